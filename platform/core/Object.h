@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+
+namespace platform {
+
+class KeyedArchiver;
+class KeyedUnarchiver;
+class Object;
+using ObjectPtr = std::shared_ptr<Object>;
+
+// The base of every model object that lives in a Value or an archive. Objects
+// are held by shared_ptr; a reference that must not keep its target alive is
+// a weak_ptr (and is archived conditionally).
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    virtual ~Object() = default;
+
+    // The archived class name, as other programs and older files spell it.
+    virtual QString className() const = 0;
+
+    // Equality and hash must agree: equal objects hash equal. The default is identity.
+    virtual bool isEqual(const Object& other) const { return this == &other; }
+    virtual std::size_t hash() const { return std::hash<const void*>{}(this); }
+
+    // A readable text; texts that enter signatures or stored files must be canonical.
+    virtual QString description() const { return QStringLiteral("<") + className() + QStringLiteral(">"); }
+
+    // A new object equal to this one. Immutable classes may answer themselves (the default).
+    virtual ObjectPtr copy() const;
+    // A copy that also copies what the object holds; defaults to copy().
+    virtual ObjectPtr deepCopy() const { return copy(); }
+
+    // Keyed coding: write every field under the class's own keys; read them
+    // back into a freshly made object. initWithCoder answers false (with the
+    // failure recorded on the coder) when the archive cannot make a valid object.
+    virtual void encodeWithCoder(KeyedArchiver& coder) const;
+    virtual bool initWithCoder(KeyedUnarchiver& coder);
+
+protected:
+    Object() = default;
+    Object(const Object&) = default;
+    Object& operator=(const Object&) = default;
+};
+
+} // namespace platform

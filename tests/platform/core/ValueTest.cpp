@@ -1,0 +1,129 @@
+#include "platform/core/Clock.h"
+#include "platform/core/Value.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+class Thing final : public Object {
+public:
+    explicit Thing(int n) : n(n) {}
+    QString className() const override { return QStringLiteral("Thing"); }
+    bool isEqual(const Object& other) const override
+    {
+        auto* t = dynamic_cast<const Thing*>(&other);
+        return t && t->n == n;
+    }
+    std::size_t hash() const override { return static_cast<std::size_t>(n); }
+    ObjectPtr copy() const override { return std::make_shared<Thing>(n); }
+    int n;
+};
+
+} // namespace
+
+TEST(Value, NumbersCompareAndHashAcrossKinds)
+{
+    struct Case { Value a, b; bool equal; };
+    const Case cases[] = {
+        {1, 1.0, true}, {true, 1, true}, {false, 0.0, true}, {2, 2.5, false},
+        {qint64(1) << 53, double(qint64(1) << 53), true}, {"1", 1, false}, {Value(), Value(), true},
+        {Value(), 0, false}, {QByteArray("a"), "a", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a.isEqual(c.b), c.equal) << c.a.description().toStdString() << " vs " << c.b.description().toStdString();
+        if (c.equal) {
+            EXPECT_EQ(c.a.hash(), c.b.hash());
+        }
+    }
+}
+
+TEST(Value, ConversionsAnswerFallbackForOtherKinds)
+{
+    EXPECT_EQ(Value(3.9).toInteger(), 3);
+    EXPECT_EQ(Value(-3.9).toInteger(), -3);
+    EXPECT_EQ(Value(1e300).toInteger(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(Value("x").toInteger(7), 7);
+    EXPECT_EQ(Value(5).toString(QStringLiteral("f")), QStringLiteral("f"));
+    EXPECT_TRUE(Value(QByteArray()).isData());
+    EXPECT_TRUE(Value(ObjectPtr()).isNull());
+}
+
+TEST(Value, CollectionsHaveReferenceSemantics)
+{
+    Array shared;
+    Value holder(shared);
+    shared.append(1);
+    EXPECT_EQ(holder.toArray().count(), 1);
+
+    Dictionary d{{"a", 1}};
+    Value dv(d);
+    dv.toDictionary().setValue("b", 2);
+    EXPECT_EQ(d.count(), 2);
+
+    Value shallow = dv.copy();
+    shallow.toDictionary().setValue("c", 3);
+    EXPECT_FALSE(d.contains("c"));
+}
+
+TEST(Value, DeepCopyCopiesNestedCollectionsAndObjects)
+{
+    Array inner{1, 2};
+    auto thing = std::make_shared<Thing>(4);
+    Dictionary outer{{"list", inner}, {"thing", thing}};
+    Dictionary shallow = outer.copy();
+    Dictionary deep = outer.deepCopy();
+    inner.append(3);
+    EXPECT_EQ(shallow.value("list").toArray().count(), 3);
+    EXPECT_EQ(deep.value("list").toArray().count(), 2);
+    EXPECT_NE(deep.value("thing").toObject(), thing);
+    EXPECT_TRUE(deep.value("thing").isEqual(Value(thing)));
+}
+
+TEST(Value, DictionaryKeepsInsertionOrderButComparesUnordered)
+{
+    Dictionary a{{"z", 1}, {"a", 2}, {"m", 3}};
+    Dictionary b{{"a", 2}, {"m", 3}, {"z", 1}};
+    EXPECT_EQ(a.keys(), (std::vector<QString>{"z", "a", "m"}));
+    EXPECT_TRUE(a.isEqual(b));
+    a.remove("a");
+    EXPECT_EQ(a.keys(), (std::vector<QString>{"z", "m"}));
+    EXPECT_EQ(a.value("m").toInteger(), 3);
+    EXPECT_TRUE(a.value("a").isNull());
+    a.setValue("z", 9);
+    EXPECT_EQ(a.keys().front(), QStringLiteral("z"));
+}
+
+// Descriptions enter signatures: these strings are frozen.
+TEST(Value, DescriptionIsCanonical)
+{
+    struct Case { Value value; const char* text; };
+    const Case cases[] = {
+        {Value(), "<null>"},
+        {true, "1"},
+        {-42, "-42"},
+        {0.1, "0.1"},
+        {1e21, "1e+21"},
+        {"plain text", "plain text"},
+        {Date(0), "2001-01-01 00:00:00 +0000"},
+        {Date::never(), "never"},
+        {QByteArray::fromHex("0102030405"), "<01020304 05>"},
+        {Array{1, "two words", Array{}}, "(1, \"two words\", ())"},
+        {Dictionary{{"b", 2}, {"a", Dictionary{{"k", "v\"q"}}}}, "{a = {k = \"v\\\"q\";}; b = 2;}"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value.description().toStdString(), c.text);
+}
+
+TEST(Clock, ScopedClockReplacesAndRestoresNow)
+{
+    ManualClock manual(Date(100));
+    {
+        ScopedClock scope(manual);
+        EXPECT_EQ(Clock::currentDate(), Date(100));
+        manual.advance(5);
+        EXPECT_EQ(Clock::currentDate(), Date(105));
+    }
+    EXPECT_GT(Clock::currentDate().timeIntervalSinceReferenceDate(), 700000000.0);
+}

@@ -1,0 +1,26 @@
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+
+namespace ferlotest {
+
+QString binaryDir() { return QStringLiteral(FERLO_TEST_BINARY_DIR); }
+
+int runProgram(const QString& program, const QStringList& arguments, QByteArray* output, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    if (!process.waitForStarted(timeoutMs))
+        return -1;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace ferlotest
