@@ -1,0 +1,25 @@
+#include "pemmet/DataEncoding.h"
+
+#include "pemmet/Errors.h"
+
+#include <openssl/sha.h>
+
+QByteArray pemmetRawSHA256Digest(const QByteArray& data)
+{
+    QByteArray digest(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+    SHA256(reinterpret_cast<const unsigned char*>(data.constData()), static_cast<size_t>(data.size()),
+           reinterpret_cast<unsigned char*>(digest.data()));
+    return digest;
+}
+
+QByteArray pemmetBase64Encode(const QByteArray& data) { return data.toBase64(); }
+
+bool pemmetBase64Decode(const QByteArray& text, QByteArray* data, platform::Error* error)
+{
+    const QByteArray::FromBase64Result result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return platform::fail(error, {pemmetErrorDomain, PemmetErrorBase64, QStringLiteral("The text is not valid Base64.")});
+    if (data)
+        *data = result.decoded;
+    return true;
+}

@@ -1,0 +1,391 @@
+#include "pemmet/FileAlias.h"
+
+#include "pemmet/Errors.h"
+#include "pemmet/Logging.h"
+#include "pemmet/Registration.h"
+#include "pemmet/SystemInfo.h"
+
+#include "platform/core/KeyedArchiver.h"
+#include "platform/core/KeyedUnarchiver.h"
+#include "platform/files/DirectoryEntries.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/files/NativePath.h"
+#include "platform/files/Volume.h"
+
+#include <QDir>
+
+#include <atomic>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+
+using Identity = ComVantorel_PemmetFileAlias::Identity;
+using platform::NativePath;
+
+const QString pathKey = QStringLiteral("path");
+const QString deviceKey = QStringLiteral("device");
+const QString inodeKey = QStringLiteral("inode");
+const QString volumeKey = QStringLiteral("volumeIdentity");
+const QString birthTimeKey = QStringLiteral("birthTime");
+
+// Raised by invalidate(): what aliases learnt about missing volumes before
+// the last mount change no longer holds.
+std::atomic<quint64> mountGeneration{0};
+std::atomic<bool> regenerating{false};
+
+struct ItemStatus {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool isLink = false;
+    std::optional<qint64> birthTime;
+};
+
+// The item itself (a link is not followed): `name` inside `dirFd`, or a path with AT_FDCWD.
+std::optional<ItemStatus> statusOf(int dirFd, const QByteArray& name)
+{
+    struct statx info {};
+    const unsigned mask = STATX_TYPE | STATX_INO | STATX_BTIME;
+    if (::statx(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &info) != 0)
+        return std::nullopt;
+    ItemStatus status;
+    status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    status.inode = info.stx_ino;
+    status.isLink = S_ISLNK(info.stx_mode);
+    if (info.stx_mask & STATX_BTIME)
+        status.birthTime = qint64(info.stx_btime.tv_sec) * 1000000000 + info.stx_btime.tv_nsec;
+    return status;
+}
+
+QString parentOf(const QString& path)
+{
+    return NativePath::decode(NativePath::parent(NativePath::encode(path)));
+}
+
+// The identity of the volume that holds the item at `path` (or would hold
+// it); a link lies on the volume of its folder, not of its target.
+QString volumeIdentityAt(const QString& path, bool isLink)
+{
+    const auto info = ComVantorel_PemmetSystemInfo::sharedInstance();
+    const std::optional<platform::MountTable> table = platform::MountTable::read(info->roots().mountTableSource, nullptr);
+    if (!table)
+        return QString();
+    const std::optional<platform::Volume> volume =
+        platform::Volume::containingPath(isLink ? parentOf(path) : path, *table, nullptr);
+    return volume ? volume->identity() : QString();
+}
+
+bool isOnVolumeOf(const Identity& identity, const ItemStatus& status, const QString& path)
+{
+    return status.device == identity.device
+        || (!identity.volume.isEmpty() && volumeIdentityAt(path, status.isLink) == identity.volume);
+}
+
+bool isSameItem(const Identity& identity, const ItemStatus& status, const QString& path)
+{
+    if (status.inode != identity.inode)
+        return false;
+    if (identity.birthTime && status.birthTime && *identity.birthTime != *status.birthTime)
+        return false;
+    return isOnVolumeOf(identity, status, path);
+}
+
+// Reads `folder` for an entry that is the item; answers its path.
+std::optional<QString> findInFolder(const Identity& identity, const QString& folder)
+{
+    const QByteArray nativeFolder = NativePath::encode(folder);
+    platform::FileDescriptor fd(::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isValid())
+        return std::nullopt;
+    std::optional<QString> found;
+    platform::DirectoryEntries::forEach(
+        fd.get(), folder,
+        [&](const QByteArray& name) {
+            const std::optional<ItemStatus> status = statusOf(fd.get(), name);
+            if (!status || status->inode != identity.inode)
+                return true;
+            const QByteArray nativePath = NativePath::join(nativeFolder, name);
+            if (!isSameItem(identity, *status, NativePath::decode(nativePath)))
+                return true;
+            if (NativePath::isRepresentable(nativePath))
+                found = NativePath::decode(nativePath);
+            else
+                PemmetLog(QStringLiteral("Cannot follow an alias to %1: the item's new name is not valid text.")
+                              .arg(NativePath::decode(nativePath)));
+            return false;
+        },
+        nullptr);
+    return found;
+}
+
+// The folders a renamed or trashed item can cheaply be found in.
+QStringList searchFolders(const QString& path)
+{
+    QStringList folders{parentOf(path)};
+    for (const QString& trash : ComVantorel_PemmetSystemInfo::sharedInstance()->trashDirectoriesForPath(path)) {
+        if (!folders.contains(trash))
+            folders << trash;
+    }
+    return folders;
+}
+
+void adopt(Identity* identity, const ItemStatus& status)
+{
+    identity->device = status.device;
+    identity->inode = status.inode;
+    identity->birthTime = status.birthTime;
+}
+
+bool decodeFailure(platform::KeyedUnarchiver& coder, const QString& why)
+{
+    coder.failWithError({pemmetErrorDomain, PemmetErrorInvalidArchiveData, why});
+    return false;
+}
+
+} // namespace
+
+std::shared_ptr<ComVantorel_PemmetFileAlias> ComVantorel_PemmetFileAlias::fileAliasWithPath(const QString& path,
+                                                                                         platform::Error* error)
+{
+    if (path.isEmpty() || path.contains(QChar(0))) {
+        platform::fail(error, {pemmetErrorDomain, PemmetErrorInvalidArchiveData,
+                               QStringLiteral("A file alias needs the path of an item.")});
+        return nullptr;
+    }
+    const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    const std::optional<ItemStatus> status = statusOf(AT_FDCWD, NativePath::encode(absolute));
+    if (!status) {
+        platform::fail(error, platform::posixError(errno, QStringLiteral("Cannot make an alias of %1").arg(path)));
+        return nullptr;
+    }
+    auto alias = std::make_shared<ComVantorel_PemmetFileAlias>();
+    Identity identity;
+    adopt(&identity, *status);
+    identity.volume = volumeIdentityAt(absolute, status->isLink);
+    alias->state_.path = absolute;
+    alias->state_.identity = identity;
+    return alias;
+}
+
+std::shared_ptr<ComVantorel_PemmetFileAlias> ComVantorel_PemmetFileAlias::fileAliasWithBookmarkData(
+    const QByteArray& data, platform::Error* error)
+{
+    pemmetRegisterClasses();
+    const platform::Value value = platform::KeyedUnarchiver::unarchivedObject(data, {archivedClassName()}, error);
+    auto alias = value.as<ComVantorel_PemmetFileAlias>();
+    if (!alias && !value.isNull())
+        platform::fail(error, {pemmetErrorDomain, PemmetErrorInvalidArchiveData,
+                               QStringLiteral("The bookmark data holds no file alias.")});
+    return alias;
+}
+
+QByteArray ComVantorel_PemmetFileAlias::bookmarkData(platform::Error* error) const
+{
+    pemmetRegisterClasses();
+    return platform::KeyedArchiver::archivedData(platform::Value(copy()), error);
+}
+
+void ComVantorel_PemmetFileAlias::invalidate()
+{
+    ++mountGeneration;
+}
+
+void ComVantorel_PemmetFileAlias::setRegenerateBookmarksMode(bool on)
+{
+    regenerating = on;
+}
+
+bool ComVantorel_PemmetFileAlias::regenerateBookmarksMode()
+{
+    return regenerating;
+}
+
+ComVantorel_PemmetFileAlias::ComVantorel_PemmetFileAlias(const ComVantorel_PemmetFileAlias& other)
+    : platform::Object(other), state_(other.snapshot())
+{
+}
+
+QString ComVantorel_PemmetFileAlias::path()
+{
+    std::lock_guard lock(mutex_);
+    return resolveLocked();
+}
+
+bool ComVantorel_PemmetFileAlias::isInaccessible()
+{
+    std::lock_guard lock(mutex_);
+    resolveLocked();
+    return state_.inaccessible;
+}
+
+QString ComVantorel_PemmetFileAlias::resolveLocked()
+{
+    State& s = state_;
+    s.inaccessible = false;
+    if (s.path.isEmpty())
+        return QString();
+    const std::optional<ItemStatus> here = statusOf(AT_FDCWD, NativePath::encode(s.path));
+    if (!s.identity)
+        return here ? s.path : QString();
+    Identity& identity = *s.identity;
+    if (here && isSameItem(identity, *here, s.path)) {
+        if (here->device != identity.device) { // re-mounted under another device number
+            identity.device = here->device;
+            s.dirty = true;
+        }
+        return s.path;
+    }
+    const quint64 generation = mountGeneration;
+    if (!here && s.missingVolumeGeneration == generation) {
+        s.inaccessible = true;
+        return QString();
+    }
+    s.missingVolumeGeneration.reset();
+    for (const QString& folder : searchFolders(s.path)) {
+        if (std::optional<QString> found = findInFolder(identity, folder)) {
+            const std::optional<ItemStatus> status = statusOf(AT_FDCWD, NativePath::encode(*found));
+            if (status)
+                identity.device = status->device;
+            s.path = *found;
+            s.dirty = true;
+            return s.path;
+        }
+    }
+    if (here && isOnVolumeOf(identity, *here, s.path)) {
+        // Replaced in place: a save that writes a new file over the old name.
+        adopt(&identity, *here);
+        s.dirty = true;
+        return s.path;
+    }
+    if (!identity.volume.isEmpty()) {
+        const QString volumeHere = volumeIdentityAt(s.path, here && here->isLink);
+        s.inaccessible = !volumeHere.isEmpty() && volumeHere != identity.volume;
+    }
+    if (s.inaccessible)
+        s.missingVolumeGeneration = generation;
+    return QString();
+}
+
+QString ComVantorel_PemmetFileAlias::lastResolvedPath() const
+{
+    std::lock_guard lock(mutex_);
+    return state_.path;
+}
+
+void ComVantorel_PemmetFileAlias::setLastResolvedPath(const QString& path)
+{
+    std::lock_guard lock(mutex_);
+    state_.path = path;
+    state_.missingVolumeGeneration.reset();
+}
+
+bool ComVantorel_PemmetFileAlias::isDirty() const
+{
+    std::lock_guard lock(mutex_);
+    return state_.dirty;
+}
+
+void ComVantorel_PemmetFileAlias::setDirty(bool dirty)
+{
+    std::lock_guard lock(mutex_);
+    state_.dirty = dirty;
+}
+
+bool ComVantorel_PemmetFileAlias::hasIdentity() const
+{
+    std::lock_guard lock(mutex_);
+    return state_.identity.has_value();
+}
+
+bool ComVantorel_PemmetFileAlias::isEqual(const platform::Object& other) const
+{
+    const auto* alias = dynamic_cast<const ComVantorel_PemmetFileAlias*>(&other);
+    if (!alias)
+        return false;
+    if (alias == this)
+        return true;
+    // One lock at a time, so that two threads comparing a with b and b with a cannot deadlock.
+    const State mine = snapshot();
+    const State theirs = alias->snapshot();
+    if (!mine.identity || !theirs.identity)
+        return !mine.identity && !theirs.identity && mine.path == theirs.path;
+    const Identity& a = *mine.identity;
+    const Identity& b = *theirs.identity;
+    if (a.inode != b.inode)
+        return false;
+    return !a.volume.isEmpty() && !b.volume.isEmpty() ? a.volume == b.volume : a.device == b.device;
+}
+
+std::size_t ComVantorel_PemmetFileAlias::hash() const
+{
+    const State s = snapshot();
+    return s.identity ? std::hash<quint64>{}(s.identity->inode) : qHash(s.path);
+}
+
+QString ComVantorel_PemmetFileAlias::description() const
+{
+    return QStringLiteral("<%1 \"%2\">").arg(archivedClassName(), lastResolvedPath());
+}
+
+platform::ObjectPtr ComVantorel_PemmetFileAlias::copy() const
+{
+    return std::make_shared<ComVantorel_PemmetFileAlias>(*this);
+}
+
+void ComVantorel_PemmetFileAlias::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    const State s = snapshot();
+    coder.encodeObject(pathKey, s.path);
+    if (!s.identity)
+        return;
+    // Unsigned 64-bit numbers travel as their bit patterns in signed integers.
+    coder.encodeInteger(deviceKey, static_cast<qint64>(s.identity->device));
+    coder.encodeInteger(inodeKey, static_cast<qint64>(s.identity->inode));
+    if (!s.identity->volume.isEmpty())
+        coder.encodeObject(volumeKey, s.identity->volume);
+    if (s.identity->birthTime)
+        coder.encodeInteger(birthTimeKey, *s.identity->birthTime);
+}
+
+bool ComVantorel_PemmetFileAlias::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    const platform::Value path = coder.decodeObject(pathKey);
+    if (!path.isString() || !path.toString().startsWith(QLatin1Char('/')) || path.toString().contains(QChar(0)))
+        return decodeFailure(coder, QStringLiteral("A file alias needs an absolute path."));
+    if (coder.containsValue(deviceKey) != coder.containsValue(inodeKey))
+        return decodeFailure(coder, QStringLiteral("A file alias has both a device and an inode, or neither."));
+    State s;
+    s.path = path.toString();
+    if (coder.containsValue(inodeKey)) {
+        Identity identity;
+        identity.device = static_cast<quint64>(coder.decodeInteger(deviceKey));
+        identity.inode = static_cast<quint64>(coder.decodeInteger(inodeKey));
+        if (identity.inode == 0)
+            return decodeFailure(coder, QStringLiteral("A file alias's inode cannot be 0."));
+        if (coder.containsValue(volumeKey)) {
+            const platform::Value volume = coder.decodeObject(volumeKey);
+            if (!volume.isString())
+                return decodeFailure(coder, QStringLiteral("A file alias's volume identity must be text."));
+            identity.volume = volume.toString();
+        }
+        if (coder.containsValue(birthTimeKey))
+            identity.birthTime = coder.decodeInteger(birthTimeKey);
+        s.identity = identity;
+    }
+    if (coder.hasFailed())
+        return false;
+    s.dirty = regenerating;
+    std::lock_guard lock(mutex_);
+    state_ = s;
+    return true;
+}
+
+ComVantorel_PemmetFileAlias::State ComVantorel_PemmetFileAlias::snapshot() const
+{
+    std::lock_guard lock(mutex_);
+    return state_;
+}

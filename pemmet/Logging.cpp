@@ -1,0 +1,185 @@
+#include "pemmet/Logging.h"
+
+#include "platform/core/Clock.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSet>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <mutex>
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+namespace {
+
+const QString debugPrefix = QStringLiteral("DEBUG: ");
+
+struct LogState {
+    std::mutex mutex;
+    int fd = -1; // -1: standard error
+    QSet<QString> tags;
+};
+
+LogState& state()
+{
+    static LogState s;
+    return s;
+}
+
+std::atomic<bool> debugOn{false};
+
+QByteArray linePrefix()
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(std::floor(platform::Clock::currentDate().toUnixTime() * 1000.0)));
+    const QByteArray time = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    return time + ' ' + QByteArray(program_invocation_short_name) + '[' + QByteArray::number(getpid()) + "] ";
+}
+
+// Writes all of `bytes` unless the descriptor fails; a short write is
+// continued, an interrupted one retried.
+void writeFully(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        p += n;
+        left -= n;
+    }
+}
+
+bool passesGates(const QString& tag, const QString& line)
+{
+    if (line.startsWith(debugPrefix) && !debugOn.load())
+        return false;
+    if (tag.isEmpty())
+        return true;
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.tags.contains(tag);
+}
+
+} // namespace
+
+void PemmetInitializeLogging(int fd)
+{
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.fd = fd;
+}
+
+void PemmetAddLoggingForTag(const QString& tag)
+{
+    if (tag.isEmpty())
+        return;
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.tags.insert(tag);
+}
+
+void PemmetTerminateLogging()
+{
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.fd = -1;
+    s.tags.clear();
+}
+
+void PemmetLog(const QString& tag, const QString& line)
+{
+    if (!passesGates(tag, line))
+        return;
+    QByteArray bytes = linePrefix() + line.toUtf8();
+    if (!bytes.endsWith('\n'))
+        bytes += '\n';
+    LogState& s = state();
+    // Held across the write so that PemmetTerminateLogging, and the close
+    // that follows it, cannot come between choosing the descriptor and using it.
+    std::lock_guard lock(s.mutex);
+    writeFully(s.fd >= 0 ? s.fd : STDERR_FILENO, bytes);
+}
+
+void PemmetLog(const QString& line) { PemmetLog(QString(), line); }
+
+bool pemmetDebugOn() { return debugOn.load(); }
+
+void pemmetSetDebugOn(bool on) { debugOn.store(on); }
+
+void PemmetFlushLog()
+{
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.fd >= 0)
+        ::fsync(s.fd);
+}
+
+QString PemmetFormatDate(platform::Date date)
+{
+    const double unixSeconds = date.toUnixTime();
+    if (date.isNever() || !std::isfinite(unixSeconds))
+        return QStringLiteral("never");
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(unixSeconds)));
+    if (!local.isValid())
+        return date.description();
+    const int offset = local.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + QLatin1Char(offset < 0 ? '-' : '+')
+        + QStringLiteral("%1%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+PemmetTiming PemmetStartTiming() { return PemmetTiming{platform::Clock::currentDate()}; }
+
+double PemmetStopTiming(const PemmetTiming& timing)
+{
+    return platform::Clock::currentDate().timeIntervalSince(timing.start);
+}
+
+double PemmetDLogTiming(const PemmetTiming& timing, const QString& label)
+{
+    const double seconds = PemmetStopTiming(timing);
+    if (pemmetDebugOn())
+        PemmetLog(debugPrefix + label + QLatin1Char(' ') + QString::number(seconds, 'f', 6) + QStringLiteral(" seconds"));
+    return seconds;
+}
+
+namespace {
+
+int firstImage(struct dl_phdr_info* info, size_t, void* data)
+{
+    *static_cast<quintptr*>(data) = static_cast<quintptr>(info->dlpi_addr);
+    return 1; // the first entry is the program itself
+}
+
+QString hexAddress(quintptr address) { return QStringLiteral("0x") + QString::number(address, 16); }
+
+} // namespace
+
+void PemmetLogLoadAddress(const QString& label)
+{
+    quintptr base = 0;
+    dl_iterate_phdr(firstImage, &base);
+    const QString path = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    PemmetLog(QStringLiteral("Load address of %1: %2 (%3)").arg(label, hexAddress(base), path));
+}
+
+void PemmetLogLoadAddressForSymbol(const QString& label, const void* symbol)
+{
+    Dl_info info{};
+    if (!symbol || dladdr(symbol, &info) == 0 || !info.dli_fbase) {
+        PemmetLog(QStringLiteral("Load address of %1: unknown").arg(label));
+        return;
+    }
+    PemmetLog(QStringLiteral("Load address of %1: %2 (%3)")
+                  .arg(label, hexAddress(reinterpret_cast<quintptr>(info.dli_fbase)),
+                       QString::fromLocal8Bit(info.dli_fname ? info.dli_fname : "")));
+}

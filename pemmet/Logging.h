@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/core/Date.h"
+
+#include <QString>
+
+// The log that every program of the family writes: one file shared by the
+// helper, the pane and the workers, each opening it O_APPEND.
+//
+// A line reads "<local time> <program>[<pid>] <text>\n" and is written with a
+// single write() (repeated only for a short write), so lines of several
+// processes interleave whole. Before PemmetInitializeLogging, after
+// PemmetTerminateLogging, or when initialised with a negative descriptor,
+// lines go to standard error.
+//
+// Two gates decide whether a line is written, both here so that no caller can
+// bypass them:
+// - a line whose text begins with "DEBUG: " is written only while
+//   pemmetDebugOn() is true;
+// - a tagged line is written only while its tag has been turned on with
+//   PemmetAddLoggingForTag; untagged lines (an empty tag) always pass.
+// A tagged debug line needs both.
+//
+// The state is process-wide, like the descriptor it writes to, and guarded
+// by a mutex; every call may come from any thread.
+
+// Starts writing to `fd`, which stays owned by the caller: the caller closes
+// it, after PemmetTerminateLogging.
+void PemmetInitializeLogging(int fd);
+// Turns on the lines logged under `tag` (such as "CONNECTION", "PREDICTION").
+void PemmetAddLoggingForTag(const QString& tag);
+// Stops writing to the descriptor (lines go to standard error again) and
+// turns every tag off; a later PemmetInitializeLogging starts afresh.
+void PemmetTerminateLogging();
+
+// Logs one finished line; a trailing line break is supplied when missing.
+void PemmetLog(const QString& tag, const QString& line);
+void PemmetLog(const QString& line);
+
+bool pemmetDebugOn();
+void pemmetSetDebugOn(bool on);
+
+// Makes what was logged durable (fsync of the log file). Lines are never
+// buffered in the process, so nothing is lost without it when a process dies.
+void PemmetFlushLog();
+
+// A date as the log shows it, in local time: "2024-03-01 14:05:09 +0100";
+// the value "never" reads "never".
+QString PemmetFormatDate(platform::Date date);
+
+// Timing of a stretch of work. Each measurement is its own value, so timings
+// nest (a sweep timed inside a timed directory pass). Time is read from the
+// process clock (platform::Clock), so tests can drive it.
+struct PemmetTiming {
+    platform::Date start;
+};
+PemmetTiming PemmetStartTiming();
+// Seconds since the timing started.
+double PemmetStopTiming(const PemmetTiming& timing);
+// Logs "DEBUG: <label> <seconds> seconds" (only in debug mode) and answers the seconds.
+double PemmetDLogTiming(const PemmetTiming& timing, const QString& label);
+
+// Logs where the program's own image is loaded ("Load address of <label>:
+// 0x... (<path>)"), so that addresses in a logged call stack can be mapped
+// back to symbols.
+void PemmetLogLoadAddress(const QString& label);
+// The same for the shared object that holds `symbol` (any function or
+// object address in it); logs that it is unknown when no image holds it.
+void PemmetLogLoadAddressForSymbol(const QString& label, const void* symbol);

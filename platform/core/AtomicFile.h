@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/core/Error.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+// Whole-file reads and writes for every file we own.
+//
+// A write never leaves a partly written target: the data goes to a new
+// hidden temporary file in the target's folder (opened O_EXCL|O_CLOEXEC),
+// is synced to disk, renamed over the target, and the folder is synced so
+// that the rename itself survives a crash. Readers see the old content or
+// the new, never a mixture; on failure the target is as it was and the
+// temporary file is removed.
+class AtomicFile {
+public:
+    // Replaces the content of `path` with `data`. An existing target keeps
+    // its permission bits; a new one gets 0666 less the umask. When `path`
+    // is a symbolic link the file it points at is replaced and the link
+    // stays. Errors are POSIX errors ("NSPOSIXErrorDomain", code = errno)
+    // naming the file.
+    static bool write(const QString& path, const QByteArray& data, Error* error = nullptr);
+
+    // The whole content of the regular file at `path` into `contents`.
+    // Fails with ENOENT when it is missing, EFBIG when it holds (or grows to)
+    // more than `maxBytes`, EINVAL or EISDIR when it is not a regular file (a
+    // FIFO is refused without blocking). `status`, when given, receives the
+    // fstat of the descriptor read, so it describes exactly the content answered.
+    static bool read(const QString& path, qint64 maxBytes, QByteArray* contents, Error* error = nullptr,
+                     struct stat* status = nullptr);
+};
+
+} // namespace platform

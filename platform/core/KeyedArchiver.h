@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/core/Error.h"
+#include "platform/core/Value.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+namespace platform {
+
+// Writes an object graph as a keyed archive: a binary property list with the
+// public layout ($archiver, $version, $top, $objects, UID references, $class
+// dictionaries with $classname and $classes; collections under NS.keys and
+// NS.objects; dates under NS.time). Every object is written once and later
+// references to it point at that one entry, so shared objects decode as one
+// object and cycles through conditional (weak) references survive.
+class KeyedArchiver {
+public:
+    KeyedArchiver();
+    ~KeyedArchiver();
+    KeyedArchiver(const KeyedArchiver&) = delete;
+    KeyedArchiver& operator=(const KeyedArchiver&) = delete;
+
+    // Archives `root` under the key "root"; answers an empty array with `error`
+    // set when a value cannot be archived (an unregistered class).
+    static QByteArray archivedData(const Value& root, Error* error = nullptr);
+
+    // Calls for encodeWithCoder: each writes into the object being encoded.
+    void encodeObject(const QString& key, const Value& value);
+    // A reference that does not keep its target: written as the target when
+    // the target is archived unconditionally anywhere in the graph, else as nil.
+    void encodeConditionalObject(const QString& key, const ObjectPtr& object);
+    void encodeBool(const QString& key, bool value);
+    void encodeInteger(const QString& key, qint64 value);
+    void encodeDouble(const QString& key, double value);
+
+    // The finished archive of everything encoded at the top level so far.
+    QByteArray finishEncoding(Error* error = nullptr);
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
+
+} // namespace platform

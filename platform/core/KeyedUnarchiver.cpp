@@ -1,0 +1,314 @@
+#include "platform/core/KeyedUnarchiver.h"
+
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/KeyedArchiveLayout.h"
+#include "platform/core/PropertyList.h"
+
+#include <QSet>
+
+#include <vector>
+
+namespace platform {
+
+using namespace keyedarchive;
+
+namespace {
+
+enum class BuiltIn { None, Array, Dictionary, Date, Null, String, Data };
+
+BuiltIn builtInKind(const QString& name)
+{
+    static const QHash<QString, BuiltIn> kinds{
+        {QStringLiteral("NSArray"), BuiltIn::Array},          {QStringLiteral("NSMutableArray"), BuiltIn::Array},
+        {QStringLiteral("NSSet"), BuiltIn::Array},            {QStringLiteral("NSMutableSet"), BuiltIn::Array},
+        {QStringLiteral("NSOrderedSet"), BuiltIn::Array},     {QStringLiteral("NSMutableOrderedSet"), BuiltIn::Array},
+        {QStringLiteral("NSDictionary"), BuiltIn::Dictionary}, {QStringLiteral("NSMutableDictionary"), BuiltIn::Dictionary},
+        {QStringLiteral("NSDate"), BuiltIn::Date},            {QStringLiteral("NSNull"), BuiltIn::Null},
+        {QStringLiteral("NSString"), BuiltIn::String},        {QStringLiteral("NSMutableString"), BuiltIn::String},
+        {QStringLiteral("NSData"), BuiltIn::Data},            {QStringLiteral("NSMutableData"), BuiltIn::Data},
+    };
+    return kinds.value(name, BuiltIn::None);
+}
+
+} // namespace
+
+QStringList KeyedUnarchiver::standardValueClasses()
+{
+    return {QStringLiteral("NSArray"),      QStringLiteral("NSMutableArray"), QStringLiteral("NSSet"),
+            QStringLiteral("NSMutableSet"), QStringLiteral("NSOrderedSet"),   QStringLiteral("NSMutableOrderedSet"),
+            QStringLiteral("NSDictionary"), QStringLiteral("NSMutableDictionary"), QStringLiteral("NSDate"),
+            QStringLiteral("NSNull"),       QStringLiteral("NSString"),       QStringLiteral("NSMutableString"),
+            QStringLiteral("NSData"),       QStringLiteral("NSMutableData"),  QStringLiteral("NSNumber")};
+}
+
+struct KeyedUnarchiver::State {
+    Array objects;
+    QStringList allowed;
+    QHash<std::uint64_t, Value> decoded;
+    QSet<std::uint64_t> openCollections;
+    std::vector<Dictionary> stack;
+    Error error;
+    bool failed = false;
+    int depth = 0;
+
+    Value corrupt(const QString& text)
+    {
+        if (!failed) {
+            failed = true;
+            error = Error{QString::fromLatin1(errorDomain), errorCodeCorrupt, text};
+        }
+        return Value();
+    }
+
+    Value decodeUid(std::uint64_t uid, KeyedUnarchiver& coder);
+    Value decodeEntry(std::uint64_t uid, KeyedUnarchiver& coder);
+    QString className(const Dictionary& entry);
+    Value decodeBuiltIn(BuiltIn kind, std::uint64_t uid, const Dictionary& entry, KeyedUnarchiver& coder);
+    Value decodeInstance(const QString& name, std::uint64_t uid, const Dictionary& entry, KeyedUnarchiver& coder);
+    Value decodeReference(const Value& reference, KeyedUnarchiver& coder);
+};
+
+// The name to decode an entry as: the first name of its class chain that is a
+// value class or a registered class (directly or through an alias).
+QString KeyedUnarchiver::State::className(const Dictionary& entry)
+{
+    const Value classRef = entry.value(QStringLiteral("$class"));
+    if (!classRef.isUid() || classRef.toUid().index >= static_cast<std::uint64_t>(objects.count())) {
+        corrupt(QStringLiteral("An archived object has no valid class reference."));
+        return QString();
+    }
+    const Dictionary classEntry = objects.at(static_cast<qsizetype>(classRef.toUid().index)).toDictionary();
+    const QString archivedName = classEntry.value(QStringLiteral("$classname")).toString();
+    if (archivedName.isEmpty()) {
+        corrupt(QStringLiteral("An archived class description has no class name."));
+        return QString();
+    }
+    QStringList candidates{archivedName};
+    for (const Value& v : classEntry.value(QStringLiteral("$classes")).toArray())
+        if (v.isString() && !candidates.contains(v.toString()))
+            candidates += v.toString();
+    for (const QString& candidate : candidates) {
+        if (builtInKind(candidate) != BuiltIn::None)
+            return candidate;
+        const QString resolved = ClassRegistry::resolve(candidate);
+        if (!resolved.isEmpty())
+            return resolved;
+    }
+    corrupt(QStringLiteral("The archive holds an object of the unknown class %1.").arg(archivedName));
+    return QString();
+}
+
+Value KeyedUnarchiver::State::decodeReference(const Value& reference, KeyedUnarchiver& coder)
+{
+    if (!reference.isUid())
+        return corrupt(QStringLiteral("An archived collection holds something other than object references."));
+    return decodeUid(reference.toUid().index, coder);
+}
+
+Value KeyedUnarchiver::State::decodeBuiltIn(BuiltIn kind, std::uint64_t uid, const Dictionary& entry,
+                                            KeyedUnarchiver& coder)
+{
+    switch (kind) {
+    case BuiltIn::Null: return Value();
+    case BuiltIn::Date: {
+        const Value time = entry.value(QStringLiteral("NS.time"));
+        if (!time.isNumber())
+            return corrupt(QStringLiteral("An archived date has no time."));
+        return Date(time.toReal());
+    }
+    case BuiltIn::String: {
+        const Value s = entry.value(QStringLiteral("NS.string"));
+        if (s.isString())
+            return s;
+        return corrupt(QStringLiteral("An archived string has no text."));
+    }
+    case BuiltIn::Data: {
+        const Value d = entry.value(QStringLiteral("NS.data"));
+        if (d.isData())
+            return d;
+        return corrupt(QStringLiteral("An archived data object has no bytes."));
+    }
+    default: break;
+    }
+    if (openCollections.contains(uid))
+        return corrupt(QStringLiteral("An archived collection contains itself."));
+    openCollections.insert(uid);
+    const Array refs = entry.value(QStringLiteral("NS.objects")).toArray();
+    Value result;
+    if (kind == BuiltIn::Array) {
+        Array array;
+        for (const Value& ref : refs)
+            array.append(decodeReference(ref, coder));
+        result = array;
+    } else {
+        const Array keys = entry.value(QStringLiteral("NS.keys")).toArray();
+        if (keys.count() != refs.count())
+            return corrupt(QStringLiteral("An archived dictionary has as many keys as values."));
+        Dictionary dict;
+        for (qsizetype i = 0; i < keys.count() && !failed; ++i) {
+            const Value key = decodeReference(keys.at(i), coder);
+            if (!key.isString())
+                return corrupt(QStringLiteral("An archived dictionary has a key that is not a string."));
+            dict.setValue(key.toString(), decodeReference(refs.at(i), coder));
+        }
+        result = dict;
+    }
+    openCollections.remove(uid);
+    if (failed)
+        return Value();
+    decoded.insert(uid, result);
+    return result;
+}
+
+Value KeyedUnarchiver::State::decodeInstance(const QString& name, std::uint64_t uid, const Dictionary& entry,
+                                             KeyedUnarchiver& coder)
+{
+    if (!ClassRegistry::isAllowed(name, allowed))
+        return corrupt(QStringLiteral("The archive holds an object of class %1, which is not allowed here.").arg(name));
+    ObjectPtr object = ClassRegistry::make(name);
+    if (!object)
+        return corrupt(QStringLiteral("An object of class %1 could not be made.").arg(name));
+    // Registered before its fields are read, so a cycle back to it finds it.
+    decoded.insert(uid, object);
+    stack.push_back(entry);
+    const bool ok = object->initWithCoder(coder);
+    stack.pop_back();
+    if (!ok)
+        return corrupt(QStringLiteral("An archived object of class %1 is inconsistent.").arg(name));
+    return failed ? Value() : Value(object);
+}
+
+Value KeyedUnarchiver::State::decodeUid(std::uint64_t uid, KeyedUnarchiver& coder)
+{
+    if (failed)
+        return Value();
+    if (depth >= maxNesting)
+        return corrupt(QStringLiteral("The archive nests objects too deeply."));
+    ++depth;
+    Value result = decodeEntry(uid, coder);
+    --depth;
+    return result;
+}
+
+Value KeyedUnarchiver::State::decodeEntry(std::uint64_t uid, KeyedUnarchiver& coder)
+{
+    if (uid >= static_cast<std::uint64_t>(objects.count()))
+        return corrupt(QStringLiteral("The archive refers to object %1, which does not exist.").arg(uid));
+    const auto cached = decoded.constFind(uid);
+    if (cached != decoded.cend())
+        return *cached;
+    const Value& entry = objects.at(static_cast<qsizetype>(uid));
+    switch (entry.type()) {
+    case Value::Type::String:
+        return entry.toString() == QLatin1String(nullMarker) ? Value() : entry;
+    case Value::Type::Bool:
+    case Value::Type::Integer:
+    case Value::Type::Real:
+    case Value::Type::Data: return entry;
+    case Value::Type::Dictionary: break;
+    default: return corrupt(QStringLiteral("The archive holds an object entry of an unexpected kind."));
+    }
+    const Dictionary dict = entry.toDictionary();
+    const QString name = className(dict);
+    if (failed)
+        return Value();
+    const BuiltIn kind = builtInKind(name);
+    return kind == BuiltIn::None ? decodeInstance(name, uid, dict, coder) : decodeBuiltIn(kind, uid, dict, coder);
+}
+
+KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, QStringList allowedClasses) : d_(std::make_unique<State>())
+{
+    d_->allowed = std::move(allowedClasses);
+    Error readError;
+    const Value root = PropertyList::read(data, &readError);
+    if (root.isNull()) {
+        d_->corrupt(QStringLiteral("The archive is not a readable property list: ") + readError.description);
+        return;
+    }
+    const Dictionary archive = root.toDictionary();
+    const Value top = archive.value(QStringLiteral("$top"));
+    const Value objects = archive.value(QStringLiteral("$objects"));
+    if (archive.value(QStringLiteral("$archiver")).toString() != QLatin1String(archiverName) || !top.isDictionary()
+        || !objects.isArray() || objects.toArray().isEmpty()) {
+        d_->corrupt(QStringLiteral("The data is not a keyed archive."));
+        return;
+    }
+    d_->objects = objects.toArray();
+    d_->stack.push_back(top.toDictionary());
+}
+
+KeyedUnarchiver::~KeyedUnarchiver() = default;
+
+Value KeyedUnarchiver::unarchivedObject(const QByteArray& data, const QStringList& allowedClasses, Error* error)
+{
+    KeyedUnarchiver unarchiver(data, allowedClasses);
+    if (!unarchiver.hasFailed() && !unarchiver.containsValue(QStringLiteral("root")))
+        unarchiver.failWithError(Error{QString::fromLatin1(errorDomain), errorCodeCorrupt,
+                                       QStringLiteral("The archive has no root object.")});
+    const Value root = unarchiver.hasFailed() ? Value() : unarchiver.decodeObject(QStringLiteral("root"));
+    if (unarchiver.hasFailed()) {
+        fail(error, unarchiver.error());
+        return Value();
+    }
+    return root;
+}
+
+bool KeyedUnarchiver::containsValue(const QString& key) const
+{
+    return !d_->stack.empty() && d_->stack.back().contains(key);
+}
+
+Value KeyedUnarchiver::decodeObject(const QString& key)
+{
+    if (d_->failed || d_->stack.empty())
+        return Value();
+    const Value reference = d_->stack.back().value(key);
+    if (reference.isNull())
+        return Value();
+    if (!reference.isUid())
+        return d_->corrupt(QStringLiteral("The archived value for \"%1\" is not an object reference.").arg(key));
+    return d_->decodeUid(reference.toUid().index, *this);
+}
+
+namespace {
+
+// Scalars are stored inline; anything but a number under a scalar key is damage.
+Value scalar(KeyedUnarchiver& coder, const Dictionary& current, const QString& key)
+{
+    const Value v = current.value(key);
+    if (!v.isNull() && !v.isNumber())
+        coder.failWithError(Error{QString::fromLatin1(errorDomain), errorCodeCorrupt,
+                                  QStringLiteral("The archived value for \"%1\" is not a number.").arg(key)});
+    return v;
+}
+
+} // namespace
+
+bool KeyedUnarchiver::decodeBool(const QString& key)
+{
+    return d_->stack.empty() ? false : scalar(*this, d_->stack.back(), key).toBool();
+}
+
+qint64 KeyedUnarchiver::decodeInteger(const QString& key)
+{
+    return d_->stack.empty() ? 0 : scalar(*this, d_->stack.back(), key).toInteger();
+}
+
+double KeyedUnarchiver::decodeDouble(const QString& key)
+{
+    return d_->stack.empty() ? 0.0 : scalar(*this, d_->stack.back(), key).toReal();
+}
+
+void KeyedUnarchiver::failWithError(const Error& error)
+{
+    if (!d_->failed) {
+        d_->failed = true;
+        d_->error = error;
+    }
+}
+
+bool KeyedUnarchiver::hasFailed() const { return d_->failed; }
+
+Error KeyedUnarchiver::error() const { return d_->error; }
+
+} // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/core/Error.h"
+#include "platform/core/Value.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace platform {
+
+// Reads a keyed archive, securely: every archived class must be a registered
+// class that is (or derives from) one of the allowed classes; any other class,
+// an unknown class, a UID out of range or a malformed archive fails the whole
+// decode with a clear error and nothing partial is answered.
+class KeyedUnarchiver {
+public:
+    // Value classes every decode allows (plain strings, numbers and data need none).
+    static QStringList standardValueClasses(); // NSArray, NSMutableArray, NSDictionary, ... NSDate, NSNull
+
+    KeyedUnarchiver(const QByteArray& data, QStringList allowedClasses);
+    ~KeyedUnarchiver();
+    KeyedUnarchiver(const KeyedUnarchiver&) = delete;
+    KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
+
+    // Decodes the object under "root". A null Value with `error` set on failure.
+    static Value unarchivedObject(const QByteArray& data, const QStringList& allowedClasses, Error* error = nullptr);
+
+    // Calls for initWithCoder: each reads from the object being decoded.
+    bool containsValue(const QString& key) const;
+    Value decodeObject(const QString& key);
+    // decodeObject narrowed to one class: null when absent or of another class.
+    template <typename T>
+    std::shared_ptr<T> decodeObjectOfClass(const QString& key) { return decodeObject(key).as<T>(); }
+    bool decodeBool(const QString& key);
+    qint64 decodeInteger(const QString& key);
+    double decodeDouble(const QString& key);
+    QString decodeString(const QString& key) { return decodeObject(key).toString(); }
+
+    // Marks the whole decode as failed (the first error is kept); for an
+    // initWithCoder that finds inconsistent data.
+    void failWithError(const Error& error);
+    bool hasFailed() const;
+    Error error() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
+
+} // namespace platform

@@ -1,0 +1,73 @@
+#include "platform/files/DirectoryEntries.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::optional<QList<QByteArray>> DirectoryEntries::list(int dirFd, const QString& displayPath, Error* error)
+{
+    QList<QByteArray> names;
+    const bool listed = forEach(dirFd, displayPath, [&names](const QByteArray& name) {
+        names.append(name);
+        return true;
+    }, error);
+    if (!listed)
+        return std::nullopt;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool DirectoryEntries::forEach(int dirFd, const QString& displayPath,
+                               const std::function<bool(const QByteArray&)>& visit, Error* error)
+{
+    // A fresh open file of the same folder, so that the caller's descriptor
+    // keeps its own position and stays open after closedir().
+    const int own = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (!dir) {
+        const int err = errno;
+        if (own >= 0)
+            ::close(own);
+        return fail(error, posixError(err, QStringLiteral("Could not read the folder %1").arg(displayPath)));
+    }
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            err = errno;
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != ".." && !visit(name))
+            break;
+    }
+    ::closedir(dir);
+    if (err != 0)
+        return fail(error, posixError(err, QStringLiteral("Could not read the folder %1").arg(displayPath)));
+    return true;
+}
+
+FileDescriptor DirectoryEntries::openDirectory(int dirFd, const QByteArray& name, const QString& displayPath,
+                                               Error* error)
+{
+    FileDescriptor fd(::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isValid())
+        fail(error, posixError(errno, QStringLiteral("Could not open the folder %1").arg(displayPath)));
+    return fd;
+}
+
+bool DirectoryEntries::statEntry(int dirFd, const QByteArray& name, struct stat* info, const QString& displayPath,
+                                 Error* error)
+{
+    if (::fstatat(dirFd, name.constData(), info, AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
+    return fail(error, posixError(errno, QStringLiteral("Could not read the attributes of %1").arg(displayPath)));
+}
+
+} // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/core/Error.h"
+#include "platform/files/FileDescriptor.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct stat;
+
+namespace platform {
+
+// Helpers for walking folders through descriptors: each level is opened
+// relative to its parent without following links, so a folder swapped for a
+// link during a walk can never lead the walk (or a removal) elsewhere. Names
+// stay bytes (see NativePath).
+class DirectoryEntries {
+public:
+    // The entry names of the folder open at `dirFd`, without "." and "..",
+    // sorted by bytes.
+    static std::optional<QList<QByteArray>> list(int dirFd, const QString& displayPath, Error* error);
+
+    // Calls `visit` with each entry name (not "." or "..") in the order the
+    // folder gives them, until `visit` answers false.
+    static bool forEach(int dirFd, const QString& displayPath, const std::function<bool(const QByteArray&)>& visit,
+                        Error* error);
+
+    // Opens `name` inside `dirFd` (or a path when `dirFd` is AT_FDCWD) as a
+    // folder, refusing a link.
+    static FileDescriptor openDirectory(int dirFd, const QByteArray& name, const QString& displayPath,
+                                        Error* error);
+
+    // lstat of `name` inside `dirFd`.
+    static bool statEntry(int dirFd, const QByteArray& name, struct stat* info, const QString& displayPath,
+                          Error* error);
+};
+
+} // namespace platform

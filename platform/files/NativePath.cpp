@@ -1,0 +1,58 @@
+#include "platform/files/NativePath.h"
+
+#include <QFile>
+
+namespace platform {
+
+namespace {
+
+QByteArray withoutTrailingSlashes(const QByteArray& path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path.at(end - 1) == '/')
+        --end;
+    return path.left(end);
+}
+
+} // namespace
+
+QByteArray NativePath::encode(const QString& path) { return QFile::encodeName(path); }
+
+QString NativePath::decode(const QByteArray& path) { return QFile::decodeName(path); }
+
+bool NativePath::isRepresentable(const QByteArray& path) { return encode(decode(path)) == path; }
+
+QByteArray NativePath::join(const QByteArray& directory, const QByteArray& name)
+{
+    if (directory.isEmpty())
+        return name;
+    if (directory.endsWith('/'))
+        return directory + name;
+    return directory + '/' + name;
+}
+
+QByteArray NativePath::parent(const QByteArray& path)
+{
+    const QByteArray trimmed = withoutTrailingSlashes(path);
+    const qsizetype slash = trimmed.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return withoutTrailingSlashes(trimmed.left(slash));
+}
+
+QByteArray NativePath::lastComponent(const QByteArray& path)
+{
+    const QByteArray trimmed = withoutTrailingSlashes(path);
+    if (trimmed == "/")
+        return trimmed;
+    return trimmed.mid(trimmed.lastIndexOf('/') + 1);
+}
+
+bool NativePath::isSingleComponent(const QByteArray& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
+} // namespace platform

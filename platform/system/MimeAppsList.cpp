@@ -1,0 +1,54 @@
+#include "platform/system/MimeAppsList.h"
+
+#include <QMimeDatabase>
+
+namespace platform {
+
+MimeAppsList::MimeAppsList(const DesktopKeyFile& file, bool desktopSpecific) : desktopSpecific_(desktopSpecific)
+{
+    defaults_ = readGroup(file, QStringLiteral("Default Applications"));
+    if (!desktopSpecific) {
+        added_ = readGroup(file, QStringLiteral("Added Associations"));
+        removed_ = readGroup(file, QStringLiteral("Removed Associations"));
+    }
+}
+
+MimeAppsList::Table MimeAppsList::readGroup(const DesktopKeyFile& file, const QString& group)
+{
+    Table table;
+    for (const QString& key : file.keys(group)) {
+        if (key.contains(QLatin1Char('[')))
+            continue; // a localised key means nothing here
+        QStringList& ids = table[canonicalMimeType(key)];
+        for (const QString& id : file.stringList(group, key)) {
+            const QString trimmed = id.trimmed();
+            if (!trimmed.isEmpty() && !ids.contains(trimmed))
+                ids.append(trimmed);
+        }
+    }
+    return table;
+}
+
+QStringList MimeAppsList::namedTypes() const
+{
+    QStringList types = defaults_.keys();
+    for (auto it = added_.cbegin(); it != added_.cend(); ++it)
+        if (!defaults_.contains(it.key()))
+            types.append(it.key());
+    return types;
+}
+
+QString MimeAppsList::canonicalMimeType(const QString& name)
+{
+    // MIME names compare without case, but a few registered names carry capitals.
+    const QString trimmed = name.trimmed();
+    const QMimeDatabase database;
+    for (const QString& candidate : {trimmed, trimmed.toLower()}) {
+        const QMimeType type = database.mimeTypeForName(candidate);
+        if (type.isValid())
+            return type.name();
+    }
+    return trimmed.toLower();
+}
+
+} // namespace platform
