@@ -1,6 +1,7 @@
 #include "platform/system/MimeAppsList.h"
 
-#include <QMimeDatabase>
+#include "platform/metadata/TypeIdentifierTable.h"
+
 
 namespace platform {
 
@@ -40,15 +41,7 @@ QStringList MimeAppsList::namedTypes() const
 
 QString MimeAppsList::canonicalMimeType(const QString& name)
 {
-    // MIME names compare without case, but a few registered names carry capitals.
-    const QString trimmed = name.trimmed();
-    const QMimeDatabase database;
-    for (const QString& candidate : {trimmed, trimmed.toLower()}) {
-        const QMimeType type = database.mimeTypeForName(candidate);
-        if (type.isValid())
-            return type.name();
-    }
-    return trimmed.toLower();
+    return TypeIdentifierTable::canonicalMimeType(name);
 }
 
 } // namespace platform
