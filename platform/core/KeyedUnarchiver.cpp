@@ -175,7 +175,11 @@ Value KeyedUnarchiver::State::decodeInstance(const QString& name, std::uint64_t 
     stack.pop_back();
     if (!ok)
         return corrupt(QStringLiteral("An archived object of class %1 is inconsistent.").arg(name));
-    return failed ? Value() : Value(object);
+    if (failed)
+        return Value();
+    const Value replacement(object->awakeAfterDecoding());
+    decoded.insert(uid, replacement);
+    return replacement;
 }
 
 Value KeyedUnarchiver::State::decodeUid(std::uint64_t uid, KeyedUnarchiver& coder)

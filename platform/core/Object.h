@@ -39,6 +39,11 @@ public:
     // failure recorded on the coder) when the archive cannot make a valid object.
     virtual void encodeWithCoder(KeyedArchiver& coder) const;
     virtual bool initWithCoder(KeyedUnarchiver& coder);
+    // Called once the decoded object is complete: answers the object that
+    // stands for it in the decoded graph (itself by default; a process-wide
+    // singleton for classes that have one; null to decode as nothing). An
+    // earlier reference to it from inside a cycle keeps the decoded object.
+    virtual ObjectPtr awakeAfterDecoding() { return shared_from_this(); }
 
 protected:
     Object() = default;

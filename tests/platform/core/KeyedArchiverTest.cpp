@@ -61,6 +61,20 @@ public:
     QString className() const override { return archivedClassName(); }
 };
 
+// Decodes to one shared instance, or to nothing when `available` is off.
+class Singleton final : public Object {
+public:
+    static QString archivedClassName() { return QStringLiteral("TestSingleton"); }
+    QString className() const override { return archivedClassName(); }
+    static std::shared_ptr<Singleton> shared()
+    {
+        static auto instance = std::make_shared<Singleton>();
+        return instance;
+    }
+    ObjectPtr awakeAfterDecoding() override { return available ? ObjectPtr(shared()) : nullptr; }
+    static inline bool available = true;
+};
+
 const QStringList allowNodes{QStringLiteral("TestNode")};
 
 class KeyedArchiverTest : public ::testing::Test {
@@ -69,6 +83,7 @@ protected:
     {
         ClassRegistry::add<Node>();
         ClassRegistry::add<Other>();
+        ClassRegistry::add<Singleton>();
         ClassRegistry::registerAlias(QStringLiteral("OldTestNode"), QStringLiteral("TestNode"));
     }
 
@@ -153,6 +168,23 @@ TEST_F(KeyedArchiverTest, SharedObjectsDecodeAsOneAndWeakCyclesSurvive)
     Array shared{1, 2};
     const Array twice = roundTrip(Array{shared, shared}).toArray();
     EXPECT_TRUE(twice.at(0).toArray().isSameObject(twice.at(1).toArray()));
+}
+
+TEST_F(KeyedArchiverTest, DecodedObjectCanBeReplacedBySingletonOrNothing)
+{
+    const QStringList allowed{Singleton::archivedClassName()};
+    const QByteArray data = KeyedArchiver::archivedData(Array{std::make_shared<Singleton>(), Singleton::shared()});
+    Error error;
+    const Array back = KeyedUnarchiver::unarchivedObject(data, allowed, &error).toArray();
+    ASSERT_EQ(back.count(), 2) << error.toString().toStdString();
+    EXPECT_EQ(back.at(0).toObject(), Singleton::shared());
+    EXPECT_EQ(back.at(1).toObject(), Singleton::shared());
+
+    Singleton::available = false;
+    const Array none = KeyedUnarchiver::unarchivedObject(data, allowed, &error).toArray();
+    Singleton::available = true;
+    ASSERT_EQ(none.count(), 2);
+    EXPECT_TRUE(none.at(0).isNull());
 }
 
 TEST_F(KeyedArchiverTest, ConditionalReferenceAloneDecodesAsNull)
