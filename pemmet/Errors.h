@@ -11,4 +11,5 @@ enum PemmetErrorCode : long long {
     PemmetErrorCipher = 3,             // enciphering failed, or data corrupted or of another key
     PemmetErrorBase64 = 4,             // text that is not Base64
     PemmetErrorTask = 5,               // a task could not run or did not succeed
+    PemmetErrorSavedSearch = 6,        // a saved-search file that cannot be read or is malformed
 };

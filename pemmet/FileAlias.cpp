@@ -122,15 +122,29 @@ std::optional<QString> findInFolder(const Identity& identity, const QString& fol
     return found;
 }
 
-// The folders a renamed or trashed item can cheaply be found in.
-QStringList searchFolders(const QString& path)
+// The item renamed beside its stored path or moved into a Trash that could
+// hold it: the folders where it can cheaply be found.
+std::optional<QString> findMovedItem(const Identity& identity, const QString& path)
 {
     QStringList folders{parentOf(path)};
     for (const QString& trash : ComVantorel_PemmetSystemInfo::sharedInstance()->trashDirectoriesForPath(path)) {
         if (!folders.contains(trash))
             folders << trash;
     }
-    return folders;
+    for (const QString& folder : folders) {
+        if (std::optional<QString> found = findInFolder(identity, folder))
+            return found;
+    }
+    return std::nullopt;
+}
+
+// The stored path now lands on another volume than the item's.
+bool isVolumeMissing(const Identity& identity, const QString& path, bool isLink)
+{
+    if (identity.volume.isEmpty())
+        return false;
+    const QString volumeHere = volumeIdentityAt(path, isLink);
+    return !volumeHere.isEmpty() && volumeHere != identity.volume;
 }
 
 void adopt(Identity* identity, const ItemStatus& status)
@@ -152,8 +166,7 @@ std::shared_ptr<ComVantorel_PemmetFileAlias> ComVantorel_PemmetFileAlias::fileAl
                                                                                          platform::Error* error)
 {
     if (path.isEmpty() || path.contains(QChar(0))) {
-        platform::fail(error, {pemmetErrorDomain, PemmetErrorInvalidArchiveData,
-                               QStringLiteral("A file alias needs the path of an item.")});
+        platform::fail(error, platform::posixError(EINVAL, QStringLiteral("A file alias needs the path of an item")));
         return nullptr;
     }
     const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
@@ -245,15 +258,12 @@ QString ComVantorel_PemmetFileAlias::resolveLocked()
         return QString();
     }
     s.missingVolumeGeneration.reset();
-    for (const QString& folder : searchFolders(s.path)) {
-        if (std::optional<QString> found = findInFolder(identity, folder)) {
-            const std::optional<ItemStatus> status = statusOf(AT_FDCWD, NativePath::encode(*found));
-            if (status)
-                identity.device = status->device;
-            s.path = *found;
-            s.dirty = true;
-            return s.path;
-        }
+    if (std::optional<QString> found = findMovedItem(identity, s.path)) {
+        if (const std::optional<ItemStatus> status = statusOf(AT_FDCWD, NativePath::encode(*found)))
+            identity.device = status->device;
+        s.path = *found;
+        s.dirty = true;
+        return s.path;
     }
     if (here && isOnVolumeOf(identity, *here, s.path)) {
         // Replaced in place: a save that writes a new file over the old name.
@@ -261,10 +271,7 @@ QString ComVantorel_PemmetFileAlias::resolveLocked()
         s.dirty = true;
         return s.path;
     }
-    if (!identity.volume.isEmpty()) {
-        const QString volumeHere = volumeIdentityAt(s.path, here && here->isLink);
-        s.inaccessible = !volumeHere.isEmpty() && volumeHere != identity.volume;
-    }
+    s.inaccessible = isVolumeMissing(identity, s.path, here && here->isLink);
     if (s.inaccessible)
         s.missingVolumeGeneration = generation;
     return QString();

@@ -44,7 +44,8 @@
 // An unmounted volume only comes back with a mount, so an alias that found
 // its volume missing does not search again until the mount state changes:
 // callers report mounts and unmounts with invalidate(). The stored path is
-// still checked on every call, so a volume that returns unreported is seen.
+// still checked on every call, so an item back at its stored path on a
+// volume that returned unreported is seen.
 //
 // Bookmark data is the alias's own keyed archive (class
 // "ComVantorel_PemmetFileAlias") with the keys "path" (string, absolute),

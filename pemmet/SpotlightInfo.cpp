@@ -21,7 +21,11 @@ struct Row {
 };
 
 // The texts are marked for translation under the class's name.
-#define ROW(name, display, description, type, multi) {name, QT_TRANSLATE_NOOP("ComVantorel_PemmetSpotlightInfo", display), QT_TRANSLATE_NOOP("ComVantorel_PemmetSpotlightInfo", description), Type::type, multi}
+#define ROW(name, display, description, type, multi)                                                    \
+    {                                                                                                    \
+        name, QT_TRANSLATE_NOOP("ComVantorel_PemmetSpotlightInfo", display),                             \
+            QT_TRANSLATE_NOOP("ComVantorel_PemmetSpotlightInfo", description), Type::type, multi         \
+    }
 
 // clang-format off
 const Row rows[] = {

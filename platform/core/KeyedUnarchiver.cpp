@@ -274,6 +274,15 @@ Value KeyedUnarchiver::decodeObject(const QString& key)
     return d_->decodeUid(reference.toUid().index, *this);
 }
 
+Value KeyedUnarchiver::decodeObjectOfClasses(const QString& key, const QStringList& classes)
+{
+    const QStringList saved = d_->allowed;
+    d_->allowed += classes;
+    const Value value = decodeObject(key);
+    d_->allowed = saved;
+    return value;
+}
+
 namespace {
 
 // Scalars are stored inline; anything but a number under a scalar key is damage.

@@ -34,6 +34,10 @@ public:
     // decodeObject narrowed to one class: null when absent or of another class.
     template <typename T>
     std::shared_ptr<T> decodeObjectOfClass(const QString& key) { return decodeObject(key).as<T>(); }
+    // decodeObject that also allows `classes` (and what derives from them)
+    // for this value and everything inside it, as a class names the classes of
+    // its own fields; the decode's allowed classes are as before afterwards.
+    Value decodeObjectOfClasses(const QString& key, const QStringList& classes);
     bool decodeBool(const QString& key);
     qint64 decodeInteger(const QString& key);
     double decodeDouble(const QString& key);

@@ -40,7 +40,10 @@ public:
     std::optional<QByteArray> readAll(qint64 maxBytes, Error* error) const;
 
 private:
-    ContentFile(FileDescriptor fd, qint64 size, QString path) : fd_(std::move(fd)), size_(size), path_(std::move(path)) {}
+    ContentFile(FileDescriptor fd, qint64 size, QString path)
+        : fd_(std::move(fd)), size_(size), path_(std::move(path))
+    {
+    }
 
     FileDescriptor fd_;
     qint64 size_ = 0;

@@ -66,7 +66,8 @@ void readInfo(const poppler::document& document, Dictionary* values)
     MetadataValues::setTexts(values, QStringLiteral("kMDItemAuthors"), {text(document.get_author())});
     MetadataValues::setText(values, QStringLiteral("kMDItemDescription"), text(document.get_subject()));
     static const QRegularExpression separators(QStringLiteral("[,;]"));
-    MetadataValues::setTexts(values, QStringLiteral("kMDItemKeywords"), text(document.get_keywords()).split(separators));
+    MetadataValues::setTexts(values, QStringLiteral("kMDItemKeywords"),
+                             text(document.get_keywords()).split(separators));
     MetadataValues::setText(values, QStringLiteral("kMDItemCreator"), text(document.get_creator()));
     MetadataValues::setTexts(values, QStringLiteral("kMDItemEncodingApplications"), {text(document.get_producer())});
     setDate(values, QStringLiteral("kMDItemContentCreationDate"), document.get_creation_date_t());

@@ -303,7 +303,8 @@ TEST_F(MetadataReaderTest, PdfBeyondTheBoundOrDamagedGivesNoPdfValues)
     expectNoValues(bounded, {"kMDItemNumberOfPages", "kMDItemTitle"});
     EXPECT_FALSE(bounded.value(QStringLiteral("kMDItemFSSize")).isNull());
 
-    MetadataReader damaged(write(QStringLiteral("damaged.pdf"), QByteArray("%PDF-1.4\n1 0 obj\n<< /Type /Catalog") + QByteArray(2000, '(')));
+    const QByteArray broken = QByteArray("%PDF-1.4\n1 0 obj\n<< /Type /Catalog") + QByteArray(2000, '(');
+    MetadataReader damaged(write(QStringLiteral("damaged.pdf"), broken));
     expectNoValues(damaged, {"kMDItemNumberOfPages", "kMDItemTitle", "kMDItemVersion"});
     EXPECT_EQ(damaged.value(QStringLiteral("kMDItemContentType")).toString(), QStringLiteral("com.adobe.pdf"));
 }
@@ -312,7 +313,7 @@ TEST_F(MetadataReaderTest, AudioAttributesComeFromTags)
 {
     const QString path = write(QStringLiteral("song.wav"), MediaFixtures::wav(8000, 1, 1500));
     ASSERT_TRUE(MediaFixtures::setAudioTag(path, {"Quiet Song", "The Silents", "Nothing at All", "Ambient",
-                                                  "recorded at home", 2021, 7}));
+                                                  "recorded at home", "Erik Satie", 2021, 7}));
     MetadataReader reader(path);
     expectValues(reader, {
         {"kMDItemDurationSeconds", 1.5},
@@ -324,6 +325,7 @@ TEST_F(MetadataReaderTest, AudioAttributesComeFromTags)
         {"kMDItemAlbum", "Nothing at All"},
         {"kMDItemMusicalGenre", "Ambient"},
         {"kMDItemComment", "recorded at home"},
+        {"kMDItemComposer", "Erik Satie"},
         {"kMDItemRecordingYear", 2021},
         {"kMDItemAudioTrackNumber", 7},
     });

@@ -49,7 +49,8 @@ TEST(MetadataValuesTest, DateTimeTexts)
 TEST(MetadataValuesTest, TextsAndListsDropEmptyEntries)
 {
     Dictionary values;
-    MetadataValues::setText(&values, QStringLiteral("padded"), QString(QStringLiteral(" Canon ")) + QChar(0) + QChar(0));
+    const QString padded = QStringLiteral(" Canon ") + QChar(0) + QChar(0);
+    MetadataValues::setText(&values, QStringLiteral("padded"), padded);
     MetadataValues::setText(&values, QStringLiteral("blank"), QStringLiteral("  "));
     MetadataValues::setTexts(&values, QStringLiteral("list"), {" a", "", "b", "a "});
     MetadataValues::setTexts(&values, QStringLiteral("none"), {"", " "});
