@@ -18,6 +18,7 @@ ComVantorel_FerloFolder::Ptr ComVantorel_FerloAbstractFolder::concreteFolderForF
     platform::Error error;
     Ptr folder = folderWithPath(place, &error);
     if (!folder)
-        PemmetLog(QStringLiteral("Could not resolve the %1 for %2: %3").arg(displayName(), file.filePath(), error.description));
+        PemmetLog(QStringLiteral("Could not resolve the %1 for %2: %3")
+                      .arg(displayName(), file.filePath(), error.description));
     return folder;
 }

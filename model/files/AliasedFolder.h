@@ -2,9 +2,9 @@
 
 #include "model/files/Folder.h"
 
-#include <memory>
+#include "pemmet/FileAlias.h"
 
-class ComVantorel_PemmetFileAlias;
+#include <memory>
 
 // What concrete and smart folders share: a place the user chose, held as a
 // path together with a file alias, so that a place renamed or moved within

@@ -20,7 +20,7 @@ class ComVantorel_PemmetFileAlias;
 // (ComVantorel_FerloDefaultAppData) stands for whatever application the
 // desktop opens the file with.
 //
-// What the platform's application bundle gave, and what stands for it here:
+// What a reference tells about its application, and where it comes from:
 //   bundle identifier   desktopId(), the desktop file id
 //   application path    path(), the `.desktop` file (or program) path
 //   display name        name(), the entry's Name

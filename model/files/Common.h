@@ -23,9 +23,9 @@ class PreferenceDomain;
 // helper's D-Bus servers, the preference values that hold folder lists, and a
 // few shared constants. Never instantiated; every operation is static.
 //
-// Where things live (per user; the description's macOS folders mapped onto the
-// XDG base folders through ComVantorel_PemmetSystemInfo, so a test can install
-// folders of its own):
+// Where things live (per user, in the XDG base folders as
+// ComVantorel_PemmetSystemInfo answers them, so a test can install folders of
+// its own):
 //   Application Support  $XDG_DATA_HOME/Ferlo          rules files, databases, worker locks
 //   preferences          $XDG_CONFIG_HOME/<domain>.plist
 //   logs                 $XDG_STATE_HOME/Ferlo/Ferlo.log and Ferlo.prev.log

@@ -111,7 +111,8 @@ platform::Array ComVantorel_FerloCommon::archiveFolders(const platform::Array& f
         platform::Error error;
         const QByteArray data = platform::KeyedArchiver::archivedData(platform::Value(folder), &error);
         if (data.isEmpty()) {
-            PemmetLog(QStringLiteral("Could not archive the folder %1: %2").arg(folder->debugDescription(), error.description));
+            PemmetLog(QStringLiteral("Could not archive the folder %1: %2")
+                          .arg(folder->debugDescription(), error.description));
             continue;
         }
         archives.append(data);

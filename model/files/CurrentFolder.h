@@ -9,7 +9,10 @@ class ComVantorel_FerloCurrentFolder final : public ComVantorel_FerloAbstractFol
 public:
     static QString archivedClassName() { return QStringLiteral("ComVantorel_FerloCurrentFolder"); }
     static inline const QString folderIdentifier = QStringLiteral("current");
-    static std::shared_ptr<ComVantorel_FerloCurrentFolder> make() { return std::make_shared<ComVantorel_FerloCurrentFolder>(); }
+    static std::shared_ptr<ComVantorel_FerloCurrentFolder> make()
+    {
+        return std::make_shared<ComVantorel_FerloCurrentFolder>();
+    }
 
     // For decoding; the process's folder comes from currentFolder().
     ComVantorel_FerloCurrentFolder() = default;

@@ -115,13 +115,16 @@ QString ComVantorel_FerloFolder::generateIdentifierForPath(const QString& path, 
 {
     struct stat info {};
     if (path.isEmpty() || ::stat(platform::NativePath::encode(path).constData(), &info) != 0) {
+        const int code = path.isEmpty() ? ENOENT : errno;
         const platform::Error failure =
-            platform::posixError(path.isEmpty() ? ENOENT : errno, QStringLiteral("Could not get attributes for file ") + path);
+            platform::posixError(code, QStringLiteral("Could not get attributes for file ") + path);
         PemmetLog(failure.description);
         platform::fail(error, failure);
         return QString();
     }
-    const QString base = QStringLiteral("%1-%2").arg(static_cast<long>(info.st_dev)).arg(static_cast<unsigned long>(info.st_ino));
+    const QString base = QStringLiteral("%1-%2")
+                             .arg(static_cast<long>(info.st_dev))
+                             .arg(static_cast<unsigned long>(info.st_ino));
     if (!state().byIdentifier.contains(base))
         return base;
     for (int counter = 0;; ++counter) {
@@ -151,7 +154,8 @@ void ComVantorel_FerloFolder::registerFolder(const Ptr& folder)
     const QString p = folder->path();
     if (p.isEmpty()) {
         if (debugOn())
-            PemmetLog(QStringLiteral("DEBUG: Could not register folder %1 as it has a nil path").arg(folder->description()));
+            PemmetLog(QStringLiteral("DEBUG: Could not register folder %1 as it has a nil path")
+                          .arg(folder->description()));
         return;
     }
     state().byPath.insert(registryKey(p), folder);

@@ -9,7 +9,10 @@ class ComVantorel_FerloMonitoredFolder final : public ComVantorel_FerloAbstractF
 public:
     static QString archivedClassName() { return QStringLiteral("ComVantorel_FerloMonitoredFolder"); }
     static inline const QString folderIdentifier = QStringLiteral("monitored");
-    static std::shared_ptr<ComVantorel_FerloMonitoredFolder> make() { return std::make_shared<ComVantorel_FerloMonitoredFolder>(); }
+    static std::shared_ptr<ComVantorel_FerloMonitoredFolder> make()
+    {
+        return std::make_shared<ComVantorel_FerloMonitoredFolder>();
+    }
 
     // For decoding; the process's folder comes from monitoredFolder().
     ComVantorel_FerloMonitoredFolder() = default;

@@ -48,7 +48,8 @@ QString ComVantorel_FerloOperaDownloadFolder::downloadFolder(const QJsonObject& 
         stored = home + QLatin1Char('/') + stored.mid(usersPrefix.size());
     const QString folder = ComVantorel_FerloClientSettings::folderPath(stored);
     bool isDirectory = false;
-    if (folder.isEmpty() || !pemmetThreadSafeManager().pemmetFileExistsAtPath(folder, &isDirectory, true) || !isDirectory)
+    if (folder.isEmpty() || !pemmetThreadSafeManager().pemmetFileExistsAtPath(folder, &isDirectory, true)
+        || !isDirectory)
         return QString();
     return folder;
 }

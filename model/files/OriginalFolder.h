@@ -9,7 +9,10 @@ class ComVantorel_FerloOriginalFolder final : public ComVantorel_FerloAbstractFo
 public:
     static QString archivedClassName() { return QStringLiteral("ComVantorel_FerloOriginalFolder"); }
     static inline const QString folderIdentifier = QStringLiteral("original");
-    static std::shared_ptr<ComVantorel_FerloOriginalFolder> make() { return std::make_shared<ComVantorel_FerloOriginalFolder>(); }
+    static std::shared_ptr<ComVantorel_FerloOriginalFolder> make()
+    {
+        return std::make_shared<ComVantorel_FerloOriginalFolder>();
+    }
 
     // For decoding; the process's folder comes from originalFolder().
     ComVantorel_FerloOriginalFolder() = default;

@@ -9,7 +9,10 @@ class ComVantorel_FerloParentFolder final : public ComVantorel_FerloAbstractFold
 public:
     static QString archivedClassName() { return QStringLiteral("ComVantorel_FerloParentFolder"); }
     static inline const QString folderIdentifier = QStringLiteral("parent");
-    static std::shared_ptr<ComVantorel_FerloParentFolder> make() { return std::make_shared<ComVantorel_FerloParentFolder>(); }
+    static std::shared_ptr<ComVantorel_FerloParentFolder> make()
+    {
+        return std::make_shared<ComVantorel_FerloParentFolder>();
+    }
 
     // For decoding; the process's folder comes from parentFolder().
     ComVantorel_FerloParentFolder() = default;

@@ -24,7 +24,8 @@ std::shared_ptr<ComVantorel_FerloTransmissionDownloadFolder> ComVantorel_FerloTr
         const auto settings = ComVantorel_FerloClientSettings::readObject(environment, settingsPath, &problem);
         if (!settings) {
             if (pemmetDebugOn())
-                PemmetLog(QStringLiteral("DEBUG: Could not read Transmission settings file %1: %2").arg(settingsPath, problem));
+                PemmetLog(QStringLiteral("DEBUG: Could not read Transmission settings file %1: %2")
+                              .arg(settingsPath, problem));
             continue;
         }
         const QString folderPath = finishedDownloadFolder(*settings);
@@ -37,7 +38,8 @@ std::shared_ptr<ComVantorel_FerloTransmissionDownloadFolder> ComVantorel_FerloTr
     return nullptr;
 }
 
-QStringList ComVantorel_FerloTransmissionDownloadFolder::settingsPaths(const ComVantorel_PemmetBrowserEnvironment& environment)
+QStringList ComVantorel_FerloTransmissionDownloadFolder::settingsPaths(
+    const ComVantorel_PemmetBrowserEnvironment& environment)
 {
     return {environment.configHome + QStringLiteral("/transmission/settings.json"),
             environment.configHome + QStringLiteral("/transmission-daemon/settings.json")};

@@ -1,6 +1,7 @@
 #include "model/files/Common.h"
 #include "model/files/Folder.h"
 #include "model/files/ParentFolder.h"
+#include "tests/pemmet/SystemInfoFixture.h"
 #include "tests/support/PrivateBus.h"
 
 #include "platform/ipc/DBusCodec.h"
@@ -16,11 +17,13 @@ namespace {
 constexpr int waitMs = 30000;
 
 // A private bus set as the bus the common services use, and a fake scheduler
-// (the common helper program) that a test can start on it.
-class CommonHelperProxy : public ::testing::Test {
+// (the common helper program) that a test can start on it; the user's folders
+// are temporary ones, for the folders a test makes.
+class CommonHelperProxy : public SystemInfoFixture {
 protected:
     void SetUp() override
     {
+        SystemInfoFixture::SetUp();
         ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
         Common::setBusConnection(bus.connect());
         ASSERT_TRUE(Common::busConnection().isConnected());

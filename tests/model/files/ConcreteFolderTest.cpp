@@ -10,7 +10,6 @@
 #include "platform/core/KeyedUnarchiver.h"
 #include "platform/core/PropertyList.h"
 
-#include <unistd.h>
 
 namespace {
 
@@ -35,7 +34,8 @@ ComVantorel_FerloFolder::Ptr unarchive(const QByteArray& data)
 QStringList archivedStrings(const QByteArray& data)
 {
     QStringList strings;
-    for (const platform::Value& object : platform::PropertyList::read(data).toDictionary()[QStringLiteral("$objects")].toArray())
+    const platform::Dictionary root = platform::PropertyList::read(data).toDictionary();
+    for (const platform::Value& object : root[QStringLiteral("$objects")].toArray())
         if (object.isString())
             strings.append(object.toString());
     return strings;
@@ -92,7 +92,8 @@ TEST_F(ConcreteFolderTest, AFolderMovedIntoATrashKeepsItsPathAndStaysRegistered)
         observePathChanges(folder, &posted);
 
         platform::Error error;
-        ASSERT_TRUE(pemmetThreadSafeManager().pemmetRecyclePath(c.folderPath, &error)) << error.toString().toStdString();
+        ASSERT_TRUE(pemmetThreadSafeManager().pemmetRecyclePath(c.folderPath, &error))
+            << error.toString().toStdString();
         EXPECT_EQ(folder->path(), c.folderPath);
         EXPECT_TRUE(posted.isEmpty());
         EXPECT_FALSE(folder->isValid());
@@ -107,7 +108,8 @@ TEST_F(ConcreteFolderTest, AFolderMovedIntoATrashKeepsItsPathAndStaysRegistered)
         EXPECT_TRUE(folder->isValid());
         EXPECT_EQ(folder->path(), c.folderPath);
         ASSERT_TRUE(QDir().rename(c.folderPath, c.folderPath + QStringLiteral(" renamed")));
-        EXPECT_EQ(folder->path(), c.folderPath + QStringLiteral(" renamed")) << "follows the new folder, not the trashed one";
+        EXPECT_EQ(folder->path(), c.folderPath + QStringLiteral(" renamed"))
+            << "follows the new folder, not the trashed one";
     }
 }
 

@@ -12,9 +12,9 @@
 #include "model/files/TrashFolder.h"
 #include "model/files/uTorrentDownloadFolder.h"
 
-#include <QDateTime>
-
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,7 +81,8 @@ TEST_F(SpecialFolderTest, TheTrashStandsForEveryTrashDirectoryAndForTheFilesOwnO
     ASSERT_TRUE(writeFile(volume + QStringLiteral("/song.mp3"), "x"));
     const Folder::Ptr onVolume = trash->concreteFolderForFile(fileAt(volume + QStringLiteral("/song.mp3")));
     ASSERT_TRUE(std::dynamic_pointer_cast<ComVantorel_FerloConcreteFolder>(onVolume));
-    const QString volumeTrash = volume + QStringLiteral("/.Trash-") + QString::number(::geteuid()) + QStringLiteral("/files");
+    const QString volumeTrash =
+        volume + QStringLiteral("/.Trash-") + QString::number(::geteuid()) + QStringLiteral("/files");
     EXPECT_EQ(onVolume->path(), volumeTrash) << "made when missing";
     EXPECT_EQ(onVolume->displayName(), QStringLiteral("Trash"));
     EXPECT_EQ(trash->allPaths(), (QStringList{homeTrash(), volumeTrash}));
@@ -345,26 +346,23 @@ TEST_F(SpecialFolderTest, OperaFollowsChangesToItsPreferencesAndOnlyThem)
     EXPECT_TRUE(Folder::folderWithPath(first)->isBrowserDownloadFolder()) << "a concrete folder at Opera's path is one";
 
     // Same size, same modification time, same file: not read again.
-    const QDateTime modified = QFileInfo(file).lastModified();
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
     ASSERT_EQ(json(first).size(), json(second).size());
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_EQ(f.write(json(second)), json(second).size());
-        f.close();
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
     }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
     EXPECT_EQ(opera->path(), first);
 
     // Replaced by another file, even one with an older time: read again.
     const QString replacement = file + QStringLiteral(".new");
     ASSERT_TRUE(writeFile(replacement, json(other)));
-    {
-        QFile f(replacement);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(modified.addSecs(-3600), QFileDevice::FileModificationTime));
-    }
+    const struct timespec older[2] = {{before.st_mtim.tv_sec - 3600, 0}, {before.st_mtim.tv_sec - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(replacement).constData(), older, 0), 0);
     ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(file).constData()), 0);
     EXPECT_EQ(opera->path(), other);
 

@@ -176,9 +176,12 @@ TEST_F(TrashVolumeTest, TheListShowsEveryTrashOnceAndSkipsPseudoFileSystems)
     const QString pseudo = addVolume(QStringLiteral("pseudo"), "proc");
     ASSERT_TRUE(TrashDirectory::forVolume(pseudo, true, &error));
 
+    // Real volumes of the copied table may hold Trash folders of their own
+    // (another test may be using /dev/shm's right now): only ours are judged.
     QStringList paths;
     for (const TrashDirectory& trash : t.trashDirectories(&error))
-        paths << trash.path();
+        if (trash.path().startsWith(base + QLatin1Char('/')))
+            paths << trash.path();
     EXPECT_EQ(paths, (QStringList{homeTrash, first + QStringLiteral("/.Trash-") + uid(),
                                   second + QStringLiteral("/.Trash/") + uid(), second + QStringLiteral("/.Trash-") + uid()}));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/actions/ScriptExecutionOptions.h"
+#include "model/scripts/ScriptExecutionOptions.h"
 
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
@@ -102,8 +102,9 @@ public:
     // ruby), the names these interpreters go by on Debian share their
     // entries: "dash" (what /bin/sh is) that of sh, "mawk" (the default awk)
     // that of awk, "python3" (Debian has no plain "python") that of python.
-    // Built once; never changed afterwards.
-    static const platform::Dictionary& scriptInterpreterTable();
+    // Built once per process; each call answers a deep copy, so that no
+    // caller can change what the others read.
+    static platform::Dictionary scriptInterpreterTable();
 
     // The interpreter programs of the table found on this system, as
     // (file name, path) pairs in the table's order: each name is looked for

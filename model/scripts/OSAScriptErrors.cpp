@@ -1,4 +1,4 @@
-#include "model/actions/OSAScriptErrors.h"
+#include "model/scripts/OSAScriptErrors.h"
 
 QString ferloErrorStringWithOSStatus(long long status)
 {

@@ -1,7 +1,7 @@
-#include "model/actions/CompiledOSAScript.h"
+#include "model/scripts/CompiledOSAScript.h"
 
-#include "model/actions/JavaScriptRunner.h"
-#include "model/actions/OSAScriptErrors.h"
+#include "model/scripts/JavaScriptRunner.h"
+#include "model/scripts/OSAScriptErrors.h"
 
 #include "platform/core/PropertyList.h"
 #include "platform/system/SmallFileReader.h"

@@ -1,4 +1,4 @@
-#include "model/actions/PrivateScriptFile.h"
+#include "model/scripts/PrivateScriptFile.h"
 
 #include "pemmet/Logging.h"
 

@@ -1,6 +1,6 @@
-#include "model/actions/ShellScript.h"
+#include "model/scripts/ShellScript.h"
 
-#include "model/actions/PrivateScriptFile.h"
+#include "model/scripts/PrivateScriptFile.h"
 
 #include "pemmet/Logging.h"
 
@@ -157,10 +157,10 @@ bool ComVantorel_FerloShellScript::isValid() const
     return shell_ && !shell_->isEmpty() && QFileInfo::exists(*shell_);
 }
 
-const platform::Dictionary& ComVantorel_FerloShellScript::scriptInterpreterTable()
+platform::Dictionary ComVantorel_FerloShellScript::scriptInterpreterTable()
 {
     static const platform::Dictionary table = buildInterpreterTable();
-    return table;
+    return table.deepCopy();
 }
 
 QList<std::pair<QString, QString>> ComVantorel_FerloShellScript::installedInterpreters()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/actions/CompiledOSAScript.h"
+#include "model/scripts/CompiledOSAScript.h"
 
 #include "pemmet/FileAlias.h"
 

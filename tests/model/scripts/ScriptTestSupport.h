@@ -22,7 +22,7 @@ namespace scripttest {
 inline void ensureApplication()
 {
     static int argc = 1;
-    static char name[] = "test_model_actions";
+    static char name[] = "test_model_scripts";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new QCoreApplication(argc, argv);

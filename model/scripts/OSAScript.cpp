@@ -1,6 +1,6 @@
-#include "model/actions/OSAScript.h"
+#include "model/scripts/OSAScript.h"
 
-#include "model/actions/OSAScriptErrors.h"
+#include "model/scripts/OSAScriptErrors.h"
 
 #include "pemmet/CollectionHelpers.h"
 #include "pemmet/Logging.h"

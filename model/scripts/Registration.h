@@ -4,4 +4,4 @@
 // AppleScript/JavaScript scripts) with platform::ClassRegistry, together with
 // the framework's classes they hold (file aliases). Call it before the first
 // archiving of rules; calling it again does nothing.
-void ferloRegisterActionScriptClasses();
+void ferloRegisterScriptClasses();

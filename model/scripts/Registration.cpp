@@ -1,7 +1,7 @@
-#include "model/actions/Registration.h"
+#include "model/scripts/Registration.h"
 
-#include "model/actions/OSAScript.h"
-#include "model/actions/ShellScript.h"
+#include "model/scripts/OSAScript.h"
+#include "model/scripts/ShellScript.h"
 
 #include "pemmet/Registration.h"
 
@@ -9,7 +9,7 @@
 
 #include <mutex>
 
-void ferloRegisterActionScriptClasses()
+void ferloRegisterScriptClasses()
 {
     static std::once_flag once;
     std::call_once(once, [] {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/actions/ScriptExecutionOptions.h"
+#include "model/scripts/ScriptExecutionOptions.h"
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"

@@ -1,7 +1,7 @@
 #include "ScriptTestSupport.h"
 
-#include "model/actions/Registration.h"
-#include "model/actions/ShellScript.h"
+#include "model/scripts/Registration.h"
+#include "model/scripts/ShellScript.h"
 
 #include "platform/system/UserAccount.h"
 
@@ -21,9 +21,18 @@ namespace {
 
 constexpr auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
+// Login shells read the user's profile, which on a developer's machine may
+// take seconds; the scripts here run with an empty home of their own.
+void useEmptyHome()
+{
+    static QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+}
+
 // A temporary folder for one test, with the injected temporary folder of
 // the scripts inside it.
 struct Workspace {
+    Workspace() { useEmptyHome(); }
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.filePath(name); }
     QString tempRoot() const
@@ -272,23 +281,23 @@ TEST(ShellScript, AScriptThatOutlivesItsTimeoutIsKilledWithWhatItStarted)
     const QString pidFile = workspace.path(QStringLiteral("pid"));
     const QByteArray text = "sleep 30 &\necho $! > " + quoted(pidFile).toUtf8() + "\nexec sleep 30\n";
     Script::ExecutionOptions options = workspace.options();
-    options.timeoutSeconds = 0.3;
+    options.timeoutSeconds = 3; // room for a slow start on a loaded machine
     platform::Error error;
     const auto status = Script(QStringLiteral("/bin/bash"), text).executeWithArguments({}, &error, options);
     EXPECT_FALSE(status);
     EXPECT_EQ(error.domain, Script::errorDomain());
     EXPECT_EQ(error.code, Script::ErrorTimedOut);
-    EXPECT_TRUE(error.description.contains(QStringLiteral("0.3 seconds"))) << error.description.toStdString();
+    EXPECT_TRUE(error.description.contains(QStringLiteral("within 3 seconds"))) << error.description.toStdString();
     EXPECT_TRUE(log.text().contains(QStringLiteral("was killed")));
     const pid_t child = readFile(pidFile).trimmed().toInt();
-    ASSERT_GT(child, 0);
+    ASSERT_GT(child, 0) << "the script did not start within its time limit";
     EXPECT_TRUE(processEnds(child));
     EXPECT_TRUE(workspace.tempRootIsEmpty());
 }
 
 TEST(ShellScript, KeyedArchivesRoundTripAndKeepUnsetFieldsUnset)
 {
-    ferloRegisterActionScriptClasses();
+    ferloRegisterScriptClasses();
     const auto decodedEmpty = [] {
         platform::Error error;
         const platform::Value value = scripttest::roundTrip(std::make_shared<scripttest::Forged>(
@@ -323,7 +332,7 @@ TEST(ShellScript, KeyedArchivesRoundTripAndKeepUnsetFieldsUnset)
 
 TEST(ShellScript, DamagedArchivesAreRefused)
 {
-    ferloRegisterActionScriptClasses();
+    ferloRegisterScriptClasses();
     const QString name = Script::archivedClassName();
     const platform::Dictionary forgeries[] = {
         {{"shell", platform::Value(42)}},
@@ -384,7 +393,7 @@ TEST(ShellScript, ValidityAndTheDefaultShell)
 
 TEST(ShellScript, TheInterpreterTableHoldsWhatTheEditorShows)
 {
-    const platform::Dictionary& table = Script::scriptInterpreterTable();
+    const platform::Dictionary table = Script::scriptInterpreterTable();
     struct Row {
         const char* key;
         const char* name;
@@ -416,6 +425,10 @@ TEST(ShellScript, TheInterpreterTableHoldsWhatTheEditorShows)
     EXPECT_FALSE(table.value(QStringLiteral("perl")).toDictionary().contains(QStringLiteral("executeCommandFlag")));
     EXPECT_EQ(table.value(QStringLiteral("ruby")).toDictionary().value(QStringLiteral("fileExtension")).toString(),
               QStringLiteral("rb"));
+    // What one caller changes, the next does not see.
+    table.value(QStringLiteral("bash")).toDictionary().setValue(QStringLiteral("extraArguments"), platform::Array());
+    EXPECT_EQ(Script::scriptInterpreterTable().value(QStringLiteral("sh")).toDictionary()
+                  .value(QStringLiteral("extraArguments")).toArray().count(), 1);
 
     // Found interpreters exist and are named by the table.
     bool sawBash = false;

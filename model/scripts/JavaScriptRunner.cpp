@@ -1,6 +1,6 @@
-#include "model/actions/JavaScriptRunner.h"
+#include "model/scripts/JavaScriptRunner.h"
 
-#include "model/actions/OSAScriptErrors.h"
+#include "model/scripts/OSAScriptErrors.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -19,6 +19,7 @@ namespace {
 
 constexpr int maxNesting = 64;
 constexpr double maxExactInteger = 9007199254740992.0; // 2^53
+constexpr double maxDateMilliseconds = 8.64e15;         // the range of a JavaScript Date
 const QString scriptFileName = QStringLiteral("script");
 
 // Interrupts the engine when the time limit passes; the engine's own thread
@@ -115,6 +116,8 @@ QJSValue toScript(QJSEngine& engine, const platform::Value& value, int depth)
     case Type::String: return QJSValue(value.toString());
     case Type::Date: {
         const double unixSeconds = value.toDate().timeIntervalSinceReferenceDate() + platform::Date::unixEpochOffset;
+        if (!(std::fabs(unixSeconds * 1000) <= maxDateMilliseconds))
+            return QJSValue(QJSValue::NullValue);
         return engine.toScriptValue(QDateTime::fromMSecsSinceEpoch(std::llround(unixSeconds * 1000), Qt::UTC));
     }
     case Type::Data: return engine.toScriptValue(value.toData());
@@ -161,7 +164,7 @@ public:
         else if (value.isString())
             *out = value.toString();
         else if (value.isDate())
-            *out = platform::Date::fromUnixTime(static_cast<double>(value.toDateTime().toMSecsSinceEpoch()) / 1000);
+            *out = date(value.toDateTime());
         else if (value.isError())
             *out = value.toString();
         else if (value.isArray())
@@ -176,6 +179,14 @@ public:
     }
 
 private:
+    // An invalid date ("new Date(NaN)") is no date.
+    static platform::Value date(const QDateTime& dateTime)
+    {
+        if (!dateTime.isValid())
+            return platform::Value();
+        return platform::Date::fromUnixTime(static_cast<double>(dateTime.toMSecsSinceEpoch()) / 1000);
+    }
+
     static platform::Value number(double d)
     {
         if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= maxExactInteger && !(d == 0 && std::signbit(d)))

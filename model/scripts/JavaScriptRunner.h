@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/actions/ScriptExecutionOptions.h"
+#include "model/scripts/ScriptExecutionOptions.h"
 
 #include "platform/core/Value.h"
 
@@ -16,12 +16,14 @@
 //
 // Values handed to a handler:
 // - null -> null (AppleScript's "missing value"), booleans, numbers and
-//   strings as they are, dates -> Date, data -> ArrayBuffer, arrays ->
+//   strings as they are, dates -> Date (null beyond a Date's range, such as
+//   "never"), data -> ArrayBuffer, arrays ->
 //   arrays, dictionaries -> plain objects, other objects -> their description;
 // - the file handed to a handler is given by its callers as its path, a string.
 // Values a handler returns:
 // - undefined and null -> null; booleans, strings as they are; numbers ->
-//   integers when whole and within 2^53, else reals; Date -> date;
+//   integers when whole and within 2^53, else reals; Date -> date (an
+//   invalid one -> null);
 //   ArrayBuffer -> data; arrays -> arrays; other objects -> dictionaries of
 //   their own enumerable properties; an Error object -> its text;
 // - functions and anything nested deeper than 64 levels (such as a cycle)
