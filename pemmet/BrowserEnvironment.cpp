@@ -1,5 +1,7 @@
 #include "pemmet/BrowserEnvironment.h"
 
+#include "pemmet/PathHelpers.h"
+
 #include "platform/system/SmallFileReader.h"
 #include "platform/system/UserDirectories.h"
 
@@ -76,4 +78,22 @@ QStringList pemmetDownloadSources(const QStringList& downloadChain, const QStrin
     if (hasPage)
         sources.append(page);
     return sources;
+}
+
+QStringList pemmetSourcesFromProfiles(
+    const QString& filePath, const QStringList& profiles,
+    const std::function<QStringList(const QString& profile, const QStringList& targetPaths)>& sourcesInProfile)
+{
+    if (filePath.isEmpty())
+        return {};
+    QStringList targets{pemmetStandardizedPath(filePath)};
+    const QString resolved = pemmetStringByResolvingSymlinksInPath(filePath);
+    if (!targets.contains(resolved))
+        targets.append(resolved);
+    for (const QString& profile : profiles) {
+        const QStringList sources = sourcesInProfile(profile, targets);
+        if (!sources.isEmpty())
+            return sources;
+    }
+    return {};
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Where the browser readers (ComVantorel_PemmetFirefoxInfo,
@@ -55,4 +56,12 @@ bool pemmetIsSinglePathComponent(const QString& name);
 // maxSourceAddressLength (such as whole files inlined in "data:" addresses)
 // are left out; a page that is also in the chain keeps only its place at the end.
 QStringList pemmetDownloadSources(const QStringList& downloadChain, const QString& page);
+
+// The download sources of `filePath` from the first of `profiles` whose
+// history knows it. `sourcesInProfile` is asked with the file's standardised
+// path and, when it differs, its path with symbolic links resolved, since a
+// browser records the path it saved to.
+QStringList pemmetSourcesFromProfiles(
+    const QString& filePath, const QStringList& profiles,
+    const std::function<QStringList(const QString& profile, const QStringList& targetPaths)>& sourcesInProfile);
 inline constexpr qsizetype maxSourceAddressLength = 64 * 1024;

@@ -155,18 +155,9 @@ std::optional<QString> ComVantorel_PemmetChromeInfo::downloadDirectory() const
 
 QStringList ComVantorel_PemmetChromeInfo::sourcesForFile(const QString& filePath) const
 {
-    if (filePath.isEmpty())
-        return {};
-    QStringList targets{pemmetStandardizedPath(filePath)};
-    const QString resolved = pemmetStringByResolvingSymlinksInPath(filePath);
-    if (!targets.contains(resolved))
-        targets.append(resolved);
-    for (const QString& profile : profileFolders()) {
-        const QStringList sources = sourcesInProfile(profile, targets);
-        if (!sources.isEmpty())
-            return sources;
-    }
-    return {};
+    return pemmetSourcesFromProfiles(filePath, profileFolders(), [this](const QString& profile, const QStringList& targets) {
+        return sourcesInProfile(profile, targets);
+    });
 }
 
 QStringList ComVantorel_PemmetChromeInfo::sourcesInProfile(const QString& profile, const QStringList& targetPaths) const
