@@ -26,6 +26,22 @@ bool startsNewMember(const unsigned char* next, qsizetype left)
 
 } // namespace
 
+namespace {
+
+// zlib counts input in 32-bit units, so larger data goes in by pieces.
+void feedInput(z_stream& stream, const unsigned char*& next, qsizetype& left)
+{
+    if (stream.avail_in != 0 || left == 0)
+        return;
+    const qsizetype feed = std::min(left, maxFeed);
+    stream.next_in = const_cast<unsigned char*>(next);
+    stream.avail_in = static_cast<uInt>(feed);
+    next += feed;
+    left -= feed;
+}
+
+} // namespace
+
 QByteArray pemmetGzipCompress(const QByteArray& data, platform::Error* error)
 {
     z_stream stream{};
@@ -39,13 +55,7 @@ QByteArray pemmetGzipCompress(const QByteArray& data, platform::Error* error)
     char buffer[chunkSize];
     int status = Z_OK;
     while (status != Z_STREAM_END) {
-        if (stream.avail_in == 0 && left > 0) {
-            const qsizetype feed = std::min(left, maxFeed);
-            stream.next_in = const_cast<unsigned char*>(next);
-            stream.avail_in = static_cast<uInt>(feed);
-            next += feed;
-            left -= feed;
-        }
+        feedInput(stream, next, left);
         stream.next_out = reinterpret_cast<unsigned char*>(buffer);
         stream.avail_out = sizeof buffer;
         status = deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH);
@@ -73,13 +83,7 @@ bool pemmetGzipDecompress(const QByteArray& data, qsizetype maxOutputSize, QByte
     char buffer[chunkSize];
     QString failure;
     while (failure.isEmpty()) {
-        if (stream.avail_in == 0 && left > 0) {
-            const qsizetype feed = std::min(left, maxFeed);
-            stream.next_in = const_cast<unsigned char*>(next);
-            stream.avail_in = static_cast<uInt>(feed);
-            next += feed;
-            left -= feed;
-        }
+        feedInput(stream, next, left);
         stream.next_out = reinterpret_cast<unsigned char*>(buffer);
         stream.avail_out = sizeof buffer;
         const int status = inflate(&stream, Z_NO_FLUSH);
