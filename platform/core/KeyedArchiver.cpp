@@ -40,13 +40,15 @@ struct KeyedArchiver::State {
             error = Error{QString::fromLatin1(errorDomain), errorCodeCannotArchive, text};
     }
 
-    std::uint64_t classUid(const QString& name, const QStringList& chain)
+    // The class description is written once per class; its chain is looked
+    // up only then, as that takes the registry's lock.
+    std::uint64_t classUid(const QString& name, bool builtIn)
     {
         const auto it = classes.constFind(name);
         if (it != classes.cend())
             return *it;
         Array names;
-        for (const QString& c : chain)
+        for (const QString& c : builtIn ? builtInChain(name) : ClassRegistry::classChain(name))
             names.append(c);
         const std::uint64_t uid = append(Dictionary{{QStringLiteral("$classes"), names},
                                                     {QStringLiteral("$classname"), name}});
@@ -73,10 +75,10 @@ struct KeyedArchiver::State {
         return uid;
     }
 
-    Dictionary withClass(const QString& name, const QStringList& chain)
+    Dictionary withClass(const QString& name, bool builtIn = true)
     {
         Dictionary d;
-        d.setValue(QStringLiteral("$class"), Uid{classUid(name, chain)});
+        d.setValue(QStringLiteral("$class"), Uid{classUid(name, builtIn)});
         return d;
     }
 
@@ -84,7 +86,7 @@ struct KeyedArchiver::State {
     std::uint64_t encodeNull()
     {
         if (nullObject == 0)
-            nullObject = append(withClass(QStringLiteral("NSNull"), builtInChain(QStringLiteral("NSNull"))));
+            nullObject = append(withClass(QStringLiteral("NSNull")));
         return nullObject;
     }
 
@@ -123,7 +125,7 @@ std::uint64_t KeyedArchiver::State::encodeEntry(const Value& value, KeyedArchive
         return uid;
     }
     case Value::Type::Date: {
-        Dictionary d = withClass(QStringLiteral("NSDate"), builtInChain(QStringLiteral("NSDate")));
+        Dictionary d = withClass(QStringLiteral("NSDate"));
         d.setValue(QStringLiteral("NS.time"), value.toDate().timeIntervalSinceReferenceDate());
         return append(d);
     }
@@ -134,7 +136,7 @@ std::uint64_t KeyedArchiver::State::encodeEntry(const Value& value, KeyedArchive
         if (!fresh)
             return uid;
         keptAlive.push_back(value);
-        Dictionary d = withClass(QStringLiteral("NSMutableArray"), builtInChain(QStringLiteral("NSMutableArray")));
+        Dictionary d = withClass(QStringLiteral("NSMutableArray"));
         Array uids;
         for (const Value& element : array)
             uids.append(Uid{element.isNull() ? encodeNull() : encodeValue(element, coder)});
@@ -149,8 +151,7 @@ std::uint64_t KeyedArchiver::State::encodeEntry(const Value& value, KeyedArchive
         if (!fresh)
             return uid;
         keptAlive.push_back(value);
-        Dictionary d = withClass(QStringLiteral("NSMutableDictionary"),
-                                 builtInChain(QStringLiteral("NSMutableDictionary")));
+        Dictionary d = withClass(QStringLiteral("NSMutableDictionary"));
         Array keys;
         Array values;
         for (const auto& [key, element] : dict) {
@@ -162,7 +163,12 @@ std::uint64_t KeyedArchiver::State::encodeEntry(const Value& value, KeyedArchive
         objects[uid] = d;
         return uid;
     }
-    case Value::Type::Object: return encodeObject(value.toObject(), coder);
+    case Value::Type::Object: {
+        Value replacement;
+        if (value.toObject()->replacementValueForCoder(&replacement))
+            return encodeValue(replacement, coder);
+        return encodeObject(value.toObject(), coder);
+    }
     case Value::Type::Uid: failWith(QStringLiteral("An archive reference cannot itself be archived.")); return 0;
     }
     return 0;
@@ -180,7 +186,7 @@ std::uint64_t KeyedArchiver::State::encodeObject(const ObjectPtr& object, KeyedA
     if (!fresh)
         return uid;
     keptAlive.push_back(Value(object));
-    stack.push_back(withClass(name, ClassRegistry::classChain(name)));
+    stack.push_back(withClass(name, false));
     object->encodeWithCoder(coder);
     objects[uid] = stack.back();
     stack.pop_back();
