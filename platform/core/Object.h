@@ -10,6 +10,7 @@ namespace platform {
 class KeyedArchiver;
 class KeyedUnarchiver;
 class Object;
+class Value;
 using ObjectPtr = std::shared_ptr<Object>;
 
 // The base of every model object that lives in a Value or an archive. Objects
@@ -44,6 +45,14 @@ public:
     // singleton for classes that have one; null to decode as nothing). An
     // earlier reference to it from inside a cycle keeps the decoded object.
     virtual ObjectPtr awakeAfterDecoding() { return shared_from_this(); }
+    // An object that stands for a plain value (a wrapped string, date or
+    // list) answers true and sets *value: keyed archives and property lists
+    // store that value in its place, so it reads back as the plain value.
+    virtual bool replacementValueForCoder(Value* value) const
+    {
+        (void)value;
+        return false;
+    }
 
 protected:
     Object() = default;

@@ -65,8 +65,12 @@ public:
     {
         switch (value.type()) {
         case Value::Type::Null: return refuse(QStringLiteral("a null value"));
-        case Value::Type::Object:
+        case Value::Type::Object: {
+            Value replacement;
+            if (value.toObject()->replacementValueForCoder(&replacement))
+                return convert(replacement, level);
             return refuse(QStringLiteral("an object of class %1").arg(value.toObject()->className()));
+        }
         case Value::Type::Bool: return Node(plist_new_bool(value.toBool() ? 1 : 0));
         case Value::Type::Integer: return Node(plist_new_uint(static_cast<uint64_t>(value.toInteger())));
         case Value::Type::Real: return real(value.toReal());

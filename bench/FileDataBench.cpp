@@ -1,0 +1,143 @@
+// How fast conditions read attributes: a walk over a folder of 10,000 files
+// making one file data object per file and reading name, size, dates, tags
+// and kind by key, next to a plain stat walk of the same folder.
+
+#include "model/files/FileData.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int fileCount = 10000;
+
+// The folder, made once: text files of a few bytes, every tenth one tagged.
+const QString& sampleFolder()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    static QString path;
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        path = dir->path();
+        for (int i = 0; i < fileCount; ++i) {
+            const QString name = path + QStringLiteral("/file-%1.txt").arg(i, 5, 10, QLatin1Char('0'));
+            QFile file(name);
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(i) + "\n") < 0)
+                return path;
+            file.close();
+            if (i % 10 == 0) {
+                const QByteArray tags = "Red,Project";
+                ::setxattr(QFile::encodeName(name).constData(), "user.xdg.tags", tags.constData(), size_t(tags.size()), 0);
+            }
+        }
+    }
+    return path;
+}
+
+QStringList entries(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            names.append(folder + QLatin1Char('/') + QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+void BM_PlainStatWalk(benchmark::State& state)
+{
+    const QString folder = sampleFolder();
+    qint64 files = 0;
+    for (auto _ : state) {
+        for (const QString& path : entries(folder)) {
+            struct statx info {};
+            ::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+                    &info);
+            benchmark::DoNotOptimize(info.stx_size);
+            ++files;
+        }
+    }
+    state.counters["files/s"] = benchmark::Counter(double(files), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlainStatWalk)->Unit(benchmark::kMillisecond);
+
+// Reads `keys` of every file through the attribute table.
+void walkReading(benchmark::State& state, const QStringList& keys)
+{
+    const QString folder = sampleFolder();
+    const platform::Dictionary context{{ComVantorel_FerloFileData::ContextKeys::watchedDirectory, folder},
+                                       {ComVantorel_FerloFileData::ContextKeys::processTime, platform::Date(7e8)}};
+    qint64 files = 0;
+    qint64 attributes = 0;
+    for (auto _ : state) {
+        for (const QString& path : entries(folder)) {
+            auto file = ComVantorel_FerloFileData::fileDataWithPath(path);
+            file->setExecutionContext(context);
+            file->setFerloAttributes(platform::Dictionary());
+            for (const QString& key : keys) {
+                benchmark::DoNotOptimize(file->valueForKey(key));
+                ++attributes;
+            }
+            ++files;
+        }
+    }
+    state.counters["files/s"] = benchmark::Counter(double(files), benchmark::Counter::kIsRate);
+    state.counters["attributes/s"] = benchmark::Counter(double(attributes), benchmark::Counter::kIsRate);
+}
+
+void BM_FileDataAttributeWalk(benchmark::State& state)
+{
+    walkReading(state, {QStringLiteral("name"), QStringLiteral("size"), QStringLiteral("creationDate"),
+                        QStringLiteral("modificationDate"), QStringLiteral("dateAdded"), QStringLiteral("tags"),
+                        QStringLiteral("kind")});
+}
+BENCHMARK(BM_FileDataAttributeWalk)->Unit(benchmark::kMillisecond);
+
+// The same without the kind, which reads the first bytes of each file.
+void BM_FileDataAttributeWalkWithoutKind(benchmark::State& state)
+{
+    walkReading(state, {QStringLiteral("name"), QStringLiteral("size"), QStringLiteral("creationDate"),
+                        QStringLiteral("modificationDate"), QStringLiteral("dateAdded"), QStringLiteral("tags")});
+}
+BENCHMARK(BM_FileDataAttributeWalkWithoutKind)->Unit(benchmark::kMillisecond);
+
+// Only making the objects: the cost of the object itself.
+void BM_FileDataCreation(benchmark::State& state)
+{
+    walkReading(state, {});
+}
+BENCHMARK(BM_FileDataCreation)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// One attribute at a time, to see where the time goes.
+void BM_FileDataOneAttribute(benchmark::State& state, const char* key)
+{
+    walkReading(state, {QString::fromLatin1(key)});
+}
+BENCHMARK_CAPTURE(BM_FileDataOneAttribute, name, "name")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FileDataOneAttribute, size, "size")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FileDataOneAttribute, creationDate, "creationDate")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FileDataOneAttribute, modificationDate, "modificationDate")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FileDataOneAttribute, dateAdded, "dateAdded")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FileDataOneAttribute, tags, "tags")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FileDataOneAttribute, kind, "kind")->Unit(benchmark::kMillisecond);
+
+} // namespace

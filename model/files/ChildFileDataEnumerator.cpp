@@ -1,0 +1,97 @@
+#include "model/files/ChildFileDataEnumerator.h"
+
+#include "model/files/DescendantWalk.h"
+#include "pemmet/MDQueryStream.h"
+
+#include <QUrl>
+
+using Keys = ComVantorel_FerloFileData::ContextKeys;
+
+std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator>
+ComVantorel_FerloChildFileDataEnumerator::initWithFileData(const std::shared_ptr<ComVantorel_FerloFileData>& root,
+                                                           ErrorHandler handler)
+{
+    if (!root)
+        return nullptr;
+    std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator> enumerator(new ComVantorel_FerloChildFileDataEnumerator);
+    enumerator->rootFile_ = root;
+    const QString path = root->path();
+    platform::Error error;
+    if (root->isSmartFolder()) {
+        std::shared_ptr<ComVantorel_PemmetMDQueryStream> stream =
+            ComVantorel_PemmetMDQueryStream::initWithSavedSearchAtPath(path, {}, &error);
+        if (stream) {
+            enumerator->results_ = stream->resultURLEnumerator();
+            return enumerator;
+        }
+    } else {
+        const std::optional<platform::Dictionary> context = root->executionContext();
+        const bool includeHidden = context && context->value(Keys::scanInvisibles).toBool();
+        enumerator->walk_ = ComVantorel_FerloDescendantWalk::open(path, includeHidden, handler, &error);
+        if (enumerator->walk_)
+            return enumerator;
+    }
+    if (handler)
+        handler(path, error);
+    return nullptr;
+}
+
+ComVantorel_FerloChildFileDataEnumerator::~ComVantorel_FerloChildFileDataEnumerator() = default;
+
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloChildFileDataEnumerator::nextObject()
+{
+    currentFile_.reset();
+    const QString path = nextPath();
+    if (path.isNull())
+        return nullptr;
+    std::shared_ptr<ComVantorel_FerloFileData> file = rootFile_->fileDataForDescendantAtURL(QUrl::fromLocalFile(path));
+    raiseMaxSubdirLevel(*file);
+    currentFile_ = file;
+    return file;
+}
+
+QString ComVantorel_FerloChildFileDataEnumerator::nextPath()
+{
+    if (walk_)
+        return walk_->nextPath();
+    if (nextResult_ < results_.size())
+        return results_.at(nextResult_++);
+    results_.clear();
+    return QString();
+}
+
+void ComVantorel_FerloChildFileDataEnumerator::raiseMaxSubdirLevel(const ComVantorel_FerloFileData& file) const
+{
+    std::optional<platform::Dictionary> context = file.executionContext();
+    if (!context)
+        return;
+    const quint64 level = file.subfolderLevel();
+    const qint64 reached = context->value(Keys::maxSubdirLevel).toInteger(0);
+    if (reached < 0 || quint64(reached) < level)
+        context->setValue(Keys::maxSubdirLevel, level);
+}
+
+void ComVantorel_FerloChildFileDataEnumerator::skipDescendants()
+{
+    if (walk_)
+        walk_->skipDescendants();
+}
+
+int ComVantorel_FerloChildFileDataEnumerator::level() const
+{
+    if (walk_)
+        return walk_->level();
+    return currentFile_ ? 1 : 0;
+}
+
+std::optional<struct stat> ComVantorel_FerloChildFileDataEnumerator::fileAttributes() const
+{
+    return walk_ ? walk_->fileAttributes() : std::nullopt;
+}
+
+std::optional<struct stat> ComVantorel_FerloChildFileDataEnumerator::directoryAttributes() const
+{
+    if (walk_)
+        return walk_->directoryAttributes();
+    return std::nullopt;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/files/FileData.h"
+
+#include <QStringList>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+
+class ComVantorel_FerloDescendantWalk;
+
+// Walks the descendants of a folder, or the results of a saved search, as
+// file data: each item joined to its record in the folder's file database and
+// sharing the root's execution context (see fileDataForDescendantAtURL).
+//
+// A folder is walked deep, a folder before its contents, each folder's
+// entries in the byte order of their names (ComVantorel_FerloDescendantWalk
+// says what it leaves out: our lock files and copies being built, names that
+// are not valid UTF-8, and hidden items unless the context's "Scan
+// Invisibles" is true). No folder is a package on this system, so every
+// folder is entered unless the caller skips its descendants. A saved search
+// ("savedSearch" extension) offers its result paths, each once.
+//
+// Each item raises the context's "Max Subdir Level" to its subfolderLevel.
+// An enumerator lives for one walk on one thread.
+class ComVantorel_FerloChildFileDataEnumerator {
+public:
+    using ErrorHandler = ComVantorel_FerloFileData::DescendantErrorHandler;
+
+    // The enumerator of `root`'s descendants. None, after telling `handler`
+    // (when given) why, when the folder or saved search cannot be read: the
+    // root is missing, unmounted or not a folder.
+    static std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator>
+    initWithFileData(const std::shared_ptr<ComVantorel_FerloFileData>& root, ErrorHandler handler);
+    ~ComVantorel_FerloChildFileDataEnumerator();
+
+    // The next item, or none at the end (and from then on); the item
+    // returned before is let go.
+    std::shared_ptr<ComVantorel_FerloFileData> nextObject();
+
+    const std::shared_ptr<ComVantorel_FerloFileData>& rootFile() const { return rootFile_; }
+    const std::shared_ptr<ComVantorel_FerloFileData>& currentFile() const { return currentFile_; }
+
+    // Leaves out the contents of the folder returned last (both spellings).
+    void skipDescendants();
+    void skipDescendents() { skipDescendants(); }
+    // How deep the item returned last lies below the root: 1 for the root's
+    // own entries and for every result of a saved search; 0 when there is no
+    // current item.
+    int level() const;
+    // The attributes (lstat) of the item returned last and of the walked
+    // folder; none for a saved search, whose results carry none.
+    std::optional<struct stat> fileAttributes() const;
+    std::optional<struct stat> directoryAttributes() const;
+
+private:
+    ComVantorel_FerloChildFileDataEnumerator() = default;
+    QString nextPath();
+    void raiseMaxSubdirLevel(const ComVantorel_FerloFileData& file) const;
+
+    std::shared_ptr<ComVantorel_FerloFileData> rootFile_;
+    std::shared_ptr<ComVantorel_FerloFileData> currentFile_;
+    std::unique_ptr<ComVantorel_FerloDescendantWalk> walk_;
+    QStringList results_;
+    qsizetype nextResult_ = 0;
+};

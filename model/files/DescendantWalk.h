@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/core/Error.h"
+#include "platform/files/FileDescriptor.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A deep walk of one folder: every item below it, a folder before its
+// contents, the entries of each folder in the byte order of their names.
+//
+// What the walk leaves out, with everything below it:
+// - our own lock files and copies still being built (they are never work
+//   for the rules);
+// - hidden items (names beginning with "."), unless asked to include them;
+// - items whose names are not valid UTF-8: a path string cannot name them,
+//   so they are left alone where they are (never renamed, never touched)
+//   and each walk logs a warning that shows the name percent-encoded;
+// - items that vanish while the walk runs.
+// It enters no symbolic link and no mount point: a link or another file
+// system's root is an item of its own, and its caller decides whether to walk
+// it separately. Each folder is opened relative to the one holding it without
+// following links, so a folder swapped for a link during the walk can never
+// lead it elsewhere.
+//
+// A folder that cannot be opened or listed, or an item whose attributes
+// cannot be read, goes to the error handler with its path; the handler's
+// answer decides whether the walk goes on. Without a handler the walk logs
+// the failure in debug mode and goes on.
+class ComVantorel_FerloDescendantWalk {
+public:
+    using ErrorHandler = std::function<bool(const QString& path, const platform::Error& error)>;
+
+    // The walk of the folder at `rootPath` (a symbolic link to a folder is
+    // followed there: the caller named it). None, with *error, when the
+    // folder cannot be opened or listed.
+    static std::unique_ptr<ComVantorel_FerloDescendantWalk> open(const QString& rootPath, bool includeHidden,
+                                                                 ErrorHandler handler, platform::Error* error);
+
+    // The path of the next item; a null string at the end, and ever after.
+    QString nextPath();
+    // Leaves out the contents of the folder returned last.
+    void skipDescendants() { pendingDescent_ = false; }
+
+    // How deep the item returned last lies: 1 for the entries of the root.
+    int level() const { return lastLevel_; }
+    // The attributes (lstat) of the item returned last, and of the root.
+    std::optional<struct stat> fileAttributes() const { return lastAttributes_; }
+    const struct stat& directoryAttributes() const { return rootAttributes_; }
+
+private:
+    struct Frame {
+        platform::FileDescriptor fd;
+        QByteArray nativePath;
+        dev_t device = 0;
+        QList<QByteArray> names;
+        qsizetype next = 0;
+    };
+
+    ComVantorel_FerloDescendantWalk(bool includeHidden, ErrorHandler handler);
+    bool pushFolder(int parentFd, const QByteArray& name, const QByteArray& nativePath, dev_t device,
+                    platform::Error* error);
+    // Answers the item's path when `name` is an item to offer.
+    std::optional<QString> consider(Frame& frame, const QByteArray& name);
+    bool isLeftOut(const QByteArray& name, const QByteArray& nativePath) const;
+    void enterPendingFolder();
+    // Hands a failure to the handler; false (and the walk is over) when it stops the walk.
+    bool report(const QString& path, const platform::Error& error);
+    void finish();
+
+    bool includeHidden_;
+    ErrorHandler handler_;
+    std::vector<Frame> frames_;
+    struct stat rootAttributes_ {};
+    std::optional<struct stat> lastAttributes_;
+    QByteArray lastName_;
+    QByteArray lastNativePath_;
+    int lastLevel_ = 0;
+    bool pendingDescent_ = false;
+    bool finished_ = false;
+};

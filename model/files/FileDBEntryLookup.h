@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/core/Value.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// How the descendant lookup of the file data finds the record of one item in
+// a "Contents" table of the folder's file database.
+//
+// The file database owns the real lookup (file identifiers, following items
+// renamed outside the system through the file map, marking the entries seen
+// in a walk) and installs it with setShared() when its library starts. Until
+// one is installed the plain lookup applies: an item's record is the entry
+// under its name, made empty when missing; no file map is kept and nothing is
+// marked. That is enough for file data that is not joined to a database (the
+// rule preview of loose files, tests).
+//
+// Lookups are called from any thread that walks a folder; an installed lookup
+// must hold no state of its own (the tables it changes are the caller's).
+class ComVantorel_FerloFileDBEntryLookup {
+public:
+    virtual ~ComVantorel_FerloFileDBEntryLookup() = default;
+
+    // The record of the item `name` inside `contents`, the "Contents" table of
+    // the folder at `directory` (for a saved search: `directory` is "" and
+    // `name` the item's full path). The record is made or moved into
+    // `contents` when needed; `fileMap` is the database's file map, or none.
+    // *changed is set (never cleared) when the table or the map changed.
+    virtual platform::Dictionary fileDBEntryForName(platform::Dictionary contents,
+                                                    const std::optional<platform::Dictionary>& fileMap,
+                                                    const QString& directory, const QString& name,
+                                                    bool* changed) const = 0;
+
+    // The lookup in use: the installed one, or the plain one.
+    static std::shared_ptr<const ComVantorel_FerloFileDBEntryLookup> shared();
+    // Installs `lookup` for the whole process; none goes back to the plain one.
+    static void setShared(std::shared_ptr<const ComVantorel_FerloFileDBEntryLookup> lookup);
+};

@@ -1,0 +1,730 @@
+#include "model/files/FileData.h"
+
+#include "model/files/Array.h"
+#include "model/files/CurrentDateProxy.h"
+#include "model/files/Date.h"
+#include "model/files/FileContentTypeProxy.h"
+#include "model/files/FileSizeProxy.h"
+#include "model/files/IdentifiedRule.h"
+#include "model/files/NumberProxy.h"
+#include "model/files/String.h"
+#include "model/files/TextContentProxy.h"
+#include "pemmet/Logging.h"
+#include "pemmet/PathHelpers.h"
+#include "pemmet/ThreadSafeManager.h"
+#include "platform/core/FerloException.h"
+#include "platform/metadata/MetadataReader.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using platform::Array;
+using platform::Date;
+using platform::Dictionary;
+using platform::Value;
+
+struct ComVantorel_FerloFileData::MetadataItem {
+    explicit MetadataItem(const QString& path) : reader(path) {}
+    std::mutex mutex;
+    platform::MetadataReader reader;
+};
+
+namespace {
+
+// The path with the symbolic links of its parent folders resolved; the last
+// component stays as it is, so a link is still the link.
+QString resolvingParentLinks(const QString& path)
+{
+    const QString clean = pemmetStandardizedPath(path);
+    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return clean;
+    const QString parent = pemmetStringByResolvingSymlinksInPath(clean.left(slash));
+    return (parent == QLatin1String("/") ? QString() : parent) + clean.mid(slash);
+}
+
+QString resourceType(quint32 mode)
+{
+    using Types = ComVantorel_FerloFileData::ResourceTypes;
+    switch (mode & S_IFMT) {
+    case S_IFREG: return Types::regular;
+    case S_IFDIR: return Types::directory;
+    case S_IFLNK: return Types::symbolicLink;
+    case S_IFIFO: return Types::namedPipe;
+    case S_IFCHR: return Types::characterSpecial;
+    case S_IFBLK: return Types::blockSpecial;
+    case S_IFSOCK: return Types::socket;
+    default: return Types::unknown;
+    }
+}
+
+Date dateOf(const struct statx_timestamp& time)
+{
+    return Date::fromUnixTime(double(time.tv_sec) + double(time.tv_nsec) / 1e9);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- construction
+
+QString ComVantorel_FerloFileData::_lastPathComponent(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 || path.size() == 1 ? path : path.mid(slash + 1);
+}
+
+QString ComVantorel_FerloFileData::_deletingLastPathComponent(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || path.size() == 1)
+        return QString(QLatin1String(""));
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+ComVantorel_FerloFileData::ComVantorel_FerloFileData(Passkey, const QUrl& url)
+{
+    setURL(url);
+    originalPath_ = url.toLocalFile();
+}
+
+ComVantorel_FerloFileData::~ComVantorel_FerloFileData() = default;
+
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataWithURL(const QUrl& url)
+{
+    return std::make_shared<ComVantorel_FerloFileData>(Passkey{}, url);
+}
+
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataWithPath(const QString& path)
+{
+    return fileDataWithURL(QUrl::fromLocalFile(path));
+}
+
+bool ComVantorel_FerloFileData::isEqual(const platform::Object& other) const
+{
+    const auto* fileData = dynamic_cast<const ComVantorel_FerloFileData*>(&other);
+    return fileData && fileData->URL() == URL();
+}
+
+std::size_t ComVantorel_FerloFileData::hash() const
+{
+    return qHash(URL());
+}
+
+QString ComVantorel_FerloFileData::description() const
+{
+    return QStringLiteral("<%1: 0x%2> %3")
+        .arg(className(), QString::number(reinterpret_cast<quintptr>(this), 16), path());
+}
+
+platform::ObjectPtr ComVantorel_FerloFileData::copy() const
+{
+    return copyFileData();
+}
+
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::copyFileData() const
+{
+    auto other = fileDataWithURL(URL());
+    {
+        std::lock_guard lock(propertyMutex_);
+        other->ferloAttributes_ = ferloAttributes_;
+        other->context_ = context_;
+    }
+    {
+        std::lock_guard lock(metadataMutex_);
+        other->mdItem_ = mdItem_;
+    }
+    other->subfolderLevel_.store(subfolderLevel_.load());
+    other->sizesInvisibleFiles_.store(sizesInvisibleFiles_.load());
+    std::lock_guard lock(cacheMutex_);
+    other->cachedSize_ = cachedSize_;
+    other->cachedFinderComment_ = cachedFinderComment_;
+    return other;
+}
+
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::self()
+{
+    return std::static_pointer_cast<ComVantorel_FerloFileData>(shared_from_this());
+}
+
+std::weak_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::weakSelf()
+{
+    return self();
+}
+
+// ---------------------------------------------------------------- properties
+
+QUrl ComVantorel_FerloFileData::URL() const
+{
+    return QUrl::fromLocalFile(path());
+}
+
+void ComVantorel_FerloFileData::setURL(const QUrl& url)
+{
+    const QString given = url.toLocalFile();
+    if (given.isEmpty())
+        return;
+    const QString resolved = resolvingParentLinks(given);
+    {
+        std::lock_guard lock(propertyMutex_);
+        path_ = resolved;
+    }
+    dropCaches();
+}
+
+std::optional<Dictionary> ComVantorel_FerloFileData::ferloAttributes() const
+{
+    std::lock_guard lock(propertyMutex_);
+    return ferloAttributes_;
+}
+
+void ComVantorel_FerloFileData::setFerloAttributes(std::optional<Dictionary> record)
+{
+    std::lock_guard lock(propertyMutex_);
+    ferloAttributes_ = std::move(record);
+}
+
+std::optional<Dictionary> ComVantorel_FerloFileData::executionContext() const
+{
+    std::lock_guard lock(propertyMutex_);
+    return context_;
+}
+
+void ComVantorel_FerloFileData::setExecutionContext(std::optional<Dictionary> context)
+{
+    std::lock_guard lock(propertyMutex_);
+    context_ = std::move(context);
+}
+
+std::optional<Dictionary> ComVantorel_FerloFileData::parentContentsDB() const
+{
+    std::lock_guard lock(propertyMutex_);
+    return parentContentsDB_;
+}
+
+void ComVantorel_FerloFileData::setParentContentsDB(std::optional<Dictionary> table)
+{
+    std::lock_guard lock(propertyMutex_);
+    parentContentsDB_ = std::move(table);
+}
+
+QString ComVantorel_FerloFileData::originalPath() const
+{
+    std::lock_guard lock(propertyMutex_);
+    return originalPath_;
+}
+
+std::thread::id ComVantorel_FerloFileData::sizeCalculatingThread() const
+{
+    std::lock_guard lock(propertyMutex_);
+    return sizeCalculatingThread_;
+}
+
+void ComVantorel_FerloFileData::setSizeCalculatingThread(std::thread::id thread)
+{
+    std::lock_guard lock(propertyMutex_);
+    sizeCalculatingThread_ = thread;
+}
+
+QString ComVantorel_FerloFileData::cachedTextContent() const
+{
+    std::lock_guard lock(propertyMutex_);
+    return cachedTextContent_;
+}
+
+void ComVantorel_FerloFileData::setCachedTextContent(const QString& text)
+{
+    std::lock_guard lock(propertyMutex_);
+    cachedTextContent_ = text;
+}
+
+Value ComVantorel_FerloFileData::contextValue(const QString& key) const
+{
+    const std::optional<Dictionary> context = executionContext();
+    return context ? context->value(key) : Value();
+}
+
+Value ComVantorel_FerloFileData::recordValue(const QString& key) const
+{
+    const std::optional<Dictionary> record = ferloAttributes();
+    return record ? record->value(key) : Value();
+}
+
+void ComVantorel_FerloFileData::markContextDirty()
+{
+    if (std::optional<Dictionary> context = executionContext())
+        context->setValue(ContextKeys::isDirty, true);
+}
+
+// ---------------------------------------------------------------- caches
+
+void ComVantorel_FerloFileData::dropCaches()
+{
+    {
+        std::lock_guard lock(cacheMutex_);
+        attributes_.reset();
+        cachedSize_ = 0;
+        cachedFinderComment_.reset();
+        cachedDateAdded_.reset();
+    }
+    {
+        std::lock_guard lock(propertyMutex_);
+        cachedTextContent_ = QString();
+    }
+    _invalidateMetadata();
+}
+
+void ComVantorel_FerloFileData::invalidateCacheIncludingURL(bool includingURL)
+{
+    // The URL is made from the path on every read, so a fresh URL keeps
+    // nothing of the old item; only the caches need dropping.
+    (void)includingURL;
+    dropCaches();
+}
+
+void ComVantorel_FerloFileData::invalidateCachedData()
+{
+    invalidateCacheIncludingURL(true);
+}
+
+void ComVantorel_FerloFileData::savePath()
+{
+    std::lock_guard lock(propertyMutex_);
+    if (savedPath_.isEmpty())
+        savedPath_ = path_;
+}
+
+void ComVantorel_FerloFileData::restorePath()
+{
+    QString saved;
+    {
+        std::lock_guard lock(propertyMutex_);
+        saved = std::exchange(savedPath_, QString());
+    }
+    if (!saved.isEmpty())
+        setURL(QUrl::fromLocalFile(saved));
+}
+
+std::optional<ComVantorel_FerloFileData::PosixAttributes> ComVantorel_FerloFileData::_posixAttributes()
+{
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (attributes_)
+            return attributes_;
+    }
+    const QString itemPath = path();
+    struct statx info {};
+    if (::statx(AT_FDCWD, QFile::encodeName(itemPath).constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+        const platform::Error error = platform::posixError(errno, QStringLiteral("statx"));
+        PemmetLog(QStringLiteral("DEBUG: Could not get attributes for file %1: %2").arg(itemPath, error.description));
+        return std::nullopt;
+    }
+    PosixAttributes attributes;
+    attributes.mode = info.stx_mode;
+    attributes.fileType = resourceType(info.stx_mode);
+    attributes.size = info.stx_size;
+    attributes.device = (quint64(info.stx_dev_major) << 32) | info.stx_dev_minor;
+    attributes.inode = info.stx_ino;
+    attributes.userId = info.stx_uid;
+    attributes.groupId = info.stx_gid;
+    if ((info.stx_mask & STATX_BTIME) && (info.stx_btime.tv_sec != 0 || info.stx_btime.tv_nsec != 0))
+        attributes.creationDate = dateOf(info.stx_btime);
+    attributes.modificationDate = dateOf(info.stx_mtime);
+    attributes.accessDate = dateOf(info.stx_atime);
+    attributes.statusChangeDate = dateOf(info.stx_ctime);
+    std::lock_guard lock(cacheMutex_);
+    // A read racing with invalidation may store the older answer; the next
+    // invalidation drops it again, as for any cache filled just before a change.
+    attributes_ = attributes;
+    return attributes;
+}
+
+void ComVantorel_FerloFileData::_invalidatePosixAttributes()
+{
+    std::lock_guard lock(cacheMutex_);
+    attributes_.reset();
+}
+
+std::shared_ptr<ComVantorel_FerloFileData::MetadataItem> ComVantorel_FerloFileData::_metadataItem(bool* hasItem)
+{
+    if (hasItem)
+        *hasItem = false;
+    const std::optional<PosixAttributes> attributes = _posixAttributes();
+    if (attributes && attributes->fileType == ResourceTypes::symbolicLink)
+        return nullptr;
+    std::lock_guard lock(metadataMutex_);
+    if (!mdItem_) {
+        if (!attributes)
+            throw platform::FerloException(metadataException,
+                                           QStringLiteral("Could not retrieve metadata for file: %1").arg(path()));
+        mdItem_ = std::make_shared<MetadataItem>(path());
+    }
+    if (hasItem)
+        *hasItem = true;
+    return mdItem_;
+}
+
+Value ComVantorel_FerloFileData::_metadataValue(const QString& attributeName, bool* hasItem)
+{
+    const std::shared_ptr<MetadataItem> item = _metadataItem(hasItem);
+    if (!item)
+        return Value();
+    std::lock_guard lock(item->mutex);
+    return item->reader.value(attributeName);
+}
+
+std::optional<QStringList> ComVantorel_FerloFileData::_metadataAttributeNames()
+{
+    const std::shared_ptr<MetadataItem> item = _metadataItem(nullptr);
+    if (!item)
+        return std::nullopt;
+    std::lock_guard lock(item->mutex);
+    platform::Error error;
+    std::optional<QStringList> names = item->reader.attributeNames(&error);
+    if (!names)
+        throw platform::FerloException(metadataException,
+                                       QStringLiteral("Could not retrieve metadata for file: %1").arg(path()));
+    return names;
+}
+
+void ComVantorel_FerloFileData::_invalidateMetadata()
+{
+    std::lock_guard lock(metadataMutex_);
+    mdItem_.reset();
+}
+
+// ---------------------------------------------------------------- wrapping
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::_wrapString(const QString& string, const QString& key)
+{
+    auto wrapper = ComVantorel_FerloString::ferloStringWithString(string);
+    wrapper->setFileData(weakSelf());
+    wrapper->setKey(key);
+    return wrapper;
+}
+
+ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::_wrapDate(std::optional<Date> date, const QString& key)
+{
+    auto wrapper = ComVantorel_FerloDate::ferloDateWithDate(date);
+    wrapper->setFileData(weakSelf());
+    wrapper->setKey(key);
+    return wrapper;
+}
+
+ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::_wrapArray(const Array& array, const QString& key)
+{
+    auto wrapper = ComVantorel_FerloArray::ferloArrayWithArray(array);
+    wrapper->setFileData(weakSelf());
+    wrapper->setKey(key);
+    return wrapper;
+}
+
+ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::_wrapArray(const QStringList& strings,
+                                                                          const QString& key)
+{
+    auto wrapper = ComVantorel_FerloArray::ferloArrayWithStrings(strings);
+    wrapper->setFileData(weakSelf());
+    wrapper->setKey(key);
+    return wrapper;
+}
+
+ComVantorel_FerloFileData::NumberPtr ComVantorel_FerloFileData::_wrapNumber(const Value& number, const QString& key)
+{
+    auto wrapper = ComVantorel_FerloNumberProxy::ferloNumberWithNumber(number);
+    wrapper->setFileData(weakSelf());
+    wrapper->setKey(key);
+    return wrapper;
+}
+
+// ---------------------------------------------------------------- record access
+
+ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::lastErrorTime()
+{
+    const Value time = recordValue(RecordKeys::lastExecutionErrorTime);
+    return _wrapDate(time.isDate() ? std::optional<Date>(time.toDate()) : std::nullopt,
+                     QStringLiteral("lastErrorTime"));
+}
+
+void ComVantorel_FerloFileData::setLastErrorTime(std::optional<Date> time)
+{
+    std::optional<Dictionary> record = ferloAttributes();
+    if (!record)
+        return;
+    if (time)
+        record->setValue(RecordKeys::lastExecutionErrorTime, *time);
+    else
+        record->remove(RecordKeys::lastExecutionErrorTime);
+}
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::lastErrorMessage()
+{
+    return _wrapString(recordValue(RecordKeys::lastErrorMessage).toString(), QStringLiteral("lastErrorMessage"));
+}
+
+void ComVantorel_FerloFileData::setLastErrorMessage(const QString& message)
+{
+    std::optional<Dictionary> record = ferloAttributes();
+    if (!record)
+        return;
+    if (message.isNull())
+        record->remove(RecordKeys::lastErrorMessage);
+    else
+        record->setValue(RecordKeys::lastErrorMessage, message);
+}
+
+std::optional<platform::Error> ComVantorel_FerloFileData::lastError() const
+{
+    const Value stored = recordValue(RecordKeys::lastError);
+    if (!stored.isDictionary())
+        return std::nullopt;
+    const Dictionary error = stored.toDictionary();
+    const Value domain = error.value(RecordKeys::errorDomain);
+    const Value code = error.value(RecordKeys::errorCode);
+    if (domain.isNull() || !code.isNumber())
+        return std::nullopt;
+    return platform::Error{domain.toString(), qint32(code.toInteger()),
+                           error.value(RecordKeys::errorDescription).toString()};
+}
+
+void ComVantorel_FerloFileData::setLastError(const std::optional<platform::Error>& error)
+{
+    if (!error)
+        return;
+    std::optional<Dictionary> record = ferloAttributes();
+    if (!record)
+        return;
+    QString description = error->description;
+    if (description.isEmpty() && error->domain == QLatin1String("NSPOSIXErrorDomain"))
+        description = QString::fromLocal8Bit(std::strerror(int(error->code)));
+    Dictionary stored{{RecordKeys::errorDomain, error->domain}, {RecordKeys::errorCode, error->code}};
+    if (!description.isEmpty())
+        stored.setValue(RecordKeys::errorDescription, description);
+    record->setValue(RecordKeys::lastError, stored);
+}
+
+std::optional<Dictionary> ComVantorel_FerloFileData::currentValueCache()
+{
+    std::optional<Dictionary> record = ferloAttributes();
+    if (!record)
+        return std::nullopt;
+    Dictionary caches;
+    const Value stored = record->value(RecordKeys::valueCache);
+    if (stored.isDictionary()) {
+        caches = stored.toDictionary();
+    } else {
+        record->setValue(RecordKeys::valueCache, caches);
+        markContextDirty();
+    }
+    const platform::ObjectPtr rule = contextValue(ContextKeys::currentRule).toObject();
+    const auto* identified = dynamic_cast<const ComVantorel_FerloIdentifiedRule*>(rule.get());
+    const QString identifier = identified ? identified->identifierString() : QString();
+    if (identifier.isEmpty())
+        return std::nullopt;
+    const Value entry = caches.value(identifier);
+    if (entry.isDictionary())
+        return entry.toDictionary();
+    Dictionary fresh;
+    caches.setValue(identifier, fresh);
+    markContextDirty();
+    return fresh;
+}
+
+int ComVantorel_FerloFileData::compareByDateAdded(ComVantorel_FerloFileData& other)
+{
+    const double mine = dateAdded()->timeIntervalSinceReferenceDate();
+    const double theirs = other.dateAdded()->timeIntervalSinceReferenceDate();
+    return mine < theirs ? -1 : (mine > theirs ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- key-value access
+
+Value ComVantorel_FerloFileData::valueForKey(const QString& key)
+{
+    const AttributeTable& table = attributeTable();
+    const auto row = table.getters.constFind(key);
+    if (row != table.getters.constEnd())
+        return (*row)(*this);
+    return valueForUndefinedKey(key);
+}
+
+Value ComVantorel_FerloFileData::valueForUndefinedKey(const QString& key)
+{
+    if (key.startsWith(builtInPrefix))
+        return valueForKey(key.mid(builtInPrefix.size()));
+    for (const auto& [prefix, getter] : attributeTable().prefixes) {
+        if (key.startsWith(prefix))
+            return getter(*this, key.mid(prefix.size()));
+    }
+    throw platform::FerloException(undefinedKeyException,
+                                   QStringLiteral("The file data has no attribute for the key %1.").arg(key));
+}
+
+bool ComVantorel_FerloFileData::hasAttributeKey(const QString& key)
+{
+    return attributeTable().getters.contains(key);
+}
+
+QStringList ComVantorel_FerloFileData::attributeKeys()
+{
+    QStringList keys = attributeTable().getters.keys();
+    keys.sort();
+    return keys;
+}
+
+// Every attribute a condition reads by key. A row names the member of the
+// same name; the value is wrapped by the member itself.
+#define FERLO_ATTRIBUTE(member) \
+    {QStringLiteral(#member), [](ComVantorel_FerloFileData& file) -> Value { return Value(file.member()); }}
+
+const ComVantorel_FerloFileData::AttributeTable& ComVantorel_FerloFileData::attributeTable()
+{
+    static const AttributeTable table = [] {
+        AttributeTable t;
+        t.getters = {
+            {QStringLiteral("path"),
+             [](ComVantorel_FerloFileData& file) -> Value { return file._wrapString(file.path(), QStringLiteral("path")); }},
+            {QStringLiteral("displayName"),
+             [](ComVantorel_FerloFileData& file) -> Value {
+                 return file._wrapString(file.displayName(), QStringLiteral("displayName"));
+             }},
+            {QStringLiteral("lastError"),
+             [](ComVantorel_FerloFileData& file) -> Value {
+                 const std::optional<platform::Error> error = file.lastError();
+                 if (!error)
+                     return Value();
+                 return Dictionary{{RecordKeys::errorDomain, error->domain},
+                                   {RecordKeys::errorCode, error->code},
+                                   {RecordKeys::errorDescription, error->description}};
+             }},
+            FERLO_ATTRIBUTE(displayBasename),
+            FERLO_ATTRIBUTE(displayExtension),
+            FERLO_ATTRIBUTE(displaySmartExtension),
+            FERLO_ATTRIBUTE(displayPath),
+            FERLO_ATTRIBUTE(icon),
+            FERLO_ATTRIBUTE(isDirectory),
+            FERLO_ATTRIBUTE(isFolder),
+            FERLO_ATTRIBUTE(isAlias),
+            FERLO_ATTRIBUTE(exists),
+            FERLO_ATTRIBUTE(name),
+            FERLO_ATTRIBUTE(directory),
+            FERLO_ATTRIBUTE(basename),
+            FERLO_ATTRIBUTE(extension),
+            FERLO_ATTRIBUTE(displayExtensions),
+            FERLO_ATTRIBUTE(originalPath),
+            FERLO_ATTRIBUTE(originalDirectory),
+            FERLO_ATTRIBUTE(originalDirectoryName),
+            FERLO_ATTRIBUTE(originalDirectoryRelativeToWatchedFolder),
+            FERLO_ATTRIBUTE(watchedDirectory),
+            FERLO_ATTRIBUTE(isWatchedDirectory),
+            FERLO_ATTRIBUTE(fileType),
+            FERLO_ATTRIBUTE(currentDate),
+            FERLO_ATTRIBUTE(processTime),
+            FERLO_ATTRIBUTE(creationDate),
+            FERLO_ATTRIBUTE(modificationDate),
+            FERLO_ATTRIBUTE(accessDate),
+            FERLO_ATTRIBUTE(dateAdded),
+            FERLO_ATTRIBUTE(dateMatched),
+            FERLO_ATTRIBUTE(dateCreated),
+            FERLO_ATTRIBUTE(dateModified),
+            FERLO_ATTRIBUTE(dateAccessed),
+            FERLO_ATTRIBUTE(today),
+            FERLO_ATTRIBUTE(thisWeek),
+            FERLO_ATTRIBUTE(thisMonth),
+            FERLO_ATTRIBUTE(thisQuarter),
+            FERLO_ATTRIBUTE(thisYear),
+            FERLO_ATTRIBUTE(subitemCount),
+            FERLO_ATTRIBUTE(size),
+            FERLO_ATTRIBUTE(isEmpty),
+            FERLO_ATTRIBUTE(isBusy),
+            FERLO_ATTRIBUTE(isBSDLocked),
+            FERLO_ATTRIBUTE(isFinderLocked),
+            FERLO_ATTRIBUTE(isInvisible),
+            FERLO_ATTRIBUTE(tags),
+            FERLO_ATTRIBUTE(keywords),
+            FERLO_ATTRIBUTE(finderComment),
+            FERLO_ATTRIBUTE(labelColor),
+            FERLO_ATTRIBUTE(pathSeparator),
+            FERLO_ATTRIBUTE(subfolderLevel),
+            FERLO_ATTRIBUTE(shellScript),
+            FERLO_ATTRIBUTE(appleScript),
+            FERLO_ATTRIBUTE(javaScript),
+            FERLO_ATTRIBUTE(filesystemIdentifier),
+            FERLO_ATTRIBUTE(isSmartFolder),
+            FERLO_ATTRIBUTE(lastErrorTime),
+            FERLO_ATTRIBUTE(lastErrorMessage),
+            FERLO_ATTRIBUTE(allAttributes),
+            FERLO_ATTRIBUTE(openMetaTags),
+            FERLO_ATTRIBUTE(persistentCounterValue),
+            FERLO_ATTRIBUTE(nonpersistentCounterValue),
+            // Metadata, download source and the attribute proxies.
+            FERLO_ATTRIBUTE(dateTaken),
+            FERLO_ATTRIBUTE(kind),
+            FERLO_ATTRIBUTE(kindCategoryString),
+            FERLO_ATTRIBUTE(contentType),
+            FERLO_ATTRIBUTE(contentTypes),
+            FERLO_ATTRIBUTE(spotlightContentType),
+            FERLO_ATTRIBUTE(sources),
+            FERLO_ATTRIBUTE(source),
+            FERLO_ATTRIBUTE(sourceDomain),
+            FERLO_ATTRIBUTE(baseSourceDomain),
+            FERLO_ATTRIBUTE(coreSourceDomain),
+            FERLO_ATTRIBUTE(sizeObject),
+            FERLO_ATTRIBUTE(typeObject),
+            FERLO_ATTRIBUTE(textContent),
+            FERLO_ATTRIBUTE(currentDateProxy),
+        };
+        t.prefixes = {
+            {spotlightPrefix,
+             [](ComVantorel_FerloFileData& file, const QString& name) -> Value {
+                 return file.spotlightValueForAttribute(name);
+             }},
+        };
+        return t;
+    }();
+    return table;
+}
+
+#undef FERLO_ATTRIBUTE
+
+// ---------------------------------------------------------------- FileItem / FileDataView
+
+QString ComVantorel_FerloFileData::path() const
+{
+    std::lock_guard lock(propertyMutex_);
+    return path_;
+}
+
+QString ComVantorel_FerloFileData::displayName() const
+{
+    QString shown = _lastPathComponent(path());
+    return shown.replace(QLatin1Char(':'), QLatin1Char('/'));
+}
+
+QString ComVantorel_FerloFileData::displayPath() const
+{
+    return pemmetThreadSafeManager().pemmetDisplayPathForPath(path());
+}
+
+QString ComVantorel_FerloFileData::filePath() const
+{
+    return path();
+}
+
+QString ComVantorel_FerloFileData::directoryPath() const
+{
+    return _deletingLastPathComponent(path());
+}
+
+QString ComVantorel_FerloFileData::originalDirectoryPath() const
+{
+    return _deletingLastPathComponent(originalPath());
+}
+
+QString ComVantorel_FerloFileData::watchedDirectoryPath() const
+{
+    return contextValue(ContextKeys::watchedDirectory).toString();
+}

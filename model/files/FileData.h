@@ -1,0 +1,527 @@
+#pragma once
+
+#include "model/files/FileDataView.h"
+#include "model/files/FileItem.h"
+#include "platform/core/Date.h"
+#include "platform/core/DateComponents.h"
+#include "platform/core/Error.h"
+#include "platform/core/Object.h"
+#include "platform/core/Value.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class ComVantorel_FerloString;
+class ComVantorel_FerloDate;
+class ComVantorel_FerloArray;
+class ComVantorel_FerloNumberProxy;
+class ComVantorel_FerloFileSizeProxy;
+class ComVantorel_FerloFileContentTypeProxy;
+class ComVantorel_FerloTextContentProxy;
+class ComVantorel_FerloCurrentDateProxy;
+class ComVantorel_FerloChildFileDataEnumerator;
+class ComVantorel_PemmetSpotlightInfo;
+namespace platform {
+class MetadataReader;
+}
+
+// One file or folder as the rules see it.
+//
+// The object holds the item's path and reads every attribute a condition can
+// test lazily from the file system, its extended attributes and the metadata
+// layer. It carries two dictionaries it does not own:
+// - the per-file record (`ferloAttributes`), an entry of the folder's file
+//   database shared by reference, so that what the object writes there
+//   ("Date Added", "ValueCache", ...) is what the database stores;
+// - the execution context (`executionContext`), one dictionary shared by every
+//   file data object of one processing pass.
+// Both stay unset (nullopt) until the creator sets them.
+//
+// Objects are always held by shared_ptr (make them with fileDataWithURL or
+// fileDataWithPath): the value wrappers link back to their file data weakly.
+//
+// Attribute access. Conditions read attributes by key through valueForKey(),
+// which resolves the key through ONE attribute table (key -> getter, plus
+// prefix rows such as "ferlospot:"; see FileData.cpp): a member is readable by
+// key once the table has its row. Every getter that answers a string, date, list or number
+// answers it wrapped (ComVantorel_FerloString, _FerloDate, _FerloArray,
+// _FerloNumberProxy) with the key it was read under; booleans, sizes, the
+// label colour and the attribute proxies are answered as they are. The
+// FileItem/FileDataView interfaces (path(), displayName(), icon(),
+// displayPath(), filePath(), ...) answer plain strings for code that is not a
+// condition; valueForKey("path") and valueForKey("displayName") answer them
+// wrapped.
+//
+// Failures that leave a value unknown raise platform::FerloException named
+// "FerloRuleEvaluationException" (with a reason naming the item), "Sizing
+// error" (size), "FerloMetadataException" (metadata item); the worker
+// catches them per file and per rule.
+//
+// Threads. The worker uses an object on one thread; the pane's info panel and
+// the size and text proxies read it from background threads. Therefore:
+// - the record, context, parent table, URL, original path, cached text and
+//   size thread are read and replaced under a lock (another thread never sees
+//   a half-written reference; the dictionaries themselves are not guarded);
+// - every cache (file-system attributes, metadata reader, size, comment, date
+//   added, sub-item count, size proxy) is read, filled and dropped under the
+//   cache lock; slow work (measuring, reading metadata) happens outside it or
+//   under the metadata lock of its own.
+//
+// The class is implemented in four files:
+//   FileData.cpp            the object, record, context, caches, wrappers, key table
+//   FileDataAttributes.cpp  the file attributes and setters, counters, OpenMeta tags
+//   FileDataMetadata.cpp    metadata by name, built-in attributes, photo date, kind
+//                           family, download source, attribute proxies' accessors
+//   FileDataScripts.cpp     script conditions
+//   FileDataDescendants.cpp enumerator, descendant lookup, sibling ranking
+class ComVantorel_FerloFileData final : public platform::Object,
+                                        public ComVantorel_FerloFileItem,
+                                        public ComVantorel_FerloFileDataView {
+    struct Passkey {};
+
+public:
+    using StringPtr = std::shared_ptr<ComVantorel_FerloString>;
+    using DatePtr = std::shared_ptr<ComVantorel_FerloDate>;
+    using ArrayPtr = std::shared_ptr<ComVantorel_FerloArray>;
+    using NumberPtr = std::shared_ptr<ComVantorel_FerloNumberProxy>;
+    using SpotlightInfoPtr = std::shared_ptr<const ComVantorel_PemmetSpotlightInfo>;
+
+    static QString archivedClassName() { return QStringLiteral("ComVantorel_FerloFileData"); }
+
+    // Keys of the per-file record that this class reads or writes.
+    struct RecordKeys {
+        static inline const QString dateAdded = QStringLiteral("Date Added");
+        static inline const QString dateMatched = QStringLiteral("Date Matched");
+        static inline const QString lastExecutionErrorTime = QStringLiteral("Last Execution Error Time");
+        static inline const QString lastErrorMessage = QStringLiteral("Last Error Message");
+        static inline const QString lastError = QStringLiteral("Last Error");
+        static inline const QString valueCache = QStringLiteral("ValueCache");
+        static inline const QString contents = QStringLiteral("Contents");
+        static inline const QString updatedCachedValues = QStringLiteral("UpdatedCachedValues");
+        // Inside "Last Error".
+        static inline const QString errorDomain = QStringLiteral("domain");
+        static inline const QString errorCode = QStringLiteral("code");
+        static inline const QString errorDescription = QStringLiteral("localizedDescription");
+    };
+
+    // Keys of the execution context.
+    struct ContextKeys {
+        static inline const QString mapDict = QStringLiteral("Map Dict");
+        static inline const QString watchedDirectory = QStringLiteral("Watched Directory");
+        static inline const QString processTime = QStringLiteral("Process Time");
+        static inline const QString scanInvisibles = QStringLiteral("Scan Invisibles");
+        static inline const QString triggerPaths = QStringLiteral("Trigger Paths");
+        static inline const QString textContentQueryCache = QStringLiteral("Text Content Query Cache");
+        static inline const QString isDirty = QStringLiteral("Is Dirty");
+        static inline const QString currentRule = QStringLiteral("Current Rule");
+        static inline const QString currentPredicate = QStringLiteral("Current Predicate");
+        static inline const QString dateLastMatched = QStringLiteral("Date Last Matched");
+        static inline const QString maxSubdirLevel = QStringLiteral("Max Subdir Level");
+        static inline const QString sortedValuesCaches = QStringLiteral("Sorted Values Caches");
+        static inline const QString previewMode = QStringLiteral("Preview Mode");
+    };
+
+    // Exception names and the prefixes that valueForUndefinedKey understands.
+    static inline const QString ruleEvaluationException = QStringLiteral("FerloRuleEvaluationException");
+    static inline const QString metadataException = QStringLiteral("FerloMetadataException");
+    static inline const QString sizingErrorException = QStringLiteral("Sizing error");
+    static inline const QString undefinedKeyException = QStringLiteral("NSUnknownKeyException");
+    static inline const QString builtInPrefix = QStringLiteral("ferlobuiltin:");
+    static inline const QString spotlightPrefix = QStringLiteral("ferlospot:");
+
+    // What `fileType` answers.
+    struct ResourceTypes {
+        static inline const QString regular = QStringLiteral("Regular");
+        static inline const QString directory = QStringLiteral("Directory");
+        static inline const QString symbolicLink = QStringLiteral("SymbolicLink");
+        static inline const QString namedPipe = QStringLiteral("NamedPipe");
+        static inline const QString characterSpecial = QStringLiteral("CharacterSpecial");
+        static inline const QString blockSpecial = QStringLiteral("BlockSpecial");
+        static inline const QString socket = QStringLiteral("Socket");
+        static inline const QString unknown = QStringLiteral("Unknown");
+    };
+
+    // The file-system attributes of the item, from one statx that does not
+    // follow a final symbolic link (a link is described itself).
+    struct PosixAttributes {
+        quint32 mode = 0;
+        QString fileType; // one of ResourceTypes
+        quint64 size = 0;
+        quint64 device = 0; // the file-system number
+        quint64 inode = 0;
+        quint32 userId = 0;
+        quint32 groupId = 0;
+        std::optional<platform::Date> creationDate; // birth time, where the file system records one
+        platform::Date modificationDate;
+        platform::Date accessDate;
+        platform::Date statusChangeDate;
+    };
+
+    // The "not found" rank of getRank.
+    static constexpr quint64 notFound = quint64(std::numeric_limits<qint64>::max());
+
+    // Items the descendant enumerator cannot read go to such a handler (path,
+    // error); answering true goes on with the walk, false stops it.
+    using DescendantErrorHandler = std::function<bool(const QString& path, const platform::Error& error)>;
+
+    // ------------------------------------------------------------ construction (FileData.cpp)
+
+    static std::shared_ptr<ComVantorel_FerloFileData> fileDataWithURL(const QUrl& url);
+    static std::shared_ptr<ComVantorel_FerloFileData> fileDataWithPath(const QString& path);
+    // Use the two class operations above; the key keeps others out.
+    ComVantorel_FerloFileData(Passkey, const QUrl& url);
+    ~ComVantorel_FerloFileData() override;
+    ComVantorel_FerloFileData(const ComVantorel_FerloFileData&) = delete;
+    ComVantorel_FerloFileData& operator=(const ComVantorel_FerloFileData&) = delete;
+
+    // Equal when the other object is file data with an equal URL; the hash is the URL's.
+    QString className() const override { return archivedClassName(); }
+    bool isEqual(const platform::Object& other) const override;
+    std::size_t hash() const override;
+    // "<ComVantorel_FerloFileData: 0x...> /the/path"
+    QString description() const override;
+    // A new object on the same URL sharing this one's record and context (the
+    // same dictionaries); it takes over the metadata reader, subfolder level,
+    // hidden-files flag, cached size and cached comment. Its originalPath is
+    // the current path.
+    platform::ObjectPtr copy() const override;
+    std::shared_ptr<ComVantorel_FerloFileData> copyFileData() const;
+
+    // ------------------------------------------------------------ properties (FileData.cpp)
+
+    QUrl URL() const;
+    // Stores the URL with the symbolic links of its parent folders resolved
+    // (the last component stays as it is) and drops the caches as
+    // invalidateCacheIncludingURL(false) does. An empty URL changes nothing.
+    void setURL(const QUrl& url);
+
+    std::optional<platform::Dictionary> ferloAttributes() const;
+    void setFerloAttributes(std::optional<platform::Dictionary> record);
+    std::optional<platform::Dictionary> executionContext() const;
+    void setExecutionContext(std::optional<platform::Dictionary> context);
+    // The "Contents" table of the parent folder's record, in which this
+    // item's record is an entry.
+    std::optional<platform::Dictionary> parentContentsDB() const;
+    void setParentContentsDB(std::optional<platform::Dictionary> table);
+
+    bool sizesInvisibleFiles() const { return sizesInvisibleFiles_.load(); }
+    void setSizesInvisibleFiles(bool on) { sizesInvisibleFiles_.store(on); }
+    // The path given at creation, before any change.
+    QString originalPath() const;
+    // The thread that computes the size for display; a default id when none.
+    std::thread::id sizeCalculatingThread() const;
+    void setSizeCalculatingThread(std::thread::id thread);
+    // Depth below the watched folder; 0 for its direct children.
+    quint64 subfolderLevel() const { return subfolderLevel_.load(); }
+    void setSubfolderLevel(quint64 level) { subfolderLevel_.store(level); }
+    // The extracted text of the file (set by the text-content proxy); null when none.
+    QString cachedTextContent() const;
+    void setCachedTextContent(const QString& text);
+
+    // ------------------------------------------------------------ caches (FileData.cpp)
+
+    // With `includingURL` the URL is made afresh as well. Either way the
+    // file-system attributes, cached size, cached comment, cached text, cached
+    // date added and the metadata reader are dropped; the sub-item count, the
+    // size proxy, the counters, record and context stay.
+    void invalidateCacheIncludingURL(bool includingURL);
+    // invalidateCacheIncludingURL(true); actions call it after changing the item.
+    void invalidateCachedData();
+    // Remembers the current path unless one is remembered already (the first wins).
+    void savePath();
+    // Goes back to the remembered path (through setURL) and forgets it; nothing
+    // when none is remembered.
+    void restorePath();
+
+    // The item's file-system attributes, read once and cached; nothing (after
+    // a debug log line) when the read fails, and the next call tries again.
+    std::optional<PosixAttributes> _posixAttributes();
+    void _invalidatePosixAttributes();
+
+    // The item's metadata, from one platform::MetadataReader made on first use
+    // and kept until invalidation. A symbolic link has none: *hasItem is set
+    // false and the value is null. An item that cannot be examined (it does
+    // not exist) raises "FerloMetadataException" ("Could not retrieve metadata
+    // for file: %1"). The reader is used under a lock of its own, so any
+    // thread may ask.
+    platform::Value _metadataValue(const QString& attributeName, bool* hasItem = nullptr);
+    // The names of the attributes the item has values for; nothing for a link.
+    std::optional<QStringList> _metadataAttributeNames();
+    void _invalidateMetadata();
+
+    // ------------------------------------------------------------ wrapping (FileData.cpp)
+
+    // A wrapper of the value linked to this object under `key`. A missing
+    // date gives a null-date wrapper (ferloIsEmpty) carrying this object and
+    // the key; a missing list the empty list; a number may be missing (null).
+    StringPtr _wrapString(const QString& string, const QString& key);
+    DatePtr _wrapDate(std::optional<platform::Date> date, const QString& key);
+    ArrayPtr _wrapArray(const platform::Array& array, const QString& key);
+    ArrayPtr _wrapArray(const QStringList& strings, const QString& key);
+    NumberPtr _wrapNumber(const platform::Value& number, const QString& key);
+
+    // ------------------------------------------------------------ record access (FileData.cpp)
+
+    // "Last Execution Error Time" (null date when absent); nullopt removes it.
+    DatePtr lastErrorTime();
+    void setLastErrorTime(std::optional<platform::Date> time);
+    // "Last Error Message" ("" when absent); a null string removes it.
+    StringPtr lastErrorMessage();
+    void setLastErrorMessage(const QString& message);
+    // "Last Error" as {"domain", "code", "localizedDescription"}. Setting
+    // nothing changes nothing; an error without a description in the POSIX
+    // domain gets the system's text for its code.
+    std::optional<platform::Error> lastError() const;
+    void setLastError(const std::optional<platform::Error>& error);
+
+    // The value cache of the rule in the context's "Current Rule" (a
+    // ComVantorel_FerloIdentifiedRule): the record's "ValueCache" entry under
+    // the rule's identifier, each level made (and "Is Dirty" set) when
+    // missing. Without a rule identifier nothing is answered, though a
+    // missing "ValueCache" is still made. Without a record nothing is made.
+    std::optional<platform::Dictionary> currentValueCache();
+
+    // Orders by dateAdded, oldest first (-1, 0, 1).
+    int compareByDateAdded(ComVantorel_FerloFileData& other);
+
+    // ------------------------------------------------------------ key-value access (FileData.cpp)
+
+    // The attribute of that key, through the attribute table. A key the table
+    // lacks goes to valueForUndefinedKey.
+    platform::Value valueForKey(const QString& key);
+    // "ferlobuiltin:<name>" is valueForKey(name); "ferlospot:<name>" is the
+    // metadata attribute of that name (spotlightValueForAttribute); any other
+    // key raises undefinedKeyException.
+    platform::Value valueForUndefinedKey(const QString& key);
+    // Whether the table has a row for `key` (prefixed keys excluded), and all its keys, sorted.
+    static bool hasAttributeKey(const QString& key);
+    static QStringList attributeKeys();
+
+    // ------------------------------------------------------------ FileItem / FileDataView (FileData.cpp)
+
+    QString path() const override;          // the URL's path
+    QString displayName() const override;   // name() with ":" shown as "/"
+    QString icon() const override;          // icon-theme name of the item's type (FileDataAttributes.cpp)
+    QString displayPath() const override;   // "~/..." form of the path
+    QString filePath() const override;
+    QString directoryPath() const override;
+    QString originalDirectoryPath() const override;
+    QString watchedDirectoryPath() const override;
+
+    // ------------------------------------------------------------ file attributes (FileDataAttributes.cpp)
+
+    StringPtr displayBasename();
+    StringPtr displayExtension();
+    StringPtr displaySmartExtension();
+    bool isDirectory();
+    // A directory; no folder is a single document (package) on this system.
+    bool isFolder();
+    // A symbolic link (the stand-in for aliases).
+    bool isAlias();
+    bool exists();
+    StringPtr name();
+    StringPtr directory();
+    StringPtr basename();
+    StringPtr extension();
+    ArrayPtr displayExtensions();
+    StringPtr originalDirectory();
+    StringPtr originalDirectoryName();
+    StringPtr originalDirectoryRelativeToWatchedFolder();
+    StringPtr watchedDirectory();
+    bool isWatchedDirectory();
+    // One of ResourceTypes; a link reports symbolicLink.
+    StringPtr fileType();
+    platform::Date currentDate();
+    // The context's "Process Time", else now.
+    DatePtr processTime();
+    DatePtr creationDate();
+    DatePtr modificationDate();
+    DatePtr accessDate();
+    DatePtr dateAdded();
+    DatePtr dateMatched();
+    // The same values as creationDate, modificationDate, accessDate, keyed by those names.
+    DatePtr dateCreated();
+    DatePtr dateModified();
+    DatePtr dateAccessed();
+    // The period markers of the date extensions, recognised by identity. They
+    // come with the condition operators; until then these answer null.
+    platform::Value today();
+    platform::Value thisWeek();
+    platform::Value thisMonth();
+    platform::Value thisQuarter();
+    platform::Value thisYear();
+    NumberPtr subitemCount();
+    // Bytes of the item (a folder: all it holds; hidden files only with
+    // sizesInvisibleFiles). 0 is measured again on every call.
+    quint64 size();
+    bool isEmpty();
+    bool isBusy();
+    bool isBSDLocked();
+    bool isFinderLocked();
+    bool isInvisible();
+    ArrayPtr tags();
+    ArrayPtr keywords();
+    StringPtr finderComment();
+    // Colour index 0 to 7 (the label colour table maps it to the stored label number).
+    unsigned labelColor();
+    QString pathSeparator() const { return QStringLiteral("/"); }
+    // Script-condition keys: the object itself.
+    std::shared_ptr<ComVantorel_FerloFileData> shellScript();
+    std::shared_ptr<ComVantorel_FerloFileData> appleScript();
+    std::shared_ptr<ComVantorel_FerloFileData> javaScript();
+    // The file-system number of the item's volume (integer).
+    platform::Value filesystemIdentifier();
+    bool isSmartFolder();
+    ArrayPtr allAttributes();
+    ArrayPtr openMetaTags();
+    quint64 persistentCounterValue();
+    quint64 nonpersistentCounterValue();
+
+    // Setters for actions.
+    // Stores the tags; raises "FerloRuleEvaluationException" when they cannot be written.
+    void setTags(const QStringList& tags);
+    // Keywords are kept inside documents, which this system does not rewrite:
+    // answers false with an error (never reports success for nothing).
+    bool setKeywords(const QStringList& keywords, platform::Error* error);
+    // Remembers the comment for later reads of this object; writes nothing.
+    void setFinderComment(const QString& comment);
+    // Colour index 0 to 7; false with *error when it cannot be stored.
+    bool setLabelColor(unsigned colourIndex, platform::Error* error = nullptr);
+    // Writes the tags with the OpenMeta tool ("OMToolPath"); false with
+    // *error when no tool is set up or it fails.
+    bool setOpenMetaTags(const QStringList& tags, platform::Error* error = nullptr);
+
+    // Directory counter, while the caller holds the directory's lock file.
+    void startCounterSessionForPath(const QString& directory);
+    void incrementCounterValue();
+    void endCounterSessionForPath(const QString& directory);
+    // "user.com.vantorel.Ferlo.DirectoryCounter"
+    static QByteArray directoryCounterAttribute();
+    // Colour index -> stored label number.
+    static const std::array<int, 8>& labelColourTable();
+
+    // ------------------------------------------------------------ metadata, source, derived (FileDataMetadata.cpp)
+
+    // The built-in attributes: name -> info ("dateTaken").
+    static const QHash<QString, SpotlightInfoPtr>& builtInAttributesDict();
+    static QList<SpotlightInfoPtr> builtInAttributes();
+    static SpotlightInfoPtr infoForBuiltInAttribute(const QString& name);
+    // 1970-01-01 00:00:00 UTC and the distant past: photo dates that mean none.
+    static const QList<platform::Date>& zeroDates();
+
+    // The metadata attribute `name` ("ferlospot:<name>"), wrapped by its
+    // type with the whole prefixed key, or the typed empty value.
+    platform::Value spotlightValueForAttribute(const QString& name);
+    DatePtr dateTaken();
+    StringPtr kind();
+    StringPtr kindCategoryString();
+    StringPtr contentType();
+    ArrayPtr contentTypes();
+    StringPtr spotlightContentType();
+    ArrayPtr sources();
+    StringPtr source();
+    StringPtr sourceDomain();
+    StringPtr baseSourceDomain();
+    StringPtr coreSourceDomain();
+    std::optional<platform::DateComponents> _parseImageDateString(const QString& text);
+    std::optional<platform::Date> _dateFromDateTakenString(const QString& text, const QTimeZone& timeZone);
+
+    // The attribute proxies. sizeObject is made once and kept (in
+    // cachedSizeProxy_, under the cache lock); the others are new on every call.
+    std::shared_ptr<ComVantorel_FerloFileSizeProxy> sizeObject();
+    std::shared_ptr<ComVantorel_FerloFileContentTypeProxy> typeObject();
+    std::shared_ptr<ComVantorel_FerloTextContentProxy> textContent();
+    std::shared_ptr<ComVantorel_FerloCurrentDateProxy> currentDateProxy();
+
+    // ------------------------------------------------------------ script conditions (FileDataScripts.cpp)
+
+    // `script` is a ComVantorel_FerloShellScript or a ComVantorel_PemmetFileAlias
+    // of a script file; true when it exits with status 0.
+    bool passesShellScript(const platform::Value& script);
+    // `script` is a ComVantorel_FerloOSAScript.
+    bool passesAppleScript(const platform::Value& script);
+    bool passesJavaScript(const platform::Value& script);
+    bool passesOSAScript(const platform::Value& script, const QString& languageName);
+
+    // ------------------------------------------------------------ descendants (FileDataDescendants.cpp)
+
+    std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator> enumeratorForDescendants();
+    std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator>
+    enumeratorForDescendantsWithErrorHandler(DescendantErrorHandler handler);
+    // The file data of a descendant joined to its record (records made for
+    // new items, renamed ones followed through the context's "Map Dict").
+    std::shared_ptr<ComVantorel_FerloFileData> fileDataForDescendantAtURL(const QUrl& url);
+    // Entries {"url", "value"} of the siblings, largest value first.
+    platform::Array siblingsSortedByKey(const QString& key);
+    // Position in siblingsSortedByKey (notFound when absent) and its length.
+    void getRank(quint64* rank, quint64* count, const QString& key);
+
+private:
+    using AttributeGetter = platform::Value (*)(ComVantorel_FerloFileData&);
+    using PrefixGetter = platform::Value (*)(ComVantorel_FerloFileData&, const QString& rest);
+    struct AttributeTable {
+        QHash<QString, AttributeGetter> getters;
+        QList<std::pair<QString, PrefixGetter>> prefixes;
+    };
+    static const AttributeTable& attributeTable();
+
+    // "c" of "/a/b/c" ("/" stays "/"), and "/a/b" ("/" for "/a", "" for "/").
+    static QString _lastPathComponent(const QString& path);
+    static QString _deletingLastPathComponent(const QString& path);
+    std::shared_ptr<ComVantorel_FerloFileData> self();
+    std::weak_ptr<ComVantorel_FerloFileData> weakSelf();
+    platform::Value contextValue(const QString& key) const;
+    platform::Value recordValue(const QString& key) const;
+    void markContextDirty();
+    void dropCaches();
+    std::optional<platform::Date> systemDateAdded();
+    platform::Date computedDateAdded();
+
+    // Guards the references of the properties (URL, record, context, ...).
+    mutable std::mutex propertyMutex_;
+    QString path_;
+    QString originalPath_;
+    QString savedPath_;
+    std::optional<platform::Dictionary> ferloAttributes_;
+    std::optional<platform::Dictionary> context_;
+    std::optional<platform::Dictionary> parentContentsDB_;
+    QString cachedTextContent_;
+    std::thread::id sizeCalculatingThread_;
+
+    std::atomic<quint64> subfolderLevel_{0};
+    std::atomic<bool> sizesInvisibleFiles_{false};
+
+    // Guards the caches; held only for short reads and stores.
+    mutable std::mutex cacheMutex_;
+    std::optional<PosixAttributes> attributes_;
+    quint64 cachedSize_ = 0;
+    std::shared_ptr<ComVantorel_FerloFileSizeProxy> cachedSizeProxy_;
+    std::optional<QString> cachedFinderComment_;
+    qint64 cachedSubitemCount_ = -1;
+    std::optional<platform::Date> cachedDateAdded_;
+
+    // The metadata item: a reader with the lock that lets one thread at a
+    // time use it. A copy of the object shares it.
+    struct MetadataItem;
+    std::shared_ptr<MetadataItem> _metadataItem(bool* hasItem);
+    mutable std::mutex metadataMutex_; // guards the reference only
+    std::shared_ptr<MetadataItem> mdItem_;
+
+    // Counter session (one caller at a time, under the directory's lock file).
+    bool persistentCounterAccessed_ = false;
+    quint64 persistentCounter_ = 0;
+    quint64 nonpersistentCounter_ = 0;
+};

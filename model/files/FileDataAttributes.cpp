@@ -1,0 +1,729 @@
+// The file attributes of the file data object: what a condition compares,
+// read from the file system (one statx, cached), the item's annotations
+// (extended attributes), the metadata layer, the record and the context.
+
+#include "model/files/FileData.h"
+
+#include "model/files/Array.h"
+#include "model/files/Common.h"
+#include "model/files/Date.h"
+#include "model/files/NumberProxy.h"
+#include "model/files/String.h"
+#include "pemmet/Logging.h"
+#include "pemmet/PathHelpers.h"
+#include "pemmet/StringHelpers.h"
+#include "pemmet/SystemInfo.h"
+#include "pemmet/Task.h"
+#include "pemmet/ThreadSafeManager.h"
+#include "platform/core/Clock.h"
+#include "platform/core/FerloException.h"
+#include "platform/files/DirectoryEntries.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileAnnotations.h"
+#include "platform/files/FileInspection.h"
+#include "platform/metadata/FileTypes.h"
+
+#include <QFile>
+#include <QMimeDatabase>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/vfs.h>
+
+using platform::Array;
+using platform::Date;
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+[[noreturn]] void raise(const QString& reason)
+{
+    throw platform::FerloException(ComVantorel_FerloFileData::ruleEvaluationException, reason);
+}
+
+// Display-name rule: the text after the last "."; none when there is no dot
+// or the only one leads the name.
+qsizetype displayExtensionDot(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? dot : -1;
+}
+
+// A date the system reports as 0 (the Unix epoch) or the distant past means
+// "not recorded".
+bool isRecordedDate(const Value& value)
+{
+    if (!value.isDate())
+        return false;
+    const Date date = value.toDate();
+    return date.toUnixTime() != 0.0 && date != Date::distantPast();
+}
+
+// Whether the folder lies on a file system whose folder modification date
+// tells when an entry arrived ("apfs", "hfs", "ufs"). The kernel's own
+// drivers are told by the file-system magic, so that the common case costs
+// one statfs instead of a read of the mount table; only a FUSE volume (where
+// APFS lives on this system) needs the mount table's type name.
+bool folderDatesTellArrivals(const QString& folder)
+{
+    constexpr unsigned long hfsMagic = 0x4244;
+    constexpr unsigned long hfsPlusMagic = 0x482b;
+    constexpr unsigned long ufsMagic = 0x00011954;
+    constexpr unsigned long fuseMagic = 0x65735546;
+    struct statfs info {};
+    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    const auto magic = static_cast<unsigned long>(info.f_type);
+    if (magic == hfsMagic || magic == hfsPlusMagic || magic == ufsMagic)
+        return true;
+    if (magic != fuseMagic)
+        return false;
+    const QString type = pemmetThreadSafeManager().pemmetFilesystemTypeAtPath(folder);
+    return type.contains(QLatin1String("apfs"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- names and paths
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::displayBasename()
+{
+    const QString shown = displayName();
+    const qsizetype dot = displayExtensionDot(shown);
+    return _wrapString(dot < 0 ? shown : shown.left(dot), QStringLiteral("displayBasename"));
+}
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::displayExtension()
+{
+    const QString shown = displayName();
+    const qsizetype dot = displayExtensionDot(shown);
+    return _wrapString(dot < 0 ? QString(QLatin1String("")) : shown.mid(dot + 1), QStringLiteral("displayExtension"));
+}
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::displaySmartExtension()
+{
+    const QString extension = displayExtension()->stringValue();
+    return _wrapString(extension.isEmpty() ? extension : QLatin1Char('.') + extension,
+                       QStringLiteral("displaySmartExtension"));
+}
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::name()
+{
+    return _wrapString(_lastPathComponent(path()), QStringLiteral("name"));
+}
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::directory()
+{
+    return _wrapString(directoryPath(), QStringLiteral("directory"));
+}
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::basename()
+{
+    return _wrapString(pemmetBasenameWithPath(path()), QStringLiteral("basename"));
+}
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::extension()
+{
+    const QString whole = _lastPathComponent(path());
+    const QString base = pemmetBasenameWithPath(path());
+    return _wrapString(base.size() < whole.size() ? whole.mid(base.size() + 1) : QString(QLatin1String("")),
+                       QStringLiteral("extension"));
+}
+
+ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::displayExtensions()
+{
+    const QString extension = displayExtension()->stringValue();
+    QStringList both;
+    if (!extension.isEmpty())
+        both << extension << QLatin1Char('.') + extension;
+    return _wrapArray(both, QStringLiteral("displayExtensions"));
+}
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::originalDirectory()
+{
+    return _wrapString(originalDirectoryPath(), QStringLiteral("originalDirectory"));
+}
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::originalDirectoryName()
+{
+    return _wrapString(_lastPathComponent(originalDirectoryPath()), QStringLiteral("originalDirectoryName"));
+}
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::originalDirectoryRelativeToWatchedFolder()
+{
+    const QString watched = watchedDirectoryPath();
+    const QString original = originalDirectoryPath();
+    QString relative(QLatin1String(""));
+    if (!watched.isEmpty() && pemmetIsDescendantOfPath(original, watched))
+        relative = pemmetStringByDeletingPrefix(original, watched);
+    return _wrapString(relative, QStringLiteral("originalDirectoryRelativeToWatchedFolder"));
+}
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::watchedDirectory()
+{
+    return _wrapString(watchedDirectoryPath(), QStringLiteral("watchedDirectory"));
+}
+
+bool ComVantorel_FerloFileData::isWatchedDirectory()
+{
+    return path() == watchedDirectoryPath();
+}
+
+QString ComVantorel_FerloFileData::icon() const
+{
+    const QString itemPath = path();
+    platform::Error error;
+    const QString mimeType = platform::FileTypes::mimeTypeForFile(itemPath, &error);
+    if (mimeType.isEmpty())
+        return QStringLiteral("unknown");
+    if (mimeType == QLatin1String("inode/directory"))
+        return QStringLiteral("folder");
+    const QString iconName = QMimeDatabase().mimeTypeForName(mimeType).iconName();
+    return iconName.isEmpty() ? QStringLiteral("unknown") : iconName;
+}
+
+// ---------------------------------------------------------------- kind of item
+
+bool ComVantorel_FerloFileData::isDirectory()
+{
+    if (const std::optional<PosixAttributes> attributes = _posixAttributes())
+        return attributes->fileType == ResourceTypes::directory;
+    PemmetLog(QStringLiteral("DEBUG: Could not get isDirectory value from %1: the item cannot be examined").arg(path()));
+    bool directory = false;
+    return pemmetThreadSafeManager().pemmetFileExistsAtPath(path(), &directory) && directory;
+}
+
+bool ComVantorel_FerloFileData::isFolder()
+{
+    // No folder counts as a single document here: file managers on this
+    // system open every folder.
+    return isDirectory();
+}
+
+bool ComVantorel_FerloFileData::isAlias()
+{
+    const std::optional<PosixAttributes> attributes = _posixAttributes();
+    if (!attributes) {
+        PemmetLog(QStringLiteral("Could not get isAlias key value from path %1: the item cannot be examined").arg(path()));
+        raise(QStringLiteral("Could not get alias info for %1").arg(path()));
+    }
+    return attributes->fileType == ResourceTypes::symbolicLink;
+}
+
+bool ComVantorel_FerloFileData::exists()
+{
+    return pemmetThreadSafeManager().pemmetFileExistsAtPath(path());
+}
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::fileType()
+{
+    const std::optional<PosixAttributes> attributes = _posixAttributes();
+    if (!attributes)
+        PemmetLog(QStringLiteral("DEBUG: Could not get file resource type value from URL %1: the item cannot be examined")
+                      .arg(URL().toString()));
+    return _wrapString(attributes ? attributes->fileType : QString(QLatin1String("")), QStringLiteral("fileType"));
+}
+
+bool ComVantorel_FerloFileData::isSmartFolder()
+{
+    return extension()->stringValue() == QLatin1String("savedSearch");
+}
+
+platform::Value ComVantorel_FerloFileData::filesystemIdentifier()
+{
+    const std::optional<PosixAttributes> attributes = _posixAttributes();
+    if (!attributes) {
+        PemmetLog(QStringLiteral("DEBUG: Could not get volume identifier value from URL %1: the item cannot be examined")
+                      .arg(URL().toString()));
+        return Value();
+    }
+    return Value(attributes->device);
+}
+
+bool ComVantorel_FerloFileData::isInvisible()
+{
+    return _lastPathComponent(path()).startsWith(QLatin1Char('.'));
+}
+
+// ---------------------------------------------------------------- dates
+
+platform::Date ComVantorel_FerloFileData::currentDate()
+{
+    return platform::Clock::currentDate();
+}
+
+ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::processTime()
+{
+    const Value time = contextValue(ContextKeys::processTime);
+    return _wrapDate(time.isDate() ? time.toDate() : platform::Clock::currentDate(), QStringLiteral("processTime"));
+}
+
+ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::creationDate()
+{
+    const std::optional<PosixAttributes> attributes = _posixAttributes();
+    if (!attributes)
+        PemmetLog(QStringLiteral("DEBUG: Could not get creation date from %1: the item cannot be examined").arg(path()));
+    return _wrapDate(attributes ? attributes->creationDate : std::nullopt, QStringLiteral("creationDate"));
+}
+
+ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::modificationDate()
+{
+    const std::optional<PosixAttributes> attributes = _posixAttributes();
+    if (!attributes)
+        PemmetLog(QStringLiteral("DEBUG: Could not get modification date from %1: the item cannot be examined").arg(path()));
+    return _wrapDate(attributes ? std::optional<Date>(attributes->modificationDate) : std::nullopt,
+                     QStringLiteral("modificationDate"));
+}
+
+ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::accessDate()
+{
+    const Value used = _metadataValue(QStringLiteral("kMDItemLastUsedDate"));
+    return _wrapDate(used.isDate() ? std::optional<Date>(used.toDate()) : std::nullopt, QStringLiteral("accessDate"));
+}
+
+ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::dateCreated()
+{
+    return creationDate();
+}
+
+ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::dateModified()
+{
+    return modificationDate();
+}
+
+ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::dateAccessed()
+{
+    return accessDate();
+}
+
+ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::dateMatched()
+{
+    Value matched = contextValue(ContextKeys::dateLastMatched);
+    if (!matched.isDate())
+        matched = recordValue(RecordKeys::dateMatched);
+    return _wrapDate(matched.isDate() ? std::optional<Date>(matched.toDate()) : std::nullopt,
+                     QStringLiteral("dateMatched"));
+}
+
+platform::Value ComVantorel_FerloFileData::today() { return Value(); }
+platform::Value ComVantorel_FerloFileData::thisWeek() { return Value(); }
+platform::Value ComVantorel_FerloFileData::thisMonth() { return Value(); }
+platform::Value ComVantorel_FerloFileData::thisQuarter() { return Value(); }
+platform::Value ComVantorel_FerloFileData::thisYear() { return Value(); }
+
+ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::dateAdded()
+{
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (cachedDateAdded_)
+            return _wrapDate(*cachedDateAdded_, QStringLiteral("dateAdded"));
+    }
+    std::optional<Date> date = systemDateAdded();
+    if (!date) {
+        const Value recorded = recordValue(RecordKeys::dateAdded);
+        if (isRecordedDate(recorded))
+            date = recorded.toDate();
+    }
+    if (!date) {
+        date = computedDateAdded();
+        if (std::optional<Dictionary> record = ferloAttributes()) {
+            record->setValue(RecordKeys::dateAdded, *date);
+            markContextDirty();
+        }
+    }
+    {
+        std::lock_guard lock(cacheMutex_);
+        cachedDateAdded_ = date;
+    }
+    return _wrapDate(date, QStringLiteral("dateAdded"));
+}
+
+// The only time this system records for an item's arrival is the Trash's:
+// a trashed item (or anything inside a trashed folder) was added when it
+// was trashed.
+std::optional<platform::Date> ComVantorel_FerloFileData::systemDateAdded()
+{
+    const QString itemPath = path();
+    if (!itemPath.contains(QLatin1String("/files/")))
+        return std::nullopt;
+    const auto info = ComVantorel_PemmetSystemInfo::sharedInstance();
+    for (const QString& trashFiles : info->trashDirectoriesForPath(itemPath)) {
+        const std::optional<QString> relative = pemmetPathFromAncestor(itemPath, trashFiles);
+        if (!relative || relative->isEmpty())
+            continue;
+        const QString topItem = trashFiles + QLatin1Char('/') + relative->section(QLatin1Char('/'), 0, 0);
+        platform::Error error;
+        const std::optional<Date> deleted = info->trash().deletionDate(topItem, &error);
+        if (deleted && isRecordedDate(*deleted))
+            return deleted;
+    }
+    return std::nullopt;
+}
+
+platform::Date ComVantorel_FerloFileData::computedDateAdded()
+{
+    const QString parent = directoryPath();
+    if (folderDatesTellArrivals(parent)) {
+        auto folder = fileDataWithPath(parent);
+        if (const std::optional<PosixAttributes> attributes = folder->_posixAttributes())
+            return attributes->modificationDate;
+        PemmetLog(QStringLiteral("DEBUG: Could not retrieve date modified for parent dir %1 while calculating date "
+                                 "added: the folder cannot be examined")
+                      .arg(parent));
+    }
+    const Value processTime = contextValue(ContextKeys::processTime);
+    if (processTime.isDate())
+        return processTime.toDate();
+    PemmetLog(QStringLiteral("DEBUG: Could not retrieve process time for file %1 while calculating date added: no "
+                             "process time in the context")
+                  .arg(path()));
+    return platform::Clock::currentDate();
+}
+
+// ---------------------------------------------------------------- size and contents
+
+ComVantorel_FerloFileData::NumberPtr ComVantorel_FerloFileData::subitemCount()
+{
+    if (!isFolder())
+        return _wrapNumber(Value(0), QStringLiteral("subitemCount"));
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (cachedSubitemCount_ >= 0)
+            return _wrapNumber(Value(cachedSubitemCount_), QStringLiteral("subitemCount"));
+    }
+    const QString itemPath = path();
+    platform::Error error;
+    qint64 count = 0;
+    const platform::FileDescriptor folder =
+        platform::DirectoryEntries::openDirectory(AT_FDCWD, QFile::encodeName(itemPath), itemPath, &error);
+    const bool listed = folder.isValid()
+        && platform::DirectoryEntries::forEach(folder.get(), itemPath,
+                                               [&count](const QByteArray& entry) {
+                                                   if (!entry.startsWith('.'))
+                                                       ++count;
+                                                   return true;
+                                               },
+                                               &error);
+    if (!listed) {
+        PemmetLog(QStringLiteral("Error get subitem count for path %1: %2").arg(itemPath, error.description));
+        raise(QStringLiteral("Could not get subfiles for folder: %1").arg(itemPath));
+    }
+    {
+        std::lock_guard lock(cacheMutex_);
+        cachedSubitemCount_ = count;
+    }
+    return _wrapNumber(Value(count), QStringLiteral("subitemCount"));
+}
+
+quint64 ComVantorel_FerloFileData::size()
+{
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (cachedSize_ != 0)
+            return cachedSize_;
+    }
+    // A regular file's size is in the attributes already read; a folder is
+    // measured, and so is a file whose known size is 0 (it may be growing).
+    const std::optional<PosixAttributes> attributes = _posixAttributes();
+    if (attributes && attributes->fileType == ResourceTypes::regular && attributes->size != 0) {
+        std::lock_guard lock(cacheMutex_);
+        cachedSize_ = attributes->size;
+        return cachedSize_;
+    }
+    const QString itemPath = path();
+    platform::Error error;
+    const std::optional<quint64> measured =
+        pemmetThreadSafeManager().pemmetSizeOfContentsAtPath(itemPath, sizesInvisibleFiles(), &error);
+    if (!measured) {
+        {
+            std::lock_guard lock(cacheMutex_);
+            cachedSize_ = 0;
+        }
+        PemmetLog(QStringLiteral("Error trying to calculate size for path %1: %2").arg(itemPath, error.description));
+        throw platform::FerloException(sizingErrorException,
+                                       QStringLiteral("Received error trying to calculate size of item at path %1.")
+                                           .arg(itemPath));
+    }
+    std::lock_guard lock(cacheMutex_);
+    cachedSize_ = *measured;
+    return *measured;
+}
+
+bool ComVantorel_FerloFileData::isEmpty()
+{
+    if (!isDirectory())
+        return size() == 0;
+    platform::Error error;
+    const std::optional<bool> empty = pemmetThreadSafeManager().pemmetIsDirectoryEmptyAtPath(path(), &error);
+    if (!empty)
+        raise(QStringLiteral("Could not determine whether %1 is empty: %2").arg(path(), error.description));
+    return *empty;
+}
+
+// ---------------------------------------------------------------- state
+
+bool ComVantorel_FerloFileData::isBusy()
+{
+    platform::Error error;
+    const std::optional<bool> busy = pemmetThreadSafeManager().pemmetIsFileBusyAtPath(path(), &error);
+    if (!busy)
+        raise(QStringLiteral("Could not determine busy status of %1: %2").arg(path(), error.description));
+    return *busy;
+}
+
+bool ComVantorel_FerloFileData::isBSDLocked()
+{
+    platform::Error error;
+    const std::optional<bool> locked = pemmetThreadSafeManager().pemmetIsFileBSDLockedAtPath(path(), &error);
+    if (!locked)
+        raise(QStringLiteral("Could not determine lock status of %1: %2").arg(path(), error.description));
+    return *locked;
+}
+
+bool ComVantorel_FerloFileData::isFinderLocked()
+{
+    platform::Error error;
+    const std::optional<bool> locked = platform::FileInspection::hasImmutableFlags(path(), &error);
+    if (!locked) {
+        PemmetLog(QStringLiteral("Error getting locked status of %1: %2").arg(path(), error.description));
+        raise(QStringLiteral("Could not determine locked status of %1").arg(path()));
+    }
+    return *locked;
+}
+
+// ---------------------------------------------------------------- annotations
+
+ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::tags()
+{
+    platform::Error error;
+    const std::optional<QStringList> tags = platform::FileAnnotations::tags(path(), &error);
+    if (!tags) {
+        PemmetLog(QStringLiteral("Could not get tags from URL %1: %2").arg(URL().toString(), error.description));
+        raise(QStringLiteral("Could not retrieve tags for %1").arg(path()));
+    }
+    return _wrapArray(*tags, QStringLiteral("tags"));
+}
+
+void ComVantorel_FerloFileData::setTags(const QStringList& tags)
+{
+    platform::Error error;
+    if (!platform::FileAnnotations::setTags(path(), tags, &error)) {
+        PemmetLog(QStringLiteral("Could not set tags for URL %1: %2").arg(URL().toString(), error.description));
+        raise(QStringLiteral("Could not set tags for %1").arg(path()));
+    }
+    _invalidateMetadata();
+}
+
+ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::keywords()
+{
+    const Value keywords = _metadataValue(QStringLiteral("kMDItemKeywords"));
+    return _wrapArray(keywords.isArray() ? keywords.toArray() : Array(), QStringLiteral("keywords"));
+}
+
+bool ComVantorel_FerloFileData::setKeywords(const QStringList& keywords, platform::Error* error)
+{
+    (void)keywords;
+    return platform::fail(error, platform::Error{QStringLiteral("Ferlo"), ENOTSUP,
+                                                 QStringLiteral("Keywords of %1 cannot be changed: they are kept "
+                                                                "inside documents, which Ferlo does not rewrite.")
+                                                     .arg(path())});
+}
+
+ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::finderComment()
+{
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (cachedFinderComment_)
+            return _wrapString(*cachedFinderComment_, QStringLiteral("finderComment"));
+    }
+    platform::Error error;
+    std::optional<QString> comment = platform::FileAnnotations::comment(path(), &error);
+    if (!comment) {
+        PemmetLog(QStringLiteral("DEBUG: Error fetching xattr comment for path %1: %2").arg(path(), error.description));
+        Value indexed;
+        try {
+            indexed = _metadataValue(QStringLiteral("kMDItemFinderComment"));
+        } catch (const platform::FerloException&) {
+        }
+        if (!indexed.isString())
+            raise(QStringLiteral("Could not retrieve the comment of %1").arg(path()));
+        comment = indexed.toString();
+    }
+    return _wrapString(comment->normalized(QString::NormalizationForm_D), QStringLiteral("finderComment"));
+}
+
+void ComVantorel_FerloFileData::setFinderComment(const QString& comment)
+{
+    std::lock_guard lock(cacheMutex_);
+    cachedFinderComment_ = comment.isNull() ? QString(QLatin1String("")) : comment;
+}
+
+const std::array<int, 8>& ComVantorel_FerloFileData::labelColourTable()
+{
+    static const std::array<int, 8> table = {0, 6, 7, 5, 2, 4, 3, 1};
+    return table;
+}
+
+unsigned ComVantorel_FerloFileData::labelColor()
+{
+    platform::Error error;
+    const std::optional<int> number = platform::FileAnnotations::label(path(), &error);
+    if (!number) {
+        // A stored value that is no label number reads as "no colour".
+        if (error.code == EINVAL) {
+            PemmetLog(QStringLiteral("Unknown color label for file %1: %2").arg(path(), error.description));
+            return 0;
+        }
+        PemmetLog(QStringLiteral("Error retrieving color label for file %1: %2").arg(path(), error.description));
+        raise(QStringLiteral("Could not get color label of %1").arg(path()));
+    }
+    const std::array<int, 8>& table = labelColourTable();
+    for (unsigned index = 0; index < table.size(); ++index) {
+        if (table[index] == *number)
+            return index;
+    }
+    PemmetLog(QStringLiteral("Unknown color label for file %1: %2").arg(path()).arg(*number));
+    return 0;
+}
+
+bool ComVantorel_FerloFileData::setLabelColor(unsigned colourIndex, platform::Error* error)
+{
+    const std::array<int, 8>& table = labelColourTable();
+    platform::Error failure;
+    if (colourIndex >= table.size()) {
+        failure = platform::Error{QStringLiteral("Ferlo"), EINVAL,
+                                  QStringLiteral("There is no colour label %1").arg(colourIndex)};
+    } else if (platform::FileAnnotations::setLabel(path(), table[colourIndex], &failure)) {
+        _invalidateMetadata();
+        return true;
+    }
+    PemmetLog(QStringLiteral("Could not set color label %1 for file %2: %3")
+                  .arg(QString::number(colourIndex), path(), failure.description));
+    return platform::fail(error, failure);
+}
+
+ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::allAttributes()
+{
+    const std::optional<QStringList> names = _metadataAttributeNames();
+    return _wrapArray(names.value_or(QStringList()), QStringLiteral("allAttributes"));
+}
+
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::shellScript()
+{
+    return self();
+}
+
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::appleScript()
+{
+    return self();
+}
+
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::javaScript()
+{
+    return self();
+}
+
+// ---------------------------------------------------------------- directory counter
+
+QByteArray ComVantorel_FerloFileData::directoryCounterAttribute()
+{
+    return QByteArrayLiteral("user.com.vantorel.Ferlo.DirectoryCounter");
+}
+
+void ComVantorel_FerloFileData::startCounterSessionForPath(const QString& directory)
+{
+    platform::Error error;
+    const std::optional<QByteArray> stored =
+        pemmetThreadSafeManager().pemmetXattrValueForKey(QString::fromLatin1(directoryCounterAttribute()), directory, &error);
+    persistentCounterAccessed_ = false;
+    persistentCounter_ = 0;
+    if (stored)
+        persistentCounter_ = QString::fromUtf8(*stored).trimmed().toULongLong();
+    else if (error.isSet())
+        PemmetLog(QStringLiteral("Error while trying to get counter value for path %1: %2").arg(directory, error.description));
+    persistentCounter_ += 1;
+    nonpersistentCounter_ = 1;
+}
+
+quint64 ComVantorel_FerloFileData::persistentCounterValue()
+{
+    persistentCounterAccessed_ = true;
+    return persistentCounter_;
+}
+
+quint64 ComVantorel_FerloFileData::nonpersistentCounterValue()
+{
+    return nonpersistentCounter_;
+}
+
+void ComVantorel_FerloFileData::incrementCounterValue()
+{
+    persistentCounter_ += 1;
+    nonpersistentCounter_ += 1;
+}
+
+void ComVantorel_FerloFileData::endCounterSessionForPath(const QString& directory)
+{
+    if (!persistentCounterAccessed_)
+        return;
+    platform::Error error;
+    if (!platform::ExtendedAttributes::setValue(directory, directoryCounterAttribute(),
+                                                QByteArray::number(persistentCounter_), &error))
+        PemmetLog(QStringLiteral("DEBUG: Could not write counter value at path %1: %2").arg(directory, error.description));
+}
+
+// ---------------------------------------------------------------- OpenMeta tags
+
+namespace {
+
+// Runs omtool with `arguments` at low priority; false when the tool is not set up.
+bool runOpenMetaTool(const QStringList& arguments, QByteArray* output, int* status)
+{
+    const QString tool = ComVantorel_FerloCommon::omtoolPath();
+    if (tool.isEmpty()) {
+        PemmetLog(QStringLiteral("Location for omtool not set in the defaults. This must be set to use OpenMeta."));
+        return false;
+    }
+    PemmetTaskOptions options;
+    options.lowPriority = true;
+    pemmetLaunchAndWaitUntilExitWithInput(tool, arguments, nullptr, output, nullptr, status, nullptr, options);
+    return true;
+}
+
+} // namespace
+
+ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::openMetaTags()
+{
+    QByteArray output;
+    int status = -1;
+    if (!runOpenMetaTool({QStringLiteral("-t"), QStringLiteral("-p"), path()}, &output, &status))
+        return _wrapArray(Array(), QStringLiteral("openMetaTags"));
+    if (status != 0) {
+        PemmetLog(QStringLiteral("DEBUG: Error retrieving OpenMeta tags for file %1: %2").arg(path()).arg(status));
+        return _wrapArray(Array(), QStringLiteral("openMetaTags"));
+    }
+    const QString listed = pemmetStringByDeletingSuffix(QString::fromUtf8(output).trimmed(), path());
+    QStringList tags = pemmetComponentsSeparatedByCharactersInSet(listed, pemmetIsWhitespaceOrNewline, QStringLiteral("\""));
+    for (QString& tag : tags)
+        tag = tag.normalized(QString::NormalizationForm_D);
+    return _wrapArray(tags, QStringLiteral("openMetaTags"));
+}
+
+bool ComVantorel_FerloFileData::setOpenMetaTags(const QStringList& tags, platform::Error* error)
+{
+    QStringList arguments{QStringLiteral("-s")};
+    arguments << tags << QStringLiteral("-p") << path();
+    QByteArray output;
+    int status = -1;
+    if (!runOpenMetaTool(arguments, &output, &status))
+        return platform::fail(error, platform::Error{QStringLiteral("Ferlo"), ENOENT,
+                                                     QStringLiteral("The OpenMeta tool is not set up.")});
+    if (status == 0)
+        return true;
+    PemmetLog(QStringLiteral("DEBUG: Error settings OpenMeta tags for file %1: %2").arg(path()).arg(status));
+    return platform::fail(error, platform::Error{QStringLiteral("Ferlo"), status,
+                                                 QStringLiteral("Could not set the OpenMeta tags of %1 (status %2).")
+                                                     .arg(path())
+                                                     .arg(status)});
+}

@@ -1,0 +1,134 @@
+// The descendant operations of the file data: the enumerator of a folder's
+// descendants, the lookup that joins a descendant to its record, and the
+// sibling ranking (ComVantorel_FerloSiblingRanking).
+
+#include "model/files/FileData.h"
+
+#include "model/files/ChildFileDataEnumerator.h"
+#include "model/files/FileDBEntryLookup.h"
+#include "model/files/SiblingRanking.h"
+#include "pemmet/Logging.h"
+#include "platform/core/FerloException.h"
+
+#include <QStringList>
+
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+const QString internalInconsistency = QStringLiteral("NSInternalInconsistencyException");
+
+// The names from `base` down to `path`; none when `path` does not lie below `base`.
+std::optional<QStringList> stepsBelow(const QString& base, const QString& path)
+{
+    const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+    if (!path.startsWith(prefix))
+        return std::nullopt;
+    const QStringList steps = path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& step : steps) {
+        if (step == QLatin1String(".") || step == QLatin1String(".."))
+            return std::nullopt;
+    }
+    if (steps.isEmpty())
+        return std::nullopt;
+    return steps;
+}
+
+std::optional<Dictionary> dictionaryAt(const Dictionary& dictionary, const QString& key)
+{
+    const Value& value = dictionary.value(key);
+    return value.isDictionary() ? std::optional<Dictionary>(value.toDictionary()) : std::nullopt;
+}
+
+} // namespace
+
+std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator> ComVantorel_FerloFileData::enumeratorForDescendants()
+{
+    return enumeratorForDescendantsWithErrorHandler(nullptr);
+}
+
+std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator>
+ComVantorel_FerloFileData::enumeratorForDescendantsWithErrorHandler(DescendantErrorHandler handler)
+{
+    return ComVantorel_FerloChildFileDataEnumerator::initWithFileData(self(), std::move(handler));
+}
+
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataForDescendantAtURL(const QUrl& url)
+{
+    const bool smartFolder = isSmartFolder();
+    if (!smartFolder && !isDirectory())
+        throw platform::FerloException(internalInconsistency,
+                                       QStringLiteral("File data is not a directory or smart folder."));
+    const QString ownPath = path();
+    const QString itemPath = url.toLocalFile();
+    // A saved search keys each result by its full path in its own table.
+    const std::optional<QStringList> steps =
+        smartFolder ? std::optional<QStringList>(QStringList{itemPath}) : stepsBelow(ownPath, itemPath);
+    if (!steps || itemPath.isEmpty())
+        throw platform::FerloException(internalInconsistency,
+                                       QStringLiteral("%1 does not lie inside %2.").arg(itemPath, ownPath));
+
+    // File data that belongs to no pass yet gets a record and a context of its
+    // own, so that its descendants share them from now on.
+    if (!executionContext())
+        setExecutionContext(Dictionary());
+    if (!ferloAttributes())
+        setFerloAttributes(Dictionary());
+    Dictionary context = *executionContext();
+    Dictionary record = *ferloAttributes();
+
+    const std::optional<Dictionary> fileMap = dictionaryAt(context, ContextKeys::mapDict);
+    const auto lookup = ComVantorel_FerloFileDBEntryLookup::shared();
+    std::optional<Dictionary> table = dictionaryAt(record, RecordKeys::contents);
+    std::optional<Dictionary> parentTable;
+    bool changed = context.value(ContextKeys::isDirty).toBool();
+    bool isNew = false;
+    QString basePath = smartFolder ? QString(QLatin1String("")) : ownPath;
+    quint64 level = subfolderLevel() + (ownPath == context.value(ContextKeys::watchedDirectory).toString() ? 0 : 1);
+
+    for (const QString& name : *steps) {
+        if (!table) {
+            table = Dictionary();
+            record.setValue(RecordKeys::contents, *table);
+            changed = true;
+            isNew = true;
+        } else if (!isNew) {
+            isNew = !table->contains(name);
+        }
+        record = lookup->fileDBEntryForName(*table, fileMap, basePath, name, &changed);
+        parentTable = table;
+        table = dictionaryAt(record, RecordKeys::contents);
+        basePath += QLatin1Char('/') + name;
+        ++level;
+    }
+    if (changed)
+        context.setValue(ContextKeys::isDirty, true);
+
+    std::shared_ptr<ComVantorel_FerloFileData> descendant = fileDataWithURL(url);
+    descendant->setFerloAttributes(record);
+    descendant->setExecutionContext(context);
+    descendant->setParentContentsDB(parentTable);
+    descendant->setSubfolderLevel(level - 1);
+    if (isNew) {
+        // Fixes the date added of an item seen for the first time. A failure
+        // leaves it to be read later; the item is offered all the same.
+        try {
+            descendant->dateAdded();
+        } catch (const platform::FerloException& exception) {
+            PemmetLog(QStringLiteral("DEBUG: Could not read the date added of %1: %2")
+                          .arg(itemPath, exception.reason()));
+        }
+    }
+    return descendant;
+}
+
+platform::Array ComVantorel_FerloFileData::siblingsSortedByKey(const QString& key)
+{
+    return ComVantorel_FerloSiblingRanking::siblingsSortedByKey(self(), key);
+}
+
+void ComVantorel_FerloFileData::getRank(quint64* rank, quint64* count, const QString& key)
+{
+    ComVantorel_FerloSiblingRanking::getRank(self(), rank, count, key, notFound);
+}

@@ -1,0 +1,402 @@
+#include "tests/model/files/DescendantFixture.h"
+
+#include "model/files/FileDBEntryLookup.h"
+#include "model/files/String.h"
+#include "model/files/WalkFaultHook.h"
+#include "platform/core/FerloException.h"
+#include "platform/core/PropertyList.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/mount.h>
+
+using platform::Array;
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+class ChildFileDataEnumeratorTest : public DescendantFixture {
+protected:
+    // The shared tree as the watched folder, with our own lock files, a copy
+    // being built, more hidden items, a bundle-like folder and a link to a
+    // folder added.
+    void useNestedTree()
+    {
+        useSharedTree();
+        addFile(QStringLiteral("X.app/Contents/Info.plist"));
+        addFile(QStringLiteral(".cache/inner.txt"));
+        addFile(QStringLiteral(".ferlolock"));
+        addFile(QStringLiteral(".plain.txt.ferlolock"));
+        addFile(QStringLiteral("folder/.ferlolock"));
+        addFile(QStringLiteral(".ferlo-partial-k3J9/part.bin"));
+        ASSERT_TRUE(QFile::link(tree.folder, at(QStringLiteral("folderlink"))));
+    }
+};
+
+// Installs a lookup for the test's duration.
+class ScopedLookup {
+public:
+    explicit ScopedLookup(std::shared_ptr<const ComVantorel_FerloFileDBEntryLookup> lookup)
+    {
+        ComVantorel_FerloFileDBEntryLookup::setShared(std::move(lookup));
+    }
+    ~ScopedLookup() { ComVantorel_FerloFileDBEntryLookup::setShared(nullptr); }
+};
+
+} // namespace
+
+TEST_F(ChildFileDataEnumeratorTest, WalksTheTreeFolderFirstLeavingOutLocksCopiesAndHiddenItemsByScanInvisibles)
+{
+    useNestedTree();
+    const QStringList top = {"X.app", "X.app/Contents", "X.app/Contents/Info.plist", "a.b.c", "archive.zip",
+                             "document.pdf", "empty.dat", "emptyfolder", "folder"};
+    const QStringList inFolder = {"folder/child.txt", "folder/nested", "folder/nested/deep.txt"};
+    const QStringList rest = {"folderlink", "link.txt", "photo.jpg", "plain.txt", "tagged.txt"};
+    struct Row {
+        bool scanInvisibles;
+        QStringList expected;
+    } rows[] = {
+        {false, top + inFolder + rest},
+        {true, QStringList{".cache", ".cache/inner.txt", ".hidden"} + top + QStringList{"folder/.secret"} + inFolder
+                   + rest},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.scanInvisibles);
+        FileDataPtr rootData = passRoot({}, row.scanInvisibles);
+        auto enumerator = rootData->enumeratorForDescendants();
+        ASSERT_TRUE(enumerator);
+        QStringList offered;
+        while (FileDataPtr item = enumerator->nextObject()) {
+            const QString path = relative(item->path());
+            offered.append(path);
+            // Depth below the watched folder: 0 for its own entries.
+            EXPECT_EQ(item->subfolderLevel(), quint64(path.count(QLatin1Char('/')))) << path.toStdString();
+            EXPECT_EQ(enumerator->level(), int(item->subfolderLevel()) + 1);
+            EXPECT_EQ(enumerator->currentFile(), item);
+            // The item shares the pass.
+            EXPECT_TRUE(item->executionContext()->isSameObject(*rootData->executionContext()));
+        }
+        EXPECT_EQ(offered, row.expected);
+        EXPECT_EQ(rootData->executionContext()->value(Keys::maxSubdirLevel).toInteger(), 2);
+        // Nothing current after the end, and the end stays the end.
+        EXPECT_FALSE(enumerator->currentFile());
+        EXPECT_FALSE(enumerator->nextObject());
+        EXPECT_EQ(enumerator->level(), 0);
+    }
+}
+
+TEST_F(ChildFileDataEnumeratorTest, JoinsEveryItemToItsRecordInNestedContentsTables)
+{
+    useNestedTree();
+    FileDataPtr rootData = passRoot();
+    const Dictionary rootContents = rootData->ferloAttributes()->value(RecordKeys::contents).toDictionary();
+    auto enumerator = rootData->enumeratorForDescendants();
+    QHash<QString, FileDataPtr> items;
+    while (FileDataPtr item = enumerator->nextObject())
+        items.insert(relative(item->path()), item);
+
+    const Dictionary context = *rootData->executionContext();
+    EXPECT_TRUE(context.value(Keys::isDirty).toBool());
+    EXPECT_EQ(rootContents.sortedKeys(),
+              (std::vector<QString>{"X.app", "a.b.c", "archive.zip", "document.pdf", "empty.dat", "emptyfolder",
+                                    "folder", "folderlink", "link.txt", "photo.jpg", "plain.txt", "tagged.txt"}));
+    const Dictionary folder = entry(rootContents, QStringLiteral("folder"));
+    const Dictionary folderContents = folder.value(RecordKeys::contents).toDictionary();
+    EXPECT_EQ(folderContents.sortedKeys(), (std::vector<QString>{"child.txt", "nested"}));
+    const Dictionary nestedContents =
+        entry(folderContents, QStringLiteral("nested")).value(RecordKeys::contents).toDictionary();
+    EXPECT_EQ(nestedContents.sortedKeys(), (std::vector<QString>{"deep.txt"}));
+    // A link to a folder is an item of its own; nothing is made below it.
+    EXPECT_FALSE(entry(rootContents, QStringLiteral("folderlink")).contains(RecordKeys::contents));
+
+    const FileDataPtr deep = items.value(QStringLiteral("folder/nested/deep.txt"));
+    ASSERT_TRUE(deep);
+    EXPECT_TRUE(deep->ferloAttributes()->isSameObject(entry(nestedContents, QStringLiteral("deep.txt"))));
+    EXPECT_TRUE(deep->parentContentsDB()->isSameObject(nestedContents));
+    EXPECT_TRUE(items.value(QStringLiteral("folder"))->parentContentsDB()->isSameObject(rootContents));
+    // A new item's date added is fixed when it is first seen: here the pass's time.
+    EXPECT_EQ(deep->ferloAttributes()->value(RecordKeys::dateAdded).toDate(), platform::Date(processTime));
+    EXPECT_EQ(folder.value(RecordKeys::dateAdded).toDate(), platform::Date(processTime));
+}
+
+TEST_F(ChildFileDataEnumeratorTest, ReusesKnownRecordsAndReadsTheDateAddedOfNewItemsOnly)
+{
+    addFile(QStringLiteral("known.txt"));
+    addFile(QStringLiteral("fresh/new.txt"));
+    const Dictionary known{{QStringLiteral("Rule Signature"), Array{Value("sig")}}};
+    const Dictionary contents{{QStringLiteral("known.txt"), known}};
+
+    FileDataPtr first = passRoot(contents);
+    EXPECT_EQ(drain(first->enumeratorForDescendants()), (QStringList{"fresh", "fresh/new.txt", "known.txt"}));
+    EXPECT_TRUE(first->executionContext()->value(Keys::isDirty).toBool());
+    EXPECT_TRUE(entry(contents, QStringLiteral("known.txt")).isSameObject(known));
+    EXPECT_FALSE(known.contains(RecordKeys::dateAdded));
+    EXPECT_TRUE(entry(contents, QStringLiteral("fresh")).contains(RecordKeys::dateAdded));
+
+    // The next pass finds every record: nothing changes, nothing is dirty.
+    FileDataPtr second = passRoot(contents);
+    auto enumerator = second->enumeratorForDescendants();
+    while (FileDataPtr item = enumerator->nextObject()) {
+        if (item->name()->stringValue() == QLatin1String("known.txt")) {
+            EXPECT_TRUE(item->ferloAttributes()->isSameObject(known));
+        }
+    }
+    EXPECT_FALSE(second->executionContext()->value(Keys::isDirty).toBool());
+}
+
+TEST_F(ChildFileDataEnumeratorTest, SkippingDescendantsLeavesAFolderUnentered)
+{
+    addFile(QStringLiteral("a/inner.txt"));
+    addFile(QStringLiteral("b/inner.txt"));
+    addFile(QStringLiteral("c.txt"));
+    FileDataPtr rootData = passRoot();
+    rootData->executionContext()->setValue(Keys::maxSubdirLevel, 5);
+    auto enumerator = rootData->enumeratorForDescendants();
+    QStringList offered;
+    while (FileDataPtr item = enumerator->nextObject()) {
+        offered.append(relative(item->path()));
+        if (offered.last() == QLatin1String("a"))
+            enumerator->skipDescendants();
+        if (offered.last() == QLatin1String("b"))
+            enumerator->skipDescendents();
+    }
+    EXPECT_EQ(offered, (QStringList{"a", "b", "c.txt"}));
+    // A deeper level reached before is kept.
+    EXPECT_EQ(rootData->executionContext()->value(Keys::maxSubdirLevel).toInteger(), 5);
+}
+
+TEST_F(ChildFileDataEnumeratorTest, AnotherFileSystemMountedInsideIsOfferedButNotEntered)
+{
+    makeFolder(QStringLiteral("volume"));
+    addFile(QStringLiteral("z.txt"));
+    const QByteArray mountPoint = QFile::encodeName(at(QStringLiteral("volume")));
+    if (::mount("ferlo-test", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mounting needs privileges this run does not have";
+    struct Unmount {
+        QByteArray point;
+        ~Unmount() { ::umount2(point.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    addFile(QStringLiteral("volume/inside.txt"));
+
+    EXPECT_EQ(drain(passRoot()->enumeratorForDescendants()), (QStringList{"volume", "z.txt"}));
+    // The walker walks the volume with an enumerator of its own.
+    FileDataPtr volume = passRoot()->fileDataForDescendantAtURL(QUrl::fromLocalFile(at(QStringLiteral("volume"))));
+    EXPECT_EQ(drain(volume->enumeratorForDescendants()), QStringList{"volume/inside.txt"});
+}
+
+TEST_F(ChildFileDataEnumeratorTest, AnUnreadableFolderGoesToTheHandlerWhichDecidesWhetherTheWalkGoesOn)
+{
+    addFile(QStringLiteral("a/x.txt"));
+    addFile(QStringLiteral("b/y.txt"));
+    addFile(QStringLiteral("c/z.txt"));
+    const QString unreadable = at(QStringLiteral("b"));
+    ASSERT_EQ(::chmod(QFile::encodeName(unreadable).constData(), 0), 0);
+    // Permissions do not stop root: then the failure is injected.
+    ComVantorel_FerloWalkFaultHook hook([&](const QString& folder) { return folder == unreadable ? EACCES : 0; });
+
+    struct Row {
+        bool goOn;
+        QStringList expected;
+    } rows[] = {
+        {true, {"a", "a/x.txt", "b", "c", "c/z.txt"}},
+        {false, {"a", "a/x.txt", "b"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.goOn);
+        QStringList reported;
+        long long code = 0;
+        auto enumerator = passRoot()->enumeratorForDescendantsWithErrorHandler(
+            [&](const QString& path, const platform::Error& error) {
+                reported.append(path);
+                code = error.code;
+                return row.goOn;
+            });
+        EXPECT_EQ(drain(enumerator), row.expected);
+        EXPECT_EQ(reported, QStringList{unreadable});
+        EXPECT_EQ(code, EACCES);
+    }
+    ::chmod(QFile::encodeName(unreadable).constData(), 0755);
+}
+
+TEST_F(ChildFileDataEnumeratorTest, NoEnumeratorForARootThatCannotBeRead)
+{
+    addFile(QStringLiteral("plain.txt"));
+    for (const QString& rootPath : {at(QStringLiteral("missing")), at(QStringLiteral("plain.txt"))}) {
+        SCOPED_TRACE(rootPath.toStdString());
+        QStringList reported;
+        auto enumerator = passRoot({}, false, rootPath)->enumeratorForDescendantsWithErrorHandler(
+            [&](const QString& path, const platform::Error&) {
+                reported.append(path);
+                return true;
+            });
+        EXPECT_FALSE(enumerator);
+        EXPECT_EQ(reported, QStringList{rootPath});
+    }
+}
+
+TEST_F(ChildFileDataEnumeratorTest, NamesThatAreNotUtf8AreLeftAloneWithAWarning)
+{
+    addFile(QStringLiteral("ok.txt"));
+    const QByteArray folder = QFile::encodeName(root);
+    const QByteArray badFile = folder + "/caf\xe9.txt";
+    const QByteArray badFolder = folder + "/d\xff";
+    const int fd = ::open(badFile.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::mkdir(badFolder.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((badFolder + "/inner").constData(), 0755), 0);
+
+    LogCapture log;
+    FileDataPtr rootData = passRoot();
+    EXPECT_EQ(drain(rootData->enumeratorForDescendants()), QStringList{"ok.txt"});
+    // Never renamed, never removed, no record.
+    struct stat info {};
+    EXPECT_EQ(::lstat(badFile.constData(), &info), 0);
+    EXPECT_EQ(::lstat((badFolder + "/inner").constData(), &info), 0);
+    EXPECT_EQ(rootData->ferloAttributes()->value(RecordKeys::contents).toDictionary().sortedKeys(),
+              std::vector<QString>{"ok.txt"});
+    // The log shows the exact bytes, percent-encoded.
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Leaving %1/caf%E9.txt alone").arg(root)))
+        << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Leaving %1/d%FF alone").arg(root)));
+    // The temporary folder cannot remove what a path string cannot name.
+    ::unlink(badFile.constData());
+    ::rmdir((badFolder + "/inner").constData());
+    ::rmdir(badFolder.constData());
+}
+
+TEST_F(ChildFileDataEnumeratorTest, ASavedSearchOffersItsResultsKeyedByFullPath)
+{
+    const QString scope = work + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(writeFile(scope + QStringLiteral("/p.txt"), "p"));
+    ASSERT_TRUE(writeFile(scope + QStringLiteral("/q/r.txt"), "r"));
+    const QString searchPath = work + QStringLiteral("/Recent.savedSearch");
+    platform::Error error;
+    const QByteArray bytes = platform::PropertyList::write(
+        Dictionary{{QStringLiteral("scopes"), Array{Value(scope)}}, {QStringLiteral("query"), Dictionary()}},
+        platform::PropertyListFormat::Xml, &error);
+    ASSERT_TRUE(writeFile(searchPath, bytes)) << error.toString().toStdString();
+
+    // The saved search is the watched folder.
+    FileDataPtr search = passRoot({}, false, searchPath);
+    auto enumerator = search->enumeratorForDescendants();
+    ASSERT_TRUE(enumerator);
+    const Dictionary contents = search->ferloAttributes()->value(RecordKeys::contents).toDictionary();
+    QStringList offered;
+    while (FileDataPtr item = enumerator->nextObject()) {
+        offered.append(item->path());
+        EXPECT_EQ(item->subfolderLevel(), 0u);
+        EXPECT_EQ(enumerator->level(), 1);
+        EXPECT_TRUE(item->ferloAttributes()->isSameObject(entry(contents, item->path())));
+        EXPECT_TRUE(item->parentContentsDB()->isSameObject(contents));
+        enumerator->skipDescendants(); // nothing to skip in a list of results
+    }
+    const QStringList results = {scope + QStringLiteral("/p.txt"), scope + QStringLiteral("/q"),
+                                 scope + QStringLiteral("/q/r.txt")};
+    EXPECT_EQ(offered, results);
+    std::vector<QString> keys(results.begin(), results.end());
+    EXPECT_EQ(contents.sortedKeys(), keys);
+    EXPECT_FALSE(enumerator->fileAttributes());
+
+    // A malformed saved search gives no enumerator.
+    ASSERT_TRUE(writeFile(searchPath, "not a list"));
+    EXPECT_FALSE(passRoot({}, false, searchPath)->enumeratorForDescendants());
+}
+
+namespace {
+
+// Remembers what it was asked and answers the plain lookup's records, except
+// that it reports a change for names that begin with "moved".
+class RecordingLookup final : public ComVantorel_FerloFileDBEntryLookup {
+public:
+    struct Call {
+        QString directory;
+        QString name;
+        const void* map;
+    };
+    mutable QList<Call> calls;
+
+    Dictionary fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
+                                  const QString& directory, const QString& name, bool* changed) const override
+    {
+        calls.append({directory, name, fileMap ? fileMap->identity() : nullptr});
+        if (!contents.contains(name)) {
+            contents.setValue(name, Dictionary());
+            *changed = true;
+        }
+        if (name.startsWith(QLatin1String("moved")))
+            *changed = true;
+        return contents.value(name).toDictionary();
+    }
+};
+
+} // namespace
+
+TEST_F(ChildFileDataEnumeratorTest, DescendantLookupGoesThroughTheInstalledEntryLookup)
+{
+    addFile(QStringLiteral("sub/moved.txt"));
+    auto lookup = std::make_shared<RecordingLookup>();
+    ScopedLookup installed(lookup);
+    const Dictionary sub{{RecordKeys::contents, Dictionary{{QStringLiteral("moved.txt"), Dictionary()}}}};
+    FileDataPtr rootData = passRoot(Dictionary{{QStringLiteral("sub"), sub}});
+    const Dictionary context = *rootData->executionContext();
+
+    FileDataPtr item = rootData->fileDataForDescendantAtURL(QUrl::fromLocalFile(at(QStringLiteral("sub/moved.txt"))));
+    ASSERT_EQ(lookup->calls.size(), 2);
+    EXPECT_EQ(lookup->calls[0].directory, root);
+    EXPECT_EQ(lookup->calls[0].name, QStringLiteral("sub"));
+    EXPECT_EQ(lookup->calls[1].directory, at(QStringLiteral("sub")));
+    EXPECT_EQ(lookup->calls[1].name, QStringLiteral("moved.txt"));
+    EXPECT_EQ(lookup->calls[1].map, context.value(Keys::mapDict).toDictionary().identity());
+    // The lookup's change marks the pass dirty, though every entry existed:
+    // no date added is read for a known item.
+    EXPECT_TRUE(context.value(Keys::isDirty).toBool());
+    EXPECT_FALSE(item->ferloAttributes()->contains(RecordKeys::dateAdded));
+    EXPECT_EQ(item->subfolderLevel(), 1u);
+}
+
+TEST_F(ChildFileDataEnumeratorTest, DescendantLookupRefusesWhatIsNotBelowAFolder)
+{
+    addFile(QStringLiteral("plain.txt"));
+    addFile(QStringLiteral("sub/x.txt"));
+    struct Row {
+        QString receiver;
+        QString item;
+        QString reason;
+    } rows[] = {
+        {at(QStringLiteral("plain.txt")), at(QStringLiteral("plain.txt/x")),
+         QStringLiteral("File data is not a directory or smart folder.")},
+        {at(QStringLiteral("sub")), at(QStringLiteral("plain.txt")),
+         QStringLiteral("%1 does not lie inside %2.").arg(at(QStringLiteral("plain.txt")), at(QStringLiteral("sub")))},
+        {at(QStringLiteral("sub")), at(QStringLiteral("sub")),
+         QStringLiteral("%1 does not lie inside %1.").arg(at(QStringLiteral("sub")))},
+        {at(QStringLiteral("sub")), at(QStringLiteral("subway/x")),
+         QStringLiteral("%1 does not lie inside %2.").arg(at(QStringLiteral("subway/x")), at(QStringLiteral("sub")))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item.toStdString());
+        try {
+            passRoot({}, false, row.receiver)->fileDataForDescendantAtURL(QUrl::fromLocalFile(row.item));
+            ADD_FAILURE() << "no exception";
+        } catch (const platform::FerloException& exception) {
+            EXPECT_EQ(exception.name(), QStringLiteral("NSInternalInconsistencyException"));
+            EXPECT_EQ(exception.reason(), row.reason);
+        }
+    }
+}
+
+TEST_F(ChildFileDataEnumeratorTest, FileDataOutsideAPassGetsARecordAndContextItsDescendantsShare)
+{
+    addFile(QStringLiteral("sub/x.txt"));
+    FileDataPtr folder = FileData::fileDataWithPath(root);
+    FileDataPtr x = folder->fileDataForDescendantAtURL(QUrl::fromLocalFile(at(QStringLiteral("sub/x.txt"))));
+    ASSERT_TRUE(folder->ferloAttributes() && folder->executionContext());
+    EXPECT_TRUE(x->executionContext()->isSameObject(*folder->executionContext()));
+    const Dictionary sub = entry(folder->ferloAttributes()->value(RecordKeys::contents).toDictionary(),
+                                 QStringLiteral("sub"));
+    EXPECT_TRUE(x->parentContentsDB()->isSameObject(sub.value(RecordKeys::contents).toDictionary()));
+    // No watched folder is known: the folder itself counts as one level.
+    EXPECT_EQ(x->subfolderLevel(), 2u);
+}
