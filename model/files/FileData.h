@@ -7,6 +7,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
+#include "platform/predicates/KeyValueSource.h"
 
 #include <QHash>
 #include <QList>
@@ -89,7 +90,8 @@ class MetadataReader;
 //   FileDataDescendants.cpp enumerator, descendant lookup, sibling ranking
 class ComVantorel_FerloFileData final : public platform::Object,
                                         public ComVantorel_FerloFileItem,
-                                        public ComVantorel_FerloFileDataView {
+                                        public ComVantorel_FerloFileDataView,
+                                        public platform::KeyValueSource {
     struct Passkey {};
 
 public:
@@ -306,6 +308,10 @@ public:
     // metadata attribute of that name (spotlightValueForAttribute); any other
     // key raises undefinedKeyException.
     platform::Value valueForUndefinedKey(const QString& key);
+    // What a condition's key path reads (platform::KeyValueSource): the
+    // attribute of that key, as valueForKey answers it. Attribute keys have
+    // no parts, so a key path is one key.
+    platform::Value valueForKeyPath(const QString& keyPath) override { return valueForKey(keyPath); }
     // Whether the table has a row for `key` (prefixed keys excluded), and all its keys, sorted.
     static bool hasAttributeKey(const QString& key);
     static QStringList attributeKeys();
@@ -356,8 +362,7 @@ public:
     DatePtr dateCreated();
     DatePtr dateModified();
     DatePtr dateAccessed();
-    // The period markers of the date extensions, recognised by identity. They
-    // come with the condition operators; until then these answer null.
+    // The period markers (ComVantorel_FerloPeriodMarker), recognised by identity.
     platform::Value today();
     platform::Value thisWeek();
     platform::Value thisMonth();

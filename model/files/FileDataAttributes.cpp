@@ -8,6 +8,7 @@
 #include "model/files/Common.h"
 #include "model/files/Date.h"
 #include "model/files/NumberProxy.h"
+#include "model/files/PeriodMarker.h"
 #include "model/files/String.h"
 #include "pemmet/Logging.h"
 #include "pemmet/PathHelpers.h"
@@ -306,11 +307,11 @@ ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::dateMatched()
                      QStringLiteral("dateMatched"));
 }
 
-platform::Value ComVantorel_FerloFileData::today() { return Value(); }
-platform::Value ComVantorel_FerloFileData::thisWeek() { return Value(); }
-platform::Value ComVantorel_FerloFileData::thisMonth() { return Value(); }
-platform::Value ComVantorel_FerloFileData::thisQuarter() { return Value(); }
-platform::Value ComVantorel_FerloFileData::thisYear() { return Value(); }
+platform::Value ComVantorel_FerloFileData::today() { return ComVantorel_FerloPeriodMarker::ferloTodayDate(); }
+platform::Value ComVantorel_FerloFileData::thisWeek() { return ComVantorel_FerloPeriodMarker::ferloThisWeekDate(); }
+platform::Value ComVantorel_FerloFileData::thisMonth() { return ComVantorel_FerloPeriodMarker::ferloThisMonthDate(); }
+platform::Value ComVantorel_FerloFileData::thisQuarter() { return ComVantorel_FerloPeriodMarker::ferloThisQuarterDate(); }
+platform::Value ComVantorel_FerloFileData::thisYear() { return ComVantorel_FerloPeriodMarker::ferloThisYearDate(); }
 
 ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::dateAdded()
 {

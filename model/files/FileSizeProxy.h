@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
+#include "platform/predicates/Comparable.h"
 
 #include <QString>
 
@@ -36,7 +37,7 @@ class ComVantorel_FerloFileData;
 //
 // The proxy links to its file data weakly and never copies itself (copy()
 // answers the proxy). Its state is guarded by its own lock.
-class ComVantorel_FerloFileSizeProxy final : public platform::Object {
+class ComVantorel_FerloFileSizeProxy final : public platform::Object, public platform::Comparable {
 public:
     static QString archivedClassName() { return QStringLiteral("ComVantorel_FerloFileSizeProxy"); }
     static inline const QString calculationErrorException = QStringLiteral("Error calculating file/folder size");
@@ -67,6 +68,9 @@ public:
     // "Error calculating file/folder size" when the size cannot be measured.
     int compare(const platform::Value& other) const;
     bool isEqualToValue(const platform::Value& other) const { return compare(other) == 0; }
+    // compare(), for the platform's comparisons (platform::Comparable); the
+    // proxy stands for no plain value.
+    std::optional<int> compareTo(const platform::Value& other) const override { return compare(other); }
     // The proxy itself, or a measurement of the same size.
     bool isEqual(const platform::Object& other) const override;
 

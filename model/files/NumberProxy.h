@@ -8,7 +8,7 @@
 // A wrapper without a number is empty, equal to nothing (not even another
 // empty one) and has no order against anything, so no comparison with it
 // holds: a file without a page count is neither "at least 5 pages" nor "at
-// most 5 pages".
+// most 5 pages", nor "not 5 pages".
 //
 // It is not a number itself: it archives as its own class, and the value
 // cache stores the held number, never the wrapper.
@@ -32,6 +32,9 @@ public:
     bool isEqualToValue(const platform::Value& other) const override;
     // Numeric order against a number; nothing without a number on either side.
     std::optional<int> compare(const platform::Value& other) const override;
+    // Without a number the wrapper takes part in no comparison at all: the
+    // platform's comparisons are all false for it, "is not" included.
+    bool isComparable() const override { return hasNumber(); }
     bool ferloIsEmpty() const override { return !hasNumber(); }
     // The number's description; "" without one.
     QString ferloDisplayValue() const override;

@@ -1,9 +1,8 @@
 #include "model/files/ValueWrapper.h"
 
+#include "model/files/DateExtensions.h"
 #include "model/files/FileData.h"
 
-#include <QDateTime>
-#include <QLocale>
 #include <QStringList>
 
 std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloValueWrapper::fileData() const
@@ -44,6 +43,15 @@ bool ComVantorel_FerloValueWrapper::isEqual(const platform::Object& other) const
     return wrapper && isEqualToValue(wrapper->plainValue());
 }
 
+std::optional<int> ComVantorel_FerloValueWrapper::compareTo(const platform::Value& other) const
+{
+    if (const std::optional<int> order = compare(other))
+        return order;
+    if (isEqualToValue(other))
+        return 0;
+    return std::nullopt;
+}
+
 std::size_t ComVantorel_FerloValueWrapper::hash() const
 {
     return plainValue().hash();
@@ -71,10 +79,7 @@ QString ComVantorel_FerloValueWrapper::displayValueOf(const platform::Value& val
     switch (value.type()) {
     case platform::Value::Type::Null: return QString(QLatin1String(""));
     case platform::Value::Type::String: return value.toString();
-    case platform::Value::Type::Date: {
-        const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(value.toDate().toUnixTime() * 1000.0)).toLocalTime();
-        return QLocale().toString(local, QLocale::ShortFormat);
-    }
+    case platform::Value::Type::Date: return ferloDateDisplayValue(value.toDate());
     case platform::Value::Type::Array: {
         QStringList parts;
         for (const platform::Value& element : value.toArray())

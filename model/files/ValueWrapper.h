@@ -2,6 +2,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
+#include "platform/predicates/Comparable.h"
 
 #include <QString>
 
@@ -24,12 +25,13 @@ class ComVantorel_FerloFileData;
 // Equality and ordering work against plain values and other wrappers alike
 // (isEqualToValue, compare). An ordering that cannot be decided (a number
 // wrapper holding no number, a date against a text) is answered as nothing:
-// the condition operators treat it as "no order", so no comparison holds.
+// the platform's comparisons (platform::Comparable) treat it as "no order",
+// so no comparison but "not equal" holds.
 //
 // The condition operators of the date extensions (is in the last, matches
 // pattern, did change, is in the top, ...) are added to these classes with
 // the condition engine.
-class ComVantorel_FerloValueWrapper : public platform::Object {
+class ComVantorel_FerloValueWrapper : public platform::Object, public platform::Comparable {
 public:
     std::shared_ptr<ComVantorel_FerloFileData> fileData() const;
     void setFileData(const std::weak_ptr<ComVantorel_FerloFileData>& fileData);
@@ -42,6 +44,9 @@ public:
     virtual bool isEqualToValue(const platform::Value& other) const = 0;
     // -1, 0 or 1 for this value against `other`; nothing when they have no order.
     virtual std::optional<int> compare(const platform::Value& other) const = 0;
+    // The order the platform's comparisons use: compare(), or 0 for values
+    // that have no order but are equal (two equal lists).
+    std::optional<int> compareTo(const platform::Value& other) const override;
     virtual bool ferloIsEmpty() const = 0;
     virtual QString ferloDisplayValue() const = 0;
 
@@ -55,9 +60,8 @@ public:
     // The plain value of a wrapper, or the value itself when it is none.
     static platform::Value unwrapped(const platform::Value& value);
     // What the user reads for a value: a string as it is, a wrapper's display
-    // value, a number's description, a date in the local short form (the
-    // condition engine's date display takes its place), a list's elements
-    // joined with ", ".
+    // value, a number's description, a date by ferloDateDisplayValue
+    // (medium date, short time), a list's elements joined with ", ".
     static QString displayValueOf(const platform::Value& value);
 
 protected:

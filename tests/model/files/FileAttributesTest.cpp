@@ -5,6 +5,7 @@
 #include "model/files/Date.h"
 #include "model/files/FileData.h"
 #include "model/files/NumberProxy.h"
+#include "model/files/PeriodMarker.h"
 #include "model/files/String.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FerloException.h"
@@ -180,7 +181,7 @@ TEST_F(FileAttributesTest, everyPlainAttributeOverTheTree)
         {tree.plain, QStringLiteral("lastErrorMessage"), QStringLiteral("")},
         {tree.plain, QStringLiteral("lastError"), Value()},
         {tree.plain, QStringLiteral("openMetaTags"), Array()},
-        {tree.plain, QStringLiteral("today"), Value()},
+        {tree.plain, QStringLiteral("today"), Value(ComVantorel_FerloPeriodMarker::ferloTodayDate())},
     };
     for (const Row& row : rows)
         EXPECT_TRUE(plain(row.path, row.key).isEqual(row.expected))

@@ -1,0 +1,274 @@
+#include "model/rules/ComparisonBehaviour.h"
+
+#include "model/files/Common.h"
+#include "model/files/FileData.h"
+#include "model/rules/ConditionAttribute.h"
+#include "model/rules/ConditionSideData.h"
+#include "model/rules/ConditionTokens.h"
+#include "model/rules/FireTimePrediction.h"
+#include "model/rules/Operator.h"
+#include "model/rules/PredicateDelegate.h"
+#include "model/rules/PredicateExtensions.h"
+#include "model/rules/RuleMatchRecord.h"
+#include "model/rules/Selectors.h"
+#include "model/rules/ValueText.h"
+#include "pemmet/Logging.h"
+#include "pemmet/Time.h"
+#include "platform/core/FerloException.h"
+
+using platform::ComparisonPredicate;
+using platform::Expression;
+
+namespace {
+
+// Binds a proxy token on the left side to the file for one evaluation and
+// unbinds it afterwards, also when the evaluation throws.
+class ProxyTokenBinding {
+public:
+    ProxyTokenBinding(const platform::Value& attribute, const std::shared_ptr<ComVantorel_FerloFileData>& file)
+        : attribute_(attribute)
+    {
+        ComVantorel_FerloConditionAttribute::bindProxyToken(attribute_, file);
+    }
+    ~ProxyTokenBinding() { ComVantorel_FerloConditionAttribute::bindProxyToken(attribute_, nullptr); }
+    ProxyTokenBinding(const ProxyTokenBinding&) = delete;
+    ProxyTokenBinding& operator=(const ProxyTokenBinding&) = delete;
+
+private:
+    platform::Value attribute_;
+};
+
+QString selectorOf(const platform::Predicate& node)
+{
+    const auto& comparison = static_cast<const ComparisonPredicate&>(node);
+    return comparison.predicateOperatorType() == ComparisonPredicate::CustomSelector ? comparison.customSelector()
+                                                                                      : QString();
+}
+
+} // namespace
+
+const ComVantorel_FerloComparisonBehaviour& ComVantorel_FerloComparisonBehaviour::shared()
+{
+    static const ComVantorel_FerloComparisonBehaviour behaviour;
+    return behaviour;
+}
+
+const ComparisonPredicate& ComVantorel_FerloComparisonBehaviour::comparison(const platform::Predicate& node)
+{
+    return static_cast<const ComparisonPredicate&>(node);
+}
+
+bool ComVantorel_FerloComparisonBehaviour::ferloIsConfigurable(const platform::Predicate&) const { return true; }
+
+platform::Value ComVantorel_FerloComparisonBehaviour::ferloAttribute(const platform::Predicate& node) const
+{
+    const platform::ExpressionPtr& left = comparison(node).leftExpression();
+    if (!left)
+        return {};
+    switch (left->expressionType()) {
+    case Expression::KeyPath: return left->keyPath();
+    case Expression::ConstantValue: return left->constantValue();
+    default: return {};
+    }
+}
+
+std::shared_ptr<ComVantorel_FerloOperator>
+ComVantorel_FerloComparisonBehaviour::ferloOperator(const platform::Predicate& node) const
+{
+    const ComparisonPredicate& c = comparison(node);
+    return std::make_shared<ComVantorel_FerloOperator>(std::uint64_t(c.predicateOperatorType()),
+                                                       std::uint64_t(c.comparisonPredicateModifier()), selectorOf(c));
+}
+
+platform::Value ComVantorel_FerloComparisonBehaviour::ferloValue(const platform::Predicate& node) const
+{
+    const platform::ExpressionPtr& right = comparison(node).rightExpression();
+    if (!right)
+        return {};
+    switch (right->expressionType()) {
+    case Expression::KeyPath: return right->keyPath();
+    case Expression::ConstantValue: return right->constantValue();
+    default: PemmetLog(QStringLiteral("Unknown expression type.")); return {};
+    }
+}
+
+bool ComVantorel_FerloComparisonBehaviour::ferloHasPatternValue(const platform::Predicate& node) const
+{
+    const QString selector = selectorOf(node);
+    return selector == ComVantorel_FerloSelectors::containsObjectThatMatchesPattern
+        || selector == ComVantorel_FerloSelectors::matchesPattern
+        || selector == ComVantorel_FerloSelectors::containsPattern;
+}
+
+ComVantorel_FerloTokenList ComVantorel_FerloComparisonBehaviour::potentialTokens(const platform::Predicate& node) const
+{
+    return ComVantorel_FerloConditionTokens::potentialTokens(ferloAttribute(node), ferloValue(node),
+                                                             ferloHasPatternValue(node));
+}
+
+ComVantorel_FerloTokenList ComVantorel_FerloComparisonBehaviour::ferloAllTokens(const platform::Predicate& node) const
+{
+    return ferloCustomMatchTokens(node) + ferloReferencingTokens(node);
+}
+
+ComVantorel_FerloTokenList
+ComVantorel_FerloComparisonBehaviour::ferloCustomMatchTokens(const platform::Predicate& node) const
+{
+    return ComVantorel_FerloConditionTokens::customTokensFromPattern(potentialTokens(node));
+}
+
+ComVantorel_FerloTokenList ComVantorel_FerloComparisonBehaviour::ferloCaptureTokens(const platform::Predicate& node) const
+{
+    return ComVantorel_FerloConditionTokens::captureTokensFromPattern(potentialTokens(node));
+}
+
+ComVantorel_FerloTokenList
+ComVantorel_FerloComparisonBehaviour::ferloCustomTokenDefinitions(const platform::Predicate& node) const
+{
+    return ComVantorel_FerloConditionTokens::customTokenDefinitions(potentialTokens(node));
+}
+
+ComVantorel_FerloTokenList
+ComVantorel_FerloComparisonBehaviour::ferloReferencedCustomMatchTokens(const platform::Predicate& node) const
+{
+    return ComVantorel_FerloConditionTokens::referencedTokensFromTokens(potentialTokens(node));
+}
+
+ComVantorel_FerloTokenList
+ComVantorel_FerloComparisonBehaviour::ferloReferencingTokens(const platform::Predicate& node) const
+{
+    return ComVantorel_FerloConditionTokens::referencingTokensFromTokens(potentialTokens(node));
+}
+
+quint64 ComVantorel_FerloComparisonBehaviour::ferloMaxDirectoryDepth(const platform::Predicate& node) const
+{
+    const platform::Value attribute = ferloAttribute(node);
+    if (!attribute.isString())
+        return 0;
+    if (attribute.toString() == QLatin1String("sizeObject"))
+        return allLevels;
+    return attribute.toString() == QLatin1String("subitemCount") ? 1 : 0;
+}
+
+bool ComVantorel_FerloComparisonBehaviour::ferloAlwaysEvaluate(const platform::Predicate& node) const
+{
+    return selectorOf(node) == ComVantorel_FerloSelectors::didChange;
+}
+
+platform::PredicatePtr ComVantorel_FerloComparisonBehaviour::pemmetDeepCopy(const platform::PredicatePtr& node) const
+{
+    if (!node->isEvaluationAllowed())
+        return std::dynamic_pointer_cast<platform::Predicate>(node->deepCopy());
+    const platform::ExpressionPtr& right = comparison(*node).rightExpression();
+    const platform::Value rightCopy = right ? platform::Value(right->deepCopy()) : platform::Value();
+    const std::shared_ptr<ComVantorel_FerloOperator> op = ferloOperator(*node);
+    platform::PredicatePtr copy = ::ferloPredicateWithAttribute(ferloAttribute(*node), *op, rightCopy);
+    return copy ? copy : std::dynamic_pointer_cast<platform::Predicate>(node->deepCopy());
+}
+
+void ComVantorel_FerloComparisonBehaviour::ferloPrecache(const platform::PredicatePtr& node) const
+{
+    QList<platform::ObjectPtr> roots;
+    for (const platform::ObjectPtr& token : ferloCustomMatchTokens(*node))
+        if (platform::ObjectPtr root = ComVantorel_FerloConditionTokens::rootToken(token))
+            roots.append(std::move(root));
+    ComVantorel_FerloConditionSideData::of(*node).setCachedCustomAttributes(std::move(roots));
+}
+
+bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platform::PredicatePtr& node,
+                                                                    const FilePtr& file) const
+{
+    ProxyTokenBinding binding(ferloAttribute(*node), file);
+    return ComVantorel_FerloConditionBehaviour::ferloEvaluateWithObject(node, file);
+}
+
+void ComVantorel_FerloComparisonBehaviour::fillRecord(const ComparisonPredicate& node, bool result,
+                                                      ComVantorel_FerloRuleMatchRecord& record) const
+{
+    const auto add = [&](const platform::Value& field) {
+        if (result)
+            record.addMatchedField(field);
+        else
+            record.addFailedField(field);
+    };
+    add(ComVantorel_FerloConditionAttribute::recordField(ferloAttribute(node)));
+    const platform::ExpressionPtr& right = node.rightExpression();
+    if (right && right->expressionType() == Expression::KeyPath && !ferloIsPeriodKeyPath(right->keyPath()))
+        add(right->keyPath());
+}
+
+bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platform::PredicatePtr& node,
+                                                                    const FilePtr& file, double* predictedFireTime,
+                                                                    bool* shouldPoll, const RecordPtr& record) const
+{
+    const ComparisonPredicate& c = comparison(*node);
+    const std::shared_ptr<ComVantorel_FerloPredicateDelegate> delegate = ferloDelegate(c);
+    const RecordPtr own = delegate ? std::make_shared<ComVantorel_FerloRuleMatchRecord>(nullptr, file) : record;
+
+    bool result = false;
+    bool failed = false;
+    if (!delegate) {
+        result = ferloEvaluateWithObject(node, file);
+    } else {
+        // The preview shows why a condition could not be evaluated instead
+        // of losing the whole rule to the error.
+        try {
+            result = ferloEvaluateWithObject(node, file);
+        } catch (const platform::FerloException& exception) {
+            own->setErrorString(exception.reason());
+            failed = true;
+        } catch (const std::exception& exception) {
+            own->setErrorString(QString::fromUtf8(exception.what()));
+            failed = true;
+        }
+    }
+
+    if (own)
+        fillRecord(c, result, *own);
+    if (delegate) {
+        own->setMatch(result);
+        own->setEvaluated(true);
+        own->recordValuesForTokens(ferloCustomMatchTokens(c));
+        if (const auto range = ComVantorel_FerloConditionTokens::matchedRange(ferloValue(c)))
+            own->addPrimaryMatchedRange({range->first, range->second});
+        delegate->predicateEvaluated(own);
+        if (record)
+            record->addRecord(*own);
+    }
+
+    if (predictedFireTime) {
+        // A condition whose attribute could not be read has nothing to
+        // predict; reading it again would only raise the same error.
+        *predictedFireTime = failed ? pemmetMaxTimeInterval
+                                    : ComVantorel_FerloFireTimePrediction::predictedFireTime(c, file, result, shouldPoll);
+    }
+    return result;
+}
+
+void ComVantorel_FerloComparisonBehaviour::ferloResetMatchState(const platform::Predicate& node) const
+{
+    for (const platform::ObjectPtr& token : ferloCustomMatchTokens(node))
+        ComVantorel_FerloConditionTokens::resetMatchState(token);
+}
+
+QString ComVantorel_FerloComparisonBehaviour::ferloSearchText(const platform::Predicate& node) const
+{
+    const platform::ExpressionPtr& right = comparison(node).rightExpression();
+    if (!right || right->expressionType() != Expression::ConstantValue)
+        return QString("");
+    const platform::Value attribute = ferloAttribute(node);
+    const platform::Value& value = right->constantValue();
+    const QString key = attribute.isString() ? attribute.toString() : QString();
+    QString text;
+    if (key == QLatin1String("typeObject")) {
+        const QString type = value.toString();
+        for (const QString& prefix : {ComVantorel_FerloFileData::spotlightPrefix, ComVantorel_FerloFileData::builtInPrefix})
+            if (type.startsWith(prefix))
+                text = type.mid(prefix.size());
+        if (text.isNull())
+            text = ComVantorel_FerloCommon::ferloKindFromUTI(type);
+    } else if (key != QLatin1String("labelColor")) {
+        text = ComVantorel_FerloValueText::ferloSearchText(value);
+    }
+    return text.isEmpty() ? QString("") : QStringLiteral(" ") + text;
+}

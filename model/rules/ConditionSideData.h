@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/core/Object.h"
+#include "platform/predicates/Predicate.h"
+
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+class ComVantorel_FerloPredicateDelegate;
+
+// The side data of one condition node: the platform predicate's single
+// attachment, shared by every part of the condition engine (never set
+// another attachment on a condition node). Not archived, copied or
+// compared with the node; used by one thread at a time, like evaluation.
+//
+// Slots:
+// - the delegate (held weakly), which learns how the node evaluated;
+// - the cached custom attributes: the custom tokens the node captures
+//   (root tokens, each held once by identity), built by ferloPrecache;
+// - the always-evaluate parts of a compound (held weakly, by identity),
+//   built by ferloPrecache;
+// - the rank filter of a comparison that ranks files among their siblings:
+//   the other conditions of its AND group.
+class ComVantorel_FerloConditionSideData final : public platform::Predicate::Attachment {
+public:
+    // The node's side data, made on first use.
+    static ComVantorel_FerloConditionSideData& of(const platform::Predicate& node);
+    // The node's side data, or none when nothing was ever attached.
+    static ComVantorel_FerloConditionSideData* find(const platform::Predicate& node);
+
+    std::shared_ptr<ComVantorel_FerloPredicateDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::weak_ptr<ComVantorel_FerloPredicateDelegate>& delegate) { delegate_ = delegate; }
+
+    // None until the node was precached.
+    const std::optional<QList<platform::ObjectPtr>>& cachedCustomAttributes() const { return cachedCustomAttributes_; }
+    void setCachedCustomAttributes(std::optional<QList<platform::ObjectPtr>> tokens);
+
+    // None until the node was precached; parts that are gone are left out.
+    std::optional<QList<platform::PredicatePtr>> alwaysEvaluateParts() const;
+    void setAlwaysEvaluateParts(std::optional<QList<platform::PredicatePtr>> parts);
+
+    const platform::PredicatePtr& rankFilterPredicate() const { return rankFilter_; }
+    void setRankFilterPredicate(platform::PredicatePtr filter) { rankFilter_ = std::move(filter); }
+
+private:
+    std::weak_ptr<ComVantorel_FerloPredicateDelegate> delegate_;
+    std::optional<QList<platform::ObjectPtr>> cachedCustomAttributes_;
+    std::optional<QList<std::weak_ptr<platform::Predicate>>> alwaysEvaluateParts_;
+    platform::PredicatePtr rankFilter_;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/core/Value.h"
+#include "platform/predicates/ComparisonPredicate.h"
+
+#include <memory>
+
+class ComVantorel_FerloFileData;
+
+// When a comparison's answer for a file will change by itself as time
+// passes, so that the worker can come back to the file then without a file
+// event, and whether the file must be polled because no file event tells of
+// a change (reading a file changes its access date; OpenMeta tags change
+// without one).
+//
+// Times are seconds since the reference date; never is
+// pemmetMaxTimeInterval. A time before the file's process time is never.
+// Periods ("is today", "is this month") and calendar amounts ("in the last 3
+// months") are worked out in the user's calendar, so a day across a change
+// of summer time lasts 23 or 25 hours.
+//
+// With debug logging on, the steps are logged under the tag "PREDICTION".
+class ComVantorel_FerloFireTimePrediction {
+public:
+    ComVantorel_FerloFireTimePrediction() = delete;
+
+    // The fire time of `comparison`, which evaluated to `result` for `file`;
+    // *shouldPoll (when given) is set to true when the file must be polled
+    // and never cleared. Attribute reads may throw platform::FerloException.
+    static double predictedFireTime(const platform::ComparisonPredicate& comparison,
+                                    const std::shared_ptr<ComVantorel_FerloFileData>& file, bool result,
+                                    bool* shouldPoll);
+};
