@@ -473,6 +473,9 @@ public:
     platform::Array siblingsSortedByKey(const QString& key);
     // Position in siblingsSortedByKey (notFound when absent) and its length.
     void getRank(quint64* rank, quint64* count, const QString& key);
+    // The folder that holds this item, sharing `context` and the parent's
+    // "Contents" table, one level above it: how siblings are reached.
+    std::shared_ptr<ComVantorel_FerloFileData> enclosingFolderSharingContext(const platform::Dictionary& context) const;
 
 private:
     using AttributeGetter = platform::Value (*)(ComVantorel_FerloFileData&);

@@ -132,3 +132,16 @@ void ComVantorel_FerloFileData::getRank(quint64* rank, quint64* count, const QSt
 {
     ComVantorel_FerloSiblingRanking::getRank(self(), rank, count, key, notFound);
 }
+
+std::shared_ptr<ComVantorel_FerloFileData>
+ComVantorel_FerloFileData::enclosingFolderSharingContext(const platform::Dictionary& context) const
+{
+    std::shared_ptr<ComVantorel_FerloFileData> folder = fileDataWithPath(directoryPath());
+    if (std::optional<platform::Dictionary> parentTable = parentContentsDB())
+        folder->setFerloAttributes(platform::Dictionary{{RecordKeys::contents, *parentTable}});
+    folder->setExecutionContext(context);
+    // The siblings lie at the item's own depth.
+    if (subfolderLevel() > 0)
+        folder->setSubfolderLevel(subfolderLevel() - 1);
+    return folder;
+}

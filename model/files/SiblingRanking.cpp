@@ -60,20 +60,6 @@ int kindOrder(const Value& value)
 // The folder holding `file`, as file data sharing its context and, when the
 // file has one, its parent's "Contents" table, so that the siblings' records
 // are the ones the walk uses.
-std::shared_ptr<ComVantorel_FerloFileData> folderOf(const std::shared_ptr<ComVantorel_FerloFileData>& file,
-                                                    const Dictionary& context)
-{
-    std::shared_ptr<ComVantorel_FerloFileData> folder =
-        ComVantorel_FerloFileData::fileDataWithPath(file->directoryPath());
-    if (std::optional<Dictionary> parentTable = file->parentContentsDB())
-        folder->setFerloAttributes(Dictionary{{ComVantorel_FerloFileData::RecordKeys::contents, *parentTable}});
-    folder->setExecutionContext(context);
-    // The siblings lie at the file's own depth.
-    if (file->subfolderLevel() > 0)
-        folder->setSubfolderLevel(file->subfolderLevel() - 1);
-    return folder;
-}
-
 } // namespace
 
 Array ComVantorel_FerloSiblingRanking::siblingsSortedByKey(const std::shared_ptr<ComVantorel_FerloFileData>& file,
@@ -114,7 +100,7 @@ Array ComVantorel_FerloSiblingRanking::rankSiblings(const std::shared_ptr<ComVan
 
     std::vector<Dictionary> entries;
     std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator> enumerator =
-        folderOf(file, context)->enumeratorForDescendants();
+        file->enclosingFolderSharingContext(context)->enumeratorForDescendants();
     while (enumerator) {
         std::shared_ptr<ComVantorel_FerloFileData> sibling = enumerator->nextObject();
         if (!sibling)

@@ -31,20 +31,6 @@ const ComVantorel_FerloCompoundPredicate& targeted(const platform::Predicate& no
 
 bool isSubfileTarget(quint64 target) { return target == Target::anySubfile || target == Target::allSubfiles; }
 
-// The folder that holds `file`, sharing the context `context` and the
-// parent's "Contents" table, at the level above the file.
-FilePtr folderOf(const FilePtr& file, const platform::Dictionary& context)
-{
-    FilePtr folder = ComVantorel_FerloFileData::fileDataWithPath(file->directoryPath());
-    if (std::optional<platform::Dictionary> parentTable = file->parentContentsDB())
-        folder->setFerloAttributes(
-            platform::Dictionary {{ComVantorel_FerloFileData::RecordKeys::contents, *parentTable}});
-    folder->setExecutionContext(context);
-    if (file->subfolderLevel() > 0)
-        folder->setSubfolderLevel(file->subfolderLevel() - 1);
-    return folder;
-}
-
 void markCovered(const FilePtr& item)
 {
     std::optional<platform::Dictionary> record = item->ferloAttributes();
@@ -138,7 +124,7 @@ bool ComVantorel_FerloTargetCompoundBehaviour::ferloEvaluateWithObject(const Pre
     if (target > Target::allSiblings)
         throw platform::FerloException(invalidTargetException, invalidTargetReason);
     if (target == Target::parent)
-        return evaluateParts(node, folderOf(file, scope.context()), predictedFireTime, shouldPoll, nullptr);
+        return evaluateParts(node, file->enclosingFolderSharingContext(scope.context()), predictedFireTime, shouldPoll, nullptr);
     return scanItems(node, file, target, scope, predictedFireTime, shouldPoll);
 }
 
@@ -157,7 +143,7 @@ bool ComVantorel_FerloTargetCompoundBehaviour::scanItems(const PredicatePtr& nod
         markCovered(file);
         enumerator = file->enumeratorForDescendants();
     } else {
-        enumerator = folderOf(file, scope.context())->enumeratorForDescendants();
+        enumerator = file->enclosingFolderSharingContext(scope.context())->enumeratorForDescendants();
     }
 
     bool sawItem = false;
