@@ -57,9 +57,6 @@ int kindOrder(const Value& value)
     return value.isNumber() ? int(Value::Type::Integer) : int(value.type());
 }
 
-// The folder holding `file`, as file data sharing its context and, when the
-// file has one, its parent's "Contents" table, so that the siblings' records
-// are the ones the walk uses.
 } // namespace
 
 Array ComVantorel_FerloSiblingRanking::siblingsSortedByKey(const std::shared_ptr<ComVantorel_FerloFileData>& file,
