@@ -390,6 +390,12 @@ std::shared_ptr<ComVantorel_PemmetUnit> ComVantorel_FerloCommon::diskPercentageU
 
 QString ComVantorel_FerloCommon::ferloKindFromUTI(const QString& typeIdentifier)
 {
+    // One identifier, compared exactly: no walk up the type tree.
+    return ferloKindForTypeTree(QStringList{typeIdentifier});
+}
+
+QString ComVantorel_FerloCommon::ferloKindForTypeTree(const QStringList& typeIdentifiers)
+{
     static const std::pair<const char*, const char*> table[] = {
         {"com.adobe.pdf", "PDF"},
         {"com.apple.application", "Application"},
@@ -405,7 +411,7 @@ QString ComVantorel_FerloCommon::ferloKindFromUTI(const QString& typeIdentifier)
         {"public.content", "Document"},
     };
     for (const auto& [identifier, kind] : table)
-        if (typeIdentifier == QLatin1String(identifier))
+        if (typeIdentifiers.contains(QLatin1String(identifier)))
             return QString::fromLatin1(kind);
     return QString();
 }

@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -224,4 +225,7 @@ public:
     // table's rows ("public.image" is "Image"; "public.jpeg" has no row): "" for
     // any other identifier.
     static QString ferloKindFromUTI(const QString& typeIdentifier);
+    // The kind of the first row of the same table that `typeIdentifiers` (a
+    // file's whole type tree) holds, or "" when it holds none.
+    static QString ferloKindForTypeTree(const QStringList& typeIdentifiers);
 };

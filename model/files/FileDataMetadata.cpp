@@ -6,6 +6,7 @@
 #include "model/files/FileData.h"
 
 #include "model/files/Array.h"
+#include "model/files/Common.h"
 #include "model/files/CurrentDateProxy.h"
 #include "model/files/Date.h"
 #include "model/files/FileContentTypeProxy.h"
@@ -38,26 +39,6 @@ QString localized(const char* text)
 {
     return QCoreApplication::translate("ComVantorel_FerloFileData", text);
 }
-
-// The coarse kind of a file: the first of these types it is of names it.
-struct KindCategory {
-    const char* type;
-    const char* category;
-};
-constexpr KindCategory kindCategories[] = {
-    {"com.adobe.pdf", "PDF"},
-    {"com.apple.application", "Application"},
-    {"public.disk-image", "Disk Image"},
-    {"public.archive", "Archive"},
-    {"public.presentation", "Presentation"},
-    {"public.movie", "Movie"},
-    {"public.audio", "Music"},
-    {"public.image", "Image"},
-    {"com.apple.alias-file", "Alias"},
-    {"public.text", "Text"},
-    {"public.folder", "Folder"},
-    {"public.content", "Document"},
-};
 
 // Where the file at `path` was downloaded from: its own annotations first
 // (what the browser or download tool wrote beside the file), else the
@@ -256,12 +237,8 @@ ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::spotlightContent
 
 ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::kindCategoryString()
 {
-    const QStringList types = contentTypes()->strings();
-    for (const KindCategory& row : kindCategories) {
-        if (types.contains(QLatin1String(row.type)))
-            return _wrapString(QString::fromLatin1(row.category), QStringLiteral("kindCategoryString"));
-    }
-    return _wrapString(kind()->stringValue(), QStringLiteral("kindCategoryString"));
+    const QString category = ComVantorel_FerloCommon::ferloKindForTypeTree(contentTypes()->strings());
+    return _wrapString(category.isEmpty() ? kind()->stringValue() : category, QStringLiteral("kindCategoryString"));
 }
 
 // ---------------------------------------------------------------- download source
