@@ -1,0 +1,445 @@
+#include "model/rules/Rule.h"
+
+#include "model/actions/Action.h"
+#include "model/rules/ConditionTokens.h"
+#include "model/rules/PredicateExtensions.h"
+#include "model/rules/Registration.h"
+#include "model/rules/RuleMatchRecord.h"
+
+#include "pemmet/FileAlias.h"
+#include "pemmet/Logging.h"
+
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/KeyedArchiveLayout.h"
+#include "platform/core/KeyedArchiver.h"
+#include "platform/core/KeyedUnarchiver.h"
+#include "platform/predicates/PredicateSelectorCheck.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <bit>
+#include <mutex>
+
+namespace {
+
+const QString nameKey = QStringLiteral("description");
+const QString dateLastModifiedKey = QStringLiteral("dateLastModified");
+const QString predicateTypeKey = QStringLiteral("predicateType");
+const QString predicateTargetKey = QStringLiteral("predicateTarget");
+const QString criteriaKey = QStringLiteral("criteria");
+const QString actionsKey = QStringLiteral("actions");
+const QString noteKey = QStringLiteral("note");
+const QString identifierKey = QStringLiteral("identifier");
+const QString customAttributesKey = QStringLiteral("customAttributes");
+const QString isActiveKey = QStringLiteral("isActive");
+
+constexpr quint64 lastCompoundType = platform::CompoundPredicate::Or;
+constexpr quint64 lastTarget = ComVantorel_FerloCompoundPredicate::allSiblings;
+
+platform::Error damaged(const QString& why)
+{
+    return {QString::fromLatin1(platform::keyedarchive::errorDomain), platform::keyedarchive::errorCodeCorrupt,
+            QStringLiteral("A rule in the archive is damaged: ") + why};
+}
+
+// Whether every element of `list` is an object of type T.
+template <typename T>
+bool holdsOnly(const platform::Array& list)
+{
+    for (const platform::Value& element : list)
+        if (!element.as<T>())
+            return false;
+    return true;
+}
+
+} // namespace
+
+void ComVantorel_FerloRule::registerClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ferloRegisterRuleClasses();
+        ComVantorel_FerloAction::registerClasses();
+        platform::Uuid::registerClass();
+        platform::ClassRegistry::add<ComVantorel_FerloRule>();
+        // Older archives name the rule's compound without the prefix.
+        platform::ClassRegistry::registerAlias(QStringLiteral("FerloCompoundPredicate"),
+                                               ComVantorel_FerloCompoundPredicate::archivedClassName());
+    });
+}
+
+ComVantorel_FerloRulePtr ComVantorel_FerloRule::initWithName(const QString& name)
+{
+    auto rule = std::make_shared<ComVantorel_FerloRule>();
+    rule->name_ = name;
+    rule->identifier_ = platform::Uuid::make();
+    return rule;
+}
+
+ComVantorel_FerloRule::ComVantorel_FerloRule() : caches_(std::make_unique<Caches>()) {}
+
+ComVantorel_FerloRule::~ComVantorel_FerloRule() = default;
+
+// ------------------------------------------------------------ fields
+
+void ComVantorel_FerloRule::setName(const QString& name)
+{
+    name_ = name;
+    invalidate();
+}
+
+void ComVantorel_FerloRule::setNote(const QString& note)
+{
+    note_ = note;
+    invalidate();
+}
+
+void ComVantorel_FerloRule::setPredicateType(quint64 type)
+{
+    predicateType_ = type;
+    invalidate();
+}
+
+void ComVantorel_FerloRule::setPredicateTarget(quint64 target)
+{
+    predicateTarget_ = target;
+    invalidate();
+}
+
+// A replaced list is a different rule: what was derived from the old one,
+// its validity included, no longer holds.
+void ComVantorel_FerloRule::setCriteria(const platform::Array& criteria)
+{
+    criteria_ = criteria;
+    invalidate();
+    validate();
+}
+
+void ComVantorel_FerloRule::setActions(const platform::Array& actions)
+{
+    actions_ = actions;
+    _initializeActions();
+    invalidate();
+    validate();
+}
+
+std::vector<ComVantorel_FerloRule::ActionPtr> ComVantorel_FerloRule::actionList() const
+{
+    std::vector<ActionPtr> list;
+    list.reserve(static_cast<std::size_t>(actions_.count()));
+    for (const platform::Value& element : actions_)
+        if (auto action = element.as<ComVantorel_FerloAction>())
+            list.push_back(std::move(action));
+    return list;
+}
+
+std::vector<platform::PredicatePtr> ComVantorel_FerloRule::criteriaList() const
+{
+    std::vector<platform::PredicatePtr> list;
+    list.reserve(static_cast<std::size_t>(criteria_.count()));
+    for (const platform::Value& element : criteria_)
+        if (auto condition = element.as<platform::Predicate>())
+            list.push_back(std::move(condition));
+    return list;
+}
+
+std::shared_ptr<const platform::Uuid> ComVantorel_FerloRule::identifier() const { return identifier_; }
+
+void ComVantorel_FerloRule::setIdentifier(std::shared_ptr<const platform::Uuid> identifier)
+{
+    identifier_ = std::move(identifier);
+}
+
+void ComVantorel_FerloRule::resetIdentifier() { identifier_ = platform::Uuid::make(); }
+
+QString ComVantorel_FerloRule::identifierString() const { return identifier_ ? identifier_->uuidString() : QString(); }
+
+void ComVantorel_FerloRule::_initializeActions()
+{
+    const std::weak_ptr<ComVantorel_FerloRule> self =
+        std::static_pointer_cast<ComVantorel_FerloRule>(weak_from_this().lock());
+    for (const ActionPtr& action : actionList())
+        action->setRule(self);
+}
+
+// ------------------------------------------------------------ evaluation
+
+ComVantorel_FerloCompoundPredicatePtr ComVantorel_FerloRule::cachedPredicate() const
+{
+    std::lock_guard lock(caches_->mutex);
+    if (!caches_->predicate) {
+        if (predicateType_ == platform::CompoundPredicate::Not) {
+            // None of the conditions: NOT over one OR, so that the rule's
+            // target applies to the group as a whole.
+            auto any = platform::CompoundPredicate::orPredicateWithSubpredicates(criteriaList());
+            caches_->predicate = ComVantorel_FerloCompoundPredicate::make(platform::CompoundPredicate::Not,
+                                                                          predicateTarget_, {any});
+        } else {
+            caches_->predicate = ComVantorel_FerloCompoundPredicate::make(
+                static_cast<platform::CompoundPredicate::Type>(predicateType_), predicateTarget_, criteriaList());
+        }
+        ferloPrecache(caches_->predicate);
+    }
+    return caches_->predicate;
+}
+
+bool ComVantorel_FerloRule::matchesObject(const FilePtr& file) const { return matchesObject(file, nullptr, nullptr); }
+
+bool ComVantorel_FerloRule::matchesObject(const FilePtr& file, double* predictedFireTime, bool* shouldPoll) const
+{
+    const ComVantorel_FerloCompoundPredicatePtr predicate = cachedPredicate();
+    ferloResetMatchState(*predicate);
+    for (const platform::ObjectPtr& token : customAttributes_)
+        ComVantorel_FerloConditionTokens::resetMatchState(token);
+    return ferloEvaluateWithObject(predicate, file, predictedFireTime, shouldPoll);
+}
+
+bool ComVantorel_FerloRule::matchesObject(const FilePtr& file, const RecordPtr& record)
+{
+    const ComVantorel_FerloCompoundPredicatePtr predicate = cachedPredicate();
+    ferloResetMatchState(*predicate);
+    for (const platform::ObjectPtr& token : customAttributes_)
+        ComVantorel_FerloConditionTokens::resetMatchState(token);
+    const bool matches = ferloEvaluateWithObject(predicate, file, nullptr, nullptr, record);
+    if (record) {
+        record->setEvaluated(true);
+        record->setMatch(matches);
+        record->recordTokenValues();
+    }
+    return matches;
+}
+
+bool ComVantorel_FerloRule::processObject(const FilePtr& file)
+{
+    if (!matchesObject(file))
+        return false;
+    performActionsOnObject(file, nullptr);
+    return true;
+}
+
+bool ComVantorel_FerloRule::performActionsOnObject(const FilePtr& file, platform::Dictionary* runDictionary)
+{
+    return runActions(file, runDictionary, false);
+}
+
+bool ComVantorel_FerloRule::performAlwaysRunActionsOnObject(const FilePtr& file, platform::Dictionary* runDictionary)
+{
+    return runActions(file, runDictionary, true);
+}
+
+bool ComVantorel_FerloRule::runActions(const FilePtr& file, platform::Dictionary* runDictionary, bool onlyAlwaysRun)
+{
+    for (const ActionPtr& action : actionList()) {
+        if (onlyAlwaysRun && !action->alwaysRun())
+            continue;
+        for (const platform::ObjectPtr& token : action->definedCustomTokens())
+            ComVantorel_FerloConditionTokens::resetMatchState(token);
+        if (!action->executeWithObject(file, runDictionary))
+            return false;
+        if (runDictionary && runDictionary->value(ComVantorel_FerloAction::stopKey).toBool())
+            return true;
+    }
+    return true;
+}
+
+void ComVantorel_FerloRule::reset()
+{
+    for (const platform::PredicatePtr& condition : criteriaList())
+        ferloReset(*condition);
+}
+
+// ------------------------------------------------------------ object
+
+void ComVantorel_FerloRule::copyValuesBack(const ComVantorel_FerloRule& other)
+{
+    name_ = other.name_;
+    note_ = other.note_;
+    active_ = other.active_;
+    dateLastModified_ = other.dateLastModified_;
+    predicateType_ = other.predicateType_;
+    predicateTarget_ = other.predicateTarget_;
+    criteria_ = other.criteria_;
+    actions_ = other.actions_;
+    _initializeActions();
+    invalidate();
+    validate();
+}
+
+bool ComVantorel_FerloRule::isEqual(const platform::Object& other) const
+{
+    const auto* rule = dynamic_cast<const ComVantorel_FerloRule*>(&other);
+    if (!rule)
+        return false;
+    if (rule == this)
+        return true;
+    const bool notesEqual = (note_.isNull() && rule->note_.isNull()) || note_ == rule->note_;
+    return name_ == rule->name_ && notesEqual && predicateType_ == rule->predicateType_
+        && predicateTarget_ == rule->predicateTarget_ && criteria_.isEqual(rule->criteria_)
+        && actions_.isEqual(rule->actions_);
+}
+
+std::size_t ComVantorel_FerloRule::hash() const
+{
+    const auto h = [](const QString& text) { return static_cast<quint64>(qHash(text)); };
+    const quint64 value = h(name_) ^ std::rotl(predicateType_, 17) ^ std::rotl(predicateTarget_, 3)
+        ^ std::rotl(h(note_), 7) ^ std::rotl(static_cast<quint64>(platform::Value(criteria_).hash()), 13)
+        ^ std::rotl(static_cast<quint64>(platform::Value(actions_).hash()), 1);
+    return static_cast<std::size_t>(value);
+}
+
+QString ComVantorel_FerloRule::debugDescription() const
+{
+    return QStringLiteral("<%1> %2-%3").arg(className(), name_, identifierString());
+}
+
+QString ComVantorel_FerloRule::searchDateText(platform::Date date)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(date.toUnixTime() * 1000.0));
+    return QLocale::system().toString(local, QStringLiteral("yyyy MMMM d"));
+}
+
+platform::ObjectPtr ComVantorel_FerloRule::copy() const
+{
+    ComVantorel_FerloRulePtr rule = initWithName(name_);
+    rule->note_ = note_;
+    rule->active_ = active_;
+    rule->dateLastModified_ = dateLastModified_;
+    rule->predicateType_ = predicateType_;
+    rule->predicateTarget_ = predicateTarget_;
+    for (const platform::PredicatePtr& condition : criteriaList())
+        rule->criteria_.append(platform::Value(pemmetDeepCopy(condition)));
+    platform::Array actions;
+    for (const ActionPtr& action : actionList())
+        actions.append(platform::Value(action->copy()));
+    rule->setActions(actions);
+    for (const platform::ObjectPtr& token : customAttributes_)
+        rule->customAttributes_.append(token->deepCopy());
+    rule->fixCustomMatchTokens();
+    rule->validate();
+    return rule;
+}
+
+// ------------------------------------------------------------ coding
+
+void ComVantorel_FerloRule::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    // Identifiers must be unique in what is written; fixing them is the
+    // rule's own business, whoever asks for the archive.
+    const_cast<ComVantorel_FerloRule*>(this)->fixCustomMatchTokens();
+    coder.encodeObject(nameKey, platform::Value(name_));
+    if (dateLastModified_)
+        coder.encodeObject(dateLastModifiedKey, platform::Value(*dateLastModified_));
+    coder.encodeInteger(predicateTypeKey, static_cast<qint32>(predicateType_));
+    coder.encodeObject(predicateTargetKey, platform::Value(predicateTarget_));
+    coder.encodeObject(criteriaKey, platform::Value(criteria_));
+    coder.encodeObject(actionsKey, platform::Value(actions_));
+    if (!note_.isNull())
+        coder.encodeObject(noteKey, platform::Value(note_));
+    if (identifier_)
+        coder.encodeObject(identifierKey, platform::Value(std::const_pointer_cast<platform::Uuid>(identifier_)));
+    platform::Array tokens;
+    for (const platform::ObjectPtr& token : customAttributes_)
+        tokens.append(platform::Value(token));
+    coder.encodeObject(customAttributesKey, platform::Value(tokens));
+    dirty_ = false;
+}
+
+bool ComVantorel_FerloRule::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    const platform::Value name = coder.decodeObject(nameKey);
+    const platform::Value date = coder.decodeObject(dateLastModifiedKey);
+    const platform::Value note = coder.decodeObject(noteKey);
+    const platform::Value target = coder.decodeObject(predicateTargetKey);
+    if ((!name.isNull() && !name.isString()) || (!date.isNull() && !date.isDate())
+        || (!note.isNull() && !note.isString()) || (!target.isNull() && !target.isNumber())) {
+        coder.failWithError(damaged(QStringLiteral("a field holds a value of the wrong kind")));
+        return false;
+    }
+    name_ = name.toString();
+    note_ = note.isNull() ? QString() : note.toString();
+    if (date.isDate())
+        dateLastModified_ = date.toDate();
+    const qint64 type = coder.decodeInteger(predicateTypeKey);
+    const qint64 targetValue = target.toInteger();
+    if (type < 0 || static_cast<quint64>(type) > lastCompoundType || targetValue < 0
+        || static_cast<quint64>(targetValue) > lastTarget) {
+        coder.failWithError(damaged(QStringLiteral("unknown condition type or target")));
+        return false;
+    }
+    predicateType_ = static_cast<quint64>(type);
+    predicateTarget_ = static_cast<quint64>(targetValue);
+    active_ = coder.decodeBool(isActiveKey);
+    if (!decodeCriteria(coder) || !decodeActions(coder) || !decodeCustomAttributes(coder))
+        return false;
+
+    identifier_ = coder.decodeObjectOfClasses(identifierKey, {platform::Uuid::archivedClassName()}).as<platform::Uuid>();
+    if (coder.hasFailed())
+        return false;
+    if (!identifier_) {
+        identifier_ = platform::Uuid::make();
+        dirty_ = true;
+    }
+    if (ComVantorel_PemmetFileAlias::regenerateBookmarksMode())
+        dirty_ = true;
+    _initializeActions();
+    invalidate();
+    validate();
+    return true;
+}
+
+bool ComVantorel_FerloRule::decodeCriteria(platform::KeyedUnarchiver& coder)
+{
+    platform::Value criteria;
+    {
+        // Every well-formed operator name decodes, so that a rule holding
+        // one from outside the vocabulary is kept whole; which conditions
+        // may run is decided below, node by node.
+        platform::PredicateSelectorCheck::Scope scope([](const QString&) { return true; });
+        criteria = coder.decodeObjectOfClasses(criteriaKey, ferloAllowedArchiveClasses());
+    }
+    if (coder.hasFailed())
+        return false;
+    if (!criteria.isNull() && (!criteria.isArray() || !holdsOnly<platform::Predicate>(criteria.toArray()))) {
+        coder.failWithError(damaged(QStringLiteral("its conditions are not a list of conditions")));
+        return false;
+    }
+    criteria_ = criteria.isArray() ? criteria.toArray() : platform::Array();
+    for (const platform::PredicatePtr& condition : criteriaList())
+        ferloEnableDecodedCondition(condition, name_);
+    return true;
+}
+
+bool ComVantorel_FerloRule::decodeActions(platform::KeyedUnarchiver& coder)
+{
+    const platform::Value actions = coder.decodeObjectOfClasses(
+        actionsKey, {QStringLiteral("NSArray"), ComVantorel_FerloAction::archivedClassName()});
+    if (coder.hasFailed())
+        return false;
+    if (!actions.isNull() && (!actions.isArray() || !holdsOnly<ComVantorel_FerloAction>(actions.toArray()))) {
+        coder.failWithError(damaged(QStringLiteral("its actions are not a list of actions")));
+        return false;
+    }
+    actions_ = actions.isArray() ? actions.toArray() : platform::Array();
+    return true;
+}
+
+bool ComVantorel_FerloRule::decodeCustomAttributes(platform::KeyedUnarchiver& coder)
+{
+    const platform::Value tokens = coder.decodeObjectOfClasses(
+        customAttributesKey, {QStringLiteral("NSArray"), QStringLiteral("ComVantorel_FerloMatchToken"),
+                              QStringLiteral("ComVantorel_FerloFormatToken")});
+    if (coder.hasFailed())
+        return false;
+    customAttributes_.clear();
+    if (tokens.isNull())
+        return true;
+    if (!tokens.isArray() || !holdsOnly<platform::Object>(tokens.toArray())) {
+        coder.failWithError(damaged(QStringLiteral("its custom tokens are not a list of tokens")));
+        return false;
+    }
+    for (const platform::Value& token : tokens.toArray())
+        if (!customAttributes_.contains(token.toObject()))
+            customAttributes_.append(token.toObject());
+    return true;
+}

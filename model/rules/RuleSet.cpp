@@ -1,0 +1,281 @@
+#include "model/rules/RuleSet.h"
+
+#include "model/actions/Action.h"
+#include "model/rules/LocalRulesDatabase.h"
+#include "model/rules/RulesFile.h"
+
+#include "pemmet/FileAlias.h"
+#include "pemmet/Logging.h"
+
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/KeyedArchiveLayout.h"
+#include "platform/core/KeyedArchiver.h"
+#include "platform/core/KeyedUnarchiver.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+const QString rulesKey = QStringLiteral("rules");
+const QString versionKey = QStringLiteral("version");
+const QString modificationDateKey = QStringLiteral("modificationDate");
+const QString optionsKey = QStringLiteral("options");
+
+platform::Error damaged(const QString& why)
+{
+    return {QString::fromLatin1(platform::keyedarchive::errorDomain), platform::keyedarchive::errorCodeCorrupt,
+            QStringLiteral("The rules in the archive are damaged: ") + why};
+}
+
+template <typename Query>
+platform::Array concatenated(const std::vector<ComVantorel_FerloRulePtr>& rules, Query query)
+{
+    platform::Array all;
+    for (const ComVantorel_FerloRulePtr& rule : rules)
+        for (const platform::Value& value : ((*rule).*query)())
+            all.append(value);
+    return all;
+}
+
+template <typename Query>
+QStringList concatenatedNames(const std::vector<ComVantorel_FerloRulePtr>& rules, Query query, bool distinct)
+{
+    QStringList all;
+    for (const ComVantorel_FerloRulePtr& rule : rules)
+        for (const QString& name : ((*rule).*query)())
+            if (!distinct || !all.contains(name))
+                all.append(name);
+    return all;
+}
+
+} // namespace
+
+void ComVantorel_FerloRuleSet::registerClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ComVantorel_FerloRule::registerClasses();
+        platform::ClassRegistry::add<ComVantorel_FerloRuleSet>();
+    });
+}
+
+ComVantorel_FerloRuleSet::ComVantorel_FerloRuleSet() = default;
+ComVantorel_FerloRuleSet::~ComVantorel_FerloRuleSet() = default;
+
+std::vector<ComVantorel_FerloRulePtr> ComVantorel_FerloRuleSet::ruleList() const
+{
+    std::vector<ComVantorel_FerloRulePtr> list;
+    list.reserve(static_cast<std::size_t>(rules_.count()));
+    for (const platform::Value& value : rules_)
+        if (auto rule = value.as<ComVantorel_FerloRule>())
+            list.push_back(std::move(rule));
+    return list;
+}
+
+void ComVantorel_FerloRuleSet::setOption(const platform::Value& value, const QString& key)
+{
+    if (value.isNull())
+        options_.remove(key);
+    else
+        options_.setValue(key, value);
+    dirty();
+}
+
+void ComVantorel_FerloRuleSet::setRulesFile(std::shared_ptr<ComVantorel_PemmetFileAlias> alias)
+{
+    rulesFile_ = std::move(alias);
+}
+
+QString ComVantorel_FerloRuleSet::filePath() const
+{
+    if (rulesFile_)
+        return rulesFile_->path();
+    const auto owner = folder();
+    return owner ? ComVantorel_FerloRulesFile::pathForFolder(*owner) : QString();
+}
+
+bool ComVantorel_FerloRuleSet::isRuleActive(const ComVantorel_FerloRule& rule) const
+{
+    if (rulesFile_) {
+        const auto found = activeFlags_.constFind(rule.identifierString());
+        if (found != activeFlags_.constEnd())
+            return *found;
+    }
+    return rule.isActive();
+}
+
+void ComVantorel_FerloRuleSet::setRuleActive(const ComVantorel_FerloRulePtr& rule, bool active)
+{
+    if (!rule)
+        return;
+    rule->setActive(active);
+    if (rulesFile_)
+        activeFlags_.insert(rule->identifierString(), active);
+    addToDirtyMask(localDatabaseBit);
+}
+
+void ComVantorel_FerloRuleSet::rememberActiveFlags()
+{
+    // From the switches as the set sees them now: its own ones when it
+    // already shares its rules, the rules' flags otherwise.
+    QHash<QString, bool> flags;
+    for (const ComVantorel_FerloRulePtr& rule : ruleList())
+        flags.insert(rule->identifierString(), isRuleActive(*rule));
+    activeFlags_ = std::move(flags);
+}
+
+quint64 ComVantorel_FerloRuleSet::activeRuleCount() const
+{
+    const std::vector<ComVantorel_FerloRulePtr> rules = ruleList();
+    return static_cast<quint64>(
+        std::count_if(rules.begin(), rules.end(), [this](const auto& rule) { return isRuleActive(*rule); }));
+}
+
+bool ComVantorel_FerloRuleSet::hasInactiveRules() const
+{
+    const std::vector<ComVantorel_FerloRulePtr> rules = ruleList();
+    return std::any_of(rules.begin(), rules.end(), [this](const auto& rule) { return !isRuleActive(*rule); });
+}
+
+void ComVantorel_FerloRuleSet::validateRules()
+{
+    for (const ComVantorel_FerloRulePtr& rule : ruleList())
+        rule->validate();
+}
+
+bool ComVantorel_FerloRuleSet::hasRuleUsingFolder(const ComVantorel_FerloFolder& folder) const
+{
+    const std::vector<ComVantorel_FerloRulePtr> rules = ruleList();
+    return std::any_of(rules.begin(), rules.end(), [&](const auto& rule) { return rule->usesFolder(folder); });
+}
+
+quint64 ComVantorel_FerloRuleSet::maxDirectoryDepth() const
+{
+    quint64 depth = 0;
+    for (const ComVantorel_FerloRulePtr& rule : ruleList()) {
+        depth = std::max(depth, rule->maxDirectoryDepth());
+        if (depth == ComVantorel_FerloRule::allLevels)
+            break;
+    }
+    return depth;
+}
+
+// ------------------------------------------------------------ queries
+
+platform::Array ComVantorel_FerloRuleSet::referencedCriteriaShellScripts() const
+{
+    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedCriteriaShellScripts);
+}
+
+platform::Array ComVantorel_FerloRuleSet::referencedCriteriaAppleScripts() const
+{
+    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedCriteriaAppleScripts);
+}
+
+platform::Array ComVantorel_FerloRuleSet::referencedCriteriaJavaScripts() const
+{
+    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedCriteriaJavaScripts);
+}
+
+QStringList ComVantorel_FerloRuleSet::referencedNonstandardAttributes() const
+{
+    return concatenatedNames(ruleList(), &ComVantorel_FerloRule::referencedNonstandardAttributes, false);
+}
+
+QStringList ComVantorel_FerloRuleSet::referencedSpotlightKinds() const
+{
+    return concatenatedNames(ruleList(), &ComVantorel_FerloRule::referencedSpotlightKinds, false);
+}
+
+platform::Array ComVantorel_FerloRuleSet::referencedFolders() const
+{
+    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedFolders);
+}
+
+platform::Array ComVantorel_FerloRuleSet::referencedApps() const
+{
+    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedApps);
+}
+
+platform::Array ComVantorel_FerloRuleSet::referencedActionAppleScripts() const
+{
+    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedActionAppleScripts);
+}
+
+platform::Array ComVantorel_FerloRuleSet::referencedActionJavaScripts() const
+{
+    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedActionJavaScripts);
+}
+
+platform::Array ComVantorel_FerloRuleSet::referencedActionShellScripts() const
+{
+    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedActionShellScripts);
+}
+
+platform::Array ComVantorel_FerloRuleSet::referencedAutomatorWorkflows() const
+{
+    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedAutomatorWorkflows);
+}
+
+platform::Array ComVantorel_FerloRuleSet::referencedServers() const
+{
+    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedServers);
+}
+
+QStringList ComVantorel_FerloRuleSet::referencedTags() const
+{
+    return concatenatedNames(ruleList(), &ComVantorel_FerloRule::referencedTags, true);
+}
+
+QStringList ComVantorel_FerloRuleSet::monitoredAttributes() const
+{
+    return concatenatedNames(ruleList(), &ComVantorel_FerloRule::monitoredAttributes, true);
+}
+
+// ------------------------------------------------------------ coding
+
+void ComVantorel_FerloRuleSet::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    coder.encodeObject(rulesKey, platform::Value(rules_));
+    coder.encodeObject(versionKey, platform::Value(currentArchiveVersion));
+    if (lastModificationTime_)
+        coder.encodeObject(modificationDateKey, platform::Value(*lastModificationTime_));
+}
+
+bool ComVantorel_FerloRuleSet::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    const platform::Value rules = coder.decodeObjectOfClasses(
+        rulesKey, {QStringLiteral("NSMutableArray"), ComVantorel_FerloRule::archivedClassName()});
+    const platform::Value options = coder.decodeObjectOfClasses(
+        optionsKey, {QStringLiteral("NSMutableDictionary"), QStringLiteral("ComVantorel_PemmetMeasurement"),
+                     QStringLiteral("ComVantorel_PemmetUnit")});
+    const platform::Value version = coder.decodeObject(versionKey);
+    const platform::Value date = coder.decodeObject(modificationDateKey);
+    if (coder.hasFailed())
+        return false;
+    if ((!rules.isNull() && !rules.isArray()) || (!options.isNull() && !options.isDictionary())
+        || (!version.isNull() && !version.isNumber()) || (!date.isNull() && !date.isDate())) {
+        coder.failWithError(damaged(QStringLiteral("a field holds a value of the wrong kind")));
+        return false;
+    }
+    for (const platform::Value& rule : rules.toArray())
+        if (!rule.as<ComVantorel_FerloRule>()) {
+            coder.failWithError(damaged(QStringLiteral("the rule list holds something other than rules")));
+            return false;
+        }
+    rules_ = rules.isArray() ? rules.toArray() : platform::Array();
+    // A set always has an options dictionary, so that an option set on a
+    // set read from an older archive is stored.
+    options_ = options.isDictionary() ? options.toDictionary() : platform::Dictionary();
+    archiveVersion_ = version.isNull() ? std::nullopt : std::optional<qint64>(version.toInteger());
+    originalArchiveVersion_ = static_cast<quint64>(std::max<qint64>(0, version.toInteger()));
+    if (date.isDate())
+        lastModificationTime_ = date.toDate();
+    for (const ComVantorel_FerloRulePtr& rule : ruleList())
+        if (rule->isDirty()) {
+            dirty();
+            break;
+        }
+    return true;
+}

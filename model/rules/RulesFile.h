@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/core/Error.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class ComVantorel_FerloFolder;
+class ComVantorel_FerloRuleSet;
+
+// The bytes of a rules file, and their reading and writing.
+//
+// Layout: the magic "FRLR", the archive version as a big-endian 32-bit
+// number (22), the SHA-256 digest of everything after byte 40, then the
+// keyed archive whose root is the rule set. A file that does not begin with
+// the magic is a bare archive (an older file, or an export): it is read as
+// version 0 and reported as needing a rewrite. Every archive, with a header
+// or not, is decoded against the rule set's allowed classes.
+//
+// Errors, in the "Ferlo" domain:
+//   900 "Rules failed integrity check and are possibly corrupted." (digest
+//       mismatch, or a header cut short: a file still being synced)
+//   901 the decoder's reason; "Rules file contained no rules." for an
+//       archive without a root; "Rule versions do not match internally.
+//       Rules may have been tampered with." when the header's version is not
+//       the archive's own
+//   903 "Rules are from a later version of Ferlo and cannot be read."
+//   904 archiving failed while writing
+// A file that cannot be read at all answers the file system's own error.
+class ComVantorel_FerloRulesFile {
+public:
+    static inline const QString errorDomain = QStringLiteral("Ferlo");
+    enum ErrorCode : long long {
+        integrityError = 900,
+        undecodableError = 901,
+        sharedFileUnreadableError = 902,
+        laterVersionError = 903,
+        archivingError = 904,
+        localDatabaseSerializationError = 1234,
+    };
+    static inline const QByteArray magic = QByteArrayLiteral("FRLR");
+    static constexpr qsizetype headerLength = 40;
+    static constexpr quint32 firstUnreadableVersion = 23;
+    // Larger files are refused unread (a rules file is a few hundred KiB).
+    static constexpr qint64 maxFileSize = qint64(64) << 20;
+
+    ComVantorel_FerloRulesFile() = delete;
+
+    // The folder's own rules file ("<identifier>.ferlorules" in the
+    // program's data folder); "" for a folder whose identifier cannot name a file.
+    static QString pathForFolder(const ComVantorel_FerloFolder& folder);
+    // "<identifier>.<extension>" in the program's data folder, or "".
+    static QString supportPathForFolder(const ComVantorel_FerloFolder& folder, const QString& extension);
+
+    // The set as a bare keyed archive; empty with *error (904) on failure.
+    static QByteArray archiveData(const ComVantorel_FerloRuleSet& set, platform::Error* error);
+    // The whole file: header, digest and archive; empty with *error (904) on failure.
+    static QByteArray fileData(const ComVantorel_FerloRuleSet& set, platform::Error* error);
+
+    // Reads the file at `path` (see above). *isDirty is set for a bare archive.
+    static std::shared_ptr<ComVantorel_FerloRuleSet> read(const QString& path, bool* isDirty, platform::Error* error);
+    // The same over bytes already read; `path` names the file in log lines.
+    static std::shared_ptr<ComVantorel_FerloRuleSet> decode(const QByteArray& bytes, const QString& path,
+                                                           bool* isDirty, platform::Error* error);
+
+    // Writes `bytes` to `path` atomically, making its folder first.
+    static bool write(const QString& path, const QByteArray& bytes, platform::Error* error);
+    // Writes the set as an export (a bare archive) to `path`, atomically.
+    static bool exportRuleSet(const ComVantorel_FerloRuleSet& set, const QString& path, platform::Error* error);
+
+    static platform::Error error(long long code, const QString& description);
+};
