@@ -233,7 +233,7 @@ private:
     };
 
     void _initializeActions();
-    // Every node of the criteria, as the subpredicate walk of an AND over them.
+    // The comparisons of the criteria, at every level, in order.
     std::vector<platform::PredicatePtr> allNodes() const;
     bool decodeCriteria(platform::KeyedUnarchiver& coder);
     bool decodeActions(platform::KeyedUnarchiver& coder);

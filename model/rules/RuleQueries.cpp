@@ -29,11 +29,6 @@ namespace {
 const QString dateMatchedKey = QStringLiteral("dateMatched");
 const QString sizeObjectKey = QStringLiteral("sizeObject");
 
-bool isKindOf(const platform::ObjectPtr& object, const QString& className)
-{
-    return object && platform::ClassRegistry::classChain(object->className()).contains(className);
-}
-
 // The comparisons of a condition tree, with whether an odd number of NOT
 // nodes lies above each.
 void collectComparisons(const platform::PredicatePtr& node, bool negated,
@@ -127,7 +122,7 @@ bool ComVantorel_FerloRule::hasRecursiveAction() const
 {
     const std::vector<ActionPtr> actions = actionList();
     return std::any_of(actions.begin(), actions.end(), [](const ActionPtr& action) {
-        return isKindOf(action, QStringLiteral("ComVantorel_FerloRecurseAction"));
+        return platform::ClassRegistry::isKindOfClass(action, QStringLiteral("ComVantorel_FerloRecurseAction"));
     });
 }
 
@@ -135,7 +130,7 @@ bool ComVantorel_FerloRule::hasContinuation() const
 {
     const std::vector<ActionPtr> actions = actionList();
     return std::any_of(actions.begin(), actions.end(), [](const ActionPtr& action) {
-        return isKindOf(action, QStringLiteral("ComVantorel_FerloContinueAction"));
+        return platform::ClassRegistry::isKindOfClass(action, QStringLiteral("ComVantorel_FerloContinueAction"));
     });
 }
 

@@ -13,42 +13,16 @@
 #include "pemmet/FileAlias.h"
 
 #include "platform/core/ClassRegistry.h"
-#include "platform/predicates/ComparisonPredicate.h"
 
 namespace {
 
-bool isKindOf(const platform::ObjectPtr& object, const QString& className)
-{
-    return object && platform::ClassRegistry::classChain(object->className()).contains(className);
-}
-
-// The comparisons of the criteria, every level.
-std::vector<platform::PredicatePtr> comparisons(const std::vector<platform::PredicatePtr>& criteria)
-{
-    std::vector<platform::PredicatePtr> nodes;
-    std::vector<platform::PredicatePtr> pending(criteria.rbegin(), criteria.rend());
-    while (!pending.empty()) {
-        platform::PredicatePtr node = std::move(pending.back());
-        pending.pop_back();
-        if (!node)
-            continue;
-        if (std::dynamic_pointer_cast<platform::ComparisonPredicate>(node)) {
-            nodes.push_back(std::move(node));
-            continue;
-        }
-        const std::vector<platform::PredicatePtr> subs = node->subpredicateList();
-        pending.insert(pending.end(), subs.rbegin(), subs.rend());
-    }
-    return nodes;
-}
-
 // The values of the comparisons on `attribute` that `accept` takes.
 template <typename Accept>
-platform::Array conditionValues(const std::vector<platform::PredicatePtr>& criteria, const QString& attribute,
+platform::Array conditionValues(const std::vector<platform::PredicatePtr>& comparisons, const QString& attribute,
                                 Accept accept)
 {
     platform::Array values;
-    for (const platform::PredicatePtr& node : comparisons(criteria)) {
+    for (const platform::PredicatePtr& node : comparisons) {
         if (ferloAttribute(*node).toString() != attribute)
             continue;
         const platform::Value value = ferloValue(*node);
@@ -67,24 +41,24 @@ bool isScriptReference(const platform::Value& value)
 
 platform::Array ComVantorel_FerloRule::referencedCriteriaShellScripts() const
 {
-    return conditionValues(criteriaList(), QStringLiteral("shellScript"),
+    return conditionValues(allNodes(), QStringLiteral("shellScript"),
                            [](const platform::Value& value) { return bool(value.as<ComVantorel_PemmetFileAlias>()); });
 }
 
 platform::Array ComVantorel_FerloRule::referencedCriteriaAppleScripts() const
 {
-    return conditionValues(criteriaList(), QStringLiteral("appleScript"), isScriptReference);
+    return conditionValues(allNodes(), QStringLiteral("appleScript"), isScriptReference);
 }
 
 platform::Array ComVantorel_FerloRule::referencedCriteriaJavaScripts() const
 {
-    return conditionValues(criteriaList(), QStringLiteral("javaScript"), isScriptReference);
+    return conditionValues(allNodes(), QStringLiteral("javaScript"), isScriptReference);
 }
 
 QStringList ComVantorel_FerloRule::referencedNonstandardAttributes() const
 {
     QStringList attributes;
-    for (const platform::PredicatePtr& node : comparisons(criteriaList())) {
+    for (const platform::PredicatePtr& node : allNodes()) {
         const platform::Value attribute = ferloAttribute(*node);
         if (!attribute.isString())
             continue;
@@ -98,7 +72,7 @@ QStringList ComVantorel_FerloRule::referencedNonstandardAttributes() const
 QStringList ComVantorel_FerloRule::referencedSpotlightKinds() const
 {
     QStringList kinds;
-    const platform::Array values = conditionValues(criteriaList(), QStringLiteral("typeObject"), [](const auto& value) {
+    const platform::Array values = conditionValues(allNodes(), QStringLiteral("typeObject"), [](const auto& value) {
         return value.isString() && value.toString().startsWith(QStringLiteral("ferlokind:"));
     });
     for (const platform::Value& value : values)
@@ -116,7 +90,7 @@ platform::Array actionParameters(const std::vector<std::shared_ptr<ComVantorel_F
 {
     platform::Array parameters;
     for (const auto& action : actions) {
-        if (!actionClass.isEmpty() && !isKindOf(action, actionClass))
+        if (!actionClass.isEmpty() && !platform::ClassRegistry::isKindOfClass(action, actionClass))
             continue;
         const platform::Value parameter = action->parameter();
         if (accept(parameter))
@@ -170,7 +144,7 @@ platform::Array ComVantorel_FerloRule::referencedAutomatorWorkflows() const
 platform::Array ComVantorel_FerloRule::referencedServers() const
 {
     return actionParameters(actionList(), QStringLiteral("ComVantorel_FerloUploadAction"), [](const auto& value) {
-        return isKindOf(value.toObject(), QStringLiteral("ComVantorel_FerloServerData"));
+        return platform::ClassRegistry::isKindOfClass(value.toObject(), QStringLiteral("ComVantorel_FerloServerData"));
     });
 }
 
@@ -182,7 +156,7 @@ QStringList ComVantorel_FerloRule::referencedTags() const
             tags.append(tag);
     };
     const platform::Array lists =
-        conditionValues(criteriaList(), QStringLiteral("tags"), [](const auto& value) { return value.isArray(); });
+        conditionValues(allNodes(), QStringLiteral("tags"), [](const auto& value) { return value.isArray(); });
     for (const platform::Value& list : lists)
         for (const platform::Value& element : list.toArray())
             if (element.isString())

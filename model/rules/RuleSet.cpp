@@ -2,6 +2,7 @@
 
 #include "model/actions/Action.h"
 #include "model/rules/LocalRulesDatabase.h"
+#include "model/rules/QueryGathering.h"
 #include "model/rules/RulesFile.h"
 
 #include "pemmet/FileAlias.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <mutex>
 
+using Gather = ComVantorel_FerloQueryGathering;
+
 namespace {
 
 const QString rulesKey = QStringLiteral("rules");
@@ -26,27 +29,6 @@ platform::Error damaged(const QString& why)
 {
     return {QString::fromLatin1(platform::keyedarchive::errorDomain), platform::keyedarchive::errorCodeCorrupt,
             QStringLiteral("The rules in the archive are damaged: ") + why};
-}
-
-template <typename Query>
-platform::Array concatenated(const std::vector<ComVantorel_FerloRulePtr>& rules, Query query)
-{
-    platform::Array all;
-    for (const ComVantorel_FerloRulePtr& rule : rules)
-        for (const platform::Value& value : ((*rule).*query)())
-            all.append(value);
-    return all;
-}
-
-template <typename Query>
-QStringList concatenatedNames(const std::vector<ComVantorel_FerloRulePtr>& rules, Query query, bool distinct)
-{
-    QStringList all;
-    for (const ComVantorel_FerloRulePtr& rule : rules)
-        for (const QString& name : ((*rule).*query)())
-            if (!distinct || !all.contains(name))
-                all.append(name);
-    return all;
 }
 
 } // namespace
@@ -165,72 +147,72 @@ quint64 ComVantorel_FerloRuleSet::maxDirectoryDepth() const
 
 platform::Array ComVantorel_FerloRuleSet::referencedCriteriaShellScripts() const
 {
-    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedCriteriaShellScripts);
+    return Gather::values(ruleList(), &ComVantorel_FerloRule::referencedCriteriaShellScripts);
 }
 
 platform::Array ComVantorel_FerloRuleSet::referencedCriteriaAppleScripts() const
 {
-    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedCriteriaAppleScripts);
+    return Gather::values(ruleList(), &ComVantorel_FerloRule::referencedCriteriaAppleScripts);
 }
 
 platform::Array ComVantorel_FerloRuleSet::referencedCriteriaJavaScripts() const
 {
-    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedCriteriaJavaScripts);
+    return Gather::values(ruleList(), &ComVantorel_FerloRule::referencedCriteriaJavaScripts);
 }
 
 QStringList ComVantorel_FerloRuleSet::referencedNonstandardAttributes() const
 {
-    return concatenatedNames(ruleList(), &ComVantorel_FerloRule::referencedNonstandardAttributes, false);
+    return Gather::names(ruleList(), &ComVantorel_FerloRule::referencedNonstandardAttributes, false);
 }
 
 QStringList ComVantorel_FerloRuleSet::referencedSpotlightKinds() const
 {
-    return concatenatedNames(ruleList(), &ComVantorel_FerloRule::referencedSpotlightKinds, false);
+    return Gather::names(ruleList(), &ComVantorel_FerloRule::referencedSpotlightKinds, false);
 }
 
 platform::Array ComVantorel_FerloRuleSet::referencedFolders() const
 {
-    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedFolders);
+    return Gather::values(ruleList(), &ComVantorel_FerloRule::referencedFolders);
 }
 
 platform::Array ComVantorel_FerloRuleSet::referencedApps() const
 {
-    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedApps);
+    return Gather::values(ruleList(), &ComVantorel_FerloRule::referencedApps);
 }
 
 platform::Array ComVantorel_FerloRuleSet::referencedActionAppleScripts() const
 {
-    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedActionAppleScripts);
+    return Gather::values(ruleList(), &ComVantorel_FerloRule::referencedActionAppleScripts);
 }
 
 platform::Array ComVantorel_FerloRuleSet::referencedActionJavaScripts() const
 {
-    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedActionJavaScripts);
+    return Gather::values(ruleList(), &ComVantorel_FerloRule::referencedActionJavaScripts);
 }
 
 platform::Array ComVantorel_FerloRuleSet::referencedActionShellScripts() const
 {
-    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedActionShellScripts);
+    return Gather::values(ruleList(), &ComVantorel_FerloRule::referencedActionShellScripts);
 }
 
 platform::Array ComVantorel_FerloRuleSet::referencedAutomatorWorkflows() const
 {
-    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedAutomatorWorkflows);
+    return Gather::values(ruleList(), &ComVantorel_FerloRule::referencedAutomatorWorkflows);
 }
 
 platform::Array ComVantorel_FerloRuleSet::referencedServers() const
 {
-    return concatenated(ruleList(), &ComVantorel_FerloRule::referencedServers);
+    return Gather::values(ruleList(), &ComVantorel_FerloRule::referencedServers);
 }
 
 QStringList ComVantorel_FerloRuleSet::referencedTags() const
 {
-    return concatenatedNames(ruleList(), &ComVantorel_FerloRule::referencedTags, true);
+    return Gather::names(ruleList(), &ComVantorel_FerloRule::referencedTags, true);
 }
 
 QStringList ComVantorel_FerloRuleSet::monitoredAttributes() const
 {
-    return concatenatedNames(ruleList(), &ComVantorel_FerloRule::monitoredAttributes, true);
+    return Gather::names(ruleList(), &ComVantorel_FerloRule::monitoredAttributes, true);
 }
 
 // ------------------------------------------------------------ coding

@@ -5,6 +5,7 @@
 #include "model/rules/RuleSet.h"
 
 #include "model/rules/LocalRulesDatabase.h"
+#include "model/rules/QueryGathering.h"
 #include "model/rules/RulesFile.h"
 
 #include "pemmet/FileAlias.h"
@@ -79,12 +80,6 @@ public:
     ReadingPath(const ReadingPath&) = delete;
     ReadingPath& operator=(const ReadingPath&) = delete;
 };
-
-bool sameError(const std::optional<platform::Error>& previous, const platform::Error& error)
-{
-    return previous && previous->domain == error.domain && previous->code == error.code
-        && previous->description == error.description;
-}
 
 bool later(const std::optional<platform::Date>& date, const std::optional<platform::Date>& than)
 {
@@ -488,7 +483,7 @@ bool ComVantorel_FerloRuleSet::flushRuleSets()
         if (!set->flushWithError(&error)) {
             PemmetLog(QStringLiteral("Received error trying to save rules for folder %1: %2")
                           .arg(owner->displayName(), error.description));
-            if (!sameError(previous, error))
+            if (previous != error)
                 result = false;
         }
     }
@@ -501,25 +496,24 @@ bool ComVantorel_FerloRuleSet::flushRuleSets()
 
 namespace {
 
+std::vector<SetPtr> cachedSets()
+{
+    std::vector<SetPtr> sets;
+    for (const auto& entry : store().cache)
+        sets.push_back(entry.second);
+    return sets;
+}
+
 template <typename Query>
 platform::Array allSets(Query query)
 {
-    platform::Array all;
-    for (const auto& entry : std::vector(store().cache))
-        for (const platform::Value& value : ((*entry.second).*query)())
-            all.append(value);
-    return all;
+    return ComVantorel_FerloQueryGathering::values(cachedSets(), query);
 }
 
 template <typename Query>
 QStringList allSetNames(Query query, bool distinct)
 {
-    QStringList all;
-    for (const auto& entry : std::vector(store().cache))
-        for (const QString& name : ((*entry.second).*query)())
-            if (!distinct || !all.contains(name))
-                all.append(name);
-    return all;
+    return ComVantorel_FerloQueryGathering::names(cachedSets(), query, distinct);
 }
 
 } // namespace

@@ -82,6 +82,11 @@ bool ClassRegistry::isAllowed(const QString& className, const QStringList& allow
     return false;
 }
 
+bool ClassRegistry::isKindOfClass(const ObjectPtr& object, const QString& className)
+{
+    return object && classChain(object->className()).contains(className);
+}
+
 ObjectPtr ClassRegistry::make(const QString& className)
 {
     Factory factory;

@@ -29,6 +29,8 @@ public:
     static QStringList classChain(const QString& className);
     // True when className or one of its superclasses is in `allowed`.
     static bool isAllowed(const QString& className, const QStringList& allowed);
+    // True when `object` is of the archived class `className` or derives from it.
+    static bool isKindOfClass(const ObjectPtr& object, const QString& className);
     static ObjectPtr make(const QString& className);
 
     // Registers `T` (default-constructible, with a static `archivedClassName()`).

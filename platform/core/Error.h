@@ -12,6 +12,7 @@ struct Error {
     QString description;
 
     bool isSet() const { return !domain.isEmpty() || code != 0 || !description.isEmpty(); }
+    bool operator==(const Error&) const = default;
     QString toString() const { return domain + QLatin1Char(' ') + QString::number(code) + QStringLiteral(": ") + description; }
 };
 
