@@ -47,10 +47,7 @@ platform::Error damaged(const QString& why)
 template <typename T>
 bool holdsOnly(const platform::Array& list)
 {
-    for (const platform::Value& element : list)
-        if (!element.as<T>())
-            return false;
-    return true;
+    return list.objectsOfClass<T>().size() == static_cast<std::size_t>(list.count());
 }
 
 } // namespace
@@ -126,22 +123,12 @@ void ComVantorel_FerloRule::setActions(const platform::Array& actions)
 
 std::vector<ComVantorel_FerloRule::ActionPtr> ComVantorel_FerloRule::actionList() const
 {
-    std::vector<ActionPtr> list;
-    list.reserve(static_cast<std::size_t>(actions_.count()));
-    for (const platform::Value& element : actions_)
-        if (auto action = element.as<ComVantorel_FerloAction>())
-            list.push_back(std::move(action));
-    return list;
+    return actions_.objectsOfClass<ComVantorel_FerloAction>();
 }
 
 std::vector<platform::PredicatePtr> ComVantorel_FerloRule::criteriaList() const
 {
-    std::vector<platform::PredicatePtr> list;
-    list.reserve(static_cast<std::size_t>(criteria_.count()));
-    for (const platform::Value& element : criteria_)
-        if (auto condition = element.as<platform::Predicate>())
-            list.push_back(std::move(condition));
-    return list;
+    return criteria_.objectsOfClass<platform::Predicate>();
 }
 
 std::shared_ptr<const platform::Uuid> ComVantorel_FerloRule::identifier() const { return identifier_; }

@@ -47,12 +47,7 @@ ComVantorel_FerloRuleSet::~ComVantorel_FerloRuleSet() = default;
 
 std::vector<ComVantorel_FerloRulePtr> ComVantorel_FerloRuleSet::ruleList() const
 {
-    std::vector<ComVantorel_FerloRulePtr> list;
-    list.reserve(static_cast<std::size_t>(rules_.count()));
-    for (const platform::Value& value : rules_)
-        if (auto rule = value.as<ComVantorel_FerloRule>())
-            list.push_back(std::move(rule));
-    return list;
+    return rules_.objectsOfClass<ComVantorel_FerloRule>();
 }
 
 void ComVantorel_FerloRuleSet::setOption(const platform::Value& value, const QString& key)
@@ -241,12 +236,12 @@ bool ComVantorel_FerloRuleSet::initWithCoder(platform::KeyedUnarchiver& coder)
         coder.failWithError(damaged(QStringLiteral("a field holds a value of the wrong kind")));
         return false;
     }
-    for (const platform::Value& rule : rules.toArray())
-        if (!rule.as<ComVantorel_FerloRule>()) {
-            coder.failWithError(damaged(QStringLiteral("the rule list holds something other than rules")));
-            return false;
-        }
-    rules_ = rules.isArray() ? rules.toArray() : platform::Array();
+    const platform::Array list = rules.toArray();
+    if (list.objectsOfClass<ComVantorel_FerloRule>().size() != static_cast<std::size_t>(list.count())) {
+        coder.failWithError(damaged(QStringLiteral("the rule list holds something other than rules")));
+        return false;
+    }
+    rules_ = list;
     // A set always has an options dictionary, so that an option set on a
     // set read from an older archive is stored.
     options_ = options.isDictionary() ? options.toDictionary() : platform::Dictionary();

@@ -88,6 +88,16 @@ bool later(const std::optional<platform::Date>& date, const std::optional<platfo
     return !than || *date > *than;
 }
 
+// Forgets the shared rules of `path` when no cached set but `leaving` syncs with it.
+void releaseSharedRules(const QString& path, const Set* leaving)
+{
+    const auto& cache = store().cache;
+    if (std::none_of(cache.begin(), cache.end(), [&](const auto& entry) {
+            return entry.second.get() != leaving && entry.second->filePath() == path;
+        }))
+        store().sharedRules.remove(path);
+}
+
 void recycle(const QString& path, const QString& failureFormat)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
@@ -171,11 +181,14 @@ SetPtr ComVantorel_FerloRuleSet::readRuleSetForFolder(const FolderPtr& folder, p
     set->lastSyncTime_ = syncTime.isDate() ? std::optional(syncTime.toDate()) : std::nullopt;
     const platform::Value switches = database->value(ComVantorel_FerloLocalRulesDatabase::rulesKey);
     const bool switchesMissing = !switches.isDictionary();
-    for (const ComVantorel_FerloRulePtr& rule : set->ruleList()) {
+    if (!switchesMissing) {
+        const platform::Dictionary table = switches.toDictionary();
         // A rule the database does not list is one this machine never switched on.
-        const platform::Value entry = switches.toDictionary().value(rule->identifierString());
-        if (!switchesMissing)
-            rule->setActive(entry.toDictionary().value(ComVantorel_FerloLocalRulesDatabase::activeKey).toBool());
+        for (const ComVantorel_FerloRulePtr& rule : set->ruleList())
+            rule->setActive(table.value(rule->identifierString())
+                                .toDictionary()
+                                .value(ComVantorel_FerloLocalRulesDatabase::activeKey)
+                                .toBool());
     }
     if (set->rulesFile_)
         set->rememberActiveFlags();
@@ -311,10 +324,7 @@ bool ComVantorel_FerloRuleSet::syncToFile(const QString& path, platform::Error* 
         rules_ = own;
         rulesFile_.reset();
         activeFlags_.clear();
-        const auto& cache = store().cache;
-        if (std::none_of(cache.begin(), cache.end(),
-                         [&](const auto& entry) { return entry.second.get() != this && entry.second->filePath() == oldPath; }))
-            store().sharedRules.remove(oldPath);
+        releaseSharedRules(oldPath, this);
     } else {
         // A bookmark needs the file to exist: write the rules there first.
         const QByteArray bytes = ComVantorel_FerloRulesFile::fileData(*this, &failure);
@@ -354,11 +364,7 @@ void ComVantorel_FerloRuleSet::deleteRuleSetForFolder(const FolderPtr& folder)
     dequeue(set.get());
     ComVantorel_FerloLocalRulesDatabase::moveToTrash(*folder);
     if (set->usesSharedFile()) {
-        const QString path = set->filePath();
-        const auto& cache = store().cache;
-        if (std::none_of(cache.begin(), cache.end(),
-                         [&](const auto& entry) { return entry.second != set && entry.second->filePath() == path; }))
-            store().sharedRules.remove(path);
+        releaseSharedRules(set->filePath(), set.get());
     }
     // The own file is a local copy for a shared set; the shared file stays.
     recycle(_ruleSetFilePathForFolder(*folder), QStringLiteral("Could not throw away rules file %1"));

@@ -58,6 +58,11 @@ public:
     Array deepCopy() const;
     bool isEqual(const Array& other) const;
 
+    // The elements that are objects of class T (or derive from it), in order;
+    // other elements are passed over.
+    template <typename T>
+    std::vector<std::shared_ptr<T>> objectsOfClass() const;
+
 private:
     std::shared_ptr<std::vector<Value>> d_;
 };
@@ -177,6 +182,17 @@ private:
                  platform::Array, platform::Dictionary, ObjectPtr>
         v_;
 };
+
+template <typename T>
+std::vector<std::shared_ptr<T>> Array::objectsOfClass() const
+{
+    std::vector<std::shared_ptr<T>> objects;
+    objects.reserve(static_cast<std::size_t>(count()));
+    for (const Value& element : *this)
+        if (auto object = element.as<T>())
+            objects.push_back(std::move(object));
+    return objects;
+}
 
 // Shortest text that reads back to the same double ("0.1", "1e+300", "nan").
 QString formatReal(double value);
