@@ -2,6 +2,7 @@
 
 #include "model/files/Common.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/files/NativePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,10 +35,9 @@ std::optional<ComVantorel_FerloTextContentCache::FileIdentity>
 ComVantorel_FerloTextContentCache::identityOfFileAtPath(const QString& path)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::stat(platform::NativePath::encode(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino, qint64(info.st_size), qint64(info.st_mtim.tv_sec),
-                        qint64(info.st_mtim.tv_nsec)};
+    return platform::FileVersion::ofAttributes(info);
 }
 
 QString ComVantorel_FerloTextContentCache::entryPath(const FileIdentity& identity) const

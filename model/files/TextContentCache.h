@@ -1,10 +1,9 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/files/FileVersion.h"
 
 #include <QString>
-
-#include <sys/types.h>
 
 #include <optional>
 
@@ -13,10 +12,10 @@
 // document changed. There is no content index on this system to ask; this
 // cache is what keeps a pass from re-reading every document.
 //
-// An entry belongs to one version of one file: its device, inode, size and
-// modification time (to the nanosecond). A changed, replaced or moved-in file
-// has another identity and so misses; a file that is only renamed, tagged or
-// commented keeps its entry.
+// An entry belongs to one version of one file (platform::FileVersion: its
+// device, inode, size and modification time to the nanosecond). A changed,
+// replaced or moved-in file has another version and so misses; a file that is
+// only renamed, tagged or commented keeps its entry.
 //
 // Each entry is a file of its own in the cache folder (made private to the
 // user), written atomically (platform::AtomicFile); it starts with a header
@@ -29,14 +28,7 @@
 // one is just a miss.
 class ComVantorel_FerloTextContentCache {
 public:
-    struct FileIdentity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        qint64 size = 0;
-        qint64 modificationSeconds = 0;
-        qint64 modificationNanoseconds = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
+    using FileIdentity = platform::FileVersion;
 
     static constexpr qint64 defaultMaxBytes = 128LL * 1024 * 1024;
     static constexpr qint64 maxEntryBytes = 16LL * 1024 * 1024;
@@ -48,8 +40,8 @@ public:
     // (ComVantorel_FerloCommon::ferloCachesPath).
     static ComVantorel_FerloTextContentCache userCache();
 
-    // The identity of the file at `path` as it is now (links followed); none
-    // when it cannot be read.
+    // The version of the regular file at `path` as it is now (links
+    // followed); none when it cannot be read or is no regular file.
     static std::optional<FileIdentity> identityOfFileAtPath(const QString& path);
 
     // The text kept for that version of the file; none on a miss.

@@ -44,23 +44,22 @@ std::shared_ptr<ComVantorel_FerlouTorrentDownloadFolder> ComVantorel_FerlouTorre
     const ComVantorel_PemmetBrowserEnvironment environment = clientEnvironment();
     if (!environment.hasApplication(desktopIds, {QStringLiteral("utserver")}))
         return nullptr;
-    for (const QString& settingsPath : settingsPaths(environment)) {
-        platform::Error error;
-        const std::optional<QByteArray> settings = ComVantorel_FerloClientSettings::read(environment, settingsPath,
-                                                                                         &error);
-        if (!settings) {
-            debugLog(QStringLiteral("DEBUG: Could not read uTorrent settings file %1: %2")
-                         .arg(settingsPath, error.description));
-            continue;
-        }
-        const QString folderPath = finishedDownloadFolder(*settings, settingsPath, environment.downloadDirectory);
-        if (folderPath.isEmpty())
-            return nullptr;
-        auto folder = std::make_shared<ComVantorel_FerlouTorrentDownloadFolder>();
-        folder->path_ = folderPath;
-        return folder;
+    const QString folderPath = ComVantorel_FerloClientSettings::firstFolder(
+        settingsPaths(environment), [&](const QString& settingsPath) { return folderIn(environment, settingsPath); });
+    return folderPath.isEmpty() ? nullptr : std::make_shared<ComVantorel_FerlouTorrentDownloadFolder>(folderPath);
+}
+
+QString ComVantorel_FerlouTorrentDownloadFolder::folderIn(const ComVantorel_PemmetBrowserEnvironment& environment,
+                                                         const QString& settingsPath)
+{
+    platform::Error error;
+    const std::optional<QByteArray> settings = ComVantorel_FerloClientSettings::read(environment, settingsPath, &error);
+    if (!settings) {
+        debugLog(QStringLiteral("DEBUG: Could not read uTorrent settings file %1: %2")
+                     .arg(settingsPath, error.description));
+        return QString();
     }
-    return nullptr;
+    return finishedDownloadFolder(*settings, settingsPath, environment.downloadDirectory);
 }
 
 QStringList ComVantorel_FerlouTorrentDownloadFolder::settingsPaths(
@@ -112,6 +111,11 @@ QString ComVantorel_FerlouTorrentDownloadFolder::finishedDownloadFolder(const QB
 }
 
 ComVantorel_FerlouTorrentDownloadFolder::ComVantorel_FerlouTorrentDownloadFolder() = default;
+
+ComVantorel_FerlouTorrentDownloadFolder::ComVantorel_FerlouTorrentDownloadFolder(QString path)
+    : path_(std::move(path))
+{
+}
 
 QString ComVantorel_FerlouTorrentDownloadFolder::makeIcon() const
 {

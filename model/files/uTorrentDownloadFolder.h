@@ -12,7 +12,7 @@
 // when the folder is made. On Linux uTorrent is a server ("utserver") that
 // keeps its settings in a bencoded "settings.dat" in its settings folder: the
 // one a user points it at ($XDG_CONFIG_HOME/utorrent, then ~/.utserver); the
-// first that can be read counts. A server run as a system service keeps its
+// first that names a folder counts. A server run as a system service keeps its
 // downloads in a folder of its own user, which this user cannot organise, so
 // its settings are not looked for.
 //
@@ -51,6 +51,8 @@ public:
 
     // For decoding; the process's folder comes from uTorrentDownloadFolder().
     ComVantorel_FerlouTorrentDownloadFolder();
+    // The folder at `path`, for make().
+    explicit ComVantorel_FerlouTorrentDownloadFolder(QString path);
 
     QString identifier() const override { return folderIdentifier; }
     QString displayName() const override { return QStringLiteral("uTorrent Download Folder"); }
@@ -64,5 +66,8 @@ protected:
     Ptr processFolder() const override { return uTorrentDownloadFolder(); }
 
 private:
+    // The folder that the settings file at `settingsPath` names, or "".
+    static QString folderIn(const ComVantorel_PemmetBrowserEnvironment& environment, const QString& settingsPath);
+
     QString path_;
 };
