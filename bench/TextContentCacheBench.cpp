@@ -81,36 +81,37 @@ void BM_PlainReadOfTheTexts(benchmark::State& state)
 }
 BENCHMARK(BM_PlainReadOfTheTexts)->Unit(benchmark::kMillisecond);
 
-void BM_KeptTextFromTheCache(benchmark::State& state)
+// Runs `readOne` on every document per iteration and reports documents per second.
+template <typename ReadOne>
+void everyDocument(benchmark::State& state, const std::vector<QString>& paths, ReadOne readOne)
 {
-    const Sample& s = sample();
     qint64 documents = 0;
     for (auto _ : state) {
-        for (const QString& path : s.documents) {
-            const auto version = ComVantorel_FerloTextContentCache::identityOfFileAtPath(path);
-            std::optional<QString> text = version ? s.cache->text(*version) : std::nullopt;
-            if (!text)
-                state.SkipWithError("a kept text is missing");
-            benchmark::DoNotOptimize(text);
+        for (const QString& path : paths) {
+            benchmark::DoNotOptimize(readOne(path));
             ++documents;
         }
     }
     state.counters["documents/s"] = benchmark::Counter(double(documents), benchmark::Counter::kIsRate);
 }
+
+void BM_KeptTextFromTheCache(benchmark::State& state)
+{
+    const Sample& s = sample();
+    everyDocument(state, s.documents, [&](const QString& path) {
+        const auto version = ComVantorel_FerloTextContentCache::identityOfFileAtPath(path);
+        std::optional<QString> text = version ? s.cache->text(*version) : std::nullopt;
+        if (!text)
+            state.SkipWithError("a kept text is missing");
+        return text;
+    });
+}
 BENCHMARK(BM_KeptTextFromTheCache)->Unit(benchmark::kMillisecond);
 
 void BM_ExtractingTheTextAgain(benchmark::State& state)
 {
-    const Sample& s = sample();
-    qint64 documents = 0;
-    for (auto _ : state) {
-        for (const QString& path : s.documents) {
-            std::optional<QString> text = ComVantorel_PemmetTextImporter::textContentOfFileAtURL(path);
-            benchmark::DoNotOptimize(text);
-            ++documents;
-        }
-    }
-    state.counters["documents/s"] = benchmark::Counter(double(documents), benchmark::Counter::kIsRate);
+    everyDocument(state, sample().documents,
+                  [](const QString& path) { return ComVantorel_PemmetTextImporter::textContentOfFileAtURL(path); });
 }
 BENCHMARK(BM_ExtractingTheTextAgain)->Unit(benchmark::kMillisecond);
 
