@@ -29,6 +29,11 @@ platform::Error injectedFailure(int err, const QString& path)
     return platform::posixError(err, QStringLiteral("Could not open the folder %1").arg(path));
 }
 
+void logLoop(const QString& path)
+{
+    PemmetLog(QStringLiteral("%1 loops back to already traversed filesystem. Not descending.").arg(path));
+}
+
 // Deeper than any real tree: stops the climb above the root should ".." ever
 // fail to end at "/".
 constexpr int maxAncestors = 4096;
@@ -130,8 +135,7 @@ void ComVantorel_FerloDescendantWalk::enterPendingFolder()
     // file system's root, so a bind mount shows the folder it repeats.
     const FolderIdentity identity{lastAttributes_->st_dev, lastAttributes_->st_ino};
     if (loopsBack(identity)) {
-        PemmetLog(QStringLiteral("%1 loops back to already traversed filesystem. Not descending.")
-                      .arg(displayPath(lastNativePath_)));
+        logLoop(displayPath(lastNativePath_));
         return;
     }
     const Frame& parent = frames_.back();
@@ -185,6 +189,19 @@ bool ComVantorel_FerloDescendantWalk::pushFolder(int parentFd, const QByteArray&
     platform::FileDescriptor fd = platform::DirectoryEntries::openDirectory(parentFd, name, path, error);
     if (!fd.isValid())
         return false;
+    // A folder put in place of the one looked at since then must pass the
+    // loop test too.
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0)
+        return platform::fail(error, platform::posixError(errno, QStringLiteral("Could not read the attributes of %1")
+                                                                     .arg(path)));
+    if (const FolderIdentity actual{opened.st_dev, opened.st_ino}; actual != identity) {
+        if (loopsBack(actual)) {
+            logLoop(path);
+            return true;
+        }
+        identity = actual;
+    }
     std::optional<QList<QByteArray>> names = platform::DirectoryEntries::list(fd.get(), path, error);
     if (!names)
         return false;
