@@ -182,3 +182,20 @@ TEST(DateFormatTokenTest, SignaturesAndArchives)
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->formatString(), QString());
 }
+
+TEST(DateFormatTokenTest, PrototypeSignaturesAreFrozen)
+{
+    const char* expected[] = {
+        "{dayOfWeek:cd3:uaf0}", "{month:cd1:uaf0}",       "{dayOfMonth:cd1:uaf0}", "{year:cd2:uaf0}",
+        "{dayOfYear:cd1:uaf0}", "{weekOfYear:cd1:uaf0}", "{weekOfMonth:cd1:uaf0}", "{am/pm:cd2:uaf0}",
+        "{hour:cd1:uaf0}",      "{minute:cd2:uaf0}",      "{second:cd2:uaf0}",      "{millisecond:cd1:uaf0}",
+        "{timezone:cd3:uaf0}",  "{quarter:cd1:uaf0}",
+    };
+    QStringList descriptions;
+    for (const QString& name : DateToken::formatClass().tokenNames())
+        descriptions << DateToken::tokenWithName(name)->description();
+    QStringList frozen;
+    for (const char* text : expected)
+        frozen << QLatin1String(text);
+    EXPECT_EQ(descriptions, frozen);
+}
