@@ -170,6 +170,9 @@ TEST(FormatTokenTest, TextReplacementsProtectWhatEarlierOnesInserted)
         {{{"a", "aa"}, {"z", "q"}}, "aZa", "aaqaa"},
         {{{"aaa", "a"}, {"a", "b"}}, "aaaxaaa", "axa"},
         {{{"aa", "a"}, {"c", "bb"}, {"b", "X"}}, "aacb", "abbX"},
+        // Composed and decomposed accents find each other.
+        {{{"caf\u00E9", "tea"}}, "Cafe\u0301 au lait", "tea au lait"},
+        {{{"e\u0301", "E"}}, "caf\u00E9", "cafE"},
     };
     for (const auto& c : cases) {
         const auto t = token(QStringLiteral("text"));
