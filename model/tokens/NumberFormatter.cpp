@@ -137,6 +137,9 @@ std::optional<QString> ComVantorel_FerloNumberFormatter::stringFromDecimalText(c
 {
     if (!isDecimalText(decimal))
         return std::nullopt;
+    // Beyond the padding ICU can express the digits stand as they are.
+    if (decimal.size() > static_cast<qsizetype>(maximumPadding))
+        return decimal;
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray latin1 = decimal.toLatin1();
     const icu::number::FormattedNumber formatted
