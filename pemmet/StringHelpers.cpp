@@ -69,3 +69,24 @@ QString PemmetOrdinalStringForNumber(qint64 number, const QString& localeName)
 }
 
 QString PemmetGenerateUUIDString() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+QString pemmetStringWithCase(const QString& string, quint64 stringCase)
+{
+    if (stringCase < 1 || stringCase > 3 || string.isEmpty())
+        return string;
+    icu::UnicodeString text(reinterpret_cast<const UChar*>(string.utf16()), static_cast<int32_t>(string.size()));
+    const icu::Locale& locale = icu::Locale::getDefault();
+    if (stringCase == 1)
+        text.toTitle(nullptr, locale);
+    else if (stringCase == 2)
+        text.toLower(locale);
+    else
+        text.toUpper(locale);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString pemmetStringByEscapingCharacter(const QString& string, QChar character)
+{
+    QString escaped = string;
+    return escaped.replace(character, QString(2, character));
+}

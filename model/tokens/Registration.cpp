@@ -1,9 +1,13 @@
 #include "model/tokens/Registration.h"
 
 #include "model/files/Registration.h"
+#include "model/tokens/DateFormatToken.h"
+#include "model/tokens/FormatToken.h"
+#include "model/tokens/TextReplacement.h"
 #include "model/tokens/TimeRecurrence.h"
 
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/DateComponentsValue.h"
 #include "platform/core/IndexSet.h"
 
 #include <mutex>
@@ -14,6 +18,11 @@ void ferloRegisterTokenClasses()
     std::call_once(once, [] {
         ferloRegisterFileModelClasses();
         platform::IndexSet::registerClass();
+        platform::DateComponentsValue::registerClass();
         platform::ClassRegistry::add<ComVantorel_FerloTimeRecurrence>();
+        const QString formatToken = ComVantorel_FerloFormatToken::archivedClassName();
+        platform::ClassRegistry::add<ComVantorel_FerloFormatToken>();
+        platform::ClassRegistry::add<ComVantorel_FerloTextReplacement>();
+        platform::ClassRegistry::add<ComVantorel_FerloDateFormatToken>({formatToken});
     });
 }
