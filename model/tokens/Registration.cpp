@@ -2,7 +2,10 @@
 
 #include "model/files/Registration.h"
 #include "model/tokens/DateFormatToken.h"
+#include "model/tokens/DateMatchToken.h"
 #include "model/tokens/FormatToken.h"
+#include "model/tokens/MatchToken.h"
+#include "model/tokens/Pattern.h"
 #include "model/tokens/TextReplacement.h"
 #include "model/tokens/TimeRecurrence.h"
 
@@ -24,5 +27,9 @@ void ferloRegisterTokenClasses()
         platform::ClassRegistry::add<ComVantorel_FerloFormatToken>();
         platform::ClassRegistry::add<ComVantorel_FerloTextReplacement>();
         platform::ClassRegistry::add<ComVantorel_FerloDateFormatToken>({formatToken});
+        const QString matchToken = ComVantorel_FerloMatchToken::archivedClassName();
+        platform::ClassRegistry::add<ComVantorel_FerloMatchToken>({formatToken});
+        platform::ClassRegistry::add<ComVantorel_FerloDateMatchToken>({matchToken, formatToken});
+        platform::ClassRegistry::add<ComVantorel_FerloPattern>();
     });
 }
