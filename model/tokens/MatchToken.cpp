@@ -710,18 +710,13 @@ bool Token::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     if (!ComVantorel_FerloFormatToken::initWithCoder(coder))
         return false;
-    const Value identifier = coder.decodeObject(identifierKey);
-    if (!identifier.isNull() && !identifier.isInteger()) {
-        coder.failWithError(platform::Error{QString::fromLatin1(platform::keyedarchive::errorDomain),
-                                            platform::keyedarchive::errorCodeCorrupt,
-                                            QStringLiteral("The identifier of token %1 must be a number.").arg(name())});
-        return false;
-    }
+    const bool hasIdentifier = coder.containsValue(identifierKey);
+    const qint64 identifier = hasIdentifier ? coder.decodeInteger(identifierKey) : 0;
     isCaptureToken_ = coder.decodeBool(isCaptureTokenKey);
     customTokenType_ = static_cast<quint64>(coder.decodeInteger(customTokenTypeKey));
     if (customTokenType_ > customDate)
         customTokenType_ = customText;
-    identifier_ = identifier.isNull() ? std::nullopt : std::optional<quint64>(quint64(identifier.toInteger()));
+    identifier_ = hasIdentifier ? std::optional<quint64>(quint64(identifier)) : std::nullopt;
     autodetect_ = coder.decodeBool(autodetectKey);
     if (isCaptureToken_ && customTokenType_ == notCustom && !dynamic_cast<ComVantorel_FerloDateMatchToken*>(this))
         customTokenType_ = customText;
