@@ -102,13 +102,25 @@ QString DateFormatTokenClass::formattedStringFromTokens(const platform::Array& p
 {
     context.accumulatedString.clear();
     const platform::Array parts = pattern.isEmpty() ? defaultTokens_ : pattern;
+    bool afterLiteral = false;
     for (const Value& element : parts) {
-        if (const auto part = element.as<DateToken>())
+        if (const auto part = element.as<DateToken>()) {
             context.accumulatedString += part->formatString();
-        else if (const auto token = element.as<ComVantorel_FerloFormatToken>())
+            afterLiteral = false;
+        } else if (const auto token = element.as<ComVantorel_FerloFormatToken>()) {
             context.accumulatedString += token->formattedStringWithContext(context);
-        else
-            context.accumulatedString += formatNontoken(element, context);
+            afterLiteral = false;
+        } else if (const QString literal = formatNontoken(element, context); !literal.isEmpty()) {
+            // Two quoted literals side by side would read as one with an
+            // apostrophe between them ("'a''b'" is a'b): join them instead.
+            if (afterLiteral) {
+                context.accumulatedString.chop(1);
+                context.accumulatedString += QStringView(literal).mid(1);
+            } else {
+                context.accumulatedString += literal;
+            }
+            afterLiteral = true;
+        }
     }
     const Value value = ComVantorel_FerloValueWrapper::unwrapped(context.value);
     if (!value.isDate() || value.toDate() == platform::Date::distantPast())

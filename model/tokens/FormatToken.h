@@ -222,6 +222,11 @@ protected:
     // Whether `other` is a token of this token's class or a subclass of it.
     bool isSameKind(const platform::Object& other) const;
 
+    // The value object's value for `key` (a dictionary's entry, or what a
+    // key-value source such as the file data answers), without its value
+    // wrapper; a null date reads as none.
+    static platform::Value valueOfObjectForKey(const platform::Value& object, const QString& key);
+
     // Steps of the rendering, for subclasses.
     // `tokenClass`'s rendering of the sub-tokens with `value` as value object.
     QString formattedStringForSubtokenClass(const ComVantorel_FerloFormatTokenClass& tokenClass,

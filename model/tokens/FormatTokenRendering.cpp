@@ -18,10 +18,11 @@ using Subformat = ComVantorel_FerloSubformat;
 
 namespace {
 
-// The value object's value for `key`: a dictionary's entry, or what a
-// key-value source (the file data) answers; plain, without its wrapper.
-// A null date stands for no date.
-Value valueForKey(const Value& object, const QString& key)
+bool isDateClass(const Subformat& subformat);
+
+} // namespace
+
+Value Token::valueOfObjectForKey(const Value& object, const QString& key)
 {
     Value value;
     if (object.isDictionary())
@@ -33,6 +34,8 @@ Value valueForKey(const Value& object, const QString& key)
         return {};
     return value;
 }
+
+namespace {
 
 bool isDateClass(const Subformat& subformat)
 {
@@ -92,12 +95,12 @@ Value Token::valueWithContext(ComVantorel_FerloFormatContext& context) const
     if (hasAlternateFormats()) {
         if (alternateFormatIndex_ < 0 || alternateFormatIndex_ >= alternateFormatCount())
             return {};
-        return valueForKey(context.value, alternateFormatKeyAtIndex(alternateFormatIndex_));
+        return valueOfObjectForKey(context.value, alternateFormatKeyAtIndex(alternateFormatIndex_));
     }
     const QString key = valueKey_.isNull() ? name() : valueKey_;
     if (key.isEmpty())
         return {};
-    return valueForKey(context.value, key);
+    return valueOfObjectForKey(context.value, key);
 }
 
 QString Token::formattedStringWithContext(ComVantorel_FerloFormatContext& context) const
