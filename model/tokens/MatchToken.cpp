@@ -10,6 +10,7 @@
 #include "platform/core/KeyedUnarchiver.h"
 
 #include "model/tokens/DateFormatToken.h"
+#include "model/tokens/FilenameFormatToken.h"
 #include "platform/core/DateComponentsValue.h"
 
 #include <QCoreApplication>
@@ -593,6 +594,15 @@ Token::MatchTokenList Token::captureTokens()
     if (customTokenType() == customDate && !autodetect_)
         return captureTokensFromPattern(subTokens());
     return {std::static_pointer_cast<Token>(shared_from_this())};
+}
+
+std::shared_ptr<ComVantorel_FerloFormatToken> Token::tokenForFormatting() const
+{
+    if (const MatchTokenPtr source = sourceMatchToken())
+        return source->tokenForFormatting();
+    auto token = ComVantorel_FerloFilenameFormatToken::initWithName(name());
+    token->setSourceToken(rootFormatToken());
+    return token;
 }
 
 // ---- rendering and kinds

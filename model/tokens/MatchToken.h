@@ -148,6 +148,12 @@ public:
     // not detect its date answers its sub-tokens' capture tokens; otherwise itself.
     MatchTokenList captureTokens();
 
+    // The token that renders this custom token's value in the patterns of
+    // actions: the source token's when there is one, else a new file-name
+    // token of the same name reading this token's root token. (Conditions
+    // make their proxy token with ComVantorel_FerloConditionTokens.)
+    std::shared_ptr<ComVantorel_FerloFormatToken> tokenForFormatting() const;
+
     // ---- rendering and kinds
 
     // Example renderings (0x02) show the display text (a date custom token:

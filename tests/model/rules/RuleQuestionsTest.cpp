@@ -472,7 +472,7 @@ TEST_F(RuleTokens, EachEvaluationStartsFromClearedTokensAndTheRecordGetsWhatThey
 {
     const RulePtr rule = Rule::initWithName(QStringLiteral("Capture"));
     rule->registerToken(TableToken::match(QStringLiteral("Name")));
-    const auto entry = std::dynamic_pointer_cast<TableToken>(rule->customAttributes().front());
+    const auto entry = std::dynamic_pointer_cast<ComVantorel_FerloMatchToken>(rule->customAttributes().front());
     ASSERT_TRUE(entry);
     // What the token held when the condition looked at it.
     auto seen = std::make_shared<Value>();
