@@ -193,7 +193,8 @@ bool ComVantorel_FerloPattern::matchesTextUsingDateMatches(const QString& text, 
     qint64 position = 0;
     qsizetype next = start;
     bool previousWasDate = false;
-    for (const auto& matcher : matchers_) {
+    for (qsizetype index = 0; index < matchers_.size(); ++index) {
+        const auto& matcher = matchers_.at(index);
         if (matcher->isDateSegment()) {
             if (next >= dates.size())
                 return false;
@@ -208,7 +209,10 @@ bool ComVantorel_FerloPattern::matchesTextUsingDateMatches(const QString& text, 
             previousWasDate = true;
             continue;
         }
-        const qint64 end = next < dates.size() ? dates.at(next).location : text.size();
+        // A text segment reaches to the date its following date segment takes;
+        // the last one reaches to the end of the text, whatever dates lie there.
+        const bool dateFollows = index + 1 < matchers_.size();
+        const qint64 end = dateFollows && next < dates.size() ? dates.at(next).location : text.size();
         if (end < position || !matcher->matchesText(text, position, end - position))
             return false;
         previousWasDate = false;

@@ -342,6 +342,8 @@ TEST_F(MatchTokenTest, detectedDatesSplitPatternsIntoSegments)
         {"Scan ", ".pdf", 0, "Scan x2024-03-12.pdf", "-"},
         {"Scan ", ".pdf", 0, "Scan 2024-03-12 b.pdf", "-"},
         {"Scan ", ".pdf", 0, "Old Scan 2024-03-12.pdf", "-"},
+        // The text after the last date segment runs to the end, past later dates.
+        {"Scan ", " and 2024-04-01", 0, "Scan 2024-03-12 and 2024-04-01", "2024-03-12 00:00:00"},
         {"", "", 0, "no dates here", "-"},
     };
     for (const Case& c : cases) {
