@@ -70,9 +70,12 @@ bool ComVantorel_FerloPattern::hasCustomTokens() const
 void ComVantorel_FerloPattern::generateMatchers(quint64 options) const
 {
     // A custom token's expression depends on the value it holds, so such
-    // patterns are built afresh for every match.
+    // patterns are built afresh for every match; a segment whose expression
+    // came out as before keeps its compiled expression (compiling ICU's
+    // character properties costs far more than a match).
     if (!matchers_.isEmpty() && matchersOptions_ == options && !hasCustomTokens())
         return;
+    const MatcherList previous = matchersOptions_ == options ? matchers_ : MatcherList();
     matchers_.clear();
     matchersOptions_ = options;
     const bool isContent = (options & Token::contentSearch) != 0;
@@ -91,26 +94,41 @@ void ComVantorel_FerloPattern::generateMatchers(quint64 options) const
             if (isDate && !expression.endsWith(QLatin1String("\\z")))
                 expression.append(QLatin1String("\\z"));
             expression = expression.normalized(QString::NormalizationForm_D);
-            QString error;
-            auto matcher = ComVantorel_FerloTextMatcher::regexMatcher(expression, isContent, elements, &error);
-            if (!matcher) {
-                PemmetLog(QStringLiteral("Error creating regex from pattern %1: %2").arg(expression, error));
-                matchers_.clear();
-                raise(QStringLiteral("Could not create regex from pattern."));
-            }
-            matchers_.append(std::move(matcher));
+            const qsizetype slot = matchers_.size();
+            const bool unchanged = slot < previous.size() && !previous.at(slot)->isDateSegment()
+                && previous.at(slot)->expression() == expression;
+            matchers_.append(unchanged ? previous.at(slot) : compiledMatcher(expression, isContent, elements));
         }
         if (isDate) {
-            auto detector = ComVantorel_FerloDateDataDetector::dateDetector();
-            if (!detector) {
-                PemmetLog(QStringLiteral("Error creating date detector from pattern: %1").arg(description()));
-                matchers_.clear();
-                raise(QStringLiteral("Could not create date detector from pattern"));
-            }
-            matchers_.append(ComVantorel_FerloTextMatcher::dateMatcher(std::move(detector), {patternArray_.at(i)}));
+            appendDateMatcher(i);
             lastDate = i;
         }
     }
+}
+
+std::shared_ptr<ComVantorel_FerloTextMatcher>
+ComVantorel_FerloPattern::compiledMatcher(const QString& expression, bool isContent,
+                                          const platform::Array& elements) const
+{
+    QString error;
+    auto matcher = ComVantorel_FerloTextMatcher::regexMatcher(expression, isContent, elements, &error);
+    if (!matcher) {
+        PemmetLog(QStringLiteral("Error creating regex from pattern %1: %2").arg(expression, error));
+        matchers_.clear();
+        raise(QStringLiteral("Could not create regex from pattern."));
+    }
+    return matcher;
+}
+
+void ComVantorel_FerloPattern::appendDateMatcher(qsizetype index) const
+{
+    auto detector = ComVantorel_FerloDateDataDetector::dateDetector();
+    if (!detector) {
+        PemmetLog(QStringLiteral("Error creating date detector from pattern: %1").arg(description()));
+        matchers_.clear();
+        raise(QStringLiteral("Could not create date detector from pattern"));
+    }
+    matchers_.append(ComVantorel_FerloTextMatcher::dateMatcher(std::move(detector), {patternArray_.at(index)}));
 }
 
 qsizetype ComVantorel_FerloPattern::dateSegmentCount() const

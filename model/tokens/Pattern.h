@@ -75,6 +75,9 @@ private:
     using DateMatches = QList<ComVantorel_FerloDateDataDetector::Match>;
 
     void generateMatchers(quint64 options) const;
+    void appendDateMatcher(qsizetype index) const;
+    std::shared_ptr<ComVantorel_FerloTextMatcher> compiledMatcher(const QString& expression, bool isContent,
+                                                                  const platform::Array& elements) const;
     bool hasCustomTokens() const;
     bool matchesSingleRegex(const QString& text, qint64 occurrence, bool isContent) const;
     bool matchesWithDates(const QString& text, qint64 occurrence, bool isContent) const;
