@@ -1,6 +1,7 @@
 #include "model/tokens/DateForms.h"
 
 #include "model/tokens/IcuText.h"
+#include "model/tokens/PatternText.h"
 
 #include <QStringList>
 
@@ -29,28 +30,6 @@ const QString digitsAfter = QStringLiteral("(?!\\p{N})");
 const QString ordinalSuffix = QStringLiteral("(?:st|nd|rd|th|er)?");
 const QString fourDigitYear = QStringLiteral("(?:,?[ \\t-]*([0-9]{4})(?!\\p{N}))?");
 
-QString escaped(const QString& text)
-{
-    static const QString metacharacters = QStringLiteral("\\^$.|?*+()[]{}-/");
-    QString result;
-    for (const QChar c : text) {
-        if (metacharacters.contains(c))
-            result.append(QLatin1Char('\\'));
-        result.append(c);
-    }
-    return result;
-}
-
-// A name as month names and am/pm symbols are compared: composed, case
-// folded, without a final period.
-QString comparable(QString name)
-{
-    name = name.normalized(QString::NormalizationForm_C).toCaseFolded();
-    if (name.endsWith(QLatin1Char('.')))
-        name.chop(1);
-    return name;
-}
-
 // The written variants of `names` as a longest-first alternation: each in
 // composed and decomposed form, abbreviations with and without their period.
 QString alternation(const QStringList& names)
@@ -68,7 +47,7 @@ QString alternation(const QStringList& names)
                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
     QStringList parts;
     for (const QString& variant : variants)
-        parts.append(escaped(variant));
+        parts.append(ferlopattern::escapedPattern(variant));
     return QStringLiteral("(?:") + parts.join(QLatin1Char('|')) + QLatin1Char(')');
 }
 
@@ -95,7 +74,7 @@ QStringList monthNames(const icu::Locale& locale, QHash<QString, int>& numbers)
             for (int32_t i = 0; i < count && i < 12; ++i) {
                 const QString name = ferloicu::toQString(months[i]);
                 names.append(name);
-                numbers.insert(comparable(name), i + 1); // the first locale to name it wins
+                numbers.insert(ferlopattern::comparableName(name), i + 1); // the first locale to name it wins
             }
         }
     }
@@ -227,7 +206,7 @@ ComVantorel_FerloDateForms::ComVantorel_FerloDateForms(const icu::Locale& locale
         for (int32_t i = 0; i < count; ++i)
             amPm.append(ferloicu::toQString(strings[i]));
         if (count > 1)
-            pmSymbol_ = comparable(ferloicu::toQString(strings[1]));
+            pmSymbol_ = ferlopattern::comparableName(ferloicu::toQString(strings[1]));
     }
 
     QStringList parts;
@@ -260,7 +239,7 @@ ComVantorel_FerloDateForms::~ComVantorel_FerloDateForms() = default;
 
 std::optional<int> ComVantorel_FerloDateForms::monthOfName(const QString& name) const
 {
-    const auto found = monthNumbers_.constFind(comparable(name));
+    const auto found = monthNumbers_.constFind(ferlopattern::comparableName(name));
     return found == monthNumbers_.cend() ? std::nullopt : std::optional<int>(found.value());
 }
 
@@ -328,7 +307,7 @@ qint64 ComVantorel_FerloDateForms::readTime(const QString& text, qint64 at, qint
     if (!marker.isEmpty()) {
         if (hour < 1 || hour > 12)
             return at;
-        const QString folded = comparable(marker).remove(QLatin1Char('.'));
+        const QString folded = ferlopattern::comparableName(marker).remove(QLatin1Char('.'));
         hour = hour % 12 + (folded == QLatin1String("pm") || folded == pmSymbol_ ? 12 : 0);
     } else if (hour > 23) {
         return at;

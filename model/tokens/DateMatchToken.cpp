@@ -3,6 +3,7 @@
 #include "model/tokens/DateFormatToken.h"
 #include "model/tokens/IcuText.h"
 #include "model/tokens/MatchTokenClass.h"
+#include "model/tokens/PatternText.h"
 
 #include "pemmet/Logging.h"
 #include "platform/core/KeyedArchiver.h"
@@ -55,15 +56,6 @@ std::optional<DateComponents::Component> componentOf(quint64 unit)
     case Token::second: return DateComponents::Component::Second;
     default: return std::nullopt;
     }
-}
-
-// Month names compare without case and without a final period.
-QString comparableName(QString name)
-{
-    name = name.normalized(QString::NormalizationForm_C).toCaseFolded();
-    if (name.endsWith(QLatin1Char('.')))
-        name.chop(1);
-    return name;
 }
 
 QString pmSymbol()
@@ -207,10 +199,10 @@ QString Token::patternString() const
 
 std::optional<qint64> Token::monthOfName(const QString& name) const
 {
-    const QString wanted = comparableName(name);
+    const QString wanted = ferlopattern::comparableName(name);
     const QStringList names = monthNames(digitCount_ == 3);
     for (qsizetype i = 0; i < names.size(); ++i)
-        if (comparableName(names.at(i)) == wanted)
+        if (ferlopattern::comparableName(names.at(i)) == wanted)
             return i % 12 + 1;
     PemmetLog(QStringLiteral("Could not find month: %1").arg(name));
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "model/tokens/DateMatchToken.h"
 #include "model/tokens/MatchTokenClass.h"
+#include "model/tokens/PatternText.h"
 
 #include "pemmet/Logging.h"
 #include "platform/core/KeyedArchiveLayout.h"
@@ -134,17 +135,6 @@ QString literalExpression(const QString& text, bool contentSearch)
     return expression;
 }
 
-std::optional<Token::Range> unitedRange(std::optional<Token::Range> a, std::optional<Token::Range> b)
-{
-    if (!a)
-        return b;
-    if (!b)
-        return a;
-    const qint64 start = std::min(a->first, b->first);
-    const qint64 end = std::max(a->first + a->second, b->first + b->second);
-    return Token::Range(start, end - start);
-}
-
 using Component = platform::DateComponents::Component;
 constexpr Component dateComponents[] = {Component::Year, Component::Month, Component::Day,
                                         Component::Hour, Component::Minute, Component::Second};
@@ -197,6 +187,19 @@ qint64 daysInMonth(qint64 year, qint64 month)
     return U_SUCCESS(status) ? days : 31;
 }
 
+// Whether a match sub-token passes `tokenTest` or a literal holds a
+// character that passes `characterTest`.
+template <typename TokenTest, typename CharacterTest>
+bool anyPart(const platform::Array& parts, TokenTest tokenTest, CharacterTest characterTest)
+{
+    return std::any_of(parts.begin(), parts.end(), [&](const Value& element) {
+        if (const auto token = element.as<Token>())
+            return tokenTest(*token);
+        const QString text = element.isString() ? element.toString() : QString();
+        return std::any_of(text.begin(), text.end(), characterTest);
+    });
+}
+
 // A value's display text (a string is itself).
 QString displayText(const Value& value)
 {
@@ -225,15 +228,7 @@ Token::MatchTokenPtr Token::tokenWithName(const QString& name)
 
 QString Token::escapedPattern(const QString& text)
 {
-    static const QString metacharacters = QStringLiteral("\\^$.|?*+()[]{}/-#");
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        if (metacharacters.contains(c))
-            escaped.append(QLatin1Char('\\'));
-        escaped.append(c);
-    }
-    return escaped;
+    return ferlopattern::escapedPattern(text);
 }
 
 QString Token::patternStringFromTokens(const platform::Array& tokens, quint64 options)
@@ -451,7 +446,7 @@ std::optional<Token::Range> Token::capturedRange() const
     std::optional<Range> range = capturedRange_;
     for (const Value& element : subTokens())
         if (const auto token = asMatchToken(element))
-            range = unitedRange(range, token->capturedRange());
+            range = ferlopattern::unitedRange(range, token->capturedRange());
     return range;
 }
 
@@ -635,30 +630,16 @@ bool Token::isTextValued() const
     if (!isCaptureToken_)
         return (typeMask_ & textMask) != 0;
     const platform::Array parts = subTokens();
-    if (parts.isEmpty())
-        return true;
-    for (const Value& element : parts) {
-        if (const auto token = asMatchToken(element); token && token->isTextValued())
-            return true;
-        if (element.isString()
-            && std::any_of(element.toString().begin(), element.toString().end(), [](QChar c) { return c.isLetter(); }))
-            return true;
-    }
-    return false;
+    return parts.isEmpty()
+        || anyPart(parts, [](const Token& token) { return token.isTextValued(); }, [](QChar c) { return c.isLetter(); });
 }
 
 bool Token::isNumberValued() const
 {
     if (!isCaptureToken_)
         return (typeMask_ & numberMask) != 0;
-    for (const Value& element : subTokens()) {
-        if (const auto token = asMatchToken(element); token && token->isNumberValued())
-            return true;
-        if (element.isString()
-            && std::any_of(element.toString().begin(), element.toString().end(), [](QChar c) { return c.isDigit(); }))
-            return true;
-    }
-    return false;
+    return anyPart(subTokens(), [](const Token& token) { return token.isNumberValued(); },
+                   [](QChar c) { return c.isDigit(); });
 }
 
 bool Token::ferloIsValid() const

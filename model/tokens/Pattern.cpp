@@ -1,6 +1,7 @@
 #include "model/tokens/Pattern.h"
 
 #include "model/tokens/MatchToken.h"
+#include "model/tokens/PatternText.h"
 
 #include "pemmet/Logging.h"
 #include "platform/core/FerloException.h"
@@ -35,15 +36,6 @@ platform::Array slice(const platform::Array& array, qsizetype from, qsizetype to
     for (qsizetype i = from; i < to; ++i)
         part.append(array.at(i));
     return part;
-}
-
-std::optional<ComVantorel_FerloPattern::Range> united(std::optional<ComVantorel_FerloPattern::Range> a,
-                                                      std::optional<ComVantorel_FerloPattern::Range> b)
-{
-    if (!a || !b)
-        return a ? a : b;
-    const qint64 start = std::min(a->first, b->first);
-    return ComVantorel_FerloPattern::Range(start, std::max(a->first + a->second, b->first + b->second) - start);
 }
 
 } // namespace
@@ -243,7 +235,7 @@ void ComVantorel_FerloPattern::assignAll(const QString& text, bool isContent) co
     std::optional<Range> range;
     for (const auto& matcher : matchers_) {
         matcher->assignMatchValuesFromString(text, isContent);
-        range = united(range, matcher->matchedRange());
+        range = ferlopattern::unitedRange(range, matcher->matchedRange());
     }
     matchedRange_ = range;
 }
