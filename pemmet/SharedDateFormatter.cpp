@@ -1,5 +1,7 @@
 #include "pemmet/SharedDateFormatter.h"
 
+#include "pemmet/IcuDefaults.h"
+
 #include <unicode/fpositer.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -40,24 +42,17 @@ QString ComVantorel_PemmetDateFormatter::stringFromDate(platform::Date date)
     const double millis = date.toUnixTime() * 1000.0;
     if (date.isNever() || !std::isfinite(millis))
         return QString(QLatin1String(""));
-    const icu::Locale& locale = icu::Locale::getDefault();
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    icu::UnicodeString zoneID;
-    if (zone)
-        zone->getID(zoneID);
-    std::string key = locale.getName();
-    key += '\n';
-    zoneID.toUTF8String(key);
+    PemmetIcuDefaults defaults = pemmetCurrentIcuDefaults();
     UErrorCode status = U_ZERO_ERROR;
-    if (!d_->format || key != d_->madeFor) {
-        d_->format = std::make_unique<icu::SimpleDateFormat>(toUnicode(pattern_), locale, status);
+    if (!d_->format || defaults.key != d_->madeFor) {
+        d_->format = std::make_unique<icu::SimpleDateFormat>(toUnicode(pattern_), icu::Locale::getDefault(), status);
         if (U_FAILURE(status)) {
             d_->format.reset();
             return QString(QLatin1String(""));
         }
-        if (zone)
-            d_->format->adoptTimeZone(zone.release());
-        d_->madeFor = key;
+        if (defaults.zone)
+            d_->format->adoptTimeZone(defaults.zone.release());
+        d_->madeFor = defaults.key;
         d_->appliedPattern = pattern_;
     } else if (d_->appliedPattern != pattern_) {
         d_->format->applyPattern(toUnicode(pattern_));

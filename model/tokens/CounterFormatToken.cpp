@@ -15,30 +15,18 @@ const QString sequenceTypeKey = QStringLiteral("sequenceType");
 const QString persistentKey = QStringLiteral("persistentCounterValue");
 const QString nonpersistentKey = QStringLiteral("nonpersistentCounterValue");
 
-class CounterFormatTokenClass final : public ComVantorel_FerloFilenameFormatTokenClass {
-public:
-    QString className() const override { return Counter::archivedClassName(); }
-
-protected:
-    const ComVantorel_FerloFormatTokenClass* superclass() const override
-    {
-        return &ComVantorel_FerloFilenameFormatToken::formatClass();
-    }
-};
-
 } // namespace
 
 const ComVantorel_FerloFormatTokenClass& Counter::formatClass()
 {
-    static const CounterFormatTokenClass counterClass;
+    static const ComVantorel_FerloFormatTokenSubclass<ComVantorel_FerloFilenameFormatTokenClass> counterClass(
+        archivedClassName(), ComVantorel_FerloFilenameFormatToken::formatClass());
     return counterClass;
 }
 
 std::shared_ptr<Counter> Counter::initWithName(const QString& name, const QString& displayValue)
 {
-    auto token = std::make_shared<Counter>();
-    token->initName(name, displayValue);
-    return token;
+    return newToken<Counter>(name, displayValue);
 }
 
 QString Counter::lettersForNumber(quint64 number)

@@ -164,8 +164,7 @@ platform::Array DateToken::defaultDateFormatTokens()
 
 DateToken::DateTokenPtr DateToken::initWithName(const QString& name, const QString& letter, quint64 digitMask)
 {
-    auto token = std::make_shared<DateToken>();
-    token->initName(name, letter);
+    auto token = newToken<DateToken>(name, letter);
     token->digitMask_ = digitMask;
     token->currentDigitCount_ = 1;
     for (quint64 count = 1; count <= highestCount; ++count)
@@ -240,8 +239,7 @@ bool DateToken::isEqual(const platform::Object& other) const
 
 platform::ObjectPtr DateToken::copy() const
 {
-    auto token = std::make_shared<DateToken>();
-    copyFieldsInto(*token);
+    auto token = copyOfClass<DateToken>();
     token->digitMask_ = digitMask_;
     token->currentDigitCount_ = currentDigitCount_;
     token->alternateFormatString_ = alternateFormatString_;

@@ -20,9 +20,7 @@ const ComVantorel_FerloFormatTokenClass& Filename::formatClass()
 
 Filename::FilenameTokenPtr Filename::initWithName(const QString& name, const QString& displayValue)
 {
-    auto token = std::make_shared<Filename>();
-    token->initName(name, displayValue);
-    return token;
+    return newToken<Filename>(name, displayValue);
 }
 
 Filename::FilenameTokenPtr Filename::initWithSpotlightKey(const QString& attribute)

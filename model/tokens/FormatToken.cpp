@@ -94,9 +94,7 @@ Token::TokenList Token::referencedTokensFromTokens(const platform::Array& patter
 
 Token::TokenPtr Token::initWithName(const QString& name, const QString& displayValue)
 {
-    auto token = std::make_shared<Token>();
-    token->initName(name, displayValue);
-    return token;
+    return newToken<Token>(name, displayValue);
 }
 
 void Token::initName(const QString& name, const QString& displayValue)
@@ -252,9 +250,7 @@ std::size_t Token::hash() const
 
 platform::ObjectPtr Token::copy() const
 {
-    auto token = std::make_shared<Token>();
-    copyFieldsInto(*token);
-    return token;
+    return copyOfClass<Token>();
 }
 
 void Token::copyFieldsInto(Token& copy) const

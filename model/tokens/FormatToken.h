@@ -213,6 +213,22 @@ public:
 protected:
     // The designated initialisation: name, display value, whole-list selection.
     void initName(const QString& name, const QString& displayValue);
+    // A new token of class T made by the designated initialisation.
+    template <typename T>
+    static std::shared_ptr<T> newToken(const QString& name, const QString& displayValue)
+    {
+        auto token = std::make_shared<T>();
+        token->initName(name, displayValue);
+        return token;
+    }
+    // A blank token of class T with this token's fields (copyFieldsInto).
+    template <typename T>
+    std::shared_ptr<T> copyOfClass() const
+    {
+        auto token = std::make_shared<T>();
+        copyFieldsInto(*token);
+        return token;
+    }
     // After decoding: the fields that are not archived, from the class's
     // prototype of the same name; an alternate index outside the alternates
     // becomes 0 (logged).

@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <utility>
 
 class ComVantorel_FerloFormatToken;
 
@@ -63,4 +64,24 @@ public:
 protected:
     // The superclass's class object; none for the base class.
     virtual const ComVantorel_FerloFormatTokenClass* superclass() const { return nullptr; }
+};
+
+// The class object of a token class that adds no table and no pattern
+// rendering of its own: its archived name and its superclass's object. `Base`
+// is the superclass's class-object type, whose behaviour it keeps.
+template <typename Base = ComVantorel_FerloFormatTokenClass>
+class ComVantorel_FerloFormatTokenSubclass final : public Base {
+public:
+    ComVantorel_FerloFormatTokenSubclass(QString className, const ComVantorel_FerloFormatTokenClass& superclass)
+        : className_(std::move(className)), superclass_(superclass)
+    {
+    }
+    QString className() const override { return className_; }
+
+protected:
+    const ComVantorel_FerloFormatTokenClass* superclass() const override { return &superclass_; }
+
+private:
+    QString className_;
+    const ComVantorel_FerloFormatTokenClass& superclass_;
 };

@@ -248,7 +248,7 @@ QString Token::performTextReplacements(const QString& text) const
 {
     if (textReplacements_.isEmpty())
         return text;
-    QString result = text;
+    QString result = ComVantorel_FerloTextReplacement::canonicalForm(text);
     ComVantorel_FerloTextReplacement::ProtectedRanges protectedRanges;
     for (const TextReplacementPtr& replacement : textReplacements_)
         replacement->performReplacementInPlaceOnString(result, protectedRanges);

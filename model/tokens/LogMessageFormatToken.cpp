@@ -39,14 +39,10 @@ const ComVantorel_FerloFormatTokenClass& ComVantorel_FerloLogMessageFormatToken:
 std::shared_ptr<ComVantorel_FerloLogMessageFormatToken>
 ComVantorel_FerloLogMessageFormatToken::initWithName(const QString& name, const QString& displayValue)
 {
-    auto token = std::make_shared<ComVantorel_FerloLogMessageFormatToken>();
-    token->initName(name, displayValue);
-    return token;
+    return newToken<ComVantorel_FerloLogMessageFormatToken>(name, displayValue);
 }
 
 platform::ObjectPtr ComVantorel_FerloLogMessageFormatToken::copy() const
 {
-    auto token = std::make_shared<ComVantorel_FerloLogMessageFormatToken>();
-    copyFieldsInto(*token);
-    return token;
+    return copyOfClass<ComVantorel_FerloLogMessageFormatToken>();
 }

@@ -1,12 +1,11 @@
 #include "model/tokens/NumberFormatter.h"
 
-#include <unicode/decimfmt.h>
-#include <unicode/fmtable.h>
 #include <unicode/locid.h>
-#include <unicode/numfmt.h>
+#include <unicode/numberformatter.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -84,23 +83,31 @@ QString decimalText(bool negative, QString digits, qsizetype fractionLength)
 
 } // namespace
 
+// One ICU formatter per minimum of integer digits in use: a formatter is
+// costly to set up and cheap to reuse.
 struct ComVantorel_FerloNumberFormatter::State {
-    std::unique_ptr<icu::DecimalFormat> format;
+    icu::Locale locale = icu::Locale::getDefault();
+    std::map<int32_t, icu::number::LocalizedNumberFormatter> formatters;
+    const icu::number::LocalizedNumberFormatter* current = nullptr;
+
+    const icu::number::LocalizedNumberFormatter& formatterFor(int32_t digits)
+    {
+        auto it = formatters.find(digits);
+        if (it == formatters.end())
+            it = formatters
+                     .emplace(digits, icu::number::NumberFormatter::withLocale(locale)
+                                          .grouping(UNUM_GROUPING_OFF)
+                                          .roundingMode(UNUM_ROUND_HALFUP)
+                                          .precision(icu::number::Precision::maxFraction(3))
+                                          .integerWidth(icu::number::IntegerWidth::zeroFillTo(digits)))
+                     .first;
+        return it->second;
+    }
 };
 
 ComVantorel_FerloNumberFormatter::ComVantorel_FerloNumberFormatter() : d_(std::make_unique<State>())
 {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(
-        icu::NumberFormat::createInstance(icu::Locale::getDefault(), UNUM_DECIMAL, status));
-    if (U_SUCCESS(status))
-        d_->format.reset(dynamic_cast<icu::DecimalFormat*>(format.release()));
-    if (!d_->format)
-        d_->format = std::make_unique<icu::DecimalFormat>(icu::UnicodeString(u"0.###"), status);
-    d_->format->setGroupingUsed(false);
-    d_->format->setRoundingMode(icu::DecimalFormat::kRoundHalfUp);
-    d_->format->setMaximumFractionDigits(3);
-    d_->format->setMinimumIntegerDigits(1);
+    d_->current = &d_->formatterFor(1);
 }
 
 ComVantorel_FerloNumberFormatter::~ComVantorel_FerloNumberFormatter() = default;
@@ -109,7 +116,7 @@ void ComVantorel_FerloNumberFormatter::setMinimumIntegerDigits(quint64 digits)
 {
     minimumIntegerDigits_ = digits;
     // No padding still writes the zero before a fraction's point.
-    d_->format->setMinimumIntegerDigits(static_cast<int32_t>(std::clamp<quint64>(digits, 1, maximumPadding)));
+    d_->current = &d_->formatterFor(static_cast<int32_t>(std::clamp<quint64>(digits, 1, maximumPadding)));
 }
 
 static QString toQString(const icu::UnicodeString& text)
@@ -119,24 +126,25 @@ static QString toQString(const icu::UnicodeString& text)
 
 QString ComVantorel_FerloNumberFormatter::stringFromNumber(const platform::Value& number) const
 {
-    icu::UnicodeString text;
-    if (number.isInteger() || number.isBool())
-        d_->format->format(static_cast<int64_t>(number.toInteger()), text);
-    else
-        d_->format->format(number.toReal(), text);
-    return toQString(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::number::FormattedNumber formatted = number.isInteger() || number.isBool()
+        ? d_->current->formatInt(number.toInteger(), status)
+        : d_->current->formatDouble(number.toReal(), status);
+    return U_SUCCESS(status) ? toQString(formatted.toString(status)) : QString(QLatin1String(""));
 }
 
 std::optional<QString> ComVantorel_FerloNumberFormatter::stringFromDecimalText(const QString& decimal) const
 {
     if (!isDecimalText(decimal))
         return std::nullopt;
+    // Beyond the padding ICU can express the digits stand as they are.
+    if (decimal.size() > static_cast<qsizetype>(maximumPadding))
+        return decimal;
     UErrorCode status = U_ZERO_ERROR;
-    icu::Formattable value;
     const QByteArray latin1 = decimal.toLatin1();
-    value.setDecimalNumber(icu::StringPiece(latin1.constData(), static_cast<int32_t>(latin1.size())), status);
-    icu::UnicodeString text;
-    d_->format->format(value, text, status);
+    const icu::number::FormattedNumber formatted
+        = d_->current->formatDecimal(icu::StringPiece(latin1.constData(), static_cast<int32_t>(latin1.size())), status);
+    const icu::UnicodeString text = formatted.toString(status);
     if (U_FAILURE(status))
         return std::nullopt;
     return toQString(text);

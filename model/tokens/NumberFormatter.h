@@ -9,7 +9,7 @@
 #include <optional>
 
 // The number formatter of the token family: decimal style in the process's
-// locale (ICU's default), no grouping separator, fractions allowed (up to
+// locale (ICU's default when the formatter is made), no grouping separator, fractions allowed (up to
 // three digits), rounding half-up, integers padded with zeros to a minimum
 // number of digits.
 //

@@ -3,6 +3,9 @@
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 namespace {
 
 const QString findTextKey = QStringLiteral("findText");
@@ -48,22 +51,40 @@ void ComVantorel_FerloTextReplacement::performReplacementInPlaceOnString(QString
 {
     if (findText_.isEmpty())
         return;
-    const qsizetype findLength = findText_.size();
-    const qsizetype delta = replaceText_.size() - findLength;
+    const QString findText = canonicalForm(findText_);
+    const QString replaceText = canonicalForm(replaceText_);
+    const qsizetype findLength = findText.size();
+    const qsizetype delta = replaceText.size() - findLength;
     qsizetype limit = text.size();
     while (limit > 0) {
         // The last occurrence that ends at or before `limit`.
-        const qsizetype found = text.left(limit).lastIndexOf(findText_, -1, Qt::CaseInsensitive);
+        const qsizetype found = QStringView(text).left(limit).lastIndexOf(findText, -1, Qt::CaseInsensitive);
         if (found < 0)
             return;
         if (!protectedRanges.overlaps(found, findLength)) {
-            text.replace(found, findLength, replaceText_);
+            text.replace(found, findLength, replaceText);
             // Protected text to the right keeps covering the same characters.
             protectedRanges.shift(found + findLength, delta);
-            protectedRanges.add(found, replaceText_.size());
+            protectedRanges.add(found, replaceText.size());
         }
         limit = found;
     }
+}
+
+QString ComVantorel_FerloTextReplacement::canonicalForm(const QString& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* composition = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || text.isEmpty())
+        return text;
+    const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+    if (composition->isNormalized(source, status) || U_FAILURE(status))
+        return text;
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString composed = composition->normalize(source, status);
+    if (U_FAILURE(status))
+        return text;
+    return QString(reinterpret_cast<const QChar*>(composed.getBuffer()), composed.length());
 }
 
 QString ComVantorel_FerloTextReplacement::performReplacementOnString(const QString& text) const

@@ -50,11 +50,17 @@ public:
     // The step tokens use: replaces each case-insensitive occurrence of the
     // find text, searching backwards from the end, except those that overlap
     // a protected range; each inserted text becomes protected. One
-    // replacement never rescans its own output. An empty find text finds nothing.
+    // replacement never rescans its own output. An empty find text finds
+    // nothing. Texts compare in their composed form (canonicalForm): the
+    // caller hands in `text` composed, and the find and replace texts are
+    // composed here, so "é" finds "e" + U+0301 alike.
     void performReplacementInPlaceOnString(QString& text, ProtectedRanges& protectedRanges) const;
     // Every case-insensitive occurrence replaced, without protection.
     QString performReplacementOnString(const QString& text) const;
     void performReplacementInPlaceOnString(QString& text) const { text = performReplacementOnString(text); }
+
+    // The text in Unicode's composed form (NFC), by ICU.
+    static QString canonicalForm(const QString& text);
 
     QString className() const override { return archivedClassName(); }
     // Equal find and replace texts (a null text equals a null text).

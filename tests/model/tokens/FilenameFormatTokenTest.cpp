@@ -205,6 +205,9 @@ TEST(FilenameFormatTokenTest, RealFilesAndFileSpecifiers)
     EXPECT_TRUE(specifier.isValid());
     EXPECT_TRUE(specifier.hasPattern());
     EXPECT_EQ(specifier.pathForFile(*data), destination->path() + QStringLiteral("/In/sub"));
+    EXPECT_EQ(specifier.description(), destination->description() + QStringLiteral(" ({sourceFolder:ai1})"));
+    const ComVantorel_FerloAbstractFileSpecifier mixed(destination, Array{QStringLiteral("a b"), named("name")});
+    EXPECT_EQ(mixed.description(), destination->description() + QStringLiteral(" (\"a b\", {name:sc0})"));
     const ComVantorel_FerloAbstractFileSpecifier bare(destination, Array());
     EXPECT_EQ(bare.pathForFile(*data), destination->path());
     const ComVantorel_FerloAbstractFileSpecifier none(nullptr, Array{named("name")});

@@ -105,6 +105,8 @@ TEST(FormatTokenTest, NumbersAndDigitRunsArePaddedAndAdjusted)
         {Subformat::string(), QStringLiteral("00000000000000000000000000000000000000000000000001"), 0, 1, 0,
          "00000000000000000000000000000000000000000000000002"},
     };
+    const QString longRun = QStringLiteral("0") + QString(1500, QLatin1Char('7'));
+    EXPECT_EQ(render(token(QStringLiteral("value")), QStringLiteral("x") + longRun), QStringLiteral("x") + longRun);
     for (const auto& c : cases) {
         const auto t = token(QStringLiteral("value"), c.subformat);
         t->setIntegerDigits(c.digits);
@@ -170,6 +172,9 @@ TEST(FormatTokenTest, TextReplacementsProtectWhatEarlierOnesInserted)
         {{{"a", "aa"}, {"z", "q"}}, "aZa", "aaqaa"},
         {{{"aaa", "a"}, {"a", "b"}}, "aaaxaaa", "axa"},
         {{{"aa", "a"}, {"c", "bb"}, {"b", "X"}}, "aacb", "abbX"},
+        // Composed and decomposed accents find each other.
+        {{{"caf\u00E9", "tea"}}, "Cafe\u0301 au lait", "tea au lait"},
+        {{{"e\u0301", "E"}}, "caf\u00E9", "cafE"},
     };
     for (const auto& c : cases) {
         const auto t = token(QStringLiteral("text"));
