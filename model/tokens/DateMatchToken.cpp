@@ -97,8 +97,7 @@ Token::DateMatchTokenPtr Token::tokenWithName(const QString& name)
 
 Token::DateMatchTokenPtr Token::initWithName(const QString& name, const QString& displayValue, quint64 calendarUnit)
 {
-    auto token = std::make_shared<Token>();
-    token->initName(name, displayValue);
+    auto token = newToken<Token>(name, displayValue);
     token->setCaptureToken(true);
     token->calendarUnit_ = calendarUnit;
     return token;

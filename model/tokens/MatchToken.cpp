@@ -324,8 +324,7 @@ Token::MatchTokenList Token::newSourceTokensFromPattern(const platform::Array& t
 Token::MatchTokenPtr Token::initWithName(const QString& name, const QString& displayValue, const QString& pattern,
                                          quint32 typeMask)
 {
-    auto token = std::make_shared<Token>();
-    token->initName(name, displayValue);
+    auto token = newToken<Token>(name, displayValue);
     token->patternString_ = pattern;
     token->typeMask_ = typeMask;
     return token;
@@ -333,8 +332,7 @@ Token::MatchTokenPtr Token::initWithName(const QString& name, const QString& dis
 
 Token::MatchTokenPtr Token::initCustomTokenWithName(const QString& name, quint64 type)
 {
-    auto token = std::make_shared<Token>();
-    token->initName(customTokenPrefix + name, QString());
+    auto token = newToken<Token>(customTokenPrefix + name, QString());
     token->isCaptureToken_ = true;
     token->customTokenType_ = type;
     if (type == customDate)
