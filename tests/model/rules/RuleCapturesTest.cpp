@@ -142,3 +142,24 @@ TEST_F(RuleCaptures, APatternThatRunsOutOfTimeFailsItsConditionWithThePatternExc
     rule->setActions(Array{Value(stamp("never"))});
     EXPECT_THROW(rule->matchesObject(file(name)), platform::FerloException);
 }
+
+TEST_F(RuleCaptures, ARuleReadBackFromItsArchiveCapturesAsBefore)
+{
+    const auto year = customToken("year", Array{Token::tokenWithName(QStringLiteral("number"))});
+    const RulePtr rule = Rule::initWithName(QStringLiteral("Archived"));
+    const auto pattern = ComVantorel_FerloPattern::patternWithArray(
+        Array{year, QStringLiteral("-"), Token::tokenWithName(QStringLiteral("anything"))});
+    rule->setCriteria(Array{
+        Value(ruletest::leaf("displayName", ruletest::custom("ferloMatchesPattern:"), Value(pattern))),
+        Value(ferloPredicateWithAttribute(Value(year), ruletest::equalTo(), Value(QStringLiteral("2024")), nullptr)),
+    });
+    rule->setActions(Array{Value(stamp("one"))});
+
+    platform::Error error;
+    const RulePtr read = decoded(archived(Value(rule)), &error);
+    ASSERT_TRUE(read) << error.toString().toStdString();
+    EXPECT_EQ(read->ruleSignature(), rule->ruleSignature());
+    EXPECT_TRUE(read->matchesObject(file(QStringLiteral("2024-report.txt"))));
+    EXPECT_FALSE(read->matchesObject(file(QStringLiteral("2023-report.txt"))));
+    EXPECT_FALSE(read->matchesObject(file(QStringLiteral("report.txt"))));
+}
