@@ -85,7 +85,9 @@ void ComVantorel_FerloPattern::generateMatchers(quint64 options) const
                 expression.prepend(QLatin1String("\\A"));
             if (isDate && !expression.endsWith(QLatin1String("\\z")))
                 expression.append(QLatin1String("\\z"));
-            expression = expression.normalized(QString::NormalizationForm_D);
+            // Names are handed over decomposed; text content stands as it was
+            // written, which is composed almost always.
+            expression = expression.normalized(isContent ? QString::NormalizationForm_C : QString::NormalizationForm_D);
             const qsizetype slot = matchers_.size();
             const bool unchanged = slot < previous.size() && !previous.at(slot)->isDateSegment()
                 && previous.at(slot)->expression() == expression;

@@ -27,6 +27,10 @@
 // detector. The option "matchOccurrenceOption" picks the match that counts:
 // 0 (or absent) the first, 1 the second, ..., -1 the last, -2 the one before.
 //
+// Expressions are matched in decomposed form (NFD) against names, which the
+// name conditions hand over decomposed, and in composed form (NFC) against
+// text content, which is written composed almost always.
+//
 // Faults answer no match rather than a made-up one: an empty pattern never
 // matches. Malformed expressions and matches that run out of time raise
 // "FerloPatternMatchException".

@@ -211,6 +211,9 @@ TEST_F(MatchTokenTest, namesMatchWholeAndContentAnywhere)
         {{QStringLiteral("two words")}, "two \n\t words", true, "two \n\t words"},
         {{QStringLiteral("two words")}, "two \n\t words", false, "-"},
         {{builtIn("anything"), QStringLiteral(".pdf")}, "x\ny.pdf", false, "x\ny.pdf"},
+        // Accented literals match names (decomposed) and text content (composed).
+        {{QStringLiteral("café")}, "Café", false, "Cafe\u0301"},
+        {{QStringLiteral("café")}, "le café noir", true, "café"},
     };
     for (const Case& c : cases) {
         const auto p = pattern(c.elements);
@@ -474,4 +477,40 @@ TEST_F(MatchTokenTest, archivesKeepTheMatchFields)
     EXPECT_EQ(copy->options().value(Pattern::matchOccurrenceOption).toInteger(), 2);
     copy->options().remove(Pattern::matchOccurrenceOption);
     EXPECT_TRUE(copy->matchesString(QStringLiteral("x y12Jan.2024-01-02"), false));
+}
+
+TEST_F(MatchTokenTest, monthNamesFollowTheLocaleWithOrWithoutTheirPeriod)
+{
+    struct Case {
+        const char* locale;
+        quint64 digits;
+        const char* name;
+        const char* date; // "-" for no match
+    };
+    const Case cases[] = {
+        {"en_US", 4, "5 March 2025", "2025-03-05 00:00:00"},
+        {"en_US", 3, "5 Sep. 2025", "2025-09-05 00:00:00"},
+        {"en_US", 3, "5 sep 2025", "2025-09-05 00:00:00"},
+        {"en_US", 4, "5 März 2025", "-"},
+        {"de_DE", 4, "5 März 2025", "2025-03-05 00:00:00"},
+        {"de_DE", 3, "5 Sept. 2025", "2025-09-05 00:00:00"},
+        {"de_DE", 3, "5 Sept 2025", "2025-09-05 00:00:00"},
+        {"de_DE", 3, "5 Mai 2025", "2025-05-05 00:00:00"},
+        {"fr_FR", 4, "5 février 2025", "2025-02-05 00:00:00"},
+        {"fr_FR", 3, "5 févr. 2025", "2025-02-05 00:00:00"},
+        {"fr_FR", 3, "5 FÉVR 2025", "2025-02-05 00:00:00"},
+        {"fr_FR", 3, "5 feb 2025", "-"},
+    };
+    for (const Case& c : cases) {
+        const ferlotest::ScopedZone scope("Europe/Berlin", c.locale);
+        const auto date = dateToken(QStringLiteral("when"), Array{part("dayOfMonth", 1), QStringLiteral(" "),
+                                                                  part("month", c.digits), QStringLiteral(" "),
+                                                                  part("year", 4)});
+        const auto p = pattern(Array{date});
+        // Names reach patterns decomposed.
+        const QString name = QString::fromUtf8(c.name).normalized(QString::NormalizationForm_D);
+        const bool matches = p->matchesString(name, false);
+        EXPECT_EQ(matches ? scope.wallClock(date->objectValue().toDate()).toStdString() : std::string("-"), c.date)
+            << c.locale << " " << c.name;
+    }
 }
