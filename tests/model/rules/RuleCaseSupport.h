@@ -139,14 +139,14 @@ inline QStringList tableNames(const Rule& rule)
 {
     QStringList names;
     for (const platform::ObjectPtr& token : rule.customAttributes())
-        names << registry(token)->registryName();
+        names << registry(token)->name();
     return names;
 }
 
 inline platform::ObjectPtr tableEntry(const Rule& rule, const QString& name)
 {
     for (const platform::ObjectPtr& token : rule.customAttributes())
-        if (registry(token)->registryName() == name)
+        if (registry(token)->name() == name)
             return token;
     return nullptr;
 }
