@@ -514,3 +514,25 @@ TEST_F(MatchTokenTest, monthNamesFollowTheLocaleWithOrWithoutTheirPeriod)
             << c.locale << " " << c.name;
     }
 }
+
+TEST_F(MatchTokenTest, anArchivedCaptureTokenWithoutTypeReadsAsATextCustomToken)
+{
+    const auto old = Token::initWithName(QStringLiteral("ferlocustomtoken:old"), QString(), QString(), 0);
+    old->setCaptureToken(true);
+    const auto hour = part("hour", 2);
+    const Array tokens{old, hour};
+    const Value decoded = platform::KeyedUnarchiver::unarchivedObject(
+        platform::KeyedArchiver::archivedData(Value(tokens)),
+        {QStringLiteral("NSArray"), ComVantorel_FerloFormatToken::archivedClassName()});
+    const Array read = decoded.toArray();
+    ASSERT_EQ(read.count(), 2);
+    const auto readOld = read.at(0).as<Token>();
+    ASSERT_TRUE(readOld);
+    EXPECT_EQ(readOld->customTokenType(), quint64(Token::customText));
+    EXPECT_EQ(readOld->displayValue(), QStringLiteral("\u2022 old"));
+    const auto readHour = read.at(1).as<DatePart>();
+    ASSERT_TRUE(readHour);
+    EXPECT_EQ(readHour->customTokenType(), quint64(Token::notCustom));
+    EXPECT_EQ(readHour->calendarUnit(), quint64(DatePart::hour));
+    EXPECT_EQ(readHour->regexWithOptions(0), QStringLiteral("(0[1-9]|1[0-2])"));
+}
