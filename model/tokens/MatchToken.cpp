@@ -1,18 +1,17 @@
 #include "model/tokens/MatchToken.h"
 
+#include "model/tokens/DateFormatToken.h"
 #include "model/tokens/DateMatchToken.h"
+#include "model/tokens/FilenameFormatToken.h"
 #include "model/tokens/MatchTokenClass.h"
 #include "model/tokens/PatternText.h"
 
 #include "pemmet/Logging.h"
-#include "platform/core/KeyedArchiveLayout.h"
 #include "platform/core/Clock.h"
+#include "platform/core/DateComponentsValue.h"
+#include "platform/core/KeyedArchiveLayout.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
-
-#include "model/tokens/DateFormatToken.h"
-#include "model/tokens/FilenameFormatToken.h"
-#include "platform/core/DateComponentsValue.h"
 
 #include <QCoreApplication>
 #include <QSet>
