@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <unicode/locid.h>
+
 using platform::Value;
 using Token = ComVantorel_FerloMatchToken;
 
@@ -52,6 +54,7 @@ void ComVantorel_FerloPattern::setPatternArray(const platform::Array& array)
     patternArray_ = array.copy();
     matchers_.clear();
     matchersOptions_.reset();
+    matchersHeldValues_.clear();
 }
 
 bool ComVantorel_FerloPattern::hasCustomTokens() const
@@ -59,17 +62,47 @@ bool ComVantorel_FerloPattern::hasCustomTokens() const
     return !Token::customTokensFromPattern(patternArray_).isEmpty();
 }
 
+namespace {
+
+// The values held by the match tokens of `elements` and of their
+// sub-patterns, in order; the expressions depend on nothing else that changes.
+void collectHeldValues(const platform::Array& elements, int depth, QList<Value>& held)
+{
+    constexpr int deepestSubPattern = 16;
+    if (depth > deepestSubPattern)
+        return;
+    for (const Value& element : elements)
+        if (const auto token = element.as<Token>()) {
+            held.append(token->objectValue());
+            collectHeldValues(token->subTokens(), depth + 1, held);
+        }
+}
+
+} // namespace
+
+QList<Value> ComVantorel_FerloPattern::heldValues() const
+{
+    QList<Value> held{Value(QString::fromLatin1(icu::Locale::getDefault().getName()))};
+    collectHeldValues(patternArray_, 0, held);
+    return held;
+}
+
 void ComVantorel_FerloPattern::generateMatchers(quint64 options) const
 {
-    // A custom token's expression depends on the value it holds, so such
-    // patterns are built afresh for every match; a segment whose expression
-    // came out as before keeps its compiled expression (compiling ICU's
-    // character properties costs far more than a match).
+    // A custom token's expression depends on the value it holds (and month
+    // names on the locale), so such patterns are built afresh whenever a
+    // held value changed; a segment whose expression came out as before
+    // keeps its compiled expression (compiling ICU's character properties
+    // costs far more than a match).
     if (!matchers_.isEmpty() && matchersOptions_ == options && !hasCustomTokens())
+        return;
+    QList<Value> held = heldValues();
+    if (!matchers_.isEmpty() && matchersOptions_ == options && held == matchersHeldValues_)
         return;
     const MatcherList previous = matchersOptions_ == options ? matchers_ : MatcherList();
     matchers_.clear();
     matchersOptions_ = options;
+    matchersHeldValues_ = std::move(held);
     const bool isContent = (options & Token::contentSearch) != 0;
     const qsizetype count = patternArray_.count();
     qsizetype lastDate = -1;

@@ -83,6 +83,7 @@ private:
     std::shared_ptr<ComVantorel_FerloTextMatcher> compiledMatcher(const QString& expression, bool isContent,
                                                                   const platform::Array& elements) const;
     bool hasCustomTokens() const;
+    QList<platform::Value> heldValues() const;
     bool matchesSingleRegex(const QString& text, qint64 occurrence, bool isContent) const;
     bool matchesWithDates(const QString& text, qint64 occurrence, bool isContent) const;
     bool matchesTextUsingDateMatches(const QString& text, const DateMatches& dates, qsizetype start) const;
@@ -93,5 +94,7 @@ private:
     platform::Dictionary options_;
     mutable MatcherList matchers_;
     mutable std::optional<quint64> matchersOptions_;
+    // What the match tokens held when the matchers were built.
+    mutable QList<platform::Value> matchersHeldValues_;
     mutable std::optional<Range> matchedRange_;
 };
