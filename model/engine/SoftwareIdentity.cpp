@@ -234,8 +234,12 @@ QStringList ComVantorel_FerloSoftwareIdentity::namesForSoftware(const QString& p
         keep(stem);
         const QList<platform::DesktopEntry> entries = desktopEntriesOf(path);
         const QString folderBase = baseNameForName(stem);
+        const auto main = std::find_if(entries.begin(), entries.end(), [&](const platform::DesktopEntry& entry) {
+            return entry.name().startsWith(folderBase, Qt::CaseInsensitive);
+        });
+        const qsizetype mainIndex = main == entries.end() ? 0 : main - entries.begin();
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            const QString entryMain = i == 0 ? mainName : (mainName.isEmpty() ? folderBase : mainName);
+            const QString entryMain = i == mainIndex ? mainName : (mainName.isEmpty() ? folderBase : mainName);
             for (const QString& name : namesForEntry(entries.at(i), entryMain))
                 appendUnique(&names, name);
         }

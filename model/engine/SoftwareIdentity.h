@@ -19,9 +19,10 @@
 //     * an application folder: a folder holding at least one application
 //       `.desktop` entry at its top level (as unpacked programs in ~/Applications
 //       or /opt come); the folder's name and its entries give the names, the
-//       entries the identifiers. The first entry by name is the main one;
-//       the names of the others count only when they begin with the folder's
-//       base name, while all their identifiers count.
+//       entries the identifiers. The main entry is the first by file name
+//       whose Name begins with the folder's base name (else the first); the
+//       names of the others count only when they begin with that base name,
+//       while all their identifiers count.
 // - Identifiers are reverse-domain names with at least three parts, so
 //   "firefox" is only a name while "org.mozilla.firefox" is an identifier.
 // - Programs that only launch others ("flatpak", "env", "sh", ...) named in

@@ -12,23 +12,7 @@ const QString ComVantorel_FerloSweeperInterface::interfaceName = ComVantorel_Fer
 const QString ComVantorel_FerloSweeperInterface::uninstallMethod = QStringLiteral("uninstallSupportFiles");
 const QString ComVantorel_FerloSweeperInterface::reinstallMethod = QStringLiteral("reinstallSupportFiles");
 
-const char ComVantorel_FerloSweeperInterface::introspection[] =
-    "  <interface name=\"com.vantorel.FerloSweeper\">\n"
-    "    <method name=\"uninstallSupportFiles\">\n"
-    "      <arg name=\"entries\" type=\"av\" direction=\"in\"/>\n"
-    "      <arg name=\"file\" type=\"s\" direction=\"in\"/>\n"
-    "      <arg name=\"displayName\" type=\"s\" direction=\"in\"/>\n"
-    "      <arg name=\"iconData\" type=\"ay\" direction=\"in\"/>\n"
-    "      <arg name=\"directory\" type=\"s\" direction=\"in\"/>\n"
-    "      <arg name=\"user\" type=\"s\" direction=\"in\"/>\n"
-    "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
-    "    </method>\n"
-    "    <method name=\"reinstallSupportFiles\">\n"
-    "      <arg name=\"directory\" type=\"s\" direction=\"in\"/>\n"
-    "      <arg name=\"application\" type=\"s\" direction=\"in\"/>\n"
-    "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
-    "    </method>\n"
-    "  </interface>\n";
+const char ComVantorel_FerloSweeperInterface::introspection[] = FERLO_SWEEPER_INTROSPECTION;
 
 namespace {
 

@@ -11,6 +11,30 @@
 
 #include <optional>
 
+// The interface as string literals, for the Q_CLASSINFO lines of a server
+// object ("D-Bus Interface" and "D-Bus Introspection"), which take nothing
+// else, and for code that must not link the model (the tests' fake server).
+#define FERLO_SWEEPER_INTERFACE "com.vantorel.FerloSweeper"
+#define FERLO_SWEEPER_SERVICE "com.vantorel.FerloSweeper"
+#define FERLO_SWEEPER_OBJECT_PATH "/com/vantorel/FerloSweeper"
+#define FERLO_SWEEPER_INTROSPECTION                                                                  \
+    "  <interface name=\"com.vantorel.FerloSweeper\">\n"                                             \
+    "    <method name=\"uninstallSupportFiles\">\n"                                                  \
+    "      <arg name=\"entries\" type=\"av\" direction=\"in\"/>\n"                                 \
+    "      <arg name=\"file\" type=\"s\" direction=\"in\"/>\n"                                     \
+    "      <arg name=\"displayName\" type=\"s\" direction=\"in\"/>\n"                              \
+    "      <arg name=\"iconData\" type=\"ay\" direction=\"in\"/>\n"                                \
+    "      <arg name=\"directory\" type=\"s\" direction=\"in\"/>\n"                                \
+    "      <arg name=\"user\" type=\"s\" direction=\"in\"/>\n"                                     \
+    "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"              \
+    "    </method>\n"                                                                               \
+    "    <method name=\"reinstallSupportFiles\">\n"                                                  \
+    "      <arg name=\"directory\" type=\"s\" direction=\"in\"/>\n"                                \
+    "      <arg name=\"application\" type=\"s\" direction=\"in\"/>\n"                              \
+    "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"              \
+    "    </method>\n"                                                                               \
+    "  </interface>\n"
+
 // The helper's app-sweep server as the worker reaches it and the helper
 // serves it: bus name "com.vantorel.FerloSweeper", object
 // "/com/vantorel/FerloSweeper", interface "com.vantorel.FerloSweeper", with
@@ -24,8 +48,20 @@
 //
 // This one file is the definition both sides use: the worker encodes with
 // the send functions, and the helper's server object declares slots of
-// exactly these D-Bus types (see `introspection`) and reads the arguments
-// with the decode functions, which treat them as hostile input.
+// exactly these D-Bus types, names the interface with the two macros below,
+// and reads the arguments with the decode functions, which treat them as
+// hostile input. A server object looks like this:
+//
+//   class Sweeper : public QObject {
+//       Q_OBJECT
+//       Q_CLASSINFO("D-Bus Interface", FERLO_SWEEPER_INTERFACE)
+//       Q_CLASSINFO("D-Bus Introspection", FERLO_SWEEPER_INTROSPECTION)
+//   public slots:
+//       Q_NOREPLY void uninstallSupportFiles(const QVariantList& entries, const QString& file,
+//                                            const QString& displayName, const QByteArray& iconData,
+//                                            const QString& directory, const QString& user);
+//       Q_NOREPLY void reinstallSupportFiles(const QString& directory, const QString& application);
+//   };
 class ComVantorel_FerloSweeperInterface {
 public:
     ComVantorel_FerloSweeperInterface() = delete;
@@ -35,8 +71,7 @@ public:
     static const QString interfaceName;
     static const QString uninstallMethod; // "uninstallSupportFiles"
     static const QString reinstallMethod; // "reinstallSupportFiles"
-    // The interface's introspection XML, for a server object's Q_CLASSINFO
-    // ("D-Bus Introspection") and for tests comparing a server against it.
+    // FERLO_SWEEPER_INTROSPECTION, for code that wants it as a value.
     static const char introspection[];
 
     // A sent call waits for nothing; this bounds only the queueing.
