@@ -269,11 +269,19 @@ bool ComVantorel_FerloUninstallLog::writeEntries(const platform::Array& entries)
     // place is set aside first, so the write only ever makes our own file.
     if (QFileInfo(path_).isSymLink() && !setAsideDamagedLog())
         return false;
+    // The new file replaces the old one, and the check date that lives on
+    // the old one has to move over, or every write would forget the check.
+    platform::Error attributeError;
+    const std::optional<QByteArray> checkDate = platform::ExtendedAttributes::value(
+        path_, checkDateAttribute, &attributeError, platform::ExtendedAttributes::Symlinks::DoNotFollow, 256);
     if (!platform::AtomicFile::write(path_, contents, &error)) {
         PemmetLog(QStringLiteral("Error writing out uninstall log: %1").arg(error.description));
         return false;
     }
     ::chmod(platform::NativePath::encode(path_).constData(), logMode);
+    if (checkDate)
+        platform::ExtendedAttributes::setValue(path_, checkDateAttribute, *checkDate, &attributeError,
+                                               platform::ExtendedAttributes::Symlinks::DoNotFollow);
     return true;
 }
 
