@@ -63,41 +63,6 @@ std::optional<platform::Array> reducedNames(const platform::Value& value)
     return names;
 }
 
-// Reads the whole log without following a link in its place; nullopt with
-// errno-style `err` on failure (ENOENT for a missing log).
-std::optional<QByteArray> readWithoutFollowing(const QString& path, int* err)
-{
-    const QByteArray native = platform::NativePath::encode(path);
-    platform::FileDescriptor fd(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat status {};
-    if (!fd.isValid() || ::fstat(fd.get(), &status) != 0) {
-        *err = errno;
-        return std::nullopt;
-    }
-    if (!S_ISREG(status.st_mode) || status.st_size > Log::maxLogBytes) {
-        *err = S_ISREG(status.st_mode) ? EFBIG : EINVAL;
-        return std::nullopt;
-    }
-    QByteArray contents;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            *err = errno;
-            return std::nullopt;
-        }
-        if (got == 0)
-            return contents;
-        if (contents.size() + got > Log::maxLogBytes) {
-            *err = EFBIG;
-            return std::nullopt;
-        }
-        contents.append(buffer, got);
-    }
-}
-
 QString formatCheckDate(platform::Date date)
 {
     const auto seconds = static_cast<qint64>(std::floor(date.toUnixTime()));
@@ -186,15 +151,15 @@ bool ComVantorel_FerloUninstallLog::lock()
 
 std::optional<platform::Array> ComVantorel_FerloUninstallLog::readEntries()
 {
-    int err = 0;
-    const std::optional<QByteArray> contents = readWithoutFollowing(path_, &err);
-    if (!contents) {
-        if (err == ENOENT)
+    QByteArray contents;
+    platform::Error error;
+    if (!platform::AtomicFile::readWithoutFollowingLink(path_, maxLogBytes, &contents, &error)) {
+        if (error.code == ENOENT)
             return platform::Array();
-        PemmetLog(QStringLiteral("Could not read uninstall log %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(err))));
+        PemmetLog(QStringLiteral("Could not read uninstall log %1: %2").arg(path_, error.description));
         return std::nullopt;
     }
-    return decodeEntries(*contents);
+    return decodeEntries(contents);
 }
 
 std::optional<platform::Array> ComVantorel_FerloUninstallLog::decodeEntries(const QByteArray& contents)
