@@ -186,6 +186,28 @@ QByteArray ComVantorel_FerloSoftwareManager::iconDataForSoftware(const QString& 
     return QByteArray();
 }
 
+platform::Dictionary ComVantorel_FerloSoftwareManager::uninstallLogEntryForSoftware(const QString& path,
+                                                                                  const QStringList& identifiers,
+                                                                                  const QStringList& names)
+{
+    const auto array = [](const QStringList& strings) {
+        return platform::Array(std::vector<platform::Value>(strings.begin(), strings.end()));
+    };
+    platform::Dictionary entry{{QStringLiteral("Event Type"), 0},
+                               {QStringLiteral("User"), platform::UserAccount::userName()},
+                               {QStringLiteral("Date"), platform::Clock::currentDate()},
+                               {QStringLiteral("App Principal Name"), QFileInfo(path).fileName()},
+                               {QStringLiteral("App Names"), array(names)},
+                               {QStringLiteral("Identifiers"), array(identifiers)},
+                               {QStringLiteral("App Display Name"), displayNameForSoftware(path)}};
+    const std::shared_ptr<platform::PreferenceDomain> preferences = ComVantorel_FerloCommon::preferences();
+    const bool iconsDisabled = preferences && preferences->boolValue(QStringLiteral("DisableUninstallLogIcons"));
+    const QByteArray icon = iconsDisabled ? QByteArray() : iconDataForSoftware(path);
+    if (!icon.isEmpty())
+        entry.setValue(QStringLiteral("App Icon"), icon);
+    return entry;
+}
+
 QList<FerloAppSweepEntryPtr> ComVantorel_FerloSoftwareManager::associatedFilesForSoftwareAtPath(
     const QString& path, std::optional<platform::Dictionary>* logEntry)
 {
@@ -194,21 +216,8 @@ QList<FerloAppSweepEntryPtr> ComVantorel_FerloSoftwareManager::associatedFilesFo
     if (std::any_of(identifiers.begin(), identifiers.end(),
                     [](const QString& id) { return ownIdentifiers.contains(id, Qt::CaseInsensitive); }))
         return {};
-    if (logEntry) {
-        platform::Dictionary entry{{QStringLiteral("Event Type"), 0},
-                                   {QStringLiteral("User"), platform::UserAccount::userName()},
-                                   {QStringLiteral("Date"), platform::Clock::currentDate()},
-                                   {QStringLiteral("App Principal Name"), QFileInfo(path).fileName()},
-                                   {QStringLiteral("App Names"), platform::Array(std::vector<platform::Value>(names.begin(), names.end()))},
-                                   {QStringLiteral("Identifiers"), platform::Array(std::vector<platform::Value>(identifiers.begin(), identifiers.end()))},
-                                   {QStringLiteral("App Display Name"), displayNameForSoftware(path)}};
-        const std::shared_ptr<platform::PreferenceDomain> preferences = ComVantorel_FerloCommon::preferences();
-        const bool iconsDisabled = preferences && preferences->boolValue(QStringLiteral("DisableUninstallLogIcons"));
-        const QByteArray icon = iconsDisabled ? QByteArray() : iconDataForSoftware(path);
-        if (!icon.isEmpty())
-            entry.setValue(QStringLiteral("App Icon"), icon);
-        *logEntry = entry;
-    }
+    if (logEntry)
+        *logEntry = uninstallLogEntryForSoftware(path, identifiers, names);
     // Where the software was before it went to the Trash, for the autostart
     // entries that still name that place.
     QStringList originalPaths;

@@ -54,8 +54,8 @@ public:
     // The support files of the software at `path`, sorted by path. With
     // `logEntry`, the uninstall-log entry for it is made there (except when
     // the software is this system itself: then nothing is found or made).
-    QList<FerloAppSweepEntryPtr> associatedFilesForSoftwareAtPath(const QString& path,
-                                                                  std::optional<platform::Dictionary>* logEntry = nullptr);
+    QList<FerloAppSweepEntryPtr> associatedFilesForSoftwareAtPath(
+        const QString& path, std::optional<platform::Dictionary>* logEntry = nullptr);
     // The same from an uninstall-log entry's "App Principal Name",
     // "Identifiers" and "App Names"; nothing for an entry that does not
     // pass the log's validation.
@@ -83,6 +83,8 @@ public:
     static QString displayNameForSoftware(const QString& path);
 
 private:
+    static platform::Dictionary uninstallLogEntryForSoftware(const QString& path, const QStringList& identifiers,
+                                                             const QStringList& names);
     QStringList excludedDirectories() const;
     std::optional<QString> firstAcceptable(const QStringList& locations, const QStringList& excluded) const;
     ComVantorel_FerloUninstallLog log() const { return ComVantorel_FerloUninstallLog(uninstallLogPath()); }

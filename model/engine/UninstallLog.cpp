@@ -198,7 +198,8 @@ std::optional<platform::Array> ComVantorel_FerloUninstallLog::decodeEntries(cons
         return std::nullopt;
     }
     if (!root.isArray() || root.toArray().count() > maxEntries) {
-        PemmetLog(QStringLiteral("Unexpected data type in uninstall log: %1").arg(root.isArray() ? "oversized array" : "not an array"));
+        PemmetLog(QStringLiteral("Unexpected data type in uninstall log: %1")
+                      .arg(root.isArray() ? "oversized array" : "not an array"));
         return std::nullopt;
     }
     platform::Array entries;
@@ -254,7 +255,8 @@ bool ComVantorel_FerloUninstallLog::setAsideDamagedLog()
 {
     const QFileInfo info(path_);
     platform::Error error;
-    const QString name = platform::UniqueName::inDirectory(info.path(), info.fileName() + QStringLiteral(".damaged"), &error);
+    const QString name =
+        platform::UniqueName::inDirectory(info.path(), info.fileName() + QStringLiteral(".damaged"), &error);
     if (name.isEmpty() || !platform::SafeRename::rename(path_, info.path() + QLatin1Char('/') + name, &error)) {
         PemmetLog(QStringLiteral("Could not set aside damaged uninstall log %1: %2").arg(path_, error.description));
         return false;
@@ -268,11 +270,13 @@ bool ComVantorel_FerloUninstallLog::prepareFolderAndLog()
     const QString folder = QFileInfo(path_).path();
     const QByteArray nativeFolder = platform::NativePath::encode(folder);
     if (!QDir().mkpath(folder) || ::chmod(nativeFolder.constData(), folderMode) != 0) {
-        PemmetLog(QStringLiteral("Could not create shared directory %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        PemmetLog(QStringLiteral("Could not create shared directory %1: %2")
+                      .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
     const QByteArray native = platform::NativePath::encode(path_);
-    platform::FileDescriptor fd(::open(native.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, logMode));
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    platform::FileDescriptor fd(::open(native.constData(), flags, logMode));
     if (!fd.isValid() && errno != ELOOP) { // a link in the log's place is set aside when writing
         PemmetLog(QStringLiteral("Could not create uninstall log: %1").arg(path_));
         return false;

@@ -156,6 +156,12 @@ TEST_F(AppSweepTest, AnUninstallLogEntryFindsTheSameFiles)
     ASSERT_TRUE(logEntry);
     const QList<QPair<QString, quint64>> fromLog = found(manager.associatedFilesForUninstallLogEntry(*logEntry));
     EXPECT_EQ(fromLog, expectedSorted());
+    EXPECT_TRUE(logEntry->contains("App Icon"));
+
+    ASSERT_TRUE(ComVantorel_FerloCommon::preferences()->setValue("DisableUninstallLogIcons", true));
+    manager.associatedFilesForSoftwareAtPath(trashed, &logEntry);
+    ASSERT_TRUE(logEntry);
+    EXPECT_FALSE(logEntry->contains("App Icon"));
 }
 
 TEST_F(AppSweepTest, NeverSweepsItself)
