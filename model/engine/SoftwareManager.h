@@ -26,8 +26,10 @@
 // ~/AppImages, ~/.local/bin or /opt. A location inside one of the user's
 // Trash directories or below an entry of the preference "IgnoredBackupDirs"
 // (domain "com.vantorel.Ferlo"; an array of paths or one path) does not
-// count. Everything is read afresh on every call, so a test (or a user)
-// that changes the folders is seen at once.
+// count. Other mounted volumes are not excluded as such: here a volume
+// (a separate /home, say) is no sign of a backup, and only the folders above
+// are searched anyway. Everything is read afresh on every call, so a test
+// (or a user) that changes the folders is seen at once.
 //
 // One search at a time: the worker calls from its single thread.
 class ComVantorel_FerloSoftwareManager {
