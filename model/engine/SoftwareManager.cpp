@@ -235,10 +235,14 @@ QList<FerloAppSweepEntryPtr> ComVantorel_FerloSoftwareManager::associatedFilesFo
     const std::optional<platform::Dictionary> clean = ComVantorel_FerloUninstallLog::sanitizedEntry(entry);
     if (!clean)
         return {};
+    // Only whole identifiers: a bare "org" from a doctored log would claim
+    // everything of every "org." program.
     const auto strings = [&](const QString& key) {
+        const bool identifiers = key == QLatin1String("Identifiers");
         QStringList list;
         for (const platform::Value& value : clean->value(key).toArray())
-            list.append(value.toString());
+            if (!identifiers || ComVantorel_FerloSoftwareIdentity::isValidIdentifier(value.toString()))
+                list.append(value.toString());
         return list;
     };
     ComVantorel_FerloSupportFileSearch search(ComVantorel_FerloSupportFileSearch::Locations::current());

@@ -60,7 +60,8 @@ public:
         const QString& path, std::optional<platform::Dictionary>* logEntry = nullptr);
     // The same from an uninstall-log entry's "App Principal Name",
     // "Identifiers" and "App Names"; nothing for an entry that does not
-    // pass the log's validation.
+    // pass the log's validation, and identifiers that are not whole
+    // reverse-domain names are passed over.
     QList<FerloAppSweepEntryPtr> associatedFilesForUninstallLogEntry(const platform::Dictionary& entry);
 
     // ---- The uninstall log (see ComVantorel_FerloUninstallLog) ---------------

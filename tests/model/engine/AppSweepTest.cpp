@@ -158,6 +158,11 @@ TEST_F(AppSweepTest, AnUninstallLogEntryFindsTheSameFiles)
     EXPECT_EQ(fromLog, expectedSorted());
     EXPECT_TRUE(logEntry->contains("App Icon"));
 
+    platform::Dictionary doctored = logEntry->copy();
+    doctored.setValue("Identifiers", platform::Array{"org", "org.acme"});
+    doctored.setValue("App Names", platform::Array{"../../.config"});
+    EXPECT_TRUE(manager.associatedFilesForUninstallLogEntry(doctored).isEmpty());
+
     ASSERT_TRUE(ComVantorel_FerloCommon::preferences()->setValue("DisableUninstallLogIcons", true));
     manager.associatedFilesForSoftwareAtPath(trashed, &logEntry);
     ASSERT_TRUE(logEntry);
