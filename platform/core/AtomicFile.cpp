@@ -125,8 +125,20 @@ bool AtomicFile::write(const QString& path, const QByteArray& data, Error* error
 
 bool AtomicFile::read(const QString& path, qint64 maxBytes, QByteArray* contents, Error* error, struct stat* status)
 {
+    return readOpened(path, 0, maxBytes, contents, error, status);
+}
+
+bool AtomicFile::readWithoutFollowingLink(const QString& path, qint64 maxBytes, QByteArray* contents, Error* error,
+                                          struct stat* status)
+{
+    return readOpened(path, O_NOFOLLOW, maxBytes, contents, error, status);
+}
+
+bool AtomicFile::readOpened(const QString& path, int flags, qint64 maxBytes, QByteArray* contents, Error* error,
+                            struct stat* status)
+{
     const QByteArray name = QFile::encodeName(path);
-    Descriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    Descriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags));
     if (!fd.isValid())
         return fail(error, posixError(errno, QStringLiteral("Could not open %1").arg(path)));
     struct stat info {};

@@ -33,6 +33,14 @@ public:
     // fstat of the descriptor read, so it describes exactly the content answered.
     static bool read(const QString& path, qint64 maxBytes, QByteArray* contents, Error* error = nullptr,
                      struct stat* status = nullptr);
+    // read() of a file that must not be reached through a symbolic link in
+    // its place: such a link fails with ELOOP instead of being followed.
+    static bool readWithoutFollowingLink(const QString& path, qint64 maxBytes, QByteArray* contents,
+                                         Error* error = nullptr, struct stat* status = nullptr);
+
+private:
+    static bool readOpened(const QString& path, int flags, qint64 maxBytes, QByteArray* contents, Error* error,
+                           struct stat* status);
 };
 
 } // namespace platform

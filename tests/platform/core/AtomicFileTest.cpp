@@ -121,3 +121,25 @@ TEST(AtomicFile, ReadsWholeRegularFilesWithinALimit)
         EXPECT_EQ(contents, c.code == 0 ? QByteArray() : QByteArray("unchanged"));
     }
 }
+
+TEST(AtomicFile, ReadsWithoutFollowingALinkOnlyWhenAsked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("target");
+    const QString link = dir.filePath("link");
+    ASSERT_TRUE(AtomicFile::write(target, "secret"));
+    ASSERT_TRUE(QFile::link(target, link));
+
+    QByteArray data;
+    Error error;
+    EXPECT_TRUE(AtomicFile::readWithoutFollowingLink(target, 100, &data, &error));
+    EXPECT_EQ(data, "secret");
+    data.clear();
+    EXPECT_FALSE(AtomicFile::readWithoutFollowingLink(link, 100, &data, &error));
+    EXPECT_EQ(error.code, ELOOP);
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_FALSE(AtomicFile::readWithoutFollowingLink(dir.filePath("missing"), 100, &data, &error));
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_TRUE(AtomicFile::read(link, 100, &data, &error));
+}

@@ -1,0 +1,226 @@
+#include "model/engine/SupportFileSearch.h"
+
+#include "pemmet/Logging.h"
+#include "pemmet/PathHelpers.h"
+#include "pemmet/SystemInfo.h"
+#include "platform/files/LockFile.h"
+#include "platform/system/DesktopEntry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+QString trimmedOfNonAlphanumerics(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && !text.at(begin).isLetterOrNumber())
+        ++begin;
+    while (end > begin && !text.at(end - 1).isLetterOrNumber())
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QStringList usableTerms(const QStringList& terms)
+{
+    QStringList usable;
+    for (const QString& term : terms) {
+        const QString trimmed = trimmedOfNonAlphanumerics(term);
+        if (trimmed.size() > 1 && !usable.contains(trimmed, Qt::CaseInsensitive))
+            usable.append(trimmed);
+    }
+    return usable;
+}
+
+bool beginsWithIdentifier(const QString& entryName, const QString& identifier)
+{
+    if (!entryName.startsWith(identifier, Qt::CaseInsensitive))
+        return false;
+    return entryName.size() == identifier.size() || !entryName.at(identifier.size()).isLetterOrNumber();
+}
+
+bool equalsName(const QString& entryName, const QString& name)
+{
+    if (entryName.compare(name, Qt::CaseInsensitive) == 0)
+        return true;
+    const qsizetype dot = entryName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && entryName.left(dot).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+QStringList directoryEntries(const QString& directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+ComVantorel_FerloSupportFileSearch::Locations ComVantorel_FerloSupportFileSearch::Locations::current()
+{
+    const auto info = ComVantorel_PemmetSystemInfo::sharedInstance();
+    const platform::XdgPaths& paths = info->xdgPaths();
+    Locations locations{paths.home(), paths.configHome(), paths.dataHome(), paths.cacheHome(), paths.stateHome(), {}};
+    for (const QString& trashFiles : info->trashDirectories())
+        locations.excluded.append(QFileInfo(trashFiles).path()); // the Trash directory, not only its "files"
+    return locations;
+}
+
+bool ComVantorel_FerloSupportFileSearch::isGenericName(const QString& name)
+{
+    static const QSet<QString> shared{
+        // shared configuration and data of the desktop and of common tools
+        QStringLiteral("git"), QStringLiteral("systemd"), QStringLiteral("autostart"), QStringLiteral("dconf"),
+        QStringLiteral("fontconfig"), QStringLiteral("pulse"), QStringLiteral("pipewire"),
+        QStringLiteral("wireplumber"), QStringLiteral("gtk-2.0"), QStringLiteral("gtk-3.0"),
+        QStringLiteral("gtk-4.0"), QStringLiteral("gnome"), QStringLiteral("kde"), QStringLiteral("kdeglobals"),
+        QStringLiteral("plasma"), QStringLiteral("xfce4"), QStringLiteral("mimeapps"), QStringLiteral("user-dirs"),
+        QStringLiteral("applications"), QStringLiteral("icons"), QStringLiteral("mime"), QStringLiteral("dbus-1"),
+        QStringLiteral("flatpak"), QStringLiteral("trash"), QStringLiteral("recently-used"),
+        QStringLiteral("keyrings"), QStringLiteral("menus"), QStringLiteral("environment"), QStringLiteral("fonts"),
+        QStringLiteral("themes"), QStringLiteral("sounds"), QStringLiteral("gvfs"), QStringLiteral("ibus"),
+        QStringLiteral("session"), QStringLiteral("sessions"), QStringLiteral("desktop-directories"),
+        QStringLiteral("gnupg"), QStringLiteral("ssh"), QStringLiteral("xdg"), QStringLiteral("pixmaps"),
+        QStringLiteral("ferlo"), QStringLiteral("ferlo-shared"), QStringLiteral("tracker"), QStringLiteral("tracker3"),
+        QStringLiteral("evolution"), QStringLiteral("goa-1.0"), QStringLiteral("nautilus"), QStringLiteral("dolphin"),
+        QStringLiteral("python"), QStringLiteral("pip"), QStringLiteral("npm"), QStringLiteral("java"),
+        QStringLiteral("wine"), QStringLiteral("qt"), QStringLiteral("qtproject"), QStringLiteral("mesa_shader_cache"),
+        // plain words that applications take as their Name
+        QStringLiteral("terminal"), QStringLiteral("files"), QStringLiteral("settings"), QStringLiteral("software"),
+        QStringLiteral("music"), QStringLiteral("videos"), QStringLiteral("pictures"), QStringLiteral("photos"),
+        QStringLiteral("documents"), QStringLiteral("downloads"), QStringLiteral("desktop"),
+        QStringLiteral("templates"), QStringLiteral("help"), QStringLiteral("calculator"), QStringLiteral("editor"),
+        QStringLiteral("text editor"), QStringLiteral("browser"), QStringLiteral("mail"), QStringLiteral("calendar"),
+        QStringLiteral("contacts"), QStringLiteral("maps"), QStringLiteral("weather"), QStringLiteral("clocks"),
+        QStringLiteral("camera"), QStringLiteral("screenshot"), QStringLiteral("system"), QStringLiteral("update"),
+        QStringLiteral("updater"), QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("cache"),
+        QStringLiteral("log"), QStringLiteral("logs"), QStringLiteral("state"), QStringLiteral("share"),
+        QStringLiteral("bin"), QStringLiteral("lib"), QStringLiteral("tmp"), QStringLiteral("backup"),
+        QStringLiteral("monitor"), QStringLiteral("console"), QStringLiteral("viewer"), QStringLiteral("player")};
+    return shared.contains(trimmedOfNonAlphanumerics(name).toLower());
+}
+
+QList<ComVantorel_FerloSupportFileSearch::Match> ComVantorel_FerloSupportFileSearch::pathsForBaseDir(
+    const QString& directory, const QStringList& identifiers, const QStringList& names)
+{
+    const QStringList usableNames = usableTerms(names);
+    const QStringList usableIdentifiers = usableTerms(identifiers);
+    QList<Match> matches;
+    for (const QString& entryName : directoryEntries(directory)) {
+        if (platform::LockFile::isLockFileName(entryName.toUtf8()))
+            continue;
+        const bool byIdentifier = std::any_of(usableIdentifiers.begin(), usableIdentifiers.end(),
+                                              [&](const QString& id) { return beginsWithIdentifier(entryName, id); });
+        bool distinctiveName = false;
+        bool byName = false;
+        for (const QString& name : usableNames) {
+            if (equalsName(entryName, name)) {
+                byName = true;
+                distinctiveName = distinctiveName || !isGenericName(name);
+            }
+        }
+        if (byIdentifier || byName)
+            matches.append({directory + QLatin1Char('/') + entryName, byIdentifier || distinctiveName});
+    }
+    return matches;
+}
+
+bool ComVantorel_FerloSupportFileSearch::isExcluded(const QString& path) const
+{
+    if (software_.startsWith(QLatin1Char('/')) && (path == software_ || pemmetIsDescendantOfPath(path, software_)))
+        return true;
+    return std::any_of(locations_.excluded.begin(), locations_.excluded.end(), [&](const QString& excluded) {
+        return path == excluded || pemmetIsDescendantOfPath(path, excluded)
+               || pemmetIsDescendantOfPath(excluded, path);
+    });
+}
+
+void ComVantorel_FerloSupportFileSearch::addMatches(Set set, const QString& directory, const QStringList& identifiers,
+                                                    const QStringList& names)
+{
+    if (directory.isEmpty())
+        return;
+    QHash<QString, bool>& found = sets_[static_cast<int>(set)];
+    for (const Match& match : pathsForBaseDir(directory, identifiers, names)) {
+        if (isExcluded(match.path))
+            continue;
+        bool& suggested = found[match.path];
+        suggested = suggested || match.suggested;
+    }
+}
+
+void ComVantorel_FerloSupportFileSearch::addIconMatches(const QStringList& identifiers, const QStringList& names)
+{
+    const QString icons = locations_.dataHome + QStringLiteral("/icons");
+    addMatches(Set::Files, icons, identifiers, names);
+    addMatches(Set::Files, locations_.dataHome + QStringLiteral("/pixmaps"), identifiers, names);
+    const QDir::Filters folders = QDir::Dirs | QDir::NoDotAndDotDot;
+    for (const QString& theme : QDir(icons).entryList(folders))
+        for (const QString& size : QDir(icons + QLatin1Char('/') + theme).entryList(folders))
+            addMatches(Set::Files, icons + QLatin1Char('/') + theme + QLatin1Char('/') + size + QStringLiteral("/apps"),
+                       identifiers, names);
+}
+
+void ComVantorel_FerloSupportFileSearch::loginItemsForPaths(const QStringList& softwarePaths)
+{
+    const QString autostart = locations_.configHome + QStringLiteral("/autostart");
+    for (const QString& name : QDir(autostart).entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Hidden)) {
+        const QString path = autostart + QLatin1Char('/') + name;
+        platform::Error error;
+        const std::optional<platform::DesktopEntry> entry = platform::DesktopEntry::load(path, name, &error);
+        if (!entry)
+            continue;
+        const std::optional<platform::DesktopExecLine> exec = platform::DesktopExecLine::parse(entry->exec(), &error);
+        const QString program = exec ? exec->program() : QString();
+        if (!program.startsWith(QLatin1Char('/')))
+            continue;
+        for (const QString& softwarePath : softwarePaths) {
+            if (program == softwarePath || pemmetIsDescendantOfPath(program, softwarePath))
+                sets_[static_cast<int>(Set::LoginItems)][path] = true;
+        }
+    }
+}
+
+QList<FerloAppSweepEntryPtr> ComVantorel_FerloSupportFileSearch::search(const QString& software,
+                                                                        const QStringList& identifiers,
+                                                                        const QStringList& names,
+                                                                        const QStringList& originalPaths)
+{
+    software_ = software;
+    for (QHash<QString, bool>& set : sets_)
+        set.clear();
+    const PemmetTiming timing = PemmetStartTiming();
+    const Locations& at = locations_;
+    addMatches(Set::Files, at.configHome, identifiers, names);
+    addMatches(Set::Files, at.dataHome, identifiers, names);
+    addMatches(Set::Files, at.cacheHome, identifiers, names);
+    addMatches(Set::Files, at.stateHome, identifiers, names);
+    addMatches(Set::Files, at.home + QStringLiteral("/.var/app"), identifiers, {});
+    addMatches(Set::Files, at.dataHome + QStringLiteral("/applications"), identifiers, names);
+    addIconMatches(identifiers, names);
+    addMatches(Set::Files, at.dataHome + QStringLiteral("/mime/packages"), identifiers, names);
+    addMatches(Set::Files, at.dataHome + QStringLiteral("/dbus-1/services"), identifiers, names);
+    addMatches(Set::LoginItems, at.configHome + QStringLiteral("/autostart"), identifiers, names);
+    addMatches(Set::LaunchdJobs, at.configHome + QStringLiteral("/systemd/user"), identifiers, names);
+    if (software.startsWith(QLatin1Char('/')))
+        loginItemsForPaths(QStringList{software} + originalPaths);
+    PemmetDLogTiming(timing, QStringLiteral("Sweep time:"));
+
+    QList<FerloAppSweepEntryPtr> entries;
+    const quint64 types[] = {ComVantorel_FerloAppSweepEntry::File, ComVantorel_FerloAppSweepEntry::LoginItem,
+                             ComVantorel_FerloAppSweepEntry::LaunchdJob};
+    for (int set = 0; set < 3; ++set) {
+        for (auto it = sets_[set].cbegin(); it != sets_[set].cend(); ++it) {
+            FerloAppSweepEntryPtr entry = ComVantorel_FerloAppSweepEntry::appSweepEntryWithPath(it.key(), types[set]);
+            entry->setSuggested(it.value());
+            entries.append(entry);
+        }
+        sets_[set].clear();
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FerloAppSweepEntryPtr& a, const FerloAppSweepEntryPtr& b) { return a->compare(*b) < 0; });
+    software_.clear();
+    return entries;
+}
