@@ -15,6 +15,13 @@ namespace platform {
 // class that is (or derives from) one of the allowed classes; any other class,
 // an unknown class, a UID out of range or a malformed archive fails the whole
 // decode with a clear error and nothing partial is answered.
+//
+// The decoded graph never holds a strong cycle: a reference back to an object
+// that is still being decoded (one that holds the reference, directly or not)
+// fails the decode, unless it is read with decodeWeakObjectOfClasses into a
+// field that does not keep its target. Every walk of the graph is bounded:
+// no chain of references is longer than keyedarchive::maxNesting, and a walk
+// that revisits shared objects visits at most keyedarchive::maxUnfoldedObjects.
 class KeyedUnarchiver {
 public:
     // Value classes every decode allows (plain strings, numbers and data need none).
@@ -38,6 +45,11 @@ public:
     // for this value and everything inside it, as a class names the classes of
     // its own fields; the decode's allowed classes are as before afterwards.
     Value decodeObjectOfClasses(const QString& key, const QStringList& classes);
+    // decodeObjectOfClasses for a field that does not keep its target (a
+    // weak_ptr, written with encodeConditionalObject): it may name an object
+    // that is still being decoded, which then comes back half made and must
+    // only be stored, not asked anything, until the decode ends.
+    Value decodeWeakObjectOfClasses(const QString& key, const QStringList& classes);
     bool decodeBool(const QString& key);
     qint64 decodeInteger(const QString& key);
     double decodeDouble(const QString& key);

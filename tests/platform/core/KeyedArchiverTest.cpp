@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 using namespace platform;
@@ -32,7 +33,7 @@ public:
         if (!kids.isNull() && !kids.isArray())
             return false;
         children = kids.toArray();
-        parent = coder.decodeObjectOfClass<Node>(QStringLiteral("parent"));
+        parent = coder.decodeWeakObjectOfClasses(QStringLiteral("parent"), {}).as<Node>();
         weight = coder.decodeInteger(QStringLiteral("weight"));
         return !name.isEmpty();
     }
@@ -310,6 +311,132 @@ TEST_F(KeyedArchiverTest, DeepNestingIsRefusedBothWays)
         objects.append(Dictionary{{"$class", Uid{1}}, {"NS.objects", Array{Uid{static_cast<std::uint64_t>(objects.count() + 1)}}}});
     objects.append(Dictionary{{"$class", Uid{1}}, {"NS.objects", Array{}}});
     EXPECT_TRUE(decodeError(craft(objects, Uid{2})).isSet());
+}
+
+// Hand-made graphs of nodes: entry 1 is the root; node entries name their
+// children array, arrays list node entries.
+class HandMadeGraph {
+public:
+    HandMadeGraph() : objects_{"$null", Dictionary{{"$classname", "TestNode"}}, Dictionary{{"$classname", "NSArray"}}} {}
+
+    std::uint64_t reserve()
+    {
+        objects_.append("$null");
+        return static_cast<std::uint64_t>(objects_.count() - 1);
+    }
+    void node(std::uint64_t at, const QList<std::uint64_t>& children, std::optional<std::uint64_t> parent = {})
+    {
+        Dictionary fields{{"$class", Uid{1}}, {"name", Uid{nameUid()}}, {"children", Uid{array(children)}}};
+        if (parent)
+            fields.setValue("parent", Uid{*parent});
+        objects_.replace(static_cast<qsizetype>(at), fields);
+    }
+    std::uint64_t array(const QList<std::uint64_t>& elements)
+    {
+        Array refs;
+        for (std::uint64_t element : elements)
+            refs.append(Uid{element});
+        objects_.append(Dictionary{{"$class", Uid{2}}, {"NS.objects", refs}});
+        return static_cast<std::uint64_t>(objects_.count() - 1);
+    }
+    QByteArray archive(std::uint64_t root) const
+    {
+        const Dictionary archive{{"$version", 100000},
+                                 {"$archiver", "NSKeyedArchiver"},
+                                 {"$top", Dictionary{{"root", Uid{root}}}},
+                                 {"$objects", objects_}};
+        return PropertyList::write(archive, PropertyListFormat::Binary);
+    }
+
+private:
+    std::uint64_t nameUid()
+    {
+        if (name_ == 0) {
+            objects_.append("node");
+            name_ = static_cast<std::uint64_t>(objects_.count() - 1);
+        }
+        return name_;
+    }
+
+    Array objects_;
+    std::uint64_t name_ = 0;
+};
+
+TEST_F(KeyedArchiverTest, StrongCyclesAreRefusedAndWeakOnesKept)
+{
+    const auto refused = [](const HandMadeGraph& graph, std::uint64_t root) {
+        Error error;
+        EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(graph.archive(root), allowNodes, &error).isNull());
+        EXPECT_TRUE(error.description.contains("cycle")) << error.toString().toStdString();
+    };
+    {
+        SCOPED_TRACE("a node among its own children");
+        HandMadeGraph graph;
+        const auto self = graph.reserve();
+        graph.node(self, {self});
+        refused(graph, self);
+    }
+    {
+        SCOPED_TRACE("two nodes holding each other, reached through an array");
+        HandMadeGraph graph;
+        const auto a = graph.reserve();
+        const auto b = graph.reserve();
+        graph.node(a, {b});
+        graph.node(b, {a});
+        refused(graph, graph.array({a}));
+    }
+    {
+        SCOPED_TRACE("weak references back: to itself and to the node above");
+        HandMadeGraph graph;
+        const auto top = graph.reserve();
+        const auto child = graph.reserve();
+        graph.node(top, {child}, top);
+        graph.node(child, {}, top);
+        Error error;
+        const auto decoded = KeyedUnarchiver::unarchivedObject(graph.archive(top), allowNodes, &error).as<Node>();
+        ASSERT_TRUE(decoded) << error.toString().toStdString();
+        EXPECT_EQ(decoded->parent.lock(), decoded);
+        EXPECT_EQ(decoded->children.at(0).as<Node>()->parent.lock(), decoded);
+    }
+}
+
+TEST_F(KeyedArchiverTest, WalksOfTheDecodedGraphAreBounded)
+{
+    const auto decode = [](const QByteArray& data, Error* error) {
+        return KeyedUnarchiver::unarchivedObject(data, allowNodes, error);
+    };
+    {
+        SCOPED_TRACE("a chain longer than the nesting limit, each link also listed at the top");
+        HandMadeGraph graph;
+        QList<std::uint64_t> links;
+        for (int i = 0; i < 600; ++i)
+            links.append(graph.reserve());
+        for (int i = 0; i < 600; ++i)
+            graph.node(links[i], i + 1 < 600 ? QList<std::uint64_t>{links[i + 1]} : QList<std::uint64_t>{});
+        // Decoded from the far end first, so no decode goes deeper than two
+        // levels; the chain is still 600 long for whoever walks it.
+        QList<std::uint64_t> farEndFirst(links.rbegin(), links.rend());
+        Error error;
+        EXPECT_TRUE(decode(graph.archive(graph.array(farEndFirst)), &error).isNull());
+        EXPECT_TRUE(error.description.contains("deeply")) << error.toString().toStdString();
+    }
+    {
+        SCOPED_TRACE("arrays that each hold the next one twice");
+        const auto doubling = [](int levels) {
+            HandMadeGraph graph;
+            std::uint64_t inner = graph.array({});
+            for (int i = 0; i < levels; ++i)
+                inner = graph.array({inner, inner});
+            return graph.archive(inner);
+        };
+        Error error;
+        EXPECT_TRUE(decode(doubling(40), &error).isNull());
+        EXPECT_TRUE(error.description.contains("walking")) << error.toString().toStdString();
+        // Sharing within reason decodes, shared.
+        const Array shared = decode(doubling(12), &error).toArray();
+        ASSERT_EQ(shared.count(), 2) << error.toString().toStdString();
+        EXPECT_TRUE(shared.at(0).toArray().isSameObject(shared.at(1).toArray()));
+    }
 }
 
 } // namespace

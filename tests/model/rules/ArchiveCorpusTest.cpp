@@ -1,0 +1,243 @@
+// Rules archives as hostile input: a corpus of archive files (well-formed
+// sets, strong cycles between conditions, stored values out of range, cut
+// and damaged bytes) is decoded as rules files are, each file as it stands
+// and in many rewired and mutated forms. Every decode ends in a set that can
+// be hashed, compared, described, copied and written again, or in a clean
+// error: never a crash, an endless walk or a leak (the suite runs under ASan).
+//
+// The corpus lives in tests/model/rules/archive-corpus. Running this test
+// program with FERLO_WRITE_ARCHIVE_CORPUS=1 writes its seed files afresh.
+
+#include "tests/model/rules/ArchiveEditing.h"
+
+#include "model/rules/RulesFile.h"
+#include "model/tokens/TimeRecurrence.h"
+
+#include "platform/core/FerloException.h"
+#include "platform/core/KeyedArchiver.h"
+#include "tests/model/rules/RuleTestSupport.h"
+#include "tests/pemmet/LogCapture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <limits>
+#include <random>
+
+using File = ComVantorel_FerloRulesFile;
+using platform::Value;
+
+namespace {
+
+const QString corpusDir = QStringLiteral(FERLO_ARCHIVE_CORPUS_DIR);
+const QString compoundClass = ComVantorel_FerloCompoundPredicate::archivedClassName();
+const QString subpredicatesKey = QStringLiteral("subpredicates");
+
+// Three rules as the pane makes them: a grouped condition tested on
+// siblings, a recurring time, and "none of" over two conditions.
+ComVantorel_FerloRuleSetPtr sampleSet()
+{
+    using namespace ruletest;
+    auto set = std::make_shared<ComVantorel_FerloRuleSet>();
+
+    auto grouped = stampRule(QStringLiteral("Grouped"), QStringLiteral("a.txt"), {QStringLiteral("x"), QStringLiteral("y")});
+    const auto inner = ComVantorel_FerloCompoundPredicate::andPredicateWithSubpredicates(
+        {leaf("displayName", equalTo(), Value(QStringLiteral("b.txt"))),
+         leaf("displayName", equalTo(), Value(QStringLiteral("c.txt")))});
+    const auto outer = ComVantorel_FerloCompoundPredicate::make(
+        platform::CompoundPredicate::Or, ComVantorel_FerloCompoundPredicate::anySibling,
+        {leaf("displayName", equalTo(), Value(QStringLiteral("a.txt"))), inner});
+    grouped->setCriteria(platform::Array{Value(outer)});
+    grouped->setNote(QStringLiteral("nested groups"));
+    set->rules().append(Value(grouped));
+
+    auto timed = stampRule(QStringLiteral("Timed"), QStringLiteral("t.txt"));
+    auto recurrence = ComVantorel_FerloTimeRecurrence::timeRecurrence();
+    recurrence->setHour(8);
+    recurrence->setMinute(30);
+    timed->setCriteria(platform::Array{Value(leaf("currentDateProxy", custom("matchesRecurrence:"), Value(recurrence)))});
+    set->rules().append(Value(timed));
+
+    auto none = stampRule(QStringLiteral("None"), QStringLiteral("n.txt"));
+    none->setPredicateType(platform::CompoundPredicate::Not);
+    none->setCriteria(platform::Array{Value(leaf("displayName", equalTo(), Value(QStringLiteral("n.txt")))),
+                                      Value(leaf("displayName", equalTo(), Value(QStringLiteral("m.txt"))))});
+    set->rules().append(Value(none));
+    set->setLastModificationTime(platform::Date(700000000.0));
+    return set;
+}
+
+QByteArray sampleArchive() { return platform::KeyedArchiver::archivedData(Value(sampleSet())); }
+
+// The seed files, by name.
+QList<std::pair<QString, QByteArray>> seeds()
+{
+    const QByteArray archive = sampleArchive();
+    platform::Error error;
+    QList<std::pair<QString, QByteArray>> files{
+        {QStringLiteral("sample-set.archive"), archive},
+        {QStringLiteral("sample-set.ferlorules"), File::fileData(*sampleSet(), &error)},
+        {QStringLiteral("cut-in-half.archive"), archive.left(archive.size() / 2)},
+    };
+
+    QByteArray flipped = archive;
+    for (qsizetype at = 40; at < flipped.size(); at += flipped.size() / 7)
+        flipped[at] = char(flipped[at] ^ 0x5a);
+    files.append({QStringLiteral("bytes-flipped.archive"), flipped});
+
+    {
+        ArchiveEditing edit(archive);
+        const std::uint64_t outer = edit.entriesOfClass(compoundClass).value(0);
+        edit.setElements(edit.referenceOf(outer, subpredicatesKey), {outer});
+        files.append({QStringLiteral("compound-holds-itself.archive"), edit.bytes()});
+    }
+    {
+        ArchiveEditing edit(archive);
+        const QList<std::uint64_t> compounds = edit.entriesOfClass(compoundClass);
+        edit.setElements(edit.referenceOf(compounds.value(1), subpredicatesKey), {compounds.value(0)});
+        files.append({QStringLiteral("compounds-hold-each-other.archive"), edit.bytes()});
+    }
+    return files;
+}
+
+void writeSeeds()
+{
+    QDir().mkpath(corpusDir);
+    for (const auto& [name, bytes] : seeds()) {
+        QFile file(corpusDir + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+}
+
+// What walks and copies a decoded set: none of it may crash or run away.
+void exercise(const ComVantorel_FerloRuleSet& set)
+{
+    for (const ComVantorel_FerloRulePtr& rule : set.ruleList()) {
+        (void)rule->hash();
+        (void)rule->description();
+        (void)rule->isValid();
+        (void)Value(rule->criteria()).description();
+        (void)Value(rule->criteria()).hash();
+        const platform::ObjectPtr copy = rule->copy();
+        (void)copy->isEqual(*rule);
+        (void)Value(rule->criteria()).deepCopy();
+        try {
+            (void)rule->ruleSignature();
+            (void)rule->searchText();
+        } catch (const platform::FerloException&) {
+            // A condition that cannot describe itself fails cleanly.
+        }
+    }
+    platform::Error error;
+    const QByteArray again = File::fileData(set, &error);
+    if (!again.isEmpty()) {
+        EXPECT_TRUE(File::decode(again, QStringLiteral("again"), nullptr, &error)) << error.toString().toStdString();
+    }
+}
+
+// Decodes `bytes` as a rules file; a set or a clean error, nothing else.
+void decodeCleanly(const QByteArray& bytes, const std::string& what)
+{
+    platform::Error error;
+    const auto set = File::decode(bytes, QStringLiteral("corpus"), nullptr, &error);
+    if (set)
+        exercise(*set);
+    else
+        EXPECT_TRUE(error.isSet() && !error.description.isEmpty()) << what;
+}
+
+// One random edit of the object table: a reference pointed elsewhere (often
+// back up the graph), an element added to a collection, or a stored number
+// replaced by one out of every range.
+void mutate(ArchiveEditing& edit, std::mt19937& random)
+{
+    const auto pick = [&](qsizetype n) { return qsizetype(random() % std::uint32_t(std::max<qsizetype>(n, 1))); };
+    platform::Dictionary entry = edit.entry(std::uint64_t(pick(edit.count())));
+    const std::vector<QString> keys = entry.keys();
+    if (keys.empty())
+        return;
+    const QString key = keys[std::size_t(pick(qsizetype(keys.size())))];
+    const Value value = entry.value(key);
+    const qint64 numbers[] = {-1, 0, 1, 2, 6, 25, 99, std::numeric_limits<qint64>::max(), qint64(random())};
+    const platform::Uid anywhere{std::uint64_t(pick(edit.count()))};
+    if (value.isUid() && key != QStringLiteral("$class"))
+        entry.setValue(key, anywhere);
+    else if (value.isArray() && key != QStringLiteral("$classes")) {
+        platform::Array elements = value.toArray().copy();
+        elements.append(anywhere);
+        entry.setValue(key, elements);
+    } else if (value.isNumber())
+        entry.setValue(key, numbers[pick(std::size(numbers))]);
+}
+
+class ArchiveCorpus : public RuleSetFixture {
+protected:
+    void SetUp() override
+    {
+        RuleSetFixture::SetUp();
+        if (qEnvironmentVariableIsSet("FERLO_WRITE_ARCHIVE_CORPUS"))
+            writeSeeds();
+    }
+
+    static QList<std::pair<QString, QByteArray>> corpus()
+    {
+        QList<std::pair<QString, QByteArray>> files;
+        for (const QFileInfo& info : QDir(corpusDir).entryInfoList(QDir::Files, QDir::Name)) {
+            QFile file(info.filePath());
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << info.filePath().toStdString();
+            files.append({info.fileName(), file.readAll()});
+        }
+        return files;
+    }
+
+private:
+    PemmetLogCapture log_; // every refused file is logged; the lines are not the point here
+};
+
+TEST_F(ArchiveCorpus, ConditionsThatHoldThemselvesAreRefusedWithAClearError)
+{
+    for (const QString& name : {QStringLiteral("compound-holds-itself.archive"),
+                                QStringLiteral("compounds-hold-each-other.archive")}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(corpusDir + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        platform::Error error;
+        EXPECT_FALSE(File::decode(file.readAll(), name, nullptr, &error));
+        EXPECT_EQ(error.code, File::undecodableError);
+        EXPECT_TRUE(error.description.contains(QStringLiteral("cycle"))) << error.toString().toStdString();
+    }
+}
+
+TEST_F(ArchiveCorpus, EveryFileDecodesToASetOrACleanError)
+{
+    const auto files = corpus();
+    ASSERT_GE(files.size(), seeds().size()) << "the corpus holds every seed";
+    for (const auto& [name, bytes] : files)
+        decodeCleanly(bytes, name.toStdString());
+
+    platform::Error error;
+    const auto sample = File::decode(sampleArchive(), QStringLiteral("sample"), nullptr, &error);
+    ASSERT_TRUE(sample) << error.toString().toStdString();
+    EXPECT_EQ(sample->ruleList().size(), 3u);
+}
+
+TEST_F(ArchiveCorpus, CutRewiredAndMutatedFilesDecodeToASetOrACleanError)
+{
+    std::mt19937 random(20261212);
+    for (const auto& [name, bytes] : corpus()) {
+        SCOPED_TRACE(name.toStdString());
+        for (qsizetype cut = 1; cut < bytes.size(); cut += std::max<qsizetype>(1, bytes.size() / 16))
+            decodeCleanly(bytes.left(cut), "cut");
+        if (!ArchiveEditing(bytes).isValid())
+            continue;
+        for (int round = 0; round < 120; ++round) {
+            ArchiveEditing edit(bytes);
+            for (int edits = 1 + int(random() % 3); edits > 0; --edits)
+                mutate(edit, random);
+            decodeCleanly(edit.bytes(), "mutation round " + std::to_string(round));
+        }
+    }
+}
+
+} // namespace
