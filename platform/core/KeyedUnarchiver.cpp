@@ -62,8 +62,10 @@ struct KeyedUnarchiver::State {
     QSet<std::uint64_t> open;
     std::vector<Extent> frames; // what the references of each open entry reach
     std::vector<Dictionary> stack;
+    std::vector<std::uint64_t> stackUids; // of the objects whose entries are on the stack
     Error error;
     bool failed = false;
+    bool failedOnUnknownValue = false;
     int depth = 0;
 
     Value corrupt(const QString& text)
@@ -82,6 +84,7 @@ struct KeyedUnarchiver::State {
     Value decodeInstance(const QString& name, std::uint64_t uid, const Dictionary& entry, KeyedUnarchiver& coder);
     Value decodeReference(const Value& reference, KeyedUnarchiver& coder);
     void reach(const Extent& child);
+    Value decodeKey(const QString& key, const QStringList& alsoAllowed, Reference reference, KeyedUnarchiver& coder);
 };
 
 namespace {
@@ -205,7 +208,9 @@ Value KeyedUnarchiver::State::decodeInstance(const QString& name, std::uint64_t 
         const OpenEntry opened(open, uid);
         decoded.insert(uid, object);
         stack.push_back(entry);
+        stackUids.push_back(uid);
         ok = object->initWithCoder(coder);
+        stackUids.pop_back();
         stack.pop_back();
     }
     if (!ok)
@@ -257,6 +262,25 @@ Value KeyedUnarchiver::State::decodeUid(std::uint64_t uid, KeyedUnarchiver& code
         extents.insert(uid, own);
     reach(own);
     return result;
+}
+
+// The object that `key` of the object being decoded refers to, decoded
+// with `alsoAllowed` allowed too for it and what it holds.
+Value KeyedUnarchiver::State::decodeKey(const QString& key, const QStringList& alsoAllowed, Reference reference,
+                                        KeyedUnarchiver& coder)
+{
+    if (failed || stack.empty())
+        return Value();
+    const Value ref = stack.back().value(key);
+    if (ref.isNull())
+        return Value();
+    if (!ref.isUid())
+        return corrupt(QStringLiteral("The archived value for \"%1\" is not an object reference.").arg(key));
+    const QStringList saved = allowed;
+    allowed += alsoAllowed;
+    const Value value = decodeUid(ref.toUid().index, coder, reference);
+    allowed = saved;
+    return value;
 }
 
 // Adds what one reference reaches to the entry that holds it.
@@ -333,41 +357,16 @@ bool KeyedUnarchiver::containsValue(const QString& key) const
     return !d_->stack.empty() && d_->stack.back().contains(key);
 }
 
-Value KeyedUnarchiver::decodeObject(const QString& key)
-{
-    if (d_->failed || d_->stack.empty())
-        return Value();
-    const Value reference = d_->stack.back().value(key);
-    if (reference.isNull())
-        return Value();
-    if (!reference.isUid())
-        return d_->corrupt(QStringLiteral("The archived value for \"%1\" is not an object reference.").arg(key));
-    return d_->decodeUid(reference.toUid().index, *this);
-}
+Value KeyedUnarchiver::decodeObject(const QString& key) { return d_->decodeKey(key, {}, State::Reference::Strong, *this); }
 
 Value KeyedUnarchiver::decodeObjectOfClasses(const QString& key, const QStringList& classes)
 {
-    const QStringList saved = d_->allowed;
-    d_->allowed += classes;
-    const Value value = decodeObject(key);
-    d_->allowed = saved;
-    return value;
+    return d_->decodeKey(key, classes, State::Reference::Strong, *this);
 }
 
 Value KeyedUnarchiver::decodeWeakObjectOfClasses(const QString& key, const QStringList& classes)
 {
-    if (d_->failed || d_->stack.empty())
-        return Value();
-    const Value reference = d_->stack.back().value(key);
-    if (reference.isNull())
-        return Value();
-    if (!reference.isUid())
-        return d_->corrupt(QStringLiteral("The archived value for \"%1\" is not an object reference.").arg(key));
-    const QStringList saved = d_->allowed;
-    d_->allowed += classes;
-    const Value value = d_->decodeUid(reference.toUid().index, *this, State::Reference::Weak);
-    d_->allowed = saved;
-    return value;
+    return d_->decodeKey(key, classes, State::Reference::Weak, *this);
 }
 
 namespace {
@@ -405,6 +404,37 @@ void KeyedUnarchiver::failWithError(const Error& error)
         d_->failed = true;
         d_->error = error;
     }
+}
+
+void KeyedUnarchiver::failWithUnknownValue(const Error& error)
+{
+    if (!d_->failed)
+        d_->failedOnUnknownValue = true;
+    failWithError(error);
+}
+
+Error KeyedUnarchiver::decodeRecoveringFromUnknownValues(const std::function<bool()>& decode)
+{
+    if (d_->failed)
+        return Error();
+    if (!decode())
+        d_->corrupt(QStringLiteral("An archived object is inconsistent."));
+    if (!d_->failed || !d_->failedOnUnknownValue)
+        return Error();
+    // Whatever failed on the way was unwound as it returned: the objects it
+    // left decoded are whole, and none of them is still open.
+    const Error withdrawn = d_->error;
+    d_->failed = false;
+    d_->failedOnUnknownValue = false;
+    d_->error = Error();
+    return withdrawn;
+}
+
+KeyedArchivedObject KeyedUnarchiver::archivedObject() const
+{
+    if (d_->stackUids.empty())
+        return KeyedArchivedObject();
+    return KeyedArchivedObject{d_->objects, d_->stackUids.back()};
 }
 
 bool KeyedUnarchiver::hasFailed() const { return d_->failed; }

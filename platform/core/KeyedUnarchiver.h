@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/core/KeyedArchivedObject.h"
 #include "platform/core/Value.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -58,6 +60,19 @@ public:
     // Marks the whole decode as failed (the first error is kept); for an
     // initWithCoder that finds inconsistent data.
     void failWithError(const Error& error);
+    // failWithError for a stored value this program does not know (a type,
+    // target or time of day out of range) in an archive that is otherwise
+    // sound: an object that can keep what it cannot read may recover from it
+    // (decodeRecoveringFromUnknownValues); for everyone else it is a failure.
+    void failWithUnknownValue(const Error& error);
+    // Runs `decode`, which reads fields of the object being decoded. When it
+    // fails only because of an unknown value, the failure is withdrawn and
+    // answered, and the decode goes on; otherwise an unset Error is answered
+    // (any other failure stays the decode's, see hasFailed).
+    Error decodeRecoveringFromUnknownValues(const std::function<bool()>& decode);
+    // The object being decoded as the archive stores it, for an object that
+    // keeps what it cannot read and writes it back unchanged.
+    KeyedArchivedObject archivedObject() const;
     bool hasFailed() const;
     Error error() const;
 

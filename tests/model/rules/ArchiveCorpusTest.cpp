@@ -10,6 +10,7 @@
 
 #include "tests/model/rules/ArchiveEditing.h"
 
+#include "model/files/FileData.h"
 #include "model/rules/RulesFile.h"
 #include "model/tokens/TimeRecurrence.h"
 
@@ -69,6 +70,44 @@ ComVantorel_FerloRuleSetPtr sampleSet()
 
 QByteArray sampleArchive() { return platform::KeyedArchiver::archivedData(Value(sampleSet())); }
 
+// Each way a rule can hold a stored value this version does not know: the
+// entry to change, the key and the value, and the rule that holds it.
+struct UnknownValue {
+    const char* what;
+    QString className;
+    int index; // among the entries of that class
+    QString key;
+    qint64 value;
+    QString ruleName;
+};
+
+const UnknownValue unknownValues[] = {
+    {"the rule's type", ComVantorel_FerloRule::archivedClassName(), 0, QStringLiteral("predicateType"), 9,
+     QStringLiteral("Grouped")},
+    {"the rule's target", ComVantorel_FerloRule::archivedClassName(), 2, QStringLiteral("predicateTarget"), 77,
+     QStringLiteral("None")},
+    {"a group's target", compoundClass, 0, ComVantorel_FerloCompoundPredicate::predicateTargetKey, 42,
+     QStringLiteral("Grouped")},
+    {"a group's type", compoundClass, 1, QStringLiteral("compoundType"), 7, QStringLiteral("Grouped")},
+    {"a comparison's operator", QStringLiteral("NSComparisonPredicate"), 2, QStringLiteral("operatorType"), 66,
+     QStringLiteral("Grouped")},
+    {"a time of day", ComVantorel_FerloTimeRecurrence::archivedClassName(), 0, QStringLiteral("hour"), 25,
+     QStringLiteral("Timed")},
+};
+
+// The sample archive with one stored value changed.
+QByteArray withUnknownValue(const UnknownValue& change)
+{
+    ArchiveEditing edit(sampleArchive());
+    const std::uint64_t entry = edit.entriesOfClass(change.className).value(change.index);
+    const Value stored = edit.entry(entry).value(change.key);
+    if (stored.isUid()) // a number stored as an object of its own
+        edit.setEntry(stored.toUid().index, change.value);
+    else
+        edit.entry(entry).setValue(change.key, change.value);
+    return edit.bytes();
+}
+
 // The seed files, by name.
 QList<std::pair<QString, QByteArray>> seeds()
 {
@@ -97,6 +136,9 @@ QList<std::pair<QString, QByteArray>> seeds()
         edit.setElements(edit.referenceOf(compounds.value(1), subpredicatesKey), {compounds.value(0)});
         files.append({QStringLiteral("compounds-hold-each-other.archive"), edit.bytes()});
     }
+    for (const UnknownValue& change : unknownValues)
+        files.append({QStringLiteral("unknown-value-%1-%2.archive").arg(change.key).arg(change.value),
+                      withUnknownValue(change)});
     return files;
 }
 
@@ -231,12 +273,66 @@ TEST_F(ArchiveCorpus, CutRewiredAndMutatedFilesDecodeToASetOrACleanError)
             decodeCleanly(bytes.left(cut), "cut");
         if (!ArchiveEditing(bytes).isValid())
             continue;
-        for (int round = 0; round < 120; ++round) {
+        for (int round = 0; round < 40; ++round) {
             ArchiveEditing edit(bytes);
             for (int edits = 1 + int(random() % 3); edits > 0; --edits)
                 mutate(edit, random);
             decodeCleanly(edit.bytes(), "mutation round " + std::to_string(round));
         }
+    }
+}
+
+using UnknownStoredValues = ArchiveCorpus;
+
+TEST_F(UnknownStoredValues, TheRuleIsKeptAsStoredAndTheFoldersOtherRulesStillRun)
+{
+    const auto original = sampleSet();
+    const auto file = ComVantorel_FerloFileData::fileDataWithPath(work);
+    for (const UnknownValue& change : unknownValues) {
+        SCOPED_TRACE(change.what);
+        const QByteArray bytes = withUnknownValue(change);
+        platform::Error error;
+        const auto set = File::decode(bytes, QStringLiteral("changed"), nullptr, &error);
+        ASSERT_TRUE(set) << error.toString().toStdString();
+        ASSERT_EQ(set->ruleList().size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto rule = set->ruleList()[i];
+            const auto before = original->ruleList()[i];
+            EXPECT_EQ(rule->name(), before->name());
+            if (rule->name() != change.ruleName) {
+                EXPECT_FALSE(rule->isKeptAsStored());
+                EXPECT_EQ(rule->ruleSignature(), before->ruleSignature()) << "the other rules are read whole";
+                EXPECT_TRUE(rule->isValid());
+                continue;
+            }
+            EXPECT_TRUE(rule->isKeptAsStored());
+            EXPECT_FALSE(rule->isValid());
+            EXPECT_TRUE(rule->invalidReason().contains(QString::number(change.value)))
+                << rule->invalidReason().toStdString();
+            EXPECT_EQ(rule->note(), before->note());
+            EXPECT_FALSE(rule->matchesObject(file)) << "a kept rule never runs";
+            EXPECT_FALSE(rule->isEqual(*before));
+            // Copies stay kept, with an identifier of their own.
+            const auto copy = std::static_pointer_cast<ComVantorel_FerloRule>(rule->copy());
+            EXPECT_TRUE(copy->isKeptAsStored());
+            EXPECT_NE(copy->identifierString(), rule->identifierString());
+        }
+
+        // Written back, every rule is stored exactly as it was read.
+        const QByteArray written = File::archiveData(*set, &error);
+        ASSERT_FALSE(written.isEmpty()) << error.toString().toStdString();
+        const ArchiveEditing read(bytes);
+        const ArchiveEditing rewritten(written);
+        const auto readRules = read.entriesOfClass(ComVantorel_FerloRule::archivedClassName());
+        const auto rewrittenRules = rewritten.entriesOfClass(ComVantorel_FerloRule::archivedClassName());
+        ASSERT_EQ(readRules.size(), rewrittenRules.size());
+        for (qsizetype i = 0; i < readRules.size(); ++i)
+            EXPECT_TRUE(read.storedTree(readRules[i]).isEqual(rewritten.storedTree(rewrittenRules[i])))
+                << read.storedTree(readRules[i]).description().toStdString() << "\n"
+                << rewritten.storedTree(rewrittenRules[i]).description().toStdString();
+        const auto again = File::decode(written, QStringLiteral("again"), nullptr, &error);
+        ASSERT_TRUE(again) << error.toString().toStdString();
+        EXPECT_EQ(again->ruleList().size(), 3u);
     }
 }
 

@@ -60,6 +60,37 @@ public:
         entry(collection).setValue(QStringLiteral("NS.objects"), refs);
     }
 
+    void setEntry(std::uint64_t uid, const platform::Value& value) { objects_.replace(qsizetype(uid), value); }
+
+    // Entry `uid` with every reference replaced by what it refers to (a
+    // class by its name), as far as `depth` levels: two archives that store
+    // an object alike give equal trees, however their tables are numbered.
+    platform::Value storedTree(std::uint64_t uid, int depth = 32) const
+    {
+        if (uid >= std::uint64_t(objects_.count()) || depth == 0)
+            return platform::Value();
+        const platform::Value entry = objects_.at(qsizetype(uid));
+        if (entry.isString() && entry.toString() == QStringLiteral("$null"))
+            return platform::Value();
+        if (!entry.isDictionary())
+            return entry;
+        platform::Dictionary tree;
+        for (const auto& [key, value] : entry.toDictionary()) {
+            if (key == QStringLiteral("$class"))
+                tree.setValue(key, classOf(uid));
+            else if (value.isUid())
+                tree.setValue(key, storedTree(value.toUid().index, depth - 1));
+            else if (value.isArray()) {
+                platform::Array elements;
+                for (const platform::Value& element : value.toArray())
+                    elements.append(element.isUid() ? storedTree(element.toUid().index, depth - 1) : element);
+                tree.setValue(key, elements);
+            } else
+                tree.setValue(key, value);
+        }
+        return tree;
+    }
+
     qsizetype count() const { return objects_.count(); }
     platform::Array objects() const { return objects_; }
 
