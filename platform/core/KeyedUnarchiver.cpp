@@ -235,8 +235,8 @@ Value KeyedUnarchiver::State::decodeUid(std::uint64_t uid, KeyedUnarchiver& code
             reach(Extent{1, 1});
             return decoded.value(uid);
         }
-        return corrupt(QStringLiteral("The archive is refused: object %1 refers back to an object that holds it, "
-                                      "which would make a cycle.")
+        return corrupt(QStringLiteral("The archive is refused: a reference back to object %1, which holds the "
+                                      "reference, would make a cycle.")
                            .arg(uid));
     }
     const auto cached = decoded.constFind(uid);

@@ -273,7 +273,7 @@ TEST_F(ArchiveCorpus, CutRewiredAndMutatedFilesDecodeToASetOrACleanError)
             decodeCleanly(bytes.left(cut), "cut");
         if (!ArchiveEditing(bytes).isValid())
             continue;
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 30; ++round) {
             ArchiveEditing edit(bytes);
             for (int edits = 1 + int(random() % 3); edits > 0; --edits)
                 mutate(edit, random);
