@@ -352,6 +352,13 @@ TEST_F(SharedRefresh, BothChangedAsksAndKeepsOrTakes)
     ASSERT_TRUE(Set::refreshRuleSetForFolder(home, &error, [] { return true; }));
     EXPECT_EQ(names(Set::ruleSetForFolder(home)), QStringList{"Remote again"});
     EXPECT_EQ(names(Set::ruleSetForFolder(office)), QStringList{"Remote again"});
+
+    // Without a handler (as when a folder starts to sync with a file) the
+    // copy read again is taken.
+    changeSharedFile({QStringLiteral("Remote third")});
+    editHomeLocally();
+    ASSERT_TRUE(Set::refreshRuleSetForFolder(home, &error));
+    EXPECT_EQ(names(Set::ruleSetForFolder(home)), QStringList{"Remote third"});
 }
 
 TEST_F(SharedRefresh, AnUnreadableSharedFileShowsTheOwnCopyAndWritesNothing)
