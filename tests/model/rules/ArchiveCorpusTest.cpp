@@ -70,6 +70,23 @@ ComVantorel_FerloRuleSetPtr sampleSet()
 
 QByteArray sampleArchive() { return platform::KeyedArchiver::archivedData(Value(sampleSet())); }
 
+// One rule whose condition is groups inside groups, nearly as deep as an
+// archive may nest: walks of it must not run out of stack.
+QByteArray nestedGroupsArchive()
+{
+    platform::PredicatePtr condition = ruletest::leaf("displayName", ruletest::equalTo(), Value(QStringLiteral("d.txt")));
+    for (int level = 0; level < 240; ++level)
+        condition = ComVantorel_FerloCompoundPredicate::orPredicateWithSubpredicates({condition});
+    auto rule = ruletest::stampRule(QStringLiteral("Deep"), QStringLiteral("d.txt"));
+    rule->setCriteria(platform::Array{Value(condition)});
+    auto set = std::make_shared<ComVantorel_FerloRuleSet>();
+    set->rules().append(Value(rule));
+    platform::Error error;
+    const QByteArray archive = platform::KeyedArchiver::archivedData(Value(set), &error);
+    EXPECT_FALSE(archive.isEmpty()) << error.toString().toStdString();
+    return archive;
+}
+
 // Each way a rule can hold a stored value this version does not know: the
 // entry to change, the key and the value, and the rule that holds it.
 struct UnknownValue {
@@ -117,6 +134,7 @@ QList<std::pair<QString, QByteArray>> seeds()
         {QStringLiteral("sample-set.archive"), archive},
         {QStringLiteral("sample-set.ferlorules"), File::fileData(*sampleSet(), &error)},
         {QStringLiteral("cut-in-half.archive"), archive.left(archive.size() / 2)},
+        {QStringLiteral("nested-groups.archive"), nestedGroupsArchive()},
     };
 
     QByteArray flipped = archive;
@@ -262,6 +280,9 @@ TEST_F(ArchiveCorpus, EveryFileDecodesToASetOrACleanError)
     const auto sample = File::decode(sampleArchive(), QStringLiteral("sample"), nullptr, &error);
     ASSERT_TRUE(sample) << error.toString().toStdString();
     EXPECT_EQ(sample->ruleList().size(), 3u);
+    const auto deep = File::decode(nestedGroupsArchive(), QStringLiteral("deep"), nullptr, &error);
+    ASSERT_TRUE(deep) << error.toString().toStdString();
+    exercise(*deep);
 }
 
 TEST_F(ArchiveCorpus, CutRewiredAndMutatedFilesDecodeToASetOrACleanError)
@@ -273,7 +294,9 @@ TEST_F(ArchiveCorpus, CutRewiredAndMutatedFilesDecodeToASetOrACleanError)
             decodeCleanly(bytes.left(cut), "cut");
         if (!ArchiveEditing(bytes).isValid())
             continue;
-        for (int round = 0; round < 30; ++round) {
+        // Large files cost much more per decode under the sanitizers.
+        const int rounds = bytes.size() > 8192 ? 6 : 30;
+        for (int round = 0; round < rounds; ++round) {
             ArchiveEditing edit(bytes);
             for (int edits = 1 + int(random() % 3); edits > 0; --edits)
                 mutate(edit, random);
