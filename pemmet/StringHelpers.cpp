@@ -3,11 +3,13 @@
 #include <QLocale>
 #include <QUuid>
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/rbnf.h>
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <string>
 
 bool pemmetHasCaseInsensitivePrefix(const QString& string, const QString& prefix)
 {
@@ -69,3 +71,35 @@ QString PemmetOrdinalStringForNumber(qint64 number, const QString& localeName)
 }
 
 QString PemmetGenerateUUIDString() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+QString pemmetStringWithCase(const QString& string, quint64 stringCase)
+{
+    if (stringCase < 1 || stringCase > 3 || string.isEmpty())
+        return string;
+    icu::UnicodeString text(reinterpret_cast<const UChar*>(string.utf16()), static_cast<int32_t>(string.size()));
+    const icu::Locale& locale = icu::Locale::getDefault();
+    if (stringCase == 1) {
+        // A word-break iterator is costly to make: one per thread and locale.
+        thread_local std::unique_ptr<icu::BreakIterator> words;
+        thread_local std::string wordsLocale;
+        if (!words || wordsLocale != locale.getName()) {
+            UErrorCode status = U_ZERO_ERROR;
+            words.reset(icu::BreakIterator::createWordInstance(locale, status));
+            if (U_FAILURE(status))
+                words.reset();
+            wordsLocale = locale.getName();
+        }
+        text.toTitle(words.get(), locale);
+    }
+    else if (stringCase == 2)
+        text.toLower(locale);
+    else
+        text.toUpper(locale);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString pemmetStringByEscapingCharacter(const QString& string, QChar character)
+{
+    QString escaped = string;
+    return escaped.replace(character, QString(2, character));
+}

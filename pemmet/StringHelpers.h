@@ -37,3 +37,13 @@ QString PemmetOrdinalStringForNumber(qint64 number, const QString& localeName = 
 // A new random UUID in the canonical upper-case form
 // "E621E1F8-C36C-495A-93FC-0C247A3E6E5F".
 QString PemmetGenerateUUIDString();
+
+// `string` in a case: 0 unchanged, 1 title case (each word's first letter
+// upper case, the rest lower case, by ICU's word boundaries), 2 lower case,
+// 3 upper case, all by the rules of the process's locale (ICU's default).
+// Any other code leaves the string unchanged.
+QString pemmetStringWithCase(const QString& string, quint64 stringCase);
+
+// `string` with every `character` written twice (an apostrophe inside a
+// quoted literal of a date pattern).
+QString pemmetStringByEscapingCharacter(const QString& string, QChar character);

@@ -5,7 +5,7 @@
 #include "model/rules/StringOperators.h"
 #include "model/rules/ValueText.h"
 #include "model/scripts/Registration.h"
-#include "model/tokens/RegistryToken.h"
+#include "model/tokens/FormatToken.h"
 #include "model/tokens/Registration.h"
 
 #include "pemmet/CollectionHelpers.h"
@@ -169,7 +169,7 @@ TokenList Action::tagSubTokens() const
 {
     TokenList tokens;
     for (const platform::Value& element : parameterArray())
-        if (const auto tag = std::dynamic_pointer_cast<ComVantorel_FerloRegistryToken>(element.toObject()))
+        if (const auto tag = element.as<ComVantorel_FerloFormatToken>())
             appendObjects(tokens, tag->subTokens());
     return tokens;
 }

@@ -1,5 +1,6 @@
 #include "model/files/DateExtensions.h"
 
+#include "pemmet/IcuDefaults.h"
 #include "platform/core/Clock.h"
 
 #include <unicode/datefmt.h>
@@ -47,20 +48,13 @@ QString ferloDateDisplayValue(platform::Date date)
     // One formatter per thread, made anew when the default locale or zone changed.
     thread_local std::unique_ptr<icu::DateFormat> formatter;
     thread_local std::string madeFor;
-    const icu::Locale& locale = icu::Locale::getDefault();
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    icu::UnicodeString zoneID;
-    if (zone)
-        zone->getID(zoneID);
-    std::string key = locale.getName();
-    key += '\n';
-    zoneID.toUTF8String(key);
-    if (!formatter || key != madeFor) {
+    PemmetIcuDefaults defaults = pemmetCurrentIcuDefaults();
+    if (!formatter || defaults.key != madeFor) {
         formatter.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
-                                                                locale));
-        if (formatter && zone)
-            formatter->adoptTimeZone(zone.release());
-        madeFor = key;
+                                                                icu::Locale::getDefault()));
+        if (formatter && defaults.zone)
+            formatter->adoptTimeZone(defaults.zone.release());
+        madeFor = defaults.key;
     }
     if (!formatter)
         return date.description();

@@ -5,6 +5,7 @@
 #include "model/scripts/OSAScript.h"
 #include "model/tokens/ConditionPattern.h"
 #include "model/tokens/ConditionToken.h"
+#include "model/tokens/MatchToken.h"
 
 using TokenList = ComVantorel_FerloConditionTokens::TokenList;
 
@@ -155,6 +156,15 @@ platform::ObjectPtr ComVantorel_FerloConditionTokens::tokenForPredicates(const p
 {
     if (const auto proxy = asProxy(object))
         return proxy->tokenForPredicates();
+    // A match token stands in a condition as a proxy for its definition
+    // (the token classes cannot make the proxy: it belongs to the conditions).
+    if (const auto match = std::dynamic_pointer_cast<ComVantorel_FerloMatchToken>(object)) {
+        if (const auto source = match->sourceMatchToken())
+            return tokenForPredicates(source);
+        auto made = ComVantorel_FerloPredicateProxyToken::initWithName(match->name());
+        made->setSourceToken(match->rootToken());
+        return made;
+    }
     const auto token = asToken(object);
     return token ? token->tokenForPredicates() : nullptr;
 }

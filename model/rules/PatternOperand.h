@@ -11,11 +11,11 @@
 // a match pattern, or a list of pattern tokens that is made into one.
 //
 // A match pattern is an object that is a ComVantorel_FerloStringMatching
-// (the match pattern class of the tokens implements it). Making a pattern
-// from a list of pattern tokens needs the pattern class itself, which the
-// tokens do not provide yet: such a list raises
-// "FerloRuleEvaluationException" saying so, and so does anything else that
-// is not a pattern.
+// (ComVantorel_FerloPattern). A list of pattern tokens and literal strings
+// is made into a ComVantorel_FerloPattern over those elements, with the
+// occurrence as its "matchOccurrenceOption"; its tokens are the rule's, so
+// what it captures reaches the rule's custom tokens. Anything else raises
+// "FerloRuleEvaluationException".
 class ComVantorel_FerloPatternOperand {
 public:
     static inline const QString matchOccurrenceOption = QStringLiteral("matchOccurrenceOption");

@@ -8,7 +8,7 @@
 #include "model/rules/Operator.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/Selectors.h"
-#include "model/tokens/RegistryToken.h"
+#include "model/tokens/MatchToken.h"
 
 #include "pemmet/Logging.h"
 
@@ -53,9 +53,14 @@ void appendDistinct(QList<platform::ObjectPtr>* list, const QList<platform::Obje
             list->append(object);
 }
 
-std::shared_ptr<ComVantorel_FerloRegistryToken> registryToken(const platform::ObjectPtr& object)
+std::shared_ptr<ComVantorel_FerloFormatToken> tableToken(const platform::ObjectPtr& object)
 {
-    return std::dynamic_pointer_cast<ComVantorel_FerloRegistryToken>(object);
+    return std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(object);
+}
+
+std::shared_ptr<ComVantorel_FerloMatchToken> matchToken(const platform::ObjectPtr& object)
+{
+    return std::dynamic_pointer_cast<ComVantorel_FerloMatchToken>(object);
 }
 
 } // namespace
@@ -233,19 +238,20 @@ void ComVantorel_FerloRule::registerToken(const platform::ObjectPtr& token) { _r
 
 void ComVantorel_FerloRule::_registerToken(const platform::ObjectPtr& token, platform::Dictionary* tokenTable)
 {
-    const auto registry = registryToken(token);
+    const auto registry = tableToken(token);
     if (!registry)
         return;
-    const platform::ObjectPtr prototype = registry->isMatchToken() ? token : registry->sourceToken();
+    const platform::ObjectPtr prototype = matchToken(token) ? token : registry->sourceToken();
+    // The name is read before the link goes: a referencing token answers its source's.
+    const QString name = registry->name();
     registry->setSourceToken(nullptr);
-    const QString name = registry->registryName();
     platform::ObjectPtr canonical;
     if (tokenTable) {
         canonical = tokenTable->value(name).toObject();
     } else {
         for (const platform::ObjectPtr& existing : customAttributes_) {
-            const auto entry = registryToken(existing);
-            if (entry && entry->registryName() == name) {
+            const auto entry = tableToken(existing);
+            if (entry && entry->name() == name) {
                 canonical = existing;
                 break;
             }
@@ -260,7 +266,7 @@ void ComVantorel_FerloRule::_registerToken(const platform::ObjectPtr& token, pla
         return;
     }
     const platform::ObjectPtr copy = prototype->copy();
-    if (const auto copied = registryToken(copy)) {
+    if (const auto copied = tableToken(copy)) {
         copied->setSubTokens(platform::Array());
         copied->setSourceToken(nullptr);
     }
@@ -274,7 +280,7 @@ void ComVantorel_FerloRule::unregisterUnusedTokens()
 {
     QList<platform::ObjectPtr> used;
     for (const platform::ObjectPtr& token : customMatchTokens())
-        if (const auto registry = registryToken(token))
+        if (const auto registry = tableToken(token))
             used.append(registry->sourceToken());
     customAttributes_.removeIf([&](const platform::ObjectPtr& token) { return !used.contains(token); });
 }
@@ -294,8 +300,8 @@ void ComVantorel_FerloRule::fixCustomMatchTokens()
 {
     platform::Dictionary table;
     for (const platform::ObjectPtr& token : customAttributes_)
-        if (const auto registry = registryToken(token))
-            table.setValue(registry->registryName(), platform::Value(token));
+        if (const auto registry = tableToken(token))
+            table.setValue(registry->name(), platform::Value(token));
     for (const platform::ObjectPtr& token : allTokens())
         _registerToken(token, &table);
     unregisterUnusedTokens();
@@ -303,15 +309,15 @@ void ComVantorel_FerloRule::fixCustomMatchTokens()
     // their definitions, with none or a clashing one) get theirs as well.
     QSet<quint64> seen;
     for (const platform::ObjectPtr& token : customAttributes_) {
-        const auto registry = registryToken(token);
+        const auto registry = matchToken(token);
         if (!registry)
             continue;
-        std::optional<quint64> identifier = registry->customTokenIdentifier();
+        std::optional<quint64> identifier = registry->identifier();
         if (!identifier || seen.contains(*identifier)) {
             do
                 identifier = _generateRandomCustomTokenIdentifier();
             while (seen.contains(*identifier));
-            registry->setCustomTokenIdentifier(identifier);
+            registry->setIdentifier(identifier);
         }
         seen.insert(*identifier);
     }

@@ -2,7 +2,7 @@
 
 #include "tests/model/rules/ConditionTestSupport.h"
 
-#include "model/tokens/RegistryToken.h"
+#include "model/tokens/FormatToken.h"
 
 #include "platform/core/FerloException.h"
 
@@ -39,22 +39,12 @@ public:
 };
 
 // A tag token as the actions see it: only its sub-tokens matter here.
-class FakeTagToken final : public platform::Object, public ComVantorel_FerloRegistryToken {
-public:
-    explicit FakeTagToken(Array subTokens) : subTokens_(std::move(subTokens)) {}
-    QString className() const override { return QStringLiteral("FakeTagToken"); }
-    QString registryName() const override { return QStringLiteral("Tag"); }
-    bool isMatchToken() const override { return false; }
-    ObjectPtr sourceToken() const override { return nullptr; }
-    void setSourceToken(const ObjectPtr&) override {}
-    std::optional<quint64> customTokenIdentifier() const override { return std::nullopt; }
-    void setCustomTokenIdentifier(std::optional<quint64>) override {}
-    Array subTokens() const override { return subTokens_; }
-    void setSubTokens(const Array& subTokens) override { subTokens_ = subTokens; }
-
-private:
-    Array subTokens_;
-};
+std::shared_ptr<ComVantorel_FerloFormatToken> tagToken(const Array& subTokens)
+{
+    auto token = ComVantorel_FerloFormatToken::initWithName(QStringLiteral("Tag"));
+    token->setSubTokens(subTokens);
+    return token;
+}
 
 // A kind nobody registered with the class registry.
 class UnregisteredAction final : public Action {
@@ -325,8 +315,8 @@ TEST_F(ActionTest, TokenListsComeFromPatternsOrFromTagSubTokens)
     const ObjectPtr invoiceRef2 = refer(invoice);
     const ObjectPtr yearRef = refer(year);
     const Array pattern{"Scan ", invoiceRef1, invoice, invoiceRef2, yearRef, " done"};
-    const Array tags{std::make_shared<FakeTagToken>(Array{invoiceRef1, "x"}), "plain",
-                     std::make_shared<FakeTagToken>(Array{yearRef, invoiceRef2})};
+    const Array tags{tagToken(Array{invoiceRef1, "x"}), "plain",
+                     tagToken(Array{yearRef, invoiceRef2})};
 
     const struct {
         const char* name;

@@ -5,7 +5,7 @@
 #include "pemmet/Logging.h"
 #include "platform/core/Value.h"
 #include "tests/model/files/FileTreeFixture.h"
-#include "tests/pemmet/LogCapture.h"
+#include "tests/model/files/LogCapture.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -84,6 +84,3 @@ protected:
 
     QString root;
 };
-
-// Collects the log lines written while it lives.
-using LogCapture = PemmetLogCapture;

@@ -340,10 +340,9 @@ TEST_F(CustomOperatorsTest, PatternOperatorsUseTheMatchingSeamOnDecomposedNames)
     EXPECT_FALSE(perform("ferloContainsObjectThatMatchesPattern:", Value(Array{str("plain")}), pattern));
     EXPECT_FALSE(perform("ferloContainsObjectThatMatchesPattern:", str("r\u00e9sum\u00e9"), pattern));
 
-    // Patterns made of pattern tokens are not available yet: a clear rule error.
-    const auto [name, reason] = thrown([] { perform("ferloMatchesPattern:", str("a"), Value(Array{str("token")})); });
-    EXPECT_EQ(name, ComVantorel_FerloFileData::ruleEvaluationException);
-    EXPECT_TRUE(reason.contains(QStringLiteral("not available yet"))) << reason.toStdString();
+    // A list of pattern elements is matched as a pattern made of them.
+    EXPECT_TRUE(perform("ferloMatchesPattern:", str("Token"), Value(Array{str("token")})));
+    EXPECT_FALSE(perform("ferloMatchesPattern:", str("a"), Value(Array{str("token")})));
     EXPECT_EQ(thrown([] { perform("ferloMatchesPattern:", str("a"), Value(3)); }).first,
               ComVantorel_FerloFileData::ruleEvaluationException);
 }

@@ -8,7 +8,8 @@
 #include "model/rules/CompoundPredicate.h"
 #include "model/rules/RuleMatchRecord.h"
 #include "model/tokens/ConditionToken.h"
-#include "model/tokens/RegistryToken.h"
+#include "model/tokens/MatchToken.h"
+#include "model/tokens/Registration.h"
 #include "platform/core/KeyedArchiveLayout.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
@@ -59,108 +60,25 @@ public:
     QStringList tags;
 };
 
-// A custom token as the rule's token table and the conditions see it. A
-// match token defines the custom token inside a pattern; a format token
-// (not a match token) reads one. The source is held weakly and archived
-// conditionally, as the token classes do, so that a decoded condition's
-// token points at the decoded table.
-class TableToken final : public platform::Object,
-                         public ComVantorel_FerloConditionToken,
-                         public ComVantorel_FerloRegistryToken {
-public:
-    static QString archivedClassName() { return QStringLiteral("FerloTestTableToken"); }
-    static void registerClass()
+// The rule's custom tokens as the token classes make them: a match token
+// defines a custom token inside a pattern; a format token reads one.
+struct TableToken {
+    using Match = ComVantorel_FerloMatchToken;
+    static void registerClass() { ferloRegisterTokenClasses(); }
+    static std::shared_ptr<Match> match(const QString& name, std::optional<quint64> identifier = std::nullopt)
     {
-        static std::once_flag once;
-        std::call_once(once, [] {
-            // Both families, so that it may stand in conditions and in the table.
-            platform::ClassRegistry::add<TableToken>(
-                {QStringLiteral("ComVantorel_FerloMatchToken"), QStringLiteral("ComVantorel_FerloFormatToken")});
-        });
-    }
-    static std::shared_ptr<TableToken> match(const QString& name, std::optional<quint64> identifier = std::nullopt)
-    {
-        auto token = std::make_shared<TableToken>();
-        token->name_ = name;
-        token->match_ = true;
-        token->identifier_ = identifier;
+        auto token = Match::initWithName(name, QString(), QString(), 0);
+        token->setCaptureToken(true);
+        token->setCustomTokenType(Match::customText);
+        token->setIdentifier(identifier);
         return token;
     }
-    static std::shared_ptr<TableToken> reading(const QString& name, const platform::ObjectPtr& source)
+    static std::shared_ptr<ComVantorel_FerloFormatToken> reading(const QString& name, const platform::ObjectPtr& source)
     {
-        auto token = std::make_shared<TableToken>();
-        token->name_ = name;
-        token->source_ = source;
+        auto token = ComVantorel_FerloFormatToken::initWithName(name);
+        token->setSourceToken(source);
         return token;
     }
-
-    // platform::Object
-    QString className() const override { return archivedClassName(); }
-    QString description() const override { return name_; }
-    platform::ObjectPtr copy() const override
-    {
-        auto token = std::make_shared<TableToken>();
-        token->name_ = name_;
-        token->match_ = match_;
-        token->identifier_ = identifier_;
-        token->source_ = source_;
-        token->subTokens_ = subTokens_.copy();
-        return token;
-    }
-    void encodeWithCoder(platform::KeyedArchiver& coder) const override
-    {
-        coder.encodeObject(QStringLiteral("name"), Value(name_));
-        coder.encodeBool(QStringLiteral("match"), match_);
-        if (identifier_)
-            coder.encodeInteger(QStringLiteral("identifier"), qint64(*identifier_));
-        coder.encodeConditionalObject(QStringLiteral("source"), source_.lock());
-    }
-    bool initWithCoder(platform::KeyedUnarchiver& coder) override
-    {
-        name_ = coder.decodeString(QStringLiteral("name"));
-        match_ = coder.decodeBool(QStringLiteral("match"));
-        if (coder.containsValue(QStringLiteral("identifier")))
-            identifier_ = quint64(coder.decodeInteger(QStringLiteral("identifier")));
-        source_ = coder.decodeObject(QStringLiteral("source")).toObject();
-        return true;
-    }
-
-    // ComVantorel_FerloConditionToken
-    QString name() const override { return name_; }
-    Value objectValue() const override { return value_; }
-    void setObjectValue(const Value& value) override { value_ = value; }
-    void resetMatchState() override { value_ = Value(); }
-    bool isCustomMatchToken() const override { return match_; }
-    bool isCaptureToken() const override { return false; }
-    bool isReferencingToken() const override { return !match_; }
-    quint64 customTokenType() const override { return match_ ? 1 : 0; }
-    std::shared_ptr<ComVantorel_FerloConditionToken> rootToken() const override
-    {
-        if (const auto source = std::dynamic_pointer_cast<TableToken>(source_.lock()))
-            return source->rootToken();
-        return std::dynamic_pointer_cast<ComVantorel_FerloConditionToken>(
-            std::const_pointer_cast<platform::Object>(shared_from_this()));
-    }
-    std::optional<std::pair<qint64, qint64>> capturedRange() const override { return std::nullopt; }
-    platform::ObjectPtr tokenForPredicates() override { return shared_from_this(); }
-
-    // ComVantorel_FerloRegistryToken
-    QString registryName() const override { return name_; }
-    bool isMatchToken() const override { return match_; }
-    platform::ObjectPtr sourceToken() const override { return source_.lock(); }
-    void setSourceToken(const platform::ObjectPtr& source) override { source_ = source; }
-    std::optional<quint64> customTokenIdentifier() const override { return identifier_; }
-    void setCustomTokenIdentifier(std::optional<quint64> identifier) override { identifier_ = identifier; }
-    Array subTokens() const override { return subTokens_; }
-    void setSubTokens(const Array& subTokens) override { subTokens_ = subTokens; }
-
-private:
-    QString name_;
-    bool match_ = false;
-    std::optional<quint64> identifier_;
-    std::weak_ptr<platform::Object> source_;
-    Array subTokens_;
-    Value value_;
 };
 
 // A rule's archive with some keys written over, as another writer or a
@@ -204,7 +122,7 @@ inline std::shared_ptr<TestStampAction> stamp(const char* parameter, const Dicti
 }
 
 // A condition whose match pattern holds `tokens`.
-inline PredicatePtr patternOf(const std::vector<std::shared_ptr<TableToken>>& tokens)
+inline PredicatePtr patternOf(const std::vector<std::shared_ptr<ComVantorel_FerloFormatToken>>& tokens)
 {
     Array pattern;
     for (const auto& token : tokens)
@@ -212,23 +130,23 @@ inline PredicatePtr patternOf(const std::vector<std::shared_ptr<TableToken>>& to
     return ruletest::leaf("displayName", ruletest::custom("ferloMatchesPattern:"), Value(pattern));
 }
 
-inline std::shared_ptr<ComVantorel_FerloRegistryToken> registry(const platform::ObjectPtr& token)
+inline std::shared_ptr<ComVantorel_FerloFormatToken> registry(const platform::ObjectPtr& token)
 {
-    return std::dynamic_pointer_cast<ComVantorel_FerloRegistryToken>(token);
+    return std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(token);
 }
 
 inline QStringList tableNames(const Rule& rule)
 {
     QStringList names;
     for (const platform::ObjectPtr& token : rule.customAttributes())
-        names << registry(token)->registryName();
+        names << registry(token)->name();
     return names;
 }
 
 inline platform::ObjectPtr tableEntry(const Rule& rule, const QString& name)
 {
     for (const platform::ObjectPtr& token : rule.customAttributes())
-        if (registry(token)->registryName() == name)
+        if (registry(token)->name() == name)
             return token;
     return nullptr;
 }

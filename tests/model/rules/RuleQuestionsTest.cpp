@@ -428,10 +428,10 @@ TEST_F(RuleTokens, WhatIsWrittenHasUniqueIdentifiersAndReadsBackAsOneTable)
     const QByteArray bytes = archived(Value(rule));
     QList<quint64> identifiers;
     for (const platform::ObjectPtr& token : rule->customAttributes()) {
-        const auto identifier = registry(token)->customTokenIdentifier();
-        ASSERT_TRUE(identifier.has_value()) << registry(token)->registryName().toStdString();
+        const auto identifier = registry(token)->identifier();
+        ASSERT_TRUE(identifier.has_value()) << registry(token)->name().toStdString();
         EXPECT_NE(*identifier, 0u);
-        EXPECT_FALSE(identifiers.contains(*identifier)) << registry(token)->registryName().toStdString();
+        EXPECT_FALSE(identifiers.contains(*identifier)) << registry(token)->name().toStdString();
         identifiers << *identifier;
     }
     EXPECT_EQ(identifiers.size(), 3);
@@ -441,8 +441,8 @@ TEST_F(RuleTokens, WhatIsWrittenHasUniqueIdentifiersAndReadsBackAsOneTable)
     ASSERT_TRUE(read);
     EXPECT_EQ(tableNames(*read), tableNames(*rule));
     for (const platform::ObjectPtr& token : read->customAttributes())
-        EXPECT_EQ(registry(token)->customTokenIdentifier(),
-                  registry(tableEntry(*rule, registry(token)->registryName()))->customTokenIdentifier());
+        EXPECT_EQ(registry(token)->identifier(),
+                  registry(tableEntry(*rule, registry(token)->name()))->identifier());
     for (const platform::ObjectPtr& token : read->customMatchTokens())
         EXPECT_TRUE(read->customAttributes().contains(registry(token)->sourceToken()));
 }
@@ -472,7 +472,7 @@ TEST_F(RuleTokens, EachEvaluationStartsFromClearedTokensAndTheRecordGetsWhatThey
 {
     const RulePtr rule = Rule::initWithName(QStringLiteral("Capture"));
     rule->registerToken(TableToken::match(QStringLiteral("Name")));
-    const auto entry = std::dynamic_pointer_cast<TableToken>(rule->customAttributes().front());
+    const auto entry = std::dynamic_pointer_cast<ComVantorel_FerloMatchToken>(rule->customAttributes().front());
     ASSERT_TRUE(entry);
     // What the token held when the condition looked at it.
     auto seen = std::make_shared<Value>();

@@ -1,0 +1,256 @@
+// The rendering steps of ComVantorel_FerloFormatToken.
+#include "model/tokens/FormatToken.h"
+
+#include "model/files/UserCalendar.h"
+#include "model/files/ValueWrapper.h"
+#include "model/tokens/DateFormatToken.h"
+#include "model/tokens/NumberFormatter.h"
+#include "model/tokens/TextReplacement.h"
+
+#include "pemmet/Logging.h"
+#include "pemmet/StringHelpers.h"
+#include "platform/core/DateComponentsValue.h"
+#include "platform/predicates/KeyValueSource.h"
+
+using platform::Value;
+using Token = ComVantorel_FerloFormatToken;
+using Subformat = ComVantorel_FerloSubformat;
+
+namespace {
+
+bool isDateClass(const Subformat& subformat);
+
+} // namespace
+
+Value Token::valueOfObjectForKey(const Value& object, const QString& key)
+{
+    Value value;
+    if (object.isDictionary())
+        value = object.toDictionary().value(key);
+    else if (const auto source = std::dynamic_pointer_cast<platform::KeyValueSource>(object.toObject()))
+        value = source->valueForKeyPath(key);
+    value = ComVantorel_FerloValueWrapper::unwrapped(value);
+    if (value.isDate() && value.toDate() == platform::Date::distantPast())
+        return {};
+    return value;
+}
+
+namespace {
+
+bool isDateClass(const Subformat& subformat)
+{
+    return subformat.kind == Subformat::Kind::Date
+        || (subformat.kind == Subformat::Kind::Tokens
+            && subformat.tokenClass == &ComVantorel_FerloDateFormatToken::formatClass());
+}
+
+// A run of decimal digits as ASCII digits.
+QString asciiDigits(QStringView run)
+{
+    QString digits;
+    digits.reserve(run.size());
+    for (const QChar c : run)
+        digits += QChar(u'0' + c.digitValue());
+    return digits;
+}
+
+} // namespace
+
+// ---- kinds of value
+
+bool Token::isTextValued() const
+{
+    if (const TokenPtr source = sourceToken_.lock())
+        return source->isTextValued();
+    return subformat_.kind == Subformat::Kind::String;
+}
+
+bool Token::isNumberValued() const
+{
+    if (const TokenPtr source = sourceToken_.lock())
+        return source->isNumberValued();
+    return subformat_.kind == Subformat::Kind::Number;
+}
+
+bool Token::isDateValued() const
+{
+    if (const TokenPtr source = sourceToken_.lock())
+        return source->isDateValued();
+    return isDateClass(subformat_);
+}
+
+bool Token::isListValued() const
+{
+    if (const TokenPtr source = sourceToken_.lock())
+        return source->isListValued();
+    return subformat_.isList;
+}
+
+// ---- value and rendering
+
+Value Token::valueWithContext(ComVantorel_FerloFormatContext& context) const
+{
+    if (const TokenPtr source = sourceToken_.lock())
+        return source->valueWithContext(context);
+    if (hasAlternateFormats()) {
+        if (alternateFormatIndex_ < 0 || alternateFormatIndex_ >= alternateFormatCount())
+            return {};
+        return valueOfObjectForKey(context.value, alternateFormatKeyAtIndex(alternateFormatIndex_));
+    }
+    const QString key = valueKey_.isNull() ? name() : valueKey_;
+    if (key.isEmpty())
+        return {};
+    return valueOfObjectForKey(context.value, key);
+}
+
+QString Token::formattedStringWithContext(ComVantorel_FerloFormatContext& context) const
+{
+    if (!formattedValue_.isNull())
+        return formattedValue_;
+    QString text = renderedValue(adjustedDate(valueWithContext(context)), context);
+    if (text.isEmpty() && !defaultValue_.isNull())
+        text = defaultValue_.isString() ? defaultValue_.toString() : defaultValue_.description();
+    return performTextReplacements(text);
+}
+
+Value Token::adjustedDate(const Value& value) const
+{
+    if (valueAdjustment_.isNull() || !value.isDate())
+        return value;
+    const auto components = valueAdjustment_.as<platform::DateComponentsValue>();
+    if (!components) {
+        PemmetLog(QStringLiteral("Unexpected object used for date adjustments: %1").arg(valueAdjustment_.description()));
+        return value;
+    }
+    const auto adjusted = ComVantorel_FerloUserCalendar::dateByAddingComponents(components->components(), value.toDate());
+    return adjusted ? Value(*adjusted) : value;
+}
+
+QString Token::renderedValue(Value value, ComVantorel_FerloFormatContext& context) const
+{
+    if (subformat_.kind == Subformat::Kind::Tokens && !subformat_.isList)
+        return formattedStringForSubtokenClass(*subformat_.tokenClass, value, context);
+    if (isListValued() && subformat_.isList && value.isArray())
+        return listText(value.toArray(), context);
+    if (isDateValued())
+        return formattedStringForSubtokenClass(ComVantorel_FerloDateFormatToken::formatClass(), value, context);
+    if (value.isString())
+        return formattedMixed(value.toString());
+    if (value.isNull())
+        return QString(QLatin1String(""));
+    if (isTextValued())
+        return formattedString(value.description());
+    if (isNumberValued())
+        return formattedNumber(value);
+    return value.description();
+}
+
+QString Token::listText(const platform::Array& list, ComVantorel_FerloFormatContext& context) const
+{
+    const qint64 count = list.count();
+    qint64 start = 0;
+    qint64 end = count;
+    if (listSelection_ != wholeList) {
+        start = listSelection_ < 0 ? listSelection_ + count : listSelection_;
+        end = std::min(count, start + 1);
+        if (start < 0 || start >= end)
+            return QString(QLatin1String(""));
+    }
+    const Subformat element = subformat_.elementSubformat();
+    QString text(QLatin1String(""));
+    for (qint64 i = start; i < end; ++i) {
+        if (i > start)
+            text += QStringLiteral(", ");
+        const Value item = ComVantorel_FerloValueWrapper::unwrapped(list.at(i));
+        if (element.kind == Subformat::Kind::Tokens)
+            text += formattedStringForSubtokenClass(*element.tokenClass, item, context);
+        else if (isDateValued())
+            text += formattedStringForSubtokenClass(ComVantorel_FerloDateFormatToken::formatClass(), item, context);
+        else if (isTextValued())
+            text += item.isString() ? formattedString(item.toString()) : QString();
+        else if (isNumberValued())
+            text += formattedNumber(item);
+        else
+            text += item.description();
+    }
+    return text;
+}
+
+QString Token::formattedStringForSubtokenClass(const ComVantorel_FerloFormatTokenClass& tokenClass, const Value& value,
+                                               const ComVantorel_FerloFormatContext& context) const
+{
+    return tokenClass.formattedStringFromTokens(subTokens_, value, context.options);
+}
+
+QString Token::formattedString(const QString& text) const
+{
+    return pemmetStringWithCase(text, stringCase_);
+}
+
+QString Token::formattedNumber(const Value& value) const
+{
+    ComVantorel_FerloNumberFormatter& formatter = numberFormatter();
+    formatter.setMinimumIntegerDigits(integerDigits_);
+    QString decimal;
+    if (value.isString()) {
+        decimal = value.toString();
+        if (integerDigits_ == 0 && decimal.startsWith(QLatin1Char('0')))
+            formatter.setMinimumIntegerDigits(static_cast<quint64>(decimal.size()));
+        // Text that is no decimal number stays as it is.
+        if (!ComVantorel_FerloNumberFormatter::isDecimalText(decimal))
+            return decimal;
+    } else if (value.isNumber()) {
+        decimal = ComVantorel_FerloNumberFormatter::decimalTextOfNumber(value);
+    } else {
+        return QString(QLatin1String(""));
+    }
+    if (!valueAdjustment_.isNull()) {
+        if (valueAdjustment_.isNumber()) {
+            if (const auto sum = ComVantorel_FerloNumberFormatter::decimalSum(decimal, valueAdjustment_))
+                decimal = *sum;
+        } else {
+            PemmetLog(QStringLiteral("Unexpected object used for numerical adjustments: %1")
+                          .arg(valueAdjustment_.description()));
+        }
+    }
+    if (const auto text = formatter.stringFromDecimalText(decimal))
+        return *text;
+    return formatter.stringFromNumber(value);
+}
+
+QString Token::formattedMixed(const QString& text) const
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    const qsizetype length = text.size();
+    while (i < length) {
+        const qsizetype otherStart = i;
+        while (i < length && !text[i].isLetter() && !text[i].isDigit())
+            ++i;
+        result += QStringView(text).mid(otherStart, i - otherStart);
+        if (i < length && text[i].isDigit()) {
+            const qsizetype digitStart = i;
+            while (i < length && text[i].isDigit())
+                ++i;
+            result += formattedNumber(asciiDigits(QStringView(text).mid(digitStart, i - digitStart)));
+        } else {
+            const qsizetype letterStart = i;
+            while (i < length && text[i].isLetter())
+                ++i;
+            result += QStringView(text).mid(letterStart, i - letterStart);
+        }
+    }
+    return formattedString(result);
+}
+
+QString Token::performTextReplacements(const QString& text) const
+{
+    if (textReplacements_.isEmpty())
+        return text;
+    QString result = ComVantorel_FerloTextReplacement::canonicalForm(text);
+    ComVantorel_FerloTextReplacement::ProtectedRanges protectedRanges;
+    for (const TextReplacementPtr& replacement : textReplacements_)
+        replacement->performReplacementInPlaceOnString(result, protectedRanges);
+    return result;
+}
