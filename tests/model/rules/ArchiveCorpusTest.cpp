@@ -12,6 +12,8 @@
 
 #include "model/files/FileData.h"
 #include "model/rules/RulesFile.h"
+#include "model/tokens/MatchToken.h"
+#include "model/tokens/Pattern.h"
 #include "model/tokens/TimeRecurrence.h"
 
 #include "platform/core/FerloException.h"
@@ -34,8 +36,9 @@ const QString corpusDir = QStringLiteral(FERLO_ARCHIVE_CORPUS_DIR);
 const QString compoundClass = ComVantorel_FerloCompoundPredicate::archivedClassName();
 const QString subpredicatesKey = QStringLiteral("subpredicates");
 
-// Three rules as the pane makes them: a grouped condition tested on
-// siblings, a recurring time, and "none of" over two conditions.
+// Four rules as the pane makes them: a grouped condition tested on
+// siblings, a recurring time, "none of" over two conditions, and a custom
+// token captured from the name.
 ComVantorel_FerloRuleSetPtr sampleSet()
 {
     using namespace ruletest;
@@ -64,6 +67,15 @@ ComVantorel_FerloRuleSetPtr sampleSet()
     none->setCriteria(platform::Array{Value(leaf("displayName", equalTo(), Value(QStringLiteral("n.txt")))),
                                       Value(leaf("displayName", equalTo(), Value(QStringLiteral("m.txt"))))});
     set->rules().append(Value(none));
+
+    // A custom token captured from the name: the pattern's token points
+    // (weakly) to the rule's own canonical token.
+    auto captured = stampRule(QStringLiteral("Captured"), QStringLiteral("IMG_1.jpg"));
+    const auto year = ComVantorel_FerloMatchToken::initCustomTokenWithName(QStringLiteral("Year"), 1);
+    const auto pattern = ComVantorel_FerloPattern::patternWithArray(platform::Array{Value(QStringLiteral("IMG_")), Value(year)});
+    captured->setCriteria(platform::Array{Value(leaf("displayName", custom("ferloMatchesPattern:"), Value(pattern)))});
+    captured->fixCustomMatchTokens();
+    set->rules().append(Value(captured));
     set->setLastModificationTime(platform::Date(700000000.0));
     return set;
 }
@@ -153,6 +165,16 @@ QList<std::pair<QString, QByteArray>> seeds()
         const QList<std::uint64_t> compounds = edit.entriesOfClass(compoundClass);
         edit.setElements(edit.referenceOf(compounds.value(1), subpredicatesKey), {compounds.value(0)});
         files.append({QStringLiteral("compounds-hold-each-other.archive"), edit.bytes()});
+    }
+    {
+        // Weak references back: the pattern's token and the rule's own one
+        // as each other's source, and the pattern's token as its own.
+        ArchiveEditing edit(archive);
+        const auto tokens = edit.entriesOfClass(ComVantorel_FerloMatchToken::archivedClassName());
+        edit.entry(tokens.value(1)).setValue(QStringLiteral("sourceToken"), platform::Uid{tokens.value(0)});
+        files.append({QStringLiteral("tokens-are-each-others-source.archive"), edit.bytes()});
+        edit.entry(tokens.value(0)).setValue(QStringLiteral("sourceToken"), platform::Uid{tokens.value(0)});
+        files.append({QStringLiteral("token-is-its-own-source.archive"), edit.bytes()});
     }
     for (const UnknownValue& change : unknownValues)
         files.append({QStringLiteral("unknown-value-%1-%2.archive").arg(change.key).arg(change.value),
@@ -269,6 +291,21 @@ TEST_F(ArchiveCorpus, ConditionsThatHoldThemselvesAreRefusedWithAClearError)
     }
 }
 
+TEST_F(ArchiveCorpus, TokensWhoseSourcesComeBackAreRefused)
+{
+    // Weak references, so the archive decodes as a graph; but a token asks
+    // its source everything, so a loop of sources is refused as clearly.
+    for (const QString& name : {QStringLiteral("tokens-are-each-others-source.archive"),
+                                QStringLiteral("token-is-its-own-source.archive")}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(corpusDir + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        platform::Error error;
+        EXPECT_FALSE(File::decode(file.readAll(), name, nullptr, &error));
+        EXPECT_TRUE(error.description.contains(QStringLiteral("lead back"))) << error.toString().toStdString();
+    }
+}
+
 TEST_F(ArchiveCorpus, EveryFileDecodesToASetOrACleanError)
 {
     const auto files = corpus();
@@ -279,7 +316,8 @@ TEST_F(ArchiveCorpus, EveryFileDecodesToASetOrACleanError)
     platform::Error error;
     const auto sample = File::decode(sampleArchive(), QStringLiteral("sample"), nullptr, &error);
     ASSERT_TRUE(sample) << error.toString().toStdString();
-    EXPECT_EQ(sample->ruleList().size(), 3u);
+    EXPECT_EQ(sample->ruleList().size(), 4u);
+    EXPECT_EQ(sample->ruleList()[3]->customAttributes().size(), 1);
     const auto deep = File::decode(nestedGroupsArchive(), QStringLiteral("deep"), nullptr, &error);
     ASSERT_TRUE(deep) << error.toString().toStdString();
     exercise(*deep);
@@ -317,8 +355,8 @@ TEST_F(UnknownStoredValues, TheRuleIsKeptAsStoredAndTheFoldersOtherRulesStillRun
         platform::Error error;
         const auto set = File::decode(bytes, QStringLiteral("changed"), nullptr, &error);
         ASSERT_TRUE(set) << error.toString().toStdString();
-        ASSERT_EQ(set->ruleList().size(), 3u);
-        for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(set->ruleList().size(), original->ruleList().size());
+        for (std::size_t i = 0; i < set->ruleList().size(); ++i) {
             const auto rule = set->ruleList()[i];
             const auto before = original->ruleList()[i];
             EXPECT_EQ(rule->name(), before->name());
@@ -355,7 +393,7 @@ TEST_F(UnknownStoredValues, TheRuleIsKeptAsStoredAndTheFoldersOtherRulesStillRun
                 << rewritten.storedTree(rewrittenRules[i]).description().toStdString();
         const auto again = File::decode(written, QStringLiteral("again"), nullptr, &error);
         ASSERT_TRUE(again) << error.toString().toStdString();
-        EXPECT_EQ(again->ruleList().size(), 3u);
+        EXPECT_EQ(again->ruleList().size(), original->ruleList().size());
     }
 }
 
