@@ -277,32 +277,27 @@ private:
     PemmetLogCapture log_; // every refused file is logged; the lines are not the point here
 };
 
-TEST_F(ArchiveCorpus, ConditionsThatHoldThemselvesAreRefusedWithAClearError)
+TEST_F(ArchiveCorpus, LoopsOfStrongReferencesOrOfSourceTokensAreRefusedWithAClearError)
 {
-    for (const QString& name : {QStringLiteral("compound-holds-itself.archive"),
-                                QStringLiteral("compounds-hold-each-other.archive")}) {
-        SCOPED_TRACE(name.toStdString());
-        QFile file(corpusDir + QLatin1Char('/') + name);
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"compound-holds-itself.archive", "cycle"},
+        {"compounds-hold-each-other.archive", "cycle"},
+        // Weak references, so these decode as a graph; but a token asks its
+        // source everything, so a loop of sources is refused as clearly.
+        {"tokens-are-each-others-source.archive", "lead back"},
+        {"token-is-its-own-source.archive", "lead back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile file(corpusDir + QLatin1Char('/') + QLatin1String(c.file));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         platform::Error error;
-        EXPECT_FALSE(File::decode(file.readAll(), name, nullptr, &error));
+        EXPECT_FALSE(File::decode(file.readAll(), file.fileName(), nullptr, &error));
         EXPECT_EQ(error.code, File::undecodableError);
-        EXPECT_TRUE(error.description.contains(QStringLiteral("cycle"))) << error.toString().toStdString();
-    }
-}
-
-TEST_F(ArchiveCorpus, TokensWhoseSourcesComeBackAreRefused)
-{
-    // Weak references, so the archive decodes as a graph; but a token asks
-    // its source everything, so a loop of sources is refused as clearly.
-    for (const QString& name : {QStringLiteral("tokens-are-each-others-source.archive"),
-                                QStringLiteral("token-is-its-own-source.archive")}) {
-        SCOPED_TRACE(name.toStdString());
-        QFile file(corpusDir + QLatin1Char('/') + name);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        platform::Error error;
-        EXPECT_FALSE(File::decode(file.readAll(), name, nullptr, &error));
-        EXPECT_TRUE(error.description.contains(QStringLiteral("lead back"))) << error.toString().toStdString();
+        EXPECT_TRUE(error.description.contains(QLatin1String(c.reason))) << error.toString().toStdString();
     }
 }
 
