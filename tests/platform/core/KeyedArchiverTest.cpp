@@ -76,6 +76,57 @@ public:
     static inline bool available = true;
 };
 
+// Reads a "level" up to 3; a higher one is a value it does not know, a
+// negative one is damage.
+class Leveled final : public Object {
+public:
+    static QString archivedClassName() { return QStringLiteral("TestLeveled"); }
+    QString className() const override { return archivedClassName(); }
+    void encodeWithCoder(KeyedArchiver& coder) const override { coder.encodeInteger(QStringLiteral("level"), level); }
+    bool initWithCoder(KeyedUnarchiver& coder) override
+    {
+        level = coder.decodeInteger(QStringLiteral("level"));
+        const Error error{QStringLiteral("test"), 1, QStringLiteral("level %1").arg(level)};
+        if (level > 3)
+            coder.failWithUnknownValue(error);
+        else if (level < 0)
+            coder.failWithError(error);
+        return level >= 0 && level <= 3;
+    }
+    qint64 level = 0;
+};
+
+// Holds a list of anything; keeps itself as stored when the list holds a
+// value it does not know.
+class Keeper final : public Object {
+public:
+    static QString archivedClassName() { return QStringLiteral("TestKeeper"); }
+    QString className() const override { return archivedClassName(); }
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        if (!stored.isEmpty())
+            coder.encodeArchivedFields(stored);
+        else
+            coder.encodeObject(QStringLiteral("items"), items);
+        coder.encodeObject(QStringLiteral("label"), QStringLiteral("written"));
+    }
+    bool initWithCoder(KeyedUnarchiver& coder) override
+    {
+        unknown = coder.decodeRecoveringFromUnknownValues([&] {
+            items = coder.decodeObject(QStringLiteral("items")).toArray();
+            return !coder.hasFailed();
+        });
+        if (unknown.isSet()) {
+            stored = coder.archivedObject();
+            items = Array();
+        }
+        return !coder.hasFailed();
+    }
+    Array items;
+    Error unknown;
+    KeyedArchivedObject stored;
+};
+
 const QStringList allowNodes{QStringLiteral("TestNode")};
 
 class KeyedArchiverTest : public ::testing::Test {
@@ -85,6 +136,8 @@ protected:
         ClassRegistry::add<Node>();
         ClassRegistry::add<Other>();
         ClassRegistry::add<Singleton>();
+        ClassRegistry::add<Leveled>();
+        ClassRegistry::add<Keeper>();
         ClassRegistry::registerAlias(QStringLiteral("OldTestNode"), QStringLiteral("TestNode"));
     }
 
@@ -437,6 +490,50 @@ TEST_F(KeyedArchiverTest, WalksOfTheDecodedGraphAreBounded)
         ASSERT_EQ(shared.count(), 2) << error.toString().toStdString();
         EXPECT_TRUE(shared.at(0).toArray().isSameObject(shared.at(1).toArray()));
     }
+}
+
+TEST_F(KeyedArchiverTest, AnObjectKeepsWhatItCannotReadAndWritesItBackUnchanged)
+{
+    const QStringList allowed{Keeper::archivedClassName(), Leveled::archivedClassName()};
+    const auto leveled = [](qint64 level) {
+        auto made = std::make_shared<Leveled>();
+        made->level = level;
+        return made;
+    };
+    const auto keeper = [](const Array& items) {
+        auto made = std::make_shared<Keeper>();
+        made->items = items;
+        return made;
+    };
+    const Array graph{keeper(Array{leveled(1), Array{leveled(9), "text"}}), keeper(Array{leveled(2)}), leveled(3)};
+    Error error;
+    const QByteArray data = KeyedArchiver::archivedData(graph, &error);
+    const Array back = KeyedUnarchiver::unarchivedObject(data, allowed, &error).toArray();
+    ASSERT_EQ(back.count(), 3) << error.toString().toStdString();
+    const auto kept = back.at(0).as<Keeper>();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->unknown.description, QStringLiteral("level 9"));
+    EXPECT_FALSE(kept->stored.isEmpty());
+    EXPECT_TRUE(back.at(1).as<Keeper>()->stored.isEmpty()) << "the decode goes on as if nothing happened";
+    EXPECT_EQ(back.at(1).as<Keeper>()->items.at(0).as<Leveled>()->level, 2);
+
+    // Written again, the kept object's stored fields come back as they were
+    // (its own new fields on top); read again, it is kept again.
+    const QByteArray again = KeyedArchiver::archivedData(back, &error);
+    int keepers = 0;
+    for (const Value& entry : PropertyList::read(again).toDictionary().value("$objects").toArray())
+        keepers += entry.toDictionary().contains("items") && entry.toDictionary().contains("label");
+    EXPECT_EQ(keepers, 2);
+    const Array twice = KeyedUnarchiver::unarchivedObject(again, allowed, &error).toArray();
+    ASSERT_EQ(twice.count(), 3) << error.toString().toStdString();
+    EXPECT_EQ(twice.at(0).as<Keeper>()->unknown.description, QStringLiteral("level 9"));
+
+    // Nobody keeps an unknown value at the top, and damage is never kept.
+    EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(KeyedArchiver::archivedData(leveled(9)), allowed, &error).isNull());
+    EXPECT_EQ(error.description, QStringLiteral("level 9"));
+    EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(KeyedArchiver::archivedData(keeper(Array{leveled(-1)})), allowed, &error)
+                    .isNull());
+    EXPECT_EQ(error.description, QStringLiteral("level -1"));
 }
 
 } // namespace
