@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QSet>
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <mutex>
 
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <link.h>
 #include <unistd.h>
 
@@ -182,4 +185,28 @@ void PemmetLogLoadAddressForSymbol(const QString& label, const void* symbol)
     PemmetLog(QStringLiteral("Load address of %1: %2 (%3)")
                   .arg(label, hexAddress(reinterpret_cast<quintptr>(info.dli_fbase)),
                        QString::fromLocal8Bit(info.dli_fname ? info.dli_fname : "")));
+}
+
+void PemmetLogCallStack()
+{
+    // Enough frames to reach from a decoder back to the program's entry;
+    // dladdr only reads the loader's tables, so nothing here can fault.
+    constexpr int maxFrames = 64;
+    void* frames[maxFrames];
+    const int count = backtrace(frames, maxFrames);
+    QStringList texts;
+    for (int i = 1; i < count; ++i) { // frame 0 is this function
+        Dl_info info{};
+        if (dladdr(frames[i], &info) == 0 || !info.dli_fbase) {
+            texts << hexAddress(reinterpret_cast<quintptr>(frames[i]));
+            continue;
+        }
+        const quintptr offset = reinterpret_cast<quintptr>(frames[i]) - reinterpret_cast<quintptr>(info.dli_fbase);
+        QString text = QFileInfo(QString::fromLocal8Bit(info.dli_fname ? info.dli_fname : "")).fileName()
+            + QLatin1Char('+') + hexAddress(offset);
+        if (info.dli_sname)
+            text += QStringLiteral(" (") + QString::fromLatin1(info.dli_sname) + QLatin1Char(')');
+        texts << text;
+    }
+    PemmetLog(QStringLiteral("Call stack: ") + texts.join(QStringLiteral(" | ")));
 }

@@ -67,3 +67,8 @@ void PemmetLogLoadAddress(const QString& label);
 // The same for the shared object that holds `symbol` (any function or
 // object address in it); logs that it is unknown when no image holds it.
 void PemmetLogLoadAddressForSymbol(const QString& label, const void* symbol);
+// Logs the calling thread's stack as one line ("Call stack: <frame> | ..."),
+// innermost first, each frame as its image's file name and the offset into
+// it ("ferloworker+0x1a2b3"), with the symbol when the image exports one.
+// With the load address above, the offsets map back to source lines.
+void PemmetLogCallStack();

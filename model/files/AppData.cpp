@@ -18,8 +18,17 @@ namespace {
 
 const QString aliasKey = QStringLiteral("alias");
 const QString desktopSuffix = QStringLiteral(".desktop");
+const QString bundleSuffix = QStringLiteral(".app");
 
 bool isDesktopFile(const QString& path) { return path.endsWith(desktopSuffix, Qt::CaseInsensitive); }
+
+// An application bundle copied over from another system ("Preview.app") is
+// named without its bundle extension, as users know it; any other file
+// name is kept whole.
+QString withoutBundleSuffix(const QString& fileName)
+{
+    return fileName.endsWith(bundleSuffix, Qt::CaseInsensitive) ? fileName.chopped(bundleSuffix.size()) : fileName;
+}
 
 const platform::XdgPaths& xdgPaths() { return ComVantorel_PemmetSystemInfo::sharedInstance()->xdgPaths(); }
 
@@ -99,7 +108,7 @@ QString ComVantorel_FerloAppData::nameForPath(const QString& path) const
         return QString();
     const QString fileName = QFileInfo(path).fileName();
     if (!isDesktopFile(path))
-        return fileName;
+        return withoutBundleSuffix(fileName);
     if (const std::optional<platform::DesktopEntry> entry = loadEntry(path, nullptr)) {
         const QString entryName = entry->name(messagesLocale());
         if (!entryName.isEmpty())

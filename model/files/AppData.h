@@ -57,8 +57,9 @@ public:
     virtual QString path() const;
     // The cached name; when none is cached, the name of what `path` names is
     // cached and answered: a `.desktop` file's Name (localised), else its file
-    // name without ".desktop", and a program file's whole file name. With no
-    // path: "Unknown App", not cached.
+    // name without ".desktop", and a program file's file name (without a
+    // final ".app", in any case). When that gives nothing, or with no path:
+    // "Unknown App", not cached.
     virtual QString name() const;
     // The entry's Icon (an icon-theme name or a file path), else the generic
     // program icon; "" when there is no path.

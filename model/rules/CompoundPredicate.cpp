@@ -5,6 +5,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
+#include "platform/predicates/PredicateArchiveError.h"
 #include "platform/predicates/Registration.h"
 
 #include <mutex>
@@ -84,8 +85,11 @@ bool ComVantorel_FerloCompoundPredicate::initWithCoder(platform::KeyedUnarchiver
 {
     if (!platform::CompoundPredicate::initWithCoder(coder))
         return false;
-    target_ = quint64(coder.decodeInteger(predicateTargetKey));
-    return true;
+    const qint64 target = coder.decodeInteger(predicateTargetKey);
+    if (target < 0 || quint64(target) > allSiblings)
+        return platform::refuseUnknownValue(coder, QStringLiteral("unknown compound target %1").arg(target));
+    target_ = quint64(target);
+    return !coder.hasFailed();
 }
 
 bool ComVantorel_FerloCompoundPredicate::evaluate(const platform::Value& object) const

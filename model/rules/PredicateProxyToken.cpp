@@ -213,7 +213,8 @@ void ComVantorel_FerloPredicateProxyToken::encodeWithCoder(platform::KeyedArchiv
 bool ComVantorel_FerloPredicateProxyToken::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     const Value name = coder.decodeObject(nameKey);
-    const Value source = coder.decodeObjectOfClasses(sourceTokenKey, {matchTokenClassName});
+    // The source token is held weakly, so it may be one that holds this token.
+    const Value source = coder.decodeWeakObjectOfClasses(sourceTokenKey, {matchTokenClassName});
     if (coder.hasFailed())
         return false;
     const auto sourceToken = std::dynamic_pointer_cast<ComVantorel_FerloConditionToken>(source.toObject());

@@ -108,6 +108,7 @@ void ComVantorel_FerloRule::setPredicateTarget(quint64 target)
 // its validity included, no longer holds.
 void ComVantorel_FerloRule::setCriteria(const platform::Array& criteria)
 {
+    forgetStored();
     criteria_ = criteria;
     invalidate();
     validate();
@@ -115,10 +116,19 @@ void ComVantorel_FerloRule::setCriteria(const platform::Array& criteria)
 
 void ComVantorel_FerloRule::setActions(const platform::Array& actions)
 {
+    forgetStored();
     actions_ = actions;
     _initializeActions();
     invalidate();
     validate();
+}
+
+// A rule kept as stored whose conditions or actions are replaced is the
+// rule the user made of it from now on.
+void ComVantorel_FerloRule::forgetStored()
+{
+    stored_ = platform::KeyedArchivedObject();
+    storedReason_.clear();
 }
 
 std::vector<ComVantorel_FerloRule::ActionPtr> ComVantorel_FerloRule::actionList() const
@@ -248,6 +258,8 @@ void ComVantorel_FerloRule::copyValuesBack(const ComVantorel_FerloRule& other)
     predicateTarget_ = other.predicateTarget_;
     criteria_ = other.criteria_;
     actions_ = other.actions_;
+    stored_ = other.stored_;
+    storedReason_ = other.storedReason_;
     _initializeActions();
     invalidate();
     validate();
@@ -261,7 +273,7 @@ bool ComVantorel_FerloRule::isEqual(const platform::Object& other) const
     if (rule == this)
         return true;
     const bool notesEqual = (note_.isNull() && rule->note_.isNull()) || note_ == rule->note_;
-    return name_ == rule->name_ && notesEqual && predicateType_ == rule->predicateType_
+    return name_ == rule->name_ && notesEqual && stored_ == rule->stored_ && predicateType_ == rule->predicateType_
         && predicateTarget_ == rule->predicateTarget_ && criteria_.isEqual(rule->criteria_)
         && actions_.isEqual(rule->actions_);
 }
@@ -302,6 +314,8 @@ platform::ObjectPtr ComVantorel_FerloRule::copy() const
     rule->setActions(actions);
     for (const platform::ObjectPtr& token : customAttributes_)
         rule->customAttributes_.append(token->deepCopy());
+    rule->stored_ = stored_;
+    rule->storedReason_ = storedReason_;
     rule->fixCustomMatchTokens();
     rule->validate();
     return rule;
@@ -311,6 +325,19 @@ platform::ObjectPtr ComVantorel_FerloRule::copy() const
 
 void ComVantorel_FerloRule::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
+    if (isKeptAsStored()) {
+        // As read, but with what the rule itself knows: its name, note, date
+        // and identifier (a copy has an identifier of its own).
+        coder.encodeArchivedFields(stored_);
+        coder.encodeObject(nameKey, platform::Value(name_));
+        if (dateLastModified_)
+            coder.encodeObject(dateLastModifiedKey, platform::Value(*dateLastModified_));
+        if (!note_.isNull())
+            coder.encodeObject(noteKey, platform::Value(note_));
+        coder.encodeObject(identifierKey, platform::Value(std::const_pointer_cast<platform::Uuid>(identifier_)));
+        dirty_ = false;
+        return;
+    }
     // Identifiers must be unique in what is written; fixing them is the
     // rule's own business, whoever asks for the archive.
     const_cast<ComVantorel_FerloRule*>(this)->fixCustomMatchTokens();
@@ -337,9 +364,8 @@ bool ComVantorel_FerloRule::initWithCoder(platform::KeyedUnarchiver& coder)
     const platform::Value name = coder.decodeObject(nameKey);
     const platform::Value date = coder.decodeObject(dateLastModifiedKey);
     const platform::Value note = coder.decodeObject(noteKey);
-    const platform::Value target = coder.decodeObject(predicateTargetKey);
     if ((!name.isNull() && !name.isString()) || (!date.isNull() && !date.isDate())
-        || (!note.isNull() && !note.isString()) || (!target.isNull() && !target.isNumber())) {
+        || (!note.isNull() && !note.isString())) {
         coder.failWithError(damaged(QStringLiteral("a field holds a value of the wrong kind")));
         return false;
     }
@@ -347,22 +373,14 @@ bool ComVantorel_FerloRule::initWithCoder(platform::KeyedUnarchiver& coder)
     note_ = note.isNull() ? QString() : note.toString();
     if (date.isDate())
         dateLastModified_ = date.toDate();
-    const qint64 type = coder.decodeInteger(predicateTypeKey);
-    const qint64 targetValue = target.toInteger();
-    if (type < 0 || static_cast<quint64>(type) > lastCompoundType || targetValue < 0
-        || static_cast<quint64>(targetValue) > lastTarget) {
-        coder.failWithError(damaged(QStringLiteral("unknown condition type or target")));
-        return false;
-    }
-    predicateType_ = static_cast<quint64>(type);
-    predicateTarget_ = static_cast<quint64>(targetValue);
     active_ = coder.decodeBool(isActiveKey);
-    if (!decodeCriteria(coder) || !decodeActions(coder) || !decodeCustomAttributes(coder))
-        return false;
-
     identifier_ = coder.decodeObjectOfClasses(identifierKey, {platform::Uuid::archivedClassName()}).as<platform::Uuid>();
+    const platform::Error unknownValue =
+        coder.decodeRecoveringFromUnknownValues([&] { return decodeConditionsAndActions(coder); });
     if (coder.hasFailed())
         return false;
+    if (unknownValue.isSet())
+        keepAsStored(coder, unknownValue);
     if (!identifier_) {
         identifier_ = platform::Uuid::make();
         dirty_ = true;
@@ -373,6 +391,41 @@ bool ComVantorel_FerloRule::initWithCoder(platform::KeyedUnarchiver& coder)
     invalidate();
     validate();
     return true;
+}
+
+bool ComVantorel_FerloRule::decodeConditionsAndActions(platform::KeyedUnarchiver& coder)
+{
+    const platform::Value target = coder.decodeObject(predicateTargetKey);
+    if (!target.isNull() && !target.isNumber()) {
+        coder.failWithError(damaged(QStringLiteral("a field holds a value of the wrong kind")));
+        return false;
+    }
+    const qint64 type = coder.decodeInteger(predicateTypeKey);
+    const qint64 targetValue = target.toInteger();
+    if (type < 0 || static_cast<quint64>(type) > lastCompoundType || targetValue < 0
+        || static_cast<quint64>(targetValue) > lastTarget) {
+        coder.failWithUnknownValue(damaged(QStringLiteral("unknown condition type %1 or target %2").arg(type).arg(targetValue)));
+        return false;
+    }
+    predicateType_ = static_cast<quint64>(type);
+    predicateTarget_ = static_cast<quint64>(targetValue);
+    return decodeCriteria(coder) && decodeActions(coder) && decodeCustomAttributes(coder);
+}
+
+// Keeps the rule as the archive stores it: what was read of its conditions
+// and actions is dropped, and "any of no conditions" never matches.
+void ComVantorel_FerloRule::keepAsStored(platform::KeyedUnarchiver& coder, const platform::Error& unknownValue)
+{
+    stored_ = coder.archivedObject();
+    storedReason_ = QStringLiteral("The rule \"%1\" holds a setting this version of Ferlo does not know, so it is "
+                                   "kept unchanged and does not run (%2).")
+                        .arg(name_, unknownValue.description);
+    PemmetLog(storedReason_);
+    predicateType_ = platform::CompoundPredicate::Or;
+    predicateTarget_ = ComVantorel_FerloCompoundPredicate::file;
+    criteria_ = platform::Array();
+    actions_ = platform::Array();
+    customAttributes_.clear();
 }
 
 bool ComVantorel_FerloRule::decodeCriteria(platform::KeyedUnarchiver& coder)

@@ -5,6 +5,8 @@
 #include "model/rules/MatchedRule.h"
 
 #include "platform/core/Date.h"
+#include "platform/core/Error.h"
+#include "platform/core/KeyedArchivedObject.h"
 #include "platform/core/Object.h"
 #include "platform/core/Uuid.h"
 #include "platform/core/Value.h"
@@ -67,6 +69,13 @@ using ComVantorel_FerloRulePtr = std::shared_ptr<ComVantorel_FerloRule>;
 // others are logged ("Insecure selector found in rule <name> predicate:
 // <condition>") and kept, disabled, so that nothing of the rule is lost.
 // Archives that name the compound "FerloCompoundPredicate" decode too.
+//
+// A rule whose archive holds a stored value this version does not know (a
+// type or target out of range, anywhere in its conditions or actions, a
+// time of day no clock shows) is kept as stored rather than failing the
+// whole rules file: it keeps its name, note, date and identifier, has no
+// conditions or actions, never matches, is invalid (invalidReason() tells
+// why), and is written back as it was read, so nothing of it is lost.
 //
 // Thread use: one thread at a time; the caches are guarded so that the
 // pane's background work can ask for the signature or search text.
@@ -160,6 +169,9 @@ public:
     std::vector<ActionPtr> alwaysRunActions() const;
     bool usesSize() const;
     bool isValid() const;
+    // Why a rule kept as stored cannot run; "" for every other rule.
+    QString invalidReason() const { return storedReason_; }
+    bool isKeptAsStored() const { return !stored_.isEmpty(); }
     void validate();
     void invalidate();
     QString searchText() const;
@@ -235,6 +247,9 @@ private:
     void _initializeActions();
     // The comparisons of the criteria, at every level, in order.
     std::vector<platform::PredicatePtr> allNodes() const;
+    bool decodeConditionsAndActions(platform::KeyedUnarchiver& coder);
+    void keepAsStored(platform::KeyedUnarchiver& coder, const platform::Error& unknownValue);
+    void forgetStored();
     bool decodeCriteria(platform::KeyedUnarchiver& coder);
     bool decodeActions(platform::KeyedUnarchiver& coder);
     bool decodeCustomAttributes(platform::KeyedUnarchiver& coder);
@@ -251,5 +266,7 @@ private:
     TokenList customAttributes_;
     std::shared_ptr<const platform::Uuid> identifier_;
     mutable bool dirty_ = false;
+    platform::KeyedArchivedObject stored_; // empty unless kept as stored
+    QString storedReason_;
     std::unique_ptr<Caches> caches_;
 };

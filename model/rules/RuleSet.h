@@ -99,9 +99,9 @@ public:
     static ComVantorel_FerloRuleSetPtr readRuleSetFromFile(const QString& path, bool* isDirty, platform::Error* error);
     // Reads the folder's set again; a shared file changed elsewhere replaces
     // the rules of every folder syncing with it. When both the shared file
-    // and the cached rules changed since the last sync, `handler` decides
-    // (without a handler the cached rules are kept and will be written to
-    // the shared file: nothing is lost either way).
+    // and the cached rules changed since the last sync, `handler` decides;
+    // without a handler the copy read again is taken (as when syncing with
+    // an existing file, whose rules are meant to replace the folder's).
     static bool refreshRuleSetForFolder(const FolderPtr& folder, platform::Error* error,
                                         const ConflictHandler& handler = {});
     // Makes the folder sync with the existing rules file at `path`, taking its rules.

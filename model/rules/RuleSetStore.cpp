@@ -429,6 +429,14 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
         failure = platform::posixError(EINVAL, QStringLiteral("The rules have no folder to be saved for"));
         return failed();
     }
+    const auto createFolderFor = [&](const QString& path) {
+        if (ComVantorel_FerloRulesFile::createFolderFor(path, &failure))
+            return true;
+        PemmetLog(QStringLiteral("Could not create directories for path %1: %2").arg(path, failure.description));
+        return false;
+    };
+    if (!createFolderFor(localPath))
+        return failed();
     const platform::Date now = platform::Clock::currentDate();
     if (dirtyMask_ & (localFileBit | sharedFileBit)) {
         lastModificationTime_ = now;
@@ -448,6 +456,8 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
                 failure = ComVantorel_FerloRulesFile::error(
                     ComVantorel_FerloRulesFile::sharedFileUnreadableError,
                     QStringLiteral("The shared rules file %1 cannot be found.").arg(rulesFile_->lastResolvedPath()));
+            if (!sharedPath.isEmpty() && !createFolderFor(sharedPath))
+                return failed();
             if (sharedPath.isEmpty() || !ComVantorel_FerloRulesFile::write(sharedPath, bytes, &failure)) {
                 PemmetLog(QStringLiteral("Error writing out ruleset to path %1: %2")
                               .arg(sharedPath, failure.description));

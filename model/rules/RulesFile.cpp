@@ -24,16 +24,17 @@ QByteArray digestOf(const QByteArray& archive)
     return QCryptographicHash::hash(archive, QCryptographicHash::Sha256);
 }
 
-bool makeFolderFor(const QString& path, platform::Error* error)
+} // namespace
+
+bool ComVantorel_FerloRulesFile::createFolderFor(const QString& path, platform::Error* error)
 {
     const QString folder = QFileInfo(path).absolutePath();
+    errno = 0;
     if (QDir().mkpath(folder))
         return true;
     return platform::fail(error, platform::posixError(errno ? errno : EACCES,
                                                       QStringLiteral("Could not create the folder %1").arg(folder)));
 }
-
-} // namespace
 
 platform::Error ComVantorel_FerloRulesFile::error(long long code, const QString& description)
 {
@@ -159,6 +160,8 @@ std::shared_ptr<ComVantorel_FerloRuleSet> ComVantorel_FerloRulesFile::decode(con
     if (decodeError.isSet()) {
         PemmetLog(QStringLiteral("Caught exception while trying to unarchive rules from file %1: %2")
                       .arg(path, decodeError.description));
+        PemmetLogLoadAddressForSymbol(QStringLiteral("Ferlo"), reinterpret_cast<const void*>(&decode));
+        PemmetLogCallStack();
         platform::fail(error, ComVantorel_FerloRulesFile::error(undecodableError, decodeError.description));
         return nullptr;
     }
@@ -182,7 +185,7 @@ bool ComVantorel_FerloRulesFile::write(const QString& path, const QByteArray& by
 {
     if (path.isEmpty())
         return platform::fail(error, platform::posixError(ENOENT, QStringLiteral("No rules file path")));
-    return makeFolderFor(path, error) && platform::AtomicFile::write(path, bytes, error);
+    return createFolderFor(path, error) && platform::AtomicFile::write(path, bytes, error);
 }
 
 bool ComVantorel_FerloRulesFile::exportRuleSet(const ComVantorel_FerloRuleSet& set, const QString& path,

@@ -22,7 +22,8 @@ class ComVantorel_FerloRuleSet;
 // Errors, in the "Ferlo" domain:
 //   900 "Rules failed integrity check and are possibly corrupted." (digest
 //       mismatch, or a header cut short: a file still being synced)
-//   901 the decoder's reason; "Rules file contained no rules." for an
+//   901 the decoder's reason (logged with the reader's load address and
+//       the call stack); "Rules file contained no rules." for an
 //       archive without a root; "Rule versions do not match internally.
 //       Rules may have been tampered with." when the header's version is not
 //       the archive's own
@@ -65,6 +66,8 @@ public:
     static std::shared_ptr<ComVantorel_FerloRuleSet> decode(const QByteArray& bytes, const QString& path,
                                                            bool* isDirty, platform::Error* error);
 
+    // Makes the folder that holds `path`, with every folder above it.
+    static bool createFolderFor(const QString& path, platform::Error* error);
     // Writes `bytes` to `path` atomically, making its folder first.
     static bool write(const QString& path, const QByteArray& bytes, platform::Error* error);
     // Writes the set as an export (a bare archive) to `path`, atomically.

@@ -335,7 +335,8 @@ bool Token::initWithCoder(platform::KeyedUnarchiver& coder)
     const Value adjustment
         = coder.decodeObjectOfClasses(valueAdjustmentKey, {platform::DateComponentsValue::archivedClassName()});
     const Value defaultValue = coder.decodeObject(defaultValueKey);
-    const Value source = coder.decodeObjectOfClasses(sourceTokenKey, {matchTokenClassName});
+    // The source token is held weakly, so it may be one that holds this token.
+    const Value source = coder.decodeWeakObjectOfClasses(sourceTokenKey, {matchTokenClassName});
     if (coder.hasFailed())
         return false;
     if (!name.isNull() && !name.isString()) {
@@ -372,6 +373,16 @@ bool Token::initWithCoder(platform::KeyedUnarchiver& coder)
     valueAdjustment_ = adjustment;
     defaultValue_ = defaultValue;
     setSourceToken(source.toObject());
+    // Every question a token answers follows its source tokens: a chain that
+    // comes back to it (only a crafted archive holds one) would never end.
+    // The token that closes such a chain is always the last one decoded, so
+    // checking each token's own chain finds every loop.
+    TokenPtr step = sourceToken_.lock();
+    for (int length = 0; step; ++length, step = step->sourceToken_.lock())
+        if (step.get() == this || length >= maximumSourceChain) {
+            failDecode(coder, QStringLiteral("The source tokens of token %1 lead back to it.").arg(name_));
+            return false;
+        }
     takePrototypeFields();
     return !coder.hasFailed();
 }

@@ -458,8 +458,11 @@ static bool decodeSet(platform::KeyedUnarchiver& coder, const QString& key, Inde
                   .arg(last)
                   .arg(set->indexesDescription());
     if (!why.isEmpty()) {
-        coder.failWithError(
-            {QString::fromLatin1(platform::keyedarchive::errorDomain), platform::keyedarchive::errorCodeCorrupt, why});
+        const platform::Error error{QString::fromLatin1(platform::keyedarchive::errorDomain),
+                                    platform::keyedarchive::errorCodeCorrupt, why};
+        // Numbers out of range are a value this program does not know; a
+        // set of another kind is damage.
+        set ? coder.failWithUnknownValue(error) : coder.failWithError(error);
         return false;
     }
     *out = set ? *set : IndexSet();
@@ -471,7 +474,7 @@ bool ComVantorel_FerloTimeRecurrence::initWithCoder(platform::KeyedUnarchiver& c
     const qint64 hour = coder.decodeInteger(hourKey);
     const qint64 minute = coder.decodeInteger(minuteKey);
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
-        coder.failWithError(
+        coder.failWithUnknownValue(
             {QString::fromLatin1(platform::keyedarchive::errorDomain), platform::keyedarchive::errorCodeCorrupt,
                 QStringLiteral("A time recurrence's time of day %1:%2 is out of range.").arg(hour).arg(minute)});
         return false;

@@ -15,6 +15,9 @@ inline constexpr long long errorCodeCorrupt = 4864;       // unreadable, refused
 inline constexpr long long errorCodeCannotArchive = 4866; // a value that cannot be archived
 // Deeper object graphs are refused both ways, so hostile input cannot exhaust the stack.
 inline constexpr int maxNesting = 512;
+// A decoded graph that shares entries can be far larger to walk (to hash,
+// compare or describe) than it is to store; one larger than this is refused.
+inline constexpr unsigned long long maxUnfoldedObjects = 1ull << 22;
 
 // The $classes chain of the value classes the archiver writes itself.
 inline QStringList builtInChain(const QString& name)

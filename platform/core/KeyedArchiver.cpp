@@ -229,6 +229,88 @@ void KeyedArchiver::encodeConditionalObject(const QString& key, const ObjectPtr&
     d_->current().setValue(key, Uid{uid});
 }
 
+namespace {
+
+// Copies stored entries into the archive being written, each once, with
+// their references renumbered; iterative, so no stored graph can run deep.
+class StoredEntryCopy {
+public:
+    StoredEntryCopy(const KeyedArchivedObject& stored, std::vector<Value>& objects)
+        : stored_(stored), objects_(objects)
+    {
+    }
+
+    // The stored value with every reference in it renumbered (entries are
+    // dictionaries holding references, lists of them and plain values).
+    Value renumbered(const Value& value, int level = 0)
+    {
+        if (value.isUid())
+            return Uid{uidFor(value.toUid().index)};
+        if (level >= 2) // deeper containers are no part of the layout
+            return value;
+        if (value.isArray()) {
+            Array copy;
+            for (const Value& element : value.toArray())
+                copy.append(renumbered(element, level + 1));
+            return copy;
+        }
+        if (value.isDictionary()) {
+            Dictionary copy;
+            for (const auto& [key, element] : value.toDictionary())
+                copy.setValue(key, renumbered(element, level + 1));
+            return copy;
+        }
+        return value;
+    }
+
+    // Copies every entry reached so far, and what those reach in turn.
+    void copyPending()
+    {
+        while (!pending_.empty()) {
+            const std::uint64_t from = pending_.back();
+            pending_.pop_back();
+            objects_[copied_.value(from)] = renumbered(stored_.objects.at(static_cast<qsizetype>(from)));
+        }
+    }
+
+private:
+    std::uint64_t uidFor(std::uint64_t from)
+    {
+        if (from == stored_.uid || from >= static_cast<std::uint64_t>(stored_.objects.count()))
+            return 0;
+        const Value& entry = stored_.objects.at(static_cast<qsizetype>(from));
+        if (entry.isString() && entry.toString() == QLatin1String(nullMarker))
+            return 0;
+        const auto it = copied_.constFind(from);
+        if (it != copied_.cend())
+            return *it;
+        objects_.push_back(Value(QString::fromLatin1(nullMarker)));
+        const std::uint64_t to = objects_.size() - 1;
+        copied_.insert(from, to);
+        pending_.push_back(from);
+        return to;
+    }
+
+    const KeyedArchivedObject& stored_;
+    std::vector<Value>& objects_;
+    QHash<std::uint64_t, std::uint64_t> copied_;
+    std::vector<std::uint64_t> pending_;
+};
+
+} // namespace
+
+void KeyedArchiver::encodeArchivedFields(const KeyedArchivedObject& stored)
+{
+    if (stored.uid >= static_cast<std::uint64_t>(stored.objects.count()))
+        return;
+    StoredEntryCopy copy(stored, d_->objects);
+    const Dictionary entry = stored.objects.at(static_cast<qsizetype>(stored.uid)).toDictionary();
+    for (const auto& [key, value] : entry)
+        if (key != QLatin1String("$class"))
+            d_->current().setValue(key, copy.renumbered(value, 1));
+    copy.copyPending();
+}
+
 void KeyedArchiver::encodeBool(const QString& key, bool value) { d_->current().setValue(key, value); }
 
 void KeyedArchiver::encodeInteger(const QString& key, qint64 value) { d_->current().setValue(key, value); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/core/KeyedArchivedObject.h"
 #include "platform/core/Value.h"
 
 #include <QByteArray>
@@ -36,6 +37,11 @@ public:
     void encodeBool(const QString& key, bool value);
     void encodeInteger(const QString& key, qint64 value);
     void encodeDouble(const QString& key, double value);
+    // Writes the fields of `stored` (its class aside) as they were read, with
+    // everything they refer to, into the object being encoded; fields encoded
+    // afterwards replace stored ones of the same key. A reference back to the
+    // stored object itself, or outside its table, is written as nil.
+    void encodeArchivedFields(const KeyedArchivedObject& stored);
 
     // The finished archive of everything encoded at the top level so far.
     QByteArray finishEncoding(Error* error = nullptr);

@@ -6,6 +6,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -42,13 +43,29 @@ QStringList KeyedUnarchiver::standardValueClasses()
 }
 
 struct KeyedUnarchiver::State {
+    enum class Reference { Strong, Weak };
+    // How far a walk of an entry's decoded graph goes: the longest chain of
+    // references below it (its height) and the number of entries a walk
+    // that does not remember what it saw visits (its unfolded size, which
+    // shared entries multiply).
+    struct Extent {
+        int height = 0;
+        quint64 size = 0;
+    };
+
     Array objects;
     QStringList allowed;
     QHash<std::uint64_t, Value> decoded;
-    QSet<std::uint64_t> openCollections;
+    QHash<std::uint64_t, Extent> extents; // of the entries in `decoded`
+    // Entries being decoded: every one holds, directly or not, the entry
+    // decoded now, so a strong reference to one would close a cycle.
+    QSet<std::uint64_t> open;
+    std::vector<Extent> frames; // what the references of each open entry reach
     std::vector<Dictionary> stack;
+    std::vector<std::uint64_t> stackUids; // of the objects whose entries are on the stack
     Error error;
     bool failed = false;
+    bool failedOnUnknownValue = false;
     int depth = 0;
 
     Value corrupt(const QString& text)
@@ -60,13 +77,32 @@ struct KeyedUnarchiver::State {
         return Value();
     }
 
-    Value decodeUid(std::uint64_t uid, KeyedUnarchiver& coder);
+    Value decodeUid(std::uint64_t uid, KeyedUnarchiver& coder, Reference reference = Reference::Strong);
     Value decodeEntry(std::uint64_t uid, KeyedUnarchiver& coder);
     QString className(const Dictionary& entry);
     Value decodeBuiltIn(BuiltIn kind, std::uint64_t uid, const Dictionary& entry, KeyedUnarchiver& coder);
     Value decodeInstance(const QString& name, std::uint64_t uid, const Dictionary& entry, KeyedUnarchiver& coder);
     Value decodeReference(const Value& reference, KeyedUnarchiver& coder);
+    void reach(const Extent& child);
+    Value decodeKey(const QString& key, const QStringList& alsoAllowed, Reference reference, KeyedUnarchiver& coder);
 };
+
+namespace {
+
+// Marks an entry as being decoded for as long as it lives.
+class OpenEntry {
+public:
+    OpenEntry(QSet<std::uint64_t>& open, std::uint64_t uid) : open_(open), uid_(uid) { open_.insert(uid_); }
+    ~OpenEntry() { open_.remove(uid_); }
+    OpenEntry(const OpenEntry&) = delete;
+    OpenEntry& operator=(const OpenEntry&) = delete;
+
+private:
+    QSet<std::uint64_t>& open_;
+    std::uint64_t uid_;
+};
+
+} // namespace
 
 // The name to decode an entry as: the first name of its class chain that is a
 // value class or a registered class (directly or through an alias).
@@ -130,9 +166,7 @@ Value KeyedUnarchiver::State::decodeBuiltIn(BuiltIn kind, std::uint64_t uid, con
     }
     default: break;
     }
-    if (openCollections.contains(uid))
-        return corrupt(QStringLiteral("An archived collection contains itself."));
-    openCollections.insert(uid);
+    const OpenEntry opened(open, uid);
     const Array refs = entry.value(QStringLiteral("NS.objects")).toArray();
     Value result;
     if (kind == BuiltIn::Array) {
@@ -153,7 +187,6 @@ Value KeyedUnarchiver::State::decodeBuiltIn(BuiltIn kind, std::uint64_t uid, con
         }
         result = dict;
     }
-    openCollections.remove(uid);
     if (failed)
         return Value();
     decoded.insert(uid, result);
@@ -168,39 +201,101 @@ Value KeyedUnarchiver::State::decodeInstance(const QString& name, std::uint64_t 
     ObjectPtr object = ClassRegistry::make(name);
     if (!object)
         return corrupt(QStringLiteral("An object of class %1 could not be made.").arg(name));
-    // Registered before its fields are read, so a cycle back to it finds it.
-    decoded.insert(uid, object);
-    stack.push_back(entry);
-    const bool ok = object->initWithCoder(coder);
-    stack.pop_back();
+    bool ok = false;
+    {
+        // Known while its fields are read, so that a weak reference back to
+        // it finds it; a strong one fails (see decodeUid).
+        const OpenEntry opened(open, uid);
+        decoded.insert(uid, object);
+        stack.push_back(entry);
+        stackUids.push_back(uid);
+        ok = object->initWithCoder(coder);
+        stackUids.pop_back();
+        stack.pop_back();
+    }
     if (!ok)
-        return corrupt(QStringLiteral("An archived object of class %1 is inconsistent.").arg(name));
-    if (failed)
+        corrupt(QStringLiteral("An archived object of class %1 is inconsistent.").arg(name));
+    if (failed) {
+        decoded.remove(uid);
         return Value();
+    }
     const Value replacement(object->awakeAfterDecoding());
     decoded.insert(uid, replacement);
     return replacement;
 }
 
-Value KeyedUnarchiver::State::decodeUid(std::uint64_t uid, KeyedUnarchiver& coder)
+Value KeyedUnarchiver::State::decodeUid(std::uint64_t uid, KeyedUnarchiver& coder, Reference reference)
 {
     if (failed)
         return Value();
+    if (uid >= static_cast<std::uint64_t>(objects.count()))
+        return corrupt(QStringLiteral("The archive refers to object %1, which does not exist.").arg(uid));
+    if (open.contains(uid)) {
+        if (reference == Reference::Weak && decoded.contains(uid)) {
+            reach(Extent{1, 1});
+            return decoded.value(uid);
+        }
+        return corrupt(QStringLiteral("The archive is refused: a reference back to object %1, which holds the "
+                                      "reference, would make a cycle.")
+                           .arg(uid));
+    }
+    const auto cached = decoded.constFind(uid);
+    if (cached != decoded.cend()) {
+        reach(extents.value(uid, Extent{1, 1}));
+        return *cached;
+    }
     if (depth >= maxNesting)
         return corrupt(QStringLiteral("The archive nests objects too deeply."));
     ++depth;
+    frames.push_back(Extent{});
     Value result = decodeEntry(uid, coder);
+    Extent own = frames.back();
+    frames.pop_back();
     --depth;
+    own.height += 1;
+    own.size += 1;
+    if (own.height > maxNesting)
+        return corrupt(QStringLiteral("The archive nests objects too deeply."));
+    if (own.size > maxUnfoldedObjects)
+        return corrupt(QStringLiteral("The archive shares its objects so often that walking them would not end."));
+    if (!failed && decoded.contains(uid))
+        extents.insert(uid, own);
+    reach(own);
     return result;
+}
+
+// The object that `key` of the object being decoded refers to, decoded
+// with `alsoAllowed` allowed too for it and what it holds.
+Value KeyedUnarchiver::State::decodeKey(const QString& key, const QStringList& alsoAllowed, Reference reference,
+                                        KeyedUnarchiver& coder)
+{
+    if (failed || stack.empty())
+        return Value();
+    const Value ref = stack.back().value(key);
+    if (ref.isNull())
+        return Value();
+    if (!ref.isUid())
+        return corrupt(QStringLiteral("The archived value for \"%1\" is not an object reference.").arg(key));
+    const QStringList saved = allowed;
+    allowed += alsoAllowed;
+    const Value value = decodeUid(ref.toUid().index, coder, reference);
+    allowed = saved;
+    return value;
+}
+
+// Adds what one reference reaches to the entry that holds it.
+void KeyedUnarchiver::State::reach(const Extent& child)
+{
+    if (frames.empty())
+        return;
+    Extent& parent = frames.back();
+    parent.height = std::max(parent.height, child.height);
+    // Both sizes are at most maxUnfoldedObjects here, so the sum cannot wrap.
+    parent.size = std::min(parent.size + child.size, maxUnfoldedObjects + 1);
 }
 
 Value KeyedUnarchiver::State::decodeEntry(std::uint64_t uid, KeyedUnarchiver& coder)
 {
-    if (uid >= static_cast<std::uint64_t>(objects.count()))
-        return corrupt(QStringLiteral("The archive refers to object %1, which does not exist.").arg(uid));
-    const auto cached = decoded.constFind(uid);
-    if (cached != decoded.cend())
-        return *cached;
     const Value& entry = objects.at(static_cast<qsizetype>(uid));
     switch (entry.type()) {
     case Value::Type::String:
@@ -262,25 +357,16 @@ bool KeyedUnarchiver::containsValue(const QString& key) const
     return !d_->stack.empty() && d_->stack.back().contains(key);
 }
 
-Value KeyedUnarchiver::decodeObject(const QString& key)
-{
-    if (d_->failed || d_->stack.empty())
-        return Value();
-    const Value reference = d_->stack.back().value(key);
-    if (reference.isNull())
-        return Value();
-    if (!reference.isUid())
-        return d_->corrupt(QStringLiteral("The archived value for \"%1\" is not an object reference.").arg(key));
-    return d_->decodeUid(reference.toUid().index, *this);
-}
+Value KeyedUnarchiver::decodeObject(const QString& key) { return d_->decodeKey(key, {}, State::Reference::Strong, *this); }
 
 Value KeyedUnarchiver::decodeObjectOfClasses(const QString& key, const QStringList& classes)
 {
-    const QStringList saved = d_->allowed;
-    d_->allowed += classes;
-    const Value value = decodeObject(key);
-    d_->allowed = saved;
-    return value;
+    return d_->decodeKey(key, classes, State::Reference::Strong, *this);
+}
+
+Value KeyedUnarchiver::decodeWeakObjectOfClasses(const QString& key, const QStringList& classes)
+{
+    return d_->decodeKey(key, classes, State::Reference::Weak, *this);
 }
 
 namespace {
@@ -318,6 +404,37 @@ void KeyedUnarchiver::failWithError(const Error& error)
         d_->failed = true;
         d_->error = error;
     }
+}
+
+void KeyedUnarchiver::failWithUnknownValue(const Error& error)
+{
+    if (!d_->failed)
+        d_->failedOnUnknownValue = true;
+    failWithError(error);
+}
+
+Error KeyedUnarchiver::decodeRecoveringFromUnknownValues(const std::function<bool()>& decode)
+{
+    if (d_->failed)
+        return Error();
+    if (!decode())
+        d_->corrupt(QStringLiteral("An archived object is inconsistent."));
+    if (!d_->failed || !d_->failedOnUnknownValue)
+        return Error();
+    // Whatever failed on the way was unwound as it returned: the objects it
+    // left decoded are whole, and none of them is still open.
+    const Error withdrawn = d_->error;
+    d_->failed = false;
+    d_->failedOnUnknownValue = false;
+    d_->error = Error();
+    return withdrawn;
+}
+
+KeyedArchivedObject KeyedUnarchiver::archivedObject() const
+{
+    if (d_->stackUids.empty())
+        return KeyedArchivedObject();
+    return KeyedArchivedObject{d_->objects, d_->stackUids.back()};
 }
 
 bool KeyedUnarchiver::hasFailed() const { return d_->failed; }

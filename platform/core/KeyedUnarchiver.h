@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/core/KeyedArchivedObject.h"
 #include "platform/core/Value.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -15,6 +17,13 @@ namespace platform {
 // class that is (or derives from) one of the allowed classes; any other class,
 // an unknown class, a UID out of range or a malformed archive fails the whole
 // decode with a clear error and nothing partial is answered.
+//
+// The decoded graph never holds a strong cycle: a reference back to an object
+// that is still being decoded (one that holds the reference, directly or not)
+// fails the decode, unless it is read with decodeWeakObjectOfClasses into a
+// field that does not keep its target. Every walk of the graph is bounded:
+// no chain of references is longer than keyedarchive::maxNesting, and a walk
+// that revisits shared objects visits at most keyedarchive::maxUnfoldedObjects.
 class KeyedUnarchiver {
 public:
     // Value classes every decode allows (plain strings, numbers and data need none).
@@ -38,6 +47,11 @@ public:
     // for this value and everything inside it, as a class names the classes of
     // its own fields; the decode's allowed classes are as before afterwards.
     Value decodeObjectOfClasses(const QString& key, const QStringList& classes);
+    // decodeObjectOfClasses for a field that does not keep its target (a
+    // weak_ptr, written with encodeConditionalObject): it may name an object
+    // that is still being decoded, which then comes back half made and must
+    // only be stored, not asked anything, until the decode ends.
+    Value decodeWeakObjectOfClasses(const QString& key, const QStringList& classes);
     bool decodeBool(const QString& key);
     qint64 decodeInteger(const QString& key);
     double decodeDouble(const QString& key);
@@ -46,6 +60,19 @@ public:
     // Marks the whole decode as failed (the first error is kept); for an
     // initWithCoder that finds inconsistent data.
     void failWithError(const Error& error);
+    // failWithError for a stored value this program does not know (a type,
+    // target or time of day out of range) in an archive that is otherwise
+    // sound: an object that can keep what it cannot read may recover from it
+    // (decodeRecoveringFromUnknownValues); for everyone else it is a failure.
+    void failWithUnknownValue(const Error& error);
+    // Runs `decode`, which reads fields of the object being decoded. When it
+    // fails only because of an unknown value, the failure is withdrawn and
+    // answered, and the decode goes on; otherwise an unset Error is answered
+    // (any other failure stays the decode's, see hasFailed).
+    Error decodeRecoveringFromUnknownValues(const std::function<bool()>& decode);
+    // The object being decoded as the archive stores it, for an object that
+    // keeps what it cannot read and writes it back unchanged.
+    KeyedArchivedObject archivedObject() const;
     bool hasFailed() const;
     Error error() const;
 

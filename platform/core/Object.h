@@ -42,8 +42,9 @@ public:
     virtual bool initWithCoder(KeyedUnarchiver& coder);
     // Called once the decoded object is complete: answers the object that
     // stands for it in the decoded graph (itself by default; a process-wide
-    // singleton for classes that have one; null to decode as nothing). An
-    // earlier reference to it from inside a cycle keeps the decoded object.
+    // singleton for classes that have one; null to decode as nothing). A
+    // weak reference to it from inside its own fields keeps the object as
+    // first made.
     virtual ObjectPtr awakeAfterDecoding() { return shared_from_this(); }
     // An object that stands for a plain value (a wrapped string, date or
     // list) answers true and sets *value: keyed archives and property lists

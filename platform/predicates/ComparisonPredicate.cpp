@@ -374,11 +374,11 @@ bool ComparisonPredicate::initWithCoder(KeyedUnarchiver& coder)
     const qint64 modifier = coder.decodeInteger(modifierKey);
     const qint64 options = coder.decodeInteger(optionsKey);
     if (!isValidOperatorType(type))
-        return refuseArchive(coder, QStringLiteral("unknown comparison operator type %1").arg(type));
+        return refuseUnknownValue(coder, QStringLiteral("unknown comparison operator type %1").arg(type));
     if (!isModifier(modifier))
-        return refuseArchive(coder, QStringLiteral("unknown comparison modifier %1").arg(modifier));
+        return refuseUnknownValue(coder, QStringLiteral("unknown comparison modifier %1").arg(modifier));
     if (options < 0 || (quint64(options) & ~quint64(knownOptions)))
-        return refuseArchive(coder, QStringLiteral("unknown comparison options %1").arg(options));
+        return refuseUnknownValue(coder, QStringLiteral("unknown comparison options %1").arg(options));
     type_ = OperatorType(type);
     modifier_ = Modifier(modifier);
     options_ = unsigned(options);

@@ -138,7 +138,7 @@ bool CompoundPredicate::initWithCoder(KeyedUnarchiver& coder)
     Predicate::initWithCoder(coder);
     const qint64 type = coder.decodeInteger(typeKey);
     if (type < Not || type > Or)
-        return refuseArchive(coder, QStringLiteral("unknown compound predicate type %1").arg(type));
+        return refuseUnknownValue(coder, QStringLiteral("unknown compound predicate type %1").arg(type));
     type_ = Type(type);
     const Value parts = coder.decodeObjectOfClasses(subpredicatesKey, {Predicate::archivedClassName()});
     if (coder.hasFailed())

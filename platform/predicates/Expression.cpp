@@ -180,7 +180,7 @@ bool Expression::initWithCoder(KeyedUnarchiver& coder)
         return true;
     }
     default:
-        return refuseArchive(coder, QStringLiteral("unsupported expression type %1").arg(type));
+        return refuseUnknownValue(coder, QStringLiteral("unsupported expression type %1").arg(type));
     }
 }
 

@@ -17,4 +17,14 @@ inline bool refuseArchive(KeyedUnarchiver& coder, const QString& why)
     return false;
 }
 
+// refuseArchive for a stored number this program does not know (a type or
+// an option out of range): the archive is sound, so an owner that keeps what
+// it cannot read may recover (KeyedUnarchiver::failWithUnknownValue).
+inline bool refuseUnknownValue(KeyedUnarchiver& coder, const QString& why)
+{
+    coder.failWithUnknownValue(Error{QString::fromLatin1(keyedarchive::errorDomain), keyedarchive::errorCodeCorrupt,
+                                     QStringLiteral("Predicate archive refused: ") + why});
+    return false;
+}
+
 } // namespace platform

@@ -44,6 +44,9 @@ protected:
         ASSERT_TRUE(writeFile(apps + "/kde/okular.desktop", entry("Name=Okular\nExec=okular %U\n")));
         ASSERT_TRUE(writeFile(apps + "/noexec.desktop", entry("Name=No Exec\n")));
         ASSERT_TRUE(writeFile(work + "/bin/tool.sh", "#!/bin/sh\n"));
+        ASSERT_TRUE(writeFile(work + "/bin/Preview.app", "#!/bin/sh\n"));
+        ASSERT_TRUE(writeFile(work + "/bin/Viewer.APP", "#!/bin/sh\n"));
+        ASSERT_TRUE(writeFile(work + "/bin/.app", "#!/bin/sh\n"));
         ASSERT_TRUE(writeFile(base + "/config/mimeapps.list", "[Default Applications]\ntext/plain=editor.desktop\n"));
     }
 
@@ -78,8 +81,13 @@ TEST_F(AppDataTest, DescribesTheApplicationItNames)
         {apps + "/kde/okular.desktop", "Okular", AppData::genericApplicationImage, "kde", "kde-okular.desktop"},
         // A program file keeps its whole name, extension and all.
         {work + "/bin/tool.sh", "tool.sh", AppData::genericApplicationImage, "bin", ""},
+        // ...except a bundle's ".app", in any case; nothing left is no name.
+        {work + "/bin/Preview.app", "Preview", AppData::genericApplicationImage, "bin", ""},
+        {work + "/bin/Viewer.APP", "Viewer", AppData::genericApplicationImage, "bin", ""},
+        {work + "/bin/.app", AppData::unknownAppName, AppData::genericApplicationImage, "bin", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         const std::shared_ptr<AppData> reference = app(c.path);
         ASSERT_TRUE(reference);
         EXPECT_EQ(reference->path(), c.path);

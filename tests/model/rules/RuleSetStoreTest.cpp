@@ -13,6 +13,7 @@
 #include "platform/core/KeyedUnarchiver.h"
 #include "platform/core/NotificationCenter.h"
 #include "tests/model/rules/RuleTestSupport.h"
+#include "tests/pemmet/LogCapture.h"
 
 #include <QFileInfo>
 
@@ -194,12 +195,20 @@ TEST_F(RuleSetStore, AFlushThatCannotWriteFailsWithAnError)
     ASSERT_TRUE(QDir(support).removeRecursively());
     ASSERT_TRUE(writeFile(support, "in the way"));
 
-    set->dirty();
-    platform::Error error;
-    EXPECT_FALSE(set->flushWithError(&error));
-    EXPECT_TRUE(error.isSet());
-    EXPECT_TRUE(set->syncError());
-    EXPECT_NE(set->dirtyMask(), 0u);
+    // Even a flush of the database alone needs the folder, and says which.
+    for (const quint64 bits : {quint64(Set::localDatabaseBit), quint64(Set::allBits)}) {
+        SCOPED_TRACE(bits);
+        set->addToDirtyMask(bits);
+        PemmetLogCapture log;
+        platform::Error error;
+        EXPECT_FALSE(set->flushWithError(&error));
+        EXPECT_TRUE(error.isSet());
+        EXPECT_TRUE(set->syncError());
+        EXPECT_NE(set->dirtyMask(), 0u);
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Could not create directories for path %1: %2")
+                                            .arg(Set::_ruleSetFilePathForFolder(*folder), error.description)))
+            << log.text().toStdString();
+    }
 }
 
 TEST_F(RuleSetStore, TwoFoldersShareOneRulesFileAndKeepTheirOwnSwitches)
@@ -343,6 +352,13 @@ TEST_F(SharedRefresh, BothChangedAsksAndKeepsOrTakes)
     ASSERT_TRUE(Set::refreshRuleSetForFolder(home, &error, [] { return true; }));
     EXPECT_EQ(names(Set::ruleSetForFolder(home)), QStringList{"Remote again"});
     EXPECT_EQ(names(Set::ruleSetForFolder(office)), QStringList{"Remote again"});
+
+    // Without a handler (as when a folder starts to sync with a file) the
+    // copy read again is taken.
+    changeSharedFile({QStringLiteral("Remote third")});
+    editHomeLocally();
+    ASSERT_TRUE(Set::refreshRuleSetForFolder(home, &error));
+    EXPECT_EQ(names(Set::ruleSetForFolder(home)), QStringList{"Remote third"});
 }
 
 TEST_F(SharedRefresh, AnUnreadableSharedFileShowsTheOwnCopyAndWritesNothing)

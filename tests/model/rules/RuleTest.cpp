@@ -139,13 +139,20 @@ TEST_F(RuleCoding, AnArchiveWithoutIdentifierGetsANewOneAndIsDirtyUntilEncoded)
     EXPECT_FALSE(reread->isDirty());
 }
 
+// A stamp rule named `name`, changed by `edit` and archived with `overwrite`
+// written over its own fields.
+Value editedStampRule(const QString& name, const std::function<void(Rule&)>& edit, EditedRule::Overwrite overwrite)
+{
+    const RulePtr rule = ruletest::stampRule(name, QStringLiteral("a.txt"));
+    if (edit)
+        edit(*rule);
+    return Value(std::make_shared<EditedRule>(rule, std::move(overwrite)));
+}
+
 TEST_F(RuleCoding, DamagedArchivesFailTheDecodeWithAnError)
 {
     const auto damaged = [](const std::function<void(Rule&)>& edit, EditedRule::Overwrite overwrite = {}) {
-        const RulePtr rule = ruletest::stampRule(QStringLiteral("Damaged"), QStringLiteral("a.txt"));
-        if (edit)
-            edit(*rule);
-        return Value(std::make_shared<EditedRule>(rule, std::move(overwrite)));
+        return editedStampRule(QStringLiteral("Damaged"), edit, std::move(overwrite));
     };
     // Writes `value` under `key` over what the rule wrote.
     const auto writing = [](const char* key, const Value& value) {
@@ -157,10 +164,6 @@ TEST_F(RuleCoding, DamagedArchivesFailTheDecodeWithAnError)
         const char* what;
         Value root;
     } cases[] = {
-        {"condition type 9", damaged([](Rule& r) { r.setPredicateType(9); })},
-        {"a negative condition type",
-         damaged({}, [](platform::KeyedArchiver& coder) { coder.encodeInteger(QStringLiteral("predicateType"), -1); })},
-        {"target 6", damaged([](Rule& r) { r.setPredicateTarget(6); })},
         {"conditions holding a text", damaged([](Rule& r) { r.criteria().append(Value("displayName == x")); })},
         {"conditions that are a text", damaged({}, writing("criteria", Value("x")))},
         {"conditions holding an action", damaged([](Rule& r) { r.criteria().append(Value(stamp("x"))); })},
@@ -177,6 +180,36 @@ TEST_F(RuleCoding, DamagedArchivesFailTheDecodeWithAnError)
         EXPECT_FALSE(decoded(archived(c.root), &error));
         EXPECT_EQ(error.domain, QString::fromLatin1(platform::keyedarchive::errorDomain));
         EXPECT_FALSE(error.description.isEmpty());
+    }
+}
+
+TEST_F(RuleCoding, AnUnknownTypeOrTargetKeepsTheRuleAsStored)
+{
+    const auto stored = [](const std::function<void(Rule&)>& edit, EditedRule::Overwrite overwrite = {}) {
+        return editedStampRule(QStringLiteral("Later"), edit, std::move(overwrite));
+    };
+    struct Case {
+        const char* what;
+        Value root;
+    } cases[] = {
+        {"condition type 9", stored([](Rule& r) { r.setPredicateType(9); })},
+        {"a negative condition type",
+         stored({}, [](platform::KeyedArchiver& coder) { coder.encodeInteger(QStringLiteral("predicateType"), -1); })},
+        {"target 6", stored([](Rule& r) { r.setPredicateTarget(6); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::Error error;
+        const RulePtr rule = decoded(archived(c.root), &error);
+        ASSERT_TRUE(rule) << error.toString().toStdString();
+        EXPECT_EQ(rule->name(), QStringLiteral("Later"));
+        EXPECT_TRUE(rule->isKeptAsStored());
+        EXPECT_FALSE(rule->isValid());
+        EXPECT_TRUE(rule->criteriaList().empty());
+        // Replacing what it holds makes it an ordinary rule again.
+        rule->setCriteria(platform::Array{Value(nameIs("a.txt"))});
+        EXPECT_FALSE(rule->isKeptAsStored());
+        EXPECT_TRUE(rule->invalidReason().isEmpty());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/core/KeyedArchiver.h"
 #include "platform/predicates/ComparisonPredicate.h"
 #include "tests/model/rules/RuleTestSupport.h"
+#include "tests/pemmet/LogCapture.h"
 
 #include <QCryptographicHash>
 #include <QtEndian>
@@ -149,6 +150,24 @@ TEST_F(RulesFile, HeaderlessFilesReadAsLegacyButAsSecurelyAsAnyOther)
         EXPECT_FALSE(File::read(write(QStringLiteral("foreign.ferlorules"), bytes), nullptr, &refused));
         EXPECT_EQ(refused.code, 901);
     }
+}
+
+TEST_F(RulesFile, AnArchiveThatDoesNotDecodeIsLoggedWithWhereTheReaderRuns)
+{
+    const QString path = write(QStringLiteral("picture.ferlorules"), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    PemmetLogCapture log;
+    platform::Error error;
+    EXPECT_FALSE(File::read(path, nullptr, &error));
+    const QStringList lines = log.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << log.text().toStdString();
+    EXPECT_TRUE(lines.at(0).contains(
+        QStringLiteral("Caught exception while trying to unarchive rules from file %1: %2").arg(path, error.description)))
+        << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("Load address of Ferlo: 0x"))) << lines.at(1).toStdString();
+    // The stack names the frames by image and offset, the test program among them.
+    const QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
+    EXPECT_TRUE(lines.at(2).contains(QStringLiteral("Call stack: "))) << lines.at(2).toStdString();
+    EXPECT_TRUE(lines.at(2).contains(program + QStringLiteral("+0x"))) << lines.at(2).toStdString();
 }
 
 TEST_F(RulesFile, ConditionsOutsideTheVocabularyAreKeptDisabledAtAnyDepth)

@@ -6,6 +6,7 @@
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
 #include "platform/core/Value.h"
+#include "tests/pemmet/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,28 +44,11 @@ inline bool writeFile(const QString& path, const QByteArray& contents, QFile::Pe
     return !permissions || file.setPermissions(permissions);
 }
 
-// Sends the log to a file for the life of the object, in debug mode or not.
-class LogCapture {
+// Sends the log to a file for the life of the object, in debug mode unless told otherwise.
+class LogCapture : public PemmetLogCapture {
 public:
-    explicit LogCapture(bool debug = true) : path_(dir_.filePath(QStringLiteral("test.log")))
-    {
-        fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        PemmetInitializeLogging(fd_);
-        pemmetSetDebugOn(debug);
-    }
-    ~LogCapture()
-    {
-        PemmetTerminateLogging();
-        pemmetSetDebugOn(false);
-        ::close(fd_);
-    }
-    QString text() const { return QString::fromUtf8(readFile(path_)); }
+    explicit LogCapture(bool debug = true) : PemmetLogCapture(debug) {}
     qsizetype count(const QString& line) const { return text().count(line); }
-
-private:
-    QTemporaryDir dir_;
-    QString path_;
-    int fd_ = -1;
 };
 
 // Writes whatever fields a test gives under any class name, to make archives

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 using namespace platform;
@@ -32,7 +33,7 @@ public:
         if (!kids.isNull() && !kids.isArray())
             return false;
         children = kids.toArray();
-        parent = coder.decodeObjectOfClass<Node>(QStringLiteral("parent"));
+        parent = coder.decodeWeakObjectOfClasses(QStringLiteral("parent"), {}).as<Node>();
         weight = coder.decodeInteger(QStringLiteral("weight"));
         return !name.isEmpty();
     }
@@ -75,6 +76,57 @@ public:
     static inline bool available = true;
 };
 
+// Reads a "level" up to 3; a higher one is a value it does not know, a
+// negative one is damage.
+class Leveled final : public Object {
+public:
+    static QString archivedClassName() { return QStringLiteral("TestLeveled"); }
+    QString className() const override { return archivedClassName(); }
+    void encodeWithCoder(KeyedArchiver& coder) const override { coder.encodeInteger(QStringLiteral("level"), level); }
+    bool initWithCoder(KeyedUnarchiver& coder) override
+    {
+        level = coder.decodeInteger(QStringLiteral("level"));
+        const Error error{QStringLiteral("test"), 1, QStringLiteral("level %1").arg(level)};
+        if (level > 3)
+            coder.failWithUnknownValue(error);
+        else if (level < 0)
+            coder.failWithError(error);
+        return level >= 0 && level <= 3;
+    }
+    qint64 level = 0;
+};
+
+// Holds a list of anything; keeps itself as stored when the list holds a
+// value it does not know.
+class Keeper final : public Object {
+public:
+    static QString archivedClassName() { return QStringLiteral("TestKeeper"); }
+    QString className() const override { return archivedClassName(); }
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        if (!stored.isEmpty())
+            coder.encodeArchivedFields(stored);
+        else
+            coder.encodeObject(QStringLiteral("items"), items);
+        coder.encodeObject(QStringLiteral("label"), QStringLiteral("written"));
+    }
+    bool initWithCoder(KeyedUnarchiver& coder) override
+    {
+        unknown = coder.decodeRecoveringFromUnknownValues([&] {
+            items = coder.decodeObject(QStringLiteral("items")).toArray();
+            return !coder.hasFailed();
+        });
+        if (unknown.isSet()) {
+            stored = coder.archivedObject();
+            items = Array();
+        }
+        return !coder.hasFailed();
+    }
+    Array items;
+    Error unknown;
+    KeyedArchivedObject stored;
+};
+
 const QStringList allowNodes{QStringLiteral("TestNode")};
 
 class KeyedArchiverTest : public ::testing::Test {
@@ -84,6 +136,8 @@ protected:
         ClassRegistry::add<Node>();
         ClassRegistry::add<Other>();
         ClassRegistry::add<Singleton>();
+        ClassRegistry::add<Leveled>();
+        ClassRegistry::add<Keeper>();
         ClassRegistry::registerAlias(QStringLiteral("OldTestNode"), QStringLiteral("TestNode"));
     }
 
@@ -310,6 +364,176 @@ TEST_F(KeyedArchiverTest, DeepNestingIsRefusedBothWays)
         objects.append(Dictionary{{"$class", Uid{1}}, {"NS.objects", Array{Uid{static_cast<std::uint64_t>(objects.count() + 1)}}}});
     objects.append(Dictionary{{"$class", Uid{1}}, {"NS.objects", Array{}}});
     EXPECT_TRUE(decodeError(craft(objects, Uid{2})).isSet());
+}
+
+// Hand-made graphs of nodes: entry 1 is the root; node entries name their
+// children array, arrays list node entries.
+class HandMadeGraph {
+public:
+    HandMadeGraph() : objects_{"$null", Dictionary{{"$classname", "TestNode"}}, Dictionary{{"$classname", "NSArray"}}} {}
+
+    std::uint64_t reserve()
+    {
+        objects_.append("$null");
+        return static_cast<std::uint64_t>(objects_.count() - 1);
+    }
+    void node(std::uint64_t at, const QList<std::uint64_t>& children, std::optional<std::uint64_t> parent = {})
+    {
+        Dictionary fields{{"$class", Uid{1}}, {"name", Uid{nameUid()}}, {"children", Uid{array(children)}}};
+        if (parent)
+            fields.setValue("parent", Uid{*parent});
+        objects_.replace(static_cast<qsizetype>(at), fields);
+    }
+    std::uint64_t array(const QList<std::uint64_t>& elements)
+    {
+        Array refs;
+        for (std::uint64_t element : elements)
+            refs.append(Uid{element});
+        objects_.append(Dictionary{{"$class", Uid{2}}, {"NS.objects", refs}});
+        return static_cast<std::uint64_t>(objects_.count() - 1);
+    }
+    QByteArray archive(std::uint64_t root) const
+    {
+        const Dictionary archive{{"$version", 100000},
+                                 {"$archiver", "NSKeyedArchiver"},
+                                 {"$top", Dictionary{{"root", Uid{root}}}},
+                                 {"$objects", objects_}};
+        return PropertyList::write(archive, PropertyListFormat::Binary);
+    }
+
+private:
+    std::uint64_t nameUid()
+    {
+        if (name_ == 0) {
+            objects_.append("node");
+            name_ = static_cast<std::uint64_t>(objects_.count() - 1);
+        }
+        return name_;
+    }
+
+    Array objects_;
+    std::uint64_t name_ = 0;
+};
+
+TEST_F(KeyedArchiverTest, StrongCyclesAreRefusedAndWeakOnesKept)
+{
+    const auto refused = [](const HandMadeGraph& graph, std::uint64_t root) {
+        Error error;
+        EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(graph.archive(root), allowNodes, &error).isNull());
+        EXPECT_TRUE(error.description.contains("cycle")) << error.toString().toStdString();
+    };
+    {
+        SCOPED_TRACE("a node among its own children");
+        HandMadeGraph graph;
+        const auto self = graph.reserve();
+        graph.node(self, {self});
+        refused(graph, self);
+    }
+    {
+        SCOPED_TRACE("two nodes holding each other, reached through an array");
+        HandMadeGraph graph;
+        const auto a = graph.reserve();
+        const auto b = graph.reserve();
+        graph.node(a, {b});
+        graph.node(b, {a});
+        refused(graph, graph.array({a}));
+    }
+    {
+        SCOPED_TRACE("weak references back: to itself and to the node above");
+        HandMadeGraph graph;
+        const auto top = graph.reserve();
+        const auto child = graph.reserve();
+        graph.node(top, {child}, top);
+        graph.node(child, {}, top);
+        Error error;
+        const auto decoded = KeyedUnarchiver::unarchivedObject(graph.archive(top), allowNodes, &error).as<Node>();
+        ASSERT_TRUE(decoded) << error.toString().toStdString();
+        EXPECT_EQ(decoded->parent.lock(), decoded);
+        EXPECT_EQ(decoded->children.at(0).as<Node>()->parent.lock(), decoded);
+    }
+}
+
+TEST_F(KeyedArchiverTest, WalksOfTheDecodedGraphAreBounded)
+{
+    const auto decode = [](const QByteArray& data, Error* error) {
+        return KeyedUnarchiver::unarchivedObject(data, allowNodes, error);
+    };
+    {
+        SCOPED_TRACE("a chain longer than the nesting limit, each link also listed at the top");
+        HandMadeGraph graph;
+        QList<std::uint64_t> links;
+        for (int i = 0; i < 600; ++i)
+            links.append(graph.reserve());
+        for (int i = 0; i < 600; ++i)
+            graph.node(links[i], i + 1 < 600 ? QList<std::uint64_t>{links[i + 1]} : QList<std::uint64_t>{});
+        // Decoded from the far end first, so no decode goes deeper than two
+        // levels; the chain is still 600 long for whoever walks it.
+        QList<std::uint64_t> farEndFirst(links.rbegin(), links.rend());
+        Error error;
+        EXPECT_TRUE(decode(graph.archive(graph.array(farEndFirst)), &error).isNull());
+        EXPECT_TRUE(error.description.contains("deeply")) << error.toString().toStdString();
+    }
+    {
+        SCOPED_TRACE("arrays that each hold the next one twice");
+        const auto doubling = [](int levels) {
+            HandMadeGraph graph;
+            std::uint64_t inner = graph.array({});
+            for (int i = 0; i < levels; ++i)
+                inner = graph.array({inner, inner});
+            return graph.archive(inner);
+        };
+        Error error;
+        EXPECT_TRUE(decode(doubling(40), &error).isNull());
+        EXPECT_TRUE(error.description.contains("walking")) << error.toString().toStdString();
+        // Sharing within reason decodes, shared.
+        const Array shared = decode(doubling(12), &error).toArray();
+        ASSERT_EQ(shared.count(), 2) << error.toString().toStdString();
+        EXPECT_TRUE(shared.at(0).toArray().isSameObject(shared.at(1).toArray()));
+    }
+}
+
+TEST_F(KeyedArchiverTest, AnObjectKeepsWhatItCannotReadAndWritesItBackUnchanged)
+{
+    const QStringList allowed{Keeper::archivedClassName(), Leveled::archivedClassName()};
+    const auto leveled = [](qint64 level) {
+        auto made = std::make_shared<Leveled>();
+        made->level = level;
+        return made;
+    };
+    const auto keeper = [](const Array& items) {
+        auto made = std::make_shared<Keeper>();
+        made->items = items;
+        return made;
+    };
+    const Array graph{keeper(Array{leveled(1), Array{leveled(9), "text"}}), keeper(Array{leveled(2)}), leveled(3)};
+    Error error;
+    const QByteArray data = KeyedArchiver::archivedData(graph, &error);
+    const Array back = KeyedUnarchiver::unarchivedObject(data, allowed, &error).toArray();
+    ASSERT_EQ(back.count(), 3) << error.toString().toStdString();
+    const auto kept = back.at(0).as<Keeper>();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->unknown.description, QStringLiteral("level 9"));
+    EXPECT_FALSE(kept->stored.isEmpty());
+    EXPECT_TRUE(back.at(1).as<Keeper>()->stored.isEmpty()) << "the decode goes on as if nothing happened";
+    EXPECT_EQ(back.at(1).as<Keeper>()->items.at(0).as<Leveled>()->level, 2);
+
+    // Written again, the kept object's stored fields come back as they were
+    // (its own new fields on top); read again, it is kept again.
+    const QByteArray again = KeyedArchiver::archivedData(back, &error);
+    int keepers = 0;
+    for (const Value& entry : PropertyList::read(again).toDictionary().value("$objects").toArray())
+        keepers += entry.toDictionary().contains("items") && entry.toDictionary().contains("label");
+    EXPECT_EQ(keepers, 2);
+    const Array twice = KeyedUnarchiver::unarchivedObject(again, allowed, &error).toArray();
+    ASSERT_EQ(twice.count(), 3) << error.toString().toStdString();
+    EXPECT_EQ(twice.at(0).as<Keeper>()->unknown.description, QStringLiteral("level 9"));
+
+    // Nobody keeps an unknown value at the top, and damage is never kept.
+    EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(KeyedArchiver::archivedData(leveled(9)), allowed, &error).isNull());
+    EXPECT_EQ(error.description, QStringLiteral("level 9"));
+    EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(KeyedArchiver::archivedData(keeper(Array{leveled(-1)})), allowed, &error)
+                    .isNull());
+    EXPECT_EQ(error.description, QStringLiteral("level -1"));
 }
 
 } // namespace
