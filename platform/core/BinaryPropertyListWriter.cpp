@@ -1,7 +1,5 @@
 #include "platform/core/BinaryPropertyListWriter.h"
 
-#include <QHashFunctions>
-
 #include <cstring>
 
 namespace platform {
@@ -73,6 +71,30 @@ void appendDouble(QByteArray& out, quint8 marker, double value)
     appendBigEndian(out, bits, 8);
 }
 
+// A hash of an encoded scalar whose every bit depends on every byte (a
+// multiply-xor over eight-byte words and a final mix), so that linear
+// probing over its low bits meets no clusters.
+quint64 scalarHash(const char* bytes, quint64 length)
+{
+    constexpr quint64 multiplier = 0x9E3779B97F4A7C15ull;
+    quint64 hash = length * multiplier;
+    quint64 at = 0;
+    for (; at + 8 <= length; at += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes + at, 8);
+        hash = (hash ^ word) * multiplier;
+        hash ^= hash >> 29;
+    }
+    quint64 rest = 0;
+    std::memcpy(&rest, bytes + at, length - at);
+    hash = (hash ^ rest) * multiplier;
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    return hash ^ (hash >> 33);
+}
+
 bool isAscii(const QString& s)
 {
     const char16_t* c = reinterpret_cast<const char16_t*>(s.constData());
@@ -84,9 +106,20 @@ bool isAscii(const QString& s)
 
 } // namespace
 
-BinaryPropertyListWriter::BinaryPropertyListWriter() : table_(firstTableSize, 0) {}
+quint64 BinaryPropertyListWriter::referenceCount(const Object& container)
+{
+    return container.container == dictionaryMarker ? 2 * container.length : container.length;
+}
 
-void BinaryPropertyListWriter::place(quint64 object, bool isKey)
+quint64 BinaryPropertyListWriter::encodedSize(const Object& container, int referenceSize)
+{
+    return static_cast<quint64>(lengthHeaderSize(container.length))
+           + referenceCount(container) * static_cast<quint64>(referenceSize);
+}
+
+BinaryPropertyListWriter::BinaryPropertyListWriter() : table_(firstTableSize) {}
+
+void BinaryPropertyListWriter::place(quint32 object, bool isKey)
 {
     if (frames_.empty())
         return; // the root, object 0
@@ -100,33 +133,40 @@ void BinaryPropertyListWriter::endScalar(bool isKey)
 {
     const char* bytes = scalars_.constData() + scalarStart_;
     const quint64 length = static_cast<quint64>(scalars_.size() - scalarStart_);
-    const std::size_t hash = qHashBits(bytes, length);
-    std::size_t slot = hash & (table_.size() - 1);
-    for (; table_[slot] != 0; slot = (slot + 1) & (table_.size() - 1)) {
-        const Object& seen = objects_[table_[slot] - 1];
+    const quint64 hash = scalarHash(bytes, length);
+    const quint32 check = static_cast<quint32>(hash);
+    const std::size_t mask = table_.size() - 1;
+    std::size_t slot = hash & mask;
+    for (; table_[slot].object != 0; slot = (slot + 1) & mask) {
+        if (table_[slot].check != check)
+            continue;
+        const quint32 candidate = table_[slot].object - 1;
+        const Object& seen = objects_[candidate];
         if (seen.length == length && std::memcmp(scalars_.constData() + seen.start, bytes, length) == 0) {
             scalars_.truncate(scalarStart_);
-            place(table_[slot] - 1, isKey);
+            place(candidate, isKey);
             return;
         }
     }
     objects_.push_back(Object{static_cast<quint64>(scalarStart_), length, 0});
-    table_[slot] = objects_.size();
+    table_[slot] = Slot{static_cast<quint32>(objects_.size()), check};
     if (++scalarCount_ * 2 > table_.size())
         growTable();
-    place(objects_.size() - 1, isKey);
+    place(static_cast<quint32>(objects_.size() - 1), isKey);
 }
 
+// The slot's check holds the low bits of the hash, which place it in a
+// table of up to 2^32 slots without hashing again.
 void BinaryPropertyListWriter::growTable()
 {
-    std::vector<quint64> bigger(table_.size() * 2, 0);
-    for (quint64 entry : table_) {
-        if (entry == 0)
+    std::vector<Slot> bigger(table_.size() * 2);
+    const std::size_t mask = bigger.size() - 1;
+    for (const Slot& entry : table_) {
+        if (entry.object == 0)
             continue;
-        const Object& object = objects_[entry - 1];
-        std::size_t slot = qHashBits(scalars_.constData() + object.start, object.length) & (bigger.size() - 1);
-        while (bigger[slot] != 0)
-            slot = (slot + 1) & (bigger.size() - 1);
+        std::size_t slot = entry.check & mask;
+        while (bigger[slot].object != 0)
+            slot = (slot + 1) & mask;
         bigger[slot] = entry;
     }
     table_.swap(bigger);
@@ -214,7 +254,7 @@ void BinaryPropertyListWriter::beginContainer(quint8 marker, qsizetype count)
     const quint64 elements = static_cast<quint64>(count);
     const quint64 first = references_.size();
     objects_.push_back(Object{first, elements, marker});
-    place(objects_.size() - 1, false);
+    place(static_cast<quint32>(objects_.size() - 1), false);
     const quint64 references = marker == dictionaryMarker ? 2 * elements : elements;
     references_.resize(first + references);
     frames_.push_back(Frame{first, marker == dictionaryMarker ? first + elements : first});
@@ -236,40 +276,33 @@ QByteArray BinaryPropertyListWriter::finish() const
     const quint64 count = objects_.size();
     const int referenceSize = widthOf(count == 0 ? 0 : count - 1);
 
-    // Lay out first: the offsets decide the width of the offset table.
-    std::vector<quint64> offsets(count);
-    quint64 at = headerSize;
-    for (quint64 i = 0; i < count; ++i) {
-        const Object& object = objects_[i];
-        offsets[i] = at;
-        if (object.container == 0) {
-            at += object.length;
-            continue;
-        }
-        const quint64 references = object.container == dictionaryMarker ? 2 * object.length : object.length;
-        at += static_cast<quint64>(lengthHeaderSize(object.length)) + references * static_cast<quint64>(referenceSize);
+    // Lay out first: the last object's offset decides the width of the offset table.
+    quint64 at = headerSize, lastOffset = 0;
+    for (const Object& object : objects_) {
+        lastOffset = at;
+        at += object.container == 0 ? object.length : encodedSize(object, referenceSize);
     }
     const quint64 tableOffset = at;
-    const int offsetSize = widthOf(count == 0 ? 0 : offsets.back());
+    const int offsetSize = widthOf(lastOffset);
 
     QByteArray out(static_cast<qsizetype>(tableOffset + count * static_cast<quint64>(offsetSize)) + trailerSize,
                    Qt::Uninitialized);
-    char* p = out.data();
-    std::memcpy(p, header, headerSize);
-    p += headerSize;
+    std::memcpy(out.data(), header, headerSize);
+    char* p = out.data() + headerSize;
+    char* table = out.data() + tableOffset;
     for (const Object& object : objects_) {
+        table = putBigEndian(table, static_cast<quint64>(p - out.data()), offsetSize);
         if (object.container == 0) {
             std::memcpy(p, scalars_.constData() + object.start, object.length);
             p += object.length;
             continue;
         }
         p = putLengthHeader(p, object.container, object.length);
-        const quint64 references = object.container == dictionaryMarker ? 2 * object.length : object.length;
-        for (quint64 r = object.start; r < object.start + references; ++r)
-            p = putBigEndian(p, references_[r], referenceSize);
+        const quint32* reference = references_.data() + object.start;
+        for (const quint32* end = reference + referenceCount(object); reference < end; ++reference)
+            p = putBigEndian(p, *reference, referenceSize);
     }
-    for (quint64 offset : offsets)
-        p = putBigEndian(p, offset, offsetSize);
+    p = table;
     std::memset(p, 0, 6);
     p[6] = static_cast<char>(offsetSize);
     p[7] = static_cast<char>(referenceSize);

@@ -54,7 +54,7 @@ private:
     };
 
     // Puts `object` in the next key or value slot of the container being filled.
-    void place(quint64 object, bool isKey);
+    void place(quint32 object, bool isKey);
     // A scalar's encoding is appended to scalars_ between these two; the
     // second drops it again when an equal one was written before.
     void beginScalar();
@@ -62,15 +62,24 @@ private:
     void encodeString(const QString& value, bool isKey);
     void beginContainer(quint8 marker, qsizetype count);
     void growTable();
+    static quint64 referenceCount(const Object& container);
+    static quint64 encodedSize(const Object& container, int referenceSize);
 
     std::vector<Object> objects_;
     QByteArray scalars_;
-    std::vector<quint64> references_;
+    // Object numbers fit 32 bits: four billion objects would not fit in memory.
+    std::vector<quint32> references_;
     std::vector<Frame> frames_;
     bool nextIsKey_ = false;
     qsizetype scalarStart_ = 0;
-    // Open addressing over scalar objects: 0 is empty, else object number + 1.
-    std::vector<quint64> table_;
+    // Open addressing over scalar objects. A slot holds the object number + 1
+    // (0 when empty) and the low 32 bits of its hash, so that a probe past
+    // another scalar rarely reads that scalar and growing needs no hashing.
+    struct Slot {
+        quint32 object = 0;
+        quint32 check = 0;
+    };
+    std::vector<Slot> table_;
     quint64 scalarCount_ = 0;
 };
 
