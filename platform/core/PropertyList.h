@@ -39,7 +39,7 @@ enum class PropertyListFormat { Xml, Binary };
 // Refused on reading (error code 2): anything that is not one complete,
 // well-formed list of the kinds above. XML is read strictly (see
 // PropertyListXmlReader); a binary list's structure is checked before
-// libplist decodes it (see BinaryPropertyListCheck).
+// BinaryPropertyListReader decodes it (see BinaryPropertyListCheck).
 //
 // Errors are in the domain "PropertyList".
 class PropertyList {
