@@ -1,5 +1,6 @@
 #include "platform/core/BinaryPropertyListWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -117,7 +118,7 @@ quint64 BinaryPropertyListWriter::encodedSize(const Object& container, int refer
            + referenceCount(container) * static_cast<quint64>(referenceSize);
 }
 
-BinaryPropertyListWriter::BinaryPropertyListWriter() : table_(firstTableSize) {}
+BinaryPropertyListWriter::BinaryPropertyListWriter() : out_("bplist00"), table_(firstTableSize) {}
 
 void BinaryPropertyListWriter::place(quint32 object, bool isKey)
 {
@@ -127,12 +128,12 @@ void BinaryPropertyListWriter::place(quint32 object, bool isKey)
     references_[isKey ? frame.nextKey++ : frame.nextValue++] = object;
 }
 
-void BinaryPropertyListWriter::beginScalar() { scalarStart_ = scalars_.size(); }
+void BinaryPropertyListWriter::beginScalar() { scalarStart_ = out_.size(); }
 
 void BinaryPropertyListWriter::endScalar(bool isKey)
 {
-    const char* bytes = scalars_.constData() + scalarStart_;
-    const quint64 length = static_cast<quint64>(scalars_.size() - scalarStart_);
+    const char* bytes = out_.constData() + scalarStart_;
+    const quint64 length = static_cast<quint64>(out_.size() - scalarStart_);
     const quint64 hash = scalarHash(bytes, length);
     const quint32 check = static_cast<quint32>(hash);
     const std::size_t mask = table_.size() - 1;
@@ -142,8 +143,8 @@ void BinaryPropertyListWriter::endScalar(bool isKey)
             continue;
         const quint32 candidate = table_[slot].object - 1;
         const Object& seen = objects_[candidate];
-        if (seen.length == length && std::memcmp(scalars_.constData() + seen.start, bytes, length) == 0) {
-            scalars_.truncate(scalarStart_);
+        if (seen.length == length && std::memcmp(out_.constData() + seen.start, bytes, length) == 0) {
+            out_.truncate(scalarStart_);
             place(candidate, isKey);
             return;
         }
@@ -175,7 +176,7 @@ void BinaryPropertyListWriter::growTable()
 void BinaryPropertyListWriter::boolean(bool value)
 {
     beginScalar();
-    scalars_.append(value ? '\x09' : '\x08');
+    out_.append(value ? '\x09' : '\x08');
     endScalar(false);
 }
 
@@ -184,30 +185,30 @@ void BinaryPropertyListWriter::integer(qint64 value)
     beginScalar();
     // Negative numbers take all eight bytes, as readers sign-extend only those.
     const int width = value < 0 ? 8 : widthOf(static_cast<quint64>(value));
-    scalars_.append(static_cast<char>(0x10 | widthExponent(width)));
-    appendBigEndian(scalars_, static_cast<quint64>(value), width);
+    out_.append(static_cast<char>(0x10 | widthExponent(width)));
+    appendBigEndian(out_, static_cast<quint64>(value), width);
     endScalar(false);
 }
 
 void BinaryPropertyListWriter::real(double value)
 {
     beginScalar();
-    appendDouble(scalars_, 0x23, value);
+    appendDouble(out_, 0x23, value);
     endScalar(false);
 }
 
 void BinaryPropertyListWriter::date(qint32 secondsSinceReferenceDate)
 {
     beginScalar();
-    appendDouble(scalars_, 0x33, secondsSinceReferenceDate);
+    appendDouble(out_, 0x33, secondsSinceReferenceDate);
     endScalar(false);
 }
 
 void BinaryPropertyListWriter::data(const QByteArray& value)
 {
     beginScalar();
-    appendLengthHeader(scalars_, 0x4, static_cast<quint64>(value.size()));
-    scalars_.append(value);
+    appendLengthHeader(out_, 0x4, static_cast<quint64>(value.size()));
+    out_.append(value);
     endScalar(false);
 }
 
@@ -215,8 +216,8 @@ void BinaryPropertyListWriter::uid(quint32 value)
 {
     beginScalar();
     const int width = widthOf(value);
-    scalars_.append(static_cast<char>(0x80 | (width - 1)));
-    appendBigEndian(scalars_, value, width);
+    out_.append(static_cast<char>(0x80 | (width - 1)));
+    appendBigEndian(out_, value, width);
     endScalar(false);
 }
 
@@ -228,17 +229,17 @@ void BinaryPropertyListWriter::encodeString(const QString& value, bool isKey)
     const quint64 length = static_cast<quint64>(value.size());
     const char16_t* c = reinterpret_cast<const char16_t*>(value.constData());
     if (isAscii(value)) {
-        appendLengthHeader(scalars_, 0x5, length);
-        const qsizetype at = scalars_.size();
-        scalars_.resize(at + value.size());
-        char* out = scalars_.data() + at;
+        appendLengthHeader(out_, 0x5, length);
+        const qsizetype at = out_.size();
+        out_.resize(at + value.size());
+        char* out = out_.data() + at;
         for (qsizetype i = 0; i < value.size(); ++i)
             out[i] = static_cast<char>(c[i]);
     } else {
-        appendLengthHeader(scalars_, 0x6, length);
-        const qsizetype at = scalars_.size();
-        scalars_.resize(at + 2 * value.size());
-        char* out = scalars_.data() + at;
+        appendLengthHeader(out_, 0x6, length);
+        const qsizetype at = out_.size();
+        out_.resize(at + 2 * value.size());
+        char* out = out_.data() + at;
         for (qsizetype i = 0; i < value.size(); ++i)
             out = putBigEndian(out, c[i], 2);
     }
@@ -268,35 +269,38 @@ void BinaryPropertyListWriter::endArray() { frames_.pop_back(); }
 
 void BinaryPropertyListWriter::endDictionary() { frames_.pop_back(); }
 
-QByteArray BinaryPropertyListWriter::finish() const
+// Scalars already lie in the list in the order they were first met; the
+// containers follow them, then the offset table and the trailer.
+QByteArray BinaryPropertyListWriter::finish()
 {
-    static constexpr char header[] = "bplist00";
-    constexpr qsizetype headerSize = sizeof header - 1;
     constexpr qsizetype trailerSize = 32;
+    std::vector<Slot>().swap(table_);
     const quint64 count = objects_.size();
     const int referenceSize = widthOf(count == 0 ? 0 : count - 1);
 
-    // Lay out first: the last object's offset decides the width of the offset table.
-    quint64 at = headerSize, lastOffset = 0;
+    // Lay out first: the largest offset decides the width of the offset table.
+    quint64 at = static_cast<quint64>(out_.size()), largestOffset = 0;
     for (const Object& object : objects_) {
-        lastOffset = at;
-        at += object.container == 0 ? object.length : encodedSize(object, referenceSize);
-    }
-    const quint64 tableOffset = at;
-    const int offsetSize = widthOf(lastOffset);
-
-    QByteArray out(static_cast<qsizetype>(tableOffset + count * static_cast<quint64>(offsetSize)) + trailerSize,
-                   Qt::Uninitialized);
-    std::memcpy(out.data(), header, headerSize);
-    char* p = out.data() + headerSize;
-    char* table = out.data() + tableOffset;
-    for (const Object& object : objects_) {
-        table = putBigEndian(table, static_cast<quint64>(p - out.data()), offsetSize);
         if (object.container == 0) {
-            std::memcpy(p, scalars_.constData() + object.start, object.length);
-            p += object.length;
+            largestOffset = std::max(largestOffset, object.start);
             continue;
         }
+        largestOffset = at;
+        at += encodedSize(object, referenceSize);
+    }
+    const quint64 tableOffset = at;
+    const int offsetSize = widthOf(largestOffset);
+
+    const qsizetype containersStart = out_.size();
+    out_.resize(static_cast<qsizetype>(tableOffset + count * static_cast<quint64>(offsetSize)) + trailerSize);
+    char* p = out_.data() + containersStart;
+    char* table = out_.data() + tableOffset;
+    for (const Object& object : objects_) {
+        if (object.container == 0) {
+            table = putBigEndian(table, object.start, offsetSize);
+            continue;
+        }
+        table = putBigEndian(table, static_cast<quint64>(p - out_.data()), offsetSize);
         p = putLengthHeader(p, object.container, object.length);
         const quint32* reference = references_.data() + object.start;
         for (const quint32* end = reference + referenceCount(object); reference < end; ++reference)
@@ -309,7 +313,7 @@ QByteArray BinaryPropertyListWriter::finish() const
     p = putBigEndian(p + 8, count, 8);
     p = putBigEndian(p, 0, 8); // the top object
     putBigEndian(p, tableOffset, 8);
-    return out;
+    return std::move(out_);
 }
 
 } // namespace platform

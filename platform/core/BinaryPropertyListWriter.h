@@ -16,9 +16,10 @@ namespace platform {
 // table of the encodings written so far. Containers are never shared. Object
 // numbers follow the walk: a container comes before its elements, a
 // dictionary's keys before its values. References and offsets take the
-// fewest bytes (1, 2, 4 or 8) that hold the largest of them, so the whole
-// list is laid out only once the object count is known: the walk records
-// scalars' encodings and containers' references, finish() writes the file.
+// fewest bytes (1, 2, 4 or 8) that hold the largest of them, so containers
+// are laid out only once the object count is known: the walk writes the
+// scalars into the list and records containers' references, finish() writes
+// the containers after the scalars, then the offset table.
 class BinaryPropertyListWriter final : public PropertyListWalker::Sink {
 public:
     BinaryPropertyListWriter();
@@ -37,11 +38,12 @@ public:
     void endDictionary() override;
 
     // The encoded list, once the walk is complete.
-    QByteArray finish() const;
+    QByteArray finish();
 
 private:
-    // An object of the list: a scalar whose encoding sits in scalars_, or a
-    // container whose references sit in references_ (keys, then values).
+    // An object of the list: a scalar whose encoding sits in out_ from
+    // `start`, or a container whose references sit in references_ from
+    // `start` (keys, then values).
     struct Object {
         quint64 start = 0;
         quint64 length = 0; // bytes of a scalar, elements of a container
@@ -55,7 +57,7 @@ private:
 
     // Puts `object` in the next key or value slot of the container being filled.
     void place(quint32 object, bool isKey);
-    // A scalar's encoding is appended to scalars_ between these two; the
+    // A scalar's encoding is appended to out_ between these two; the
     // second drops it again when an equal one was written before.
     void beginScalar();
     void endScalar(bool isKey);
@@ -66,7 +68,7 @@ private:
     static quint64 encodedSize(const Object& container, int referenceSize);
 
     std::vector<Object> objects_;
-    QByteArray scalars_;
+    QByteArray out_; // the header, then every distinct scalar
     // Object numbers fit 32 bits: four billion objects would not fit in memory.
     std::vector<quint32> references_;
     std::vector<Frame> frames_;

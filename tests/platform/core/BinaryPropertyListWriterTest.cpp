@@ -26,18 +26,33 @@ QByteArray binary(const Value& v)
     return bytes;
 }
 
+quint64 bigEndian(const QByteArray& bytes, qsizetype at, int width)
+{
+    quint64 value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | static_cast<uchar>(bytes[at + i]);
+    return value;
+}
+
 struct Trailer {
     int offsetSize = 0, referenceSize = 0;
-    quint64 objectCount = 0;
+    quint64 objectCount = 0, top = 0, tableOffset = 0;
 };
 
 Trailer trailerOf(const QByteArray& bytes)
 {
-    const auto* t = reinterpret_cast<const uchar*>(bytes.constData()) + bytes.size() - 32;
-    Trailer trailer{t[6], t[7], 0};
-    for (int i = 8; i < 16; ++i)
-        trailer.objectCount = (trailer.objectCount << 8) | t[i];
-    return trailer;
+    const qsizetype t = bytes.size() - 32;
+    return Trailer{static_cast<uchar>(bytes[t + 6]), static_cast<uchar>(bytes[t + 7]), bigEndian(bytes, t + 8, 8),
+                   bigEndian(bytes, t + 16, 8), bigEndian(bytes, t + 24, 8)};
+}
+
+// The encoding of the top object, `length` bytes of it.
+QByteArray topObject(const QByteArray& bytes, qsizetype length)
+{
+    const Trailer trailer = trailerOf(bytes);
+    const quint64 offset = bigEndian(bytes, static_cast<qsizetype>(trailer.tableOffset + trailer.top * trailer.offsetSize),
+                                     trailer.offsetSize);
+    return bytes.mid(static_cast<qsizetype>(offset), length);
 }
 
 // libplist decodes the list and spells it as XML, which our reader takes:
@@ -124,11 +139,11 @@ TEST(BinaryPropertyListWriter, EncodesEachKindAsTheFormatSpellsIt)
     };
     for (const Case& c : cases) {
         const QByteArray bytes = binary(c.value);
-        EXPECT_EQ(bytes.mid(8, c.object.size()).toHex(), c.object.toHex()) << text(c.value);
+        EXPECT_EQ(topObject(bytes, c.object.size()).toHex(), c.object.toHex()) << text(c.value);
         EXPECT_EQ(trailerOf(bytes).objectCount, 1u) << text(c.value);
     }
     // Fifteen elements and more take their count from an integer after the marker.
-    EXPECT_EQ(binary(Array(std::vector<Value>(15, 1))).mid(8, 3).toHex(), QByteArray("af100f"));
+    EXPECT_EQ(topObject(binary(Array(std::vector<Value>(15, 1))), 4).toHex(), QByteArray("af100f01"));
 }
 
 TEST(BinaryPropertyListWriter, EqualScalarsAreWrittenOnce)
@@ -145,10 +160,11 @@ TEST(BinaryPropertyListWriter, EqualScalarsAreWrittenOnce)
 TEST(BinaryPropertyListWriter, ReferenceAndOffsetSizesGrowAtTheirLimits)
 {
     struct Case { int integers; int referenceSize; int offsetSize; };
-    // Objects: the array and its distinct integers of three bytes each.
+    // Objects: distinct integers of three bytes each from offset 8, then the
+    // array holding them, at 8 + 3 * integers.
     const Case cases[] = {
-        {2, 1, 1},       {254, 1, 2},     {255, 1, 2},      {256, 2, 2},
-        {13105, 2, 2},   {13106, 2, 4},   {65535, 2, 4},    {65536, 4, 4},
+        {2, 1, 1},       {82, 1, 1},      {83, 1, 2},       {255, 1, 2},     {256, 2, 2},
+        {21842, 2, 2},   {21843, 2, 4},   {65535, 2, 4},    {65536, 4, 4},
     };
     for (const Case& c : cases) {
         const Array list = distinctIntegers(c.integers);
