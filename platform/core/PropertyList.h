@@ -41,6 +41,11 @@ enum class PropertyListFormat { Xml, Binary };
 // PropertyListXmlReader); a binary list's structure is checked before
 // BinaryPropertyListReader decodes it (see BinaryPropertyListCheck).
 //
+// Both formats are written and read in time linear in the size of the list,
+// without an intermediate tree: PropertyListWalker hands the Value to
+// PropertyListXmlWriter or BinaryPropertyListWriter; common XML is read by
+// PropertyListXmlFastReader, binary by BinaryPropertyListReader.
+//
 // Errors are in the domain "PropertyList".
 class PropertyList {
 public:
