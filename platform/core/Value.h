@@ -70,8 +70,9 @@ private:
 // A mutable dictionary with string keys and reference semantics (as Array).
 // It remembers the order in which keys were first set, so that a property
 // list read and written again keeps its bytes; equality ignores that order.
-// Small dictionaries keep no hash index (see Storage), so a record of a few
-// keys costs little more than its entries.
+// Dictionaries of up to 16 keys keep no hash index: a lookup scans their
+// keys, which at that size is as fast and costs no memory, so a record
+// costs little more than its entries. Larger ones index their keys.
 class Dictionary {
 public:
     using Entry = std::pair<QString, Value>;
