@@ -296,6 +296,22 @@ TEST(PropertyList, ReadsNativeBinaryValuesOfOtherWritersExactly)
     expectSame(expected, PropertyList::read(binaryList(objects), &error), error.toString().toStdString());
 }
 
+// Strings of other writers are read whole: a U+0000 inside a value is kept
+// (an earlier reader cut the string there), and a lone surrogate, which no
+// list could hold again, reads as U+FFFD.
+TEST(PropertyList, ReadsOtherWritersStringsWhole)
+{
+    const std::vector<QByteArray> objects{
+        arrayObject({1, 2, 3}),
+        QByteArray("\x53" "a\0b", 4),
+        QByteArray("\x63\x00\x61\xd8\x3d\x00\x62", 7),
+        QByteArray("\x62\xde\x00\xd8\x3d", 5),
+    };
+    const Array expected{QString::fromUtf16(u"a\0b", 3), QString::fromUtf16(u"a\uFFFDb"), QString::fromUtf16(u"\uFFFD\uFFFD")};
+    Error error;
+    expectSame(expected, PropertyList::read(binaryList(objects), &error), error.toString().toStdString());
+}
+
 TEST(PropertyList, HostileBinaryListsAreRefused)
 {
     const QByteArray integer("\x10\x05", 2);
