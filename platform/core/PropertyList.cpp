@@ -1,29 +1,17 @@
 #include "platform/core/PropertyList.h"
 
 #include "platform/core/BinaryPropertyListCheck.h"
+#include "platform/core/BinaryPropertyListReader.h"
+#include "platform/core/BinaryPropertyListWriter.h"
 #include "platform/core/PropertyListMarkers.h"
+#include "platform/core/PropertyListWalker.h"
 #include "platform/core/PropertyListXmlReader.h"
-
-#include <plist/plist.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
-#include <memory>
-#include <vector>
+#include "platform/core/PropertyListXmlWriter.h"
 
 namespace platform {
 
 namespace {
 
-struct NodeDeleter {
-    void operator()(void* node) const { plist_free(node); }
-};
-using Node = std::unique_ptr<void, NodeDeleter>;
-
-constexpr long long writeRefused = 1;
 constexpr long long malformed = 2;
 
 Error plistError(long long code, const QString& description)
@@ -31,377 +19,34 @@ Error plistError(long long code, const QString& description)
     return Error{QStringLiteral("PropertyList"), code, description};
 }
 
-// Characters XML 1.0 cannot carry in any spelling.
-bool isXmlCharacter(char16_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF);
-}
-
-// What `s` holds that the format cannot keep, or an empty text. libplist
-// takes C strings, so U+0000 would cut a string short; a lone surrogate has
-// no UTF-8 form; XML cannot hold most control characters.
-QString unwritableCharacter(const QString& s, PropertyListFormat format)
-{
-    const qsizetype n = s.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1].unicode())) {
-            ++i;
-            continue;
-        }
-        if (c == 0 || QChar::isSurrogate(c) || (format == PropertyListFormat::Xml && !isXmlCharacter(c)))
-            return QStringLiteral("U+%1").arg(static_cast<int>(c), 4, 16, QLatin1Char('0')).toUpper();
-    }
-    return QString();
-}
-
-// ---------------------------------------------------------------- writing
-
-class Writer {
-public:
-    explicit Writer(PropertyListFormat format) : format_(format) {}
-
-    Node convert(const Value& value, int level)
-    {
-        switch (value.type()) {
-        case Value::Type::Null: return refuse(QStringLiteral("a null value"));
-        case Value::Type::Object: {
-            Value replacement;
-            if (value.toObject()->replacementValueForCoder(&replacement))
-                return convert(replacement, level);
-            return refuse(QStringLiteral("an object of class %1").arg(value.toObject()->className()));
-        }
-        case Value::Type::Bool: return Node(plist_new_bool(value.toBool() ? 1 : 0));
-        case Value::Type::Integer: return Node(plist_new_uint(static_cast<uint64_t>(value.toInteger())));
-        case Value::Type::Real: return real(value.toReal());
-        case Value::Type::String: return string(value.toString());
-        case Value::Type::Date: return date(value.toDate());
-        case Value::Type::Data: {
-            const QByteArray data = value.toData();
-            return Node(plist_new_data(data.constData(), static_cast<uint64_t>(data.size())));
-        }
-        case Value::Type::Uid:
-            if (value.toUid().index > static_cast<std::uint64_t>(plistmarkers::maxUid))
-                return refuse(QStringLiteral("a UID beyond 32 bits"));
-            return Node(plist_new_uid(value.toUid().index));
-        case Value::Type::Array: return array(value.toArray(), level + 1);
-        case Value::Type::Dictionary: return dictionary(value.toDictionary(), level + 1);
-        }
-        return refuse(QStringLiteral("an unknown value"));
-    }
-
-    // libplist writes every zero real as "0.0"; the signs of the zeros, in
-    // the order they appear in the text, let fixXml() restore "-0.0".
-    QByteArray fixXml(QByteArray xml) const
-    {
-        // A carriage return in a string would read back as a line feed
-        // (XML normalises line ends); libplist never writes one of its own.
-        if (xml.contains('\r'))
-            xml.replace("\r", "&#13;");
-        if (std::find(zeroSigns_.begin(), zeroSigns_.end(), true) == zeroSigns_.end())
-            return xml;
-        static const QByteArray zero = "<real>0.0</real>";
-        qsizetype at = 0;
-        for (bool negative : zeroSigns_) {
-            at = xml.indexOf(zero, at);
-            if (at < 0)
-                break;
-            if (negative)
-                xml.insert(at + 6, '-');
-            at += zero.size();
-        }
-        return xml;
-    }
-
-    Error error;
-
-private:
-    Node refuse(const QString& what)
-    {
-        if (!error.isSet()) {
-            QString where = path_.isEmpty() ? QStringLiteral("the root") : path_.join(u'/');
-            error = plistError(writeRefused, QStringLiteral("A property list cannot hold %1 (at %2)").arg(what, where));
-        }
-        return Node();
-    }
-
-    Node real(double d)
-    {
-        if (d == 0.0)
-            zeroSigns_.push_back(std::signbit(d));
-        return Node(plist_new_real(d));
-    }
-
-    Node string(const QString& s)
-    {
-        const QString bad = unwritableCharacter(s, format_);
-        if (!bad.isEmpty())
-            return refuse(QStringLiteral("the character %1 in a string").arg(bad));
-        return Node(plist_new_string(s.toUtf8().constData()));
-    }
-
-    // Native only where libplist's int32 seconds hold the date exactly.
-    Node date(Date date)
-    {
-        const double seconds = date.timeIntervalSinceReferenceDate();
-        if (std::trunc(seconds) == seconds && seconds >= std::numeric_limits<int32_t>::min()
-            && seconds <= std::numeric_limits<int32_t>::max())
-            return Node(plist_new_date(static_cast<int32_t>(seconds), 0));
-        Node marker(plist_new_dict());
-        plist_dict_set_item(marker.get(), plistmarkers::dateKey().toUtf8().constData(), real(seconds).release());
-        return marker;
-    }
-
-    Node array(const Array& array, int level)
-    {
-        if (level > PropertyList::maxDepth)
-            return refuse(QStringLiteral("values ") + plistmarkers::tooDeep());
-        Node node(plist_new_array());
-        qsizetype index = 0;
-        for (const Value& element : array) {
-            path_.append(QString::number(index++));
-            Node child = convert(element, level);
-            path_.removeLast();
-            if (!child)
-                return Node();
-            plist_array_append_item(node.get(), child.release());
-        }
-        return node;
-    }
-
-    Node dictionary(const Dictionary& dictionary, int level)
-    {
-        if (level > PropertyList::maxDepth)
-            return refuse(QStringLiteral("values ") + plistmarkers::tooDeep());
-        if (plistmarkers::isDateMarker(dictionary)
-            || (format_ == PropertyListFormat::Xml && plistmarkers::isUidMarker(dictionary)))
-            return refuse(QStringLiteral("a dictionary shaped like its own date or UID marker"));
-        Node node(plist_new_dict());
-        for (const auto& [key, value] : dictionary) {
-            path_.append(key);
-            const QString bad = unwritableCharacter(key, format_);
-            Node child = bad.isEmpty() ? convert(value, level)
-                                       : refuse(QStringLiteral("the character %1 in a key").arg(bad));
-            path_.removeLast();
-            if (!child)
-                return Node();
-            plist_dict_set_item(node.get(), key.toUtf8().constData(), child.release());
-        }
-        return node;
-    }
-
-    PropertyListFormat format_;
-    QStringList path_;
-    std::vector<bool> zeroSigns_;
-};
-
-// Copies and frees a buffer of plist_to_xml() or plist_to_bin().
-QByteArray takeBuffer(char* buffer, uint32_t length, void (*release)(char*))
-{
-    QByteArray bytes(buffer, static_cast<qsizetype>(length));
-    release(buffer);
-    return bytes;
-}
-
-// ---------------------------------------------------------------- reading binary
-
-// A node's own binary encoding: libplist's getters lose what its binary
-// writer keeps (the sign of fractional dates, dates beyond int32, the width
-// of an integer), so the exact value is read back from the one object list.
-QByteArray encodedObject(plist_t node)
-{
-    char* buffer = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(node, &buffer, &length);
-    if (!buffer)
-        return QByteArray();
-    return takeBuffer(buffer, length, plist_to_bin_free).mid(8);
-}
-
-quint64 bigEndian(const QByteArray& bytes, qsizetype from, qsizetype count)
-{
-    quint64 value = 0;
-    for (qsizetype i = from; i < from + count && i < bytes.size(); ++i)
-        value = (value << 8) | static_cast<uchar>(bytes[i]);
-    return value;
-}
-
-// The getter answers int32 seconds truncated toward zero and the magnitude of
-// the fraction in microseconds, which cannot tell -0.5 from 0.5 nor hold a
-// date beyond int32 (those read as INT32_MIN). A whole second inside the
-// range is taken from the getter (a fraction below a microsecond would be
-// lost there); everything else is read exactly from the node's encoding.
-Date exactDate(plist_t node)
-{
-    int32_t seconds = 0, microseconds = 0;
-    plist_get_date_val(node, &seconds, &microseconds);
-    if (microseconds == 0 && seconds != std::numeric_limits<int32_t>::min()
-        && seconds != std::numeric_limits<int32_t>::max())
-        return Date(seconds);
-    const QByteArray object = encodedObject(node);
-    const quint64 bits = bigEndian(object, 1, 8);
-    double value = 0.0;
-    std::memcpy(&value, &bits, sizeof value);
-    return Date(value);
-}
-
-Value integer(plist_t node)
-{
-    uint64_t value = 0;
-    plist_get_uint_val(node, &value);
-    if (value <= static_cast<uint64_t>(std::numeric_limits<qint64>::max()))
-        return static_cast<qint64>(value);
-    // Either a negative number or an unsigned one beyond qint64 (a 16-byte integer).
-    const QByteArray object = encodedObject(node);
-    if (!object.isEmpty() && static_cast<uchar>(object[0]) == 0x14)
-        return static_cast<double>(value);
-    return static_cast<qint64>(value);
-}
-
-class BinaryReader {
-public:
-    Value convert(plist_t node, int level)
-    {
-        switch (plist_get_node_type(node)) {
-        case PLIST_BOOLEAN: {
-            uint8_t b = 0;
-            plist_get_bool_val(node, &b);
-            return b != 0;
-        }
-        case PLIST_UINT: return integer(node);
-        case PLIST_REAL: {
-            double d = 0;
-            plist_get_real_val(node, &d);
-            return d;
-        }
-        case PLIST_STRING: {
-            uint64_t length = 0;
-            const char* s = plist_get_string_ptr(node, &length);
-            return QString::fromUtf8(s, static_cast<qsizetype>(length));
-        }
-        case PLIST_DATE: return exactDate(node);
-        case PLIST_DATA: {
-            uint64_t length = 0;
-            const char* d = plist_get_data_ptr(node, &length);
-            return QByteArray(d, static_cast<qsizetype>(length));
-        }
-        case PLIST_UID: {
-            uint64_t uid = 0;
-            plist_get_uid_val(node, &uid);
-            return Uid{uid};
-        }
-        case PLIST_ARRAY: return array(node, level + 1);
-        case PLIST_DICT: return dictionary(node, level + 1);
-        default: fail(QStringLiteral("an object of an unknown kind")); return Value();
-        }
-    }
-
-    QString failure;
-
-private:
-    void fail(const QString& message)
-    {
-        if (failure.isEmpty())
-            failure = message;
-    }
-
-    Value array(plist_t node, int level)
-    {
-        if (!plistmarkers::mayOpen(false, level)) {
-            fail(plistmarkers::tooDeep());
-            return Value();
-        }
-        std::vector<Value> values;
-        values.reserve(plist_array_get_size(node));
-        plist_array_iter iter = nullptr;
-        plist_array_new_iter(node, &iter);
-        for (plist_t item = nullptr;;) {
-            plist_array_next_item(node, iter, &item);
-            if (!item)
-                break;
-            Value value = convert(item, level);
-            if (value.isNull())
-                break;
-            values.push_back(std::move(value));
-        }
-        std::free(iter);
-        return failure.isEmpty() ? Value(Array(std::move(values))) : Value();
-    }
-
-    Value dictionary(plist_t node, int level)
-    {
-        if (!plistmarkers::mayOpen(true, level)) {
-            fail(plistmarkers::tooDeep());
-            return Value();
-        }
-        Dictionary dictionary;
-        plist_dict_iter iter = nullptr;
-        plist_dict_new_iter(node, &iter);
-        for (bool more = true; more;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, iter, &key, &item);
-            Value value = item ? convert(item, level) : Value();
-            more = !value.isNull();
-            if (more)
-                dictionary.setValue(QString::fromUtf8(key), std::move(value));
-            std::free(key);
-        }
-        std::free(iter);
-        if (!failure.isEmpty())
-            return Value();
-        Value value = plistmarkers::resolve(std::move(dictionary), false, level);
-        if (value.isNull())
-            fail(plistmarkers::tooDeep());
-        return value;
-    }
-};
-
 Value readBinary(const QByteArray& data, Error* error)
 {
-    if (static_cast<quint64>(data.size()) > std::numeric_limits<uint32_t>::max()) {
-        fail(error, plistError(malformed, QStringLiteral("Binary property list too large")));
-        return Value();
-    }
     if (!BinaryPropertyListCheck::check(data, PropertyList::maxDepth + 1, error))
         return Value();
-    plist_t root = nullptr;
-    plist_from_bin(data.constData(), static_cast<uint32_t>(data.size()), &root);
-    if (!root) {
-        fail(error, plistError(malformed, QStringLiteral("Malformed binary property list")));
-        return Value();
-    }
-    Node owner(root);
-    BinaryReader reader;
-    Value value = reader.convert(root, 0);
+    QString failure;
+    Value value = BinaryPropertyListReader::read(data, &failure);
     if (value.isNull())
-        fail(error, plistError(malformed, QStringLiteral("Malformed binary property list: ") + reader.failure));
+        fail(error, plistError(malformed, QStringLiteral("Malformed binary property list: ") + failure));
     return value;
+}
+
+template <typename Writer>
+QByteArray encode(const Value& root, PropertyListFormat format, Error* error)
+{
+    Writer writer;
+    PropertyListWalker walker(format, writer);
+    if (walker.walk(root))
+        return writer.finish();
+    fail(error, walker.error);
+    return QByteArray();
 }
 
 } // namespace
 
 QByteArray PropertyList::write(const Value& root, PropertyListFormat format, Error* error)
 {
-    Writer writer(format);
-    Node node = writer.convert(root, 0);
-    if (!node) {
-        fail(error, writer.error);
-        return QByteArray();
-    }
-    char* buffer = nullptr;
-    uint32_t length = 0;
-    if (format == PropertyListFormat::Xml)
-        plist_to_xml(node.get(), &buffer, &length);
-    else
-        plist_to_bin(node.get(), &buffer, &length);
-    if (!buffer) {
-        fail(error, plistError(writeRefused, QStringLiteral("The property list could not be encoded")));
-        return QByteArray();
-    }
-    if (format == PropertyListFormat::Binary)
-        return takeBuffer(buffer, length, plist_to_bin_free);
-    return writer.fixXml(takeBuffer(buffer, length, plist_to_xml_free));
+    return format == PropertyListFormat::Xml ? encode<PropertyListXmlWriter>(root, format, error)
+                                             : encode<BinaryPropertyListWriter>(root, format, error);
 }
 
 Value PropertyList::read(const QByteArray& data, Error* error, PropertyListFormat* format)

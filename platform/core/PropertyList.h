@@ -39,7 +39,12 @@ enum class PropertyListFormat { Xml, Binary };
 // Refused on reading (error code 2): anything that is not one complete,
 // well-formed list of the kinds above. XML is read strictly (see
 // PropertyListXmlReader); a binary list's structure is checked before
-// libplist decodes it (see BinaryPropertyListCheck).
+// BinaryPropertyListReader decodes it (see BinaryPropertyListCheck).
+//
+// Both formats are written and read in time linear in the size of the list,
+// without an intermediate tree: PropertyListWalker hands the Value to
+// PropertyListXmlWriter or BinaryPropertyListWriter; common XML is read by
+// PropertyListXmlFastReader, binary by BinaryPropertyListReader.
 //
 // Errors are in the domain "PropertyList".
 class PropertyList {

@@ -12,7 +12,7 @@
 namespace platform::plistmarkers {
 
 // {"$ferloDate": <real seconds since 2001>}: a date outside the whole-second,
-// 32-bit range libplist's date nodes hold. Used in both formats.
+// 32-bit range native dates are written in. Used in both formats.
 inline const QString& dateKey()
 {
     static const QString key = QString::fromLatin1(PropertyList::dateMarkerKey);
@@ -26,7 +26,7 @@ inline const QString& uidKey()
     return key;
 }
 
-// UIDs are 32-bit, as other writers and libplist's binary reader hold them.
+// UIDs are 32-bit, as other writers hold them.
 constexpr qint64 maxUid = 0xFFFFFFFF;
 
 inline bool isDateMarker(const Dictionary& d)

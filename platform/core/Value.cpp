@@ -196,61 +196,114 @@ bool Array::isEqual(const Array& other) const
 
 // ---------------------------------------------------------------- Dictionary
 
+// Small dictionaries (most records) are searched by a linear scan, which is
+// faster than hashing at their size and costs no memory; an index is built
+// when a dictionary grows past indexThreshold keys. It is built by the
+// change that crosses the threshold, never by a lookup, so that reading a
+// dictionary from several threads stays free of writes. Interned keys
+// (shared QString data) compare by pointer.
 struct Dictionary::Storage {
-    std::vector<Entry> entries;
-    QHash<QString, std::size_t> index;
+    static constexpr std::size_t indexThreshold = 16;
 
-    void reindexFrom(std::size_t first)
+    std::vector<Entry> entries;
+    std::unique_ptr<QHash<QString, std::size_t>> index;
+
+    Storage() = default;
+    Storage(const Storage& other) : entries(other.entries) { updateIndex(); }
+    Storage& operator=(const Storage&) = delete;
+
+    std::size_t find(const QString& key) const
     {
-        for (std::size_t i = first; i < entries.size(); ++i)
-            index[entries[i].first] = i;
+        if (index) {
+            const auto it = index->constFind(key);
+            return it == index->cend() ? npos : *it;
+        }
+        const QChar* data = key.constData();
+        const qsizetype size = key.size();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const QString& candidate = entries[i].first;
+            if (candidate.size() == size && (candidate.constData() == data || candidate == key))
+                return i;
+        }
+        return npos;
     }
+
+    void append(const QString& key, Value value)
+    {
+        // Grow by small steps while small, so that a record of ten keys
+        // does not carry room for sixteen.
+        if (entries.size() == entries.capacity())
+            entries.reserve(entries.capacity() < 16 ? entries.capacity() + 4 : entries.capacity() * 3 / 2);
+        entries.emplace_back(key, std::move(value));
+        if (index)
+            index->insert(key, entries.size() - 1);
+        else
+            updateIndex();
+    }
+
+    // An index exactly when above the threshold, rebuilt from the entries.
+    void updateIndex()
+    {
+        if (entries.size() <= indexThreshold) {
+            index.reset();
+            return;
+        }
+        index = std::make_unique<QHash<QString, std::size_t>>();
+        index->reserve(static_cast<qsizetype>(entries.size()));
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            index->insert(entries[i].first, i);
+    }
+
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };
 
 Dictionary::Dictionary() : d_(std::make_shared<Storage>()) {}
 
 Dictionary::Dictionary(std::initializer_list<Entry> entries) : Dictionary()
 {
+    reserve(static_cast<qsizetype>(entries.size()));
     for (const Entry& e : entries)
         setValue(e.first, e.second);
 }
 
 qsizetype Dictionary::count() const { return static_cast<qsizetype>(d_->entries.size()); }
 
-bool Dictionary::contains(const QString& key) const { return d_->index.contains(key); }
+bool Dictionary::contains(const QString& key) const { return d_->find(key) != Storage::npos; }
 
 const Value& Dictionary::value(const QString& key) const
 {
-    const auto it = d_->index.constFind(key);
-    return it == d_->index.cend() ? nullValue() : d_->entries[*it].second;
+    const std::size_t at = d_->find(key);
+    return at == Storage::npos ? nullValue() : d_->entries[at].second;
 }
 
 void Dictionary::setValue(const QString& key, Value value)
 {
-    const auto it = d_->index.constFind(key);
-    if (it != d_->index.cend()) {
-        d_->entries[*it].second = std::move(value);
-        return;
-    }
-    d_->index.insert(key, d_->entries.size());
-    d_->entries.emplace_back(key, std::move(value));
+    const std::size_t at = d_->find(key);
+    if (at != Storage::npos)
+        d_->entries[at].second = std::move(value);
+    else
+        d_->append(key, std::move(value));
+}
+
+void Dictionary::reserve(qsizetype count)
+{
+    if (count > 0)
+        d_->entries.reserve(static_cast<std::size_t>(count));
 }
 
 void Dictionary::remove(const QString& key)
 {
-    const auto it = d_->index.constFind(key);
-    if (it == d_->index.cend())
+    const std::size_t at = d_->find(key);
+    if (at == Storage::npos)
         return;
-    const std::size_t position = *it;
-    d_->index.erase(it);
-    d_->entries.erase(d_->entries.begin() + static_cast<std::ptrdiff_t>(position));
-    d_->reindexFrom(position);
+    d_->entries.erase(d_->entries.begin() + static_cast<std::ptrdiff_t>(at));
+    d_->updateIndex();
 }
 
 void Dictionary::clear()
 {
     d_->entries.clear();
-    d_->index.clear();
+    d_->index.reset();
 }
 
 std::vector<QString> Dictionary::keys() const
@@ -276,13 +329,14 @@ std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return 
 Dictionary Dictionary::copy() const
 {
     Dictionary result;
-    *result.d_ = *d_;
+    result.d_ = std::make_shared<Storage>(*d_);
     return result;
 }
 
 Dictionary Dictionary::deepCopy() const
 {
     Dictionary result;
+    result.reserve(count());
     for (const Entry& e : d_->entries)
         result.setValue(e.first, e.second.deepCopy());
     return result;
@@ -295,8 +349,8 @@ bool Dictionary::isEqual(const Dictionary& other) const
     if (count() != other.count())
         return false;
     for (const Entry& e : d_->entries) {
-        const auto it = other.d_->index.constFind(e.first);
-        if (it == other.d_->index.cend() || !e.second.isEqual(other.d_->entries[*it].second))
+        const std::size_t at = other.d_->find(e.first);
+        if (at == Storage::npos || !e.second.isEqual(other.d_->entries[at].second))
             return false;
     }
     return true;

@@ -70,6 +70,9 @@ private:
 // A mutable dictionary with string keys and reference semantics (as Array).
 // It remembers the order in which keys were first set, so that a property
 // list read and written again keeps its bytes; equality ignores that order.
+// Dictionaries of up to 16 keys keep no hash index: a lookup scans their
+// keys, which at that size is as fast and costs no memory, so a record
+// costs little more than its entries. Larger ones index their keys.
 class Dictionary {
 public:
     using Entry = std::pair<QString, Value>;
@@ -85,6 +88,9 @@ public:
     const Value& operator[](const QString& key) const { return value(key); }
 
     void setValue(const QString& key, Value value);
+    // Makes room for `count` keys in all, so that a dictionary whose size is
+    // known up front holds no spare room.
+    void reserve(qsizetype count);
     void remove(const QString& key);
     void clear();
 

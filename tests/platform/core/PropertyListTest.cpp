@@ -1,5 +1,7 @@
 #include "platform/core/PropertyList.h"
 
+#include "PropertyListTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,48 +10,13 @@
 #include <random>
 
 using namespace platform;
+using namespace platform::plisttest;
 
 namespace {
 
 const PropertyListFormat formats[] = {PropertyListFormat::Xml, PropertyListFormat::Binary};
 
 const char* formatName(PropertyListFormat f) { return f == PropertyListFormat::Xml ? "XML" : "binary"; }
-
-std::string text(const Value& v) { return v.description().toStdString(); }
-
-// Equal values of the same kind all the way down; reals compare by bits so
-// that -0.0 and NaN count.
-void expectSame(const Value& expected, const Value& actual, const std::string& where)
-{
-    ASSERT_EQ(expected.type(), actual.type()) << where << ": " << text(expected) << " read as " << text(actual);
-    switch (expected.type()) {
-    case Value::Type::Real: {
-        const double e = expected.toReal(), a = actual.toReal();
-        EXPECT_TRUE((std::isnan(e) && std::isnan(a)) || (e == a && std::signbit(e) == std::signbit(a)))
-            << where << ": " << formatReal(e).toStdString() << " read as " << formatReal(a).toStdString();
-        break;
-    }
-    case Value::Type::Date:
-        EXPECT_EQ(expected.toDate().timeIntervalSinceReferenceDate(), actual.toDate().timeIntervalSinceReferenceDate())
-            << where;
-        break;
-    case Value::Type::Array: {
-        const Array e = expected.toArray(), a = actual.toArray();
-        ASSERT_EQ(e.count(), a.count()) << where;
-        for (qsizetype i = 0; i < e.count(); ++i)
-            expectSame(e[i], a[i], where + "/" + std::to_string(i));
-        break;
-    }
-    case Value::Type::Dictionary: {
-        const Dictionary e = expected.toDictionary(), a = actual.toDictionary();
-        ASSERT_EQ(e.keys(), a.keys()) << where << ": keys or their order differ";
-        for (const auto& [key, value] : e)
-            expectSame(value, a.value(key), where + "/" + key.toStdString());
-        break;
-    }
-    default: EXPECT_TRUE(expected.isEqual(actual)) << where << ": " << text(expected) << " read as " << text(actual);
-    }
-}
 
 Value roundTrip(const Value& v, PropertyListFormat format)
 {
@@ -329,6 +296,22 @@ TEST(PropertyList, ReadsNativeBinaryValuesOfOtherWritersExactly)
     expectSame(expected, PropertyList::read(binaryList(objects), &error), error.toString().toStdString());
 }
 
+// Strings of other writers are read whole: a U+0000 inside a value is kept
+// (an earlier reader cut the string there), and a lone surrogate, which no
+// list could hold again, reads as U+FFFD.
+TEST(PropertyList, ReadsOtherWritersStringsWhole)
+{
+    const std::vector<QByteArray> objects{
+        arrayObject({1, 2, 3}),
+        QByteArray("\x53" "a\0b", 4),
+        QByteArray("\x63\x00\x61\xd8\x3d\x00\x62", 7),
+        QByteArray("\x62\xde\x00\xd8\x3d", 5),
+    };
+    const Array expected{QString::fromUtf16(u"a\0b", 3), QString::fromUtf16(u"a\uFFFDb"), QString::fromUtf16(u"\uFFFD\uFFFD")};
+    Error error;
+    expectSame(expected, PropertyList::read(binaryList(objects), &error), error.toString().toStdString());
+}
+
 TEST(PropertyList, HostileBinaryListsAreRefused)
 {
     const QByteArray integer("\x10\x05", 2);
@@ -450,5 +433,27 @@ TEST(PropertyList, DamagedListsNeverCrash)
                 EXPECT_TRUE(v.isNull()) << "a list cut at " << damaged.size() << " was answered";
             }
         }
+    }
+}
+
+// A file database's size: 100,000 records read back equal and written again
+// byte for byte, in both formats.
+TEST(PropertyList, LargeListsRoundTripByteForByte)
+{
+    const QString name = QStringLiteral("name"), size = QStringLiteral("size"), seen = QStringLiteral("seen");
+    std::vector<Value> records;
+    for (int i = 0; i < 100000; ++i)
+        records.push_back(Dictionary{{name, QStringLiteral("file %1").arg(i)}, {size, i * 7}, {seen, Date(7e8 + i)}});
+    const Array list(std::move(records));
+    for (PropertyListFormat format : formats) {
+        const QByteArray bytes = PropertyList::write(list, format);
+        ASSERT_FALSE(bytes.isEmpty()) << formatName(format);
+        Error error;
+        const Value back = PropertyList::read(bytes, &error);
+        ASSERT_TRUE(back.isArray()) << formatName(format) << ": " << error.toString().toStdString();
+        EXPECT_EQ(back.toArray().count(), list.count());
+        EXPECT_TRUE(back.toArray().isEqual(list)) << formatName(format);
+        expectSame(list[99999], back.toArray()[99999], formatName(format));
+        EXPECT_TRUE(PropertyList::write(back, format) == bytes) << formatName(format);
     }
 }

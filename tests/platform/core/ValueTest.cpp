@@ -127,3 +127,47 @@ TEST(Clock, ScopedClockReplacesAndRestoresNow)
     }
     EXPECT_GT(Clock::currentDate().timeIntervalSinceReferenceDate(), 700000000.0);
 }
+
+// Dictionaries search small ones by scanning and big ones through an index;
+// every operation must answer the same on both sides of the threshold, and
+// keep the order in which keys were first set.
+TEST(Value, DictionariesBehaveAlikeAtEverySize)
+{
+    for (int size : {0, 1, 15, 16, 17, 40}) {
+        Dictionary d;
+        std::vector<QString> order;
+        for (int i = size - 1; i >= 0; --i) {
+            order.push_back(QStringLiteral("key %1").arg(i));
+            d.setValue(order.back(), i);
+        }
+        if (size > 0)
+            d.setValue(QStringLiteral("key 0"), QStringLiteral("replaced")); // keeps its place
+        ASSERT_EQ(d.count(), size) << size;
+        EXPECT_EQ(d.keys(), order) << size;
+        for (int i = 0; i < size; ++i) {
+            const QString key = QString::fromUtf8(QStringLiteral("key %1").arg(i).toUtf8()); // not shared
+            ASSERT_TRUE(d.contains(key)) << size << " " << i;
+            EXPECT_TRUE(d.value(key).isEqual(i == 0 ? Value("replaced") : Value(i))) << size << " " << i;
+        }
+        EXPECT_FALSE(d.contains(QStringLiteral("key")));
+        EXPECT_TRUE(d.value(QStringLiteral("absent")).isNull());
+
+        Dictionary copy = d.copy();
+        EXPECT_TRUE(copy.isEqual(d) && d.isEqual(copy)) << size;
+        if (size == 0)
+            continue;
+        // Removing the first key set moves every later one down a place.
+        d.remove(order.front());
+        order.erase(order.begin());
+        EXPECT_EQ(d.keys(), order) << size;
+        for (const QString& key : order)
+            EXPECT_TRUE(d.contains(key)) << size << " " << key.toStdString();
+        EXPECT_FALSE(d.contains(QStringLiteral("key %1").arg(size - 1)));
+        EXPECT_FALSE(copy.isEqual(d)) << size;
+        EXPECT_EQ(copy.count(), size) << "a copy is its own dictionary";
+        d.clear();
+        EXPECT_TRUE(d.isEmpty());
+        d.setValue(QStringLiteral("again"), 1);
+        EXPECT_EQ(d.value(QStringLiteral("again")).toInteger(), 1);
+    }
+}

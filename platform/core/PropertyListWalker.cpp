@@ -1,0 +1,163 @@
+#include "platform/core/PropertyListWalker.h"
+
+#include "platform/core/PropertyListMarkers.h"
+
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+constexpr long long writeRefused = 1;
+
+// Characters XML 1.0 cannot carry in any spelling.
+bool isXmlCharacter(char16_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF);
+}
+
+// The first character of `s` the format cannot keep, or -1 when there is
+// none: U+0000 (other readers cut strings there), a lone surrogate (it has
+// no UTF-8 or valid UTF-16 form) and, in XML, most control characters.
+int unwritableCharacter(const QString& s, PropertyListFormat format)
+{
+    const char16_t* c = reinterpret_cast<const char16_t*>(s.constData());
+    const char16_t* end = c + s.size();
+    const bool xml = format == PropertyListFormat::Xml;
+    for (; c < end; ++c) {
+        if (*c >= 0x20 && *c < 0xD800)
+            continue;
+        if (QChar::isHighSurrogate(*c) && c + 1 < end && QChar::isLowSurrogate(c[1])) {
+            ++c;
+            continue;
+        }
+        if (*c == 0 || QChar::isSurrogate(*c) || (xml && !isXmlCharacter(*c)))
+            return *c;
+    }
+    return -1;
+}
+
+QString characterName(int c)
+{
+    return QStringLiteral("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+bool PropertyListWalker::walk(const Value& root) { return value(root, 0); }
+
+bool PropertyListWalker::refuse(const QString& what)
+{
+    if (error.isSet())
+        return false;
+    QStringList steps;
+    for (const Step& step : path_)
+        steps.append(step.key ? *step.key : QString::number(step.index));
+    const QString where = steps.isEmpty() ? QStringLiteral("the root") : steps.join(u'/');
+    error = Error{QStringLiteral("PropertyList"), writeRefused,
+                  QStringLiteral("A property list cannot hold %1 (at %2)").arg(what, where)};
+    return false;
+}
+
+bool PropertyListWalker::value(const Value& value, int level)
+{
+    switch (value.type()) {
+    case Value::Type::Null: return refuse(QStringLiteral("a null value"));
+    case Value::Type::Object: {
+        Value replacement;
+        if (value.toObject()->replacementValueForCoder(&replacement))
+            return this->value(replacement, level);
+        return refuse(QStringLiteral("an object of class %1").arg(value.toObject()->className()));
+    }
+    case Value::Type::Bool: sink_.boolean(value.toBool()); return true;
+    case Value::Type::Integer: sink_.integer(value.toInteger()); return true;
+    case Value::Type::Real: sink_.real(value.toReal()); return true;
+    case Value::Type::String: return string(value.toString(), false);
+    case Value::Type::Date: return date(value.toDate());
+    case Value::Type::Data: sink_.data(value.toData()); return true;
+    case Value::Type::Uid: {
+        const std::uint64_t uid = value.toUid().index;
+        if (uid > static_cast<std::uint64_t>(plistmarkers::maxUid))
+            return refuse(QStringLiteral("a UID beyond 32 bits"));
+        if (format_ == PropertyListFormat::Binary) {
+            sink_.uid(static_cast<quint32>(uid));
+            return true;
+        }
+        sink_.beginDictionary(1);
+        sink_.key(plistmarkers::uidKey());
+        sink_.integer(static_cast<qint64>(uid));
+        sink_.endDictionary();
+        return true;
+    }
+    case Value::Type::Array: return array(value.toArray(), level + 1);
+    case Value::Type::Dictionary: return dictionary(value.toDictionary(), level + 1);
+    }
+    return refuse(QStringLiteral("an unknown value"));
+}
+
+bool PropertyListWalker::string(const QString& string, bool isKey)
+{
+    if (const int bad = unwritableCharacter(string, format_); bad >= 0)
+        return refuse(QStringLiteral("the character %1 in a %2").arg(characterName(bad),
+                                                                      isKey ? QStringLiteral("key") : QStringLiteral("string")));
+    if (isKey)
+        sink_.key(string);
+    else
+        sink_.string(string);
+    return true;
+}
+
+// Native only where whole int32 seconds hold the date exactly.
+bool PropertyListWalker::date(Date date)
+{
+    const double seconds = date.timeIntervalSinceReferenceDate();
+    if (std::trunc(seconds) == seconds && seconds >= std::numeric_limits<qint32>::min()
+        && seconds <= std::numeric_limits<qint32>::max()) {
+        sink_.date(static_cast<qint32>(seconds));
+        return true;
+    }
+    sink_.beginDictionary(1);
+    sink_.key(plistmarkers::dateKey());
+    sink_.real(seconds);
+    sink_.endDictionary();
+    return true;
+}
+
+bool PropertyListWalker::array(const Array& array, int level)
+{
+    if (level > PropertyList::maxDepth)
+        return refuse(QStringLiteral("values ") + plistmarkers::tooDeep());
+    sink_.beginArray(array.count());
+    path_.push_back(Step{});
+    for (const Value& element : array) {
+        if (!value(element, level))
+            return false;
+        ++path_.back().index;
+    }
+    path_.pop_back();
+    sink_.endArray();
+    return true;
+}
+
+bool PropertyListWalker::dictionary(const Dictionary& dictionary, int level)
+{
+    if (level > PropertyList::maxDepth)
+        return refuse(QStringLiteral("values ") + plistmarkers::tooDeep());
+    if (plistmarkers::isDateMarker(dictionary)
+        || (format_ == PropertyListFormat::Xml && plistmarkers::isUidMarker(dictionary)))
+        return refuse(QStringLiteral("a dictionary shaped like its own date or UID marker"));
+    sink_.beginDictionary(dictionary.count());
+    for (const auto& [key, element] : dictionary) {
+        path_.push_back(Step{&key});
+        if (!string(key, true) || !value(element, level))
+            return false;
+        path_.pop_back();
+    }
+    sink_.endDictionary();
+    return true;
+}
+
+} // namespace platform

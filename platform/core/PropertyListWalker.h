@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/core/Error.h"
+#include "platform/core/PropertyList.h"
+#include "platform/core/Value.h"
+
+#include <vector>
+
+namespace platform {
+
+// Walks a Value in the order a property list holds it and hands every
+// element to a writer (Sink), after applying the rules both formats share:
+// objects give their replacement value, dates a whole-second 32-bit native
+// form cannot hold become their {"$ferloDate": real} marker, UIDs become
+// {"CF$UID": integer} in XML, and whatever a list cannot hold (see
+// PropertyList) stops the walk with an error naming where it sits. The
+// walker holds no copy of the tree; a failed walk leaves the sink's output
+// incomplete, to be dropped.
+class PropertyListWalker {
+public:
+    class Sink {
+    public:
+        virtual ~Sink() = default;
+        virtual void boolean(bool value) = 0;
+        virtual void integer(qint64 value) = 0;
+        virtual void real(double value) = 0;
+        virtual void string(const QString& value) = 0;
+        // Whole seconds since 2001 within the signed 32-bit range.
+        virtual void date(qint32 secondsSinceReferenceDate) = 0;
+        virtual void data(const QByteArray& value) = 0;
+        // Binary lists only; the walker spells UIDs as markers in XML.
+        virtual void uid(quint32 value) = 0;
+        virtual void beginArray(qsizetype count) = 0;
+        virtual void endArray() = 0;
+        // Followed by `count` pairs of key() and one value.
+        virtual void beginDictionary(qsizetype count) = 0;
+        virtual void key(const QString& key) = 0;
+        virtual void endDictionary() = 0;
+    };
+
+    PropertyListWalker(PropertyListFormat format, Sink& sink) : format_(format), sink_(sink) {}
+
+    // False with `error` set (code 1, domain "PropertyList") when the value
+    // holds something the format cannot.
+    bool walk(const Value& root);
+
+    Error error;
+
+private:
+    // One step of the path to the value being walked: a key, or an index.
+    struct Step {
+        const QString* key = nullptr;
+        qsizetype index = 0;
+    };
+
+    bool value(const Value& value, int level);
+    bool array(const Array& array, int level);
+    bool dictionary(const Dictionary& dictionary, int level);
+    bool string(const QString& string, bool isKey);
+    bool date(Date date);
+    bool refuse(const QString& what);
+
+    PropertyListFormat format_;
+    Sink& sink_;
+    std::vector<Step> path_;
+};
+
+} // namespace platform

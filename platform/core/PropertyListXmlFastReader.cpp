@@ -1,0 +1,402 @@
+#include "platform/core/PropertyListXmlFastReader.h"
+
+#include "platform/core/PropertyListMarkers.h"
+#include "platform/core/PropertyListXmlScalars.h"
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view declarations[] = {
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+    "<?xml version=\"1.0\"?>",
+};
+constexpr std::string_view doctype = "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
+constexpr std::string_view plistStarts[] = {"<plist version=\"1.0\">", "<plist>"};
+
+enum class Kind { String, Key, Integer, Real, True, False, Date, Data, Array, Dictionary, Unknown };
+
+constexpr std::pair<std::string_view, Kind> kinds[] = {
+    {"string", Kind::String}, {"key", Kind::Key},   {"integer", Kind::Integer}, {"real", Kind::Real},
+    {"true", Kind::True},     {"false", Kind::False}, {"date", Kind::Date},     {"data", Kind::Data},
+    {"array", Kind::Array},   {"dict", Kind::Dictionary},
+};
+
+bool isXmlCharacter(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The character of the UTF-8 sequence at `p`, and its length in `length`;
+// 0 for a sequence that is not valid, shortest-form UTF-8.
+char32_t decodeUtf8(const uchar* p, const uchar* end, int* length)
+{
+    const uchar lead = p[0];
+    int count = 0;
+    char32_t c = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        count = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        count = 3;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        count = 4;
+        c = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (end - p < count)
+        return 0;
+    for (int i = 1; i < count; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < smallest[count] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    *length = count;
+    return c;
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The character an entity or character reference ("amp", "#x41") stands for, or 0.
+char32_t entityValue(std::string_view name)
+{
+    if (name == "amp")
+        return '&';
+    if (name == "lt")
+        return '<';
+    if (name == "gt")
+        return '>';
+    if (name == "quot")
+        return '"';
+    if (name == "apos")
+        return '\'';
+    if (name.size() < 2 || name[0] != '#')
+        return 0;
+    const bool hex = name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    std::uint32_t value = 0;
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+    if (digits.empty() || result.ec != std::errc() || result.ptr != digits.data() + digits.size()
+        || !isXmlCharacter(value))
+        return 0;
+    return value;
+}
+
+class Scanner {
+public:
+    explicit Scanner(const QByteArray& data)
+        : p_(reinterpret_cast<const uchar*>(data.constData())), end_(p_ + data.size()),
+          entries_(static_cast<std::size_t>(PropertyList::maxDepth) + 2)
+    {
+    }
+
+    std::optional<Value> document()
+    {
+        for (std::string_view declaration : declarations)
+            if (consume(declaration))
+                break;
+        if (!skipMisc())
+            return std::nullopt;
+        if (consume(doctype) && !skipMisc())
+            return std::nullopt;
+        if (!consume(plistStarts[0]) && !consume(plistStarts[1]))
+            return std::nullopt;
+        if (!skipMisc() || !at('<'))
+            return std::nullopt;
+        Value root = value(1);
+        if (root.isNull() || !skipMisc() || !consume("</plist>") || !skipMisc() || p_ != end_)
+            return std::nullopt;
+        return root;
+    }
+
+private:
+    bool at(char c) const { return p_ < end_ && *p_ == static_cast<uchar>(c); }
+
+    bool consume(std::string_view s)
+    {
+        if (static_cast<std::size_t>(end_ - p_) < s.size() || std::memcmp(p_, s.data(), s.size()) != 0)
+            return false;
+        p_ += s.size();
+        return true;
+    }
+
+    // Whitespace and plain ASCII comments; false on anything doubtful in a comment.
+    bool skipMisc()
+    {
+        for (;;) {
+            while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r'))
+                ++p_;
+            if (!consume("<!--"))
+                return true;
+            for (;; ++p_) {
+                if (p_ + 1 >= end_ || ((*p_ < 0x20 || *p_ > 0x7E) && *p_ != '\n' && *p_ != '\t'))
+                    return false;
+                if (p_[0] == '-' && p_[1] == '-')
+                    break;
+            }
+            if (!consume("-->"))
+                return false;
+        }
+    }
+
+    // The element whose start tag begins at p_; `empty` tells <name/>.
+    Kind startTag(bool* empty)
+    {
+        const uchar* name = ++p_;
+        while (p_ < end_ && *p_ >= 'a' && *p_ <= 'z')
+            ++p_;
+        const std::string_view spelling(reinterpret_cast<const char*>(name), static_cast<std::size_t>(p_ - name));
+        *empty = consume("/>");
+        if (!*empty && !consume(">"))
+            return Kind::Unknown;
+        for (const auto& [known, kind] : kinds)
+            if (spelling == known)
+                return kind;
+        return Kind::Unknown;
+    }
+
+    // The raw text up to the next '<', checked to be characters XML carries
+    // as they stand (no raw carriage return, no "]]>").
+    bool text(std::string_view* raw, bool* references)
+    {
+        const uchar* start = p_;
+        *references = false;
+        while (p_ < end_) {
+            const uchar c = *p_;
+            if (c == '<') {
+                *raw = std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
+                return true;
+            }
+            if (c >= 0x80) {
+                int length = 0;
+                const char32_t decoded = decodeUtf8(p_, end_, &length);
+                if (decoded == 0 || !isXmlCharacter(decoded))
+                    return false;
+                p_ += length;
+                continue;
+            }
+            if ((c < 0x20 && c != '\n' && c != '\t') || (c == ']' && end_ - p_ >= 3 && p_[1] == ']' && p_[2] == '>'))
+                return false;
+            *references = *references || c == '&';
+            ++p_;
+        }
+        return false;
+    }
+
+    // The text with its references replaced.
+    static std::optional<QString> decode(std::string_view raw, bool references)
+    {
+        if (!references)
+            return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+        std::string out;
+        out.reserve(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '&') {
+                out += raw[i];
+                continue;
+            }
+            const std::size_t semicolon = raw.find(';', i);
+            if (semicolon == std::string_view::npos)
+                return std::nullopt;
+            const char32_t c = entityValue(raw.substr(i + 1, semicolon - i - 1));
+            if (c == 0)
+                return std::nullopt;
+            appendUtf8(out, c);
+            i = semicolon;
+        }
+        return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
+    }
+
+    // The text of an element whose start tag was read, through its end tag.
+    std::optional<QString> elementText(std::string_view endTag, std::string_view* raw = nullptr)
+    {
+        std::string_view text;
+        bool references = false;
+        if (!this->text(&text, &references) || !consume(endTag))
+            return std::nullopt;
+        if (raw)
+            *raw = text;
+        return decode(text, references);
+    }
+
+    // Plain decimal integers without sign or space, the common case, are
+    // read here; every other spelling goes through the shared parser.
+    static Value integer(std::string_view raw, const QString& text)
+    {
+        const std::size_t sign = !raw.empty() && raw[0] == '-' ? 1 : 0;
+        if (raw.size() > sign && raw.size() - sign <= 18
+            && raw.find_first_not_of("0123456789", sign) == std::string_view::npos) {
+            qint64 value = 0;
+            std::from_chars(raw.data(), raw.data() + raw.size(), value);
+            return value;
+        }
+        return plistxml::parseInteger(text).value_or(Value());
+    }
+
+    Value scalar(Kind kind, bool empty)
+    {
+        if (kind == Kind::True || kind == Kind::False)
+            return empty ? Value(kind == Kind::True) : Value();
+        if (kind == Kind::String && empty)
+            return QString();
+        if (empty)
+            return Value();
+        static const std::string_view endTags[] = {"</string>", "</key>", "</integer>", "</real>", "",
+                                                   "",          "</date>", "</data>"};
+        std::string_view raw;
+        const std::optional<QString> text = elementText(endTags[static_cast<int>(kind)], &raw);
+        if (!text)
+            return Value();
+        switch (kind) {
+        case Kind::String: return *text;
+        case Kind::Integer: return integer(raw, *text);
+        case Kind::Real: {
+            const auto real = plistxml::parseReal(*text);
+            return real ? Value(*real) : Value();
+        }
+        case Kind::Date: {
+            const auto date = plistxml::parseDate(text->trimmed());
+            return date ? Value(*date) : Value();
+        }
+        case Kind::Data: {
+            const auto data = plistxml::parseData(*text);
+            return data ? Value(*data) : Value();
+        }
+        default: return Value();
+        }
+    }
+
+    // The value whose start tag begins at p_, at `level` (see PropertyListXmlReader).
+    Value value(int level)
+    {
+        bool empty = false;
+        const Kind kind = startTag(&empty);
+        switch (kind) {
+        case Kind::Array: return array(level, empty);
+        case Kind::Dictionary: return dictionary(level, empty);
+        case Kind::Key:
+        case Kind::Unknown: return Value();
+        default: return scalar(kind, empty);
+        }
+    }
+
+    Value array(int level, bool empty)
+    {
+        if (!plistmarkers::mayOpen(false, level))
+            return Value();
+        std::vector<Value> elements;
+        if (!empty) {
+            for (;;) {
+                if (!skipMisc())
+                    return Value();
+                if (consume("</array>"))
+                    break;
+                if (!at('<'))
+                    return Value();
+                Value element = value(level + 1);
+                if (element.isNull())
+                    return Value();
+                elements.push_back(std::move(element));
+            }
+        }
+        elements.shrink_to_fit();
+        return Array(std::move(elements));
+    }
+
+    // Equal keys share one string for the whole list.
+    std::optional<QString> key()
+    {
+        if (consume("<key/>"))
+            return QString();
+        if (!consume("<key>"))
+            return std::nullopt;
+        std::string_view raw;
+        bool references = false;
+        if (!text(&raw, &references) || !consume("</key>"))
+            return std::nullopt;
+        const auto known = keys_.find(raw);
+        if (known != keys_.end())
+            return known->second;
+        std::optional<QString> key = decode(raw, references);
+        if (key)
+            keys_.emplace(raw, *key);
+        return key;
+    }
+
+    Value dictionary(int level, bool empty)
+    {
+        if (!plistmarkers::mayOpen(true, level))
+            return Value();
+        std::vector<Dictionary::Entry>& entries = entries_[static_cast<std::size_t>(level)];
+        entries.clear();
+        while (!empty) {
+            if (!skipMisc())
+                return Value();
+            if (consume("</dict>"))
+                break;
+            std::optional<QString> key = this->key();
+            if (!key || !skipMisc() || !at('<'))
+                return Value();
+            Value element = value(level + 1);
+            if (element.isNull())
+                return Value();
+            entries.emplace_back(std::move(*key), std::move(element));
+        }
+        Dictionary dictionary;
+        dictionary.reserve(static_cast<qsizetype>(entries.size()));
+        for (Dictionary::Entry& entry : entries)
+            dictionary.setValue(entry.first, std::move(entry.second));
+        entries.clear();
+        return plistmarkers::resolve(std::move(dictionary), true, level);
+    }
+
+    const uchar* p_;
+    const uchar* end_;
+    std::unordered_map<std::string_view, QString> keys_;
+    // Per level, the entries of the dictionary being read there (sized
+    // once: mayOpen bounds the levels, and a reference into it is held
+    // across the reading of deeper levels).
+    std::vector<std::vector<Dictionary::Entry>> entries_;
+};
+
+} // namespace
+
+std::optional<Value> PropertyListXmlFastReader::read(const QByteArray& data)
+{
+    Scanner scanner(data);
+    return scanner.document();
+}
+
+} // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/core/Value.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace platform {
+
+// Reads the XML property lists this system and other writers commonly make
+// straight from their UTF-8 bytes, several times faster than a general XML
+// parser: a declaration of version 1.0 in UTF-8, the PropertyList-1.0
+// doctype, comments, whitespace between elements, elements without
+// attributes (<plist> may carry version="1.0") and text with the five
+// predefined entities and character references.
+//
+// It answers only what it has read completely and found well formed; for
+// anything else (another encoding, a CDATA section, an internal doctype
+// subset, a raw carriage return, any error at all) it answers nothing, and
+// PropertyListXmlReader reads the text with its strict, general parser,
+// which gives the same value or the error. Scalars are spelled as that
+// reader takes them (PropertyListXmlScalars). Keys are interned: equal keys
+// of the list share one string.
+class PropertyListXmlFastReader {
+public:
+    static std::optional<Value> read(const QByteArray& data);
+};
+
+} // namespace platform
