@@ -9,7 +9,7 @@ using Keys = ComVantorel_FerloFileData::ContextKeys;
 
 std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator>
 ComVantorel_FerloChildFileDataEnumerator::initWithFileData(const std::shared_ptr<ComVantorel_FerloFileData>& root,
-                                                           ErrorHandler handler)
+                                                           ErrorHandler handler, ComVantorel_FerloHiddenItems hidden)
 {
     if (!root)
         return nullptr;
@@ -25,9 +25,7 @@ ComVantorel_FerloChildFileDataEnumerator::initWithFileData(const std::shared_ptr
             return enumerator;
         }
     } else {
-        const std::optional<platform::Dictionary> context = root->executionContext();
-        const bool includeHidden = context && context->value(Keys::scanInvisibles).toBool();
-        enumerator->walk_ = ComVantorel_FerloDescendantWalk::open(path, includeHidden, handler, &error);
+        enumerator->walk_ = ComVantorel_FerloDescendantWalk::open(path, hidden, handler, &error);
         if (enumerator->walk_)
             return enumerator;
     }

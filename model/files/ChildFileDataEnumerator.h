@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/files/FileData.h"
+#include "model/files/HiddenItems.h"
 
 #include <QStringList>
 
@@ -18,10 +19,12 @@ class ComVantorel_FerloDescendantWalk;
 // A folder is walked deep, a folder before its contents, each folder's
 // entries in the byte order of their names (ComVantorel_FerloDescendantWalk
 // says what it leaves out: our lock files and copies being built, names that
-// are not valid UTF-8, and hidden items unless the context's "Scan
-// Invisibles" is true). No folder is a package on this system, so every
-// folder is entered unless the caller skips its descendants. A saved search
-// ("savedSearch" extension) offers its result paths, each once.
+// are not valid UTF-8, and hidden items when the caller leaves them out).
+// Hidden items are offered unless the caller says otherwise: a pass decides
+// from its "Scan Invisibles" and passes its choice in. No folder is a package
+// on this system, so every folder is entered unless the caller skips its
+// descendants. A saved search ("savedSearch" extension) offers its result
+// paths, each once, hidden ones too.
 //
 // Each item raises the context's "Max Subdir Level" to its subfolderLevel.
 // An enumerator lives for one walk on one thread.
@@ -33,7 +36,8 @@ public:
     // (when given) why, when the folder or saved search cannot be read: the
     // root is missing, unmounted or not a folder.
     static std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator>
-    initWithFileData(const std::shared_ptr<ComVantorel_FerloFileData>& root, ErrorHandler handler);
+    initWithFileData(const std::shared_ptr<ComVantorel_FerloFileData>& root, ErrorHandler handler,
+                     ComVantorel_FerloHiddenItems hidden = ComVantorel_FerloHiddenItems::included);
     ~ComVantorel_FerloChildFileDataEnumerator();
 
     // The next item, or none at the end (and from then on); the item

@@ -30,17 +30,18 @@ platform::Error injectedFailure(int err, const QString& path)
 
 } // namespace
 
-ComVantorel_FerloDescendantWalk::ComVantorel_FerloDescendantWalk(bool includeHidden, ErrorHandler handler)
-    : includeHidden_(includeHidden), handler_(std::move(handler))
+ComVantorel_FerloDescendantWalk::ComVantorel_FerloDescendantWalk(ComVantorel_FerloHiddenItems hidden,
+                                                                 ErrorHandler handler)
+    : hidden_(hidden), handler_(std::move(handler))
 {
 }
 
 std::unique_ptr<ComVantorel_FerloDescendantWalk>
-ComVantorel_FerloDescendantWalk::open(const QString& rootPath, bool includeHidden, ErrorHandler handler,
-                                      platform::Error* error)
+ComVantorel_FerloDescendantWalk::open(const QString& rootPath, ComVantorel_FerloHiddenItems hidden,
+                                      ErrorHandler handler, platform::Error* error)
 {
     std::unique_ptr<ComVantorel_FerloDescendantWalk> walk(
-        new ComVantorel_FerloDescendantWalk(includeHidden, std::move(handler)));
+        new ComVantorel_FerloDescendantWalk(hidden, std::move(handler)));
     const QByteArray nativeRoot = NativePath::encode(rootPath);
     if (const int err = ComVantorel_FerloWalkFaultHook::injectedError(rootPath)) {
         platform::fail(error, injectedFailure(err, rootPath));
@@ -105,7 +106,7 @@ bool ComVantorel_FerloDescendantWalk::isLeftOut(const QByteArray& name, const QB
 {
     if (platform::LockFile::isLockFileName(name) || platform::TreeCopier::isPartialCopyName(name))
         return true;
-    if (!includeHidden_ && name.startsWith('.'))
+    if (hidden_ == ComVantorel_FerloHiddenItems::leftOut && name.startsWith('.'))
         return true;
     if (!NativePath::isRepresentable(name)) {
         PemmetLog(QStringLiteral("Leaving %1 alone: its name is not valid UTF-8 (shown percent-encoded).")

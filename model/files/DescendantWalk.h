@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/files/HiddenItems.h"
 #include "platform/core/Error.h"
 #include "platform/files/FileDescriptor.h"
 
@@ -20,7 +21,7 @@
 // What the walk leaves out, with everything below it:
 // - our own lock files and copies still being built (they are never work
 //   for the rules);
-// - hidden items (names beginning with "."), unless asked to include them;
+// - hidden items (names beginning with "."), when the caller leaves them out;
 // - items whose names are not valid UTF-8: a path string cannot name them,
 //   so they are left alone where they are (never renamed, never touched)
 //   and each walk logs a warning that shows the name percent-encoded;
@@ -42,7 +43,8 @@ public:
     // The walk of the folder at `rootPath` (a symbolic link to a folder is
     // followed there: the caller named it). None, with *error, when the
     // folder cannot be opened or listed.
-    static std::unique_ptr<ComVantorel_FerloDescendantWalk> open(const QString& rootPath, bool includeHidden,
+    static std::unique_ptr<ComVantorel_FerloDescendantWalk> open(const QString& rootPath,
+                                                                 ComVantorel_FerloHiddenItems hidden,
                                                                  ErrorHandler handler, platform::Error* error);
 
     // The path of the next item; a null string at the end, and ever after.
@@ -65,7 +67,7 @@ private:
         qsizetype next = 0;
     };
 
-    ComVantorel_FerloDescendantWalk(bool includeHidden, ErrorHandler handler);
+    ComVantorel_FerloDescendantWalk(ComVantorel_FerloHiddenItems hidden, ErrorHandler handler);
     bool pushFolder(int parentFd, const QByteArray& name, const QByteArray& nativePath, dev_t device,
                     platform::Error* error);
     // Answers the item's path when `name` is an item to offer.
@@ -76,7 +78,7 @@ private:
     bool report(const QString& path, const platform::Error& error);
     void finish();
 
-    bool includeHidden_;
+    ComVantorel_FerloHiddenItems hidden_;
     ErrorHandler handler_;
     std::vector<Frame> frames_;
     struct stat rootAttributes_ {};

@@ -2,6 +2,7 @@
 
 #include "model/files/FileDataView.h"
 #include "model/files/FileItem.h"
+#include "model/files/HiddenItems.h"
 #include "platform/core/Date.h"
 #include "platform/core/DateComponents.h"
 #include "platform/core/Error.h"
@@ -463,9 +464,13 @@ public:
 
     // ------------------------------------------------------------ descendants (FileDataDescendants.cpp)
 
-    std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator> enumeratorForDescendants();
+    // A walk of the folder's descendants, hidden items among them unless
+    // `hidden` leaves them out (see ComVantorel_FerloChildFileDataEnumerator).
     std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator>
-    enumeratorForDescendantsWithErrorHandler(DescendantErrorHandler handler);
+    enumeratorForDescendants(ComVantorel_FerloHiddenItems hidden = ComVantorel_FerloHiddenItems::included);
+    std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator>
+    enumeratorForDescendantsWithErrorHandler(DescendantErrorHandler handler, ComVantorel_FerloHiddenItems hidden =
+                                                                                 ComVantorel_FerloHiddenItems::included);
     // The file data of a descendant joined to its record (records made for
     // new items, renamed ones followed through the context's "Map Dict").
     std::shared_ptr<ComVantorel_FerloFileData> fileDataForDescendantAtURL(const QUrl& url);

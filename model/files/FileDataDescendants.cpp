@@ -43,15 +43,17 @@ std::optional<Dictionary> dictionaryAt(const Dictionary& dictionary, const QStri
 
 } // namespace
 
-std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator> ComVantorel_FerloFileData::enumeratorForDescendants()
+std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator>
+ComVantorel_FerloFileData::enumeratorForDescendants(ComVantorel_FerloHiddenItems hidden)
 {
-    return enumeratorForDescendantsWithErrorHandler(nullptr);
+    return enumeratorForDescendantsWithErrorHandler(nullptr, hidden);
 }
 
 std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator>
-ComVantorel_FerloFileData::enumeratorForDescendantsWithErrorHandler(DescendantErrorHandler handler)
+ComVantorel_FerloFileData::enumeratorForDescendantsWithErrorHandler(DescendantErrorHandler handler,
+                                                                    ComVantorel_FerloHiddenItems hidden)
 {
-    return ComVantorel_FerloChildFileDataEnumerator::initWithFileData(self(), std::move(handler));
+    return ComVantorel_FerloChildFileDataEnumerator::initWithFileData(self(), std::move(handler), hidden);
 }
 
 std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataForDescendantAtURL(const QUrl& url)

@@ -95,6 +95,7 @@ Array ComVantorel_FerloSiblingRanking::rankSiblings(const std::shared_ptr<ComVan
     const ComVantorel_FerloRankTokenList sourceTokens =
         filterCopy ? filterCopy->ferloNewSourceTokens() : ComVantorel_FerloRankTokenList();
 
+    const bool scanInvisibles = context.value(Keys::scanInvisibles).toBool();
     std::vector<Dictionary> entries;
     std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator> enumerator =
         file->enclosingFolderSharingContext(context)->enumeratorForDescendants();
@@ -104,6 +105,8 @@ Array ComVantorel_FerloSiblingRanking::rankSiblings(const std::shared_ptr<ComVan
             break;
         // Only the folder's direct children take part.
         enumerator->skipDescendants();
+        if (!scanInvisibles && sibling->isInvisible())
+            continue;
         if (filterCopy) {
             filterCopy->ferloReset();
             filterCopy->ferloResetMatchState();

@@ -138,12 +138,15 @@ bool ComVantorel_FerloTargetCompoundBehaviour::scanItems(const PredicatePtr& nod
     const bool alwaysEvaluate = ::ferloAlwaysEvaluate(*node);
     ComVantorel_FerloFireTimeFold fold(all ? ComVantorel_FerloFireTimeFold::Kind::all
                                            : ComVantorel_FerloFireTimeFold::Kind::any);
+    // Without "Scan Invisibles" nothing inside a hidden folder is looked at either.
+    const ComVantorel_FerloHiddenItems hidden =
+        scope.scanInvisibles() ? ComVantorel_FerloHiddenItems::included : ComVantorel_FerloHiddenItems::leftOut;
     std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator> enumerator;
     if (subfiles) {
         markCovered(file);
-        enumerator = file->enumeratorForDescendants();
+        enumerator = file->enumeratorForDescendants(hidden);
     } else {
-        enumerator = file->enclosingFolderSharingContext(scope.context())->enumeratorForDescendants();
+        enumerator = file->enclosingFolderSharingContext(scope.context())->enumeratorForDescendants(hidden);
     }
 
     bool sawItem = false;

@@ -47,25 +47,30 @@ public:
 
 } // namespace
 
-TEST_F(ChildFileDataEnumeratorTest, WalksTheTreeFolderFirstLeavingOutLocksCopiesAndHiddenItemsByScanInvisibles)
+TEST_F(ChildFileDataEnumeratorTest, WalksTheTreeFolderFirstLeavingOutLocksCopiesAndHiddenItemsWhenAsked)
 {
     useNestedTree();
     const QStringList top = {"X.app", "X.app/Contents", "X.app/Contents/Info.plist", "a.b.c", "archive.zip",
                              "document.pdf", "empty.dat", "emptyfolder", "folder"};
     const QStringList inFolder = {"folder/child.txt", "folder/nested", "folder/nested/deep.txt"};
     const QStringList rest = {"folderlink", "link.txt", "photo.jpg", "plain.txt", "tagged.txt"};
+    const QStringList withHidden = QStringList{".cache", ".cache/inner.txt", ".hidden"} + top
+        + QStringList{"folder/.secret"} + inFolder + rest;
+    // The caller's choice decides, whatever the pass's "Scan Invisibles" says.
     struct Row {
+        ComVantorel_FerloHiddenItems hidden;
         bool scanInvisibles;
         QStringList expected;
     } rows[] = {
-        {false, top + inFolder + rest},
-        {true, QStringList{".cache", ".cache/inner.txt", ".hidden"} + top + QStringList{"folder/.secret"} + inFolder
-                   + rest},
+        {ComVantorel_FerloHiddenItems::leftOut, false, top + inFolder + rest},
+        {ComVantorel_FerloHiddenItems::leftOut, true, top + inFolder + rest},
+        {ComVantorel_FerloHiddenItems::included, false, withHidden},
+        {ComVantorel_FerloHiddenItems::included, true, withHidden},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.scanInvisibles);
+        SCOPED_TRACE(testing::Message() << int(row.hidden) << " " << row.scanInvisibles);
         FileDataPtr rootData = passRoot({}, row.scanInvisibles);
-        auto enumerator = rootData->enumeratorForDescendants();
+        auto enumerator = rootData->enumeratorForDescendants(row.hidden);
         ASSERT_TRUE(enumerator);
         QStringList offered;
         while (FileDataPtr item = enumerator->nextObject()) {
@@ -87,12 +92,25 @@ TEST_F(ChildFileDataEnumeratorTest, WalksTheTreeFolderFirstLeavingOutLocksCopies
     }
 }
 
+TEST_F(ChildFileDataEnumeratorTest, AWalkOffersHiddenItemsUnlessItsCallerLeavesThemOut)
+{
+    addFile(QStringLiteral(".config/settings.ini"));
+    addFile(QStringLiteral("visible.txt"));
+    const QStringList everything = {".config", ".config/settings.ini", "visible.txt"};
+    // File data outside any pass has no "Scan Invisibles" to go by.
+    EXPECT_EQ(drain(FileData::fileDataWithPath(root)->enumeratorForDescendants()), everything);
+    EXPECT_EQ(drain(passRoot({}, false)->enumeratorForDescendantsWithErrorHandler(nullptr)), everything);
+    EXPECT_EQ(drain(passRoot({}, true)->enumeratorForDescendantsWithErrorHandler(
+                  nullptr, ComVantorel_FerloHiddenItems::leftOut)),
+              QStringList{"visible.txt"});
+}
+
 TEST_F(ChildFileDataEnumeratorTest, JoinsEveryItemToItsRecordInNestedContentsTables)
 {
     useNestedTree();
     FileDataPtr rootData = passRoot();
     const Dictionary rootContents = rootData->ferloAttributes()->value(RecordKeys::contents).toDictionary();
-    auto enumerator = rootData->enumeratorForDescendants();
+    auto enumerator = rootData->enumeratorForDescendants(ComVantorel_FerloHiddenItems::leftOut);
     QHash<QString, FileDataPtr> items;
     while (FileDataPtr item = enumerator->nextObject())
         items.insert(relative(item->path()), item);
