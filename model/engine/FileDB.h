@@ -61,6 +61,11 @@ public:
         static inline const QString lastError = QStringLiteral("Last Error");
         static inline const QString firstExecutionErrorTime = QStringLiteral("First Execution Error Time");
         static inline const QString lastExecutionErrorTime = QStringLiteral("Last Execution Error Time");
+        // The rule's actions failed at the last attempt, so the next match
+        // runs them again. Kept apart from the error times, which an
+        // evaluation error sets too: a condition that cannot be evaluated
+        // schedules a retry but never repeats an action that completed.
+        static inline const QString actionsFailed = QStringLiteral("Actions Failed");
         static inline const QString valueCache = QStringLiteral("ValueCache");
         static inline const QString updatedCachedValues = QStringLiteral("UpdatedCachedValues");
         static inline const QString uninstalledFilesDirectory = QStringLiteral("Uninstalled Files Directory");
