@@ -213,6 +213,8 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         }
 
         bool goOn = false;
+        if (succeeded && database_)
+            database_->journalCompletedAction(file->path(), signature);
         if (succeeded) {
             record.setValue(Keys::dateMatched, matchDate);
             if (pemmetDebugOn())

@@ -111,6 +111,10 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloWorkerRun::loadDatabas
     }
     if (!database)
         database = ComVantorel_FerloFileDB::initWithPath(directory);
+    if (!dbPath->isEmpty()) {
+        database->setJournalPath(*dbPath + QStringLiteral(".journal"));
+        database->replayJournal();
+    }
     return database;
 }
 

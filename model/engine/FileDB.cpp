@@ -9,6 +9,7 @@
 #include "platform/files/SafeRename.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <cerrno>
 #include <utility>
@@ -310,6 +311,9 @@ bool ComVantorel_FerloFileDB::writeToFile(const QString& path)
         PemmetLog(QStringLiteral("Error writing out db for %1: %2").arg(rootPath_, error.description));
         return false;
     }
+    // Everything the journal held is in the file now.
+    if (!journalPath_.isEmpty())
+        QFile::remove(journalPath_);
     return true;
 }
 

@@ -33,6 +33,14 @@ class ComVantorel_FerloFileData;
 // its name), that is logged once, and loading answers none so the caller
 // starts an empty database.
 //
+// Completed actions: a pass writes the database when it ends, so a worker
+// killed in the middle of a pass would lose the records of the actions it
+// completed, and the next run would repeat them. Each completed rule run is
+// therefore appended (and synced) to a small journal beside the database
+// file ("<database>.journal": the item's path below the root and the rule's
+// signature) before the walk goes on. Loading replays a journal left behind
+// into the records; a successful write of the database removes it.
+//
 // Records are shared by reference with the file data objects of the walk:
 // what the evaluation writes into an item's record is what gets written.
 //
@@ -125,6 +133,18 @@ public:
     // Removes a top-level entry (Trash trimming).
     void removeEntryWithName(const QString& name);
 
+    // ---- Journal of completed actions (FileDBJournal.cpp) ---------------------------
+
+    // Where the journal of this database lives; "" keeps none.
+    void setJournalPath(const QString& path) { journalPath_ = path; }
+    const QString& journalPath() const { return journalPath_; }
+    // Appends (durably) that the rule with `signature` completed its actions
+    // on the item at `itemPath`; false when it could not be written.
+    bool journalCompletedAction(const QString& itemPath, const QString& signature);
+    // Puts the signatures of a journal left by an earlier process into the
+    // records (made when missing); answers how many entries were replayed.
+    int replayJournal();
+
     // ---- Functions on the dictionaries (FileDBEntries.cpp) ------------------------------
 
     // The entry for `name` in `contents` (the "Contents" of directory
@@ -152,5 +172,6 @@ private:
     platform::Dictionary root_;
     std::optional<platform::Dictionary> mapTable_;
     QString rootPath_;
+    QString journalPath_;
     bool isDirty_ = false;
 };
