@@ -10,6 +10,7 @@
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
 
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -150,6 +151,9 @@ private:
     bool stillRunning(double* lastRunningCheck);
     bool isLookedAt(const FilePtr& file, platform::Dictionary& record, const QString& path, bool isFolder) const;
     bool isBusyItem(const FilePtr& file, platform::Dictionary& record, const QString& path);
+    // Whether another process has the item open, from a scan of all open
+    // files made at most runningCheckInterval seconds ago.
+    bool isOpenElsewhere(const FilePtr& file);
     bool descendInto(const FilePtr& file, const QString& rootPath, EnumeratorStack& stack);
     void trackMovedItem(const FilePtr& file, platform::Dictionary& record, const QString& originalPath,
                         const std::optional<platform::Dictionary>& parentContents);
@@ -199,6 +203,8 @@ private:
     std::shared_ptr<ComVantorel_PemmetPathSet> triggerPaths_;
     double requestedTime_ = 0.0;
     ComVantorel_FerloFileDB* database_ = nullptr;
+    std::optional<QSet<QPair<quint64, quint64>>> openFiles_;
+    double openFilesTime_ = 0.0;
 
     std::shared_ptr<ComVantorel_FerloSchedulerConnection> scheduler_;
     std::shared_ptr<ComVantorel_FerloSleeper> sleeper_;

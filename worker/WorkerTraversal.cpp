@@ -19,11 +19,13 @@
 #include "platform/core/Clock.h"
 #include "platform/core/FerloException.h"
 #include "platform/files/NativePath.h"
+#include "platform/files/OpenFileScanner.h"
 #include "platform/predicates/ComparisonPredicate.h"
 
 #include <QDir>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -332,13 +334,7 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
 bool ComVantorel_FerloWorkerRun::isBusyItem(const FilePtr& file, Dictionary& record, const QString& path)
 {
     const double now = nowSeconds();
-    bool busy = false;
-    try {
-        busy = file->isBusy();
-    } catch (const platform::FerloException& exception) {
-        if (pemmetDebugOn())
-            PemmetLog(QStringLiteral("DEBUG: %1").arg(exception.reason()));
-    }
+    bool busy = isOpenElsewhere(file);
     if (!busy) {
         const auto modified = file->modificationDate();
         if (modified && !modified->isNullDate()) {
@@ -361,6 +357,34 @@ bool ComVantorel_FerloWorkerRun::isBusyItem(const FilePtr& file, Dictionary& rec
         record.setValue(Keys::forceDeferred, true);
     Q_UNUSED(path);
     return true;
+}
+
+bool ComVantorel_FerloWorkerRun::isOpenElsewhere(const FilePtr& file)
+{
+    const double now = nowSeconds();
+    if (!openFiles_ || now - openFilesTime_ > runningCheckInterval || now < openFilesTime_) {
+        platform::Error error;
+        openFiles_ = platform::OpenFileScanner::openFiles(&error);
+        openFilesTime_ = now;
+        if (!openFiles_ && pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: Could not list the open files: %1").arg(error.description));
+    }
+    const std::optional<ComVantorel_FerloFileData::PosixAttributes> attributes = file->_posixAttributes();
+    if (!openFiles_ || !attributes) {
+        try {
+            return file->isBusy();
+        } catch (const platform::FerloException& exception) {
+            if (pemmetDebugOn())
+                PemmetLog(QStringLiteral("DEBUG: %1").arg(exception.reason()));
+            return false;
+        }
+    }
+    if (attributes->fileType == ComVantorel_FerloFileData::ResourceTypes::symbolicLink)
+        return false;
+    // The file data keeps the device as (major << 32 | minor); the kernel's
+    // dev_t packs the two differently.
+    const quint64 device = makedev(quint32(attributes->device >> 32), quint32(attributes->device & 0xFFFFFFFFu));
+    return openFiles_->contains(qMakePair(device, attributes->inode));
 }
 
 bool ComVantorel_FerloWorkerRun::descendInto(const FilePtr& file, const QString& rootPath, EnumeratorStack& stack)

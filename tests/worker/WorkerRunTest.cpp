@@ -249,3 +249,30 @@ TEST_F(WorkerRunTest, WrongTypedPreferencesReadAsTheirDefaults)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorkerRunTest, AFileAnotherProcessHasOpenIsBusyUntilItIsClosed)
+{
+    const QString path = makeFile(watched + QStringLiteral("/a.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"))});
+    QProcess holder;
+    holder.setStandardInputFile(path);
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(runWorker());
+    EXPECT_TRUE(loggedActions().isEmpty());
+    const Dictionary record = storedRecord(QStringLiteral("a.txt"));
+    EXPECT_TRUE(record.value(Keys::foundBusyTime).isDate());
+    // The busy retries (5 s, then 30 s...) keep the passes going for a while.
+    EXPECT_GT(worker->passCounts().value(0), 1);
+    holder.kill();
+    holder.waitForFinished();
+
+    clock.advance(60);
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions().size(), 1);
+    EXPECT_FALSE(storedRecord(QStringLiteral("a.txt")).contains(Keys::foundBusyTime));
+}
+
+} // namespace
