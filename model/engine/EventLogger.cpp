@@ -72,6 +72,7 @@ void ComVantorel_FerloEventLogger::logEvent(const QString& type, const QString& 
                                             const platform::Array& objects, const Value& target,
                                             quint32 destinationMask, bool sticky, const QString& soundName)
 {
+    lastMask_ = destinationMask;
     QString logText = descriptionFormat;
     QString noteText = descriptionFormat;
     if (!objects.isEmpty()) {

@@ -51,6 +51,8 @@ public:
     void setThrottlesErrors(bool on) { throttleErrors_ = on; }
     qint64 errorFrequency() const { return errorFrequency_; }
     bool hasNotifier() const { return proxy_.has_value(); }
+    // The destinations of the last event logged.
+    quint32 lastDestinationMask() const { return lastMask_; }
 
     void logEvent(const QString& type, const QString& title, const QString& description);
     void logEvent(const QString& type, const QString& title, const QString& description, const platform::Value& target);
@@ -76,4 +78,5 @@ private:
     std::optional<platform::DBusProxy> proxy_;
     bool throttleErrors_ = true;
     qint64 errorFrequency_ = 0;
+    quint32 lastMask_ = 0;
 };
