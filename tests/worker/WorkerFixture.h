@@ -7,6 +7,8 @@
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
 #include "pemmet/Logging.h"
+#include "pemmet/Measurement.h"
+#include "pemmet/Unit.h"
 #include "pemmet/Registration.h"
 #include "pemmet/Time.h"
 #include "platform/core/Clock.h"

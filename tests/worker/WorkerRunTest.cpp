@@ -276,3 +276,81 @@ TEST_F(WorkerRunTest, AFileAnotherProcessHasOpenIsBusyUntilItIsClosed)
 }
 
 } // namespace
+
+namespace {
+
+class DownloadFolderRunTest : public WorkerFixture {
+protected:
+    void SetUp() override
+    {
+        WorkerFixture::SetUp();
+        clock.setNow(platform::SystemClock().now());
+        downloads = info->userDownloadsDirectory();
+        ASSERT_FALSE(downloads.isEmpty());
+        watch(downloads);
+        ASSERT_TRUE(folder->isBrowserDownloadFolder());
+    }
+    static Value days(double amount)
+    {
+        for (const auto& unit : ComVantorel_PemmetUnit::timeUnits()) {
+            if (unit->name() == QLatin1String("day"))
+                return Value(std::make_shared<ComVantorel_PemmetMeasurement>(amount, unit));
+        }
+        ADD_FAILURE() << "no day unit";
+        return Value();
+    }
+    bool trashed(const QString& name) const
+    {
+        return QFileInfo::exists(info->homeTrashDirectory() + QLatin1Char('/') + name);
+    }
+    QString downloads;
+};
+
+TEST_F(DownloadFolderRunTest, IncompleteDownloadsAreHeldAndPurgedOnceTooOld)
+{
+    makeFile(downloads + QStringLiteral("/new.zip.download"), "x", 3600);
+    makeFile(downloads + QStringLiteral("/old.zip.download"), "x", 2 * 86400);
+    makeFile(downloads + QStringLiteral("/done.zip"), "x", 3600);
+    auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Any"));
+    rule->setCriteria(platform::Array{Value(ruletest::leaf("extension", ruletest::equalTo(), Value(QStringLiteral("download"))))});
+    rule->setActions(platform::Array{Value(CountingAction::make(QStringLiteral("Any"), actionLog))});
+    saveRules({rule, countingRule(QStringLiteral("done.zip"), QStringLiteral("Done"))},
+              Dictionary{{ComVantorel_FerloRuleSet::purgePartialDownloadsOption, true},
+                         {ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption, days(1)}});
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("Done done.zip")}) << "no rule sees an incomplete download";
+    EXPECT_TRUE(QFileInfo::exists(downloads + QStringLiteral("/new.zip.download")));
+    EXPECT_FALSE(QFileInfo::exists(downloads + QStringLiteral("/old.zip.download")));
+    EXPECT_TRUE(trashed(QStringLiteral("old.zip.download")));
+    // The young one is looked at again once it is a day old.
+    ASSERT_TRUE(scheduler->metrics);
+    const double requested =
+        scheduler->metrics->value(QStringLiteral("requestedSchedulingTime")).toDate().timeIntervalSinceReferenceDate();
+    EXPECT_NEAR(requested, clock.now().timeIntervalSinceReferenceDate() - 3600 + 86400, 120);
+}
+
+TEST_F(DownloadFolderRunTest, DuplicatesArePurgedAfterTheGracePeriodOnlyWithEqualContent)
+{
+    makeFile(downloads + QStringLiteral("/report.pdf"), "same");
+    makeFile(downloads + QStringLiteral("/report (1).pdf"), "same");
+    makeFile(downloads + QStringLiteral("/notes-1.txt"), "changed");
+    makeFile(downloads + QStringLiteral("/notes.txt"), "original");
+    saveRules({countingRule(QStringLiteral("nothing"), QStringLiteral("N"))},
+              Dictionary{{ComVantorel_FerloRuleSet::purgeDupesOption, true}});
+    ASSERT_TRUE(runWorker());
+    EXPECT_TRUE(QFileInfo::exists(downloads + QStringLiteral("/report (1).pdf"))) << "within the grace period";
+    ASSERT_TRUE(scheduler->metrics);
+    const double requested =
+        scheduler->metrics->value(QStringLiteral("requestedSchedulingTime")).toDate().timeIntervalSinceReferenceDate();
+    EXPECT_LE(requested, clock.now().timeIntervalSinceReferenceDate() + 180 + 5);
+
+    clock.advance(181);
+    ASSERT_TRUE(runWorker());
+    EXPECT_FALSE(QFileInfo::exists(downloads + QStringLiteral("/report (1).pdf")));
+    EXPECT_TRUE(trashed(QStringLiteral("report (1).pdf")));
+    EXPECT_TRUE(QFileInfo::exists(downloads + QStringLiteral("/report.pdf")));
+    EXPECT_TRUE(QFileInfo::exists(downloads + QStringLiteral("/notes-1.txt"))) << "different content stays";
+    EXPECT_TRUE(storedRecord(QStringLiteral("notes-1.txt")).value(Keys::dateDiffed).isDate());
+}
+
+} // namespace
