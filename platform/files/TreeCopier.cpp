@@ -5,6 +5,7 @@
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/NativePath.h"
+#include "platform/files/OperationStepHook.h"
 #include "platform/files/SafeRename.h"
 #include "platform/files/TreeRemover.h"
 
@@ -71,7 +72,7 @@ QByteArray procPath(int dirFd, const QByteArray& name)
     return "/proc/self/fd/" + QByteArray::number(dirFd) + '/' + name;
 }
 
-QByteArray randomTemporaryName()
+QByteArray randomPartialName()
 {
     static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     QByteArray name = temporaryPrefix;
@@ -380,12 +381,12 @@ bool isWithin(int dirFd, const struct stat& folder)
 QByteArray unusedTemporaryName(int dirFd)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = randomTemporaryName();
+        const QByteArray name = randomPartialName();
         struct stat info;
         if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
             return name;
     }
-    return randomTemporaryName();
+    return randomPartialName();
 }
 
 Error targetExists(const QByteArray& source, const QByteArray& target)
@@ -415,6 +416,7 @@ bool putInPlace(int dstDir, const QByteArray& temporary, const QByteArray& sourc
         return fail(error, SafeRename::isTargetExisting(renameError) ? targetExists(source, target) : renameError);
     }
     ::fsync(dstDir);
+    OperationStepHook::reached("copy placed");
     return true;
 }
 
@@ -422,13 +424,16 @@ bool putInPlace(int dstDir, const QByteArray& temporary, const QByteArray& sourc
 
 bool TreeCopier::isPartialCopyName(const QByteArray& name) { return name.startsWith(temporaryPrefix); }
 
+QByteArray TreeCopier::newPartialCopyName() { return randomPartialName(); }
+
 bool TreeCopier::isUnchanged(const struct stat& before, const struct stat& after)
 {
     return sameIdentity(before, after) && before.st_size == after.st_size
         && sameTime(before.st_mtim, after.st_mtim) && sameTime(before.st_ctim, after.st_ctim);
 }
 
-bool TreeCopier::copy(const QByteArray& source, const QByteArray& target, Manifest* manifest, Error* error)
+bool TreeCopier::copy(const QByteArray& source, const QByteArray& target, Manifest* manifest, Error* error,
+                      const QByteArray& partialName)
 {
     const QByteArray sourceName = NativePath::lastComponent(source);
     const QByteArray targetParent = NativePath::parent(target);
@@ -452,7 +457,10 @@ bool TreeCopier::copy(const QByteArray& source, const QByteArray& target, Manife
     if (S_ISDIR(info.st_mode) && isWithin(dstDir.get(), info))
         return fail(error, posixError(EINVAL, QStringLiteral("Cannot copy the folder %1 into itself")
                                                   .arg(NativePath::decode(source))));
-    const QByteArray temporaryName = unusedTemporaryName(dstDir.get());
+    const QByteArray temporaryName = partialName.isEmpty() ? unusedTemporaryName(dstDir.get()) : partialName;
+    if (!isPartialCopyName(temporaryName) || !NativePath::isSingleComponent(temporaryName))
+        return fail(error, posixError(EINVAL, QStringLiteral("Cannot copy %1 under the name %2")
+                                                  .arg(NativePath::decode(source), NativePath::decode(temporaryName))));
     const QByteArray temporary = NativePath::join(targetParent, temporaryName);
     Manifest copied;
     Copy copy(sourceParent, sourceName, target, &copied);
