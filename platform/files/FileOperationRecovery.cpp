@@ -144,10 +144,13 @@ bool finishMove(const FileOperationRecord& record, Error* error)
     if (!targetDir.isValid())
         return false;
     CopiedItemsRemoval removal;
+    // What differs from the copy changed after it was copied: it stays, as
+    // an uninterrupted move would have left it.
     if (!removal.entry(Side{sourceDir.get(), NativePath::lastComponent(record.source), record.source},
                        Side{targetDir.get(), NativePath::lastComponent(record.target), record.target}, 0))
-        qWarning().noquote() << "An interrupted move left" << NativePath::decode(record.source) << "in place:"
-                             << "it differs from" << NativePath::decode(record.target) << removal.error().description;
+        qWarning().noquote() << "An interrupted move left what differs from its copy"
+                             << NativePath::decode(record.target) << "in" << NativePath::decode(record.source)
+                             << removal.error().description;
     return true;
 }
 

@@ -214,27 +214,35 @@ QString Trash::moveToTrash(const QString& path, Error* error) const
     return trash->itemPath(reservedName);
 }
 
+QString Trash::reserveRecorded(const TrashDirectory& trash, const QString& itemPath, const QString& preferredName,
+                               const TrashInfo& info, FileOperationJournal::Intent* intent, Error* error) const
+{
+    // The intent names each info file before it is created, so that a process
+    // killed before its item arrived leaves no info file describing nothing.
+    const QByteArray infoData = info.toData();
+    const auto recordIntent = [&](const QString& name, Error* stepError) {
+        const FileOperationRecord record =
+            trashRecord(FileOperationRecord::Kind::Trash, itemPath, trash, name, infoData);
+        if (intent->isValid())
+            return intent->update(record, stepError);
+        *intent = FileOperationJournal().begin(record, stepError);
+        return intent->isValid();
+    };
+    const QString name = trash.reserve(preferredName, info, error, recordIntent);
+    if (!name.isEmpty())
+        OperationStepHook::reached("trash name reserved");
+    return name;
+}
+
 bool Trash::moveInto(const TrashDirectory& trash, const QString& itemPath, const QString& preferredName,
                      QString* reservedName, Error* error) const
 {
     const TrashInfo info(trash.storedPathFor(itemPath), Clock::currentDate());
-    // The intent names each info file before it is created, so that a process
-    // killed before its item arrived leaves no info file describing nothing.
-    const FileOperationJournal journal;
     FileOperationJournal::Intent intent;
-    FileOperationRecord record = trashRecord(FileOperationRecord::Kind::Trash, itemPath, trash, QString(), info.toData());
-    const auto recordIntent = [&](const QString& name, Error* stepError) {
-        record = trashRecord(FileOperationRecord::Kind::Trash, itemPath, trash, name, record.trashInfoData);
-        if (intent.isValid())
-            return intent.update(record, stepError);
-        intent = journal.begin(record, stepError);
-        return intent.isValid();
-    };
     for (int attempt = 0; attempt < maximumRenameAttempts; ++attempt) {
-        const QString name = trash.reserve(preferredName, info, error, recordIntent);
+        const QString name = reserveRecorded(trash, itemPath, preferredName, info, &intent, error);
         if (name.isEmpty())
             return false;
-        OperationStepHook::reached("trash name reserved");
         Error moveError;
         if (FileTransfer::move(itemPath, trash.itemPath(name), &moveError)) {
             *reservedName = name;
@@ -378,8 +386,10 @@ QString Trash::makeDirectory(const TrashDirectory& trash, const QString& baseNam
     }
     const QString destination = trash.isHome() ? QDir::homePath() : trash.topDirectory();
     const TrashInfo info(trash.storedPathFor(joined(destination, baseName)), Clock::currentDate());
+    FileOperationJournal::Intent intent;
     for (int attempt = 0; attempt < maximumRenameAttempts; ++attempt) {
-        const QString name = trash.reserve(baseName, info, error);
+        const QString name =
+            reserveRecorded(trash, joined(destination, baseName), baseName, info, &intent, error);
         if (name.isEmpty())
             return QString();
         const FileDescriptor files = trash.openFiles(error);
