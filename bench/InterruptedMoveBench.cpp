@@ -165,22 +165,35 @@ qint64 timedUs(Work work)
     return timer.nsecsElapsed() / 1000;
 }
 
-bool onTwoFileSystems(const QString& first, const QString& second)
-{
-    struct stat a, b;
-    return ::stat(QFile::encodeName(first).constData(), &a) == 0 && ::stat(QFile::encodeName(second).constData(), &b) == 0
-        && a.st_dev != b.st_dev;
-}
+// A folder on disk and one in memory, with the operation journal on disk.
+struct TwoFileSystems {
+    TwoFileSystems()
+    {
+        struct stat a, b;
+        usable = ::stat(QFile::encodeName(disk.path()).constData(), &a) == 0
+            && ::stat(QFile::encodeName(memory.path()).constData(), &b) == 0 && a.st_dev != b.st_dev;
+        qputenv("XDG_STATE_HOME", QFile::encodeName(disk.filePath(QStringLiteral("state"))));
+    }
+    // Skips the benchmark where both are one file system.
+    bool check(benchmark::State& state) const
+    {
+        if (!usable)
+            state.SkipWithError("/tmp and /dev/shm are one file system here");
+        return usable;
+    }
+
+    QTemporaryDir disk;
+    QTemporaryDir memory{QStringLiteral("/dev/shm/ferlo-bench-XXXXXX")};
+    bool usable = false;
+};
 
 void BM_KilledMovesAcrossFileSystems(benchmark::State& state)
 {
-    QTemporaryDir disk;
-    QTemporaryDir memory(QStringLiteral("/dev/shm/ferlo-bench-XXXXXX"));
-    if (!onTwoFileSystems(disk.path(), memory.path())) {
-        state.SkipWithError("/tmp and /dev/shm are one file system here");
+    const TwoFileSystems places;
+    if (!places.check(state))
         return;
-    }
-    qputenv("XDG_STATE_HOME", QFile::encodeName(disk.filePath(QStringLiteral("state"))));
+    const QTemporaryDir& disk = places.disk;
+    const QTemporaryDir& memory = places.memory;
     const QString a = disk.filePath(QStringLiteral("a"));
     const QString b = memory.filePath(QStringLiteral("b"));
     QDir().mkpath(a);
@@ -268,13 +281,11 @@ int listedByTrashCli(const QString& dataHome, const QString& volume)
 
 void BM_KilledTrashingsAcrossVolumes(benchmark::State& state)
 {
-    QTemporaryDir disk;
-    QTemporaryDir memory(QStringLiteral("/dev/shm/ferlo-bench-XXXXXX"));
-    if (!onTwoFileSystems(disk.path(), memory.path())) {
-        state.SkipWithError("/tmp and /dev/shm are one file system here");
+    const TwoFileSystems places;
+    if (!places.check(state))
         return;
-    }
-    qputenv("XDG_STATE_HOME", QFile::encodeName(disk.filePath(QStringLiteral("state"))));
+    const QTemporaryDir& disk = places.disk;
+    const QTemporaryDir& memory = places.memory;
     // The volume's own Trash is blocked, so its items travel to the home Trash.
     const QString volume = disk.filePath(QStringLiteral("volume"));
     const QString items = volume + QStringLiteral("/items");

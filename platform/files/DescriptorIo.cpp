@@ -29,9 +29,13 @@ std::optional<QByteArray> DescriptorIo::readAll(int fd, qsizetype limit, const Q
 
 bool DescriptorIo::writeAll(int fd, const QByteArray& data)
 {
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
+    return writeAll(fd, data.constData(), data.size());
+}
+
+bool DescriptorIo::writeAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -39,7 +43,8 @@ bool DescriptorIo::writeAll(int fd, const QByteArray& data)
                 errno = EIO;
             return false;
         }
-        written += n;
+        data += n;
+        size -= n;
     }
     return true;
 }

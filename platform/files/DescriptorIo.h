@@ -18,6 +18,7 @@ public:
     static std::optional<QByteArray> readAll(int fd, qsizetype limit, const QString& displayPath, Error* error);
     // Writes all of `data`; false with errno set otherwise.
     static bool writeAll(int fd, const QByteArray& data);
+    static bool writeAll(int fd, const char* data, qsizetype size);
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/files/DescriptorIo.h"
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileOperationRecovery.h"
+#include "platform/files/LockFile.h"
 #include "platform/files/NativePath.h"
 #include "platform/files/OperationStepHook.h"
 
@@ -12,7 +13,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,15 +26,6 @@ constexpr int maximumWriteAttempts = 16;
 QByteArray randomPart()
 {
     return QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-}
-
-int lockRetrying(int fd, int operation)
-{
-    int result;
-    do {
-        result = ::flock(fd, operation);
-    } while (result != 0 && errno == EINTR);
-    return result;
 }
 
 // Whether `name` in `dirFd` is still the file open at `fd`: a record removed
@@ -51,7 +42,7 @@ bool isStillNamed(int dirFd, const QByteArray& name, int fd)
 FileDescriptor lockAbandoned(int dirFd, const QByteArray& name)
 {
     FileDescriptor fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.isValid() && (lockRetrying(fd.get(), LOCK_EX | LOCK_NB) != 0 || !isStillNamed(dirFd, name, fd.get())))
+    if (fd.isValid() && (!LockFile::lockDescriptor(fd.get(), LockFile::Wait::No) || !isStillNamed(dirFd, name, fd.get())))
         fd.reset();
     return fd;
 }
@@ -68,7 +59,7 @@ FileDescriptor writeLocked(int dirFd, const QByteArray& name, const QByteArray& 
                                    0600));
         if (!fd.isValid() && errno == EEXIST)
             continue;
-        if (!fd.isValid() || lockRetrying(fd.get(), LOCK_EX) != 0)
+        if (!fd.isValid() || !LockFile::lockDescriptor(fd.get(), LockFile::Wait::Yes))
             break;
         if (!isStillNamed(dirFd, temporary, fd.get()))
             continue; // a recovery took it for abandoned before we held it

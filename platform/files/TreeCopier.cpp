@@ -1,6 +1,7 @@
 #include "platform/files/TreeCopier.h"
 
 #include "platform/files/CopyFaultHook.h"
+#include "platform/files/DescriptorIo.h"
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileDescriptor.h"
@@ -38,23 +39,6 @@ ssize_t readRetrying(int fd, char* buffer, size_t size, off_t offset)
         n = ::pread(fd, buffer, size, offset);
     } while (n < 0 && errno == EINTR);
     return n;
-}
-
-bool writeAll(int fd, const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
 }
 
 // Gives the copy the source's owner and group; a user may only keep a group
@@ -193,7 +177,7 @@ bool Copy::copyData(int src, int dst, off_t size, const QByteArray& rel)
             return failChanged(rel);
         if (const int injected = CopyFaultHook::injectedError(rel, offset))
             return failPosix(injected, QStringLiteral("Could not write %1").arg(copyOf(rel)));
-        if (!writeAll(dst, buffer_.constData(), n))
+        if (!DescriptorIo::writeAll(dst, buffer_.constData(), n))
             return failPosix(errno, QStringLiteral("Could not write %1").arg(copyOf(rel)));
         offset += n;
     }
