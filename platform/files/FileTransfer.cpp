@@ -31,6 +31,11 @@ void settleAbandonedOperations(const FileOperationJournal& journal)
 bool journaledCopy(const FileOperationJournal& journal, FileOperationRecord record, TreeCopier::Manifest* manifest,
                    FileOperationJournal::Intent* intent, Error* error)
 {
+    // A taken target fails the copy before it changes anything; no record is
+    // needed, and none may later take the item there for a finished copy.
+    struct stat existing;
+    if (::lstat(record.target.constData(), &existing) == 0)
+        return TreeCopier::copy(record.source, record.target, manifest, error);
     const QByteArray partialName = TreeCopier::newPartialCopyName();
     record.temporary = NativePath::join(NativePath::parent(record.target), partialName);
     *intent = journal.begin(record, error);
