@@ -139,8 +139,12 @@ std::optional<bool> Comparison::folders(const Side& a, const Side& b, int depth)
 
 std::optional<bool> ContentComparison::contentsEqual(const QString& first, const QString& second, Error* error)
 {
-    const QByteArray pathA = NativePath::encode(first);
-    const QByteArray pathB = NativePath::encode(second);
+    return nativeContentsEqual(NativePath::encode(first), NativePath::encode(second), error);
+}
+
+std::optional<bool> ContentComparison::nativeContentsEqual(const QByteArray& pathA, const QByteArray& pathB,
+                                                           Error* error)
+{
     const QByteArray parentA = NativePath::parent(pathA);
     const QByteArray parentB = NativePath::parent(pathB);
     const FileDescriptor dirA = DirectoryEntries::openDirectory(AT_FDCWD, parentA, NativePath::decode(parentA), error);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -22,6 +23,8 @@ namespace platform {
 class ContentComparison {
 public:
     static std::optional<bool> contentsEqual(const QString& first, const QString& second, Error* error);
+    // The same for native (byte) paths.
+    static std::optional<bool> nativeContentsEqual(const QByteArray& first, const QByteArray& second, Error* error);
 };
 
 } // namespace platform

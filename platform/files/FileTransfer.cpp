@@ -1,28 +1,83 @@
 #include "platform/files/FileTransfer.h"
 
+#include "platform/files/FileOperationJournal.h"
 #include "platform/files/NativePath.h"
 #include "platform/files/SafeRename.h"
 #include "platform/files/TreeCopier.h"
 #include "platform/files/TreeRemover.h"
 
+#include <QtDebug>
+
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace platform {
+
+namespace {
+
+// Settles what killed processes left before this operation begins, so that
+// partial copies and half-moved items do not outlive the next move.
+void settleAbandonedOperations(const FileOperationJournal& journal)
+{
+    Error error;
+    journal.recoverAbandonedOperations(&error);
+    if (error.isSet())
+        qWarning().noquote() << "An interrupted file operation could not be settled yet:" << error.toString();
+}
+
+// Copies under a partial name recorded in the journal first. When the copy
+// failed and could not remove its partial item, the record stays behind for
+// the next recovery.
+bool journaledCopy(const FileOperationJournal& journal, FileOperationRecord record, TreeCopier::Manifest* manifest,
+                   FileOperationJournal::Intent* intent, Error* error)
+{
+    // A taken target fails the copy before it changes anything; no record is
+    // needed, and none may later take the item there for a finished copy.
+    struct stat existing;
+    if (::lstat(record.target.constData(), &existing) == 0)
+        return TreeCopier::copy(record.source, record.target, manifest, error);
+    const QByteArray partialName = TreeCopier::newPartialCopyName();
+    record.temporary = NativePath::join(NativePath::parent(record.target), partialName);
+    *intent = journal.begin(record, error);
+    if (!intent->isValid())
+        return false;
+    if (TreeCopier::copy(record.source, record.target, manifest, error, partialName))
+        return true;
+    struct stat partial;
+    if (::lstat(record.temporary.constData(), &partial) == 0)
+        intent->abandon();
+    return false;
+}
+
+FileOperationRecord transferRecord(FileOperationRecord::Kind kind, const QString& source, const QString& target)
+{
+    FileOperationRecord record;
+    record.kind = kind;
+    record.source = NativePath::encode(source);
+    record.target = NativePath::encode(target);
+    return record;
+}
+
+} // namespace
 
 bool FileTransfer::move(const QString& source, const QString& target, Error* error)
 {
-    const QByteArray from = NativePath::encode(source);
-    const QByteArray to = NativePath::encode(target);
+    const FileOperationJournal journal;
+    settleAbandonedOperations(journal);
+    const FileOperationRecord record = transferRecord(FileOperationRecord::Kind::Move, source, target);
     Error renameError;
-    if (SafeRename::nativeRename(from, to, &renameError))
+    if (SafeRename::nativeRename(record.source, record.target, &renameError))
         return true;
     if (!SafeRename::isCrossDevice(renameError))
         return fail(error, renameError);
     TreeCopier::Manifest copied;
-    if (!TreeCopier::copy(from, to, &copied, error))
+    FileOperationJournal::Intent intent;
+    if (!journaledCopy(journal, record, &copied, &intent, error))
         return false;
     TreeRemover::Options removal;
     removal.onlyUnchanged = &copied;
     Error removeError;
-    if (TreeRemover::remove(from, removal, &removeError))
+    if (TreeRemover::remove(record.source, removal, &removeError))
         return true;
     return fail(error, Error{removeError.domain, removeError.code,
                              QStringLiteral("%1 was copied to %2, but the original could not be removed "
@@ -32,7 +87,11 @@ bool FileTransfer::move(const QString& source, const QString& target, Error* err
 
 bool FileTransfer::copy(const QString& source, const QString& target, Error* error)
 {
-    return TreeCopier::copy(NativePath::encode(source), NativePath::encode(target), nullptr, error);
+    const FileOperationJournal journal;
+    settleAbandonedOperations(journal);
+    FileOperationJournal::Intent intent;
+    return journaledCopy(journal, transferRecord(FileOperationRecord::Kind::Copy, source, target), nullptr, &intent,
+                         error);
 }
 
 } // namespace platform

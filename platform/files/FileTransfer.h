@@ -19,6 +19,12 @@ public:
     // source untouched and no partial copy behind. When the copy is complete but
     // part of the source could not be removed (or changed meanwhile), the call
     // fails with both in place, and the error says so.
+    //
+    // A copy across file systems is recorded in the FileOperationJournal
+    // before it begins, so that a process killed half way leaves nothing
+    // that the next move or copy (of any process) does not settle: it removes
+    // the partial copy, or finishes the move whose copy carries its name. Each
+    // call first settles what killed processes left.
     static bool move(const QString& source, const QString& target, Error* error);
 
     // Copies `source` to `target` with the same care; the source stays.

@@ -73,7 +73,7 @@ LockFile LockFile::acquire(const QString& lockFilePath, Wait wait, Error* error,
     FileDescriptor fd = openLockFile(NativePath::encode(lockFilePath), O_CREAT, mode, lockFilePath, error);
     if (!fd.isValid())
         return {};
-    if (lockWithRetry(fd.get(), LOCK_EX | (wait == Wait::No ? LOCK_NB : 0)) != 0) {
+    if (!lockDescriptor(fd.get(), wait)) {
         const int err = errno;
         fail(error, err == EWOULDBLOCK
                         ? posixError(err, QStringLiteral("%1 is locked by another process").arg(lockFilePath))
@@ -81,6 +81,11 @@ LockFile LockFile::acquire(const QString& lockFilePath, Wait wait, Error* error,
         return {};
     }
     return LockFile(std::move(fd));
+}
+
+bool LockFile::lockDescriptor(int fd, Wait wait)
+{
+    return lockWithRetry(fd, LOCK_EX | (wait == Wait::No ? LOCK_NB : 0)) == 0;
 }
 
 LockFile LockFile::lockPath(const QString& path, Wait wait, Error* error)

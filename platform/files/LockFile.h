@@ -41,6 +41,11 @@ public:
     // waits until it is free. An unlocked LockFile and *error on failure.
     static LockFile acquire(const QString& lockFilePath, Wait wait, Error* error, unsigned mode = defaultMode);
 
+    // Takes the exclusive flock of a descriptor opened elsewhere, as acquire()
+    // does (retried after signals); false with errno set (EWOULDBLOCK when
+    // held elsewhere and Wait::No).
+    static bool lockDescriptor(int fd, Wait wait);
+
     // acquire() on lockFilePathFor(path).
     static LockFile lockPath(const QString& path, Wait wait, Error* error);
 

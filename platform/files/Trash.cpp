@@ -2,7 +2,10 @@
 
 #include "platform/core/Clock.h"
 #include "platform/files/DiskUsage.h"
+#include "platform/files/FileOperationJournal.h"
 #include "platform/files/FileTransfer.h"
+#include "platform/files/NativePath.h"
+#include "platform/files/OperationStepHook.h"
 #include "platform/files/SafeRename.h"
 #include "platform/files/TrashDirectorySizes.h"
 #include "platform/files/TreeRemover.h"
@@ -62,6 +65,22 @@ bool isSingleComponent(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// The journal record of an item entering (or leaving) `trash` under `name`
+// (still unknown when empty), whose info file holds `infoData`.
+FileOperationRecord trashRecord(FileOperationRecord::Kind kind, const QString& itemPath, const TrashDirectory& trash,
+                                const QString& name, const QByteArray& infoData)
+{
+    FileOperationRecord record;
+    record.kind = kind;
+    record.source = NativePath::encode(itemPath);
+    record.trashInfoData = infoData;
+    if (!name.isEmpty()) {
+        record.trashItem = NativePath::encode(trash.itemPath(name));
+        record.trashInfo = NativePath::encode(trash.infoFilePath(name));
+    }
+    return record;
 }
 
 } // namespace
@@ -195,12 +214,33 @@ QString Trash::moveToTrash(const QString& path, Error* error) const
     return trash->itemPath(reservedName);
 }
 
+QString Trash::reserveRecorded(const TrashDirectory& trash, const QString& itemPath, const QString& preferredName,
+                               const TrashInfo& info, FileOperationJournal::Intent* intent, Error* error) const
+{
+    // The intent names each info file before it is created, so that a process
+    // killed before its item arrived leaves no info file describing nothing.
+    const QByteArray infoData = info.toData();
+    const auto recordIntent = [&](const QString& name, Error* stepError) {
+        const FileOperationRecord record =
+            trashRecord(FileOperationRecord::Kind::Trash, itemPath, trash, name, infoData);
+        if (intent->isValid())
+            return intent->update(record, stepError);
+        *intent = FileOperationJournal().begin(record, stepError);
+        return intent->isValid();
+    };
+    const QString name = trash.reserve(preferredName, info, error, recordIntent);
+    if (!name.isEmpty())
+        OperationStepHook::reached("trash name reserved");
+    return name;
+}
+
 bool Trash::moveInto(const TrashDirectory& trash, const QString& itemPath, const QString& preferredName,
                      QString* reservedName, Error* error) const
 {
     const TrashInfo info(trash.storedPathFor(itemPath), Clock::currentDate());
+    FileOperationJournal::Intent intent;
     for (int attempt = 0; attempt < maximumRenameAttempts; ++attempt) {
-        const QString name = trash.reserve(preferredName, info, error);
+        const QString name = reserveRecorded(trash, itemPath, preferredName, info, &intent, error);
         if (name.isEmpty())
             return false;
         Error moveError;
@@ -306,7 +346,14 @@ QString Trash::restore(const QString& trashedPath, Error* error) const
         return QString();
     }
     const QString itemPath = trash.itemPath(located->name);
-    if (!FileTransfer::move(itemPath, original, error))
+    // Once the item is back, its info file describes nothing: the intent
+    // lets the next operation remove it should this process die before it does.
+    const std::optional<QByteArray> infoData = trash.readInfoData(located->name, error);
+    if (!infoData)
+        return QString();
+    const FileOperationJournal::Intent intent = FileOperationJournal().begin(
+        trashRecord(FileOperationRecord::Kind::Restore, itemPath, trash, located->name, *infoData), error);
+    if (!intent.isValid() || !FileTransfer::move(itemPath, original, error))
         return QString();
     Error cleanupError;
     if (!trash.removeInfo(located->name, &cleanupError)
@@ -339,8 +386,10 @@ QString Trash::makeDirectory(const TrashDirectory& trash, const QString& baseNam
     }
     const QString destination = trash.isHome() ? QDir::homePath() : trash.topDirectory();
     const TrashInfo info(trash.storedPathFor(joined(destination, baseName)), Clock::currentDate());
+    FileOperationJournal::Intent intent;
     for (int attempt = 0; attempt < maximumRenameAttempts; ++attempt) {
-        const QString name = trash.reserve(baseName, info, error);
+        const QString name =
+            reserveRecorded(trash, joined(destination, baseName), baseName, info, &intent, error);
         if (name.isEmpty())
             return QString();
         const FileDescriptor files = trash.openFiles(error);

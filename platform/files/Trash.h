@@ -2,6 +2,7 @@
 
 #include "platform/core/Date.h"
 #include "platform/core/Error.h"
+#include "platform/files/FileOperationJournal.h"
 #include "platform/files/MountTable.h"
 #include "platform/files/TrashDirectory.h"
 
@@ -24,6 +25,11 @@ namespace platform {
 //
 // Nothing here ever replaces an existing item: a name taken in the Trash gets a
 // new one ("name 2"), and a restore onto an existing item fails and leaves both.
+//
+// Trashings, restores and new Trash folders record their intent in the
+// FileOperationJournal before the info file is reserved (or the item leaves),
+// so that one which a killed process left half done leaves no info file
+// without its item once the next file operation has settled it.
 class Trash {
 public:
     // $XDG_DATA_HOME/Trash ($HOME/.local/share/Trash when unset).
@@ -83,6 +89,10 @@ private:
     std::optional<Located> locate(const QString& trashedPath, Error* error) const;
     std::optional<TrashDirectory> chooseTrash(const QString& resolvedPath, const MountTable& table, bool create,
                                               Error* error) const;
+    // Reserves a name in `trash` for the item at `itemPath` (TrashDirectory::reserve),
+    // recording the intent in `intent` first.
+    QString reserveRecorded(const TrashDirectory& trash, const QString& itemPath, const QString& preferredName,
+                            const TrashInfo& info, FileOperationJournal::Intent* intent, Error* error) const;
     bool moveInto(const TrashDirectory& trash, const QString& itemPath, const QString& preferredName,
                   QString* reservedName, Error* error) const;
     void recordDirectorySize(const TrashDirectory& trash, const QString& name) const;

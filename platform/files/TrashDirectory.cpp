@@ -1,5 +1,6 @@
 #include "platform/files/TrashDirectory.h"
 
+#include "platform/files/DescriptorIo.h"
 #include "platform/files/MountTable.h"
 #include "platform/files/UniqueName.h"
 
@@ -63,42 +64,6 @@ FileDescriptor openSharedTrash(int topFd)
     if (fd.isValid() && (::fstat(fd.get(), &status) != 0 || !(status.st_mode & S_ISVTX)))
         fd.reset();
     return fd;
-}
-
-std::optional<QByteArray> readBounded(int fd, qsizetype limit, const QString& displayPath, Error* error)
-{
-    QByteArray data;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            fail(error, posixError(errno, QStringLiteral("Could not read %1").arg(displayPath)));
-            return std::nullopt;
-        }
-        if (n == 0)
-            return data;
-        if (data.size() + n > limit) {
-            fail(error, posixError(EFBIG, QStringLiteral("Could not read %1").arg(displayPath)));
-            return std::nullopt;
-        }
-        data.append(buffer, n);
-    }
-}
-
-bool writeAll(int fd, const QByteArray& data)
-{
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
 }
 
 QString infoFileName(const QString& name)
@@ -267,7 +232,8 @@ QString TrashDirectory::candidateName(const QString& name, int counter)
     }
 }
 
-QString TrashDirectory::reserve(const QString& preferredName, const TrashInfo& info, Error* error) const
+QString TrashDirectory::reserve(const QString& preferredName, const TrashInfo& info, Error* error,
+                                const ReservationStep& beforeReserving) const
 {
     const FileDescriptor files = openFiles(error);
     const FileDescriptor infos = openInfo(error);
@@ -279,6 +245,12 @@ QString TrashDirectory::reserve(const QString& preferredName, const TrashInfo& i
         if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
         const QByteArray infoName = QFile::encodeName(infoFileName(name));
+        if (beforeReserving) {
+            if (::faccessat(infos.get(), infoName.constData(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+                continue;
+            if (!beforeReserving(name, error))
+                return QString();
+        }
         const FileDescriptor fd(::openat(infos.get(), infoName.constData(),
                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.isValid() && errno == EEXIST)
@@ -292,7 +264,7 @@ QString TrashDirectory::reserve(const QString& preferredName, const TrashInfo& i
             ::unlinkat(infos.get(), infoName.constData(), 0);
             continue;
         }
-        if (!writeAll(fd.get(), data) || ::fsync(fd.get()) != 0) {
+        if (!DescriptorIo::writeAll(fd.get(), data) || ::fsync(fd.get()) != 0) {
             const int err = errno;
             ::unlinkat(infos.get(), infoName.constData(), 0);
             fail(error, posixError(err, QStringLiteral("Could not write %1").arg(join(infoPath(), infoFileName(name)))));
@@ -311,7 +283,7 @@ void TrashDirectory::releaseReservation(const QString& name) const
         ::unlinkat(infos.get(), QFile::encodeName(infoFileName(name)).constData(), 0);
 }
 
-std::optional<TrashInfo> TrashDirectory::readInfo(const QString& name, Error* error) const
+std::optional<QByteArray> TrashDirectory::readInfoData(const QString& name, Error* error) const
 {
     const FileDescriptor infos = openInfo(error);
     if (!infos.isValid())
@@ -328,10 +300,20 @@ std::optional<TrashInfo> TrashDirectory::readInfo(const QString& name, Error* er
         fail(error, posixError(EINVAL, QStringLiteral("Could not read %1").arg(displayPath)));
         return std::nullopt;
     }
-    const std::optional<QByteArray> data = readBounded(fd.get(), TrashInfo::maximumSize, displayPath, error);
+    return DescriptorIo::readAll(fd.get(), TrashInfo::maximumSize, displayPath, error);
+}
+
+std::optional<TrashInfo> TrashDirectory::readInfo(const QString& name, Error* error) const
+{
+    const std::optional<QByteArray> data = readInfoData(name, error);
     if (!data)
         return std::nullopt;
     return TrashInfo::parse(*data, error);
+}
+
+QString TrashDirectory::infoFilePath(const QString& name) const
+{
+    return join(infoPath(), infoFileName(name));
 }
 
 bool TrashDirectory::removeInfo(const QString& name, Error* error) const

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -64,12 +65,21 @@ public:
     // Reserves a free name in files/ for an item called `preferredName` by
     // creating its info file exclusively and writing `info` into it: "name",
     // then "name 2", "name 3", ... (before the extension), shortened to
-    // maximumItemNameBytes. The item itself is not moved.
-    QString reserve(const QString& preferredName, const TrashInfo& info, Error* error) const;
+    // maximumItemNameBytes. The item itself is not moved. `beforeReserving`,
+    // when given, is told each free-looking name before its info file is
+    // created (to record the intent first); answering false stops with its
+    // error.
+    using ReservationStep = std::function<bool(const QString& name, Error* error)>;
+    QString reserve(const QString& preferredName, const TrashInfo& info, Error* error,
+                    const ReservationStep& beforeReserving = {}) const;
     // Removes the info file of a reservation that was not used.
     void releaseReservation(const QString& name) const;
 
     std::optional<TrashInfo> readInfo(const QString& name, Error* error) const;
+    // The info file of `name` as it stands, unparsed (bounded by TrashInfo::maximumSize).
+    std::optional<QByteArray> readInfoData(const QString& name, Error* error) const;
+    // "<info folder>/<name>.trashinfo".
+    QString infoFilePath(const QString& name) const;
     // Removes the info file of `name`; a missing one is no failure.
     bool removeInfo(const QString& name, Error* error) const;
 

@@ -1,8 +1,10 @@
 #include "platform/files/TrashDirectorySizes.h"
 
+#include "platform/core/AtomicFile.h"
+#include "platform/files/LockFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -87,6 +89,12 @@ bool TrashDirectorySizes::remove(const QString& trashPath, const QByteArray& nam
 bool TrashDirectorySizes::rewrite(const QString& trashPath, const QByteArray& replacedName, const Entry* added,
                                   Error* error)
 {
+    // Read, edit and write back as one step: two trashings at once (ours or
+    // of two processes) would otherwise each write back the lines they read,
+    // and the line the other one added would be lost.
+    const LockFile lock = LockFile::lockPath(cachePath(trashPath), LockFile::Wait::Yes, error);
+    if (!lock.isLocked())
+        return false;
     Error readError;
     std::optional<QList<Entry>> entries = read(trashPath, &readError);
     if (!entries)
@@ -98,12 +106,9 @@ bool TrashDirectorySizes::rewrite(const QString& trashPath, const QByteArray& re
     }
     if (added)
         kept.append(*added);
-
-    QSaveFile file(cachePath(trashPath));
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(format(kept)) < 0 || !file.commit())
-        return fail(error, Error{QStringLiteral("Trash"), 3,
-                                 QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString())});
+    Error writeError;
+    if (!AtomicFile::write(cachePath(trashPath), format(kept), &writeError))
+        return fail(error, Error{QStringLiteral("Trash"), 3, writeError.description});
     return true;
 }
 

@@ -15,8 +15,11 @@ namespace platform {
 //   <size in bytes> <mtime of its .trashinfo, seconds since 1970> <percent-encoded name>
 //
 // so that a Trash size can be summed without walking every trashed folder. The
-// file is rewritten whole and atomically; lines that do not parse are dropped
-// (it is a cache: a missing line only means the size is computed again).
+// file is rewritten whole and atomically, under a lock (LockFile beside it,
+// ".directorysizes.ferlolock") that every change of ours takes, so that two
+// processes trashing at once both keep their lines; lines that do not parse
+// are dropped (it is a cache: a missing line only means the size is computed
+// again).
 class TrashDirectorySizes {
 public:
     static constexpr const char* fileName = "directorysizes";

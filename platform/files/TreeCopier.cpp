@@ -1,10 +1,12 @@
 #include "platform/files/TreeCopier.h"
 
 #include "platform/files/CopyFaultHook.h"
+#include "platform/files/DescriptorIo.h"
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/NativePath.h"
+#include "platform/files/OperationStepHook.h"
 #include "platform/files/SafeRename.h"
 #include "platform/files/TreeRemover.h"
 
@@ -39,23 +41,6 @@ ssize_t readRetrying(int fd, char* buffer, size_t size, off_t offset)
     return n;
 }
 
-bool writeAll(int fd, const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 // Gives the copy the source's owner and group; a user may only keep a group
 // he belongs to, and nothing is lost when neither can be set.
 void copyOwner(int fd, const struct stat& info)
@@ -71,7 +56,7 @@ QByteArray procPath(int dirFd, const QByteArray& name)
     return "/proc/self/fd/" + QByteArray::number(dirFd) + '/' + name;
 }
 
-QByteArray randomTemporaryName()
+QByteArray randomPartialName()
 {
     static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     QByteArray name = temporaryPrefix;
@@ -192,7 +177,7 @@ bool Copy::copyData(int src, int dst, off_t size, const QByteArray& rel)
             return failChanged(rel);
         if (const int injected = CopyFaultHook::injectedError(rel, offset))
             return failPosix(injected, QStringLiteral("Could not write %1").arg(copyOf(rel)));
-        if (!writeAll(dst, buffer_.constData(), n))
+        if (!DescriptorIo::writeAll(dst, buffer_.constData(), n))
             return failPosix(errno, QStringLiteral("Could not write %1").arg(copyOf(rel)));
         offset += n;
     }
@@ -380,12 +365,12 @@ bool isWithin(int dirFd, const struct stat& folder)
 QByteArray unusedTemporaryName(int dirFd)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = randomTemporaryName();
+        const QByteArray name = randomPartialName();
         struct stat info;
         if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
             return name;
     }
-    return randomTemporaryName();
+    return randomPartialName();
 }
 
 Error targetExists(const QByteArray& source, const QByteArray& target)
@@ -415,6 +400,7 @@ bool putInPlace(int dstDir, const QByteArray& temporary, const QByteArray& sourc
         return fail(error, SafeRename::isTargetExisting(renameError) ? targetExists(source, target) : renameError);
     }
     ::fsync(dstDir);
+    OperationStepHook::reached("copy placed");
     return true;
 }
 
@@ -422,13 +408,16 @@ bool putInPlace(int dstDir, const QByteArray& temporary, const QByteArray& sourc
 
 bool TreeCopier::isPartialCopyName(const QByteArray& name) { return name.startsWith(temporaryPrefix); }
 
+QByteArray TreeCopier::newPartialCopyName() { return randomPartialName(); }
+
 bool TreeCopier::isUnchanged(const struct stat& before, const struct stat& after)
 {
     return sameIdentity(before, after) && before.st_size == after.st_size
         && sameTime(before.st_mtim, after.st_mtim) && sameTime(before.st_ctim, after.st_ctim);
 }
 
-bool TreeCopier::copy(const QByteArray& source, const QByteArray& target, Manifest* manifest, Error* error)
+bool TreeCopier::copy(const QByteArray& source, const QByteArray& target, Manifest* manifest, Error* error,
+                      const QByteArray& partialName)
 {
     const QByteArray sourceName = NativePath::lastComponent(source);
     const QByteArray targetParent = NativePath::parent(target);
@@ -452,7 +441,10 @@ bool TreeCopier::copy(const QByteArray& source, const QByteArray& target, Manife
     if (S_ISDIR(info.st_mode) && isWithin(dstDir.get(), info))
         return fail(error, posixError(EINVAL, QStringLiteral("Cannot copy the folder %1 into itself")
                                                   .arg(NativePath::decode(source))));
-    const QByteArray temporaryName = unusedTemporaryName(dstDir.get());
+    const QByteArray temporaryName = partialName.isEmpty() ? unusedTemporaryName(dstDir.get()) : partialName;
+    if (!isPartialCopyName(temporaryName) || !NativePath::isSingleComponent(temporaryName))
+        return fail(error, posixError(EINVAL, QStringLiteral("Cannot copy %1 under the name %2")
+                                                  .arg(NativePath::decode(source), NativePath::decode(temporaryName))));
     const QByteArray temporary = NativePath::join(targetParent, temporaryName);
     Manifest copied;
     Copy copy(sourceParent, sourceName, target, &copied);

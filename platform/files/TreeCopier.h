@@ -37,12 +37,18 @@ public:
     static constexpr int maxDepth = 256;
 
     // Copies `source` to `target`, which must not exist. `manifest` may be null.
-    static bool copy(const QByteArray& source, const QByteArray& target, Manifest* manifest, Error* error);
+    // The copy is built under `partialName` (from newPartialCopyName(), so
+    // that a caller can record it before the copy begins), or under a free
+    // name of its own choice when empty.
+    static bool copy(const QByteArray& source, const QByteArray& target, Manifest* manifest, Error* error,
+                     const QByteArray& partialName = QByteArray());
 
     // Whether a directory entry is a copy still being built (hidden, named
     // ".ferlo-partial-" and a random suffix); such entries are not work for
     // the rules.
     static bool isPartialCopyName(const QByteArray& name);
+    // A new random partial copy name.
+    static QByteArray newPartialCopyName();
 
     // Whether two attribute snapshots show the same item with the same
     // contents: identity, type, size and modification and change times.

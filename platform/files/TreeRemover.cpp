@@ -3,6 +3,7 @@
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/NativePath.h"
+#include "platform/files/OperationStepHook.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -56,7 +57,8 @@ void Removal::entry(int dirFd, const QByteArray& name, const QByteArray& rel, in
         && !overwrite(dirFd, name, rel, info))
         return;
     if (::unlinkat(dirFd, name.constData(), 0) != 0 && errno != ENOENT)
-        notePosix(errno, QStringLiteral("Could not remove %1").arg(display(rel)));
+        return notePosix(errno, QStringLiteral("Could not remove %1").arg(display(rel)));
+    OperationStepHook::reached("item removed");
 }
 
 bool Removal::isWanted(const QByteArray& rel, const struct stat& info)
@@ -95,7 +97,7 @@ void Removal::directory(int dirFd, const QByteArray& name, const QByteArray& rel
     for (const QByteArray& child : *names)
         entry(dir.get(), child, rel + '/' + child, depth + 1);
     if (::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT)
-        return;
+        return OperationStepHook::reached("item removed");
     // A folder that still holds what was left in place needs no second report.
     if (errno != ENOTEMPTY || !first_.isSet())
         notePosix(errno, QStringLiteral("Could not remove the folder %1").arg(display(rel)));

@@ -4,9 +4,13 @@
 #include "platform/files/TrashInfo.h"
 #include "tests/support/TestSupport.h"
 
+#include <QSet>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace platform;
 
@@ -221,6 +225,39 @@ TEST_F(TrashTest, DirectorySizesFollowFoldersInAndOut)
     ASSERT_TRUE(t.remove(myFolder, &error)) << error.toString().toStdString();
     ASSERT_FALSE(t.restore(other, &error).isEmpty()) << error.toString().toStdString();
     EXPECT_EQ(TrashDirectorySizes::read(homeTrash, &error)->size(), 0);
+}
+
+TEST_F(TrashTest, FoldersTrashedAtOnceAllKeepTheirSizeLine)
+{
+    constexpr int perThread = 30;
+    for (int i = 0; i < 2 * perThread; ++i)
+        ASSERT_TRUE(writeFile(work + QStringLiteral("/folder %1/data.bin").arg(i), QByteArray(100 + i, 'x')));
+    const Trash t = trash();
+    Error error;
+    ASSERT_TRUE(t.homeTrash(true, &error)) << error.toString().toStdString();
+
+    // Two trashings at once, each with descriptors of its own, as two processes would be.
+    std::atomic<int> failures{0};
+    const auto trashHalf = [&](int first) {
+        for (int i = first; i < first + perThread; ++i) {
+            Error trashError;
+            if (t.moveToTrash(work + QStringLiteral("/folder %1").arg(i), &trashError).isEmpty())
+                ++failures;
+        }
+    };
+    std::thread one(trashHalf, 0);
+    std::thread two(trashHalf, perThread);
+    one.join();
+    two.join();
+    ASSERT_EQ(failures.load(), 0);
+
+    const std::optional<QList<TrashDirectorySizes::Entry>> entries = TrashDirectorySizes::read(homeTrash, &error);
+    ASSERT_TRUE(entries) << error.toString().toStdString();
+    QSet<QByteArray> names;
+    for (const TrashDirectorySizes::Entry& entry : *entries)
+        names.insert(entry.name);
+    EXPECT_EQ(names.size(), 2 * perThread);
+    EXPECT_EQ(entries->size(), 2 * perThread);
 }
 
 TEST_F(TrashTest, MakeDirectoryReservesANameWithAnInfoFile)

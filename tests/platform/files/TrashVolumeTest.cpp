@@ -129,7 +129,11 @@ TEST_F(TrashVolumeTest, APlantedTrashIsNeverUsed)
     const Trash t = trash();
     Error error;
     EXPECT_FALSE(t.trashDirectoryForPath(volume + QStringLiteral("/secret.txt"), false, &error));
-    EXPECT_TRUE(t.trashDirectories(&error).isEmpty());
+    // Only the planted one is judged: another test may have a Trash on a real volume right now.
+    for (const TrashDirectory& listed : t.trashDirectories(&error)) {
+        EXPECT_FALSE(MountTable::pathIsInside(listed.path(), volume)) << listed.path().toStdString();
+        EXPECT_FALSE(MountTable::pathIsInside(listed.path(), planted)) << listed.path().toStdString();
+    }
     // With nowhere safe on the volume the item goes to the home Trash.
     const QString trashed = t.moveToTrash(volume + QStringLiteral("/secret.txt"), &error);
     EXPECT_EQ(trashed, homeTrash + QStringLiteral("/files/secret.txt")) << error.toString().toStdString();
