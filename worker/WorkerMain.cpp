@@ -11,6 +11,7 @@
 #include "model/rules/RuleSet.h"
 #include "pemmet/Logging.h"
 #include "pemmet/Registration.h"
+#include "platform/files/FileOperationJournal.h"
 #include "platform/files/NativePath.h"
 
 #include <QCoreApplication>
@@ -34,10 +35,16 @@ int callTimeout()
     return ok && fromTest > 0 ? fromTest : ComVantorel_FerloHelperInterfaces::Scheduler::callTimeoutMs;
 }
 
-// Settles the moves, copies and trashings that a killed worker left half
-// done, before this run looks at any file.
+// Settles the moves, copies and trashings that a killed worker (or another
+// program of the family) left half done, before this run looks at any file.
 void recoverInterruptedFileOperations()
 {
+    platform::Error error;
+    const int settled = platform::FileOperationJournal().recoverAbandonedOperations(&error);
+    if (settled > 0)
+        PemmetLog(QStringLiteral("Settled %1 file operations left unfinished by an earlier run.").arg(settled));
+    if (!error.description.isEmpty())
+        PemmetLog(QStringLiteral("Could not settle every unfinished file operation: %1").arg(error.toString()));
 }
 
 } // namespace
