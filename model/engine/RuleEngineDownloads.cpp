@@ -287,8 +287,9 @@ bool Engine::isPotentialDupe(const FilePtr& file, const FilePtr& parent, FilePtr
         PemmetLog(QStringLiteral("DEBUG: Candidate dupe: %1  extension: %2")
                       .arg(dot > 0 ? name.left(dot) : name, dot > 0 ? name.mid(dot + 1) : QString()));
     }
-    const std::optional<platform::Date> diffed =
-        record->value(dateDiffedKey).isDate() ? std::optional(record->value(dateDiffedKey).toDate()) : std::nullopt;
+    // Never compared: the distant past, before any date the original can have.
+    const bool wasDiffed = record->value(dateDiffedKey).isDate();
+    const double diffed = wasDiffed ? record->value(dateDiffedKey).toDate().timeIntervalSinceReferenceDate() : 0.0;
     for (const QString& candidate : *names) {
         const QString candidatePath = parent->path() + QLatin1Char('/') + candidate;
         if (candidate.contains(QLatin1Char('/')) || candidate == name || !itemExists(candidatePath))
@@ -298,7 +299,8 @@ bool Engine::isPotentialDupe(const FilePtr& file, const FilePtr& parent, FilePtr
         const FilePtr original = parent->fileDataForDescendantAtURL(QUrl::fromLocalFile(candidatePath));
         const std::optional<platform::Date> modified = dateOf(original->modificationDate());
         const std::optional<platform::Date> added = dateOf(original->dateAdded());
-        if (!diffed || (modified && *diffed < *modified) || (added && *diffed < *added)) {
+        if (!wasDiffed || (modified && diffed < modified->timeIntervalSinceReferenceDate())
+            || (added && diffed < added->timeIntervalSinceReferenceDate())) {
             if (originalFile)
                 *originalFile = original;
             return true;
