@@ -255,3 +255,61 @@ TEST_F(WorkerProgramTest, RunsKilledAtRandomMomentsNeverTearTheDatabaseNorRepeat
 }
 
 } // namespace
+
+namespace {
+
+// Runs the test worker in a mount namespace of its own after `mounts` (shell
+// commands with "$1" the watched folder), so that nothing is left mounted.
+// Skips the test where namespaces or mounts are not allowed.
+class MountedVolumeTest : public WorkerProgramTest {
+protected:
+    int runWithMounts(const QString& mounts)
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+            return -2;
+        QProcess worker;
+        worker.setProcessEnvironment(childEnvironment());
+        worker.setProcessChannelMode(QProcess::ForwardedChannels);
+        worker.start(QStringLiteral("unshare"),
+                     {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+                      QStringLiteral("-c"), mounts + QStringLiteral(" || exit 77; exec \"$2\" \"$3\""), QStringLiteral("sh"),
+                      watched, testWorker, folder->identifier()});
+        if (!worker.waitForFinished(120000)) {
+            worker.kill();
+            worker.waitForFinished();
+            return -1;
+        }
+        return worker.exitStatus() == QProcess::NormalExit ? worker.exitCode() : -1;
+    }
+};
+
+TEST_F(MountedVolumeTest, ABindMountOfTheWatchedFolderInsideItIsNotWalkedAgain)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(QDir().mkpath(watched + QStringLiteral("/loop")));
+    saveRules({countingRule(QStringLiteral("loop"), QStringLiteral("Enter"), Dictionary{{QStringLiteral("recurse"), true}}),
+               countingRule(QStringLiteral("a.txt"), QStringLiteral("Count"))});
+    startScheduler();
+    const int code = runWithMounts(QStringLiteral("mount --bind \"$1\" \"$1/loop\""));
+    if (code == -2 || code == 77)
+        GTEST_SKIP() << "no mount namespace here";
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(loggedActions(), (QStringList{QStringLiteral("Count a.txt"), QStringLiteral("Enter loop")}));
+}
+
+TEST_F(MountedVolumeTest, AnotherFileSystemMountedInsideIsWalkedWithItsOwnEnumerator)
+{
+    ASSERT_TRUE(QDir().mkpath(watched + QStringLiteral("/volume")));
+    saveRules({countingRule(QStringLiteral("volume"), QStringLiteral("Enter"), Dictionary{{QStringLiteral("recurse"), true}}),
+               countingRule(QStringLiteral("b.txt"), QStringLiteral("Count"))});
+    startScheduler();
+    const int code = runWithMounts(QStringLiteral("mount -t tmpfs ferlotest \"$1/volume\" && echo x > \"$1/volume/b.txt\""));
+    if (code == -2 || code == 77)
+        GTEST_SKIP() << "no mount namespace here";
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(loggedActions(), (QStringList{QStringLiteral("Enter volume"), QStringLiteral("Count b.txt")}));
+}
+
+} // namespace
