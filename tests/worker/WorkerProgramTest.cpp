@@ -215,10 +215,19 @@ TEST_F(WorkerProgramTest, SigtermInTheMiddleOfARunExitsOneAndLeavesTheDatabaseWh
     EXPECT_EQ(after.readAll(), stored);
 }
 
+// FERLO_KILL_TEST_FILES and FERLO_KILL_TEST_KILLS make it the long version
+// (2,000 files, 100 kills) outside the suite; FERLO_KILL_TEST_TIMED kills at
+// random moments of the clock instead of between two actions.
 TEST_F(WorkerProgramTest, RunsKilledAtRandomMomentsNeverTearTheDatabaseNorRepeatAnAction)
 {
-    constexpr int files = 300;
-    constexpr int kills = 15;
+    const int files = qEnvironmentVariableIntValue("FERLO_KILL_TEST_FILES") > 0
+                          ? qEnvironmentVariableIntValue("FERLO_KILL_TEST_FILES")
+                          : 300;
+    const int kills = qEnvironmentVariableIntValue("FERLO_KILL_TEST_KILLS") > 0
+                          ? qEnvironmentVariableIntValue("FERLO_KILL_TEST_KILLS")
+                          : 15;
+    const bool timedKills = qEnvironmentVariableIsSet("FERLO_KILL_TEST_TIMED");
+    int killed = 0;
     for (int i = 0; i < files; ++i)
         makeFile(watched + QStringLiteral("/file%1.txt").arg(i, 3, 10, QLatin1Char('0')));
     auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("All"));
@@ -232,11 +241,23 @@ TEST_F(WorkerProgramTest, RunsKilledAtRandomMomentsNeverTearTheDatabaseNorRepeat
         const int done = int(loggedActions().size());
         if (done >= files)
             break;
-        const int killAt = 1 + int(random.bounded(quint32(std::max(1, (files - done) / 3))));
-        QProcessEnvironment extra;
-        extra.insert(QStringLiteral("FERLO_TEST_KILL_AT_ACTION"), QString::number(killAt));
-        const Ending ending = runProgram(testWorker, {folder->identifier()}, extra);
-        EXPECT_EQ(ending.status, QProcess::CrashExit) << "round " << round;
+        const int killAt = 1 + int(random.bounded(quint32(std::max(1, 2 * (files - done) / (kills - round)))));
+        ++killed;
+        if (timedKills) {
+            // The long version also kills at moments of the clock, inside database writes too.
+            QProcess worker;
+            worker.setProcessEnvironment(childEnvironment());
+            worker.start(testWorker, {folder->identifier()});
+            if (!worker.waitForFinished(int(random.bounded(quint32(1500)))))
+                worker.kill();
+            worker.waitForFinished();
+        } else {
+            QProcessEnvironment extra;
+            extra.insert(QStringLiteral("FERLO_TEST_KILL_AT_ACTION"), QString::number(killAt));
+            // Killed, or done before its kill point came.
+            const Ending ending = runProgram(testWorker, {folder->identifier()}, extra);
+            EXPECT_TRUE(ending.status == QProcess::CrashExit || ending.code == 0) << "round " << round;
+        }
         if (QFileInfo::exists(databasePath())) {
             QFile file(databasePath());
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -249,6 +270,7 @@ TEST_F(WorkerProgramTest, RunsKilledAtRandomMomentsNeverTearTheDatabaseNorRepeat
                         .isEmpty());
     }
     ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+    RecordProperty("kills", killed);
     const QStringList actions = loggedActions();
     EXPECT_EQ(actions.size(), files);
     EXPECT_EQ(QSet<QString>(actions.begin(), actions.end()).size(), files) << "no file was acted on twice";
