@@ -5,6 +5,7 @@
 #include "platform/core/ClassRegistry.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <atomic>
 #include <csignal>
@@ -62,6 +63,23 @@ bool CountingAction::executeWithObject(const std::shared_ptr<ComVantorel_FerloFi
             runDictionary->setValue(fileChangedKey, true);
         if (opts.value(QStringLiteral("recurse")).toBool())
             runDictionary->setValue(recurseKey, true);
+        if (opts.value(QStringLiteral("continue")).toBool())
+            runDictionary->setValue(continueKey, true);
+    }
+    const QString renameTo = opts.value(QStringLiteral("renameTo")).toString();
+    const QString moveTo = opts.value(QStringLiteral("moveTo")).toString();
+    if (!renameTo.isEmpty() || !moveTo.isEmpty()) {
+        const QString target = renameTo.isEmpty() ? moveTo + QLatin1Char('/') + file->path().section(QLatin1Char('/'), -1)
+                                                  : file->directoryPath() + QLatin1Char('/') + renameTo;
+        if (!QFile::rename(file->path(), target))
+            return false;
+        file->setURL(QUrl::fromLocalFile(target));
+        if (runDictionary) {
+            runDictionary->setValue(fileChangedKey, true);
+            runDictionary->setValue(dirtyKey, true);
+            if (!renameTo.isEmpty())
+                runDictionary->setValue(trackOutputFileKey, true);
+        }
     }
     return true;
 }

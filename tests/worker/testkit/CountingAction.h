@@ -13,6 +13,10 @@
 //   "unavailable" (path)   the path joins "Unavailable Paths" and it answers false
 //   "changed" (true)       sets "File Changed"
 //   "recurse" (true)       sets "Recurse" (for folders)
+//   "always" (true)        an always-run action, like recurse and continue
+//   "continue" (true)      sets "Continue"
+//   "renameTo" (name)      renames the item in its folder and tracks the output
+//   "moveTo" (folder)      moves the item into that folder
 // With the environment variable FERLO_TEST_KILL_AT_ACTION=<k> the process
 // kills itself with SIGKILL when its k-th action begins, before doing
 // anything: a kill between two completed actions.
@@ -25,6 +29,7 @@ public:
 
     QString className() const override { return archivedClassName(); }
     QString actionName() const override { return QStringLiteral("testcount"); }
+    bool alwaysRun() const override { return options().value(QStringLiteral("always")).toBool(); }
     bool executeWithObject(const std::shared_ptr<ComVantorel_FerloFileData>& file,
                            platform::Dictionary* runDictionary) override;
 
