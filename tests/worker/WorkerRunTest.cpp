@@ -429,3 +429,28 @@ TEST_F(WorkerRunTest, ARenamedOutputIsNotActedOnAgainAndAMovedItemIsNoLongerTrac
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorkerRunTest, ChangesUnderATopRankingConditionBringInTheSiblingsOfEveryAncestorForSizes)
+{
+    auto ranking = ComVantorel_FerloRule::initWithName(QStringLiteral("Largest"));
+    ranking->setCriteria(platform::Array{Value(ruletest::leaf("sizeObject", ruletest::custom("ferloIsInTheTop:"), Value(3)))});
+    ranking->setActions(platform::Array{Value(CountingAction::make(QStringLiteral("Largest"), actionLog))});
+    saveRules({ranking});
+    ComVantorel_FerloFolder::resetProcessState();
+    ComVantorel_FerloWorkerRun run(folder->identifier(), false, scheduler, std::make_shared<RecordingSleeper>(clock));
+    ASSERT_TRUE(run.acquireFolderLock());
+    ASSERT_TRUE(run.setUpWorker());
+    auto events = std::make_shared<ComVantorel_PemmetPathSet>();
+    events->addPath(watched + QStringLiteral("/a/b/c/file"), 0);
+    const auto expanded = run.expandEventPaths(events, watched);
+    for (const char* path : {"/a/b/c", "/a/b", "/a"})
+        EXPECT_EQ(expanded->depthForPath(watched + QLatin1String(path)), std::optional<int>(1)) << path;
+    EXPECT_EQ(expanded->depthForPath(watched), std::optional<int>(1));
+    EXPECT_TRUE(expanded->coversPath(watched + QStringLiteral("/a/b/c/file")));
+    // Without events the whole tree is walked.
+    EXPECT_EQ(run.expandEventPaths(nullptr, watched)->depthForPath(watched), std::optional<int>(-1));
+}
+
+} // namespace
