@@ -206,10 +206,17 @@ TEST_F(WorkerProgramTest, SigtermInTheMiddleOfARunExitsOneAndLeavesTheDatabaseWh
     worker.setProcessEnvironment(childEnvironment());
     worker.start(testWorker, {folder->identifier()});
     ASSERT_TRUE(waitForSchedulerLine("lastFileEventForPath"));
+    // A broken pipe is no reason to end a run: SIGPIPE is ignored.
+    ::kill(pid_t(worker.processId()), SIGPIPE);
     ::kill(pid_t(worker.processId()), SIGTERM);
     ASSERT_TRUE(worker.waitForFinished(30000));
     EXPECT_EQ(worker.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(worker.exitCode(), 1);
+    QFile log(ComVantorel_FerloCommon::ferloLogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("Caught signal: 15\n"));
+    EXPECT_FALSE(logged.contains("Caught signal: 13"));
     QFile after(databasePath());
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), stored);
