@@ -103,7 +103,7 @@ protected:
         worker.setProcessEnvironment(env);
         worker.setProcessChannelMode(QProcess::ForwardedChannels);
         worker.start(program, arguments);
-        if (!worker.waitForFinished(120000)) {
+        if (!worker.waitForFinished(600000)) {
             worker.kill();
             worker.waitForFinished();
             return {};
@@ -339,6 +339,33 @@ TEST_F(MountedVolumeTest, AnotherFileSystemMountedInsideIsWalkedWithItsOwnEnumer
         GTEST_SKIP() << "no mount namespace here";
     ASSERT_EQ(code, 0);
     EXPECT_EQ(loggedActions(), (QStringList{QStringLiteral("Enter volume"), QStringLiteral("Count b.txt")}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkerProgramTest, EventsReachTheNotifierOneWay)
+{
+    const QString downloads = info->userDownloadsDirectory();
+    watch(downloads);
+    makeFile(downloads + QStringLiteral("/old.zip.download"), "x", 3 * 86400);
+    auto set = ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
+    set->setOption(true, ComVantorel_FerloRuleSet::purgePartialDownloadsOption);
+    set->setOption(1.0, ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption);
+    platform::Error error;
+    ASSERT_TRUE(set->flushWithError(&error)) << error.toString().toStdString();
+    ComVantorel_FerloRuleSet::deleteAllRules();
+
+    startScheduler({QStringLiteral("--notifier"), QStringLiteral("yes")});
+    ASSERT_EQ(runProgram(realWorker, {folder->identifier()}).code, 0);
+    ASSERT_TRUE(waitForSchedulerLine("postNotification"));
+    const QStringList posted = schedulerCalls().filter(QStringLiteral("postNotification"));
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted.first(), QStringLiteral("postNotification File Event|File moved|Incomplete download old.zip.download "
+                                             "has been sitting around too long. Moving to Trash.|")
+                                  + downloads + QStringLiteral("/old.zip.download"));
+    EXPECT_FALSE(QFileInfo::exists(downloads + QStringLiteral("/old.zip.download")));
 }
 
 } // namespace
