@@ -162,7 +162,8 @@ private:
     // The hidden-item and no-active-rules gates; true when the item is left alone.
     bool skipsItem(const FilePtr& file, platform::Dictionary& record);
     void evaluateRules(const FilePtr& file, platform::Dictionary& record, bool countsAsForced, bool* recurse);
-    void trashStep(const FilePtr& file, const FilePtr& companion);
+    // The "File moved" event with `eventFormat`, then the item and its companion to the Trash.
+    void trashStep(const FilePtr& file, const FilePtr& companion, const QString& eventFormat);
     void lowerPredictedFireTime(double time);
 
     // Typed preference reads: a value of the wrong type reads as the default, with a log line.
