@@ -93,3 +93,8 @@ std::optional<struct stat> ComVantorel_FerloChildFileDataEnumerator::directoryAt
         return walk_->directoryAttributes();
     return std::nullopt;
 }
+
+bool ComVantorel_FerloChildFileDataEnumerator::isVolumeRoot() const
+{
+    return walk_ && walk_->isVolumeRoot();
+}

@@ -17,7 +17,8 @@ class ComVantorel_FerloDescendantWalk;
 // sharing the root's execution context (see fileDataForDescendantAtURL).
 //
 // A folder is walked deep, a folder before its contents, each folder's
-// entries in the byte order of their names (ComVantorel_FerloDescendantWalk
+// entries in the byte order of their names, into file systems mounted below
+// it but never round a loop of bind mounts (ComVantorel_FerloDescendantWalk
 // says what it leaves out: our lock files and copies being built, names that
 // are not valid UTF-8, and hidden items when the caller leaves them out).
 // Hidden items are offered unless the caller says otherwise: a pass decides
@@ -58,6 +59,9 @@ public:
     // folder; none for a saved search, whose results carry none.
     std::optional<struct stat> fileAttributes() const;
     std::optional<struct stat> directoryAttributes() const;
+    // Whether the item returned last is the root of another file system than
+    // the folder holding it (a mounted volume, which the walk enters).
+    bool isVolumeRoot() const;
 
 private:
     ComVantorel_FerloChildFileDataEnumerator() = default;

@@ -50,6 +50,16 @@ std::optional<QJsonObject> ComVantorel_FerloClientSettings::readObject(
     return parseObject(*data, problem);
 }
 
+QString ComVantorel_FerloClientSettings::firstFolder(const QStringList& settingsPaths,
+                                                     const std::function<QString(const QString& settingsPath)>& folderIn)
+{
+    for (const QString& settingsPath : settingsPaths) {
+        if (QString folder = folderIn(settingsPath); !folder.isEmpty())
+            return folder;
+    }
+    return QString();
+}
+
 QString ComVantorel_FerloClientSettings::folderPath(const QString& stored)
 {
     const QString expanded = ComVantorel_FerloFolder::expandTildeInPath(stored);

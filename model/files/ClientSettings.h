@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <optional>
 
@@ -28,6 +31,11 @@ public:
     // Both of the above; none with *problem.
     static std::optional<QJsonObject> readObject(const ComVantorel_PemmetBrowserEnvironment& environment,
                                                  const QString& path, QString* problem);
+
+    // The first folder that `folderIn` finds in the settings files of
+    // `settingsPaths`, tried in order; "" when none names one.
+    static QString firstFolder(const QStringList& settingsPaths,
+                               const std::function<QString(const QString& settingsPath)>& folderIn);
 
     // A folder path as stored by another program: "~" and "~/..." expanded,
     // then standardized when absolute; "" for anything else (empty,

@@ -210,6 +210,11 @@ QString ComVantorel_FerloCommon::ferloApplicationSupportPath()
     return systemInfo()->userApplicationSupportDirectory() + QStringLiteral("/Ferlo");
 }
 
+QString ComVantorel_FerloCommon::ferloCachesPath()
+{
+    return systemInfo()->userCachesDirectory() + QStringLiteral("/Ferlo");
+}
+
 QString ComVantorel_FerloCommon::ferloPreferencesFilePath()
 {
     return preferencesFilePath(identifierOr(ferloBundle(), preferencesDomainName));

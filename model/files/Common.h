@@ -102,6 +102,8 @@ public:
     // ---- Paths -------------------------------------------------------------
 
     static QString ferloApplicationSupportPath();
+    // "<Caches>/Ferlo": what can be made again from the user's files.
+    static QString ferloCachesPath();
     // The preference files of the pane's and of the helper's bundle
     // identifier (of the domain names above when a bundle is missing).
     static QString ferloPreferencesFilePath();

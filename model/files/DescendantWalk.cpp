@@ -7,6 +7,7 @@
 #include "platform/files/NativePath.h"
 #include "platform/files/TreeCopier.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 
@@ -27,6 +28,15 @@ platform::Error injectedFailure(int err, const QString& path)
 {
     return platform::posixError(err, QStringLiteral("Could not open the folder %1").arg(path));
 }
+
+void logLoop(const QString& path)
+{
+    PemmetLog(QStringLiteral("%1 loops back to already traversed filesystem. Not descending.").arg(path));
+}
+
+// Deeper than any real tree: stops the climb above the root should ".." ever
+// fail to end at "/".
+constexpr int maxAncestors = 4096;
 
 } // namespace
 
@@ -56,7 +66,8 @@ ComVantorel_FerloDescendantWalk::open(const QString& rootPath, ComVantorel_Ferlo
     std::optional<QList<QByteArray>> names = platform::DirectoryEntries::list(fd.get(), rootPath, error);
     if (!names)
         return nullptr;
-    walk->frames_.push_back(Frame{std::move(fd), nativeRoot, walk->rootAttributes_.st_dev, std::move(*names), 0});
+    const FolderIdentity identity{walk->rootAttributes_.st_dev, walk->rootAttributes_.st_ino};
+    walk->frames_.push_back(Frame{std::move(fd), nativeRoot, identity, std::move(*names), 0});
     return walk;
 }
 
@@ -97,8 +108,8 @@ std::optional<QString> ComVantorel_FerloDescendantWalk::consider(Frame& frame, c
     lastName_ = name;
     lastNativePath_ = nativePath;
     lastLevel_ = int(frames_.size());
-    // Another file system's root is offered but not entered.
-    pendingDescent_ = S_ISDIR(info.st_mode) && info.st_dev == frame.device;
+    lastIsVolumeRoot_ = S_ISDIR(info.st_mode) && info.st_dev != frame.identity.device;
+    pendingDescent_ = S_ISDIR(info.st_mode);
     return path;
 }
 
@@ -118,16 +129,59 @@ bool ComVantorel_FerloDescendantWalk::isLeftOut(const QByteArray& name, const QB
 
 void ComVantorel_FerloDescendantWalk::enterPendingFolder()
 {
-    if (frames_.empty())
+    if (frames_.empty() || !lastAttributes_)
         return;
+    // The attributes read through the mount point are those of the mounted
+    // file system's root, so a bind mount shows the folder it repeats.
+    const FolderIdentity identity{lastAttributes_->st_dev, lastAttributes_->st_ino};
+    if (loopsBack(identity)) {
+        logLoop(displayPath(lastNativePath_));
+        return;
+    }
     const Frame& parent = frames_.back();
     platform::Error error;
-    if (!pushFolder(parent.fd.get(), lastName_, lastNativePath_, parent.device, &error))
+    if (!pushFolder(parent.fd.get(), lastName_, lastNativePath_, identity, &error))
         report(displayPath(lastNativePath_), error);
 }
 
+bool ComVantorel_FerloDescendantWalk::loopsBack(FolderIdentity identity)
+{
+    for (const Frame& frame : frames_) {
+        if (frame.identity == identity)
+            return true;
+    }
+    const std::vector<FolderIdentity>& above = rootAncestors();
+    return std::find(above.begin(), above.end(), identity) != above.end();
+}
+
+const std::vector<ComVantorel_FerloDescendantWalk::FolderIdentity>& ComVantorel_FerloDescendantWalk::rootAncestors()
+{
+    if (rootAncestors_)
+        return *rootAncestors_;
+    rootAncestors_.emplace();
+    if (frames_.empty())
+        return *rootAncestors_;
+    // ".." of a mount's root leads to the folder it is mounted on, so this
+    // climbs the real path whatever links named the root.
+    platform::FileDescriptor current(::fcntl(frames_.front().fd.get(), F_DUPFD_CLOEXEC, 0));
+    FolderIdentity below = frames_.front().identity;
+    for (int step = 0; current.isValid() && step < maxAncestors; ++step) {
+        platform::FileDescriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat info {};
+        if (!parent.isValid() || ::fstat(parent.get(), &info) != 0)
+            break;
+        const FolderIdentity identity{info.st_dev, info.st_ino};
+        if (identity == below)
+            break;
+        rootAncestors_->push_back(identity);
+        below = identity;
+        current = std::move(parent);
+    }
+    return *rootAncestors_;
+}
+
 bool ComVantorel_FerloDescendantWalk::pushFolder(int parentFd, const QByteArray& name, const QByteArray& nativePath,
-                                                 dev_t device, platform::Error* error)
+                                                 FolderIdentity identity, platform::Error* error)
 {
     const QString path = displayPath(nativePath);
     if (const int err = ComVantorel_FerloWalkFaultHook::injectedError(path))
@@ -135,10 +189,23 @@ bool ComVantorel_FerloDescendantWalk::pushFolder(int parentFd, const QByteArray&
     platform::FileDescriptor fd = platform::DirectoryEntries::openDirectory(parentFd, name, path, error);
     if (!fd.isValid())
         return false;
+    // A folder put in place of the one looked at since then must pass the
+    // loop test too.
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0)
+        return platform::fail(error, platform::posixError(errno, QStringLiteral("Could not read the attributes of %1")
+                                                                     .arg(path)));
+    if (const FolderIdentity actual{opened.st_dev, opened.st_ino}; actual != identity) {
+        if (loopsBack(actual)) {
+            logLoop(path);
+            return true;
+        }
+        identity = actual;
+    }
     std::optional<QList<QByteArray>> names = platform::DirectoryEntries::list(fd.get(), path, error);
     if (!names)
         return false;
-    frames_.push_back(Frame{std::move(fd), nativePath, device, std::move(*names), 0});
+    frames_.push_back(Frame{std::move(fd), nativePath, identity, std::move(*names), 0});
     return true;
 }
 
@@ -161,4 +228,5 @@ void ComVantorel_FerloDescendantWalk::finish()
     pendingDescent_ = false;
     lastAttributes_.reset();
     lastLevel_ = 0;
+    lastIsVolumeRoot_ = false;
 }

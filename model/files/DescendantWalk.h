@@ -26,9 +26,13 @@
 //   so they are left alone where they are (never renamed, never touched)
 //   and each walk logs a warning that shows the name percent-encoded;
 // - items that vanish while the walk runs.
-// It enters no symbolic link and no mount point: a link or another file
-// system's root is an item of its own, and its caller decides whether to walk
-// it separately. Each folder is opened relative to the one holding it without
+// It enters no symbolic link (a link is an item of its own), but it does enter
+// file systems mounted below the root (a USB disk, a bind mount), which are
+// as much the user's files as the rest. A folder that is the root itself, one
+// of the folders on the path down to the current item, or an ancestor of the
+// root (same device and inode) is offered but not entered, so a bind mount of
+// a folder above it cannot send the walk round in a loop; such a refusal is
+// logged. Each folder is opened relative to the one holding it without
 // following links, so a folder swapped for a link during the walk can never
 // lead it elsewhere.
 //
@@ -56,20 +60,34 @@ public:
     int level() const { return lastLevel_; }
     // The attributes (lstat) of the item returned last, and of the root.
     std::optional<struct stat> fileAttributes() const { return lastAttributes_; }
+    // Whether the item returned last is the root of a file system other than
+    // that of the folder holding it (the walk enters it all the same).
+    bool isVolumeRoot() const { return lastIsVolumeRoot_; }
     const struct stat& directoryAttributes() const { return rootAttributes_; }
 
 private:
+    // A folder as the file system knows it, whatever path reached it.
+    struct FolderIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const FolderIdentity&) const = default;
+    };
     struct Frame {
         platform::FileDescriptor fd;
         QByteArray nativePath;
-        dev_t device = 0;
+        FolderIdentity identity;
         QList<QByteArray> names;
         qsizetype next = 0;
     };
 
     ComVantorel_FerloDescendantWalk(ComVantorel_FerloHiddenItems hidden, ErrorHandler handler);
-    bool pushFolder(int parentFd, const QByteArray& name, const QByteArray& nativePath, dev_t device,
+    bool pushFolder(int parentFd, const QByteArray& name, const QByteArray& nativePath, FolderIdentity identity,
                     platform::Error* error);
+    // Whether entering the folder `identity` would walk a folder again that
+    // lies on the way down to it or above the root.
+    bool loopsBack(FolderIdentity identity);
+    // The folders above the root, up to "/", read once on the first descent.
+    const std::vector<FolderIdentity>& rootAncestors();
     // Answers the item's path when `name` is an item to offer.
     std::optional<QString> consider(Frame& frame, const QByteArray& name);
     bool isLeftOut(const QByteArray& name, const QByteArray& nativePath) const;
@@ -81,11 +99,13 @@ private:
     ComVantorel_FerloHiddenItems hidden_;
     ErrorHandler handler_;
     std::vector<Frame> frames_;
+    std::optional<std::vector<FolderIdentity>> rootAncestors_;
     struct stat rootAttributes_ {};
     std::optional<struct stat> lastAttributes_;
     QByteArray lastName_;
     QByteArray lastNativePath_;
     int lastLevel_ = 0;
+    bool lastIsVolumeRoot_ = false;
     bool pendingDescent_ = false;
     bool finished_ = false;
 };

@@ -73,9 +73,7 @@ void ComVantorel_FerloOperaDownloadFolder::readPreferences() const
                      .arg(file, error.description));
         return;
     }
-    const FileStamp stamp{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
-                          static_cast<qint64>(info.st_mtim.tv_sec), static_cast<qint64>(info.st_mtim.tv_nsec),
-                          static_cast<qint64>(info.st_size)};
+    const platform::FileVersion stamp = platform::FileVersion::ofAttributes(info);
     if (lastRead_ == stamp)
         return;
     lastRead_ = stamp;

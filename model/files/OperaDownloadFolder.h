@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/files/SpecialFolder.h"
+#include "platform/files/FileVersion.h"
 
 #include <QJsonObject>
 
@@ -45,18 +46,8 @@ protected:
     Ptr processFolder() const override { return operaDownloadFolder(); }
 
 private:
-    // What tells one version of the preferences file from another.
-    struct FileStamp {
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 modifiedSeconds = 0;
-        qint64 modifiedNanoseconds = 0;
-        qint64 size = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-
     void readPreferences() const;
 
     mutable QString path_;
-    mutable std::optional<FileStamp> lastRead_;
+    mutable std::optional<platform::FileVersion> lastRead_;
 };

@@ -95,18 +95,20 @@ Array ComVantorel_FerloSiblingRanking::rankSiblings(const std::shared_ptr<ComVan
     const ComVantorel_FerloRankTokenList sourceTokens =
         filterCopy ? filterCopy->ferloNewSourceTokens() : ComVantorel_FerloRankTokenList();
 
-    const bool scanInvisibles = context.value(Keys::scanInvisibles).toBool();
+    // Hidden siblings are left out by the walk itself, so that they get no
+    // records in the folder's database either.
+    const ComVantorel_FerloHiddenItems hidden = context.value(Keys::scanInvisibles).toBool()
+        ? ComVantorel_FerloHiddenItems::included
+        : ComVantorel_FerloHiddenItems::leftOut;
     std::vector<Dictionary> entries;
     std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator> enumerator =
-        file->enclosingFolderSharingContext(context)->enumeratorForDescendants();
+        file->enclosingFolderSharingContext(context)->enumeratorForDescendants(hidden);
     while (enumerator) {
         std::shared_ptr<ComVantorel_FerloFileData> sibling = enumerator->nextObject();
         if (!sibling)
             break;
         // Only the folder's direct children take part.
         enumerator->skipDescendants();
-        if (!scanInvisibles && sibling->isInvisible())
-            continue;
         if (filterCopy) {
             filterCopy->ferloReset();
             filterCopy->ferloResetMatchState();

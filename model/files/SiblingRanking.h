@@ -16,7 +16,8 @@ class ComVantorel_FerloRankPredicate;
 // The ranked list holds one entry {"url": the file URL as text, "value": the
 // file's plain value for the key} per sibling, largest value first; siblings
 // with equal values keep the walk's order. Hidden siblings take part only
-// with the context's "Scan Invisibles" (the walk offers them all), and
+// with the context's "Scan Invisibles" (the ranking asks its walk for them
+// only then), and
 // when the condition being evaluated (the context's "Current Predicate", a
 // ComVantorel_FerloRankPredicate) carries a rank filter, only those the filter
 // accepts, each tested with the custom-token values the current file

@@ -4,6 +4,7 @@
 #include "model/files/FileContentTypeProxy.h"
 #include "model/files/FileData.h"
 #include "model/files/StringMatching.h"
+#include "model/files/TextContentCache.h"
 #include "model/files/TextSearch.h"
 #include "model/files/ValueWrapper.h"
 #include "pemmet/Logging.h"
@@ -70,8 +71,20 @@ std::optional<QString> ComVantorel_FerloTextContentProxy::textContent()
     if (const QString cached = file->cachedTextContent(); !cached.isNull())
         return cached;
     const QString path = file->path();
+    ComVantorel_FerloFileContentTypeProxy types(fileData_);
+    const bool pdf = types.isType(pdfType);
+    // Plain text is its own text: keeping a copy would save nothing.
+    const bool kept = pdf || !types.isType(plainTextType);
+    const ComVantorel_FerloTextContentCache cache = ComVantorel_FerloTextContentCache::userCache();
+    const auto identity = kept ? ComVantorel_FerloTextContentCache::identityOfFileAtPath(path) : std::nullopt;
+    if (identity) {
+        if (std::optional<QString> text = cache.text(*identity)) {
+            file->setCachedTextContent(*text);
+            return text;
+        }
+    }
     std::optional<QString> text;
-    if (ComVantorel_FerloFileContentTypeProxy(fileData_).isType(pdfType))
+    if (pdf)
         text = extractWithImporter(path);
     else
         text = ComVantorel_PemmetTextImporter::textContentOfFileAtURL(QUrl::fromLocalFile(path));
@@ -81,6 +94,11 @@ std::optional<QString> ComVantorel_FerloTextContentProxy::textContent()
     if (decomposed.isNull())
         decomposed = QLatin1String(""); // an empty document has text: none at all
     file->setCachedTextContent(decomposed);
+    // A file that changed while it was read may have given a mixture: not kept.
+    platform::Error error;
+    if (identity && ComVantorel_FerloTextContentCache::identityOfFileAtPath(path) == identity
+        && !cache.store(*identity, decomposed, &error) && pemmetDebugOn())
+        PemmetLog(QStringLiteral("DEBUG: Could not keep the text of %1: %2").arg(path, error.description));
     return decomposed;
 }
 

@@ -27,11 +27,18 @@ class ComVantorel_FerloFileData;
 // this process (ComVantorel_PemmetTextImporter). The kept text is in
 // canonical decomposed form (NFD).
 //
+// Between passes the text of every file but plain text is kept in the
+// user's text cache (ComVantorel_FerloTextContentCache), keyed by the file's
+// device, inode, size and modification time: a later pass (a new file data)
+// takes it from there and extracts again only what changed. A text that
+// changed while it was extracted is not kept there.
+//
 // Search: there is no content index on this system, so containsText reads
 // the file's text and looks for a word that begins with the searched text,
 // ignoring case and accents on both sides (ComVantorel_FerloTextSearch).
 // The execution context's "Text Content Query Cache", which served an
-// index's folder-wide answers, is left alone.
+// index's folder-wide answers, is left alone: the text cache stands in for
+// the index.
 //
 // Display: in the pane, a caller that sets a loading callback first gets
 // "Loading…" from ferloDisplayValue and later the text (or the reason it
@@ -44,6 +51,7 @@ class ComVantorel_FerloTextContentProxy final : public platform::Object {
 public:
     static QString archivedClassName() { return QStringLiteral("ComVantorel_FerloTextContentProxy"); }
     static inline const QString pdfType = QStringLiteral("com.adobe.pdf");
+    static inline const QString plainTextType = QStringLiteral("public.plain-text");
 
     using CompletionBlock = std::function<void(const QString& text)>;
 

@@ -19,23 +19,20 @@ std::shared_ptr<ComVantorel_FerloTransmissionDownloadFolder> ComVantorel_FerloTr
                                QStringLiteral("transmission-daemon")};
     if (!environment.hasApplication(desktopIds, programs))
         return nullptr;
-    for (const QString& settingsPath : settingsPaths(environment)) {
-        QString problem;
-        const auto settings = ComVantorel_FerloClientSettings::readObject(environment, settingsPath, &problem);
-        if (!settings) {
-            if (pemmetDebugOn())
+    const QString folderPath =
+        ComVantorel_FerloClientSettings::firstFolder(settingsPaths(environment), [&](const QString& settingsPath) {
+            QString problem;
+            const auto settings = ComVantorel_FerloClientSettings::readObject(environment, settingsPath, &problem);
+            if (!settings && pemmetDebugOn())
                 PemmetLog(QStringLiteral("DEBUG: Could not read Transmission settings file %1: %2")
                               .arg(settingsPath, problem));
-            continue;
-        }
-        const QString folderPath = finishedDownloadFolder(*settings);
-        if (!folderPath.isEmpty()) {
-            auto folder = std::make_shared<ComVantorel_FerloTransmissionDownloadFolder>();
-            folder->path_ = folderPath;
-            return folder;
-        }
-    }
-    return nullptr;
+            return settings ? finishedDownloadFolder(*settings) : QString();
+        });
+    if (folderPath.isEmpty())
+        return nullptr;
+    auto folder = std::make_shared<ComVantorel_FerloTransmissionDownloadFolder>();
+    folder->path_ = folderPath;
+    return folder;
 }
 
 QStringList ComVantorel_FerloTransmissionDownloadFolder::settingsPaths(

@@ -2,6 +2,13 @@
 
 namespace platform {
 
+namespace {
+
+// Whether the byte after a backslash makes the pair one of our escapes.
+bool isEscaped(char byte) { return byte == ',' || byte == '\\'; }
+
+} // namespace
+
 QByteArray TagList::encode(const QStringList& tags)
 {
     QByteArray text;
@@ -10,8 +17,12 @@ QByteArray TagList::encode(const QStringList& tags)
             continue;
         if (!text.isEmpty())
             text += ',';
-        for (const char byte : tag.toUtf8()) {
-            if (byte == ',' || byte == '\\')
+        const QByteArray bytes = tag.toUtf8();
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const char byte = bytes.at(i);
+            // A backslash at the end of a tag would meet the separator.
+            const bool startsEscape = byte == '\\' && (i + 1 == bytes.size() || isEscaped(bytes.at(i + 1)));
+            if (byte == ',' || startsEscape)
                 text += '\\';
             text += byte;
         }
@@ -30,7 +41,7 @@ QStringList TagList::decode(const QByteArray& text)
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char byte = text.at(i);
-        if (byte == '\\' && i + 1 < text.size())
+        if (byte == '\\' && i + 1 < text.size() && isEscaped(text.at(i + 1)))
             current += text.at(++i);
         else if (byte == ',')
             finishTag();

@@ -6,14 +6,16 @@
 namespace platform {
 
 // The text form of a tag list as kept in the "user.xdg.tags" attribute: tags in
-// UTF-8, separated by commas.
+// UTF-8, separated by commas, as other programs write it.
 //
-// A tag may itself contain a comma, so encoding escapes with a backslash: a
-// comma inside a tag is written "\," and a backslash "\\". Decoding reads a
-// backslash as "take the next byte as it is" (a lone backslash at the very end
-// stays a backslash), so lists written by tools that never escape read back
-// unchanged unless a tag of theirs holds a backslash. Empty tags carry no
-// meaning and are dropped both ways; order and repeats are kept.
+// A tag may itself contain a comma, so two escapes of ours exist: "\," is a
+// comma inside a tag and "\\" a backslash. Any other backslash is an ordinary
+// character (other programs write "C:\dir" and mean it), so decoding keeps it,
+// and encoding writes "\\" only where a backslash would otherwise be read as
+// the start of an escape: before a comma or a backslash, and at the end of a
+// tag. A tag without commas and backslashes is written exactly as it stands.
+// Empty tags carry no meaning and are dropped both ways; order and repeats are
+// kept.
 class TagList {
 public:
     static QByteArray encode(const QStringList& tags);

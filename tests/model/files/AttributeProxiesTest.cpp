@@ -13,6 +13,7 @@
 #include "model/files/RecurrenceMatching.h"
 #include "model/files/String.h"
 #include "model/files/StringMatching.h"
+#include "model/files/TextContentCache.h"
 #include "model/files/TextContentProxy.h"
 #include "pemmet/Measurement.h"
 #include "pemmet/PathSet.h"
@@ -406,6 +407,50 @@ TEST_F(AttributeProxiesTest, aTextToolThatFailsIsAnErrorAndIsAskedAgain)
     EXPECT_EQ(log.readAll().count("run"), 2);
     // The display shows why there is no text.
     EXPECT_EQ(data->textContent()->ferloDisplayValue(), QStringLiteral("Could not import text from %1.").arg(tree.pdf));
+}
+
+TEST_F(AttributeProxiesTest, aDocumentsTextIsExtractedOncePerVersionAcrossPasses)
+{
+    const QString runs = base + QStringLiteral("/runs");
+    installImporter(script(QStringLiteral("counting"), "echo run >> '" + runs.toUtf8() + "'\necho Quarterly report\n"));
+    auto runCount = [&] {
+        QFile log(runs);
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count("run") : 0;
+    };
+    // Each pass makes new file data, as the worker does.
+    auto searchInNewPass = [&](const char* searched) { return file(tree.pdf)->textContent()->containsText(Value(searched)); };
+
+    EXPECT_TRUE(searchInNewPass("quarterly"));
+    EXPECT_TRUE(searchInNewPass("report"));
+    EXPECT_FALSE(searchInNewPass("annual"));
+    EXPECT_EQ(runCount(), 1) << "later passes take the kept text";
+
+    // The kept text lives in the user's cache folder, private to the user.
+    const QString folder = ComVantorel_FerloTextContentCache::userCache().folder();
+    EXPECT_TRUE(folder.startsWith(base)) << folder.toStdString();
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    const QStringList entries = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(entries.size(), 1);
+
+    // A damaged entry is a miss, extracted again and replaced.
+    ASSERT_TRUE(writeFile(folder + QLatin1Char('/') + entries.first(), "garbage"));
+    EXPECT_TRUE(searchInNewPass("quarterly"));
+    EXPECT_EQ(runCount(), 2);
+    EXPECT_TRUE(searchInNewPass("quarterly"));
+    EXPECT_EQ(runCount(), 2);
+
+    // A changed document is extracted again.
+    QFile pdf(tree.pdf);
+    ASSERT_TRUE(pdf.open(QIODevice::Append));
+    pdf.write("\n%% appended\n");
+    pdf.close();
+    EXPECT_TRUE(searchInNewPass("quarterly"));
+    EXPECT_EQ(runCount(), 3);
+
+    // Plain text is read from the file itself and never copied.
+    EXPECT_TRUE(searchInNewPass("report"));
+    EXPECT_TRUE(file(tree.plain)->textContent()->containsText(Value("hello")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
 }
 
 TEST_F(AttributeProxiesTest, aTextToolThatHangsIsKilledAtItsTimeLimitAndReported)

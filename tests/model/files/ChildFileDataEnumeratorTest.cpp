@@ -5,11 +5,11 @@
 #include "model/files/WalkFaultHook.h"
 #include "platform/core/FerloException.h"
 #include "platform/core/PropertyList.h"
+#include "tests/support/ScopedMount.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <sys/mount.h>
 
 using platform::Array;
 using platform::Dictionary;
@@ -80,6 +80,7 @@ TEST_F(ChildFileDataEnumeratorTest, WalksTheTreeFolderFirstLeavingOutLocksCopies
             EXPECT_EQ(item->subfolderLevel(), quint64(path.count(QLatin1Char('/')))) << path.toStdString();
             EXPECT_EQ(enumerator->level(), int(item->subfolderLevel()) + 1);
             EXPECT_EQ(enumerator->currentFile(), item);
+            EXPECT_FALSE(enumerator->isVolumeRoot());
             // The item shares the pass.
             EXPECT_TRUE(item->executionContext()->isSameObject(*rootData->executionContext()));
         }
@@ -185,23 +186,59 @@ TEST_F(ChildFileDataEnumeratorTest, SkippingDescendantsLeavesAFolderUnentered)
     EXPECT_EQ(rootData->executionContext()->value(Keys::maxSubdirLevel).toInteger(), 5);
 }
 
-TEST_F(ChildFileDataEnumeratorTest, AnotherFileSystemMountedInsideIsOfferedButNotEntered)
+TEST_F(ChildFileDataEnumeratorTest, AVolumeMountedInsideIsEnteredAndItsItemsJoinTheRecords)
 {
     makeFolder(QStringLiteral("volume"));
     addFile(QStringLiteral("z.txt"));
-    const QByteArray mountPoint = QFile::encodeName(at(QStringLiteral("volume")));
-    if (::mount("ferlo-test", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "mounting needs privileges this run does not have";
-    struct Unmount {
-        QByteArray point;
-        ~Unmount() { ::umount2(point.constData(), MNT_DETACH); }
-    } unmount{mountPoint};
+    const ferlotest::ScopedMount volume = ferlotest::ScopedMount::tmpfs(at(QStringLiteral("volume")));
+    if (!volume.isMounted())
+        GTEST_SKIP() << volume.why().toStdString();
     addFile(QStringLiteral("volume/inside.txt"));
+    addFile(QStringLiteral("volume/deeper/deep.txt"));
 
-    EXPECT_EQ(drain(passRoot()->enumeratorForDescendants()), (QStringList{"volume", "z.txt"}));
-    // The walker walks the volume with an enumerator of its own.
-    FileDataPtr volume = passRoot()->fileDataForDescendantAtURL(QUrl::fromLocalFile(at(QStringLiteral("volume"))));
-    EXPECT_EQ(drain(volume->enumeratorForDescendants()), QStringList{"volume/inside.txt"});
+    FileDataPtr rootData = passRoot();
+    auto enumerator = rootData->enumeratorForDescendants();
+    QStringList offered;
+    QStringList volumeRoots;
+    while (FileDataPtr item = enumerator->nextObject()) {
+        offered.append(relative(item->path()));
+        if (enumerator->isVolumeRoot())
+            volumeRoots.append(offered.last());
+    }
+    EXPECT_EQ(offered, (QStringList{"volume", "volume/deeper", "volume/deeper/deep.txt", "volume/inside.txt",
+                                    "z.txt"}));
+    EXPECT_EQ(volumeRoots, QStringList{"volume"});
+    const Dictionary volumeContents = entry(rootData->ferloAttributes()->value(RecordKeys::contents).toDictionary(),
+                                            QStringLiteral("volume"))
+                                          .value(RecordKeys::contents)
+                                          .toDictionary();
+    EXPECT_EQ(volumeContents.sortedKeys(), (std::vector<QString>{"deeper", "inside.txt"}));
+}
+
+TEST_F(ChildFileDataEnumeratorTest, BindMountsOfTheRootOrAFolderAboveItAreOfferedButNeverWalkedRound)
+{
+    addFile(QStringLiteral("a.txt"));
+    makeFolder(QStringLiteral("sub"));
+    // The watched folder again below itself, and the folder that holds it.
+    const ferlotest::ScopedMount itself = ferlotest::ScopedMount::bind(root, at(QStringLiteral("sub/again")));
+    if (!itself.isMounted())
+        GTEST_SKIP() << itself.why().toStdString();
+    const ferlotest::ScopedMount above = ferlotest::ScopedMount::bind(work, at(QStringLiteral("up")));
+    ASSERT_TRUE(above.isMounted()) << above.why().toStdString();
+    // A bind mount of a folder beside the path is walked like any folder.
+    addFile(QStringLiteral("sub/side/s.txt"));
+    const ferlotest::ScopedMount beside =
+        ferlotest::ScopedMount::bind(at(QStringLiteral("sub/side")), at(QStringLiteral("sideways")));
+    ASSERT_TRUE(beside.isMounted()) << beside.why().toStdString();
+
+    LogCapture log;
+    EXPECT_EQ(drain(passRoot()->enumeratorForDescendants()),
+              (QStringList{"a.txt", "sideways", "sideways/s.txt", "sub", "sub/again", "sub/side", "sub/side/s.txt",
+                           "up"}));
+    const QString text = log.text();
+    for (const QString& loop : {at(QStringLiteral("sub/again")), at(QStringLiteral("up"))})
+        EXPECT_TRUE(text.contains(loop + QStringLiteral(" loops back to already traversed filesystem. Not descending.")))
+            << text.toStdString();
 }
 
 TEST_F(ChildFileDataEnumeratorTest, AnUnreadableFolderGoesToTheHandlerWhichDecidesWhetherTheWalkGoesOn)

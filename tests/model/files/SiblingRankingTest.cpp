@@ -205,6 +205,9 @@ TEST_F(SiblingRankingTest, HiddenSiblingsTakePartOnlyWithScanInvisibles)
         const quint64 rank = rankOf(item(pass, QStringLiteral("big.txt")), QStringLiteral("size"), &count);
         EXPECT_EQ(count, scanInvisibles ? 5u : 4u);
         EXPECT_EQ(rank, scanInvisibles ? 1u : 0u);
+        // A hidden sibling left out gets no record in the folder's database.
+        const platform::Dictionary contents = pass->ferloAttributes()->value(RecordKeys::contents).toDictionary();
+        EXPECT_EQ(contents.contains(QStringLiteral(".hidden")), scanInvisibles);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "FolderFixture.h"
+#include "LogCapture.h"
 
 #include "model/files/ChromeDownloadFolder.h"
 #include "model/files/ConcreteFolder.h"
@@ -374,10 +375,104 @@ TEST_F(SpecialFolderTest, OperaFollowsChangesToItsPreferencesAndOnlyThem)
     EXPECT_FALSE(opera->isValid());
 }
 
-TEST_F(SpecialFolderTest, UTorrentHasNoClientHere)
+namespace {
+
+// A bencoded settings dictionary with the given string entries (keys in
+// order, as the client writes them) and an integer entry around them.
+QByteArray bencodedSettings(const QList<QPair<QByteArray, QByteArray>>& entries)
 {
+    QByteArray text = "d11:bind_porti6881e";
+    for (const auto& [key, value] : entries)
+        text += QByteArray::number(key.size()) + ':' + key + QByteArray::number(value.size()) + ':' + value;
+    return text + "12:upload_slotsi4ee";
+}
+
+} // namespace
+
+TEST_F(SpecialFolderTest, UTorrentIsAvailableOnlyWhenFinishedDownloadsLeaveTheActiveFolder)
+{
+    const QString done = makeFolder(QStringLiteral("Done"));
+    const QByteArray active = (work + QStringLiteral("/Active")).toUtf8();
+    const QByteArray activeKey = "dir_active_download";
+    const QByteArray completedKey = "dir_completed_download";
+    const QString unavailable = QStringLiteral("(unavailable)");
+    struct Case {
+        const char* what;
+        QByteArray settings;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"separate completed folder", bencodedSettings({{activeKey, active}, {completedKey, done.toUtf8()}}), done},
+        {"no completed folder: the Downloads folder", bencodedSettings({{activeKey, active}}), downloads},
+        {"empty completed folder: the Downloads folder",
+         bencodedSettings({{activeKey, active}}) + "22:dir_completed_download0:", downloads},
+        {"completed folder is the active one", bencodedSettings({{activeKey, active}, {completedKey, active + "/"}}),
+         unavailable},
+        {"no active folder", bencodedSettings({{completedKey, done.toUtf8()}}), unavailable},
+        {"folders below home", bencodedSettings({{activeKey, "~/work/Active"}, {completedKey, "~/work/Done"}}), done},
+        {"relative completed folder", bencodedSettings({{activeKey, active}, {completedKey, "Done"}}), unavailable},
+        {"zero length", "d19:dir_active_download0:22:dir_completed_download4:/tmpe", unavailable},
+        {"length not a number", "d19:dir_active_downloadi5e3:abce", unavailable},
+        {"length past the end", "d19:dir_active_download4000:/tmpe", unavailable},
+        {"no colon after the key", "d19:dir_active_download15", unavailable},
+        {"not UTF-8", bencodedSettings({{activeKey, "/tmp/\xff\xfe"}}), unavailable},
+        {"empty file", "", unavailable},
+    };
     installApplication(QStringLiteral("utorrent.desktop"));
-    EXPECT_FALSE(Folder::uTorrentDownloadFolder());
-    EXPECT_FALSE(Folder::uTorrentDownloadFolder());
-    EXPECT_FALSE(Folder::folderWithIdentifier(QStringLiteral("utorrent")));
+    const QString settingsPath = base + QStringLiteral("/config/utorrent/settings.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeFile(settingsPath, c.settings));
+        Folder::resetProcessState();
+        const auto folder = Folder::uTorrentDownloadFolder();
+        EXPECT_EQ(folder ? folder->path() : unavailable, c.expected);
+        if (folder) {
+            EXPECT_EQ(folder->displayName(), QStringLiteral("uTorrent Download Folder"));
+            EXPECT_EQ(Folder::folderWithIdentifier(QStringLiteral("utorrent")), folder);
+        }
+    }
+}
+
+TEST_F(SpecialFolderTest, UTorrentSettingsComeFromTheServersSettingsFolders)
+{
+    const QString done = makeFolder(QStringLiteral("Done"));
+    const QByteArray good = bencodedSettings(
+        {{"dir_active_download", (work + QStringLiteral("/Active")).toUtf8()}, {"dir_completed_download", done.toUtf8()}});
+    auto uTorrentPath = [] {
+        Folder::resetProcessState();
+        const auto folder = Folder::uTorrentDownloadFolder();
+        return folder ? folder->path() : QStringLiteral("(unavailable)");
+    };
+    // The settings folder a user keeps for the server by hand.
+    ASSERT_TRUE(writeFile(home + QStringLiteral("/.utserver/settings.dat"), good));
+    EXPECT_EQ(uTorrentPath(), QStringLiteral("(unavailable)")) << "no client installed";
+    installApplication(QStringLiteral("utserver.desktop"));
+    EXPECT_EQ(uTorrentPath(), done);
+
+    // A settings folder that cannot be read is logged and the next one tried.
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/config/utorrent/settings.dat")));
+    pemmetSetDebugOn(true);
+    {
+        LogCapture log;
+        EXPECT_EQ(uTorrentPath(), done);
+        EXPECT_TRUE(log.text().contains(QStringLiteral("DEBUG: Could not read uTorrent settings file ")
+                                        + base + QStringLiteral("/config/utorrent/settings.dat: ")))
+            << log.text().toStdString();
+    }
+    // Damaged lengths are named in the log.
+    {
+        LogCapture log;
+        ASSERT_TRUE(writeFile(home + QStringLiteral("/.utserver/settings.dat"), "d19:dir_active_download0:e"));
+        EXPECT_EQ(uTorrentPath(), QStringLiteral("(unavailable)"));
+        ASSERT_TRUE(writeFile(home + QStringLiteral("/.utserver/settings.dat"), "d19:dir_active_download"));
+        EXPECT_EQ(uTorrentPath(), QStringLiteral("(unavailable)"));
+        const QString settingsPath = home + QStringLiteral("/.utserver/settings.dat");
+        EXPECT_TRUE(log.text().contains(
+            QStringLiteral("DEBUG: Found invalid field length in uTorrent settings file: ") + settingsPath))
+            << log.text().toStdString();
+        EXPECT_TRUE(log.text().contains(
+            QStringLiteral("DEBUG: Error parsing field length in uTorrent settings file: ") + settingsPath))
+            << log.text().toStdString();
+    }
+    pemmetSetDebugOn(false);
 }

@@ -25,8 +25,14 @@ TEST(TagListTest, EncodesAndDecodesWithEscapedCommas)
     const TagCase cases[] = {
         {"plain", {QStringLiteral("Red"), QStringLiteral("Work")}, "Red,Work"},
         {"comma inside a tag", {QStringLiteral("a,b"), QStringLiteral("c")}, "a\\,b,c"},
-        {"backslash inside a tag", {QStringLiteral("C:\\dir")}, "C:\\\\dir"},
-        {"backslash before a comma", {QStringLiteral("x\\"), QStringLiteral("y")}, "x\\\\,y"},
+        // Other programs write a backslash as it is; only one that would
+        // start an escape of ours is doubled.
+        {"backslash inside a tag", {QStringLiteral("C:\\dir")}, "C:\\dir"},
+        {"backslash ending a tag", {QStringLiteral("x\\"), QStringLiteral("y")}, "x\\\\,y"},
+        {"backslash ending the last tag", {QStringLiteral("y"), QStringLiteral("x\\")}, "y,x\\\\"},
+        {"backslash before a comma", {QStringLiteral("a\\,b")}, "a\\\\\\,b"},
+        {"two backslashes", {QStringLiteral("a\\\\b")}, "a\\\\\\b"},
+        {"backslash before a letter", {QStringLiteral("\\n\\t")}, "\\n\\t"},
         {"spaces are kept", {QStringLiteral(" spaced tag ")}, " spaced tag "},
         {"unicode", {QStringLiteral("Ärger"), QStringLiteral("日本")}, "\xc3\x84rger,\xe6\x97\xa5\xe6\x9c\xac"},
         {"repeats are kept", {QStringLiteral("a"), QStringLiteral("a")}, "a,a"},
@@ -43,6 +49,10 @@ TEST(TagListTest, ReadsListsOfOtherWritersLeniently)
 {
     EXPECT_EQ(TagList::decode("a,,b,"), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(TagList::decode("end\\"), QStringList{QStringLiteral("end\\")});
+    // Only "\," and "\\" are escapes: any other backslash is kept as it is.
+    EXPECT_EQ(TagList::decode("C:\\dir,D:\\x\\y"),
+              (QStringList{QStringLiteral("C:\\dir"), QStringLiteral("D:\\x\\y")}));
+    EXPECT_EQ(TagList::decode("a\\b\\,c"), QStringList{QStringLiteral("a\\b,c")});
     EXPECT_EQ(TagList::decode(","), QStringList());
     EXPECT_EQ(TagList::encode({QString(), QStringLiteral("x"), QString()}), QByteArray("x"));
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace ferlotest {
+
+// A file system mounted for one test and detached when the object goes: a
+// small tmpfs, or a bind mount of a folder. Mounting needs privileges (CI
+// runs as root); a test skips, showing why(), when isMounted() is false.
+class ScopedMount {
+public:
+    // A tmpfs of a few megabytes at `point` (made when missing).
+    static ScopedMount tmpfs(const QString& point);
+    // The folder `source` shown again at `point` (made when missing).
+    static ScopedMount bind(const QString& source, const QString& point);
+
+    ScopedMount(ScopedMount&& other) noexcept;
+    ScopedMount& operator=(ScopedMount&&) = delete;
+    ~ScopedMount();
+
+    bool isMounted() const { return mounted_; }
+    QString why() const;
+
+private:
+    ScopedMount(const QString& point, const char* source, const char* type, unsigned long flags);
+
+    QByteArray point_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+} // namespace ferlotest
