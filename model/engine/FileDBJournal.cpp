@@ -5,6 +5,7 @@
 #include "model/engine/RuleEngine.h"
 #include "pemmet/Logging.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/files/DescriptorIo.h"
 #include "platform/files/NativePath.h"
 
 #include <QUrl>
@@ -28,20 +29,6 @@ QByteArray encodeField(const QString& text)
     return QUrl::toPercentEncoding(text, "/ ()[]{},:;=+-_.!@#$&'~");
 }
 
-bool writeAll(int fd, const QByteArray& data)
-{
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
-
 } // namespace
 
 bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, const QString& signature)
@@ -59,7 +46,7 @@ bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, co
                       .arg(journalPath_, QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
-    const bool written = writeAll(fd, line) && ::fdatasync(fd) == 0;
+    const bool written = platform::DescriptorIo::writeAll(fd, line) && ::fdatasync(fd) == 0;
     ::close(fd);
     if (!written)
         PemmetLog(QStringLiteral("Could not write the journal %1.").arg(journalPath_));
