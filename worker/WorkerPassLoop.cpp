@@ -82,7 +82,8 @@ void ComVantorel_FerloWorkerRun::run()
         if (aborted_)
             break;
     }
-    // Collected app-sweep entries go to the uninstall log with the Trash upkeep.
+    if (uninstallEntries_ && !uninstallEntries_->isEmpty())
+        appendUninstallLogEntries(*uninstallEntries_);
     sendMetrics();
     PemmetLog(QStringLiteral("Done processing folder %1").arg(folder_->displayName()));
 }

@@ -117,6 +117,8 @@ public:
     bool trimTrashToSize(ComVantorel_FerloFileDB& database);
     bool processUninstallLogEntries(ComVantorel_FerloFileDB& database);
     bool restoreSweptFilesIfReinstalled(const QString& name, platform::Dictionary& record);
+    // Hands the app-sweep entries collected during the run to the uninstall log.
+    void appendUninstallLogEntries(const platform::Array& entries);
 
     // ---- State, for the program and for tests ----------------------------------------------
 

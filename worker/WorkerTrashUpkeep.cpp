@@ -25,3 +25,7 @@ bool ComVantorel_FerloWorkerRun::restoreSweptFilesIfReinstalled(const QString&, 
 {
     return false;
 }
+
+void ComVantorel_FerloWorkerRun::appendUninstallLogEntries(const platform::Array&)
+{
+}
