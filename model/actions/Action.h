@@ -243,6 +243,21 @@ public:
     static qint64 _importTimeoutForFile(const FilePtr& file);
     static qint64 importTimeoutForSize(quint64 bytes, const platform::Value& rate);
 
+    // ---- Kinds whose parameter is a destination folder --------------------------
+
+    // The parameter as a folder; none when it holds something else.
+    std::shared_ptr<ComVantorel_FerloFolder> destinationFolder() const;
+    // usesFolder() of such kinds: the very folder object held (identity).
+    bool holdsFolder(const ComVantorel_FerloFolder& folder) const;
+    // formatParameterForSignature() of such kinds: the folder's path.
+    QString destinationPathForSignature() const;
+    // isValid() of such kinds: a folder that still resolves.
+    bool hasValidDestination() const;
+    // The real folder for `file`: the folder itself, or what an abstract one
+    // (and the Trash) stands for; none when it stands for nothing.
+    static std::shared_ptr<ComVantorel_FerloFolder> resolvedFolder(const std::shared_ptr<ComVantorel_FerloFolder>& folder,
+                                                                   const FilePtr& file);
+
     // ---- Run dictionary and reporting -------------------------------------------
 
     // Sets `key` to true in the run dictionary; a null dictionary is left alone.

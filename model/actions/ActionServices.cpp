@@ -384,3 +384,35 @@ bool Action::reportUnavailableDestination(const ComVantorel_FerloFolder& destina
     return reportFileError(title, "Destination folder %@ is unavailable. Will try again later.", place, runDictionary,
                            platform::Array{platform::Value(path)});
 }
+
+// ---- Kinds whose parameter is a destination folder -------------------------------------
+
+std::shared_ptr<ComVantorel_FerloFolder> Action::destinationFolder() const
+{
+    return parameter().as<ComVantorel_FerloFolder>();
+}
+
+bool Action::holdsFolder(const ComVantorel_FerloFolder& folder) const
+{
+    return destinationFolder().get() == &folder;
+}
+
+QString Action::destinationPathForSignature() const
+{
+    const auto folder = destinationFolder();
+    return folder ? folder->path() : QString();
+}
+
+bool Action::hasValidDestination() const
+{
+    const auto folder = destinationFolder();
+    return folder && folder->isValid();
+}
+
+std::shared_ptr<ComVantorel_FerloFolder> Action::resolvedFolder(const std::shared_ptr<ComVantorel_FerloFolder>& folder,
+                                                               const FilePtr& file)
+{
+    if (!folder || !file)
+        return nullptr;
+    return folder->isAbstractFolder() ? folder->concreteFolderForFile(*file) : folder;
+}
