@@ -1,6 +1,8 @@
 #include "model/actions/Registration.h"
 
 #include "model/actions/Action.h"
+#include "model/actions/CopyAction.h"
+#include "model/actions/MoveAction.h"
 
 #include <mutex>
 
@@ -10,5 +12,7 @@ void ferloRegisterActionClasses()
     std::call_once(once, [] {
         ComVantorel_FerloAction::registerClasses();
         // Each kind registers its classes and its name (registerKind()).
+        ComVantorel_FerloMoveAction::registerKind();
+        ComVantorel_FerloCopyAction::registerKind();
     });
 }
