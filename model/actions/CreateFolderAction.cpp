@@ -11,14 +11,11 @@
 #include "pemmet/Logging.h"
 #include "pemmet/ThreadSafeManager.h"
 
-#include "platform/core/ClassRegistry.h"
 #include "platform/files/SafeRename.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QUrl>
-
-#include <mutex>
 
 using Action = ComVantorel_FerloAction;
 using Paths = ComVantorel_FerloActionPaths;
@@ -102,12 +99,7 @@ platform::Array foldersAlong(const QString& folder, const QString& relative)
 
 void ComVantorel_FerloCreateFolderAction::registerKind()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ClassRegistry::add<ComVantorel_FerloCreateFolderAction>({Action::archivedClassName()});
-        registerActionClass(QStringLiteral("createfolder"), archivedClassName(),
-                            [] { return std::make_shared<ComVantorel_FerloCreateFolderAction>(); });
-    });
+    registerKindClass<ComVantorel_FerloCreateFolderAction>(QStringLiteral("createfolder"));
 }
 
 std::optional<QString> ComVantorel_FerloCreateFolderAction::_pathFromRoot(const QString& root,
