@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/core/Error.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// Packs items into a new ZIP archive through libarchive. Each item is stored
+// under its own name at the top of the archive (a folder with everything in
+// it, below "name/"); symbolic links are stored as links, never followed, and
+// sockets, pipes and devices are left out. Items are read through folder
+// descriptors without following links, so an item swapped for a link while
+// it is packed is never read through.
+//
+// The archive file is created exclusively (an existing file is never
+// replaced) and flushed to disk before the call answers; a failed call
+// removes what it wrote.
+class ZipArchiveWriter {
+public:
+    // What an archive holds, for checking it after writing.
+    struct Contents {
+        qint64 entries = 0;
+        qint64 bytes = 0; // file data, unpacked
+    };
+
+    static bool create(const QStringList& paths, const QString& archivePath, Contents* written, Error* error);
+
+    // Reads the whole archive back (every entry's data, whose checksums
+    // libarchive checks) and answers whether it holds exactly `expected`.
+    static bool verify(const QString& archivePath, const Contents& expected, Error* error);
+};
+
+} // namespace platform
