@@ -1,0 +1,14 @@
+#include "model/actions/Registration.h"
+
+#include "model/actions/Action.h"
+
+#include <mutex>
+
+void ferloRegisterActionClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ComVantorel_FerloAction::registerClasses();
+        // Each kind registers its classes and its name (registerKind()).
+    });
+}
