@@ -1,6 +1,27 @@
 #include "model/actions/Registration.h"
 
 #include "model/actions/Action.h"
+#include "model/actions/ActionKindRegistration.h"
+#include "model/actions/AddFinderCommentAction.h"
+#include "model/actions/AddKeywordsAction.h"
+#include "model/actions/AddOpenMetaTagsAction.h"
+#include "model/actions/AddTagsAction.h"
+#include "model/actions/ApertureAction.h"
+#include "model/actions/ArchiveAction.h"
+#include "model/actions/ContinueAction.h"
+#include "model/actions/HideExtensionAction.h"
+#include "model/actions/iPhotoAction.h"
+#include "model/actions/iTunesAction.h"
+#include "model/actions/LabelAction.h"
+#include "model/actions/NotifyAction.h"
+#include "model/actions/NullAction.h"
+#include "model/actions/OpenAction.h"
+#include "model/actions/PhotosAction.h"
+#include "model/actions/RemoveTagsAction.h"
+#include "model/actions/RetargetAction.h"
+#include "model/actions/RevealAction.h"
+#include "model/actions/SyncAction.h"
+#include "model/actions/UnarchiveAction.h"
 
 #include <mutex>
 
@@ -10,5 +31,25 @@ void ferloRegisterActionClasses()
     std::call_once(once, [] {
         ComVantorel_FerloAction::registerClasses();
         // Each kind registers its classes and its name (registerKind()).
+        ferloRegisterActionKind<ComVantorel_FerloNullAction>({QStringLiteral("FerloNullAction")});
+        ferloRegisterActionKind<ComVantorel_FerloLabelAction>({QStringLiteral("FerloLabelAction")});
+        ferloRegisterActionKind<ComVantorel_FerloAddKeywordsAction>({QStringLiteral("FerloAddKeywordsAction")});
+        ferloRegisterActionKind<ComVantorel_FerloAddFinderCommentAction>({QStringLiteral("FerloAddFinderCommentAction")});
+        ferloRegisterActionKind<ComVantorel_FerloArchiveAction>({QStringLiteral("FerloArchiveAction")});
+        ferloRegisterActionKind<ComVantorel_FerloUnarchiveAction>();
+        ferloRegisterActionKind<ComVantorel_FerloOpenAction>();
+        ferloRegisterActionKind<ComVantorel_FerloiTunesAction>();
+        ferloRegisterActionKind<ComVantorel_FerloiPhotoAction>();
+        ferloRegisterActionKind<ComVantorel_FerloApertureAction>();
+        ferloRegisterActionKind<ComVantorel_FerloPhotosAction>();
+        ferloRegisterActionKind<ComVantorel_FerloNotifyAction>();
+        ferloRegisterActionKind<ComVantorel_FerloRevealAction>();
+        ferloRegisterActionKind<ComVantorel_FerloAddOpenMetaTagsAction>();
+        ferloRegisterActionKind<ComVantorel_FerloRetargetAction>();
+        ferloRegisterActionKind<ComVantorel_FerloSyncAction>();
+        ferloRegisterActionKind<ComVantorel_FerloAddTagsAction>();
+        ferloRegisterActionKind<ComVantorel_FerloRemoveTagsAction>();
+        ferloRegisterActionKind<ComVantorel_FerloContinueAction>();
+        ferloRegisterActionKind<ComVantorel_FerloHideExtensionAction>();
     });
 }
