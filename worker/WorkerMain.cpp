@@ -1,3 +1,4 @@
+#include "model/actions/Registration.h"
 #include "worker/WorkerMain.h"
 
 #include "worker/CrashHandlers.h"
@@ -60,6 +61,7 @@ int ComVantorel_FerloWorkerMain::run(int argc, char** argv)
     pemmetRegisterClasses();
     ferloRegisterFileModelClasses();
     ComVantorel_FerloRuleSet::registerClasses();
+    ferloRegisterActionClasses();
 
     ComVantorel_FerloCommon::initializeLogging();
     PemmetLog(QStringLiteral("Running worker (v%1) for folder with identifier: %2.")

@@ -9,15 +9,21 @@
 #include "model/actions/ApertureAction.h"
 #include "model/actions/ArchiveAction.h"
 #include "model/actions/ContinueAction.h"
+#include "model/actions/CopyAction.h"
+#include "model/actions/CreateAliasAction.h"
+#include "model/actions/CreateFolderAction.h"
 #include "model/actions/HideExtensionAction.h"
 #include "model/actions/iPhotoAction.h"
 #include "model/actions/iTunesAction.h"
 #include "model/actions/LabelAction.h"
+#include "model/actions/MoveAction.h"
 #include "model/actions/NotifyAction.h"
 #include "model/actions/NullAction.h"
 #include "model/actions/OpenAction.h"
 #include "model/actions/PhotosAction.h"
+#include "model/actions/RecurseAction.h"
 #include "model/actions/RemoveTagsAction.h"
+#include "model/actions/RenameAction.h"
 #include "model/actions/RetargetAction.h"
 #include "model/actions/RevealAction.h"
 #include "model/actions/SyncAction.h"
@@ -31,6 +37,12 @@ void ferloRegisterActionClasses()
     std::call_once(once, [] {
         ComVantorel_FerloAction::registerClasses();
         // Each kind registers its classes and its name (registerKind()).
+        ComVantorel_FerloMoveAction::registerKind();
+        ComVantorel_FerloCopyAction::registerKind();
+        ComVantorel_FerloRecurseAction::registerKind();
+        ComVantorel_FerloCreateFolderAction::registerKind();
+        ComVantorel_FerloRenameAction::registerKind();
+        ComVantorel_FerloCreateAliasAction::registerKind();
         ferloRegisterActionKind<ComVantorel_FerloNullAction>({QStringLiteral("FerloNullAction")});
         ferloRegisterActionKind<ComVantorel_FerloLabelAction>({QStringLiteral("FerloLabelAction")});
         ferloRegisterActionKind<ComVantorel_FerloAddKeywordsAction>({QStringLiteral("FerloAddKeywordsAction")});
