@@ -9,14 +9,21 @@
 
 #include "platform/files/NativePath.h"
 
+#include <QFile>
 #include <QUrl>
 
 namespace {
 
+// Types here follow the name first, so a file that only carries the name of
+// a ZIP archive must also begin like one to be left alone.
 bool isZipArchive(const ComVantorel_FerloAction::FilePtr& file)
 {
-    return file->extension()->stringValue().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0 &&
-           file->contentTypes()->strings().contains(QStringLiteral("public.archive"));
+    if (file->extension()->stringValue().compare(QLatin1String("zip"), Qt::CaseInsensitive) != 0 ||
+        !file->contentTypes()->strings().contains(QStringLiteral("public.archive")))
+        return false;
+    QFile archive(file->path());
+    const QByteArray head = archive.open(QIODevice::ReadOnly) ? archive.read(4) : QByteArray();
+    return head == QByteArrayLiteral("PK\x03\x04") || head == QByteArrayLiteral("PK\x05\x06");
 }
 
 // The archive's path: "<name>.zip", or its first free variant.
