@@ -1,0 +1,39 @@
+#include "tests/support/fake_desktop/FakeDesktop.h"
+
+#include "model/files/Common.h"
+#include "platform/ipc/DBusServer.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+// Publishes the fake file manager and notifier on the session bus, prints
+// "ready", and ends when standard input closes or the bus goes away.
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    FakeFileManager fileManager;
+    FakeNotifier notifier;
+    platform::DBusServer fileManagerServer(QDBusConnection::sessionBus());
+    platform::DBusServer notifierServer(QDBusConnection::sessionBus());
+    platform::Error error;
+    if (!fileManagerServer.publish(&fileManager, QStringLiteral("/org/freedesktop/FileManager1"),
+                                   QStringLiteral("org.freedesktop.FileManager1"), &error) ||
+        !notifierServer.publish(&notifier, ComVantorel_FerloCommon::notifierObjectPath,
+                                ComVantorel_FerloCommon::notifierServerName, &error)) {
+        std::fprintf(stderr, "fake_desktop: %s\n", error.toString().toUtf8().constData());
+        return 2;
+    }
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &application, [&application] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            application.quit();
+    });
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return application.exec();
+}
