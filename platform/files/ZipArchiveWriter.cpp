@@ -82,18 +82,12 @@ private:
         EntryHandle entry = header(entryName + '/', info, AE_IFDIR);
         if (!writeHeader(entry.get(), displayPath, error))
             return false;
-        const FileDescriptor folder = DirectoryEntries::openDirectory(dirFd, name, displayPath, error);
-        if (!folder.isValid())
-            return false;
-        const std::optional<QList<QByteArray>> names = DirectoryEntries::list(folder.get(), displayPath, error);
-        if (!names)
-            return false;
-        for (const QByteArray& child : *names) {
-            const QString childPath = displayPath + QLatin1Char('/') + NativePath::decode(child);
-            if (!add(folder.get(), child, entryName + '/' + child, childPath, error))
-                return false;
-        }
-        return true;
+        return DirectoryEntries::forEachChild(
+            dirFd, name, displayPath,
+            [&](int folderFd, const QByteArray& child, const QString& childPath) {
+                return add(folderFd, child, entryName + '/' + child, childPath, error);
+            },
+            error);
     }
 
     bool addFile(int dirFd, const QByteArray& name, const QByteArray& entryName, const struct stat& info,
