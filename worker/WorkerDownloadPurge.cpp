@@ -68,8 +68,10 @@ bool ComVantorel_FerloWorkerRun::purgeDuplicateOrIncompleteDownload(const FilePt
         const std::optional<platform::Date> modified = dateOf(file->modificationDate());
         if (modified && cutoff && *modified > *cutoff) {
             const double time = Engine::predictedTimeForDateComponents(age, *modified);
-            PemmetLog(QStringLiteral("PREDICTION"), QStringLiteral("DEBUG: Predicted fire time for incomplete download %1: %2")
-                                                        .arg(file->path(), PemmetFormatDate(platform::Date(time))));
+            if (pemmetDebugOn())
+                PemmetLog(QStringLiteral("PREDICTION"),
+                          QStringLiteral("DEBUG: Predicted fire time for incomplete download %1: %2")
+                              .arg(file->path(), PemmetFormatDate(platform::Date(time))));
             lowerPredictedFireTime(time);
             return true;
         }

@@ -160,10 +160,12 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
                           .arg(rule->name(), file->path(), exception.reason()));
             throw ReportedRuleFailure{exception};
         }
-        PemmetLog(QStringLiteral("PREDICTION"),
-                  QStringLiteral("DEBUG: Predicted fire time for file: %1 and rule %2: %3 Should poll: %4")
-                      .arg(file->path(), rule->name(), PemmetFormatDate(platform::Date(predicted)))
-                      .arg(poll ? 1 : 0));
+        // Debug lines are written only in debug mode: the date is not formatted otherwise.
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("PREDICTION"),
+                      QStringLiteral("DEBUG: Predicted fire time for file: %1 and rule %2: %3 Should poll: %4")
+                          .arg(file->path(), rule->name(), PemmetFormatDate(platform::Date(predicted)))
+                          .arg(poll ? 1 : 0));
         if (!matched) {
             earliest = std::min(earliest, predicted);
             anyPoll = anyPoll || poll;

@@ -1,4 +1,3 @@
-#include "model/actions/Registration.h"
 #include "worker/WorkerMain.h"
 
 #include "worker/CrashHandlers.h"
@@ -6,6 +5,7 @@
 #include "worker/VirtualTime.h"
 #include "worker/WorkerRun.h"
 
+#include "model/actions/Registration.h"
 #include "model/engine/HelperInterfaces.h"
 #include "model/files/Common.h"
 #include "model/files/Registration.h"

@@ -7,6 +7,13 @@
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestSupport.h"
 
+#include "model/actions/MoveAction.h"
+#include "model/actions/Registration.h"
+#include "model/actions/RenameAction.h"
+#include "model/files/FileData.h"
+#include "model/tokens/FilenameFormatToken.h"
+#include "platform/files/ExtendedAttributes.h"
+
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -103,7 +110,7 @@ protected:
         worker.setProcessEnvironment(env);
         worker.setProcessChannelMode(QProcess::ForwardedChannels);
         worker.start(program, arguments);
-        if (!worker.waitForFinished(120000)) {
+        if (!worker.waitForFinished(600000)) {
             worker.kill();
             worker.waitForFinished();
             return {};
@@ -206,19 +213,35 @@ TEST_F(WorkerProgramTest, SigtermInTheMiddleOfARunExitsOneAndLeavesTheDatabaseWh
     worker.setProcessEnvironment(childEnvironment());
     worker.start(testWorker, {folder->identifier()});
     ASSERT_TRUE(waitForSchedulerLine("lastFileEventForPath"));
+    // A broken pipe is no reason to end a run: SIGPIPE is ignored.
+    ::kill(pid_t(worker.processId()), SIGPIPE);
     ::kill(pid_t(worker.processId()), SIGTERM);
     ASSERT_TRUE(worker.waitForFinished(30000));
     EXPECT_EQ(worker.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(worker.exitCode(), 1);
+    QFile log(ComVantorel_FerloCommon::ferloLogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("Caught signal: 15\n"));
+    EXPECT_FALSE(logged.contains("Caught signal: 13"));
     QFile after(databasePath());
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), stored);
 }
 
+// FERLO_KILL_TEST_FILES and FERLO_KILL_TEST_KILLS make it the long version
+// (2,000 files, 100 kills) outside the suite; FERLO_KILL_TEST_TIMED kills at
+// random moments of the clock instead of between two actions.
 TEST_F(WorkerProgramTest, RunsKilledAtRandomMomentsNeverTearTheDatabaseNorRepeatAnAction)
 {
-    constexpr int files = 300;
-    constexpr int kills = 15;
+    const int files = qEnvironmentVariableIntValue("FERLO_KILL_TEST_FILES") > 0
+                          ? qEnvironmentVariableIntValue("FERLO_KILL_TEST_FILES")
+                          : 300;
+    const int kills = qEnvironmentVariableIntValue("FERLO_KILL_TEST_KILLS") > 0
+                          ? qEnvironmentVariableIntValue("FERLO_KILL_TEST_KILLS")
+                          : 15;
+    const bool timedKills = qEnvironmentVariableIsSet("FERLO_KILL_TEST_TIMED");
+    int killed = 0;
     for (int i = 0; i < files; ++i)
         makeFile(watched + QStringLiteral("/file%1.txt").arg(i, 3, 10, QLatin1Char('0')));
     auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("All"));
@@ -232,11 +255,23 @@ TEST_F(WorkerProgramTest, RunsKilledAtRandomMomentsNeverTearTheDatabaseNorRepeat
         const int done = int(loggedActions().size());
         if (done >= files)
             break;
-        const int killAt = 1 + int(random.bounded(quint32(std::max(1, (files - done) / 3))));
-        QProcessEnvironment extra;
-        extra.insert(QStringLiteral("FERLO_TEST_KILL_AT_ACTION"), QString::number(killAt));
-        const Ending ending = runProgram(testWorker, {folder->identifier()}, extra);
-        EXPECT_EQ(ending.status, QProcess::CrashExit) << "round " << round;
+        const int killAt = 1 + int(random.bounded(quint32(std::max(1, 2 * (files - done) / (kills - round)))));
+        ++killed;
+        if (timedKills) {
+            // The long version also kills at moments of the clock, inside database writes too.
+            QProcess worker;
+            worker.setProcessEnvironment(childEnvironment());
+            worker.start(testWorker, {folder->identifier()});
+            if (!worker.waitForFinished(int(random.bounded(quint32(1500)))))
+                worker.kill();
+            worker.waitForFinished();
+        } else {
+            QProcessEnvironment extra;
+            extra.insert(QStringLiteral("FERLO_TEST_KILL_AT_ACTION"), QString::number(killAt));
+            // Killed, or done before its kill point came.
+            const Ending ending = runProgram(testWorker, {folder->identifier()}, extra);
+            EXPECT_TRUE(ending.status == QProcess::CrashExit || ending.code == 0) << "round " << round;
+        }
         if (QFileInfo::exists(databasePath())) {
             QFile file(databasePath());
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -249,9 +284,138 @@ TEST_F(WorkerProgramTest, RunsKilledAtRandomMomentsNeverTearTheDatabaseNorRepeat
                         .isEmpty());
     }
     ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+    RecordProperty("kills", killed);
     const QStringList actions = loggedActions();
     EXPECT_EQ(actions.size(), files);
     EXPECT_EQ(QSet<QString>(actions.begin(), actions.end()).size(), files) << "no file was acted on twice";
+}
+
+// The real program with real actions: a numbering rename and a move that
+// would take anything else. The rename's lock file and counter stay in the
+// watched folder and never become work; a second run finds nothing to do.
+TEST_F(WorkerProgramTest, ARealMoveRuleMovesTheFileAndASecondRunDoesNothing)
+{
+    ferloRegisterActionClasses();
+    makeFile(watched + QStringLiteral("/a.txt"), "a");
+    makeFile(watched + QStringLiteral("/b.pdf"), "b");
+    const QString done = work + QStringLiteral("/Done");
+    ASSERT_TRUE(QDir().mkpath(done));
+
+    auto number = ComVantorel_FerloRule::initWithName(QStringLiteral("Number"));
+    number->setCriteria(platform::Array{Value(ruletest::leaf("displayName", ruletest::equalTo(), Value(QStringLiteral("b.pdf"))))});
+    auto rename = std::make_shared<ComVantorel_FerloRenameAction>();
+    rename->setParameter(platform::Array{QStringLiteral("Scan "),
+                                         Value(ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("counter"))),
+                                         QStringLiteral(".pdf")});
+    number->setActions(platform::Array{Value(rename)});
+
+    auto fileAway = ComVantorel_FerloRule::initWithName(QStringLiteral("File away"));
+    const ComVantorel_FerloOperator notEqual(ComVantorel_FerloOperator::notEqualTo, ComVantorel_FerloOperator::direct);
+    fileAway->setCriteria(platform::Array{Value(ruletest::leaf("displayName", notEqual, Value(QStringLiteral("Scan 1.pdf"))))});
+    auto move = std::make_shared<ComVantorel_FerloMoveAction>();
+    move->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(done)));
+    fileAway->setActions(platform::Array{Value(move)});
+    saveRules({number, fileAway});
+
+    const auto contents = [](const QString& path) {
+        return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    };
+    startScheduler();
+    ASSERT_EQ(runProgram(realWorker, {folder->identifier()}).code, 0);
+    EXPECT_EQ(contents(done), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(contents(watched), (QStringList{QStringLiteral(".ferlolock"), QStringLiteral("Scan 1.pdf")}));
+    const QByteArray counter = ComVantorel_FerloFileData::directoryCounterAttribute();
+    EXPECT_EQ(platform::ExtendedAttributes::value(watched, counter, nullptr).value_or(QByteArray()), QByteArray("1"));
+
+    ASSERT_EQ(runProgram(realWorker, {folder->identifier()}).code, 0);
+    EXPECT_EQ(contents(done), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(contents(watched), (QStringList{QStringLiteral(".ferlolock"), QStringLiteral("Scan 1.pdf")}));
+    EXPECT_EQ(platform::ExtendedAttributes::value(watched, counter, nullptr).value_or(QByteArray()), QByteArray("1"));
+}
+
+} // namespace
+
+namespace {
+
+// Runs the test worker in a mount namespace of its own after `mounts` (shell
+// commands with "$1" the watched folder), so that nothing is left mounted.
+// Skips the test where namespaces or mounts are not allowed.
+class MountedVolumeTest : public WorkerProgramTest {
+protected:
+    int runWithMounts(const QString& mounts)
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+            return -2;
+        QProcess worker;
+        worker.setProcessEnvironment(childEnvironment());
+        worker.setProcessChannelMode(QProcess::ForwardedChannels);
+        worker.start(QStringLiteral("unshare"),
+                     {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+                      QStringLiteral("-c"), mounts + QStringLiteral(" || exit 77; exec \"$2\" \"$3\""), QStringLiteral("sh"),
+                      watched, testWorker, folder->identifier()});
+        if (!worker.waitForFinished(120000)) {
+            worker.kill();
+            worker.waitForFinished();
+            return -1;
+        }
+        return worker.exitStatus() == QProcess::NormalExit ? worker.exitCode() : -1;
+    }
+};
+
+TEST_F(MountedVolumeTest, ABindMountOfTheWatchedFolderInsideItIsNotWalkedAgain)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(QDir().mkpath(watched + QStringLiteral("/loop")));
+    saveRules({countingRule(QStringLiteral("loop"), QStringLiteral("Enter"), Dictionary{{QStringLiteral("recurse"), true}}),
+               countingRule(QStringLiteral("a.txt"), QStringLiteral("Count"))});
+    startScheduler();
+    const int code = runWithMounts(QStringLiteral("mount --bind \"$1\" \"$1/loop\""));
+    if (code == -2 || code == 77)
+        GTEST_SKIP() << "no mount namespace here";
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(loggedActions(), (QStringList{QStringLiteral("Count a.txt"), QStringLiteral("Enter loop")}));
+}
+
+TEST_F(MountedVolumeTest, AnotherFileSystemMountedInsideIsWalkedWithItsOwnEnumerator)
+{
+    ASSERT_TRUE(QDir().mkpath(watched + QStringLiteral("/volume")));
+    saveRules({countingRule(QStringLiteral("volume"), QStringLiteral("Enter"), Dictionary{{QStringLiteral("recurse"), true}}),
+               countingRule(QStringLiteral("b.txt"), QStringLiteral("Count"))});
+    startScheduler();
+    const int code = runWithMounts(QStringLiteral("mount -t tmpfs ferlotest \"$1/volume\" && echo x > \"$1/volume/b.txt\""));
+    if (code == -2 || code == 77)
+        GTEST_SKIP() << "no mount namespace here";
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(loggedActions(), (QStringList{QStringLiteral("Enter volume"), QStringLiteral("Count b.txt")}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkerProgramTest, EventsReachTheNotifierOneWay)
+{
+    const QString downloads = info->userDownloadsDirectory();
+    watch(downloads);
+    makeFile(downloads + QStringLiteral("/old.zip.download"), "x", 3 * 86400);
+    auto set = ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
+    set->setOption(true, ComVantorel_FerloRuleSet::purgePartialDownloadsOption);
+    set->setOption(1.0, ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption);
+    platform::Error error;
+    ASSERT_TRUE(set->flushWithError(&error)) << error.toString().toStdString();
+    ComVantorel_FerloRuleSet::deleteAllRules();
+
+    startScheduler({QStringLiteral("--notifier"), QStringLiteral("yes")});
+    ASSERT_EQ(runProgram(realWorker, {folder->identifier()}).code, 0);
+    ASSERT_TRUE(waitForSchedulerLine("postNotification"));
+    const QStringList posted = schedulerCalls().filter(QStringLiteral("postNotification"));
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted.first(), QStringLiteral("postNotification File Event|File moved|Incomplete download old.zip.download "
+                                             "has been sitting around too long. Moving to Trash.|")
+                                  + downloads + QStringLiteral("/old.zip.download"));
+    EXPECT_FALSE(QFileInfo::exists(downloads + QStringLiteral("/old.zip.download")));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 // Records what it is sent; records() answers the lines so far. Calls from one
 // connection arrive in order, so a test that asks records() after a one-way
 // call on the same connection sees that call.
-class FakeRecorder : public QObject {
+class PeerRecorder : public QObject {
     Q_OBJECT
 
 public:
@@ -25,12 +25,12 @@ private:
 
 // The file manager (org.freedesktop.FileManager1): each ShowItems call is
 // recorded as "ShowItems <uri> <uri> ...".
-class FakeFileManager : public FakeRecorder {
+class RecordingFileManager : public PeerRecorder {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 
 public:
-    using FakeRecorder::FakeRecorder;
+    using PeerRecorder::PeerRecorder;
 
 public slots:
     void ShowItems(const QStringList& uris, const QString& startupId);
@@ -38,12 +38,12 @@ public slots:
 
 // The helper's notifier (com.vantorel.FerloNotifier): each notification is
 // recorded as its six arguments joined with "|".
-class FakeNotifier : public FakeRecorder {
+class RecordingNotifier : public PeerRecorder {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.vantorel.FerloNotifier")
 
 public:
-    using FakeRecorder::FakeRecorder;
+    using PeerRecorder::PeerRecorder;
 
 public slots:
     void postNotification(const QString& type, const QString& title, const QString& description, const QString& target,

@@ -14,8 +14,8 @@
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    FakeFileManager fileManager;
-    FakeNotifier notifier;
+    RecordingFileManager fileManager;
+    RecordingNotifier notifier;
     platform::DBusServer fileManagerServer(QDBusConnection::sessionBus());
     platform::DBusServer notifierServer(QDBusConnection::sessionBus());
     platform::Error error;
