@@ -1,4 +1,5 @@
-#include "tests/support/fake_desktop/FakeDesktop.h"
+#include "tests/support/fake_desktop/RecordingFileManager.h"
+#include "tests/support/fake_desktop/RecordingNotifier.h"
 
 #include "model/files/Common.h"
 #include "platform/ipc/DBusServer.h"

@@ -1,10 +1,4 @@
-#include "tests/support/fake_desktop/FakeDesktop.h"
-
-void RecordingFileManager::ShowItems(const QStringList& uris, const QString& startupId)
-{
-    (void)startupId;
-    record(QStringLiteral("ShowItems ") + uris.join(QLatin1Char(' ')));
-}
+#include "tests/support/fake_desktop/RecordingNotifier.h"
 
 void RecordingNotifier::postNotification(const QString& type, const QString& title, const QString& description,
                                     const QString& target, bool sticky, const QString& soundName)
