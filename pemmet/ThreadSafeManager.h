@@ -82,10 +82,11 @@ public:
     bool pemmetCopyPath(const QString& source, const QString& target, platform::Error* error = nullptr) const;
 
     // Packs the items into a new ZIP archive at `archivePath`, which must not
-    // exist: the archive is written under a hidden name beside it, read back
-    // completely when `verify` asks (every entry and byte that was packed),
-    // and only then given its name, never replacing anything. A failure
-    // leaves no file behind (ThreadSafeManagerArchives.cpp).
+    // exist and must be a usable name: the archive is written unnamed, read
+    // back completely when `verify` asks (every entry and byte that was
+    // packed), and only then given its name, never replacing anything
+    // (platform::ZipArchiveWriter::createWhenComplete). A failure leaves no
+    // file behind (ThreadSafeManagerArchives.cpp).
     bool pemmetCreateArchiveOfPaths(const QStringList& paths, const QString& archivePath, bool verify,
                                     platform::Error* error = nullptr) const;
     // Unpacks the archive at `path` (with the other parts of a multi-part

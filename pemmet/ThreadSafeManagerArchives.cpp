@@ -2,33 +2,17 @@
 
 #include "platform/files/ArchiveUnpacker.h"
 #include "platform/files/NativePath.h"
-#include "platform/files/SafeRename.h"
 #include "platform/files/ZipArchiveWriter.h"
 
 #include <QFileInfo>
-#include <QUuid>
-
-#include <unistd.h>
 
 bool ComVantorel_PemmetThreadSafeManager::pemmetCreateArchiveOfPaths(const QStringList& paths,
                                                                      const QString& archivePath, bool verify,
                                                                      platform::Error* error) const
 {
-    const QFileInfo target(archivePath);
-    if (!platform::NativePath::checkNewName(target.fileName(), error))
+    if (!platform::NativePath::checkNewName(QFileInfo(archivePath).fileName(), error))
         return false;
-    // Hidden until complete, so that nobody takes a half-written archive for a finished one.
-    const QString hidden = target.absolutePath() + QStringLiteral("/.ferlo-archive-") +
-                           QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".zip");
-    platform::ZipArchiveWriter::Contents contents;
-    bool done = platform::ZipArchiveWriter::create(paths, hidden, &contents, error);
-    if (done && verify)
-        done = platform::ZipArchiveWriter::verify(hidden, contents, error);
-    if (done)
-        done = platform::SafeRename::rename(hidden, archivePath, error);
-    if (!done)
-        ::unlink(platform::NativePath::encode(hidden).constData());
-    return done;
+    return platform::ZipArchiveWriter::createWhenComplete(paths, archivePath, verify, error);
 }
 
 bool ComVantorel_PemmetThreadSafeManager::pemmetUnpackArchiveAtPath(const QString& path, const QString& directory,

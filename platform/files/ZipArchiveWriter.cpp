@@ -3,6 +3,7 @@
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/NativePath.h"
+#include "platform/files/SafeRename.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -160,35 +161,14 @@ bool pack(const QStringList& paths, int archiveFd, ZipArchiveWriter::Contents* c
     return true;
 }
 
-} // namespace
-
-bool ZipArchiveWriter::create(const QStringList& paths, const QString& archivePath, Contents* written, Error* error)
-{
-    const QByteArray native = NativePath::encode(archivePath);
-    const FileDescriptor fd(::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!fd.isValid())
-        return fail(error, posixError(errno, QStringLiteral("Could not create %1").arg(archivePath)));
-    Contents contents;
-    bool done = pack(paths, fd.get(), &contents, error);
-    if (done && ::fsync(fd.get()) != 0)
-        done = fail(error, posixError(errno, QStringLiteral("Could not flush %1").arg(archivePath)));
-    if (!done) {
-        ::unlink(native.constData());
-        return false;
-    }
-    if (written)
-        *written = contents;
-    return true;
-}
-
-bool ZipArchiveWriter::verify(const QString& archivePath, const Contents& expected, Error* error)
+// Reads the archive open at `fd` (from its start) entry by entry.
+bool verifyDescriptor(int fd, const QString& archivePath, const ZipArchiveWriter::Contents& expected, Error* error)
 {
     std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
-    const QByteArray native = NativePath::encode(archivePath);
-    if (archive_read_open_filename(a.get(), native.constData(), readChunk) != ARCHIVE_OK)
+    if (::lseek(fd, 0, SEEK_SET) != 0 || archive_read_open_fd(a.get(), fd, readChunk) != ARCHIVE_OK)
         return fail(error, archiveError(a.get(), QStringLiteral("Could not read %1").arg(archivePath)));
-    Contents found;
+    ZipArchiveWriter::Contents found;
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
     QByteArray buffer(readChunk, Qt::Uninitialized);
@@ -211,6 +191,74 @@ bool ZipArchiveWriter::verify(const QString& archivePath, const Contents& expect
                                      .arg(expected.entries)
                                      .arg(expected.bytes)});
     return true;
+}
+
+// Packs, flushes and (when asked) reads back the archive at `fd`.
+bool writeComplete(const QStringList& paths, int fd, const QString& archivePath, bool verify,
+                   ZipArchiveWriter::Contents* contents, Error* error)
+{
+    if (!pack(paths, fd, contents, error))
+        return false;
+    if (::fsync(fd) != 0)
+        return fail(error, posixError(errno, QStringLiteral("Could not flush %1").arg(archivePath)));
+    return !verify || verifyDescriptor(fd, archivePath, *contents, error);
+}
+
+} // namespace
+
+bool ZipArchiveWriter::create(const QStringList& paths, const QString& archivePath, Contents* written, Error* error)
+{
+    const QByteArray native = NativePath::encode(archivePath);
+    const FileDescriptor fd(::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.isValid())
+        return fail(error, posixError(errno, QStringLiteral("Could not create %1").arg(archivePath)));
+    Contents contents;
+    if (!writeComplete(paths, fd.get(), archivePath, false, &contents, error)) {
+        ::unlink(native.constData());
+        return false;
+    }
+    if (written)
+        *written = contents;
+    return true;
+}
+
+bool ZipArchiveWriter::verify(const QString& archivePath, const Contents& expected, Error* error)
+{
+    const FileDescriptor fd(::open(NativePath::encode(archivePath).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.isValid())
+        return fail(error, posixError(errno, QStringLiteral("Could not read %1").arg(archivePath)));
+    return verifyDescriptor(fd.get(), archivePath, expected, error);
+}
+
+bool ZipArchiveWriter::createWhenComplete(const QStringList& paths, const QString& archivePath, bool verify,
+                                          Error* error)
+{
+    const QByteArray target = NativePath::encode(archivePath);
+    const QByteArray folder = NativePath::parent(target);
+    const FileDescriptor unnamed(::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    if (unnamed.isValid()) {
+        Contents contents;
+        if (!writeComplete(paths, unnamed.get(), archivePath, verify, &contents, error))
+            return false;
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(unnamed.get());
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
+            return fail(error, posixError(errno, QStringLiteral("Could not name %1").arg(archivePath)));
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return fail(error, posixError(errno, QStringLiteral("Could not create %1").arg(archivePath)));
+    // No unnamed files here: a hidden name until complete, then a rename that replaces nothing.
+    QByteArray hidden = NativePath::join(folder, QByteArrayLiteral(".ferlo-archive-XXXXXX"));
+    const FileDescriptor named(::mkostemp(hidden.data(), O_CLOEXEC));
+    if (!named.isValid())
+        return fail(error, posixError(errno, QStringLiteral("Could not create %1").arg(archivePath)));
+    ::fchmod(named.get(), 0644);
+    Contents contents;
+    const bool done = writeComplete(paths, named.get(), archivePath, verify, &contents, error) &&
+                      SafeRename::nativeRename(hidden, target, error);
+    if (!done)
+        ::unlink(hidden.constData());
+    return done;
 }
 
 } // namespace platform

@@ -27,6 +27,14 @@ public:
 
     static bool create(const QStringList& paths, const QString& archivePath, Contents* written, Error* error);
 
+    // The same, but the archive gets its name only once it is complete: it is
+    // written as an unnamed file in the archive's folder (O_TMPFILE; where the
+    // file system has none, under a hidden name removed on failure), read back
+    // completely when `verify` asks, flushed, and only then linked under
+    // `archivePath`, never replacing anything. A process killed on the way
+    // leaves no partial archive behind.
+    static bool createWhenComplete(const QStringList& paths, const QString& archivePath, bool verify, Error* error);
+
     // Reads the whole archive back (every entry's data, whose checksums
     // libarchive checks) and answers whether it holds exactly `expected`.
     static bool verify(const QString& archivePath, const Contents& expected, Error* error);

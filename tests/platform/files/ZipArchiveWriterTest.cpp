@@ -16,7 +16,11 @@ namespace {
 
 class ZipArchiveWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(root_.isValid()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(root_.isValid());
+        ASSERT_TRUE(QDir().mkpath(path("in")));
+    }
     QString path(const char* relative) const { return root_.filePath(QLatin1String(relative)); }
     QTemporaryDir root_;
 };
@@ -74,6 +78,21 @@ TEST_F(ZipArchiveWriterTest, VerifyFindsDamageAndMissingEntries)
     zip.close();
     EXPECT_FALSE(ZipArchiveWriter::verify(path("a.zip"), written, &error));
     EXPECT_TRUE(error.isSet());
+}
+
+TEST_F(ZipArchiveWriterTest, AnArchiveIsNamedOnlyOnceItIsComplete)
+{
+    writeFile(path("in/a.txt"), QByteArray(70000, 'a'));
+    platform::Error error;
+    ASSERT_TRUE(ZipArchiveWriter::createWhenComplete({path("in/a.txt")}, path("in/a.txt.zip"), true, &error))
+        << error.description.toStdString();
+    EXPECT_TRUE(ZipArchiveWriter::verify(path("in/a.txt.zip"), {1, 70000}, &error));
+    // A taken name and an item that cannot be packed leave nothing, named or hidden, behind.
+    EXPECT_FALSE(ZipArchiveWriter::createWhenComplete({path("in/a.txt")}, path("in/a.txt.zip"), true, &error));
+    EXPECT_EQ(error.code, EEXIST);
+    EXPECT_FALSE(ZipArchiveWriter::createWhenComplete({path("in/gone")}, path("in/gone.zip"), true, &error));
+    EXPECT_EQ(QDir(path("in")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("a.txt"), QStringLiteral("a.txt.zip")}));
 }
 
 } // namespace
