@@ -10,10 +10,10 @@
 #include "pemmet/ThreadSafeManager.h"
 
 #include "platform/files/NativePath.h"
+#include "platform/files/ScratchFolder.h"
 #include "platform/files/TreeRemover.h"
 #include "platform/system/ProcessRunner.h"
 
-#include <cstdlib>
 
 using Action = ComVantorel_FerloAction;
 
@@ -51,10 +51,10 @@ void removeEmptyBackupDirectory(const QString& backup)
 // A hidden folder for rsync's partial files on the destination's own volume.
 QString makeTemporaryDirectory(const QString& destination, const Action::FilePtr& file)
 {
-    QByteArray path = platform::NativePath::encode(destination + QStringLiteral("/.ferlo-sync-XXXXXX"));
-    if (::mkdtemp(path.data()))
-        return platform::NativePath::decode(path);
-    const platform::Error error = platform::posixError(errno, QStringLiteral("Could not make a temporary folder"));
+    platform::Error error;
+    const QString temporary = platform::ScratchFolder::create(destination, QStringLiteral("ferlo-sync"), &error);
+    if (!temporary.isEmpty())
+        return temporary;
     PemmetLog(QStringLiteral("DEBUG: Could not create temporary directory for %1: %2").arg(destination, error.description));
     file->setLastError(error);
     return QString();

@@ -4,6 +4,7 @@
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/NativePath.h"
 #include "platform/files/SafeRename.h"
+#include "platform/files/ScratchFolder.h"
 #include "platform/files/TreeRemover.h"
 #include "platform/files/UniqueName.h"
 
@@ -408,11 +409,10 @@ QString ArchiveUnpacker::unpack(const QStringList& parts, const QString& directo
         fail(error, Error{QStringLiteral("Archive"), EINVAL, QStringLiteral("No archive to unpack.")});
         return QString();
     }
-    QByteArray rootPath = NativePath::join(NativePath::encode(directory), QByteArrayLiteral(".ferlo-unpack-XXXXXX"));
-    if (!::mkdtemp(rootPath.data())) {
-        fail(error, posixError(errno, QStringLiteral("Could not make a folder to unpack into in %1").arg(directory)));
+    const QString scratch = ScratchFolder::create(directory, QStringLiteral("ferlo-unpack"), error);
+    if (scratch.isEmpty())
         return QString();
-    }
+    const QByteArray rootPath = NativePath::encode(scratch);
     const FileDescriptor root(::open(rootPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     QString placed;
     if (root.isValid() && readInto(parts, root.get(), rootPath, limits, error))

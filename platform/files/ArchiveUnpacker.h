@@ -10,7 +10,8 @@ namespace platform {
 // Unpacks an archive (zip, tar with any compression, 7z, rar, ... as
 // libarchive reads them) next to it, treating its contents as hostile:
 //
-// - Everything is written into a new hidden folder inside the destination,
+// - Everything is written into a new hidden folder inside the destination
+//   (a ScratchFolder, so one that a killed process left is cleared later),
 //   through folder descriptors, one component at a time, never following a
 //   link; a name that is absolute, holds "..", or is not a usable name
 //   (NativePath::checkNewName) refuses the whole archive.
