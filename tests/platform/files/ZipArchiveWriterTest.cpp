@@ -96,3 +96,24 @@ TEST_F(ZipArchiveWriterTest, AnArchiveIsNamedOnlyOnceItIsComplete)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZipArchiveWriterTest, NamesOutsideAsciiRoundTripAsTheyAre)
+{
+    const QByteArray folder = filetest::native(path("in/Fotos ä"));
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    filetest::writeFile(folder + "/caf\xc3\xa9.txt", "utf8");
+    filetest::writeFile(folder + "/" + filetest::latin1Name(), "latin1");
+    platform::Error error;
+    ASSERT_TRUE(ZipArchiveWriter::createWhenComplete({path("in/Fotos ä")}, path("in/names.zip"), true, &error))
+        << error.description.toStdString();
+    ASSERT_TRUE(QDir().mkpath(path("out")));
+    const QString unpacked = platform::ArchiveUnpacker::unpack({path("in/names.zip")}, path("out"),
+                                                               {quint64(1) << 20, 100}, &error);
+    ASSERT_EQ(unpacked, path("out/Fotos ä")) << error.description.toStdString();
+    EXPECT_EQ(readFile(filetest::native(unpacked) + "/caf\xc3\xa9.txt"), QByteArray("utf8"));
+    EXPECT_EQ(readFile(filetest::native(unpacked) + "/" + filetest::latin1Name()), QByteArray("latin1"));
+}
+
+} // namespace
