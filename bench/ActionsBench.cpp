@@ -22,6 +22,8 @@
 #include "platform/files/FileOperationJournal.h"
 #include "platform/files/TreeCopier.h"
 
+#include "bench/KillLoop.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -39,6 +41,9 @@
 #include <unistd.h>
 
 namespace {
+
+using ferlobench::runKilledAfter;
+using ferlobench::timedUs;
 
 using FilePtr = std::shared_ptr<ComVantorel_FerloFileData>;
 
@@ -73,15 +78,6 @@ QStringList itemsOf(const QString& folder)
         if (!platform::TreeCopier::isPartialCopyName(QFile::encodeName(name)) && !name.startsWith(QLatin1Char('.')))
             items << name;
     return items;
-}
-
-template <typename Work>
-qint64 timedUs(Work work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1000;
 }
 
 FilePtr fileData(const QString& path, const QString& watched)
@@ -219,22 +215,6 @@ void BM_RenameByPattern(benchmark::State& state)
     state.counters["renamed"] = renamed;
 }
 BENCHMARK(BM_RenameByPattern)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// A run in a child killed after `delayUs` (or ending first); whether the kill hit it.
-template <typename Work>
-bool runKilledAfter(qint64 delayUs, Work work)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        work();
-        ::_exit(0);
-    }
-    ::usleep(useconds_t(delayUs));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status);
-}
 
 void BM_KilledMoveActionsAcrossFileSystems(benchmark::State& state)
 {

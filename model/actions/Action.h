@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
@@ -91,6 +92,22 @@ public:
     // platform::ClassRegistry; calling it again changes nothing.
     static void registerClasses();
 
+    // What a kind's registerKind() does: registers class K (derived from this
+    // class) with platform::ClassRegistry, the names older rule files used
+    // for it as aliases, and K under `name` in the list of kinds; once per
+    // kind, later calls change nothing.
+    template <typename K>
+    static void registerKindClass(const QString& name, const QStringList& olderClassNames = {})
+    {
+        static std::once_flag once;
+        std::call_once(once, [&] {
+            platform::ClassRegistry::add<K>({archivedClassName()});
+            for (const QString& older : olderClassNames)
+                platform::ClassRegistry::registerAlias(older, K::archivedClassName());
+            registerActionClass(name, K::archivedClassName(), [] { return std::make_shared<K>(); });
+        });
+    }
+
     // A new action: no parameter, the legacy flag off, empty options.
     ComVantorel_FerloAction();
     ~ComVantorel_FerloAction() override;
@@ -177,16 +194,16 @@ public:
 
     // What "replaceExisting" asks for when the target name is taken.
     enum ReplaceMode : quint64 {
-        keepBothItems = 0,     // the new item gets a unique name
+        keepBothItems = 0,       // the new item gets a unique name
         replaceExistingItem = 1, // the existing item goes to the Trash first
-        skipExistingItem = 2,  // the existing item makes the file a duplicate
+        skipExistingItem = 2,    // the existing item makes the file a duplicate
     };
     // What "keepFolderStructure" recreates below the destination.
     enum FolderStructure : quint64 {
         noFolderStructure = 0,
-        enclosingFolderName = 1,       // the enclosing folder's name
-        pathBelowWatchedFolder = 2,    // the enclosing folder's path below the watched folder
-        fullEnclosingPath = 3,         // the enclosing folder's whole path
+        enclosingFolderName = 1,    // the enclosing folder's name
+        pathBelowWatchedFolder = 2, // the enclosing folder's path below the watched folder
+        fullEnclosingPath = 3,      // the enclosing folder's whole path
     };
     // Answers of the destination check.
     enum DestinationCheck : int {

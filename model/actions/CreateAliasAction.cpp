@@ -6,12 +6,9 @@
 
 #include "pemmet/ThreadSafeManager.h"
 
-#include "platform/core/ClassRegistry.h"
-
 #include <QUrl>
 
 #include <cerrno>
-#include <mutex>
 #include <unistd.h>
 
 using Paths = ComVantorel_FerloActionPaths;
@@ -44,12 +41,7 @@ QString placeLink(const QString& itemPath, const QString& folder, const QString&
 
 void ComVantorel_FerloCreateAliasAction::registerKind()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ClassRegistry::add<ComVantorel_FerloCreateAliasAction>({ComVantorel_FerloAction::archivedClassName()});
-        registerActionClass(QStringLiteral("createalias"), archivedClassName(),
-                            [] { return std::make_shared<ComVantorel_FerloCreateAliasAction>(); });
-    });
+    registerKindClass<ComVantorel_FerloCreateAliasAction>(QStringLiteral("createalias"));
 }
 
 bool ComVantorel_FerloCreateAliasAction::executeWithObject(const FilePtr& file, platform::Dictionary* runDictionary)

@@ -11,14 +11,11 @@
 #include "pemmet/Logging.h"
 #include "pemmet/ThreadSafeManager.h"
 
-#include "platform/core/ClassRegistry.h"
 #include "platform/files/SafeRename.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QUrl>
-
-#include <mutex>
 
 using Action = ComVantorel_FerloAction;
 using Paths = ComVantorel_FerloActionPaths;
@@ -102,12 +99,7 @@ platform::Array foldersAlong(const QString& folder, const QString& relative)
 
 void ComVantorel_FerloCreateFolderAction::registerKind()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ClassRegistry::add<ComVantorel_FerloCreateFolderAction>({Action::archivedClassName()});
-        registerActionClass(QStringLiteral("createfolder"), archivedClassName(),
-                            [] { return std::make_shared<ComVantorel_FerloCreateFolderAction>(); });
-    });
+    registerKindClass<ComVantorel_FerloCreateFolderAction>(QStringLiteral("createfolder"));
 }
 
 std::optional<QString> ComVantorel_FerloCreateFolderAction::_pathFromRoot(const QString& root,
@@ -171,9 +163,12 @@ bool ComVantorel_FerloCreateFolderAction::executeWithObject(const FilePtr& file,
     QString parked;
     QString destination = Paths::joined(folder, *relative);
     if (Paths::isSameItem(finalFirst, itemPath)) {
-        parked = pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, name);
-        destination = Paths::joined(Paths::joined(folder, parked), relative->section(QLatin1Char('/'), 1));
-        parked = Paths::joined(folder, parked);
+        // Made under a free name at once, so that no other item can take it meanwhile.
+        parked = pemmetThreadSafeManager().pemmetCreateUniqueDirectoryInDirectory(folder, name);
+        if (parked.isEmpty())
+            return reportFileError(failedTitle, "Failed to create folder %@.", file, runDictionary,
+                                   platform::Array{*relative});
+        destination = Paths::joined(parked, relative->section(QLatin1Char('/'), 1));
     }
     if (!QDir().mkpath(destination)) {
         file->setLastError(platform::posixError(errno, QStringLiteral("Creating folder %1").arg(destination)));

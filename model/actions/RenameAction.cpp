@@ -8,10 +8,6 @@
 #include "pemmet/Logging.h"
 #include "pemmet/ThreadSafeManager.h"
 
-#include "platform/core/ClassRegistry.h"
-
-#include <mutex>
-
 using Paths = ComVantorel_FerloActionPaths;
 
 namespace {
@@ -36,12 +32,7 @@ bool isTakenByOther(const QString& target, const QString& itemPath)
 
 void ComVantorel_FerloRenameAction::registerKind()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ClassRegistry::add<ComVantorel_FerloRenameAction>({ComVantorel_FerloAction::archivedClassName()});
-        registerActionClass(QStringLiteral("rename"), archivedClassName(),
-                            [] { return std::make_shared<ComVantorel_FerloRenameAction>(); });
-    });
+    registerKindClass<ComVantorel_FerloRenameAction>(QStringLiteral("rename"));
 }
 
 bool ComVantorel_FerloRenameAction::usesCounter(const platform::Array& pattern)
@@ -108,6 +99,8 @@ bool ComVantorel_FerloRenameAction::executeWithObject(const FilePtr& file, platf
         const QString parked = Paths::joined(
             folder, pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, QStringLiteral(".") + oldName));
         moved = _completelyMoveFile(file, parked) && _completelyMoveFileToFreeName(file, &target);
+        if (!moved && file->path() == parked && !_completelyMoveFile(file, oldPath))
+            PemmetLog(QStringLiteral("Could not give %1 its name %2 back.").arg(parked, oldName));
     } else {
         moved = _completelyMoveFileToFreeName(file, &target);
     }
