@@ -213,8 +213,21 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         }
 
         bool goOn = false;
-        if (succeeded && database_)
-            database_->journalCompletedAction(file->path(), signature);
+        if (succeeded) {
+            if (database_)
+                database_->journalCompletedAction(file->path(), signature);
+            // The record knows at once that these actions are done: should a
+            // later rule of this evaluation raise, the signatures below are
+            // not written, and the next pass would run the actions again (and
+            // again, the retry of the failing rule restarting each time).
+            if (!oldSignatures.contains(signature)) {
+                platform::Array stored = record.value(Keys::ruleSignature).toArray();
+                if (!record.value(Keys::ruleSignature).isArray())
+                    record.setValue(Keys::ruleSignature, stored);
+                if (!stored.contains(signature))
+                    stored.append(signature);
+            }
+        }
         if (succeeded) {
             record.setValue(Keys::dateMatched, matchDate);
             if (pemmetDebugOn())

@@ -252,8 +252,10 @@ TEST_F(WorkerProgramTest, RunsKilledAtRandomMomentsNeverTearTheDatabaseNorRepeat
     startScheduler();
     QRandomGenerator random(20261212);
     for (int round = 0; round < kills; ++round) {
+        // Timed kills go on once every file is done: runs that only walk and
+        // write the database are killed then.
         const int done = int(loggedActions().size());
-        if (done >= files)
+        if (done >= files && !timedKills)
             break;
         const int killAt = 1 + int(random.bounded(quint32(std::max(1, 2 * (files - done) / (kills - round)))));
         ++killed;

@@ -454,3 +454,28 @@ TEST_F(WorkerRunTest, ChangesUnderATopRankingConditionBringInTheSiblingsOfEveryA
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorkerRunTest, AConditionThatCannotBeEvaluatedNeverRepeatsTheActionsBeforeIt)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    auto broken = ComVantorel_FerloRule::initWithName(QStringLiteral("Broken"));
+    broken->setCriteria(platform::Array{Value(ruletest::leaf("noSuchAttribute", ruletest::equalTo(), Value(QStringLiteral("x"))))});
+    broken->setActions(platform::Array{Value(CountingAction::make(QStringLiteral("Broken"), actionLog))});
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("First"), Dictionary{{QStringLiteral("continue"), true}}),
+               broken});
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("First a.txt")});
+    Dictionary record = storedRecord(QStringLiteral("a.txt"));
+    EXPECT_TRUE(record.value(Keys::lastExecutionErrorTime).isDate()) << "the evaluation error schedules a retry";
+    EXPECT_FALSE(record.value(Keys::actionsFailed).toBool());
+    EXPECT_EQ(record.value(Keys::lastErrorMessage).toString(),
+              QStringLiteral("Received error while trying to evaluate rule Broken on file a.txt"));
+
+    clock.advance(4000);
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("First a.txt")}) << "the completed action is not repeated";
+}
+
+} // namespace
