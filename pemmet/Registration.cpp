@@ -1,6 +1,7 @@
 #include "pemmet/Registration.h"
 
 #include "pemmet/FileAlias.h"
+#include "pemmet/MediaContainerSpecifier.h"
 #include "pemmet/Measurement.h"
 #include "pemmet/PathSet.h"
 #include "pemmet/Sequence.h"
@@ -19,5 +20,6 @@ void pemmetRegisterClasses()
         platform::ClassRegistry::add<ComVantorel_PemmetSequence>();
         platform::ClassRegistry::add<ComVantorel_PemmetPathSet>();
         platform::ClassRegistry::add<ComVantorel_PemmetFileAlias>();
+        platform::ClassRegistry::add<ComVantorel_PemmetMediaContainerSpecifier>();
     });
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -79,6 +80,21 @@ public:
     // across volumes: copied, verified, then the source removed).
     bool pemmetMovePath(const QString& source, const QString& target, platform::Error* error = nullptr) const;
     bool pemmetCopyPath(const QString& source, const QString& target, platform::Error* error = nullptr) const;
+
+    // Packs the items into a new ZIP archive at `archivePath`, which must not
+    // exist and must be a usable name: the archive is written unnamed, read
+    // back completely when `verify` asks (every entry and byte that was
+    // packed), and only then given its name, never replacing anything
+    // (platform::ZipArchiveWriter::createWhenComplete). A failure leaves no
+    // file behind (ThreadSafeManagerArchives.cpp).
+    bool pemmetCreateArchiveOfPaths(const QStringList& paths, const QString& archivePath, bool verify,
+                                    platform::Error* error = nullptr) const;
+    // Unpacks the archive at `path` (with the other parts of a multi-part
+    // archive) into `directory` the safe way of platform::ArchiveUnpacker,
+    // within the free space of the directory's volume. *unarchivedPath
+    // receives what it became, *inputFiles the archive files it read.
+    bool pemmetUnpackArchiveAtPath(const QString& path, const QString& directory, QString* unarchivedPath,
+                                   platform::Error* error = nullptr, QStringList* inputFiles = nullptr) const;
 
     // Whether both paths lead to one item (same device and inode).
     std::optional<bool> pemmetIsSameFile(const QString& first, const QString& second,

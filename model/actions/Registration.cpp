@@ -1,12 +1,33 @@
 #include "model/actions/Registration.h"
 
 #include "model/actions/Action.h"
+#include "model/actions/ActionKindRegistration.h"
+#include "model/actions/AddFinderCommentAction.h"
+#include "model/actions/AddKeywordsAction.h"
+#include "model/actions/AddOpenMetaTagsAction.h"
+#include "model/actions/AddTagsAction.h"
+#include "model/actions/ApertureAction.h"
+#include "model/actions/ArchiveAction.h"
+#include "model/actions/ContinueAction.h"
 #include "model/actions/CopyAction.h"
 #include "model/actions/CreateAliasAction.h"
 #include "model/actions/CreateFolderAction.h"
+#include "model/actions/HideExtensionAction.h"
+#include "model/actions/iPhotoAction.h"
+#include "model/actions/iTunesAction.h"
+#include "model/actions/LabelAction.h"
 #include "model/actions/MoveAction.h"
+#include "model/actions/NotifyAction.h"
+#include "model/actions/NullAction.h"
+#include "model/actions/OpenAction.h"
+#include "model/actions/PhotosAction.h"
 #include "model/actions/RecurseAction.h"
+#include "model/actions/RemoveTagsAction.h"
 #include "model/actions/RenameAction.h"
+#include "model/actions/RetargetAction.h"
+#include "model/actions/RevealAction.h"
+#include "model/actions/SyncAction.h"
+#include "model/actions/UnarchiveAction.h"
 
 #include <mutex>
 
@@ -22,5 +43,25 @@ void ferloRegisterActionClasses()
         ComVantorel_FerloCreateFolderAction::registerKind();
         ComVantorel_FerloRenameAction::registerKind();
         ComVantorel_FerloCreateAliasAction::registerKind();
+        ferloRegisterActionKind<ComVantorel_FerloNullAction>({QStringLiteral("FerloNullAction")});
+        ferloRegisterActionKind<ComVantorel_FerloLabelAction>({QStringLiteral("FerloLabelAction")});
+        ferloRegisterActionKind<ComVantorel_FerloAddKeywordsAction>({QStringLiteral("FerloAddKeywordsAction")});
+        ferloRegisterActionKind<ComVantorel_FerloAddFinderCommentAction>({QStringLiteral("FerloAddFinderCommentAction")});
+        ferloRegisterActionKind<ComVantorel_FerloArchiveAction>({QStringLiteral("FerloArchiveAction")});
+        ferloRegisterActionKind<ComVantorel_FerloUnarchiveAction>();
+        ferloRegisterActionKind<ComVantorel_FerloOpenAction>();
+        ferloRegisterActionKind<ComVantorel_FerloiTunesAction>();
+        ferloRegisterActionKind<ComVantorel_FerloiPhotoAction>();
+        ferloRegisterActionKind<ComVantorel_FerloApertureAction>();
+        ferloRegisterActionKind<ComVantorel_FerloPhotosAction>();
+        ferloRegisterActionKind<ComVantorel_FerloNotifyAction>();
+        ferloRegisterActionKind<ComVantorel_FerloRevealAction>();
+        ferloRegisterActionKind<ComVantorel_FerloAddOpenMetaTagsAction>();
+        ferloRegisterActionKind<ComVantorel_FerloRetargetAction>();
+        ferloRegisterActionKind<ComVantorel_FerloSyncAction>();
+        ferloRegisterActionKind<ComVantorel_FerloAddTagsAction>();
+        ferloRegisterActionKind<ComVantorel_FerloRemoveTagsAction>();
+        ferloRegisterActionKind<ComVantorel_FerloContinueAction>();
+        ferloRegisterActionKind<ComVantorel_FerloHideExtensionAction>();
     });
 }

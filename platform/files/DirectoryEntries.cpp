@@ -1,5 +1,7 @@
 #include "platform/files/DirectoryEntries.h"
 
+#include "platform/files/NativePath.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
@@ -68,6 +70,22 @@ bool DirectoryEntries::statEntry(int dirFd, const QByteArray& name, struct stat*
     if (::fstatat(dirFd, name.constData(), info, AT_SYMLINK_NOFOLLOW) == 0)
         return true;
     return fail(error, posixError(errno, QStringLiteral("Could not read the attributes of %1").arg(displayPath)));
+}
+
+bool DirectoryEntries::forEachChild(int dirFd, const QByteArray& name, const QString& displayPath,
+                                    const ChildVisit& visit, Error* error)
+{
+    const FileDescriptor folder = openDirectory(dirFd, name, displayPath, error);
+    if (!folder.isValid())
+        return false;
+    const std::optional<QList<QByteArray>> names = list(folder.get(), displayPath, error);
+    if (!names)
+        return false;
+    for (const QByteArray& child : *names) {
+        if (!visit(folder.get(), child, displayPath + QLatin1Char('/') + NativePath::decode(child)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace platform

@@ -34,6 +34,13 @@ public:
     static FileDescriptor openDirectory(int dirFd, const QByteArray& name, const QString& displayPath,
                                         Error* error);
 
+    // Opens the folder `name` inside `dirFd` (refusing a link) and calls
+    // `visit` with its descriptor, each entry name in list() order and that
+    // entry's display path ("displayPath/name"), until `visit` answers false.
+    using ChildVisit = std::function<bool(int folderFd, const QByteArray& child, const QString& childPath)>;
+    static bool forEachChild(int dirFd, const QByteArray& name, const QString& displayPath, const ChildVisit& visit,
+                             Error* error);
+
     // lstat of `name` inside `dirFd`.
     static bool statEntry(int dirFd, const QByteArray& name, struct stat* info, const QString& displayPath,
                           Error* error);

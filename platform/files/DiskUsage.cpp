@@ -37,17 +37,12 @@ bool Count::add(int directoryFd, const QByteArray& name, const QString& displayP
     total_ += quint64(status.st_blocks) * 512u;
     if (!S_ISDIR(status.st_mode))
         return true;
-    const FileDescriptor folder = DirectoryEntries::openDirectory(directoryFd, name, displayPath, error);
-    if (!folder.isValid())
-        return false;
-    const std::optional<QList<QByteArray>> names = DirectoryEntries::list(folder.get(), displayPath, error);
-    if (!names)
-        return false;
-    for (const QByteArray& child : *names) {
-        if (!add(folder.get(), child, displayPath + QLatin1Char('/') + NativePath::decode(child), error))
-            return false;
-    }
-    return true;
+    return DirectoryEntries::forEachChild(
+        directoryFd, name, displayPath,
+        [this, error](int folderFd, const QByteArray& child, const QString& childPath) {
+            return add(folderFd, child, childPath, error);
+        },
+        error);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 namespace platform {
 
 namespace {
@@ -53,6 +55,18 @@ QByteArray NativePath::lastComponent(const QByteArray& path)
 bool NativePath::isSingleComponent(const QByteArray& name)
 {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
+bool NativePath::checkNewName(const QString& name, Error* error)
+{
+    const QByteArray encoded = encode(name);
+    if (!isSingleComponent(encoded))
+        return fail(error, Error{QStringLiteral("NSPOSIXErrorDomain"), EINVAL,
+                                 QStringLiteral("\"%1\" cannot be the name of an item.").arg(name)});
+    if (encoded.size() > maximumNameBytes)
+        return fail(error, Error{QStringLiteral("NSPOSIXErrorDomain"), ENAMETOOLONG,
+                                 QStringLiteral("The name \"%1\" is longer than %2 bytes.").arg(name).arg(maximumNameBytes)});
+    return true;
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,6 +30,14 @@ public:
 
     // One usable directory entry name: not empty, not "." or "..", no "/" and no NUL.
     static bool isSingleComponent(const QByteArray& name);
+
+    // The longest name a directory entry may have, in bytes.
+    static constexpr qsizetype maximumNameBytes = 255;
+    // A name that can become a new directory entry: a single component that
+    // fits maximumNameBytes once encoded. Anything else fails with EINVAL
+    // ("empty", ".", "..", a "/" or NUL inside) or ENAMETOOLONG, naming it,
+    // so that a computed name never silently lands somewhere else.
+    static bool checkNewName(const QString& name, Error* error);
 };
 
 } // namespace platform

@@ -65,7 +65,7 @@ TEST_F(ActionServicesTest, KindsAreListedInTheEditorsOrderWhoeverRegistersFirst)
         return Action::registryOrder().indexOf(a) < Action::registryOrder().indexOf(b);
     });
     EXPECT_EQ(known, ordered);
-    EXPECT_TRUE(known.startsWith(QStringLiteral("move")));
+    EXPECT_EQ(known.value(0), QStringLiteral("ignore"));
     EXPECT_EQ(Action::registryOrder().size(), 32);
 }
 

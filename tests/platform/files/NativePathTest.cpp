@@ -40,3 +40,27 @@ TEST(NativePathTest, TellsNamesThatAQStringCannotHold)
 }
 
 } // namespace
+
+TEST(NativePathNewNameTest, EmptyDotsSlashesAndOverLongNamesAreRefused)
+{
+    const struct {
+        QString name;
+        bool usable;
+    } cases[] = {
+        {QString(), false},
+        {QStringLiteral("."), false},
+        {QStringLiteral(".."), false},
+        {QStringLiteral("a/b"), false},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), false},
+        {QString(255, QLatin1Char('n')), true},
+        {QString(256, QLatin1Char('n')), false},
+        // 128 two-byte letters are 256 bytes: the limit is in bytes, not letters.
+        {QString(128, QChar(0xe9)), false},
+        {QStringLiteral("...hidden"), true},
+    };
+    for (const auto& test : cases) {
+        platform::Error error;
+        EXPECT_EQ(platform::NativePath::checkNewName(test.name, &error), test.usable) << test.name.size();
+        EXPECT_EQ(error.isSet(), !test.usable);
+    }
+}

@@ -4,13 +4,12 @@
 #include "model/files/Common.h"
 #include "pemmet/Registration.h"
 #include "platform/ipc/DBusServer.h"
+#include "tests/support/InputClosing.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QSocketNotifier>
 
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -45,12 +44,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fake_scheduler: %s\n", error.toString().toUtf8().constData());
         return 2;
     }
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &application, [&application] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-            application.quit();
-    });
+    const auto input = ferlotest::quitWhenStandardInputCloses(application);
     std::printf("ready\n");
     std::fflush(stdout);
     return application.exec();

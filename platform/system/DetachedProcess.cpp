@@ -1,0 +1,25 @@
+#include "platform/system/DetachedProcess.h"
+
+#include <QProcess>
+
+#include <cerrno>
+
+namespace platform {
+
+bool DetachedProcess::start(const QStringList& commandLine, Error* error)
+{
+    if (commandLine.isEmpty() || commandLine.first().isEmpty())
+        return fail(error, Error{QStringLiteral("NSPOSIXErrorDomain"), EINVAL, QStringLiteral("No program to start.")});
+    QProcess process;
+    process.setProgram(commandLine.first());
+    process.setArguments(commandLine.mid(1));
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        return fail(error, Error{QStringLiteral("NSPOSIXErrorDomain"), ENOENT,
+                                 QStringLiteral("Could not start %1: %2").arg(commandLine.first(), process.errorString())});
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,49 @@
+#include "platform/files/ScratchFolder.h"
+
+#include "FileTestHelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+namespace {
+
+// The id of a process that has ended (and been reaped).
+pid_t endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(ScratchFolderTest, FoldersOfEndedProcessesAreClearedAndLiveOnesKept)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString abandoned = root.filePath(QStringLiteral(".ferlo-unpack-%1-a1b2c3").arg(endedProcess()));
+    const QString live = root.filePath(QStringLiteral(".ferlo-unpack-%1-d4e5f6").arg(::getpid()));
+    const QString other = root.filePath(QStringLiteral(".ferlo-sync-%1-g7h8i9").arg(endedProcess()));
+    for (const QString& folder : {abandoned, live, other})
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inner")));
+    filetest::writeFile(abandoned + QStringLiteral("/inner/partial"), "half");
+
+    platform::Error error;
+    const QString made = platform::ScratchFolder::create(root.path(), QStringLiteral("ferlo-unpack"), &error);
+    ASSERT_FALSE(made.isEmpty()) << error.description.toStdString();
+    EXPECT_TRUE(QFileInfo(made).fileName().startsWith(QStringLiteral(".ferlo-unpack-%1-").arg(::getpid())));
+    EXPECT_TRUE(QDir(made).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_TRUE(QFileInfo::exists(live));
+    EXPECT_TRUE(QFileInfo::exists(other));
+
+    EXPECT_TRUE(platform::ScratchFolder::create(root.filePath(QStringLiteral("missing")), QStringLiteral("x"), &error).isEmpty());
+    EXPECT_TRUE(error.isSet());
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "platform/files/ArchiveUnpacker.h"
+#include "platform/files/ZipArchiveWriter.h"
+
+#include "FileTestHelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using platform::ZipArchiveWriter;
+using filetest::readFile;
+using filetest::writeFile;
+
+namespace {
+
+class ZipArchiveWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root_.isValid());
+        ASSERT_TRUE(QDir().mkpath(path("in")));
+    }
+    QString path(const char* relative) const { return root_.filePath(QLatin1String(relative)); }
+    QTemporaryDir root_;
+};
+
+TEST_F(ZipArchiveWriterTest, FolderRoundTripsWithItsFilesAndLinks)
+{
+    ASSERT_TRUE(QDir().mkpath(path("Photos/inner")));
+    writeFile(path("Photos/a.jpg"), "A", 0600);
+    writeFile(path("Photos/inner/b.jpg"), QByteArray(300000, 'b'));
+    ASSERT_EQ(::symlink("a.jpg", filetest::native(path("Photos/latest")).constData()), 0);
+    ZipArchiveWriter::Contents written;
+    platform::Error error;
+    ASSERT_TRUE(ZipArchiveWriter::create({path("Photos")}, path("Photos.zip"), &written, &error))
+        << error.description.toStdString();
+    EXPECT_EQ(written.entries, 5);
+    EXPECT_EQ(written.bytes, 300001);
+    EXPECT_TRUE(ZipArchiveWriter::verify(path("Photos.zip"), written, &error));
+
+    ASSERT_TRUE(QDir().mkpath(path("out")));
+    const QString unpacked = platform::ArchiveUnpacker::unpack({path("Photos.zip")}, path("out"),
+                                                               {quint64(1) << 24, 100}, &error);
+    ASSERT_EQ(unpacked, path("out/Photos")) << error.description.toStdString();
+    EXPECT_EQ(readFile(path("out/Photos/inner/b.jpg")), QByteArray(300000, 'b'));
+    EXPECT_EQ(QFileInfo(path("out/Photos/latest")).symLinkTarget(), path("out/Photos/a.jpg"));
+    EXPECT_EQ(QFileInfo(path("out/Photos/a.jpg")).permissions() & QFileDevice::ReadOther, 0);
+}
+
+TEST_F(ZipArchiveWriterTest, AnExistingArchiveIsNeverReplaced)
+{
+    writeFile(path("a.txt"), "new");
+    writeFile(path("a.txt.zip"), "old");
+    platform::Error error;
+    EXPECT_FALSE(ZipArchiveWriter::create({path("a.txt")}, path("a.txt.zip"), nullptr, &error));
+    EXPECT_EQ(readFile(path("a.txt.zip")), QByteArray("old"));
+    EXPECT_FALSE(ZipArchiveWriter::create({path("missing")}, path("m.zip"), nullptr, &error));
+    EXPECT_FALSE(QFileInfo::exists(path("m.zip")));
+}
+
+TEST_F(ZipArchiveWriterTest, VerifyFindsDamageAndMissingEntries)
+{
+    writeFile(path("a.txt"), QByteArray(100000, 'x') + "end");
+    ZipArchiveWriter::Contents written;
+    platform::Error error;
+    ASSERT_TRUE(ZipArchiveWriter::create({path("a.txt")}, path("a.zip"), &written, &error));
+    ZipArchiveWriter::Contents more = written;
+    ++more.entries;
+    EXPECT_FALSE(ZipArchiveWriter::verify(path("a.zip"), more, &error));
+
+    QFile zip(path("a.zip"));
+    ASSERT_TRUE(zip.open(QIODevice::ReadWrite));
+    QByteArray bytes = zip.readAll();
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5a);
+    zip.seek(0);
+    zip.write(bytes);
+    zip.close();
+    EXPECT_FALSE(ZipArchiveWriter::verify(path("a.zip"), written, &error));
+    EXPECT_TRUE(error.isSet());
+}
+
+TEST_F(ZipArchiveWriterTest, AnArchiveIsNamedOnlyOnceItIsComplete)
+{
+    writeFile(path("in/a.txt"), QByteArray(70000, 'a'));
+    platform::Error error;
+    ASSERT_TRUE(ZipArchiveWriter::createWhenComplete({path("in/a.txt")}, path("in/a.txt.zip"), true, &error))
+        << error.description.toStdString();
+    EXPECT_TRUE(ZipArchiveWriter::verify(path("in/a.txt.zip"), {1, 70000}, &error));
+    // A taken name and an item that cannot be packed leave nothing, named or hidden, behind.
+    EXPECT_FALSE(ZipArchiveWriter::createWhenComplete({path("in/a.txt")}, path("in/a.txt.zip"), true, &error));
+    EXPECT_EQ(error.code, EEXIST);
+    EXPECT_FALSE(ZipArchiveWriter::createWhenComplete({path("in/gone")}, path("in/gone.zip"), true, &error));
+    EXPECT_EQ(QDir(path("in")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("a.txt"), QStringLiteral("a.txt.zip")}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZipArchiveWriterTest, NamesOutsideAsciiRoundTripAsTheyAre)
+{
+    const QByteArray folder = filetest::native(path("in/Fotos ä"));
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    filetest::writeFile(folder + "/caf\xc3\xa9.txt", "utf8");
+    filetest::writeFile(folder + "/" + filetest::latin1Name(), "latin1");
+    platform::Error error;
+    ASSERT_TRUE(ZipArchiveWriter::createWhenComplete({path("in/Fotos ä")}, path("in/names.zip"), true, &error))
+        << error.description.toStdString();
+    ASSERT_TRUE(QDir().mkpath(path("out")));
+    const QString unpacked = platform::ArchiveUnpacker::unpack({path("in/names.zip")}, path("out"),
+                                                               {quint64(1) << 20, 100}, &error);
+    ASSERT_EQ(unpacked, path("out/Fotos ä")) << error.description.toStdString();
+    EXPECT_EQ(readFile(filetest::native(unpacked) + "/caf\xc3\xa9.txt"), QByteArray("utf8"));
+    EXPECT_EQ(readFile(filetest::native(unpacked) + "/" + filetest::latin1Name()), QByteArray("latin1"));
+}
+
+} // namespace
