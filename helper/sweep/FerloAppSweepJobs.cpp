@@ -101,6 +101,10 @@ FerloAppSweepJobs::Result FerloAppSweepJobs::performUninstall(const QString& des
             report(result, QStringLiteral("Not moving %1: it is not inside the home folder.").arg(entry->path()));
             continue;
         }
+        if (!itemExists(entry->path())) {
+            report(result, QStringLiteral("Could not move %1: it is no longer there.").arg(entry->path()));
+            continue;
+        }
         if (entry->type() != ComVantorel_FerloAppSweepEntry::File)
             stopEntry(*entry, units);
         const QString target = folder + entry->path();
