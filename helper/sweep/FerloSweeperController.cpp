@@ -95,7 +95,7 @@ void FerloSweeperController::loadView()
     if (icon_.isNull())
         icon_ = QFileIconProvider().icon(QFileInfo(uninstalledFilePath_));
     if (icon_.isNull())
-        icon_ = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+        icon_ = QIcon::fromTheme(QStringLiteral("application-x-executable"), genericApplicationIcon());
 
     iconView_ = new QLabel(page);
     iconView_->setPixmap(crumpledIconForIcon(icon_, page->devicePixelRatioF()));
@@ -252,6 +252,31 @@ void FerloSweeperController::validateFiles()
         PemmetLog(QStringLiteral("Associated files have disappeared. Closing sweeper pane."));
         endPanel(EndChoice::Vanished);
     }
+}
+
+QIcon FerloSweeperController::genericApplicationIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 64, 128}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(0, 0, size, size).adjusted(size * 0.08, size * 0.08, -size * 0.08, -size * 0.08);
+        QLinearGradient gradient(frame.topLeft(), frame.bottomLeft());
+        gradient.setColorAt(0, QColor(96, 150, 220));
+        gradient.setColorAt(1, QColor(40, 90, 170));
+        painter.setPen(QPen(QColor(30, 60, 120), std::max(1.0, size / 32.0)));
+        painter.setBrush(gradient);
+        painter.drawRoundedRect(frame, size * 0.18, size * 0.18);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 220));
+        const QRectF window = frame.adjusted(size * 0.16, size * 0.2, -size * 0.16, -size * 0.2);
+        painter.drawRect(QRectF(window.topLeft(), QSizeF(window.width(), window.height() * 0.18)));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 QPixmap FerloSweeperController::crumpledIconForIcon(const QIcon& icon, qreal devicePixelRatio)

@@ -70,6 +70,8 @@ public:
     QPushButton* keepAllButton() const { return keepAllButton_; }
     FerloSweeperTableView* fileTable() const { return fileTable_; }
 
+    // The icon of an application that brings none and has none in the theme.
+    static QIcon genericApplicationIcon();
     // A sheet of crumpled paper (170 x 170) with the icon multiplied onto it.
     static QPixmap crumpledIconForIcon(const QIcon& icon, qreal devicePixelRatio);
 

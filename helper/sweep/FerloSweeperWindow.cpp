@@ -4,7 +4,6 @@
 
 void FerloSweeperWindow::closeEvent(QCloseEvent* event)
 {
-    if (event->spontaneous())
-        emit windowCloseRequested();
+    emit windowCloseRequested();
     QWidget::closeEvent(event);
 }
