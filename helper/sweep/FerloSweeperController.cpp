@@ -121,7 +121,8 @@ void FerloSweeperController::loadView()
     connect(fileTable_, &FerloSweeperTableView::rowClicked, this, &FerloSweeperController::toggleFileAtRow);
     connect(fileTable_, &FerloSweeperTableView::revealRequested, this, &FerloSweeperController::revealInFinder);
 
-    auto* helpButton = new QPushButton(QIcon::fromTheme(QStringLiteral("help-contents")), QString(), page);
+    const QIcon helpIcon = QIcon::fromTheme(QStringLiteral("help-contents"));
+    auto* helpButton = new QPushButton(helpIcon, helpIcon.isNull() ? tr("Help") : QString(), page);
     helpButton->setAccessibleName(tr("Help"));
     helpButton->setToolTip(tr("Help"));
     connect(helpButton, &QPushButton::clicked, this, &FerloSweeperController::help);

@@ -3,6 +3,8 @@
 #include "model/filesui/ImageReference.h"
 
 #include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <sys/stat.h>
@@ -13,7 +15,20 @@ QString readableSize(const QString& bytes)
 {
     bool ok = false;
     const qint64 value = bytes.toLongLong(&ok);
-    return ok ? QLocale().formattedDataSize(value, 1, QLocale::DataSizeSIFormat) : bytes;
+    if (!ok)
+        return bytes;
+    if (value < 1000)
+        return value == 1 ? FerloSweeperTableModel::tr("1 byte") : FerloSweeperTableModel::tr("%1 bytes").arg(value);
+    return QLocale().formattedDataSize(value, 1, QLocale::DataSizeSIFormat);
+}
+
+// The theme's icon for the item's kind, else the style's file or folder icon.
+QIcon iconForEntry(const ComVantorel_FerloAppSweepEntry& entry)
+{
+    const QIcon themed = ferloIconForImageReference(entry.icon());
+    if (!themed.isNull() && !themed.availableSizes().isEmpty())
+        return themed;
+    return QFileIconProvider().icon(QFileInfo(entry.path()));
 }
 
 } // namespace
@@ -79,7 +94,7 @@ QVariant FerloSweeperTableModel::data(const QModelIndex& index, int role) const
             return sizes_.value(index.row());
         return {};
     case Qt::DecorationRole:
-        return index.column() == NameColumn ? QVariant(ferloIconForImageReference(entry.icon())) : QVariant();
+        return index.column() == NameColumn ? QVariant(iconForEntry(entry)) : QVariant();
     case Qt::ToolTipRole:
         return entry.displayPath();
     case Qt::AccessibleTextRole:

@@ -8,6 +8,12 @@
 #include <QPainter>
 #include <QPalette>
 
+bool PSMAquaTabStyle::isActive(const PSMTabBarCell& cell)
+{
+    const QWidget* bar = cell.controlView();
+    return !bar || bar->isActiveWindow();
+}
+
 void PSMAquaTabStyle::drawBackground(QPainter& painter, const QRectF& rect)
 {
     QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
@@ -28,10 +34,9 @@ void PSMAquaTabStyle::drawTabCell(QPainter& painter, const PSMTabBarCell& cell) 
 {
     const QRectF frame = cell.frame();
     if (cell.isSelected()) {
-        const QWidget* bar = cell.controlView();
-        const bool active = !bar || bar->isActiveWindow() || QApplication::platformName() == QLatin1String("offscreen");
+        const bool active = isActive(cell);
         QLinearGradient gradient(frame.topLeft(), frame.bottomLeft());
-        const QColor base = active ? QApplication::palette().color(QPalette::Highlight) : QColor(170, 170, 170);
+        const QColor base = active ? QApplication::palette().color(QPalette::Highlight) : QColor(172, 172, 172);
         gradient.setColorAt(0, base.lighter(150));
         gradient.setColorAt(0.5, base.lighter(115));
         gradient.setColorAt(0.51, base);
@@ -45,8 +50,8 @@ void PSMAquaTabStyle::drawTabCell(QPainter& painter, const PSMTabBarCell& cell) 
         painter.fillRect(frame, QColor::fromRgbF(0, 0, 0, 0.1f));
     }
     drawSeparator(painter, frame.right() - 1, frame);
-    const QColor text = cell.isSelected() ? QApplication::palette().color(QPalette::HighlightedText)
-                                          : QApplication::palette().color(QPalette::WindowText);
+    const QColor text = cell.isSelected() && isActive(cell) ? QApplication::palette().color(QPalette::HighlightedText)
+                                                            : QApplication::palette().color(QPalette::WindowText);
     drawInteriorWithTabCell(painter, cell, 0, Qt::AlignHCenter, text);
 }
 

@@ -14,6 +14,8 @@ public:
     void drawTabBar(QPainter& painter, const PSMTabBarControl& bar, const QRectF& rect) const override;
 
 private:
+    // Whether the cell's window is the active one; an inactive one is grey.
+    static bool isActive(const PSMTabBarCell& cell);
     static void drawBackground(QPainter& painter, const QRectF& rect);
     static void drawSeparator(QPainter& painter, double x, const QRectF& frame);
 };
