@@ -102,30 +102,29 @@ void FerloAppSweepService::showReinstall(const ComVantorel_FerloSweeperInterface
 
 void FerloAppSweepService::performUninstall(const QString& destination, const QList<FerloAppSweepEntryPtr>& entries)
 {
-    QPointer<FerloAppSweepService> service(this);
-    const auto locations = locations_;
-    const QDBusConnection bus = bus_;
-    std::thread([service, destination, entries, locations, bus] {
-        const auto result = FerloAppSweepJobs::performUninstall(destination, entries, locations, bus);
-        QMetaObject::invokeMethod(qApp, [service, result] {
-            if (service)
-                service->finishJob(result, tr("Could not uninstall files"),
-                                   tr("Ferlo encountered an error uninstalling some files. Please check the logs."));
-        }, Qt::QueuedConnection);
-    }).detach();
+    runJob([destination, entries, locations = locations_, bus = bus_] {
+        return FerloAppSweepJobs::performUninstall(destination, entries, locations, bus);
+    }, tr("Could not uninstall files"), tr("Ferlo encountered an error uninstalling some files. Please check the logs."));
 }
 
 void FerloAppSweepService::performReinstall(const QString& folder)
 {
+    runJob([folder, locations = locations_, bus = bus_] {
+        return FerloAppSweepJobs::performReinstall(folder, locations, bus);
+    }, tr("Could not reinstall files"), tr("Ferlo encountered an error reinstalling some files. Please check the logs."));
+}
+
+void FerloAppSweepService::runJob(std::function<FerloAppSweepJobs::Result()> job, const QString& title,
+                                  const QString& message)
+{
+    // The job copies what it needs; its answer comes back through the
+    // application object, which outlives this service.
     QPointer<FerloAppSweepService> service(this);
-    const auto locations = locations_;
-    const QDBusConnection bus = bus_;
-    std::thread([service, folder, locations, bus] {
-        const auto result = FerloAppSweepJobs::performReinstall(folder, locations, bus);
-        QMetaObject::invokeMethod(qApp, [service, result] {
+    std::thread([service, job = std::move(job), title, message] {
+        const FerloAppSweepJobs::Result result = job();
+        QMetaObject::invokeMethod(qApp, [service, result, title, message] {
             if (service)
-                service->finishJob(result, tr("Could not reinstall files"),
-                                   tr("Ferlo encountered an error reinstalling some files. Please check the logs."));
+                service->finishJob(result, title, message);
         }, Qt::QueuedConnection);
     }).detach();
 }

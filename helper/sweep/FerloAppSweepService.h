@@ -68,6 +68,8 @@ signals:
 private:
     void performUninstall(const QString& destination, const QList<FerloAppSweepEntryPtr>& entries);
     void performReinstall(const QString& folder);
+    // Runs `job` on a detached thread of its own; a failure ends in one alert.
+    void runJob(std::function<FerloAppSweepJobs::Result()> job, const QString& title, const QString& message);
     void finishJob(const FerloAppSweepJobs::Result& result, const QString& title, const QString& message);
     static void showDefaultAlert(const QString& title, const QString& message);
     static bool askDefaultReinstallQuestion(const QString& application);
