@@ -9,6 +9,7 @@
 #include "helper/tabbar/PSMTabBarControl.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimerEvent>
 
 #include <cmath>
@@ -61,7 +62,7 @@ void PSMTabDragAssistant::insertPlaceholder(PSMTabBarControl* bar, std::size_t i
     cells.insert(cells.begin() + qsizetype(std::min(index, cells.size())), std::move(placeholder));
 }
 
-void PSMTabDragAssistant::startDraggingCell(PSMTabBarCell* cell, PSMTabBarControl* bar, const QPointF&)
+void PSMTabDragAssistant::startDraggingCell(PSMTabBarCell* cell, PSMTabBarControl* bar, const QPointF& mouseDownPoint)
 {
     Cells& cells = bar->mutableCells();
     const std::size_t index = indexOfCell(cells, cell);
@@ -82,6 +83,14 @@ void PSMTabDragAssistant::startDraggingCell(PSMTabBarCell* cell, PSMTabBarContro
     QApplication::setOverrideCursor(Qt::ClosedHandCursor);
     if (cell->indicator())
         cell->indicator()->hide();
+    dragImageWindow_ = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    dragImageWindow_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dragImageWindow_->setAttribute(Qt::WA_TranslucentBackground);
+    dragImageWindow_->setPixmap(cell->dragImage());
+    dragImageWindow_->resize(cell->frame().size().toSize());
+    dragImageOffset_ = mouseDownPoint - cell->frame().topLeft();
+    dragImageWindow_->move(bar->mapToGlobal(cell->frame().topLeft()).toPoint());
+    dragImageWindow_->show();
 
     distributePlaceholdersInTabBar(bar, cell);
     cell->setHighlighted(false);
@@ -117,6 +126,8 @@ void PSMTabDragAssistant::draggingMovedTo(const QPointF& globalPoint)
 {
     if (!isDragging_)
         return;
+    if (dragImageWindow_)
+        dragImageWindow_->move((globalPoint - dragImageOffset_).toPoint());
     PSMTabBarControl* bar = tabBarAt(globalPoint);
     if (bar && bar->acceptsDragFrom(sourceTabBar_)) {
         draggingEnteredTabBar(bar, bar->mapFromGlobal(globalPoint));
@@ -273,6 +284,8 @@ void PSMTabDragAssistant::finishDrag()
     for (PSMTabBarControl* bar : bars)
         removeAllPlaceholdersFromTabBar(bar);
     draggedCell_.reset();
+    if (dragImageWindow_)
+        dragImageWindow_->deleteLater();
     animationTimer_.stop();
     sineCurveWidths_.fill(0);
     targetCell_ = nullptr;

@@ -10,6 +10,7 @@
 #include <memory>
 
 class PSMTabBarCell;
+class QLabel;
 class PSMTabBarControl;
 
 // Runs the drag of one tab cell, within its bar or to another bar of this
@@ -75,5 +76,8 @@ private:
     QBasicTimer animationTimer_;
     std::array<int, 8> sineCurveWidths_{};
     QPointF currentMouseLoc_{-1, -1};
+    // The picture of the dragged cell that follows the pointer.
+    QPointer<QLabel> dragImageWindow_;
+    QPointF dragImageOffset_;
     PSMTabBarCell* targetCell_ = nullptr;
 };

@@ -179,3 +179,34 @@ TEST(TabStyleTest, NamesSelectStylesAndAFullCellNeedsEveryPartsWidth)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TabBarSizeToFitTest, CellsTakeTheirTitlesWidthWithinTheLimitsAndTheRowFits)
+{
+    BarWindow window(471 + unifiedMargins);
+    window.bar->setSizeCellsToFit(true);
+    window.addTab(QStringLiteral("A"));
+    const double shortWidth = window.bar->cells().front()->width();
+    EXPECT_EQ(shortWidth, window.bar->cells().front()->desiredWidthOfCell());
+    window.addTab(QString(200, QLatin1Char('W')));
+    EXPECT_EQ(window.bar->cells()[1]->width(), 280);
+    for (int tab = 0; tab < 4; ++tab)
+        window.addTab(QStringLiteral("A rather long tab title %1").arg(tab));
+
+    double total = 0;
+    int visible = 0;
+    for (const auto& cell : window.bar->cells()) {
+        if (cell->isInOverflowMenu())
+            continue;
+        ++visible;
+        total += cell->width();
+        EXPECT_GE(cell->width(), std::min(shortWidth, 100.0));
+    }
+    EXPECT_LE(total, 471);
+    EXPECT_LT(visible, 6);
+    ASSERT_NE(window.bar->overflowMenu(), nullptr);
+    EXPECT_EQ(window.bar->overflowMenu()->actions().size(), 6 - visible);
+}
+
+} // namespace
