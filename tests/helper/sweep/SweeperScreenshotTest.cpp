@@ -1,0 +1,108 @@
+#include "SweepFixture.h"
+
+#include "../../support/TestSupport.h"
+#include "helper/sweep/FerloSweeperWindowController.h"
+#include "helper/sweep/FerloSweeperWindowControllerDelegate.h"
+#include "helper/tabbar/PSMTabBarControl.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWindow>
+
+namespace {
+
+using sweeptest::FixtureHome;
+
+// Set in the copy of this program that runs on the X server.
+constexpr const char* childVariable = "FERLO_SWEEPER_SCREENSHOT_CHILD";
+const QStringList styles{QStringLiteral("Unified"), QStringLiteral("Aqua"), QStringLiteral("Metal")};
+
+QString screensFolder()
+{
+    return ferlotest::binaryDir() + QStringLiteral("/screens");
+}
+
+class IgnoringDelegate : public FerloSweeperWindowControllerDelegate {
+public:
+    void sweeperWindowDidFinish(FerloSweeperWindowController*) override {}
+};
+
+// The window with two applications' tabs, drawn by the real X server.
+void writeScreenshots()
+{
+    FixtureHome fixture;
+    IgnoringDelegate delegate;
+    for (const QString& style : styles) {
+        FerloSweeperWindowController controller(&delegate);
+        controller.addTabForUninstalledFile(
+            QStringLiteral("/home/user/Applications/Writer.AppImage"), QStringLiteral("Writer"), QIcon(),
+            {FixtureHome::entry(fixture.write(QStringLiteral(".config/writer/settings.conf"), QByteArray(2048, 'x'))),
+             FixtureHome::entry(fixture.write(QStringLiteral(".local/share/Writer/library.db"), QByteArray(250000, 'x'))),
+             FixtureHome::entry(fixture.write(QStringLiteral(".config/autostart/writer.desktop"), "[Desktop Entry]\n"),
+                                ComVantorel_FerloAppSweepEntry::LoginItem),
+             FixtureHome::entry(fixture.write(QStringLiteral(".cache/fontconfig-writer"), "x"), 0, false)},
+            QString(), {});
+        controller.addTabForUninstalledFile(
+            QStringLiteral("/home/user/Applications/Painter.AppImage"), QStringLiteral("Painter"), QIcon(),
+            {FixtureHome::entry(fixture.write(QStringLiteral(".config/Painter/brushes.json"), QByteArray(9000, 'x'))),
+             FixtureHome::entry(fixture.write(QStringLiteral(".config/systemd/user/painter-sync.service"), "[Unit]\n"),
+                                ComVantorel_FerloAppSweepEntry::LaunchdJob)},
+            QString(), {});
+        controller.tabBar()->setStyleNamed(style);
+        QWidget* window = controller.window();
+        window->move(20, 20);
+        window->show();
+        window->raise();
+        ASSERT_TRUE(sweeptest::processEventsUntil([window] { return window->windowHandle()->isExposed(); }));
+        // Without a window manager the window may stay inactive; both are drawn.
+        window->activateWindow();
+        sweeptest::processEventsUntil([window] { return window->isActiveWindow(); }, 2000);
+        // Two passes of the event loop paint the exposed window.
+        for (int pass = 0; pass < 2; ++pass)
+            QCoreApplication::processEvents();
+        const QPixmap shot = window->screen()->grabWindow(window->winId());
+        const QString path = screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower());
+        ASSERT_TRUE(shot.save(path, "PNG")) << path.toStdString();
+        window->hide();
+    }
+}
+
+TEST(SweeperScreenshotTest, WritesTheWindowWithTwoTabsInEachStyleUnderXvfb)
+{
+    if (qEnvironmentVariableIsSet(childVariable))
+        return writeScreenshots();
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfbRun.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    QDir().mkpath(screensFolder());
+    for (const QString& style : styles)
+        QFile::remove(screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower()));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    // The X platform's own libraries (D-Bus accessibility) keep allocations
+    // until exit; the leak check belongs to the offscreen runs.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+                          QCoreApplication::applicationFilePath(),
+                          QStringLiteral("--gtest_filter=SweeperScreenshotTest.*")});
+    ASSERT_TRUE(child.waitForFinished(120000)) << child.readAll().toStdString();
+    ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    for (const QString& style : styles) {
+        const QImage image(screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower()));
+        ASSERT_FALSE(image.isNull()) << style.toStdString();
+        EXPECT_GE(image.width(), 400);
+        EXPECT_GE(image.height(), 300);
+    }
+}
+
+} // namespace
