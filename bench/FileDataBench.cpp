@@ -1,8 +1,12 @@
 // How fast conditions read attributes: a walk over a folder of 10,000 files
 // making one file data object per file and reading name, size, dates, tags
-// and kind by key, next to a plain stat walk of the same folder.
+// and kind by key, each figure next to the plain system calls it needs
+// (a stat walk, a stat and extended-attribute walk, a walk reading each
+// file's head) of the same folder in the same run.
 
+#include "BaselineRatio.h"
 #include "model/files/FileData.h"
+#include "model/files/FolderFacts.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,7 +19,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -76,6 +82,40 @@ void BM_PlainStatWalk(benchmark::State& state)
 }
 BENCHMARK(BM_PlainStatWalk)->Unit(benchmark::kMillisecond);
 
+// What names, sizes, dates and tags need: a stat and the tags attribute.
+void BM_PlainStatXattrWalk(benchmark::State& state)
+{
+    const QString folder = sampleFolder();
+    std::array<char, 256> tags {};
+    for (auto _ : state) {
+        for (const QString& path : entries(folder)) {
+            const QByteArray name = QFile::encodeName(path);
+            struct statx info {};
+            ::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info);
+            benchmark::DoNotOptimize(info.stx_size);
+            benchmark::DoNotOptimize(::lgetxattr(name.constData(), "user.xdg.tags", tags.data(), tags.size()));
+        }
+    }
+}
+BENCHMARK(BM_PlainStatXattrWalk)->Unit(benchmark::kMillisecond);
+
+// What telling a type by content needs: opening each file and reading its head.
+void BM_PlainOpenReadWalk(benchmark::State& state)
+{
+    const QString folder = sampleFolder();
+    std::array<char, 4096> head {};
+    for (auto _ : state) {
+        for (const QString& path : entries(folder)) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            benchmark::DoNotOptimize(::read(fd, head.data(), head.size()));
+            ::close(fd);
+        }
+    }
+}
+BENCHMARK(BM_PlainOpenReadWalk)->Unit(benchmark::kMillisecond);
+
 // Reads `keys` of every file through the attribute table.
 void walkReading(benchmark::State& state, const QStringList& keys)
 {
@@ -85,8 +125,10 @@ void walkReading(benchmark::State& state, const QStringList& keys)
     qint64 files = 0;
     qint64 attributes = 0;
     for (auto _ : state) {
+        // One pass: its objects share what holds for the whole folder.
+        const auto facts = std::make_shared<ComVantorel_FerloFolderFacts>();
         for (const QString& path : entries(folder)) {
-            auto file = ComVantorel_FerloFileData::fileDataWithPath(path);
+            auto file = ComVantorel_FerloFileData::fileDataWithPath(path, facts);
             file->setExecutionContext(context);
             file->setFerloAttributes(platform::Dictionary());
             for (const QString& key : keys) {
@@ -139,5 +181,9 @@ BENCHMARK_CAPTURE(BM_FileDataOneAttribute, modificationDate, "modificationDate")
 BENCHMARK_CAPTURE(BM_FileDataOneAttribute, dateAdded, "dateAdded")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FileDataOneAttribute, tags, "tags")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FileDataOneAttribute, kind, "kind")->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool ratios = ferloCompareWithBaseline("BM_FileDataCreation", "BM_PlainStatWalk", 1.5)
+    && ferloCompareWithBaseline("BM_FileDataAttributeWalkWithoutKind", "BM_PlainStatXattrWalk", 2.0)
+    && ferloCompareWithBaseline("BM_FileDataOneAttribute/kind", "BM_PlainOpenReadWalk", 2.0);
 
 } // namespace

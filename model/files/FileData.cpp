@@ -5,12 +5,12 @@
 #include "model/files/Date.h"
 #include "model/files/FileContentTypeProxy.h"
 #include "model/files/FileSizeProxy.h"
+#include "model/files/FolderFacts.h"
 #include "model/files/IdentifiedRule.h"
 #include "model/files/NumberProxy.h"
 #include "model/files/String.h"
 #include "model/files/TextContentProxy.h"
 #include "pemmet/Logging.h"
-#include "pemmet/PathHelpers.h"
 #include "pemmet/ThreadSafeManager.h"
 #include "platform/core/FerloException.h"
 #include "platform/metadata/MetadataReader.h"
@@ -34,18 +34,6 @@ struct ComVantorel_FerloFileData::MetadataItem {
 };
 
 namespace {
-
-// The path with the symbolic links of its parent folders resolved; the last
-// component stays as it is, so a link is still the link.
-QString resolvingParentLinks(const QString& path)
-{
-    const QString clean = pemmetStandardizedPath(path);
-    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0)
-        return clean;
-    const QString parent = pemmetStringByResolvingSymlinksInPath(clean.left(slash));
-    return (parent == QLatin1String("/") ? QString() : parent) + clean.mid(slash);
-}
 
 QString resourceType(quint32 mode)
 {
@@ -85,7 +73,8 @@ QString ComVantorel_FerloFileData::_deletingLastPathComponent(const QString& pat
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-ComVantorel_FerloFileData::ComVantorel_FerloFileData(Passkey, const QUrl& url)
+ComVantorel_FerloFileData::ComVantorel_FerloFileData(Passkey, const QUrl& url, FolderFactsPtr facts)
+    : folderFacts_(std::move(facts))
 {
     setURL(url);
     originalPath_ = url.toLocalFile();
@@ -93,14 +82,16 @@ ComVantorel_FerloFileData::ComVantorel_FerloFileData(Passkey, const QUrl& url)
 
 ComVantorel_FerloFileData::~ComVantorel_FerloFileData() = default;
 
-std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataWithURL(const QUrl& url)
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataWithURL(const QUrl& url,
+                                                                                     FolderFactsPtr facts)
 {
-    return std::make_shared<ComVantorel_FerloFileData>(Passkey{}, url);
+    return std::make_shared<ComVantorel_FerloFileData>(Passkey{}, url, std::move(facts));
 }
 
-std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataWithPath(const QString& path)
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataWithPath(const QString& path,
+                                                                                      FolderFactsPtr facts)
 {
-    return fileDataWithURL(QUrl::fromLocalFile(path));
+    return fileDataWithURL(QUrl::fromLocalFile(path), std::move(facts));
 }
 
 bool ComVantorel_FerloFileData::isEqual(const platform::Object& other) const
@@ -127,7 +118,7 @@ platform::ObjectPtr ComVantorel_FerloFileData::copy() const
 
 std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::copyFileData() const
 {
-    auto other = fileDataWithURL(URL());
+    auto other = fileDataWithURL(URL(), folderFacts_);
     {
         std::lock_guard lock(propertyMutex_);
         other->ferloAttributes_ = ferloAttributes_;
@@ -167,7 +158,8 @@ void ComVantorel_FerloFileData::setURL(const QUrl& url)
     const QString given = url.toLocalFile();
     if (given.isEmpty())
         return;
-    const QString resolved = resolvingParentLinks(given);
+    const QString resolved = folderFacts_ ? folderFacts_->resolvingParentLinks(given)
+                                          : ComVantorel_FerloFolderFacts::resolvingParentLinksUncached(given);
     {
         std::lock_guard lock(propertyMutex_);
         path_ = resolved;
@@ -362,6 +354,8 @@ std::shared_ptr<ComVantorel_FerloFileData::MetadataItem> ComVantorel_FerloFileDa
             throw platform::FerloException(metadataException,
                                            QStringLiteral("Could not retrieve metadata for file: %1").arg(path()));
         mdItem_ = std::make_shared<MetadataItem>(path());
+        // The type is told from the mode just read, without another stat.
+        mdItem_->reader.setKnownFileMode(attributes->mode);
     }
     if (hasItem)
         *hasItem = true;

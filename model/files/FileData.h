@@ -34,6 +34,7 @@ class ComVantorel_FerloFileContentTypeProxy;
 class ComVantorel_FerloTextContentProxy;
 class ComVantorel_FerloCurrentDateProxy;
 class ComVantorel_FerloChildFileDataEnumerator;
+class ComVantorel_FerloFolderFacts;
 class ComVantorel_PemmetSpotlightInfo;
 namespace platform {
 class MetadataReader;
@@ -53,6 +54,10 @@ class MetadataReader;
 //
 // Objects are always held by shared_ptr (make them with fileDataWithURL or
 // fileDataWithPath): the value wrappers link back to their file data weakly.
+// A processing pass gives every object it makes the pass's folder facts
+// (ComVantorel_FerloFolderFacts), so that what holds for a whole folder or
+// file system is found out once per pass, not once per file; the objects it
+// makes for descendants, copies and enclosing folders share them.
 //
 // Attribute access. Conditions read attributes by key through valueForKey(),
 // which resolves the key through ONE attribute table (key -> getter, plus
@@ -181,10 +186,12 @@ public:
 
     // ------------------------------------------------------------ construction (FileData.cpp)
 
-    static std::shared_ptr<ComVantorel_FerloFileData> fileDataWithURL(const QUrl& url);
-    static std::shared_ptr<ComVantorel_FerloFileData> fileDataWithPath(const QString& path);
+    using FolderFactsPtr = std::shared_ptr<ComVantorel_FerloFolderFacts>;
+    static std::shared_ptr<ComVantorel_FerloFileData> fileDataWithURL(const QUrl& url, FolderFactsPtr facts = nullptr);
+    static std::shared_ptr<ComVantorel_FerloFileData> fileDataWithPath(const QString& path,
+                                                                       FolderFactsPtr facts = nullptr);
     // Use the two class operations above; the key keeps others out.
-    ComVantorel_FerloFileData(Passkey, const QUrl& url);
+    ComVantorel_FerloFileData(Passkey, const QUrl& url, FolderFactsPtr facts);
     ~ComVantorel_FerloFileData() override;
     ComVantorel_FerloFileData(const ComVantorel_FerloFileData&) = delete;
     ComVantorel_FerloFileData& operator=(const ComVantorel_FerloFileData&) = delete;
@@ -218,6 +225,8 @@ public:
     // item's record is an entry.
     std::optional<platform::Dictionary> parentContentsDB() const;
     void setParentContentsDB(std::optional<platform::Dictionary> table);
+    // The pass's folder facts given at creation; null when none.
+    const FolderFactsPtr& folderFacts() const { return folderFacts_; }
 
     bool sizesInvisibleFiles() const { return sizesInvisibleFiles_.load(); }
     void setSizesInvisibleFiles(bool on) { sizesInvisibleFiles_.store(on); }
@@ -497,6 +506,9 @@ private:
     void dropCaches();
     std::optional<platform::Date> systemDateAdded();
     platform::Date computedDateAdded();
+    bool parentDatesTellArrivals();
+
+    const FolderFactsPtr folderFacts_;
 
     // Guards the references of the properties (URL, record, context, ...).
     mutable std::mutex propertyMutex_;

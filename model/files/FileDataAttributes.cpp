@@ -7,6 +7,7 @@
 #include "model/files/Array.h"
 #include "model/files/Common.h"
 #include "model/files/Date.h"
+#include "model/files/FolderFacts.h"
 #include "model/files/NumberProxy.h"
 #include "model/files/PeriodMarker.h"
 #include "model/files/String.h"
@@ -29,7 +30,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/vfs.h>
 
 using platform::Array;
 using platform::Date;
@@ -59,29 +59,6 @@ bool isRecordedDate(const Value& value)
         return false;
     const Date date = value.toDate();
     return date.toUnixTime() != 0.0 && date != Date::distantPast();
-}
-
-// Whether the folder lies on a file system whose folder modification date
-// tells when an entry arrived ("apfs", "hfs", "ufs"). The kernel's own
-// drivers are told by the file-system magic, so that the common case costs
-// one statfs instead of a read of the mount table; only a FUSE volume (where
-// APFS lives on this system) needs the mount table's type name.
-bool folderDatesTellArrivals(const QString& folder)
-{
-    constexpr unsigned long hfsMagic = 0x4244;
-    constexpr unsigned long hfsPlusMagic = 0x482b;
-    constexpr unsigned long ufsMagic = 0x00011954;
-    constexpr unsigned long fuseMagic = 0x65735546;
-    struct statfs info {};
-    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
-        return false;
-    const auto magic = static_cast<unsigned long>(info.f_type);
-    if (magic == hfsMagic || magic == hfsPlusMagic || magic == ufsMagic)
-        return true;
-    if (magic != fuseMagic)
-        return false;
-    const QString type = pemmetThreadSafeManager().pemmetFilesystemTypeAtPath(folder);
-    return type.contains(QLatin1String("apfs"));
 }
 
 } // namespace
@@ -362,11 +339,22 @@ std::optional<platform::Date> ComVantorel_FerloFileData::systemDateAdded()
     return std::nullopt;
 }
 
+bool ComVantorel_FerloFileData::parentDatesTellArrivals()
+{
+    // The item lies on its folder's file system, unless it is a folder on
+    // which another one is mounted: only folders are asked about their own.
+    const QString parent = directoryPath();
+    const std::optional<PosixAttributes> attributes = _posixAttributes();
+    if (!folderFacts_ || !attributes || attributes->fileType == ResourceTypes::directory)
+        return ComVantorel_FerloFolderFacts::folderDatesTellArrivalsUncached(parent);
+    return folderFacts_->folderDatesTellArrivals(parent, attributes->device);
+}
+
 platform::Date ComVantorel_FerloFileData::computedDateAdded()
 {
     const QString parent = directoryPath();
-    if (folderDatesTellArrivals(parent)) {
-        auto folder = fileDataWithPath(parent);
+    if (parentDatesTellArrivals()) {
+        auto folder = fileDataWithPath(parent, folderFacts_);
         if (const std::optional<PosixAttributes> attributes = folder->_posixAttributes())
             return attributes->modificationDate;
         PemmetLog(QStringLiteral("DEBUG: Could not retrieve date modified for parent dir %1 while calculating date "

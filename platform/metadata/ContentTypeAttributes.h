@@ -19,6 +19,8 @@ public:
 
     // False with *error when the item cannot be examined.
     static bool read(const QString& path, Dictionary* values, Error* error);
+    // The same for an item whose st_mode is known already; never fails.
+    static void read(const QString& path, quint32 mode, Dictionary* values);
 };
 
 } // namespace platform

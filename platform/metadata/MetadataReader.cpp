@@ -108,6 +108,7 @@ std::optional<QStringList> MetadataReader::attributeNames(Error* error)
 void MetadataReader::reset()
 {
     parts_ = {};
+    knownMode_.reset();
 }
 
 const MetadataReader::Part& MetadataReader::load(Source source)
@@ -124,7 +125,12 @@ const MetadataReader::Part& MetadataReader::load(Source source)
         part.ok = FileAnnotationAttributes::read(path_, &part.values, &part.error);
         break;
     case Type:
-        part.ok = ContentTypeAttributes::read(path_, &part.values, &part.error);
+        if (knownMode_) {
+            ContentTypeAttributes::read(path_, *knownMode_, &part.values);
+            part.ok = true;
+        } else {
+            part.ok = ContentTypeAttributes::read(path_, &part.values, &part.error);
+        }
         break;
     case Content:
         readContent(&part);

@@ -59,6 +59,10 @@ public:
     // Forgets every value read, so that the next question reads the item again.
     void reset();
 
+    // The item's st_mode, for a caller that has just examined the item: its
+    // type is then told without examining it again. reset() forgets it.
+    void setKnownFileMode(quint32 mode) { knownMode_ = mode; }
+
 private:
     // In the order of precedence: the first source with a value answers.
     enum Source { Content, Annotations, Type, Status, SourceCount };
@@ -78,6 +82,7 @@ private:
     QString path_;
     Limits limits_;
     std::array<Part, SourceCount> parts_;
+    std::optional<quint32> knownMode_;
 };
 
 } // namespace platform
