@@ -73,11 +73,11 @@ QString ComVantorel_FerloFileData::_deletingLastPathComponent(const QString& pat
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-ComVantorel_FerloFileData::ComVantorel_FerloFileData(Passkey, const QUrl& url, FolderFactsPtr facts)
+ComVantorel_FerloFileData::ComVantorel_FerloFileData(Passkey, const QString& path, FolderFactsPtr facts)
     : folderFacts_(std::move(facts))
 {
-    setURL(url);
-    originalPath_ = url.toLocalFile();
+    setPath(path);
+    originalPath_ = path;
 }
 
 ComVantorel_FerloFileData::~ComVantorel_FerloFileData() = default;
@@ -85,13 +85,17 @@ ComVantorel_FerloFileData::~ComVantorel_FerloFileData() = default;
 std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataWithURL(const QUrl& url,
                                                                                      FolderFactsPtr facts)
 {
-    return std::make_shared<ComVantorel_FerloFileData>(Passkey{}, url, std::move(facts));
+    return std::make_shared<ComVantorel_FerloFileData>(Passkey{}, url.toLocalFile(), std::move(facts));
 }
 
 std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataWithPath(const QString& path,
                                                                                       FolderFactsPtr facts)
 {
-    return fileDataWithURL(QUrl::fromLocalFile(path), std::move(facts));
+    // A plain absolute path is what its URL gives back; only others (a
+    // network-style "//host/..." path, a relative one) go through the URL.
+    const bool plain = path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1String("//"));
+    return std::make_shared<ComVantorel_FerloFileData>(Passkey{}, plain ? path : QUrl::fromLocalFile(path).toLocalFile(),
+                                                       std::move(facts));
 }
 
 bool ComVantorel_FerloFileData::isEqual(const platform::Object& other) const
@@ -155,7 +159,11 @@ QUrl ComVantorel_FerloFileData::URL() const
 
 void ComVantorel_FerloFileData::setURL(const QUrl& url)
 {
-    const QString given = url.toLocalFile();
+    setPath(url.toLocalFile());
+}
+
+void ComVantorel_FerloFileData::setPath(const QString& given)
+{
     if (given.isEmpty())
         return;
     const QString resolved = folderFacts_ ? folderFacts_->resolvingParentLinks(given)
@@ -371,6 +379,15 @@ Value ComVantorel_FerloFileData::_metadataValue(const QString& attributeName, bo
     return item->reader.value(attributeName);
 }
 
+std::optional<platform::FileTypes::TypeFacts> ComVantorel_FerloFileData::_metadataTypeFacts()
+{
+    const std::shared_ptr<MetadataItem> item = _metadataItem(nullptr);
+    if (!item)
+        return std::nullopt;
+    std::lock_guard lock(item->mutex);
+    return item->reader.typeFacts();
+}
+
 std::optional<QStringList> ComVantorel_FerloFileData::_metadataAttributeNames()
 {
     const std::shared_ptr<MetadataItem> item = _metadataItem(nullptr);
@@ -539,9 +556,9 @@ int ComVantorel_FerloFileData::compareByDateAdded(ComVantorel_FerloFileData& oth
 Value ComVantorel_FerloFileData::valueForKey(const QString& key)
 {
     const AttributeTable& table = attributeTable();
-    const auto row = table.getters.constFind(key);
-    if (row != table.getters.constEnd())
-        return (*row)(*this);
+    const auto row = table.getters.find(key);
+    if (row != table.getters.end())
+        return row->second(*this);
     return valueForUndefinedKey(key);
 }
 
@@ -559,14 +576,24 @@ Value ComVantorel_FerloFileData::valueForUndefinedKey(const QString& key)
 
 bool ComVantorel_FerloFileData::hasAttributeKey(const QString& key)
 {
-    return attributeTable().getters.contains(key);
+    return attributeTable().getters.count(key) != 0;
 }
 
 QStringList ComVantorel_FerloFileData::attributeKeys()
 {
-    QStringList keys = attributeTable().getters.keys();
+    QStringList keys;
+    for (const auto& row : attributeTable().getters)
+        keys.append(row.first);
     keys.sort();
     return keys;
+}
+
+std::size_t ComVantorel_FerloFileData::AttributeKeyHash::operator()(const QString& key) const noexcept
+{
+    std::size_t hash = 14695981039346656037ull;
+    for (const QChar unit : key)
+        hash = (hash ^ unit.unicode()) * 1099511628211ull;
+    return hash;
 }
 
 // Every attribute a condition reads by key. A row names the member of the

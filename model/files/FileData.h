@@ -7,6 +7,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
+#include "platform/metadata/FileTypes.h"
 #include "platform/predicates/KeyValueSource.h"
 
 #include <QHash>
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 class ComVantorel_FerloString;
 class ComVantorel_FerloDate;
@@ -191,7 +193,7 @@ public:
     static std::shared_ptr<ComVantorel_FerloFileData> fileDataWithPath(const QString& path,
                                                                        FolderFactsPtr facts = nullptr);
     // Use the two class operations above; the key keeps others out.
-    ComVantorel_FerloFileData(Passkey, const QUrl& url, FolderFactsPtr facts);
+    ComVantorel_FerloFileData(Passkey, const QString& path, FolderFactsPtr facts);
     ~ComVantorel_FerloFileData() override;
     ComVantorel_FerloFileData(const ComVantorel_FerloFileData&) = delete;
     ComVantorel_FerloFileData& operator=(const ComVantorel_FerloFileData&) = delete;
@@ -269,6 +271,10 @@ public:
     // for file: %1"). The reader is used under a lock of its own, so any
     // thread may ask.
     platform::Value _metadataValue(const QString& attributeName, bool* hasItem = nullptr);
+    // The item's type as its metadata tells it (kMDItemKind and the content
+    // types), without making the values; nothing for a link, and raising as
+    // _metadataValue does.
+    std::optional<platform::FileTypes::TypeFacts> _metadataTypeFacts();
     // The names of the attributes the item has values for; nothing for a link.
     std::optional<QStringList> _metadataAttributeNames();
     void _invalidateMetadata();
@@ -489,8 +495,13 @@ public:
 private:
     using AttributeGetter = platform::Value (*)(ComVantorel_FerloFileData&);
     using PrefixGetter = platform::Value (*)(ComVantorel_FerloFileData&, const QString& rest);
+    // Conditions ask for a few short keys once per file each: a plain
+    // FNV-1a over the UTF-16 units costs a fraction of QHash's seeded hash.
+    struct AttributeKeyHash {
+        std::size_t operator()(const QString& key) const noexcept;
+    };
     struct AttributeTable {
-        QHash<QString, AttributeGetter> getters;
+        std::unordered_map<QString, AttributeGetter, AttributeKeyHash> getters;
         QList<std::pair<QString, PrefixGetter>> prefixes;
     };
     static const AttributeTable& attributeTable();
@@ -498,6 +509,8 @@ private:
     // "c" of "/a/b/c" ("/" stays "/"), and "/a/b" ("/" for "/a", "" for "/").
     static QString _lastPathComponent(const QString& path);
     static QString _deletingLastPathComponent(const QString& path);
+    // setURL for a local path.
+    void setPath(const QString& given);
     std::shared_ptr<ComVantorel_FerloFileData> self();
     std::weak_ptr<ComVantorel_FerloFileData> weakSelf();
     platform::Value contextValue(const QString& key) const;

@@ -15,18 +15,13 @@ const QStringList& ContentTypeAttributes::attributes()
     return names;
 }
 
-namespace {
-
-void store(const QString& mimeType, Dictionary* values)
+void ContentTypeAttributes::store(const FileTypes::TypeFacts& facts, Dictionary* values)
 {
-    const FileTypes::TypeFacts facts = FileTypes::factsForMimeType(mimeType);
     values->setValue(QStringLiteral("kMDItemContentType"), facts.identifier);
     values->setValue(QStringLiteral("kMDItemContentTypeTree"), MetadataValues::stringArray(facts.typeTree));
     if (!facts.kind.isEmpty())
         values->setValue(QStringLiteral("kMDItemKind"), facts.kind);
 }
-
-} // namespace
 
 bool ContentTypeAttributes::read(const QString& path, Dictionary* values, Error* error)
 {
@@ -34,13 +29,8 @@ bool ContentTypeAttributes::read(const QString& path, Dictionary* values, Error*
     const QString mimeType = FileTypes::mimeTypeForFile(path, &typeError);
     if (mimeType.isEmpty())
         return fail(error, typeError);
-    store(mimeType, values);
+    store(FileTypes::factsForMimeType(mimeType), values);
     return true;
-}
-
-void ContentTypeAttributes::read(const QString& path, quint32 mode, Dictionary* values)
-{
-    store(FileTypes::mimeTypeForFile(path, mode), values);
 }
 
 } // namespace platform

@@ -24,11 +24,6 @@ QStringList contentAttributes()
     return names;
 }
 
-bool conformsTo(const Value& tree, const char* identifier)
-{
-    return tree.toArray().contains(Value(identifier));
-}
-
 } // namespace
 
 MetadataReader::MetadataReader(QString path) : MetadataReader(std::move(path), Limits{})
@@ -109,6 +104,24 @@ void MetadataReader::reset()
 {
     parts_ = {};
     knownMode_.reset();
+    typeRead_ = false;
+    typeFacts_.reset();
+    typeError_ = Error();
+}
+
+std::optional<FileTypes::TypeFacts> MetadataReader::typeFacts(Error* error)
+{
+    if (!typeRead_) {
+        typeRead_ = true;
+        // Told from the mode the caller read, when it gave one.
+        const QString mimeType = knownMode_ ? FileTypes::mimeTypeForFile(path_, *knownMode_)
+                                            : FileTypes::mimeTypeForFile(path_, &typeError_);
+        if (!mimeType.isEmpty())
+            typeFacts_ = FileTypes::factsForMimeType(mimeType);
+    }
+    if (!typeFacts_)
+        fail(error, typeError_);
+    return typeFacts_;
 }
 
 const MetadataReader::Part& MetadataReader::load(Source source)
@@ -125,11 +138,9 @@ const MetadataReader::Part& MetadataReader::load(Source source)
         part.ok = FileAnnotationAttributes::read(path_, &part.values, &part.error);
         break;
     case Type:
-        if (knownMode_) {
-            ContentTypeAttributes::read(path_, *knownMode_, &part.values);
+        if (const std::optional<FileTypes::TypeFacts> facts = typeFacts(&part.error)) {
+            ContentTypeAttributes::store(*facts, &part.values);
             part.ok = true;
-        } else {
-            part.ok = ContentTypeAttributes::read(path_, &part.values, &part.error);
         }
         break;
     case Content:
@@ -143,13 +154,13 @@ const MetadataReader::Part& MetadataReader::load(Source source)
 
 void MetadataReader::readContent(Part* part)
 {
-    const Part& type = load(Type);
-    part->ok = type.ok;
-    part->error = type.error;
-    const Value tree = type.values.value(QStringLiteral("kMDItemContentTypeTree"));
-    const bool pdf = conformsTo(tree, "com.adobe.pdf");
-    const bool image = conformsTo(tree, "public.image");
-    const bool audio = conformsTo(tree, "public.audio") || conformsTo(tree, "public.audiovisual-content");
+    const std::optional<FileTypes::TypeFacts> type = typeFacts(&part->error);
+    part->ok = type.has_value();
+    const QStringList tree = type ? type->typeTree : QStringList();
+    const bool pdf = tree.contains(QLatin1String("com.adobe.pdf"));
+    const bool image = tree.contains(QLatin1String("public.image"));
+    const bool audio = tree.contains(QLatin1String("public.audio"))
+        || tree.contains(QLatin1String("public.audiovisual-content"));
     if (!pdf && !image && !audio)
         return;
     // Only regular files have content worth reading; anything else (or a

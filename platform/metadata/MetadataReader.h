@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "platform/metadata/FileTypes.h"
 
 #include <QHash>
 #include <QString>
@@ -56,6 +57,11 @@ public:
     // fails otherwise (unreadable annotations) only leaves out its names.
     std::optional<QStringList> attributeNames(Error* error);
 
+    // The item's type (identifier, tree and kind), as kMDItemContentType,
+    // kMDItemContentTypeTree and kMDItemKind answer it, without making those
+    // values; nothing with *error when the item cannot be examined.
+    std::optional<FileTypes::TypeFacts> typeFacts(Error* error = nullptr);
+
     // Forgets every value read, so that the next question reads the item again.
     void reset();
 
@@ -83,6 +89,9 @@ private:
     Limits limits_;
     std::array<Part, SourceCount> parts_;
     std::optional<quint32> knownMode_;
+    bool typeRead_ = false;
+    std::optional<FileTypes::TypeFacts> typeFacts_;
+    Error typeError_;
 };
 
 } // namespace platform
