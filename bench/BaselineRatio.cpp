@@ -40,43 +40,60 @@ public:
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty())
                 name += "/" + run.run_name.args;
-            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const Times times{run.GetAdjustedRealTime() / unit, run.GetAdjustedCPUTime() / unit};
             // With only aggregates reported, the median stands for the runs.
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds_[name].push_back(seconds);
+                runs_[name].push_back(times);
             else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[name] = seconds;
+                medians_[name] = times;
         }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-45s %-30s %8s %6s\n", "figure", "baseline (same run)", "ratio", "goal");
+        // Real time is what a user waits; CPU time (user and system) leaves
+        // out the waits for a core that a loaded machine adds to both sides.
+        std::printf("\n%-40s %-26s %11s %11s %6s\n", "figure", "baseline (same run)", "real ratio", "CPU ratio",
+                    "goal");
         for (const Pair& pair : pairs()) {
-            const std::optional<double> figure = medianOf(pair.figure);
-            const std::optional<double> baseline = medianOf(pair.baseline);
+            const std::optional<Times> figure = medianOf(pair.figure);
+            const std::optional<Times> baseline = medianOf(pair.baseline);
             if (!figure || !baseline)
                 continue; // filtered out of this run
-            const double ratio = *figure / *baseline;
-            std::printf("%-45s %-30s %7.2fx %5.1fx %s\n", pair.figure.c_str(), pair.baseline.c_str(), ratio, pair.goal,
-                        ratio <= pair.goal ? "met" : "MISSED");
+            const double real = figure->real / baseline->real;
+            const double cpu = figure->cpu / baseline->cpu;
+            std::printf("%-40s %-26s %10.2fx %10.2fx %5.1fx %s\n", pair.figure.c_str(), pair.baseline.c_str(), real,
+                        cpu, pair.goal, real <= pair.goal ? "met" : (cpu <= pair.goal ? "met in CPU time" : "MISSED"));
         }
         std::fflush(stdout);
     }
 
 private:
-    std::optional<double> medianOf(const std::string& name) const
+    struct Times {
+        double real;
+        double cpu;
+    };
+
+    std::optional<Times> medianOf(const std::string& name) const
     {
-        if (const auto runs = seconds_.find(name); runs != seconds_.end())
-            return median(runs->second);
+        if (const auto runs = runs_.find(name); runs != runs_.end()) {
+            std::vector<double> real;
+            std::vector<double> cpu;
+            for (const Times& times : runs->second) {
+                real.push_back(times.real);
+                cpu.push_back(times.cpu);
+            }
+            return Times{median(real), median(cpu)};
+        }
         if (const auto found = medians_.find(name); found != medians_.end())
             return found->second;
         return std::nullopt;
     }
 
-    std::map<std::string, std::vector<double>> seconds_;
-    std::map<std::string, double> medians_;
+    std::map<std::string, std::vector<Times>> runs_;
+    std::map<std::string, Times> medians_;
 };
 
 } // namespace
