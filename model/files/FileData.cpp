@@ -588,14 +588,6 @@ QStringList ComVantorel_FerloFileData::attributeKeys()
     return keys;
 }
 
-std::size_t ComVantorel_FerloFileData::AttributeKeyHash::operator()(const QString& key) const noexcept
-{
-    std::size_t hash = 14695981039346656037ull;
-    for (const QChar unit : key)
-        hash = (hash ^ unit.unicode()) * 1099511628211ull;
-    return hash;
-}
-
 // Every attribute a condition reads by key. A row names the member of the
 // same name; the value is wrapped by the member itself.
 #define FERLO_ATTRIBUTE(member) \

@@ -6,6 +6,7 @@
 #include "platform/core/DateComponents.h"
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
+#include "platform/core/ShortStringHash.h"
 #include "platform/core/Value.h"
 #include "platform/metadata/FileTypes.h"
 #include "platform/predicates/KeyValueSource.h"
@@ -495,13 +496,9 @@ public:
 private:
     using AttributeGetter = platform::Value (*)(ComVantorel_FerloFileData&);
     using PrefixGetter = platform::Value (*)(ComVantorel_FerloFileData&, const QString& rest);
-    // Conditions ask for a few short keys once per file each: a plain
-    // FNV-1a over the UTF-16 units costs a fraction of QHash's seeded hash.
-    struct AttributeKeyHash {
-        std::size_t operator()(const QString& key) const noexcept;
-    };
     struct AttributeTable {
-        std::unordered_map<QString, AttributeGetter, AttributeKeyHash> getters;
+        // Conditions ask for a few short keys once per file each.
+        std::unordered_map<QString, AttributeGetter, platform::ShortStringHash> getters;
         QList<std::pair<QString, PrefixGetter>> prefixes;
     };
     static const AttributeTable& attributeTable();

@@ -9,7 +9,6 @@
 #include "platform/metadata/PdfAttributes.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 
@@ -34,10 +33,10 @@ MetadataReader::MetadataReader(QString path, Limits limits) : path_(std::move(pa
 {
 }
 
-const QHash<QString, unsigned>& MetadataReader::sourceTable()
+const std::unordered_map<QString, unsigned, ShortStringHash>& MetadataReader::sourceTable()
 {
-    static const QHash<QString, unsigned> table = [] {
-        QHash<QString, unsigned> sources;
+    static const std::unordered_map<QString, unsigned, ShortStringHash> table = [] {
+        std::unordered_map<QString, unsigned, ShortStringHash> sources;
         const auto add = [&](const QStringList& names, Source source) {
             for (const QString& name : names)
                 sources[name] |= 1u << source;
@@ -54,7 +53,9 @@ const QHash<QString, unsigned>& MetadataReader::sourceTable()
 const QStringList& MetadataReader::knownAttributes()
 {
     static const QStringList names = [] {
-        QStringList all = sourceTable().keys();
+        QStringList all;
+        for (const auto& entry : sourceTable())
+            all.append(entry.first);
         std::sort(all.begin(), all.end());
         return all;
     }();
@@ -63,7 +64,8 @@ const QStringList& MetadataReader::knownAttributes()
 
 unsigned MetadataReader::sourcesFor(const QString& name)
 {
-    return sourceTable().value(name, 0);
+    const auto found = sourceTable().find(name);
+    return found == sourceTable().end() ? 0 : found->second;
 }
 
 Value MetadataReader::value(const QString& name, Error* error)
@@ -90,14 +92,14 @@ std::optional<QStringList> MetadataReader::attributeNames(Error* error)
         fail(error, status.error);
         return std::nullopt;
     }
-    QSet<QString> names;
+    QStringList names;
     for (int source = 0; source < SourceCount; ++source) {
         for (const QString& name : load(Source(source)).values.keys())
-            names.insert(name);
+            names.append(name);
     }
-    QStringList sorted(names.begin(), names.end());
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 void MetadataReader::reset()

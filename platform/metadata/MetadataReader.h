@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/core/ShortStringHash.h"
 #include "platform/core/Value.h"
 #include "platform/metadata/FileTypes.h"
 
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <optional>
+#include <unordered_map>
 
 namespace platform {
 
@@ -80,7 +82,7 @@ private:
     };
 
     // For each attribute name, the bit set (1 << Source) of the sources that give it.
-    static const QHash<QString, unsigned>& sourceTable();
+    static const std::unordered_map<QString, unsigned, ShortStringHash>& sourceTable();
     static unsigned sourcesFor(const QString& name);
     const Part& load(Source source);
     void readContent(Part* part);
