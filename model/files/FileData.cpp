@@ -269,6 +269,8 @@ void ComVantorel_FerloFileData::dropCaches()
         cachedSize_ = 0;
         cachedFinderComment_.reset();
         cachedDateAdded_.reset();
+        annotationNamesListed_ = false;
+        annotationNames_.reset();
     }
     {
         std::lock_guard lock(propertyMutex_);

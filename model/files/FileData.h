@@ -517,6 +517,12 @@ private:
     std::optional<platform::Date> systemDateAdded();
     platform::Date computedDateAdded();
     bool parentDatesTellArrivals();
+    // Whether the item may carry the annotation attribute `name`: its
+    // attribute names are listed once per object (most items carry none),
+    // and one not listed is not read. When the listing fails, every read is
+    // tried and reports its own failure.
+    bool mayHaveAnnotation(const char* name);
+    void forgetAnnotationNames();
 
     const FolderFactsPtr folderFacts_;
 
@@ -542,6 +548,8 @@ private:
     std::optional<QString> cachedFinderComment_;
     qint64 cachedSubitemCount_ = -1;
     std::optional<platform::Date> cachedDateAdded_;
+    bool annotationNamesListed_ = false;
+    std::optional<QList<QByteArray>> annotationNames_;
 
     // The metadata item: a reader with the lock that lets one thread at a
     // time use it. A copy of the object shares it.

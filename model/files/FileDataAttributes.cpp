@@ -483,8 +483,33 @@ bool ComVantorel_FerloFileData::isFinderLocked()
 
 // ---------------------------------------------------------------- annotations
 
+bool ComVantorel_FerloFileData::mayHaveAnnotation(const char* name)
+{
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (annotationNamesListed_)
+            return !annotationNames_ || annotationNames_->contains(QByteArray(name));
+    }
+    std::optional<QList<QByteArray>> names
+        = platform::ExtendedAttributes::names(path(), nullptr, platform::ExtendedAttributes::Symlinks::DoNotFollow);
+    const bool listed = !names || names->contains(QByteArray(name));
+    std::lock_guard lock(cacheMutex_);
+    annotationNamesListed_ = true;
+    annotationNames_ = std::move(names);
+    return listed;
+}
+
+void ComVantorel_FerloFileData::forgetAnnotationNames()
+{
+    std::lock_guard lock(cacheMutex_);
+    annotationNamesListed_ = false;
+    annotationNames_.reset();
+}
+
 ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::tags()
 {
+    if (!mayHaveAnnotation(platform::FileAnnotations::tagsAttribute))
+        return _wrapArray(QStringList(), QStringLiteral("tags"));
     platform::Error error;
     const std::optional<QStringList> tags = platform::FileAnnotations::tags(path(), &error);
     if (!tags) {
@@ -501,6 +526,7 @@ void ComVantorel_FerloFileData::setTags(const QStringList& tags)
         PemmetLog(QStringLiteral("Could not set tags for URL %1: %2").arg(URL().toString(), error.description));
         raise(QStringLiteral("Could not set tags for %1").arg(path()));
     }
+    forgetAnnotationNames();
     _invalidateMetadata();
 }
 
@@ -527,7 +553,9 @@ ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::finderComment()
             return _wrapString(*cachedFinderComment_, QStringLiteral("finderComment"));
     }
     platform::Error error;
-    std::optional<QString> comment = platform::FileAnnotations::comment(path(), &error);
+    std::optional<QString> comment = mayHaveAnnotation(platform::FileAnnotations::commentAttribute)
+        ? platform::FileAnnotations::comment(path(), &error)
+        : std::optional<QString>(QString(QLatin1String("")));
     if (!comment) {
         PemmetLog(QStringLiteral("DEBUG: Error fetching xattr comment for path %1: %2").arg(path(), error.description));
         Value indexed;
@@ -556,6 +584,8 @@ const std::array<int, 8>& ComVantorel_FerloFileData::labelColourTable()
 
 unsigned ComVantorel_FerloFileData::labelColor()
 {
+    if (!mayHaveAnnotation(platform::FileAnnotations::labelAttribute))
+        return 0; // no label stored: no colour
     platform::Error error;
     const std::optional<int> number = platform::FileAnnotations::label(path(), &error);
     if (!number) {
@@ -584,6 +614,7 @@ bool ComVantorel_FerloFileData::setLabelColor(unsigned colourIndex, platform::Er
         failure = platform::Error{QStringLiteral("Ferlo"), EINVAL,
                                   QStringLiteral("There is no colour label %1").arg(colourIndex)};
     } else if (platform::FileAnnotations::setLabel(path(), table[colourIndex], &failure)) {
+        forgetAnnotationNames();
         _invalidateMetadata();
         return true;
     }
