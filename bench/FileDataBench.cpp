@@ -65,54 +65,55 @@ QStringList entries(const QString& folder)
     return names;
 }
 
-void BM_PlainStatWalk(benchmark::State& state)
+// Lists the folder and does `perFile` with each entry's native path.
+template <typename PerFile>
+void plainWalk(benchmark::State& state, PerFile perFile)
 {
     const QString folder = sampleFolder();
     qint64 files = 0;
     for (auto _ : state) {
         for (const QString& path : entries(folder)) {
-            struct statx info {};
-            ::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
-                    &info);
-            benchmark::DoNotOptimize(info.stx_size);
+            perFile(QFile::encodeName(path));
             ++files;
         }
     }
     state.counters["files/s"] = benchmark::Counter(double(files), benchmark::Counter::kIsRate);
+}
+
+void BM_PlainStatWalk(benchmark::State& state)
+{
+    plainWalk(state, [](const QByteArray& path) {
+        struct statx info {};
+        ::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info);
+        benchmark::DoNotOptimize(info.stx_size);
+    });
 }
 BENCHMARK(BM_PlainStatWalk)->Unit(benchmark::kMillisecond);
 
 // What names, sizes, dates and tags need: a stat and the tags attribute.
 void BM_PlainStatXattrWalk(benchmark::State& state)
 {
-    const QString folder = sampleFolder();
     std::array<char, 256> tags {};
-    for (auto _ : state) {
-        for (const QString& path : entries(folder)) {
-            const QByteArray name = QFile::encodeName(path);
-            struct statx info {};
-            ::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info);
-            benchmark::DoNotOptimize(info.stx_size);
-            benchmark::DoNotOptimize(::lgetxattr(name.constData(), "user.xdg.tags", tags.data(), tags.size()));
-        }
-    }
+    plainWalk(state, [&tags](const QByteArray& path) {
+        struct statx info {};
+        ::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info);
+        benchmark::DoNotOptimize(info.stx_size);
+        benchmark::DoNotOptimize(::lgetxattr(path.constData(), "user.xdg.tags", tags.data(), tags.size()));
+    });
 }
 BENCHMARK(BM_PlainStatXattrWalk)->Unit(benchmark::kMillisecond);
 
 // What telling a type by content needs: opening each file and reading its head.
 void BM_PlainOpenReadWalk(benchmark::State& state)
 {
-    const QString folder = sampleFolder();
     std::array<char, 4096> head {};
-    for (auto _ : state) {
-        for (const QString& path : entries(folder)) {
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            benchmark::DoNotOptimize(::read(fd, head.data(), head.size()));
-            ::close(fd);
-        }
-    }
+    plainWalk(state, [&head](const QByteArray& path) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        benchmark::DoNotOptimize(::read(fd, head.data(), head.size()));
+        ::close(fd);
+    });
 }
 BENCHMARK(BM_PlainOpenReadWalk)->Unit(benchmark::kMillisecond);
 

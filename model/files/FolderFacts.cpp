@@ -9,51 +9,48 @@
 
 namespace {
 
-// "/a/b/c" as its folder "/a/b" and the rest "/c"; no folder for "/c" or a
-// relative name.
-bool splitFolder(const QString& clean, QString* folder, QString* rest)
+// `path` standardized, its folder put through `resolveFolder`; a path with
+// no folder ("/", "/c" or a relative name) is only standardized.
+template <typename ResolveFolder>
+QString withResolvedFolder(const QString& path, ResolveFolder resolveFolder)
 {
+    const QString clean = pemmetStandardizedPath(path);
     const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
     if (slash <= 0)
-        return false;
-    *folder = clean.left(slash);
-    *rest = clean.mid(slash);
-    return true;
+        return clean;
+    const QString folder = resolveFolder(clean.left(slash));
+    return (folder == QLatin1String("/") ? QString() : folder) + clean.mid(slash);
 }
 
-QString joinedResolved(const QString& resolvedFolder, const QString& rest)
+// The answer kept in `known` for `key`, else `make()`'s, then kept. Working
+// it out happens outside the lock; two threads asking at once may both.
+template <typename Key, typename Answer, typename Make>
+Answer keptOrMade(std::mutex& mutex, QHash<Key, Answer>& known, const Key& key, Make make)
 {
-    return (resolvedFolder == QLatin1String("/") ? QString() : resolvedFolder) + rest;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = known.constFind(key); found != known.constEnd())
+            return *found;
+    }
+    const Answer answer = make();
+    std::lock_guard lock(mutex);
+    known.insert(key, answer);
+    return answer;
 }
 
 } // namespace
 
 QString ComVantorel_FerloFolderFacts::resolvingParentLinksUncached(const QString& path)
 {
-    const QString clean = pemmetStandardizedPath(path);
-    QString folder;
-    QString rest;
-    if (!splitFolder(clean, &folder, &rest))
-        return clean;
-    return joinedResolved(pemmetStringByResolvingSymlinksInPath(folder), rest);
+    return withResolvedFolder(path, pemmetStringByResolvingSymlinksInPath);
 }
 
 QString ComVantorel_FerloFolderFacts::resolvingParentLinks(const QString& path)
 {
-    const QString clean = pemmetStandardizedPath(path);
-    QString folder;
-    QString rest;
-    if (!splitFolder(clean, &folder, &rest))
-        return clean;
-    {
-        std::lock_guard lock(mutex_);
-        if (const auto found = resolvedFolders_.constFind(folder); found != resolvedFolders_.constEnd())
-            return joinedResolved(*found, rest);
-    }
-    const QString resolved = pemmetStringByResolvingSymlinksInPath(folder);
-    std::lock_guard lock(mutex_);
-    resolvedFolders_.insert(folder, resolved);
-    return joinedResolved(resolved, rest);
+    return withResolvedFolder(path, [this](const QString& folder) {
+        return keptOrMade(mutex_, resolvedFolders_, folder,
+                          [&folder] { return pemmetStringByResolvingSymlinksInPath(folder); });
+    });
 }
 
 // Folder dates tell arrivals on "apfs", "hfs" and "ufs". The kernel's own
@@ -80,13 +77,5 @@ bool ComVantorel_FerloFolderFacts::folderDatesTellArrivalsUncached(const QString
 
 bool ComVantorel_FerloFolderFacts::folderDatesTellArrivals(const QString& folder, quint64 device)
 {
-    {
-        std::lock_guard lock(mutex_);
-        if (const auto found = arrivalDates_.constFind(device); found != arrivalDates_.constEnd())
-            return *found;
-    }
-    const bool tells = folderDatesTellArrivalsUncached(folder);
-    std::lock_guard lock(mutex_);
-    arrivalDates_.insert(device, tells);
-    return tells;
+    return keptOrMade(mutex_, arrivalDates_, device, [&folder] { return folderDatesTellArrivalsUncached(folder); });
 }

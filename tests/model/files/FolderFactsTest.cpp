@@ -8,6 +8,7 @@
 #include "model/files/FolderFacts.h"
 #include "model/files/String.h"
 #include "platform/core/Value.h"
+#include "platform/files/FileAnnotations.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,4 +109,29 @@ TEST_F(FolderFactsTest, AFileChangedBetweenPassesIsSeenByTheNextPass)
     EXPECT_EQ(after->size(), 15u);
     EXPECT_EQ(after->kind()->stringValue(), database.mimeTypeForName(QStringLiteral("application/pdf")).comment());
     EXPECT_EQ(after->contentTypes()->strings().value(0), QStringLiteral("com.adobe.pdf"));
+}
+
+// An object lists its item's annotations once; what it writes itself it
+// reads back, and what others write is seen by the next pass's object.
+TEST_F(FolderFactsTest, AnnotationsAreListedOncePerObject)
+{
+    write(QStringLiteral("first/a.txt"), "a\n");
+    const auto file = FileData::fileDataWithPath(path("first/a.txt"), std::make_shared<Facts>());
+    EXPECT_TRUE(file->tags()->strings().isEmpty());
+    EXPECT_EQ(file->labelColor(), 0u);
+    EXPECT_EQ(file->finderComment()->stringValue(), QString());
+
+    file->setTags({QStringLiteral("Red"), QStringLiteral("Work")});
+    ASSERT_TRUE(file->setLabelColor(2));
+    EXPECT_EQ(file->tags()->strings(), QStringList({QStringLiteral("Red"), QStringLiteral("Work")}));
+    EXPECT_EQ(file->labelColor(), 2u);
+
+    ASSERT_TRUE(platform::FileAnnotations::setComment(path("first/a.txt"), QStringLiteral("noted"), nullptr));
+    const auto next = FileData::fileDataWithPath(path("first/a.txt"), std::make_shared<Facts>());
+    EXPECT_EQ(next->finderComment()->stringValue(), QStringLiteral("noted"));
+    EXPECT_EQ(next->tags()->strings(), QStringList({QStringLiteral("Red"), QStringLiteral("Work")}));
+    // Dropping the object's caches reads the item again.
+    ASSERT_TRUE(platform::FileAnnotations::setTags(path("first/a.txt"), {QStringLiteral("Blue")}, nullptr));
+    file->invalidateCachedData();
+    EXPECT_EQ(file->tags()->strings(), QStringList({QStringLiteral("Blue")}));
 }
