@@ -48,8 +48,18 @@ QString ComVantorel_FerloFolderFacts::resolvingParentLinksUncached(const QString
 QString ComVantorel_FerloFolderFacts::resolvingParentLinks(const QString& path)
 {
     return withResolvedFolder(path, [this](const QString& folder) {
-        return keptOrMade(mutex_, resolvedFolders_, folder,
-                          [&folder] { return pemmetStringByResolvingSymlinksInPath(folder); });
+        // A pass meets a folder's items one after another.
+        {
+            std::lock_guard lock(mutex_);
+            if (folder == lastFolder_)
+                return lastResolved_;
+        }
+        const QString resolved = keptOrMade(mutex_, resolvedFolders_, folder,
+                                            [&folder] { return pemmetStringByResolvingSymlinksInPath(folder); });
+        std::lock_guard lock(mutex_);
+        lastFolder_ = folder;
+        lastResolved_ = resolved;
+        return resolved;
     });
 }
 

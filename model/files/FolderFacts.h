@@ -32,5 +32,7 @@ public:
 private:
     std::mutex mutex_;
     QHash<QString, QString> resolvedFolders_;
+    QString lastFolder_;
+    QString lastResolved_;
     QHash<quint64, bool> arrivalDates_;
 };

@@ -130,25 +130,35 @@ std::optional<QByteArray> readBounded(const Target& target, const QByteArray& na
     return std::nullopt;
 }
 
+QList<QByteArray> splitNames(const char* listed, qsizetype size)
+{
+    QList<QByteArray> names;
+    for (qsizetype at = 0; at < size;) {
+        const qsizetype length = qsizetype(qstrnlen(listed + at, size_t(size - at)));
+        if (length > 0)
+            names.append(QByteArray(listed + at, length));
+        at += length + 1;
+    }
+    return names;
+}
+
+// Lists up to a kilobyte of names (most items have a few, or none) in one
+// call; a longer list with a size probe first, probed again a few times when
+// it grows between the probe and the read (ERANGE).
 std::optional<QList<QByteArray>> listNames(const Target& target, Error* error)
 {
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    char small[1024];
+    const ssize_t got = target.list(small, sizeof small);
+    if (got >= 0)
+        return splitNames(small, qsizetype(got));
+    for (int attempt = 0; errno == ERANGE && attempt < 4; ++attempt) {
         const ssize_t size = target.list(nullptr, 0);
         if (size < 0)
             break;
         QByteArray buffer(qsizetype(size), Qt::Uninitialized);
         const ssize_t read = target.list(buffer.data(), size_t(buffer.size()));
-        if (read < 0) {
-            if (errno == ERANGE)
-                continue;
-            break;
-        }
-        buffer.truncate(read);
-        QList<QByteArray> names;
-        for (const QByteArray& part : buffer.split('\0'))
-            if (!part.isEmpty())
-                names.append(part);
-        return names;
+        if (read >= 0)
+            return splitNames(buffer.constData(), qsizetype(read));
     }
     const int err = errno;
     fail(error, err == ENOTSUP ? attributeError(err, {}, {}, target)

@@ -110,6 +110,21 @@ TEST_F(ExtendedAttributesTest, ValueOrEmptyReadsAbsenceAsEmpty)
     EXPECT_TRUE(missing.description.contains(QStringLiteral("gone")));
 }
 
+TEST_F(ExtendedAttributesTest, LongListsOfNamesAreListedWhole)
+{
+    Error error;
+    QList<QByteArray> written;
+    for (int i = 0; i < 30; ++i) {
+        written.append("user.a-rather-long-attribute-name-number-" + QByteArray::number(i));
+        ASSERT_TRUE(ExtendedAttributes::setValue(file, written.last(), "x", &error)) << qPrintable(error.toString());
+    }
+    const auto names = ExtendedAttributes::names(file, &error);
+    ASSERT_TRUE(names);
+    for (const QByteArray& name : written)
+        EXPECT_TRUE(names->contains(name)) << name.constData();
+    EXPECT_FALSE(names->contains(QByteArray()));
+}
+
 TEST_F(ExtendedAttributesTest, LinksAreFollowedOrAddressedThemselves)
 {
     const QString link = dir.filePath(QStringLiteral("link"));
