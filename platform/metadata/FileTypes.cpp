@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QIODevice>
+#include <QLocale>
 #include <QMimeDatabase>
 
 #include <cerrno>
@@ -120,12 +121,14 @@ FileTypes::TypeFacts FileTypes::factsForMimeType(const QString& mimeType)
     if (mimeType.isEmpty())
         return {};
     // A handful of types per pass, asked for every file: the MIME database
-    // reads a type's description from disk on each question.
+    // reads a type's description from disk on each question. The kind is in
+    // the user's language, so a change of it is asked afresh.
     static std::mutex mutex;
     static QHash<QString, TypeFacts> known;
+    const QString key = mimeType + QLatin1Char('\n') + QLocale().name();
     {
         std::lock_guard lock(mutex);
-        if (const auto found = known.constFind(mimeType); found != known.constEnd())
+        if (const auto found = known.constFind(key); found != known.constEnd())
             return *found;
     }
     TypeFacts facts;
@@ -138,7 +141,7 @@ FileTypes::TypeFacts FileTypes::factsForMimeType(const QString& mimeType)
     else
         facts.kind = QMimeDatabase().mimeTypeForName(mimeType).comment();
     std::lock_guard lock(mutex);
-    known.insert(mimeType, facts);
+    known.insert(key, facts);
     return facts;
 }
 

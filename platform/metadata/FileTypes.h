@@ -22,7 +22,7 @@ namespace platform {
 // claim, are settled by the first bytes.
 //
 // What follows from a MIME type alone (identifier, type tree, kind) is worked
-// out once per type and process and shared by every thread.
+// out once per type and language and shared by every thread.
 class FileTypes {
 public:
     // What a MIME type says of its files.
