@@ -516,7 +516,7 @@ private:
     void dropCaches();
     std::optional<platform::Date> systemDateAdded();
     platform::Date computedDateAdded();
-    bool parentDatesTellArrivals();
+    bool parentDatesTellArrivals(const QString& parent);
     // Whether the item may carry the annotation attribute `name`: its
     // attribute names are listed once per object (most items carry none),
     // and one not listed is not read. When the listing fails, every read is

@@ -339,11 +339,10 @@ std::optional<platform::Date> ComVantorel_FerloFileData::systemDateAdded()
     return std::nullopt;
 }
 
-bool ComVantorel_FerloFileData::parentDatesTellArrivals()
+bool ComVantorel_FerloFileData::parentDatesTellArrivals(const QString& parent)
 {
     // The item lies on its folder's file system, unless it is a folder on
     // which another one is mounted: only folders are asked about their own.
-    const QString parent = directoryPath();
     const std::optional<PosixAttributes> attributes = _posixAttributes();
     if (!folderFacts_ || !attributes || attributes->fileType == ResourceTypes::directory)
         return ComVantorel_FerloFolderFacts::folderDatesTellArrivalsUncached(parent);
@@ -353,7 +352,7 @@ bool ComVantorel_FerloFileData::parentDatesTellArrivals()
 platform::Date ComVantorel_FerloFileData::computedDateAdded()
 {
     const QString parent = directoryPath();
-    if (parentDatesTellArrivals()) {
+    if (parentDatesTellArrivals(parent)) {
         auto folder = fileDataWithPath(parent, folderFacts_);
         if (const std::optional<PosixAttributes> attributes = folder->_posixAttributes())
             return attributes->modificationDate;

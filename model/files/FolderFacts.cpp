@@ -18,8 +18,11 @@ QString withResolvedFolder(const QString& path, ResolveFolder resolveFolder)
     const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
     if (slash <= 0)
         return clean;
-    const QString folder = resolveFolder(clean.left(slash));
-    return (folder == QLatin1String("/") ? QString() : folder) + clean.mid(slash);
+    const QStringView folder = QStringView(clean).left(slash);
+    const QString resolved = resolveFolder(folder);
+    if (resolved == folder)
+        return clean; // no links on the way: the path as it is
+    return (resolved == QLatin1String("/") ? QString() : resolved) + clean.mid(slash);
 }
 
 // The answer kept in `known` for `key`, else `make()`'s, then kept. Working
@@ -42,18 +45,20 @@ Answer keptOrMade(std::mutex& mutex, QHash<Key, Answer>& known, const Key& key, 
 
 QString ComVantorel_FerloFolderFacts::resolvingParentLinksUncached(const QString& path)
 {
-    return withResolvedFolder(path, pemmetStringByResolvingSymlinksInPath);
+    return withResolvedFolder(path,
+                              [](QStringView folder) { return pemmetStringByResolvingSymlinksInPath(folder.toString()); });
 }
 
 QString ComVantorel_FerloFolderFacts::resolvingParentLinks(const QString& path)
 {
-    return withResolvedFolder(path, [this](const QString& folder) {
+    return withResolvedFolder(path, [this](QStringView folderView) {
         // A pass meets a folder's items one after another.
         {
             std::lock_guard lock(mutex_);
-            if (folder == lastFolder_)
+            if (folderView == lastFolder_)
                 return lastResolved_;
         }
+        const QString folder = folderView.toString();
         const QString resolved = keptOrMade(mutex_, resolvedFolders_, folder,
                                             [&folder] { return pemmetStringByResolvingSymlinksInPath(folder); });
         std::lock_guard lock(mutex_);
