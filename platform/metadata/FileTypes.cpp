@@ -124,12 +124,12 @@ FileTypes::TypeFacts FileTypes::factsForMimeType(const QString& mimeType)
     // reads a type's description from disk on each question. The kind is in
     // the user's language, so a change of it is asked afresh.
     static std::mutex mutex;
-    static QHash<QString, TypeFacts> known;
-    const QString key = mimeType + QLatin1Char('\n') + QLocale().name();
+    static QHash<QString, std::pair<QLocale, TypeFacts>> known;
+    const QLocale language;
     {
         std::lock_guard lock(mutex);
-        if (const auto found = known.constFind(key); found != known.constEnd())
-            return *found;
+        if (const auto found = known.constFind(mimeType); found != known.constEnd() && found->first == language)
+            return found->second;
     }
     TypeFacts facts;
     facts.identifier = UniformTypes::identifierForMimeType(mimeType);
@@ -141,7 +141,7 @@ FileTypes::TypeFacts FileTypes::factsForMimeType(const QString& mimeType)
     else
         facts.kind = QMimeDatabase().mimeTypeForName(mimeType).comment();
     std::lock_guard lock(mutex);
-    known.insert(key, facts);
+    known.insert(mimeType, {language, facts});
     return facts;
 }
 
