@@ -84,10 +84,10 @@ class MetadataReader;
 // - the record, context, parent table, URL, original path, cached text and
 //   size thread are read and replaced under a lock (another thread never sees
 //   a half-written reference; the dictionaries themselves are not guarded);
-// - every cache (file-system attributes, metadata reader, size, comment, date
-//   added, sub-item count, size proxy) is read, filled and dropped under the
-//   cache lock; slow work (measuring, reading metadata) happens outside it or
-//   under the metadata lock of its own.
+// - every cache (file-system attributes, annotation names, metadata reader,
+//   size, comment, date added, sub-item count, size proxy) is read, filled
+//   and dropped under the cache lock; slow work (measuring, reading
+//   metadata) happens outside it or under the metadata lock of its own.
 //
 // The class is implemented in four files:
 //   FileData.cpp            the object, record, context, caches, wrappers, key table
@@ -248,9 +248,10 @@ public:
     // ------------------------------------------------------------ caches (FileData.cpp)
 
     // With `includingURL` the URL is made afresh as well. Either way the
-    // file-system attributes, cached size, cached comment, cached text, cached
-    // date added and the metadata reader are dropped; the sub-item count, the
-    // size proxy, the counters, record and context stay.
+    // file-system attributes, listed annotation names, cached size, cached
+    // comment, cached text, cached date added and the metadata reader are
+    // dropped; the sub-item count, the size proxy, the counters, record and
+    // context stay.
     void invalidateCacheIncludingURL(bool includingURL);
     // invalidateCacheIncludingURL(true); actions call it after changing the item.
     void invalidateCachedData();
