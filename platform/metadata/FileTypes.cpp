@@ -93,7 +93,11 @@ QString FileTypes::mimeTypeForFile(const QString& path, quint32 mode)
     if (!special.isEmpty())
         return special;
     FileHeadDevice head(path);
-    return QMimeDatabase().mimeTypeForFileNameAndData(path, &head).name();
+    // The database matches the name alone; handing it over spares taking
+    // the path apart again.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = slash < 0 || slash == path.size() - 1 ? path : path.mid(slash + 1);
+    return QMimeDatabase().mimeTypeForFileNameAndData(name, &head).name();
 }
 
 QString FileTypes::identifierForFile(const QString& path, Error* error)
