@@ -82,7 +82,36 @@ void Action::registerActionClass(const QString& name, const QString& className, 
             return;
         }
     }
+    // Kinds of the table go before the first registered kind that comes
+    // later in it; others (tests' kinds) stay at the end.
+    const qsizetype rank = registryOrder().indexOf(name);
+    if (rank >= 0) {
+        for (qsizetype i = 0; i < table.kinds.size(); ++i) {
+            const qsizetype other = registryOrder().indexOf(table.kinds.at(i).name);
+            if (other < 0 || other > rank) {
+                table.kinds.insert(i, std::move(kind));
+                return;
+            }
+        }
+    }
     table.kinds.append(std::move(kind));
+}
+
+const QStringList& Action::registryOrder()
+{
+    static const QStringList order{
+        QStringLiteral("ignore"),      QStringLiteral("move"),        QStringLiteral("copy"),
+        QStringLiteral("color"),       QStringLiteral("keyword"),     QStringLiteral("comment"),
+        QStringLiteral("archive"),     QStringLiteral("unarchive"),   QStringLiteral("open"),
+        QStringLiteral("itunes"),      QStringLiteral("iphoto"),      QStringLiteral("aperture"),
+        QStringLiteral("photos"),      QStringLiteral("osascript"),   QStringLiteral("applescript"),
+        QStringLiteral("javascript"),  QStringLiteral("automator"),   QStringLiteral("shellscript"),
+        QStringLiteral("recurse"),     QStringLiteral("createfolder"), QStringLiteral("notify"),
+        QStringLiteral("rename"),      QStringLiteral("createalias"), QStringLiteral("reveal"),
+        QStringLiteral("openmetatag"), QStringLiteral("retarget"),    QStringLiteral("sync"),
+        QStringLiteral("upload"),      QStringLiteral("addtag"),      QStringLiteral("removetag"),
+        QStringLiteral("continue"),    QStringLiteral("hideextension")};
+    return order;
 }
 
 QList<Action::Kind> Action::actionClasses()

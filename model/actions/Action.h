@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Error.h"
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
 
@@ -74,7 +75,11 @@ public:
         QString className; // the archived class name
         Maker make;
     };
-    // Adds a kind at the end of the list; a name already registered is
+    // The 32 action names in the order the rule editor offers them.
+    static const QStringList& registryOrder();
+    // Adds a kind at its place in registryOrder() (a name not in it goes
+    // after all others, in registration order), so the list reads the same
+    // whichever module registers first; a name already registered is
     // replaced in place (its position is kept).
     static void registerActionClass(const QString& name, const QString& className, Maker make);
     // The kinds in registration order.
@@ -160,6 +165,126 @@ public:
     // Adds `path` to the run dictionary's "Unavailable Paths" (made on first
     // use; a path already there is not added again). A null dictionary is left alone.
     static void _addPathToUnavailablePaths(const QString& path, platform::Dictionary* runDictionary);
+
+    // ---- Shared services for the kinds (ActionServices.cpp) -----------------------
+
+    using FilePtr = std::shared_ptr<ComVantorel_FerloFileData>;
+
+    // Option keys of the kinds that move or copy items.
+    static inline const QString replaceExistingKey = QStringLiteral("replaceExisting");
+    static inline const QString throwAwayDupesKey = QStringLiteral("throwAwayDupes");
+    static inline const QString keepFolderStructureKey = QStringLiteral("keepFolderStructure");
+
+    // What "replaceExisting" asks for when the target name is taken.
+    enum ReplaceMode : quint64 {
+        keepBothItems = 0,     // the new item gets a unique name
+        replaceExistingItem = 1, // the existing item goes to the Trash first
+        skipExistingItem = 2,  // the existing item makes the file a duplicate
+    };
+    // What "keepFolderStructure" recreates below the destination.
+    enum FolderStructure : quint64 {
+        noFolderStructure = 0,
+        enclosingFolderName = 1,       // the enclosing folder's name
+        pathBelowWatchedFolder = 2,    // the enclosing folder's path below the watched folder
+        fullEnclosingPath = 3,         // the enclosing folder's whole path
+    };
+    // Answers of the destination check.
+    enum DestinationCheck : int {
+        destinationReady = 0,          // go ahead: the target path is set
+        destinationNotCreated = 1,     // the destination folder could not be made
+        destinationIsSource = 2,       // the item would stay where it is (same device and inode)
+        destinationHoldsDuplicate = 3, // the file is a duplicate of an item there
+        existingNotRecycled = 4,       // the item to replace could not go to the Trash
+        noUniqueName = 5,              // no free name was found
+    };
+
+    // The destination check of moves and copies. `destination` is the folder
+    // path on entry and the target path on return (set from the step where the
+    // file's name is added). Unless `isTrash`, the folder structure option
+    // extends the destination first; the destination is then made with its
+    // parents (names are used as the folders on disk spell them). Same-item
+    // tests compare device and inode, never names: the destination folder that
+    // is the source's own folder, and an existing target that is the source
+    // itself (a hard link, a case-insensitive volume), answer
+    // destinationIsSource, so nothing is trashed or replaced by mistake. An
+    // existing target: in the Trash always a unique name; mode skip, or equal
+    // contents with `preventDupe`, a duplicate; mode keep-both a unique name;
+    // mode replace trashes it. With `preventDupe` and a free target, an item
+    // with equal contents under a name of which the file's name is a duplicate
+    // copy (all naming schemes of the rule engine) is a duplicate too.
+    static int _processMoveCopyOptions(const FilePtr& source, QString* destination, bool preventDupe,
+                                       quint64 replaceExisting, quint64 folderStructureOption, bool isTrash,
+                                       platform::Error* error);
+
+    // The complete move and copy: the item goes to `target` (never replacing
+    // anything there: FileTransfer, verified across file systems; a target in
+    // a Trash's items folder is a trashing with its info file, and the item
+    // may then get another free name there), the file data then stands for
+    // the new item, and its comment is written on it. True once the item is
+    // at its new place: a comment that cannot be written is logged (log line
+    // and error event, without marking the file failed) and does not undo or
+    // deny the move. False, with the error stored on the file data, when the
+    // item did not move.
+    static bool _completelyMoveFile(const FilePtr& file, const QString& target);
+    static bool _completelyCopyFile(const FilePtr& file, const QString& target);
+    // The same, taking another unique name in the target's folder whenever
+    // the name was taken meanwhile (EEXIST), until one is free: *target ends
+    // as the path used. For keep-both moves, copies and renames.
+    static bool _completelyMoveFileToFreeName(const FilePtr& file, QString* target);
+    static bool _completelyCopyFileToFreeName(const FilePtr& file, QString* target);
+
+    // Whether `name` can be one component of a path: not empty, not "." or
+    // "..", no "/" or NUL, at most 255 bytes in UTF-8.
+    static bool isUsableFileName(const QString& name);
+
+    // The time-out, in ticks of 1/60 s, of a media-library import of `file`:
+    // "ImportTimeout" seconds per gigabyte (10^9 bytes; 80 when the preference
+    // is not a number of at least 1) times the size, at least 60 s.
+    static qint64 _importTimeoutForFile(const FilePtr& file);
+    static qint64 importTimeoutForSize(quint64 bytes, const platform::Value& rate);
+
+    // ---- Kinds whose parameter is a destination folder --------------------------
+
+    // The parameter as a folder; none when it holds something else.
+    std::shared_ptr<ComVantorel_FerloFolder> destinationFolder() const;
+    // usesFolder() of such kinds: the very folder object held (identity).
+    bool holdsFolder(const ComVantorel_FerloFolder& folder) const;
+    // formatParameterForSignature() of such kinds: the folder's path.
+    QString destinationPathForSignature() const;
+    // isValid() of such kinds: a folder that still resolves.
+    bool hasValidDestination() const;
+    // The real folder for `file`: the folder itself, or what an abstract one
+    // (and the Trash) stands for; none when it stands for nothing.
+    static std::shared_ptr<ComVantorel_FerloFolder> resolvedFolder(const std::shared_ptr<ComVantorel_FerloFolder>& folder,
+                                                                   const FilePtr& file);
+
+    // ---- Run dictionary and reporting -------------------------------------------
+
+    // Sets `key` to true in the run dictionary; a null dictionary is left alone.
+    static void setRunFlag(platform::Dictionary* runDictionary, const QString& key);
+    // Whether `key` is true in the run dictionary (false without one).
+    static bool runFlag(const platform::Dictionary* runDictionary, const QString& key);
+    // The English text in the user's language (Qt's translations, context "Ferlo").
+    static QString localizedString(const char* english);
+
+    // A failure of `file`: localises title and description format, logs it
+    // through the run's event logger (none installed: a log line) and sets
+    // "Dirty" when the logger recorded it in the file's record. Always answers
+    // false, so that a kind can `return reportFileError(...)`. Without objects
+    // the file is the only one.
+    static bool reportFileError(const char* title, const char* descriptionFormat, const FilePtr& file,
+                                platform::Dictionary* runDictionary, const platform::Array& objects = {});
+    // A success event ("File Event") about `file` with these objects.
+    static void reportFileEvent(const char* title, const char* descriptionFormat, const platform::Array& objects,
+                                const FilePtr& file);
+    // A "File Event" about `file`, the file being the only object.
+    static void reportSingleFileEvent(const char* title, const char* descriptionFormat, const FilePtr& file);
+    // The destination folder is not reachable: its path (when it has one)
+    // joins "Unavailable Paths" and "Destination folder %@ is unavailable.
+    // Will try again later." is recorded on a file data of that path, under
+    // `title`. Answers false.
+    static bool reportUnavailableDestination(const ComVantorel_FerloFolder& destination, const char* title,
+                                             platform::Dictionary* runDictionary);
 
     // ---- Object -----------------------------------------------------------------
 

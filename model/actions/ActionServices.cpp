@@ -1,0 +1,418 @@
+// The services that several action kinds share: the destination check of
+// moves and copies, the complete move and copy with the comment, the import
+// time-out, and the reporting through the run's event logger.
+
+#include "model/actions/Action.h"
+
+#include "model/engine/EventLogger.h"
+#include "model/engine/RuleEngine.h"
+#include "model/files/Common.h"
+#include "model/files/FileData.h"
+#include "model/files/Folder.h"
+#include "model/files/String.h"
+
+#include "pemmet/Logging.h"
+#include "pemmet/PathHelpers.h"
+#include "pemmet/SystemInfo.h"
+#include "pemmet/ThreadSafeManager.h"
+
+#include "platform/core/FerloException.h"
+#include "platform/core/PreferenceDomain.h"
+#include "platform/files/ContentComparison.h"
+#include "platform/files/FileAnnotations.h"
+#include "platform/files/FileTransfer.h"
+#include "platform/files/NativePath.h"
+#include "platform/files/SafeRename.h"
+#include "platform/files/UniqueName.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QUrl>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using Action = ComVantorel_FerloAction;
+using FilePtr = Action::FilePtr;
+
+namespace {
+
+// How often a keep-both transfer takes another name after losing the one it
+// picked to someone else; each try needs a new item to appear in between.
+constexpr int maxNameRaces = 64;
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString parentPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+bool lstatPath(const QString& path, struct stat* status)
+{
+    return ::lstat(platform::NativePath::encode(path).constData(), status) == 0;
+}
+
+bool exists(const QString& path)
+{
+    struct stat status;
+    return lstatPath(path, &status);
+}
+
+// Whether both paths name one item, the last component not followed.
+bool isSameItem(const QString& first, const QString& second)
+{
+    struct stat a, b;
+    return lstatPath(first, &a) && lstatPath(second, &b) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool contentsEqual(const QString& first, const QString& second)
+{
+    platform::Error error;
+    const std::optional<bool> equal = platform::ContentComparison::contentsEqual(first, second, &error);
+    if (!equal)
+        PemmetLog(QStringLiteral("Could not compare %1 with %2: %3").arg(first, second, error.description));
+    return equal.value_or(false);
+}
+
+// The destination extended by the folder structure the option asks for.
+QString withFolderStructure(const QString& destination, const FilePtr& source, quint64 option)
+{
+    const QString directory = source->directoryPath();
+    switch (option) {
+    case Action::enclosingFolderName:
+        return joined(destination, lastComponent(directory));
+    case Action::pathBelowWatchedFolder: {
+        const std::optional<QString> below = pemmetPathFromAncestor(directory, source->watchedDirectoryPath());
+        return below && !below->isEmpty() ? joined(destination, *below) : destination;
+    }
+    case Action::fullEnclosingPath:
+        return directory == QLatin1String("/") ? destination : joined(destination, directory.mid(1));
+    default:
+        return destination;
+    }
+}
+
+bool makeFolders(const QString& path, platform::Error* error)
+{
+    struct stat status;
+    if (::stat(platform::NativePath::encode(path).constData(), &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            return true;
+        return platform::fail(error, platform::posixError(ENOTDIR, QStringLiteral("Creating folder %1").arg(path)));
+    }
+    if (QDir().mkpath(path))
+        return true;
+    return platform::fail(error, platform::posixError(errno ? errno : EACCES,
+                                                      QStringLiteral("Creating folder %1").arg(path)));
+}
+
+// The target folder is the items folder of a Trash directory of the user.
+bool isTrashItemsFolder(const QString& folder)
+{
+    if (lastComponent(folder) != QLatin1String("files"))
+        return false;
+    const auto info = ComVantorel_PemmetSystemInfo::sharedInstance();
+    for (const platform::TrashDirectory& trash : info->trash().trashDirectories(nullptr))
+        if (isSameItem(trash.filesPath(), folder))
+            return true;
+    return false;
+}
+
+enum class TransferKind { move, copy };
+
+// One try: answers where the item now is, or "" with *error.
+QString transferOnce(const QString& source, const QString& target, TransferKind kind, platform::Error* error)
+{
+    if (kind == TransferKind::move && isTrashItemsFolder(parentPath(target)))
+        return ComVantorel_PemmetSystemInfo::sharedInstance()->trash().moveToTrash(source, error);
+    const bool done = kind == TransferKind::move ? pemmetThreadSafeManager().pemmetMovePath(source, target, error)
+                                                 : pemmetThreadSafeManager().pemmetCopyPath(source, target, error);
+    return done ? target : QString();
+}
+
+// The comment to carry along; none when it cannot be read.
+QString commentOf(const FilePtr& file)
+{
+    try {
+        const auto comment = file->finderComment();
+        return comment ? comment->stringValue() : QString();
+    } catch (const platform::FerloException&) {
+        return QString();
+    }
+}
+
+// Puts the comment on the item the file data now stands for, unless it is
+// there already (a move keeps extended attributes; a rewrite would only
+// change the stored form of the text).
+void carryComment(const FilePtr& file, const QString& comment)
+{
+    if (comment.isEmpty())
+        return;
+    const QString path = file->path();
+    platform::Error error;
+    const std::optional<QString> present = platform::FileAnnotations::comment(path, &error);
+    if (present && present->normalized(QString::NormalizationForm_D) == comment) {
+        file->setFinderComment(comment);
+        return;
+    }
+    if (pemmetThreadSafeManager().pemmetSetFinderComment(comment, path, &error)) {
+        file->setFinderComment(comment);
+        return;
+    }
+    // The item is at its new place: that stands, and the user learns that
+    // the comment stayed behind.
+    PemmetLog(QStringLiteral("Could not set the comment of %1: %2").arg(path, error.description));
+    if (const auto logger = Action::eventLogger())
+        logger->logEvent(ComVantorel_FerloEventLogger::errorEvent, Action::localizedString("Comment not kept"),
+                         Action::localizedString("Could not set the comment of %@."), platform::Array{path},
+                         platform::Value(path));
+}
+
+bool completeTransfer(const FilePtr& file, QString* target, TransferKind kind, bool takeFreeName)
+{
+    const QString comment = commentOf(file);
+    const QString source = file->path();
+    platform::Error error;
+    QString placed;
+    for (int race = 0; placed.isEmpty(); ++race) {
+        placed = transferOnce(source, *target, kind, &error);
+        if (!placed.isEmpty())
+            break;
+        if (!takeFreeName || !platform::SafeRename::isTargetExisting(error) || race >= maxNameRaces)
+            break;
+        const QString folder = parentPath(*target);
+        const QString name = pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, lastComponent(*target), &error);
+        if (name.isEmpty())
+            break;
+        *target = joined(folder, name);
+    }
+    if (placed.isEmpty()) {
+        PemmetLog((kind == TransferKind::move ? QStringLiteral("Error moving file from %1 to %2: %3")
+                                              : QStringLiteral("Error copying file from %1 to %2: %3"))
+                      .arg(source, *target, error.description));
+        file->setLastError(error);
+        return false;
+    }
+    *target = placed;
+    file->setURL(QUrl::fromLocalFile(placed));
+    carryComment(file, comment);
+    return true;
+}
+
+} // namespace
+
+// ---- Destination check -------------------------------------------------------------
+
+int Action::_processMoveCopyOptions(const FilePtr& source, QString* destination, bool preventDupe,
+                                   quint64 replaceExisting, quint64 folderStructureOption, bool isTrash,
+                                   platform::Error* error)
+{
+    QString folder = *destination;
+    if (!isTrash)
+        folder = withFolderStructure(folder, source, folderStructureOption);
+    *destination = folder;
+    if (!makeFolders(folder, error))
+        return destinationNotCreated;
+    platform::Error sameError;
+    if (pemmetThreadSafeManager().pemmetIsSameFile(source->directoryPath(), folder, &sameError).value_or(false))
+        return destinationIsSource;
+
+    const QString name = lastComponent(source->path());
+    QString target = joined(folder, name);
+    *destination = target;
+    if (exists(target)) {
+        // The source itself under this name (a hard link, or a volume that
+        // ignores case): neither a duplicate to trash nor an item to replace.
+        if (isSameItem(source->path(), target))
+            return destinationIsSource;
+        bool unique = isTrash;
+        if (!isTrash) {
+            if (replaceExisting == skipExistingItem || (preventDupe && contentsEqual(source->path(), target)))
+                return destinationHoldsDuplicate;
+            if (replaceExisting == keepBothItems)
+                unique = true;
+            else if (replaceExisting == replaceExistingItem) {
+                if (!pemmetThreadSafeManager().pemmetRecyclePath(target, error)) {
+                    PemmetLog(QStringLiteral("Failed to recycle original at %1.").arg(target));
+                    return existingNotRecycled;
+                }
+                return destinationReady;
+            } else {
+                return destinationReady;
+            }
+        }
+        if (unique) {
+            const QString free = pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, name, error);
+            if (free.isEmpty())
+                return noUniqueName;
+            *destination = joined(folder, free);
+        }
+        return destinationReady;
+    }
+    if (preventDupe) {
+        const QStringList originals = ComVantorel_FerloRuleEngine::originalFilenamesForDupeFileName(name, ~quint32(0));
+        for (const QString& original : originals) {
+            const QString candidate = joined(folder, original);
+            if (original != name && exists(candidate) && contentsEqual(source->path(), candidate))
+                return destinationHoldsDuplicate;
+        }
+    }
+    return destinationReady;
+}
+
+// ---- Complete move and copy -------------------------------------------------------------
+
+bool Action::_completelyMoveFile(const FilePtr& file, const QString& target)
+{
+    QString placed = target;
+    return completeTransfer(file, &placed, TransferKind::move, false);
+}
+
+bool Action::_completelyCopyFile(const FilePtr& file, const QString& target)
+{
+    QString placed = target;
+    return completeTransfer(file, &placed, TransferKind::copy, false);
+}
+
+bool Action::_completelyMoveFileToFreeName(const FilePtr& file, QString* target)
+{
+    return completeTransfer(file, target, TransferKind::move, true);
+}
+
+bool Action::_completelyCopyFileToFreeName(const FilePtr& file, QString* target)
+{
+    return completeTransfer(file, target, TransferKind::copy, true);
+}
+
+bool Action::isUsableFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    if (name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+        return false;
+    return platform::NativePath::encode(name).size() <= 255;
+}
+
+// ---- Import time-out ------------------------------------------------------------------
+
+qint64 Action::importTimeoutForSize(quint64 bytes, const platform::Value& rate)
+{
+    constexpr double defaultRate = 80;
+    double perGigabyte = defaultRate;
+    if (rate.isNumber() && rate.toReal() >= 1)
+        perGigabyte = rate.toReal();
+    const qint64 seconds = std::max<qint64>(qint64(double(bytes) / 1e9 * perGigabyte), 60);
+    return seconds * 60;
+}
+
+qint64 Action::_importTimeoutForFile(const FilePtr& file)
+{
+    const platform::Value rate = ComVantorel_FerloCommon::preferences()->value(QStringLiteral("ImportTimeout"));
+    return importTimeoutForSize(file ? file->size() : 0, rate);
+}
+
+// ---- Run dictionary and reporting ----------------------------------------------------
+
+void Action::setRunFlag(platform::Dictionary* runDictionary, const QString& key)
+{
+    if (runDictionary)
+        runDictionary->setValue(key, true);
+}
+
+bool Action::runFlag(const platform::Dictionary* runDictionary, const QString& key)
+{
+    return runDictionary && runDictionary->value(key).toBool();
+}
+
+QString Action::localizedString(const char* english)
+{
+    return QCoreApplication::translate("Ferlo", english);
+}
+
+bool Action::reportFileError(const char* title, const char* descriptionFormat, const FilePtr& file,
+                             platform::Dictionary* runDictionary, const platform::Array& objects)
+{
+    const QString localTitle = localizedString(title);
+    const QString format = localizedString(descriptionFormat);
+    const platform::Array shown = objects.isEmpty() ? platform::Array{platform::Value(file)} : objects;
+    const auto logger = eventLogger();
+    if (!logger) {
+        PemmetLog(QStringLiteral("[Error] %1: %2")
+                      .arg(localTitle, ComVantorel_FerloEventLogger::_formatString(format, shown, true)));
+        return false;
+    }
+    if (logger->logFileErrorEventWithTitle(localTitle, format, file, shown))
+        setRunFlag(runDictionary, dirtyKey);
+    return false;
+}
+
+void Action::reportFileEvent(const char* title, const char* descriptionFormat, const platform::Array& objects,
+                             const FilePtr& file)
+{
+    const QString localTitle = localizedString(title);
+    const QString format = localizedString(descriptionFormat);
+    if (const auto logger = eventLogger())
+        logger->logEvent(ComVantorel_FerloEventLogger::fileEvent, localTitle, format, objects, platform::Value(file));
+    else
+        PemmetLog(QStringLiteral("[File Event] %1: %2")
+                      .arg(localTitle, ComVantorel_FerloEventLogger::_formatString(format, objects, true)));
+}
+
+void Action::reportSingleFileEvent(const char* title, const char* descriptionFormat, const FilePtr& file)
+{
+    reportFileEvent(title, descriptionFormat, platform::Array{platform::Value(file)}, file);
+}
+
+bool Action::reportUnavailableDestination(const ComVantorel_FerloFolder& destination, const char* title,
+                                          platform::Dictionary* runDictionary)
+{
+    const QString path = destination.path();
+    if (!path.isEmpty())
+        _addPathToUnavailablePaths(path, runDictionary);
+    // Recorded on the destination, not on the file that matched.
+    const FilePtr place = ComVantorel_FerloFileData::fileDataWithPath(path.isEmpty() ? QStringLiteral("/") : path);
+    return reportFileError(title, "Destination folder %@ is unavailable. Will try again later.", place, runDictionary,
+                           platform::Array{platform::Value(path)});
+}
+
+// ---- Kinds whose parameter is a destination folder -------------------------------------
+
+std::shared_ptr<ComVantorel_FerloFolder> Action::destinationFolder() const
+{
+    return parameter().as<ComVantorel_FerloFolder>();
+}
+
+bool Action::holdsFolder(const ComVantorel_FerloFolder& folder) const
+{
+    return destinationFolder().get() == &folder;
+}
+
+QString Action::destinationPathForSignature() const
+{
+    const auto folder = destinationFolder();
+    return folder ? folder->path() : QString();
+}
+
+bool Action::hasValidDestination() const
+{
+    const auto folder = destinationFolder();
+    return folder && folder->isValid();
+}
+
+std::shared_ptr<ComVantorel_FerloFolder> Action::resolvedFolder(const std::shared_ptr<ComVantorel_FerloFolder>& folder,
+                                                               const FilePtr& file)
+{
+    if (!folder || !file)
+        return nullptr;
+    return folder->isAbstractFolder() ? folder->concreteFolderForFile(*file) : folder;
+}

@@ -1,0 +1,129 @@
+#include "model/actions/FolderTransfer.h"
+
+#include "model/files/FileData.h"
+#include "model/files/Folder.h"
+#include "model/files/TrashFolder.h"
+
+#include "pemmet/ThreadSafeManager.h"
+
+using Action = ComVantorel_FerloAction;
+using Kind = ComVantorel_FerloFolderTransfer::Kind;
+
+namespace {
+
+// The event and error texts of one kind.
+struct Wording {
+    const char* failed;
+    const char* sameFolder;
+    const char* done;
+    const char* doneFormat;
+    const char* transferFailed;
+};
+
+const Wording& wordingOf(Kind kind)
+{
+    static const Wording move{"Move failed", "Could not move %@. Source and destination are the same.", "File moved",
+                              "%@ moved from folder %@ to folder %@.",
+                              "Could not move file %@ from folder %@ to folder %@."};
+    static const Wording copy{"Copy failed", "Could not copy file: %@. Source and destination are the same.",
+                              "File copied", "%@ copied from folder %@ to folder %@.",
+                              "Could not copy file %@ from folder %@ to folder %@"};
+    return kind == Kind::move ? move : copy;
+}
+
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// A duplicate was found: a move sends its source to the Trash, a copy does nothing.
+bool settleDuplicate(Kind kind, const Action::FilePtr& file, platform::Dictionary* runDictionary)
+{
+    if (kind == Kind::copy) {
+        Action::reportSingleFileEvent("File copied", "File %@ is a dupe of file at destination and is not being copied.",
+                                      file);
+        Action::setRunFlag(runDictionary, Action::stopKey);
+        return true;
+    }
+    platform::Error error;
+    if (!pemmetThreadSafeManager().pemmetRecyclePath(file->path(), &error))
+        return Action::reportFileError("Move failed", "Could not throw away source file %@.", file, runDictionary);
+    Action::reportSingleFileEvent("File moved", "File %@ is a dupe of file at destination. Moving to Trash.", file);
+    Action::setRunFlag(runDictionary, Action::stopKey);
+    return true;
+}
+
+} // namespace
+
+bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, const Action::FilePtr& file,
+                                              platform::Dictionary* runDictionary)
+{
+    const Wording& words = wordingOf(kind);
+    const platform::Dictionary options = action.options();
+    const quint64 replaceExisting = quint64(options.value(Action::replaceExistingKey).toInteger());
+    const bool throwAwayDupes = options.value(Action::throwAwayDupesKey).toBool();
+    const quint64 folderStructure = quint64(options.value(Action::keepFolderStructureKey).toInteger());
+    const QString sourcePath = file->path();
+    const QString sourceDirectory = parentOf(sourcePath);
+
+    const std::shared_ptr<ComVantorel_FerloFolder> chosen = action.destinationFolder();
+    if (!chosen)
+        return Action::reportFileError(words.failed, "Failed to create folder %@.", file, runDictionary,
+                                       platform::Array{QString()});
+    const bool isTrash = chosen->isEqual(*ComVantorel_FerloFolder::trashFolder());
+    if (!chosen->isAccessible())
+        return Action::reportUnavailableDestination(*chosen, words.failed, runDictionary);
+    const std::shared_ptr<ComVantorel_FerloFolder> folder = Action::resolvedFolder(chosen, file);
+    if (!folder || folder->path().isEmpty())
+        return Action::reportUnavailableDestination(*chosen, words.failed, runDictionary);
+
+    QString target = folder->path();
+    platform::Error error;
+    switch (Action::_processMoveCopyOptions(file, &target, throwAwayDupes, replaceExisting, folderStructure, isTrash,
+                                            &error)) {
+    case Action::destinationReady:
+        break;
+    case Action::destinationNotCreated:
+        return Action::reportFileError(words.failed, "Failed to create folder %@.", file, runDictionary,
+                                       platform::Array{target});
+    case Action::destinationIsSource:
+        return Action::reportFileError(words.failed, words.sameFolder, file, runDictionary);
+    case Action::destinationHoldsDuplicate:
+        return settleDuplicate(kind, file, runDictionary);
+    case Action::existingNotRecycled:
+        return Action::reportFileError(words.failed, "Could not throw away existing file/folder at destination %@.",
+                                       file, runDictionary, platform::Array{target});
+    default:
+        return Action::reportFileError(words.failed, "Could not generate unique name at destination %@.", file,
+                                       runDictionary, platform::Array{parentOf(target)});
+    }
+
+    // Keep both (and the Trash): a name taken meanwhile only means another name.
+    const bool freeName = isTrash || replaceExisting == Action::keepBothItems;
+    if (kind == Kind::copy)
+        file->savePath();
+    bool done = false;
+    if (kind == Kind::move)
+        done = freeName ? Action::_completelyMoveFileToFreeName(file, &target) : Action::_completelyMoveFile(file, target);
+    else
+        done = freeName ? Action::_completelyCopyFileToFreeName(file, &target) : Action::_completelyCopyFile(file, target);
+    if (!done)
+        return Action::reportFileError(words.failed, words.transferFailed, file, runDictionary,
+                                       platform::Array{sourcePath.mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1),
+                                                       sourceDirectory, target});
+
+    Action::reportFileEvent(words.done, words.doneFormat,
+                            platform::Array{file->path().mid(file->path().lastIndexOf(QLatin1Char('/')) + 1),
+                                            sourceDirectory, platform::Value(platform::ObjectPtr(folder))},
+                            file);
+    Action::setRunFlag(runDictionary, Action::trackOutputFileKey);
+    Action::setRunFlag(runDictionary, kind == Kind::move ? Action::fileChangedKey : Action::dirtyKey);
+    return true;
+}
+
+void ComVantorel_FerloFolderTransfer::upgradeLegacyOption(Action& action)
+{
+    if (action.option() && action.options().value(Action::throwAwayDupesKey).isNull())
+        action.options().setValue(Action::throwAwayDupesKey, true);
+}

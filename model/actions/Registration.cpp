@@ -1,0 +1,18 @@
+#include "model/actions/Registration.h"
+
+#include "model/actions/Action.h"
+#include "model/actions/CopyAction.h"
+#include "model/actions/MoveAction.h"
+
+#include <mutex>
+
+void ferloRegisterActionClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ComVantorel_FerloAction::registerClasses();
+        // Each kind registers its classes and its name (registerKind()).
+        ComVantorel_FerloMoveAction::registerKind();
+        ComVantorel_FerloCopyAction::registerKind();
+    });
+}

@@ -1,0 +1,303 @@
+#include "tests/model/actions/ActionFixture.h"
+
+#include "model/actions/CopyAction.h"
+#include "model/actions/MoveAction.h"
+#include "model/files/TrashFolder.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/files/FileAnnotations.h"
+
+#include <fcntl.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace actiontest;
+using Action = ComVantorel_FerloAction;
+using platform::Dictionary;
+
+namespace {
+
+// One conflict case of move or copy. The source is "w/a/b/<source>" holding
+// "new", below the watched folder "w". Paths starting "out" lie on the
+// destination's file system (another one in the AcrossFileSystems run);
+// "{root}" stands for the temporary root without its leading "/". A `before`
+// entry with the contents "<hardlink>" is a hard link of the source.
+struct TransferCase {
+    const char* name;
+    const char* kind;
+    const char* source;
+    QList<std::pair<const char*, const char*>> before;
+    Dictionary options;
+    const char* destination; // a folder, or "trash"
+    bool result;
+    const char* after;       // listing() of everything but Trash folders
+    int trashed;
+    const char* flags;       // the run dictionary's true keys, sorted
+    const char* error;       // the file's last error message
+};
+
+const Dictionary keepBoth{};
+const Dictionary replace{{Action::replaceExistingKey, 1}};
+const Dictionary skip{{Action::replaceExistingKey, 2}};
+const Dictionary dupes{{Action::throwAwayDupesKey, true}};
+Dictionary structure(int option) { return {{Action::keepFolderStructureKey, option}}; }
+
+const char* const moved = "File Changed,Track Output File";
+const char* const copied = "Dirty,Track Output File";
+const char* const source = "w/a/b/report.txt=new";
+
+const QList<TransferCase>& cases()
+{
+    static const QList<TransferCase> all{
+        {"MoveIntoEmptyFolder", "move", "report.txt", {}, keepBoth, "out", true, "out/report.txt=new", 0, moved, ""},
+        {"MoveKeepsBothUnderAFreeName", "move", "report.txt", {{"out/report.txt", "old"}}, keepBoth, "out", true,
+         "out/report 2.txt=new; out/report.txt=old", 0, moved, ""},
+        {"MoveReplacesTrashingTheOldItem", "move", "report.txt", {{"out/report.txt", "old"}}, replace, "out", true,
+         "out/report.txt=new", 1, moved, ""},
+        {"MoveSkipsATakenNameTrashingTheSource", "move", "report.txt", {{"out/report.txt", "old"}}, skip, "out", true,
+         "out/report.txt=old", 1, "Stop", ""},
+        {"MoveThrowsAnEqualDuplicateAway", "move", "report.txt", {{"out/report.txt", "new"}}, dupes, "out", true,
+         "out/report.txt=new", 1, "Stop", ""},
+        {"MoveKeepsADifferentItemOfTheSameName", "move", "report.txt", {{"out/report.txt", "old"}}, dupes, "out", true,
+         "out/report 2.txt=new; out/report.txt=old", 0, moved, ""},
+        {"MoveFindsTheOriginalOfADuplicateName", "move", "report (1).txt", {{"out/report.txt", "new"}}, dupes, "out",
+         true, "out/report.txt=new", 1, "Stop", ""},
+        {"MoveKeepsTheEnclosingFolder", "move", "report.txt", {}, structure(1), "out", true, "out/b/report.txt=new", 0,
+         moved, ""},
+        {"MoveKeepsThePathBelowTheWatchedFolder", "move", "report.txt", {}, structure(2), "out", true,
+         "out/a/b/report.txt=new", 0, moved, ""},
+        {"MoveKeepsTheWholePath", "move", "report.txt", {}, structure(3), "out", true,
+         "out/{root}/w/a/b/report.txt=new", 0, moved, ""},
+        {"MoveIntoItsOwnFolderIsRefused", "move", "report.txt", {}, keepBoth, "w/a/b", false, source, 0, "Dirty",
+         "Could not move report.txt. Source and destination are the same."},
+        {"MoveIntoItsOwnFolderWithItsStructureGoesOneLevelDown", "move", "report.txt", {}, structure(1), "w/a/b", true,
+         "w/a/b/b/report.txt=new", 0, moved, ""},
+        {"MoveNeverTrashesTheSourceReachedUnderAnotherName", "move", "report.txt", {{"out/report.txt", "<hardlink>"}},
+         replace, "out", false, "out/report.txt=new; w/a/b/report.txt=new", 0, "Dirty",
+         "Could not move report.txt. Source and destination are the same."},
+        {"MoveIntoAFolderThatIsAFileFails", "move", "report.txt", {{"out/b", "plain"}}, structure(1), "out", false,
+         "out/b=plain; w/a/b/report.txt=new", 0, "Dirty", "Failed to create folder b."},
+        {"MoveToTheTrashIsATrashing", "move", "report.txt", {}, keepBoth, "trash", true, "", 1, moved, ""},
+        {"CopyIntoEmptyFolder", "copy", "report.txt", {}, keepBoth, "out", true,
+         "out/report.txt=new; w/a/b/report.txt=new", 0, copied, ""},
+        {"CopyKeepsBothUnderAFreeName", "copy", "report.txt", {{"out/report.txt", "old"}}, keepBoth, "out", true,
+         "out/report 2.txt=new; out/report.txt=old; w/a/b/report.txt=new", 0, copied, ""},
+        {"CopyReplacesTrashingTheOldItem", "copy", "report.txt", {{"out/report.txt", "old"}}, replace, "out", true,
+         "out/report.txt=new; w/a/b/report.txt=new", 1, copied, ""},
+        {"CopySkipsATakenName", "copy", "report.txt", {{"out/report.txt", "old"}}, skip, "out", true,
+         "out/report.txt=old; w/a/b/report.txt=new", 0, "Stop", ""},
+        {"CopyLeavesAnEqualDuplicateAlone", "copy", "report.txt", {{"out/report.txt", "new"}}, dupes, "out", true,
+         "out/report.txt=new; w/a/b/report.txt=new", 0, "Stop", ""},
+        {"CopyKeepsTheEnclosingFolder", "copy", "report.txt", {}, structure(1), "out", true,
+         "out/b/report.txt=new; w/a/b/report.txt=new", 0, copied, ""},
+        {"CopyIntoItsOwnFolderIsRefused", "copy", "report.txt", {}, keepBoth, "w/a/b", false, source, 0, "Dirty",
+         "Could not copy file: report.txt. Source and destination are the same."},
+    };
+    return all;
+}
+
+QString trueKeys(const Dictionary& run)
+{
+    QStringList keys;
+    for (const auto& [key, value] : run)
+        if (value.isBool() && value.toBool())
+            keys << key;
+    keys.sort();
+    return keys.join(QLatin1Char(','));
+}
+
+enum class Place { sameFileSystem, acrossFileSystems };
+
+class MoveCopyActionTest : public ActionFixture, public ::testing::WithParamInterface<Place> {
+protected:
+    void SetUp() override
+    {
+        ActionFixture::SetUp();
+        if (GetParam() == Place::acrossFileSystems) {
+            mount_ = std::make_unique<ferlotest::ScopedMount>(ferlotest::ScopedMount::tmpfs(path(QStringLiteral("other"))));
+            if (!mount_->isMounted())
+                GTEST_SKIP() << "No second file system: " << mount_->why().toStdString();
+        }
+    }
+    void TearDown() override
+    {
+        mount_.reset();
+        ActionFixture::TearDown();
+    }
+
+    bool across() const { return GetParam() == Place::acrossFileSystems; }
+    // "out..." on the destination's file system.
+    QString placed(const QString& relative) const
+    {
+        return across() && relative.startsWith(QLatin1String("out")) ? QStringLiteral("other/") + relative : relative;
+    }
+    QString everything() const { return listing(root_.path()).replace(QStringLiteral("other/"), QString()); }
+
+    std::unique_ptr<ferlotest::ScopedMount> mount_;
+};
+
+} // namespace
+
+TEST_P(MoveCopyActionTest, EachModeAndConflict)
+{
+    for (const TransferCase& c : cases()) {
+        SCOPED_TRACE(c.name);
+        if (across() && c.before.size() == 1 && QByteArray(c.before.first().second) == "<hardlink>")
+            continue; // a hard link cannot reach another file system
+        QDir(path(QStringLiteral("w"))).removeRecursively();
+        QDir(path(placed(QStringLiteral("out")))).removeRecursively();
+        const int trashedBefore = trashed(root_.path());
+
+        const QString file = write(QStringLiteral("w/a/b/") + QString::fromUtf8(c.source), "new");
+        for (const auto& [relative, contents] : c.before) {
+            const QString where = path(placed(QString::fromUtf8(relative)));
+            if (QByteArray(contents) == "<hardlink>") {
+                QDir().mkpath(QFileInfo(where).path());
+                ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(where).constData()), 0);
+            } else {
+                write(placed(QString::fromUtf8(relative)), contents);
+            }
+        }
+        const QString destination = QByteArray(c.destination) == "trash"
+            ? QString()
+            : path(placed(QString::fromUtf8(c.destination)));
+        QDir().mkpath(path(QStringLiteral("w/a/b")));
+        if (!destination.isEmpty())
+            QDir().mkpath(destination);
+        const ComVantorel_FerloFolder::Ptr folder = destination.isEmpty()
+            ? ComVantorel_FerloFolder::trashFolder()
+            : ComVantorel_FerloFolder::folderWithPath(destination);
+        ASSERT_TRUE(folder);
+
+        std::shared_ptr<Action> action;
+        if (QByteArray(c.kind) == "move")
+            action = std::make_shared<ComVantorel_FerloMoveAction>();
+        else
+            action = std::make_shared<ComVantorel_FerloCopyAction>();
+        action->setParameter(platform::Value(folder));
+        for (const auto& [key, value] : c.options)
+            action->options().setValue(key, value);
+
+        const FilePtr data = fileData(file, path(QStringLiteral("w")));
+        Dictionary run;
+        EXPECT_EQ(action->executeWithObject(data, &run), c.result);
+        QString expected = QString::fromUtf8(c.after);
+        expected.replace(QStringLiteral("{root}"), root_.path().mid(1));
+        EXPECT_EQ(everything(), expected);
+        EXPECT_EQ(trashed(root_.path()) - trashedBefore, c.trashed);
+        EXPECT_EQ(trueKeys(run), QString::fromUtf8(c.flags));
+        EXPECT_EQ(lastErrorMessage(data), QString::fromUtf8(c.error));
+        if (c.result && QByteArray(c.flags).contains("Track")) {
+            EXPECT_TRUE(QFileInfo::exists(data->path())) << "the file data follows the item";
+        }
+    }
+}
+
+TEST_P(MoveCopyActionTest, AMovedItemKeepsItsAttributesTimesAndComment)
+{
+    const QString file = write(QStringLiteral("w/notes.txt"), "text");
+    ASSERT_TRUE(platform::FileAnnotations::setComment(file, QStringLiteral("from the scanner"), nullptr));
+    ASSERT_TRUE(platform::FileAnnotations::setTags(file, {QStringLiteral("Red"), QStringLiteral("Work")}, nullptr));
+    const struct timespec times[2] = {{1000000000, 0}, {1200000000, 500}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    const QString out = path(placed(QStringLiteral("out")));
+    QDir().mkpath(out);
+
+    auto move = std::make_shared<ComVantorel_FerloMoveAction>();
+    move->setParameter(platform::Value(ComVantorel_FerloFolder::folderWithPath(out)));
+    const FilePtr data = fileData(file, path(QStringLiteral("w")));
+    ASSERT_TRUE(move->executeWithObject(data, nullptr));
+
+    const QString target = out + QStringLiteral("/notes.txt");
+    EXPECT_EQ(data->path(), target);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(read(target), QByteArray("text"));
+    EXPECT_EQ(platform::FileAnnotations::comment(target, nullptr).value_or(QString()), QStringLiteral("from the scanner"));
+    EXPECT_EQ(platform::FileAnnotations::tags(target, nullptr).value_or(QStringList()),
+              (QStringList{QStringLiteral("Red"), QStringLiteral("Work")}));
+    struct stat status;
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
+    EXPECT_EQ(status.st_mtim.tv_sec, 1200000000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, MoveCopyActionTest,
+                         ::testing::Values(Place::sameFileSystem, Place::acrossFileSystems),
+                         [](const auto& info) {
+                             return info.param == Place::sameFileSystem ? "SameFileSystem" : "AcrossFileSystems";
+                         });
+
+class MoveCopyFailuresTest : public ActionFixture {};
+
+// The item moved; only its comment could not follow (a link carries no
+// user attributes): the move stands and is reported as one.
+TEST_F(MoveCopyFailuresTest, AMoveWhoseCommentCannotBeWrittenStillReportsTheMove)
+{
+    write(QStringLiteral("w/target.txt"), "t");
+    const QString link = path(QStringLiteral("w/shortcut"));
+    ASSERT_EQ(::symlink("target.txt", QFile::encodeName(link).constData()), 0);
+    const QString out = path(QStringLiteral("out"));
+    QDir().mkpath(out);
+    auto move = std::make_shared<ComVantorel_FerloMoveAction>();
+    move->setParameter(platform::Value(ComVantorel_FerloFolder::folderWithPath(out)));
+    const FilePtr data = fileData(link, path(QStringLiteral("w")));
+    data->setFinderComment(QStringLiteral("keep me"));
+
+    Dictionary run;
+    EXPECT_TRUE(move->executeWithObject(data, &run));
+    EXPECT_EQ(trueKeys(run), QString::fromUtf8(moved));
+    EXPECT_EQ(data->path(), out + QStringLiteral("/shortcut"));
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/shortcut")).isSymLink());
+    EXPECT_EQ(lastErrorMessage(data), QString());
+}
+
+TEST_F(MoveCopyFailuresTest, AnUnreachableDestinationIsRetriedLater)
+{
+    const QString file = write(QStringLiteral("w/a.txt"), "a");
+    const QString gone = path(QStringLiteral("usb/Invoices"));
+    QDir().mkpath(gone);
+    const auto folder = ComVantorel_FerloFolder::folderWithPath(gone);
+    ASSERT_TRUE(folder);
+    QDir(path(QStringLiteral("usb"))).removeRecursively();
+    for (const char* kind : {"move", "copy"}) {
+        std::shared_ptr<Action> action;
+        if (QByteArray(kind) == "move")
+            action = std::make_shared<ComVantorel_FerloMoveAction>();
+        else
+            action = std::make_shared<ComVantorel_FerloCopyAction>();
+        action->setParameter(platform::Value(folder));
+        Dictionary run;
+        EXPECT_FALSE(action->executeWithObject(fileData(file, path(QStringLiteral("w"))), &run));
+        EXPECT_EQ(run.value(Action::unavailablePathsKey).description(), QStringLiteral("(%1)").arg(gone));
+        EXPECT_TRUE(QFileInfo::exists(file));
+    }
+}
+
+TEST_F(MoveCopyFailuresTest, TrashingANameTheTrashHoldsAlreadyKeepsBoth)
+{
+    auto move = std::make_shared<ComVantorel_FerloMoveAction>();
+    move->setParameter(platform::Value(ComVantorel_FerloFolder::trashFolder()));
+    for (const char* contents : {"first", "second"}) {
+        const FilePtr data = fileData(write(QStringLiteral("w/memo.txt"), contents), path(QStringLiteral("w")));
+        Dictionary run;
+        EXPECT_TRUE(move->executeWithObject(data, &run));
+        EXPECT_TRUE(run.value(Action::stopKey).isNull()) << "never a duplicate in the Trash";
+    }
+    EXPECT_EQ(trashed(root_.path()), 2);
+    const QString files = path(QStringLiteral("home/.local/share/Trash/files"));
+    EXPECT_EQ(read(files + QStringLiteral("/memo.txt")), QByteArray("first"));
+    EXPECT_EQ(read(files + QStringLiteral("/memo 2.txt")), QByteArray("second"));
+}
+
+TEST_F(MoveCopyFailuresTest, TheKindsAreRegisteredUnderTheirNamesAndOlderClassNames)
+{
+    ASSERT_TRUE(Action::actionClassWithName(QStringLiteral("move")));
+    EXPECT_EQ(Action::actionClassWithName(QStringLiteral("move"))->className, QStringLiteral("ComVantorel_FerloMoveAction"));
+    EXPECT_EQ(Action::actionClassWithName(QStringLiteral("copy"))->make()->className(),
+              QStringLiteral("ComVantorel_FerloCopyAction"));
+    EXPECT_EQ(platform::ClassRegistry::resolve(QStringLiteral("FerloMoveAction")), QStringLiteral("ComVantorel_FerloMoveAction"));
+    auto move = std::make_shared<ComVantorel_FerloMoveAction>();
+    move->setParameter(platform::Value(ComVantorel_FerloFolder::trashFolder()));
+    EXPECT_TRUE(move->usesFolder(*ComVantorel_FerloFolder::trashFolder()));
+    EXPECT_TRUE(move->precludesContinuation());
+    EXPECT_FALSE(std::make_shared<ComVantorel_FerloCopyAction>()->precludesContinuation());
+}
