@@ -3,6 +3,7 @@
 #include "model/actions/Action.h"
 #include "model/actions/CopyAction.h"
 #include "model/actions/MoveAction.h"
+#include "model/actions/UploadAction.h"
 
 #include <mutex>
 
@@ -14,5 +15,6 @@ void ferloRegisterActionClasses()
         // Each kind registers its classes and its name (registerKind()).
         ComVantorel_FerloMoveAction::registerKind();
         ComVantorel_FerloCopyAction::registerKind();
+        ComVantorel_FerloUploadAction::registerKind();
     });
 }

@@ -76,6 +76,13 @@ size_t readFileCallback(char* buffer, size_t size, size_t count, void* descripto
     return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
 }
 
+// Authentication may make curl send the body again from the start.
+int seekFileCallback(void* descriptor, curl_off_t offset, int origin)
+{
+    return ::lseek(*static_cast<int*>(descriptor), off_t(offset), origin) < 0 ? CURL_SEEKFUNC_CANTSEEK
+                                                                               : CURL_SEEKFUNC_OK;
+}
+
 } // namespace
 
 struct CurlTransfer::State {
@@ -212,6 +219,8 @@ bool CurlTransfer::setUploadFile(const QString& localPath, Error* error)
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, readFileCallback);
     curl_easy_setopt(h, CURLOPT_READDATA, &state_->fileDescriptor);
+    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, seekFileCallback);
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, &state_->fileDescriptor);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(info.st_size));
     return true;
 }

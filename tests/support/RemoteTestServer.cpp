@@ -69,7 +69,7 @@ QString RemoteTestServer::nameOf(Kind kind)
     return schemeOf(kind);
 }
 
-RemoteTestServer::RemoteTestServer(Kind kind) : kind_(kind)
+RemoteTestServer::RemoteTestServer(Kind kind, const QString& ftpPermissions) : kind_(kind)
 {
     QDir(dir_.path()).mkpath(QStringLiteral("root"));
     const bool ftpFamily = kind == Kind::ftp || kind == Kind::ftpsImplicit || kind == Kind::ftpsExplicit;
@@ -96,6 +96,8 @@ RemoteTestServer::RemoteTestServer(Kind kind) : kind_(kind)
                                                           : QStringLiteral("explicit");
         arguments << QStringLiteral(FERLO_TEST_SUPPORT_DIR "/ftp_server.py") << mode << QString::number(port_) << root()
                   << user() << password() << certificatePath() << dir_.filePath(QStringLiteral("key.pem"));
+        if (!ftpPermissions.isEmpty())
+            arguments << ftpPermissions;
     } else {
         arguments << QStringLiteral("serve") << (kind == Kind::sftp ? QStringLiteral("sftp") : QStringLiteral("webdav"))
                   << root() << QStringLiteral("--addr") << address << QStringLiteral("--user") << user()

@@ -19,7 +19,9 @@ class RemoteTestServer {
 public:
     enum class Kind { ftp, ftpsImplicit, ftpsExplicit, sftp, webdav, webdavSecure };
 
-    explicit RemoteTestServer(Kind kind);
+    // `ftpPermissions`: what the FTP user may do, in pyftpdlib's letters
+    // ("elradfmwMT", everything, when empty); other servers allow everything.
+    explicit RemoteTestServer(Kind kind, const QString& ftpPermissions = QString());
     ~RemoteTestServer();
 
     // Empty when the server runs; else why not (a missing program: the test skips).

@@ -1,7 +1,8 @@
 # An FTP server for the tests, on 127.0.0.1: plain FTP, FTP with explicit
 # TLS (AUTH TLS) or FTP with implicit TLS (TLS from the first byte).
 # Arguments: mode (ftp, explicit, implicit), port, served folder, user,
-# password, certificate file, key file.
+# password, certificate file, key file and, optionally, the user's
+# permissions (pyftpdlib's letters; all of them by default).
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -10,8 +11,9 @@ from pyftpdlib.servers import FTPServer
 from OpenSSL import SSL
 
 mode, port, root, user, password, certificate, key = sys.argv[1:8]
+permissions = sys.argv[8] if len(sys.argv) > 8 else "elradfmwMT"
 authorizer = DummyAuthorizer()
-authorizer.add_user(user, password, root, perm="elradfmwMT")
+authorizer.add_user(user, password, root, perm=permissions)
 
 if mode == "ftp":
     handler = FTPHandler
