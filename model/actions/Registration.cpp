@@ -3,6 +3,9 @@
 #include "model/actions/Action.h"
 #include "model/actions/CopyAction.h"
 #include "model/actions/MoveAction.h"
+#include "model/actions/AutomatorAction.h"
+#include "model/actions/OSAScriptAction.h"
+#include "model/actions/ShellScriptAction.h"
 #include "model/actions/UploadAction.h"
 
 #include <mutex>
@@ -15,6 +18,9 @@ void ferloRegisterActionClasses()
         // Each kind registers its classes and its name (registerKind()).
         ComVantorel_FerloMoveAction::registerKind();
         ComVantorel_FerloCopyAction::registerKind();
+        ComVantorel_FerloOSAScriptAction::registerKind();
+        ComVantorel_FerloAutomatorAction::registerKind();
+        ComVantorel_FerloShellScriptAction::registerKind();
         ComVantorel_FerloUploadAction::registerKind();
     });
 }
