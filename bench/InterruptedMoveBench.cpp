@@ -17,6 +17,8 @@
 #include "platform/files/TrashInfo.h"
 #include "platform/files/TreeCopier.h"
 
+#include "bench/KillLoop.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -35,6 +37,9 @@
 using namespace platform;
 
 namespace {
+
+using ferlobench::runKilledAfter;
+using ferlobench::timedUs;
 
 constexpr int itemCount = 8;
 constexpr qsizetype itemSize = 3 * 1024 * 1024;
@@ -137,32 +142,6 @@ void trashAll(const QString& folder, const Trash& trash)
         Error error;
         trash.moveToTrash(folder + QLatin1Char('/') + name, &error);
     }
-}
-
-// Runs `work` in a child process and kills it after `delayUs` (or lets it end
-// when it is quicker); answers whether the kill hit a running process.
-template <typename Work>
-bool runKilledAfter(qint64 delayUs, Work work)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        work();
-        ::_exit(0);
-    }
-    ::usleep(useconds_t(delayUs));
-    ::kill(child, SIGKILL); // a child that ended already keeps its exit status
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status);
-}
-
-template <typename Work>
-qint64 timedUs(Work work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1000;
 }
 
 // A folder on disk and one in memory, with the operation journal on disk.

@@ -5,6 +5,7 @@
 #include "worker/VirtualTime.h"
 #include "worker/WorkerRun.h"
 
+#include "model/actions/Registration.h"
 #include "model/engine/HelperInterfaces.h"
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
@@ -60,6 +61,7 @@ int ComVantorel_FerloWorkerMain::run(int argc, char** argv)
     pemmetRegisterClasses();
     ferloRegisterFileModelClasses();
     ComVantorel_FerloRuleSet::registerClasses();
+    ferloRegisterActionClasses();
 
     ComVantorel_FerloCommon::initializeLogging();
     PemmetLog(QStringLiteral("Running worker (v%1) for folder with identifier: %2.")

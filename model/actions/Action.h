@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
@@ -90,6 +91,22 @@ public:
     // Registers the base class (and the alias "FerloAction") with
     // platform::ClassRegistry; calling it again changes nothing.
     static void registerClasses();
+
+    // What a kind's registerKind() does: registers class K (derived from this
+    // class) with platform::ClassRegistry, the names older rule files used
+    // for it as aliases, and K under `name` in the list of kinds; once per
+    // kind, later calls change nothing.
+    template <typename K>
+    static void registerKindClass(const QString& name, const QStringList& olderClassNames = {})
+    {
+        static std::once_flag once;
+        std::call_once(once, [&] {
+            platform::ClassRegistry::add<K>({archivedClassName()});
+            for (const QString& older : olderClassNames)
+                platform::ClassRegistry::registerAlias(older, K::archivedClassName());
+            registerActionClass(name, K::archivedClassName(), [] { return std::make_shared<K>(); });
+        });
+    }
 
     // A new action: no parameter, the legacy flag off, empty options.
     ComVantorel_FerloAction();

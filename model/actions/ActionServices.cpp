@@ -3,6 +3,7 @@
 // time-out, and the reporting through the run's event logger.
 
 #include "model/actions/Action.h"
+#include "model/actions/ActionPaths.h"
 
 #include "model/engine/EventLogger.h"
 #include "model/engine/RuleEngine.h"
@@ -37,43 +38,11 @@ using FilePtr = Action::FilePtr;
 
 namespace {
 
+using Paths = ComVantorel_FerloActionPaths;
+
 // How often a keep-both transfer takes another name after losing the one it
 // picked to someone else; each try needs a new item to appear in between.
 constexpr int maxNameRaces = 64;
-
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString parentPath(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QString joined(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-bool lstatPath(const QString& path, struct stat* status)
-{
-    return ::lstat(platform::NativePath::encode(path).constData(), status) == 0;
-}
-
-bool exists(const QString& path)
-{
-    struct stat status;
-    return lstatPath(path, &status);
-}
-
-// Whether both paths name one item, the last component not followed.
-bool isSameItem(const QString& first, const QString& second)
-{
-    struct stat a, b;
-    return lstatPath(first, &a) && lstatPath(second, &b) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 bool contentsEqual(const QString& first, const QString& second)
 {
@@ -90,13 +59,13 @@ QString withFolderStructure(const QString& destination, const FilePtr& source, q
     const QString directory = source->directoryPath();
     switch (option) {
     case Action::enclosingFolderName:
-        return joined(destination, lastComponent(directory));
+        return Paths::joined(destination, Paths::lastComponent(directory));
     case Action::pathBelowWatchedFolder: {
         const std::optional<QString> below = pemmetPathFromAncestor(directory, source->watchedDirectoryPath());
-        return below && !below->isEmpty() ? joined(destination, *below) : destination;
+        return below && !below->isEmpty() ? Paths::joined(destination, *below) : destination;
     }
     case Action::fullEnclosingPath:
-        return directory == QLatin1String("/") ? destination : joined(destination, directory.mid(1));
+        return directory == QLatin1String("/") ? destination : Paths::joined(destination, directory.mid(1));
     default:
         return destination;
     }
@@ -119,11 +88,11 @@ bool makeFolders(const QString& path, platform::Error* error)
 // The target folder is the items folder of a Trash directory of the user.
 bool isTrashItemsFolder(const QString& folder)
 {
-    if (lastComponent(folder) != QLatin1String("files"))
+    if (Paths::lastComponent(folder) != QLatin1String("files"))
         return false;
     const auto info = ComVantorel_PemmetSystemInfo::sharedInstance();
     for (const platform::TrashDirectory& trash : info->trash().trashDirectories(nullptr))
-        if (isSameItem(trash.filesPath(), folder))
+        if (Paths::isSameItem(trash.filesPath(), folder))
             return true;
     return false;
 }
@@ -133,7 +102,7 @@ enum class TransferKind { move, copy };
 // One try: answers where the item now is, or "" with *error.
 QString transferOnce(const QString& source, const QString& target, TransferKind kind, platform::Error* error)
 {
-    if (kind == TransferKind::move && isTrashItemsFolder(parentPath(target)))
+    if (kind == TransferKind::move && isTrashItemsFolder(Paths::parentPath(target)))
         return ComVantorel_PemmetSystemInfo::sharedInstance()->trash().moveToTrash(source, error);
     const bool done = kind == TransferKind::move ? pemmetThreadSafeManager().pemmetMovePath(source, target, error)
                                                  : pemmetThreadSafeManager().pemmetCopyPath(source, target, error);
@@ -190,11 +159,11 @@ bool completeTransfer(const FilePtr& file, QString* target, TransferKind kind, b
             break;
         if (!takeFreeName || !platform::SafeRename::isTargetExisting(error) || race >= maxNameRaces)
             break;
-        const QString folder = parentPath(*target);
-        const QString name = pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, lastComponent(*target), &error);
+        const QString folder = Paths::parentPath(*target);
+        const QString name = pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, Paths::lastComponent(*target), &error);
         if (name.isEmpty())
             break;
-        *target = joined(folder, name);
+        *target = Paths::joined(folder, name);
     }
     if (placed.isEmpty()) {
         PemmetLog((kind == TransferKind::move ? QStringLiteral("Error moving file from %1 to %2: %3")
@@ -227,13 +196,13 @@ int Action::_processMoveCopyOptions(const FilePtr& source, QString* destination,
     if (pemmetThreadSafeManager().pemmetIsSameFile(source->directoryPath(), folder, &sameError).value_or(false))
         return destinationIsSource;
 
-    const QString name = lastComponent(source->path());
-    QString target = joined(folder, name);
+    const QString name = Paths::lastComponent(source->path());
+    QString target = Paths::joined(folder, name);
     *destination = target;
-    if (exists(target)) {
+    if (Paths::exists(target)) {
         // The source itself under this name (a hard link, or a volume that
         // ignores case): neither a duplicate to trash nor an item to replace.
-        if (isSameItem(source->path(), target))
+        if (Paths::isSameItem(source->path(), target))
             return destinationIsSource;
         bool unique = isTrash;
         if (!isTrash) {
@@ -255,15 +224,15 @@ int Action::_processMoveCopyOptions(const FilePtr& source, QString* destination,
             const QString free = pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, name, error);
             if (free.isEmpty())
                 return noUniqueName;
-            *destination = joined(folder, free);
+            *destination = Paths::joined(folder, free);
         }
         return destinationReady;
     }
     if (preventDupe) {
         const QStringList originals = ComVantorel_FerloRuleEngine::originalFilenamesForDupeFileName(name, ~quint32(0));
         for (const QString& original : originals) {
-            const QString candidate = joined(folder, original);
-            if (original != name && exists(candidate) && contentsEqual(source->path(), candidate))
+            const QString candidate = Paths::joined(folder, original);
+            if (original != name && Paths::exists(candidate) && contentsEqual(source->path(), candidate))
                 return destinationHoldsDuplicate;
         }
     }

@@ -5,9 +5,7 @@
 
 #include "pemmet/Logging.h"
 
-#include "platform/core/ClassRegistry.h"
 
-#include <mutex>
 
 namespace {
 const QString unavailable = QStringLiteral("Automator is not available on Linux.");
@@ -15,12 +13,7 @@ const QString unavailable = QStringLiteral("Automator is not available on Linux.
 
 void ComVantorel_FerloAutomatorAction::registerKind()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ClassRegistry::add<ComVantorel_FerloAutomatorAction>({ComVantorel_FerloAction::archivedClassName()});
-        registerActionClass(QStringLiteral("automator"), archivedClassName(),
-                            [] { return std::make_shared<ComVantorel_FerloAutomatorAction>(); });
-    });
+    registerKindClass<ComVantorel_FerloAutomatorAction>(QStringLiteral("automator"));
 }
 
 QString ComVantorel_FerloAutomatorAction::workflowPath() const

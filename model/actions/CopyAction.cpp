@@ -2,18 +2,9 @@
 
 #include "model/actions/FolderTransfer.h"
 
-#include "platform/core/ClassRegistry.h"
-
-#include <mutex>
-
 void ComVantorel_FerloCopyAction::registerKind()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ClassRegistry::add<ComVantorel_FerloCopyAction>({ComVantorel_FerloAction::archivedClassName()});
-        registerActionClass(QStringLiteral("copy"), archivedClassName(),
-                            [] { return std::make_shared<ComVantorel_FerloCopyAction>(); });
-    });
+    registerKindClass<ComVantorel_FerloCopyAction>(QStringLiteral("copy"));
 }
 
 bool ComVantorel_FerloCopyAction::executeWithObject(const FilePtr& file, platform::Dictionary* runDictionary)

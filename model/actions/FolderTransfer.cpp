@@ -1,5 +1,7 @@
 #include "model/actions/FolderTransfer.h"
 
+#include "model/actions/ActionPaths.h"
+
 #include "model/files/FileData.h"
 #include "model/files/Folder.h"
 #include "model/files/TrashFolder.h"
@@ -31,12 +33,6 @@ const Wording& wordingOf(Kind kind)
     return kind == Kind::move ? move : copy;
 }
 
-QString parentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 // A duplicate was found: a move sends its source to the Trash, a copy does nothing.
 bool settleDuplicate(Kind kind, const Action::FilePtr& file, platform::Dictionary* runDictionary)
 {
@@ -65,7 +61,7 @@ bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, c
     const bool throwAwayDupes = options.value(Action::throwAwayDupesKey).toBool();
     const quint64 folderStructure = quint64(options.value(Action::keepFolderStructureKey).toInteger());
     const QString sourcePath = file->path();
-    const QString sourceDirectory = parentOf(sourcePath);
+    const QString sourceDirectory = ComVantorel_FerloActionPaths::parentPath(sourcePath);
 
     const std::shared_ptr<ComVantorel_FerloFolder> chosen = action.destinationFolder();
     if (!chosen)
@@ -96,7 +92,7 @@ bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, c
                                        file, runDictionary, platform::Array{target});
     default:
         return Action::reportFileError(words.failed, "Could not generate unique name at destination %@.", file,
-                                       runDictionary, platform::Array{parentOf(target)});
+                                       runDictionary, platform::Array{ComVantorel_FerloActionPaths::parentPath(target)});
     }
 
     // Keep both (and the Trash): a name taken meanwhile only means another name.

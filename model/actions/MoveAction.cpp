@@ -2,19 +2,9 @@
 
 #include "model/actions/FolderTransfer.h"
 
-#include "platform/core/ClassRegistry.h"
-
-#include <mutex>
-
 void ComVantorel_FerloMoveAction::registerKind()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ClassRegistry::add<ComVantorel_FerloMoveAction>({ComVantorel_FerloAction::archivedClassName()});
-        platform::ClassRegistry::registerAlias(QStringLiteral("FerloMoveAction"), archivedClassName());
-        registerActionClass(QStringLiteral("move"), archivedClassName(),
-                            [] { return std::make_shared<ComVantorel_FerloMoveAction>(); });
-    });
+    registerKindClass<ComVantorel_FerloMoveAction>(QStringLiteral("move"), {QStringLiteral("FerloMoveAction")});
 }
 
 bool ComVantorel_FerloMoveAction::executeWithObject(const FilePtr& file, platform::Dictionary* runDictionary)

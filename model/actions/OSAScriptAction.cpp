@@ -12,11 +12,9 @@
 
 #include "pemmet/Logging.h"
 
-#include "platform/core/ClassRegistry.h"
 
 #include <QCryptographicHash>
 
-#include <mutex>
 
 namespace {
 
@@ -59,18 +57,9 @@ std::optional<QString> switchPath(const platform::Value& value)
 
 void ComVantorel_FerloOSAScriptAction::registerKind()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using Registry = platform::ClassRegistry;
-        Registry::add<OSAAction>({Action::archivedClassName()});
-        Registry::add<ComVantorel_FerloAppleScriptAction>({archivedClassName(), Action::archivedClassName()});
-        Registry::add<ComVantorel_FerloJavaScriptAction>({archivedClassName(), Action::archivedClassName()});
-        registerActionClass(QStringLiteral("osascript"), archivedClassName(), [] { return std::make_shared<OSAAction>(); });
-        registerActionClass(QStringLiteral("applescript"), ComVantorel_FerloAppleScriptAction::archivedClassName(),
-                            [] { return std::make_shared<ComVantorel_FerloAppleScriptAction>(); });
-        registerActionClass(QStringLiteral("javascript"), ComVantorel_FerloJavaScriptAction::archivedClassName(),
-                            [] { return std::make_shared<ComVantorel_FerloJavaScriptAction>(); });
-    });
+    registerKindClass<OSAAction>(QStringLiteral("osascript"));
+    registerKindClass<ComVantorel_FerloAppleScriptAction>(QStringLiteral("applescript"));
+    registerKindClass<ComVantorel_FerloJavaScriptAction>(QStringLiteral("javascript"));
 }
 
 std::shared_ptr<ComVantorel_FerloOSAScript> ComVantorel_FerloOSAScriptAction::script() const

@@ -2,9 +2,13 @@
 
 #include "model/actions/Action.h"
 #include "model/actions/CopyAction.h"
-#include "model/actions/MoveAction.h"
+#include "model/actions/CreateAliasAction.h"
+#include "model/actions/CreateFolderAction.h"
 #include "model/actions/AutomatorAction.h"
+#include "model/actions/MoveAction.h"
 #include "model/actions/OSAScriptAction.h"
+#include "model/actions/RecurseAction.h"
+#include "model/actions/RenameAction.h"
 #include "model/actions/ShellScriptAction.h"
 #include "model/actions/UploadAction.h"
 
@@ -21,6 +25,10 @@ void ferloRegisterActionClasses()
         ComVantorel_FerloOSAScriptAction::registerKind();
         ComVantorel_FerloAutomatorAction::registerKind();
         ComVantorel_FerloShellScriptAction::registerKind();
+        ComVantorel_FerloRecurseAction::registerKind();
+        ComVantorel_FerloCreateFolderAction::registerKind();
+        ComVantorel_FerloRenameAction::registerKind();
+        ComVantorel_FerloCreateAliasAction::registerKind();
         ComVantorel_FerloUploadAction::registerKind();
     });
 }

@@ -7,20 +7,13 @@
 
 #include "pemmet/Logging.h"
 
-#include "platform/core/ClassRegistry.h"
 
 #include <QFileInfo>
 
-#include <mutex>
 
 void ComVantorel_FerloShellScriptAction::registerKind()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::ClassRegistry::add<ComVantorel_FerloShellScriptAction>({ComVantorel_FerloAction::archivedClassName()});
-        registerActionClass(QStringLiteral("shellscript"), archivedClassName(),
-                            [] { return std::make_shared<ComVantorel_FerloShellScriptAction>(); });
-    });
+    registerKindClass<ComVantorel_FerloShellScriptAction>(QStringLiteral("shellscript"));
 }
 
 bool ComVantorel_FerloShellScriptAction::isValid() const

@@ -9,12 +9,10 @@
 #include "pemmet/Logging.h"
 #include "pemmet/PathHelpers.h"
 
-#include "platform/core/ClassRegistry.h"
 #include "platform/net/RemoteUrl.h"
 
 #include <QSet>
 
-#include <mutex>
 
 namespace {
 
@@ -86,12 +84,8 @@ QUrl freeTarget(const QUrl& base, const QString& name, bool isFolder, const QLis
 
 void ComVantorel_FerloUploadAction::registerKind()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        ComVantorel_FerloServerData::registerClass();
-        platform::ClassRegistry::add<Upload>({Action::archivedClassName()});
-        registerActionClass(QStringLiteral("upload"), archivedClassName(), [] { return std::make_shared<Upload>(); });
-    });
+    ComVantorel_FerloServerData::registerClass();
+    registerKindClass<Upload>(QStringLiteral("upload"));
 }
 
 platform::RemoteFileManager& ComVantorel_FerloUploadAction::remoteFileManager()

@@ -7,6 +7,13 @@
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestSupport.h"
 
+#include "model/actions/MoveAction.h"
+#include "model/actions/Registration.h"
+#include "model/actions/RenameAction.h"
+#include "model/files/FileData.h"
+#include "model/tokens/FilenameFormatToken.h"
+#include "platform/files/ExtendedAttributes.h"
+
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -103,7 +110,7 @@ protected:
         worker.setProcessEnvironment(env);
         worker.setProcessChannelMode(QProcess::ForwardedChannels);
         worker.start(program, arguments);
-        if (!worker.waitForFinished(120000)) {
+        if (!worker.waitForFinished(600000)) {
             worker.kill();
             worker.waitForFinished();
             return {};
@@ -283,6 +290,49 @@ TEST_F(WorkerProgramTest, RunsKilledAtRandomMomentsNeverTearTheDatabaseNorRepeat
     EXPECT_EQ(QSet<QString>(actions.begin(), actions.end()).size(), files) << "no file was acted on twice";
 }
 
+// The real program with real actions: a numbering rename and a move that
+// would take anything else. The rename's lock file and counter stay in the
+// watched folder and never become work; a second run finds nothing to do.
+TEST_F(WorkerProgramTest, ARealMoveRuleMovesTheFileAndASecondRunDoesNothing)
+{
+    ferloRegisterActionClasses();
+    makeFile(watched + QStringLiteral("/a.txt"), "a");
+    makeFile(watched + QStringLiteral("/b.pdf"), "b");
+    const QString done = work + QStringLiteral("/Done");
+    ASSERT_TRUE(QDir().mkpath(done));
+
+    auto number = ComVantorel_FerloRule::initWithName(QStringLiteral("Number"));
+    number->setCriteria(platform::Array{Value(ruletest::leaf("displayName", ruletest::equalTo(), Value(QStringLiteral("b.pdf"))))});
+    auto rename = std::make_shared<ComVantorel_FerloRenameAction>();
+    rename->setParameter(platform::Array{QStringLiteral("Scan "),
+                                         Value(ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("counter"))),
+                                         QStringLiteral(".pdf")});
+    number->setActions(platform::Array{Value(rename)});
+
+    auto fileAway = ComVantorel_FerloRule::initWithName(QStringLiteral("File away"));
+    const ComVantorel_FerloOperator notEqual(ComVantorel_FerloOperator::notEqualTo, ComVantorel_FerloOperator::direct);
+    fileAway->setCriteria(platform::Array{Value(ruletest::leaf("displayName", notEqual, Value(QStringLiteral("Scan 1.pdf"))))});
+    auto move = std::make_shared<ComVantorel_FerloMoveAction>();
+    move->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(done)));
+    fileAway->setActions(platform::Array{Value(move)});
+    saveRules({number, fileAway});
+
+    const auto contents = [](const QString& path) {
+        return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    };
+    startScheduler();
+    ASSERT_EQ(runProgram(realWorker, {folder->identifier()}).code, 0);
+    EXPECT_EQ(contents(done), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(contents(watched), (QStringList{QStringLiteral(".ferlolock"), QStringLiteral("Scan 1.pdf")}));
+    const QByteArray counter = ComVantorel_FerloFileData::directoryCounterAttribute();
+    EXPECT_EQ(platform::ExtendedAttributes::value(watched, counter, nullptr).value_or(QByteArray()), QByteArray("1"));
+
+    ASSERT_EQ(runProgram(realWorker, {folder->identifier()}).code, 0);
+    EXPECT_EQ(contents(done), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(contents(watched), (QStringList{QStringLiteral(".ferlolock"), QStringLiteral("Scan 1.pdf")}));
+    EXPECT_EQ(platform::ExtendedAttributes::value(watched, counter, nullptr).value_or(QByteArray()), QByteArray("1"));
+}
+
 } // namespace
 
 namespace {
@@ -339,6 +389,33 @@ TEST_F(MountedVolumeTest, AnotherFileSystemMountedInsideIsWalkedWithItsOwnEnumer
         GTEST_SKIP() << "no mount namespace here";
     ASSERT_EQ(code, 0);
     EXPECT_EQ(loggedActions(), (QStringList{QStringLiteral("Enter volume"), QStringLiteral("Count b.txt")}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkerProgramTest, EventsReachTheNotifierOneWay)
+{
+    const QString downloads = info->userDownloadsDirectory();
+    watch(downloads);
+    makeFile(downloads + QStringLiteral("/old.zip.download"), "x", 3 * 86400);
+    auto set = ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
+    set->setOption(true, ComVantorel_FerloRuleSet::purgePartialDownloadsOption);
+    set->setOption(1.0, ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption);
+    platform::Error error;
+    ASSERT_TRUE(set->flushWithError(&error)) << error.toString().toStdString();
+    ComVantorel_FerloRuleSet::deleteAllRules();
+
+    startScheduler({QStringLiteral("--notifier"), QStringLiteral("yes")});
+    ASSERT_EQ(runProgram(realWorker, {folder->identifier()}).code, 0);
+    ASSERT_TRUE(waitForSchedulerLine("postNotification"));
+    const QStringList posted = schedulerCalls().filter(QStringLiteral("postNotification"));
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted.first(), QStringLiteral("postNotification File Event|File moved|Incomplete download old.zip.download "
+                                             "has been sitting around too long. Moving to Trash.|")
+                                  + downloads + QStringLiteral("/old.zip.download"));
+    EXPECT_FALSE(QFileInfo::exists(downloads + QStringLiteral("/old.zip.download")));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "model/files/FileData.h"
 #include "model/files/Folder.h"
 #include "pemmet/ScopedSystemInfo.h"
+#include "platform/files/LockFile.h"
 #include "platform/files/NativePath.h"
 #include "tests/support/ScopedMount.h"
 
@@ -95,7 +96,7 @@ protected:
     }
 
     // "relative=contents" of every file below `folder` (links as "->target"),
-    // sorted, joined with "; ". Trash folders are left out: trashed() counts them.
+    // sorted, joined with "; ". Lock files are left out, and Trash folders: trashed() counts them.
     static QString listing(const QString& folder)
     {
         QStringList lines;
@@ -106,6 +107,7 @@ protected:
             const QFileInfo info(entry);
             const QString relative = QDir(folder).relativeFilePath(entry);
             if (relative.contains(QLatin1String(".Trash")) || relative.startsWith(QLatin1String("home"))
+                || platform::LockFile::isLockFilePath(entry)
                 || relative.contains(QLatin1String("lost+found")))
                 continue;
             if (info.isSymLink())

@@ -7,8 +7,9 @@
 // A small action kind for tests of the worker, "testcount", registered by
 // the tests and by the test build of the program (ferloworker_testkit) until
 // the real kinds exist. Each run appends "<parameter> <file name>" as one line
-// to the file named by the option "log" (synced, so a run killed right after
-// still shows it). Options, which enter the signature like any option:
+// to the file named by the option "log", as its very last step (a process
+// killed after it still shows the line; the kernel keeps what was written).
+// Options, which enter the signature like any option:
 //   "fail" (true)          the action answers false
 //   "unavailable" (path)   the path joins "Unavailable Paths" and it answers false
 //   "changed" (true)       sets "File Changed"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/files/NativePath.h"
+
+#include <QString>
+
+#include <sys/stat.h>
+
+// Path text and item tests the action kinds share. Items are looked at
+// without following a final symbolic link, and two paths name one item when
+// device and inode agree (never by comparing names).
+struct ComVantorel_FerloActionPaths {
+    static QString lastComponent(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+    static QString parentPath(const QString& path)
+    {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    }
+
+    static QString joined(const QString& folder, const QString& name)
+    {
+        return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    }
+
+    static bool exists(const QString& path)
+    {
+        struct stat status;
+        return ::lstat(platform::NativePath::encode(path).constData(), &status) == 0;
+    }
+
+    static bool isSameItem(const QString& first, const QString& second)
+    {
+        struct stat a, b;
+        return ::lstat(platform::NativePath::encode(first).constData(), &a) == 0
+            && ::lstat(platform::NativePath::encode(second).constData(), &b) == 0 && a.st_dev == b.st_dev
+            && a.st_ino == b.st_ino;
+    }
+};

@@ -1,0 +1,114 @@
+#include "model/actions/RenameAction.h"
+
+#include "model/actions/ActionPaths.h"
+#include "model/actions/CounterLock.h"
+#include "model/files/FileData.h"
+#include "model/tokens/FilenameFormatToken.h"
+
+#include "pemmet/Logging.h"
+#include "pemmet/ThreadSafeManager.h"
+
+using Paths = ComVantorel_FerloActionPaths;
+
+namespace {
+
+// Enough to pass every name a folder can hold before falling back to a unique name.
+constexpr int maxCounterSteps = 100000;
+
+QString render(const platform::Array& pattern, const ComVantorel_FerloAction::FilePtr& file)
+{
+    return ComVantorel_FerloFilenameFormatToken::formattedStringFromTokens(
+               pattern, platform::Value(file), ComVantorel_FerloRenameAction::renderingOptions)
+        .normalized(QString::NormalizationForm_C);
+}
+
+// Taken by another item; the item itself under this name does not count.
+bool isTakenByOther(const QString& target, const QString& itemPath)
+{
+    return Paths::exists(target) && !Paths::isSameItem(target, itemPath);
+}
+
+} // namespace
+
+void ComVantorel_FerloRenameAction::registerKind()
+{
+    registerKindClass<ComVantorel_FerloRenameAction>(QStringLiteral("rename"));
+}
+
+bool ComVantorel_FerloRenameAction::usesCounter(const platform::Array& pattern)
+{
+    for (const platform::Value& element : pattern)
+        if (const auto token = element.as<ComVantorel_FerloFormatToken>(); token && token->name() == QLatin1String("counter"))
+            return true;
+    return false;
+}
+
+QString ComVantorel_FerloRenameAction::freeName(const FilePtr& file, const platform::Array& pattern,
+                                                const QString& folder, const QString& wanted, bool counter)
+{
+    QString name = wanted;
+    for (int step = 0; counter && step < maxCounterSteps; ++step) {
+        file->incrementCounterValue();
+        const QString next = render(pattern, file);
+        if (next.compare(name, Qt::CaseInsensitive) == 0 || !isUsableFileName(next))
+            break; // the counter does not show in the name: a unique name below
+        name = next;
+        if (!isTakenByOther(Paths::joined(folder, name), file->path()))
+            return name;
+    }
+    return pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, name);
+}
+
+bool ComVantorel_FerloRenameAction::executeWithObject(const FilePtr& file, platform::Dictionary* runDictionary)
+{
+    const QString oldPath = file->path();
+    const QString folder = Paths::parentPath(oldPath);
+    const QString oldName = Paths::lastComponent(oldPath);
+    const platform::Array pattern = parameter().toArray();
+    const bool counter = usesCounter(pattern);
+    ComVantorel_FerloCounterLock lock;
+    if (counter)
+        lock.begin(file, folder);
+
+    QString newName = render(pattern, file);
+    if (newName == oldName) {
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: File %1 being renamed to same name. Skipping (action is still considered "
+                                     "to have run successfully).")
+                          .arg(oldPath));
+        return true;
+    }
+    if (!isUsableFileName(newName))
+        return reportFileError("File rename failed", "Could not rename %@ to %@.", file, runDictionary,
+                               platform::Array{platform::Value(file), newName});
+
+    QString target = Paths::joined(folder, newName);
+    if (isTakenByOther(target, oldPath)) {
+        const QString free = freeName(file, pattern, folder, newName, counter);
+        if (free.isEmpty())
+            return reportFileError("File rename failed", "Could not rename %@ to %@.", file, runDictionary,
+                                   platform::Array{platform::Value(file), newName});
+        newName = free;
+        target = Paths::joined(folder, newName);
+    }
+
+    bool moved = false;
+    if (Paths::exists(target)) {
+        // The item itself under other letter case: through a temporary name,
+        // since the volume sees the new name as taken.
+        const QString parked = Paths::joined(
+            folder, pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, QStringLiteral(".") + oldName));
+        moved = _completelyMoveFile(file, parked) && _completelyMoveFileToFreeName(file, &target);
+    } else {
+        moved = _completelyMoveFileToFreeName(file, &target);
+    }
+    if (!moved)
+        return reportFileError("File rename failed", "Could not rename %@ to %@.", file, runDictionary,
+                               platform::Array{platform::Value(file), newName});
+
+    lock.commit();
+    reportFileEvent("File renamed", "%@ renamed to %@.", platform::Array{oldPath, platform::Value(file)}, file);
+    setRunFlag(runDictionary, trackOutputFileKey);
+    setRunFlag(runDictionary, fileChangedKey);
+    return true;
+}
