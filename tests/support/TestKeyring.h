@@ -1,20 +1,19 @@
 #pragma once
 
-#include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 
 namespace ferlotest {
 
-// A Secret Service for one test: gnome-keyring-daemon on the test's session
-// bus (dbus-run-session), with a fresh, unlocked login keyring kept in a
-// temporary folder. One per test program (the keyring library keeps its
-// connection to the service for the life of the process), stopped at exit.
+// A Secret Service for the tests: gnome-keyring-daemon on the tests' session
+// bus (dbus-run-session), with a fresh, unlocked login keyring. The test
+// programs of one ctest run share one bus, so the first program that needs
+// it starts it and it stays for the life of that bus (the daemon ends with
+// the bus); later programs find it there. Run the tests under
+// dbus-run-session: on a desktop's own bus the desktop's keyring would be used.
 class TestKeyring {
 public:
-    // The keyring of this test program, started on first use.
+    // The keyring of this bus, started on first use.
     static TestKeyring& shared();
-    ~TestKeyring();
 
     // Empty when the keyring runs; else why not (the test skips).
     QString skipReason() const { return skipReason_; }
@@ -22,8 +21,6 @@ public:
 private:
     TestKeyring();
 
-    QTemporaryDir dir_;
-    QProcess process_;
     QString skipReason_;
 };
 
