@@ -106,6 +106,15 @@ bool ComVantorel_FerloRemoteFileOperations::_removeFileAtURL(const QUrl& url, in
     return perform(QStringLiteral("removing item at %1").arg(shown(url)), removed, error);
 }
 
+bool ComVantorel_FerloRemoteFileOperations::removedAsLink(const QUrl& folder, int timeoutSeconds)
+{
+    // Servers that list what a link points to (MLSD describes the target)
+    // show a link to a folder as a folder; removing it as a file removes such
+    // a link, and fails harmlessly for a real folder.
+    platform::Error ignored;
+    return manager_.removeItem(platform::remoteUrlAsFolder(folder, false), timeoutSeconds, &ignored);
+}
+
 bool ComVantorel_FerloRemoteFileOperations::ferloRemoveItemAtURL(const QUrl& url, int timeoutSeconds)
 {
     if (isWebDAV(url))
@@ -119,7 +128,7 @@ bool ComVantorel_FerloRemoteFileOperations::ferloRemoveItemAtURL(const QUrl& url
         const std::optional<platform::RemoteItem> next = work.takeLast();
         if (!next) {
             result = _removeFileAtURL(folders.takeLast(), timeoutSeconds);
-        } else if (next->isDirectory && !next->isSymbolicLink) {
+        } else if (next->isDirectory && !next->isSymbolicLink && !removedAsLink(next->url, timeoutSeconds)) {
             folders.append(next->url);
             work.append(std::nullopt);
             for (const platform::RemoteItem& item : _ferloContentsAtURL(next->url).value_or(QList<platform::RemoteItem>()))
@@ -134,7 +143,8 @@ bool ComVantorel_FerloRemoteFileOperations::ferloRemoveItemAtURL(const QUrl& url
 std::optional<QList<platform::RemoteItem>> ComVantorel_FerloRemoteFileOperations::_ferloContentsAtURL(const QUrl& url)
 {
     platform::Error error;
-    auto contents = manager_.contentsOfDirectory(url, defaultTimeoutSeconds, &error);
+    auto contents =
+        manager_.contentsOfDirectory(url, defaultTimeoutSeconds, &error, platform::RemoteFileManager::Listing::showingLinks);
     if (contents)
         return contents;
     if (platform::isRemoteTimeout(error))

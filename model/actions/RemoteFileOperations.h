@@ -20,7 +20,9 @@
 // starts there instead of at the server's root.
 //
 // Symbolic links on the server are items of their own: a tree removal
-// removes a link, never what it points to, and a walk never steps through one.
+// removes a link, never what it points to: its listings show links as
+// links, and every listed folder is first removed as a file (which only a
+// link allows) in case a server describes a link by what it points to.
 class ComVantorel_FerloRemoteFileOperations {
 public:
     static constexpr int defaultTimeoutSeconds = 30;
@@ -44,8 +46,8 @@ public:
     // WebDAV server removes a folder with its contents in one request); each
     // removal has the whole time-out; stops at the first failure.
     bool ferloRemoveItemAtURL(const QUrl& url, int timeoutSeconds = defaultTimeoutSeconds);
-    // The folder's entries, 30 s; logs "Error retrieving contents of %@: %@"
-    // or "Timeout retrieving contents of %@.".
+    // The folder's entries, 30 s, links shown as links; logs "Error
+    // retrieving contents of %@: %@" or "Timeout retrieving contents of %@.".
     std::optional<QList<platform::RemoteItem>> _ferloContentsAtURL(const QUrl& url);
 
     // The upload time-out of a local file of `bytes` bytes.
@@ -69,6 +71,8 @@ public:
 
 private:
     bool perform(const QString& phrase, bool succeeded, const platform::Error& error);
+    // Whether `folder` was a link to a folder, now removed.
+    bool removedAsLink(const QUrl& folder, int timeoutSeconds);
 
     platform::RemoteFileManager& manager_;
 };

@@ -190,7 +190,7 @@ bool RemoteFileManager::moveItem(const QUrl& from, const QUrl& to, int timeoutSe
 }
 
 std::optional<QList<RemoteItem>> RemoteFileManager::contentsOfDirectory(const QUrl& url, int timeoutSeconds,
-                                                                        Error* error)
+                                                                        Error* error, Listing listing)
 {
     const auto protocol = protocolOf(url, error);
     if (!protocol)
@@ -211,6 +211,12 @@ std::optional<QList<RemoteItem>> RemoteFileManager::contentsOfDirectory(const QU
         if (!transfer.perform(error, &received))
             return std::nullopt;
         return RemoteListing::fromLongListing(received, folder);
+    }
+    if (listing == Listing::showingLinks) {
+        CurlTransfer transfer(folder, *protocol, settings(), timeoutSeconds);
+        if (transfer.perform(error, &received))
+            return RemoteListing::fromLongListing(received, folder);
+        return std::nullopt;
     }
     Error machineError;
     {

@@ -43,8 +43,13 @@ public:
     // Renames an item within the server. Whether an item at `to` is replaced
     // is the server's choice; callers move such an item aside first.
     bool moveItem(const QUrl& from, const QUrl& to, int timeoutSeconds, Error* error);
-    // The folder's entries (FTP: MLSD, or LIST where the server has no MLSD).
-    std::optional<QList<RemoteItem>> contentsOfDirectory(const QUrl& url, int timeoutSeconds, Error* error);
+    // How a folder is listed over FTP. MLSD describes what a link points
+    // to, so a link to a folder reads as a folder; LIST shows links as links.
+    enum class Listing { machine, showingLinks };
+    // The folder's entries (FTP: MLSD, or LIST where the server has no MLSD;
+    // with `showingLinks`, LIST first).
+    std::optional<QList<RemoteItem>> contentsOfDirectory(const QUrl& url, int timeoutSeconds, Error* error,
+                                                         Listing listing = Listing::machine);
 
 private:
     // A validated URL's protocol; none, with *error, for a URL that may not be used.
