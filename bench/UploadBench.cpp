@@ -82,11 +82,7 @@ void BM_Upload(benchmark::State& state)
     QTemporaryDir dir;
     const QString source = makeFile(dir);
     platform::RemoteFileManager manager;
-    platform::RemoteConnectionSettings settings;
-    settings.credential = [&](const QUrl&) { return platform::RemoteCredential{server.user(), server.password(), {}}; };
-    settings.certificateAuthorityPath = server.certificatePath();
-    settings.knownHostsPath = server.knownHostsPath();
-    manager.setSettings(settings);
+    manager.setSettings(server.trustingSettings());
     ComVantorel_FerloRemoteFileOperations operations(manager);
     ComVantorel_FerloRemoteUpload upload(operations);
 

@@ -160,8 +160,12 @@ CurlTransfer::CurlTransfer(const QUrl& url, RemoteProtocol protocol, const Remot
                          long(s.keyPath.isEmpty() ? CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD
                                                   : CURLSSH_AUTH_PUBLICKEY));
     }
-    if (isWebDAV(protocol))
+    if (isWebDAV(protocol)) {
         curl_easy_setopt(h, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+        // Over HTTP/2 a large body that authentication makes curl send again
+        // breaks the stream; HTTP/1.1 asks first (100-continue).
+        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    }
     if (settings.transcript) {
         s.transcript = settings.transcript;
         curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, transcriptCallback);

@@ -147,13 +147,15 @@ bool RemoteTestServer::waitUntilListening()
 
 bool RemoteTestServer::makeCertificate()
 {
+    QByteArray output; // openssl's progress, not wanted on the terminal
     const int status = runProgram(
         QStringLiteral("openssl"),
         {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
          QStringLiteral("-nodes"), QStringLiteral("-keyout"), dir_.filePath(QStringLiteral("key.pem")),
          QStringLiteral("-out"), certificatePath(), QStringLiteral("-days"), QStringLiteral("2"),
          QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-         QStringLiteral("subjectAltName=IP:127.0.0.1")});
+         QStringLiteral("subjectAltName=IP:127.0.0.1")},
+        &output);
     if (status != 0)
         skipReason_ = QStringLiteral("openssl could not make a certificate");
     return status == 0;
@@ -190,20 +192,32 @@ QString RemoteTestServer::certificatePath() const
 
 QString RemoteTestServer::knownHostsPath() const
 {
-    QFile key(dir_.filePath(QStringLiteral("hostkey.pub")));
-    key.open(QIODevice::ReadOnly);
-    const QString path = dir_.filePath(QStringLiteral("known_hosts"));
-    writeFile(path, QStringLiteral("[127.0.0.1]:%1 ").arg(port_).toUtf8() + key.readAll().split(' ').mid(0, 2).join(' ') + '\n');
-    return path;
+    return knownHostsFor(QStringLiteral("hostkey.pub"), QStringLiteral("known_hosts"));
 }
 
 QString RemoteTestServer::wrongKnownHostsPath() const
 {
-    QFile key(dir_.filePath(QStringLiteral("otherkey.pub")));
+    return knownHostsFor(QStringLiteral("otherkey.pub"), QStringLiteral("wrong_known_hosts"));
+}
+
+QString RemoteTestServer::knownHostsFor(const QString& publicKey, const QString& fileName) const
+{
+    QFile key(dir_.filePath(publicKey));
     key.open(QIODevice::ReadOnly);
-    const QString path = dir_.filePath(QStringLiteral("wrong_known_hosts"));
+    const QString path = dir_.filePath(fileName);
     writeFile(path, QStringLiteral("[127.0.0.1]:%1 ").arg(port_).toUtf8() + key.readAll().split(' ').mid(0, 2).join(' ') + '\n');
     return path;
+}
+
+platform::RemoteConnectionSettings RemoteTestServer::trustingSettings() const
+{
+    platform::RemoteConnectionSettings settings;
+    const QString name = user(), secret = password();
+    settings.credential = [name, secret](const QUrl&) { return platform::RemoteCredential{name, secret, {}}; };
+    settings.certificateAuthorityPath = certificatePath();
+    if (kind_ == Kind::sftp)
+        settings.knownHostsPath = knownHostsPath();
+    return settings;
 }
 
 } // namespace ferlotest

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/RemoteConnection.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -45,6 +47,9 @@ public:
     // A known-hosts file that lists another key for the same host and port.
     QString wrongKnownHostsPath() const;
 
+    // Settings that trust this server and log in to it.
+    platform::RemoteConnectionSettings trustingSettings() const;
+
     // Ends the server at once (SIGKILL), as a crash would.
     void kill();
 
@@ -52,6 +57,7 @@ private:
     bool makeCertificate();
     bool makeHostKeys();
     bool waitUntilListening();
+    QString knownHostsFor(const QString& publicKey, const QString& fileName) const;
 
     Kind kind_;
     QTemporaryDir dir_;

@@ -22,12 +22,7 @@ protected:
         if (!server_->skipReason().isEmpty())
             GTEST_SKIP() << server_->skipReason().toStdString();
         ASSERT_TRUE(server_->failure().isEmpty()) << server_->failure().toStdString();
-        platform::RemoteConnectionSettings settings;
-        const QString user = server_->user(), password = server_->password();
-        settings.credential = [user, password](const QUrl&) { return platform::RemoteCredential{user, password, {}}; };
-        settings.certificateAuthorityPath = server_->certificatePath();
-        settings.knownHostsPath = server_->knownHostsPath();
-        manager_.setSettings(settings);
+        manager_.setSettings(server_->trustingSettings());
         Operations::forgetKnownFolders();
     }
 

@@ -31,12 +31,7 @@ QByteArray readFile(const QString& path)
 // A manager that trusts the test server and logs in to it.
 void trustServer(RemoteFileManager& manager, const ferlotest::RemoteTestServer& server, QStringList* transcript = nullptr)
 {
-    platform::RemoteConnectionSettings settings;
-    const QString user = server.user(), password = server.password();
-    settings.credential = [user, password](const QUrl&) { return platform::RemoteCredential{user, password, {}}; };
-    settings.certificateAuthorityPath = server.certificatePath();
-    if (server.url().scheme() == QLatin1String("sftp"))
-        settings.knownHostsPath = server.knownHostsPath();
+    platform::RemoteConnectionSettings settings = server.trustingSettings();
     if (transcript)
         settings.transcript = [transcript](const QString& line) { transcript->append(line); };
     manager.setSettings(settings);
@@ -109,6 +104,19 @@ TEST_P(RemoteFileManagerTest, MakesListsMovesAndRemovesItems)
     EXPECT_FALSE(manager_.contentsOfDirectory(at(QStringLiteral("missing"), true), 30, &error).has_value());
     EXPECT_FALSE(transcript_.isEmpty());
     EXPECT_FALSE(transcript_.join(QLatin1Char('\n')).contains(server_->password())) << "the transcript shows no password";
+}
+
+// Authentication makes curl send a body again; a large one must survive that.
+TEST_P(RemoteFileManagerTest, SendsALargeFileWhole)
+{
+    QByteArray contents(12 << 20, '\0');
+    for (qsizetype i = 0; i < contents.size(); ++i)
+        contents[i] = char(i * 7 + (i >> 12));
+    platform::Error error;
+    ASSERT_TRUE(manager_.createFile(at(QStringLiteral("large.bin")), local(QStringLiteral("large.bin"), contents), false,
+                                    120, &error))
+        << error.toString().toStdString();
+    EXPECT_TRUE(readFile(server_->root() + QStringLiteral("/large.bin")) == contents);
 }
 
 TEST_P(RemoteFileManagerTest, RefusesALinkInPlaceOfTheLocalFile)
