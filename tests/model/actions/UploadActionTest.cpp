@@ -4,6 +4,8 @@
 #include "model/actions/RemoteFileOperations.h"
 #include "model/actions/ServerData.h"
 #include "model/actions/UploadAction.h"
+#include "platform/core/KeyedArchiver.h"
+#include "platform/core/KeyedUnarchiver.h"
 #include "platform/net/RemoteUrl.h"
 #include "platform/security/SecretStore.h"
 #include "tests/support/RemoteTestServer.h"
@@ -15,6 +17,7 @@ using namespace actiontest;
 using Action = ComVantorel_FerloAction;
 using Kind = ferlotest::RemoteTestServer::Kind;
 using platform::Dictionary;
+using platform::Value;
 
 namespace {
 
@@ -235,6 +238,27 @@ TEST(ServerDataTest, DerivesPortsAndKeepsBothUrlsThroughArchiving)
                      ->validate(nullptr))
         << "FTP cannot use a key file";
     EXPECT_FALSE(ComVantorel_FerloServerData::serverDataWithURL(QUrl(QStringLiteral("sftp:///files/")))->storedPassword());
+}
+
+TEST(ServerDataTest, TravelsInsideAnArchivedUploadAction)
+{
+    ferloRegisterActionClasses();
+    for (const QUrl& key : {QUrl(), QUrl::fromLocalFile(QStringLiteral("/home/ana/.ssh/id ed25519"))}) {
+        auto upload = std::make_shared<ComVantorel_FerloUploadAction>();
+        upload->setParameter(ComVantorel_FerloServerData::serverDataWithURL(QUrl(QStringLiteral("sftp://ana@host:2222/up%20here/")), key));
+        upload->options().setValue(Action::replaceExistingKey, 2);
+        platform::Error error;
+        const QByteArray data = platform::KeyedArchiver::archivedData(Value(upload), &error);
+        const auto decoded = platform::KeyedUnarchiver::unarchivedObject(data, {Action::archivedClassName()}, &error)
+                                 .as<ComVantorel_FerloUploadAction>();
+        ASSERT_TRUE(decoded) << error.toString().toStdString();
+        EXPECT_TRUE(decoded->isEqual(*upload));
+        EXPECT_EQ(decoded->existingFileBehavior(), 2u);
+        const auto server = decoded->parameter().as<ComVantorel_FerloServerData>();
+        ASSERT_TRUE(server);
+        EXPECT_EQ(server->keyFileURL(), key);
+        EXPECT_EQ(server->URL().path(), QStringLiteral("/up here/"));
+    }
 }
 
 } // namespace
