@@ -85,16 +85,15 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
         record.remove(Keys::movedCount);
         databaseDirty_ = true;
     }
-    if (skipsItem(file, record, countsAsForced))
+    if (skipsItem(file, record))
         return false;
 
     bool recurse = false;
     try {
         evaluateRules(file, record, countsAsForced, &recurse);
-    } catch (const ReportedRuleFailure& failure) {
+    } catch (const ReportedRuleFailure&) {
         recordExecutionError(record, true);
         PemmetLogLoadAddress(QStringLiteral("main"));
-        Q_UNUSED(failure);
     } catch (const platform::FerloException& exception) {
         PemmetLog(QStringLiteral("Caught exception in rule evaluation of file %1: %2")
                       .arg(file->displayName(), exception.reason()));
@@ -104,7 +103,7 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
     return recurse;
 }
 
-bool ComVantorel_FerloWorkerRun::skipsItem(const FilePtr& file, Dictionary& record, bool)
+bool ComVantorel_FerloWorkerRun::skipsItem(const FilePtr& file, Dictionary& record)
 {
     bool skip = false;
     if (!scanInvisibles_ && file->isInvisible()) {
@@ -137,7 +136,6 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
     bool matchedAny = false;
     Dictionary context = file->executionContext().value_or(Dictionary());
     const QString name = file->displayName();
-    const QString originalDirectory = file->originalDirectoryPath();
 
     for (const ComVantorel_FerloRulePtr& rule : ruleSet_ ? ruleSet_->ruleList() : std::vector<ComVantorel_FerloRulePtr>()) {
         if (!ruleSet_->isRuleActive(*rule))
@@ -267,7 +265,6 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             databaseDirty_ = true;
         if (!(succeeded && goOn && file->originalDirectoryPath() == file->directoryPath()))
             break;
-        Q_UNUSED(originalDirectory);
     }
 
     if (newSignatures != oldSignatures) {

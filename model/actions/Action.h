@@ -194,16 +194,16 @@ public:
 
     // What "replaceExisting" asks for when the target name is taken.
     enum ReplaceMode : quint64 {
-        keepBothItems = 0,     // the new item gets a unique name
+        keepBothItems = 0,       // the new item gets a unique name
         replaceExistingItem = 1, // the existing item goes to the Trash first
-        skipExistingItem = 2,  // the existing item makes the file a duplicate
+        skipExistingItem = 2,    // the existing item makes the file a duplicate
     };
     // What "keepFolderStructure" recreates below the destination.
     enum FolderStructure : quint64 {
         noFolderStructure = 0,
-        enclosingFolderName = 1,       // the enclosing folder's name
-        pathBelowWatchedFolder = 2,    // the enclosing folder's path below the watched folder
-        fullEnclosingPath = 3,         // the enclosing folder's whole path
+        enclosingFolderName = 1,    // the enclosing folder's name
+        pathBelowWatchedFolder = 2, // the enclosing folder's path below the watched folder
+        fullEnclosingPath = 3,      // the enclosing folder's whole path
     };
     // Answers of the destination check.
     enum DestinationCheck : int {

@@ -163,9 +163,12 @@ bool ComVantorel_FerloCreateFolderAction::executeWithObject(const FilePtr& file,
     QString parked;
     QString destination = Paths::joined(folder, *relative);
     if (Paths::isSameItem(finalFirst, itemPath)) {
-        parked = pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, name);
-        destination = Paths::joined(Paths::joined(folder, parked), relative->section(QLatin1Char('/'), 1));
-        parked = Paths::joined(folder, parked);
+        // Made under a free name at once, so that no other item can take it meanwhile.
+        parked = pemmetThreadSafeManager().pemmetCreateUniqueDirectoryInDirectory(folder, name);
+        if (parked.isEmpty())
+            return reportFileError(failedTitle, "Failed to create folder %@.", file, runDictionary,
+                                   platform::Array{*relative});
+        destination = Paths::joined(parked, relative->section(QLatin1Char('/'), 1));
     }
     if (!QDir().mkpath(destination)) {
         file->setLastError(platform::posixError(errno, QStringLiteral("Creating folder %1").arg(destination)));

@@ -99,6 +99,8 @@ bool ComVantorel_FerloRenameAction::executeWithObject(const FilePtr& file, platf
         const QString parked = Paths::joined(
             folder, pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, QStringLiteral(".") + oldName));
         moved = _completelyMoveFile(file, parked) && _completelyMoveFileToFreeName(file, &target);
+        if (!moved && file->path() == parked && !_completelyMoveFile(file, oldPath))
+            PemmetLog(QStringLiteral("Could not give %1 its name %2 back.").arg(parked, oldName));
     } else {
         moved = _completelyMoveFileToFreeName(file, &target);
     }

@@ -103,3 +103,22 @@ TEST_F(ActionServicesTest, ALegacyMoveActionThrowsDuplicatesAway)
     EXPECT_TRUE(decoded->option());
     EXPECT_TRUE(decoded->options().value(Action::throwAwayDupesKey).toBool());
 }
+
+// A name taken between choosing it and using it: the plain transfer fails and
+// keeps both items; the keep-both transfer takes the next free name.
+TEST_F(ActionServicesTest, ATakenTargetIsNeverReplaced)
+{
+    const QString taken = write(QStringLiteral("out/a.txt"), "theirs");
+    const FilePtr data = fileData(write(QStringLiteral("w/a.txt"), "mine"), path(QStringLiteral("w")));
+    EXPECT_FALSE(Action::_completelyMoveFile(data, taken));
+    EXPECT_TRUE(data->lastError().has_value());
+    EXPECT_EQ(read(taken), QByteArray("theirs"));
+    EXPECT_EQ(read(path(QStringLiteral("w/a.txt"))), QByteArray("mine"));
+
+    QString target = taken;
+    ASSERT_TRUE(Action::_completelyMoveFileToFreeName(data, &target));
+    EXPECT_EQ(target, path(QStringLiteral("out/a 2.txt")));
+    EXPECT_EQ(data->path(), target);
+    EXPECT_EQ(read(target), QByteArray("mine"));
+    EXPECT_EQ(read(taken), QByteArray("theirs"));
+}
