@@ -71,7 +71,7 @@ bool ComVantorel_FerloRemoteFileOperations::perform(const QString& phrase, bool 
 bool ComVantorel_FerloRemoteFileOperations::ferloCreateDirectoryAtURL(const QUrl& url, bool intermediate)
 {
     platform::Error error;
-    const bool made = manager_.createDirectory(url, intermediate, defaultTimeoutSeconds, &error);
+    const bool made = manager_.createDirectory(url, intermediate, stepSeconds_, &error);
     return perform(QStringLiteral("creating directory at %1").arg(shown(url)), made, error);
 }
 
@@ -95,7 +95,7 @@ bool ComVantorel_FerloRemoteFileOperations::ferloCreateFileURL(const QUrl& url, 
 bool ComVantorel_FerloRemoteFileOperations::ferloMoveItemAtURL(const QUrl& from, const QUrl& to)
 {
     platform::Error error;
-    const bool moved = manager_.moveItem(from, to, defaultTimeoutSeconds, &error);
+    const bool moved = manager_.moveItem(from, to, stepSeconds_, &error);
     return perform(QStringLiteral("moving item from %1 to %2").arg(shown(from), shown(to)), moved, error);
 }
 
@@ -144,7 +144,7 @@ std::optional<QList<platform::RemoteItem>> ComVantorel_FerloRemoteFileOperations
 {
     platform::Error error;
     auto contents =
-        manager_.contentsOfDirectory(url, defaultTimeoutSeconds, &error, platform::RemoteFileManager::Listing::showingLinks);
+        manager_.contentsOfDirectory(url, stepSeconds_, &error, platform::RemoteFileManager::Listing::showingLinks);
     if (contents)
         return contents;
     if (platform::isRemoteTimeout(error))
@@ -167,7 +167,7 @@ std::optional<platform::RemoteItem> ComVantorel_FerloRemoteFileOperations::ferlo
     for (qsizetype i = platform::remotePathComponents(current).size(); i < n; ++i) {
         const bool lastLevel = i == n - 1;
         platform::Error listingError;
-        const auto listing = manager_.contentsOfDirectory(current, defaultTimeoutSeconds, &listingError);
+        const auto listing = manager_.contentsOfDirectory(current, stepSeconds_, &listingError);
         if (!listing) {
             platform::fail(error, platform::isRemoteTimeout(listingError)
                                       ? platform::Error{connectionErrorDomain, connectionTimeoutCode, QString()}

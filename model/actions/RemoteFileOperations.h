@@ -32,7 +32,13 @@ public:
     static inline const QString connectionErrorDomain = QStringLiteral("Ferlo Connection");
     static constexpr long long connectionTimeoutCode = 5;
 
-    explicit ComVantorel_FerloRemoteFileOperations(platform::RemoteFileManager& manager) : manager_(manager) {}
+    // `stepSeconds` replaces the 30 s of the steps that have a fixed time-out
+    // (for tests of servers that never answer).
+    explicit ComVantorel_FerloRemoteFileOperations(platform::RemoteFileManager& manager,
+                                                   int stepSeconds = defaultTimeoutSeconds)
+        : manager_(manager), stepSeconds_(stepSeconds)
+    {
+    }
 
     // "creating directory at %@", 30 s.
     bool ferloCreateDirectoryAtURL(const QUrl& url, bool intermediate);
@@ -75,4 +81,5 @@ private:
     bool removedAsLink(const QUrl& folder, int timeoutSeconds);
 
     platform::RemoteFileManager& manager_;
+    int stepSeconds_;
 };

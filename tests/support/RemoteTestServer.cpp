@@ -51,6 +51,22 @@ quint16 freeLocalPort()
     return ntohs(address.sin_port);
 }
 
+SilentServer::SilentServer() : descriptor_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(descriptor_, 16) == 0
+        && ::getsockname(descriptor_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port_ = ntohs(address.sin_port);
+}
+
+SilentServer::~SilentServer()
+{
+    ::close(descriptor_);
+}
+
 QString RemoteTestServer::schemeOf(Kind kind)
 {
     switch (kind) {

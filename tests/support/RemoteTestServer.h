@@ -70,4 +70,19 @@ private:
 // A free TCP port on 127.0.0.1 (bound to port 0 and released).
 quint16 freeLocalPort();
 
+// A server on 127.0.0.1 that takes connections and never says a word, for
+// time-outs. It stops listening when the object goes.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    quint16 port() const { return port_; }
+
+private:
+    int descriptor_ = -1;
+    quint16 port_ = 0;
+};
+
 } // namespace ferlotest

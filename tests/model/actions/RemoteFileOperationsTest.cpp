@@ -97,4 +97,21 @@ TEST(RemoteFileOperationsTimeTest, UploadsGetASizeScaledTimeOut)
     EXPECT_EQ(Operations::uploadTimeoutForSize(0), 30);
 }
 
+// A server that accepts connections and never says a word.
+TEST(RemoteFileOperationsTimeTest, AWalkThatGetsNoAnswerEndsWithAConnectionError)
+{
+    const ferlotest::SilentServer silent;
+    const QUrl root(QStringLiteral("ftp://u@127.0.0.1:%1/in/").arg(silent.port()));
+    platform::RemoteFileManager manager;
+    Operations operations(manager, 1);
+    bool missing = false;
+    platform::Error error;
+    EXPECT_FALSE(operations.ferloExistingItemFromURL(root, platform::remoteChildUrl(root, QStringLiteral("x"), false),
+                                                     &missing, nullptr, &error));
+    EXPECT_EQ(error.domain, Operations::connectionErrorDomain);
+    EXPECT_EQ(error.code, Operations::connectionTimeoutCode);
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(operations.ferloCreateDirectoryAtURL(platform::remoteChildUrl(root, QStringLiteral("d"), true), false));
+}
+
 } // namespace

@@ -10,11 +10,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 
 using Kind = ferlotest::RemoteTestServer::Kind;
@@ -201,20 +196,12 @@ TEST(RemoteUrlTest, BuildsChildAndParentUrls)
 // A server that accepts the connection and never says a word.
 TEST(RemoteTimeoutTest, AnOperationEndsWhenItsTimeRunsOut)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const ferlotest::SilentServer silent;
     RemoteFileManager manager;
     platform::Error error;
-    const QUrl silent(QStringLiteral("ftp://u@127.0.0.1:%1/").arg(ntohs(address.sin_port)));
-    EXPECT_FALSE(manager.contentsOfDirectory(silent, 1, &error).has_value());
+    const QUrl url(QStringLiteral("ftp://u@127.0.0.1:%1/").arg(silent.port()));
+    EXPECT_FALSE(manager.contentsOfDirectory(url, 1, &error).has_value());
     EXPECT_TRUE(platform::isRemoteTimeout(error)) << error.toString().toStdString();
-    ::close(listener);
 }
 
 } // namespace
