@@ -180,6 +180,20 @@ TEST_P(UploadActionTest, AServerKilledMidUploadLeavesNothingUnderTheFinalName)
     EXPECT_FALSE(lastErrorMessage(file_).isEmpty());
 }
 
+TEST_P(UploadActionTest, AServerKilledMidTreeLeavesNoFolderUnderTheFinalName)
+{
+    if (GetParam() == Kind::sftp)
+        GTEST_SKIP() << "the SFTP transcript names no files to stop at";
+    write(QStringLiteral("w/tree/a.txt"), "a");
+    write(QStringLiteral("w/tree/sub/deep.txt"), QByteArray(1 << 20, 'd'));
+    killAt_ = QStringLiteral("deep.txt");
+    Dictionary flags;
+    EXPECT_FALSE(run(action(0), QStringLiteral("tree"), &flags));
+    EXPECT_TRUE(killAt_.isEmpty()) << "the server was killed during the upload";
+    EXPECT_FALSE(QFileInfo::exists(server_->root() + QStringLiteral("/in/tree")));
+    EXPECT_TRUE(flags.value(Action::dirtyKey).toBool());
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, UploadActionTest, ::testing::ValuesIn(allKinds), kindName);
 
 // An FTP account that may neither list nor write: the lookup fails and so
