@@ -3,6 +3,7 @@
 # Arguments: mode (ftp, explicit, implicit), port, served folder, user,
 # password, certificate file, key file and, optionally, the user's
 # permissions (pyftpdlib's letters; all of them by default).
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -50,6 +51,9 @@ else:
     handler = ImplicitHandler if mode == "implicit" else SecureHandler
 
 handler.authorizer = authorizer
+# A server of the older kind, without MLSD, when the environment asks for one.
+if os.environ.get("FERLO_FTP_NO_MLSD"):
+    handler.proto_cmds = {k: v for k, v in handler.proto_cmds.items() if k not in ("MLSD", "MLST")}
 handler.banner = "ferlo test server"
 server = FTPServer(("127.0.0.1", int(port)), handler)
 print("ready", flush=True)

@@ -128,6 +128,30 @@ TEST_P(RemoteFileManagerTest, RefusesALinkInPlaceOfTheLocalFile)
 INSTANTIATE_TEST_SUITE_P(Protocols, RemoteFileManagerTest, ::testing::ValuesIn(allKinds),
                          [](const auto& info) { return ferlotest::RemoteTestServer::nameOf(info.param).toStdString(); });
 
+// An FTP server without MLSD is listed with LIST.
+TEST(RemoteFtpListingTest, ServersWithoutMachineListingsAreListedWithList)
+{
+    qputenv("FERLO_FTP_NO_MLSD", "1");
+    ferlotest::RemoteTestServer server(Kind::ftp);
+    qunsetenv("FERLO_FTP_NO_MLSD");
+    if (!server.skipReason().isEmpty())
+        GTEST_SKIP() << server.skipReason().toStdString();
+    ASSERT_TRUE(server.failure().isEmpty()) << server.failure().toStdString();
+    QDir(server.root()).mkpath(QStringLiteral("folder"));
+    QFile file(server.root() + QStringLiteral("/some file.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    RemoteFileManager manager;
+    trustServer(manager, server);
+    platform::Error error;
+    const auto items = manager.contentsOfDirectory(server.url(), 30, &error);
+    ASSERT_TRUE(items) << error.toString().toStdString();
+    QStringList names;
+    for (const platform::RemoteItem& item : *items)
+        names << platform::remoteItemName(item.url) + (item.isDirectory ? QStringLiteral("/") : QString());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("folder/"), QStringLiteral("some file.txt")}));
+}
+
 class RemoteTrustTest : public ::testing::TestWithParam<Kind> {};
 
 // Servers whose certificate or host key cannot be verified are refused.
