@@ -8,6 +8,7 @@
 #include "model/actions/AddTagsAction.h"
 #include "model/actions/ApertureAction.h"
 #include "model/actions/ArchiveAction.h"
+#include "model/actions/AutomatorAction.h"
 #include "model/actions/ContinueAction.h"
 #include "model/actions/CopyAction.h"
 #include "model/actions/CreateAliasAction.h"
@@ -20,14 +21,17 @@
 #include "model/actions/NotifyAction.h"
 #include "model/actions/NullAction.h"
 #include "model/actions/OpenAction.h"
+#include "model/actions/OSAScriptAction.h"
 #include "model/actions/PhotosAction.h"
 #include "model/actions/RecurseAction.h"
 #include "model/actions/RemoveTagsAction.h"
 #include "model/actions/RenameAction.h"
 #include "model/actions/RetargetAction.h"
 #include "model/actions/RevealAction.h"
+#include "model/actions/ShellScriptAction.h"
 #include "model/actions/SyncAction.h"
 #include "model/actions/UnarchiveAction.h"
+#include "model/actions/UploadAction.h"
 
 #include <mutex>
 
@@ -39,6 +43,9 @@ void ferloRegisterActionClasses()
         // Each kind registers its classes and its name (registerKind()).
         ComVantorel_FerloMoveAction::registerKind();
         ComVantorel_FerloCopyAction::registerKind();
+        ComVantorel_FerloOSAScriptAction::registerKind();
+        ComVantorel_FerloAutomatorAction::registerKind();
+        ComVantorel_FerloShellScriptAction::registerKind();
         ComVantorel_FerloRecurseAction::registerKind();
         ComVantorel_FerloCreateFolderAction::registerKind();
         ComVantorel_FerloRenameAction::registerKind();
@@ -63,5 +70,6 @@ void ferloRegisterActionClasses()
         ferloRegisterActionKind<ComVantorel_FerloRemoveTagsAction>();
         ferloRegisterActionKind<ComVantorel_FerloContinueAction>();
         ferloRegisterActionKind<ComVantorel_FerloHideExtensionAction>();
+        ComVantorel_FerloUploadAction::registerKind();
     });
 }

@@ -36,7 +36,6 @@
 #include "model/files/FileData.h"
 
 #include "model/files/ScriptConditionEnvironment.h"
-#include "model/files/ValueWrapper.h"
 #include "model/scripts/CompiledOSAScript.h"
 #include "model/scripts/OSAScript.h"
 #include "model/scripts/OSAScriptErrors.h"
@@ -90,50 +89,6 @@ bool exitedWithSuccess(const std::optional<int>& status, const platform::Error& 
     if (!status)
         raiseErrorExecuting(shellScriptName, scriptPath, error.description);
     return *status == 0;
-}
-
-// What a log line calls the kind of a value.
-QString kindOf(const platform::Value& value)
-{
-    using Type = platform::Value::Type;
-    switch (value.type()) {
-    case Type::Null: return QStringLiteral("NSNull");
-    case Type::Bool:
-    case Type::Integer:
-    case Type::Real: return QStringLiteral("NSNumber");
-    case Type::String: return QStringLiteral("NSString");
-    case Type::Date: return QStringLiteral("NSDate");
-    case Type::Data: return QStringLiteral("NSData");
-    case Type::Uid: return QStringLiteral("UID");
-    case Type::Array: return QStringLiteral("NSArray");
-    case Type::Dictionary: return QStringLiteral("NSDictionary");
-    case Type::Object: return value.toObject()->className();
-    }
-    return QString();
-}
-
-bool isEmptyTokenValue(const platform::Value& value)
-{
-    return value.isNull() || (value.isString() && value.toString().isEmpty());
-}
-
-// The values of the holder's input attributes, in order; an entry of unknown
-// kind is logged and left out.
-platform::Array inputValues(ComVantorel_FerloFileData& file, const Holder& holder,
-                            const Environment::FormatTokenValue& formatTokenValue)
-{
-    platform::Array values;
-    for (const platform::Value& entry : holder.inputAttributes()) {
-        if (const auto tokenValue = formatTokenValue ? formatTokenValue(entry) : std::nullopt) {
-            values.append(isEmptyTokenValue(*tokenValue) ? platform::Value() : *tokenValue);
-        } else if (entry.isString()) {
-            values.append(ComVantorel_FerloValueWrapper::unwrapped(file.valueForKey(entry.toString())));
-        } else {
-            PemmetLog(QStringLiteral("Unknown input attribute declaration type for %1: %2")
-                          .arg(entry.description(), kindOf(entry)));
-        }
-    }
-    return values;
 }
 
 // Raises for a script that could not be loaded or compiled.
@@ -220,7 +175,7 @@ bool ComVantorel_FerloFileData::passesOSAScript(const platform::Value& script, c
         raiseLoadFailure(*holder, languageName, error);
 
     const Environment::Settings settings = Environment::current();
-    const platform::Array arguments{path(), inputValues(*this, *holder, settings.formatTokenValue)};
+    const platform::Array arguments{path(), Environment::inputValues(*this, *holder)};
     const QString handler =
         languageName == ComVantorel_FerloCompiledOSAScript::appleScriptLanguageName() ? handlerName.toLower()
                                                                                       : handlerName;

@@ -1,6 +1,10 @@
 #include "model/files/ScriptConditionEnvironment.h"
 
+#include "model/files/FileData.h"
 #include "model/files/RankToken.h"
+#include "model/files/ValueWrapper.h"
+
+#include "pemmet/Logging.h"
 
 #include <atomic>
 
@@ -49,4 +53,51 @@ ComVantorel_FerloOSAScript::OutputAttributeAccess ComVantorel_FerloScriptConditi
             token->setObjectValue(value);
     };
     return access;
+}
+
+namespace {
+
+// What a log line calls the kind of a value.
+QString kindOf(const platform::Value& value)
+{
+    using Type = platform::Value::Type;
+    switch (value.type()) {
+    case Type::Null: return QStringLiteral("NSNull");
+    case Type::Bool:
+    case Type::Integer:
+    case Type::Real: return QStringLiteral("NSNumber");
+    case Type::String: return QStringLiteral("NSString");
+    case Type::Date: return QStringLiteral("NSDate");
+    case Type::Data: return QStringLiteral("NSData");
+    case Type::Uid: return QStringLiteral("UID");
+    case Type::Array: return QStringLiteral("NSArray");
+    case Type::Dictionary: return QStringLiteral("NSDictionary");
+    case Type::Object: return value.toObject()->className();
+    }
+    return QString();
+}
+
+bool isEmptyTokenValue(const platform::Value& value)
+{
+    return value.isNull() || (value.isString() && value.toString().isEmpty());
+}
+
+} // namespace
+
+platform::Array ComVantorel_FerloScriptConditionEnvironment::inputValues(ComVantorel_FerloFileData& file,
+                                                                         const ComVantorel_FerloOSAScript& script)
+{
+    const FormatTokenValue formatTokenValue = current().formatTokenValue;
+    platform::Array values;
+    for (const platform::Value& entry : script.inputAttributes()) {
+        if (const auto tokenValue = formatTokenValue ? formatTokenValue(entry) : std::nullopt) {
+            values.append(isEmptyTokenValue(*tokenValue) ? platform::Value() : *tokenValue);
+        } else if (entry.isString()) {
+            values.append(ComVantorel_FerloValueWrapper::unwrapped(file.valueForKey(entry.toString())));
+        } else {
+            PemmetLog(QStringLiteral("Unknown input attribute declaration type for %1: %2")
+                          .arg(entry.description(), kindOf(entry)));
+        }
+    }
+    return values;
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class ComVantorel_FerloFileData;
+
 // What the script conditions of the file data object (passesShellScript,
 // passesJavaScript, ...) take from the program around them:
 // - how a script runs: its time limit and the folder a shell script is
@@ -46,6 +48,13 @@ public:
 
     // The settings in force, with the defaults filled in.
     static Settings current();
+
+    // The values of the script's input attributes for `file`, in order, as
+    // the script conditions and actions hand them over: a format token's
+    // value (null when empty), an attribute key's plain value (null when
+    // missing); an entry of any other kind is logged ("Unknown input
+    // attribute declaration type for %@: %@") and left out.
+    static platform::Array inputValues(ComVantorel_FerloFileData& file, const ComVantorel_FerloOSAScript& script);
 
     // The default reach of output attributes (through ComVantorel_FerloRankToken).
     static ComVantorel_FerloOSAScript::OutputAttributeAccess matchTokenAccess();
