@@ -337,3 +337,30 @@ bool Action::initWithCoder(platform::KeyedUnarchiver& coder)
     option_ = coder.decodeBool(optionKey);
     return !coder.hasFailed();
 }
+
+namespace {
+
+struct EventLoggerSlot {
+    std::mutex mutex;
+    std::shared_ptr<ComVantorel_FerloEventLogger> logger;
+};
+
+EventLoggerSlot& eventLoggerSlot()
+{
+    static EventLoggerSlot slot;
+    return slot;
+}
+
+} // namespace
+
+void ComVantorel_FerloAction::setEventLogger(std::shared_ptr<ComVantorel_FerloEventLogger> logger)
+{
+    std::lock_guard lock(eventLoggerSlot().mutex);
+    eventLoggerSlot().logger = std::move(logger);
+}
+
+std::shared_ptr<ComVantorel_FerloEventLogger> ComVantorel_FerloAction::eventLogger()
+{
+    std::lock_guard lock(eventLoggerSlot().mutex);
+    return eventLoggerSlot().logger;
+}

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+class ComVantorel_FerloEventLogger;
 class ComVantorel_FerloFileData;
 class ComVantorel_FerloFolder;
 class ComVantorel_FerloRule;
@@ -97,6 +98,11 @@ public:
     QString name() const { return actionName(); }
 
     // ---- Running ---------------------------------------------------------------
+
+    // The run's event logger, installed once by the worker for every action
+    // (none outside a worker run: actions then report nothing).
+    static void setEventLogger(std::shared_ptr<ComVantorel_FerloEventLogger> logger);
+    static std::shared_ptr<ComVantorel_FerloEventLogger> eventLogger();
 
     // Runs the action on `file`. `runDictionary` may be null (nothing is
     // read back). The base action does nothing and answers true.

@@ -5,6 +5,7 @@
 #include "platform/files/NativePath.h"
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,21 +20,37 @@ bool isProcessId(const QByteArray& name)
     return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Whether a descriptor table holds the item. Descriptors of sockets, pipes and
-// other objects without a path cannot be it and are not looked at.
-bool holds(int fdDir, const struct stat& item)
+// Calls `visit` with the attributes of each item that a descriptor of another
+// process names, until it answers false; false when /proc cannot be read.
+// Descriptors of sockets, pipes and other objects without a path are not
+// looked at.
+bool forEachOpenItem(const std::function<bool(const struct stat&)>& visit, Error* error)
 {
-    bool found = false;
-    DirectoryEntries::forEach(fdDir, QString(), [&](const QByteArray& fd) {
-        char link[2];
-        if (::readlinkat(fdDir, fd.constData(), link, sizeof link) <= 0 || link[0] != '/')
+    const FileDescriptor proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!proc.isValid()) {
+        fail(error, posixError(errno, QStringLiteral("Could not read the process list")));
+        return false;
+    }
+    const QByteArray self = QByteArray::number(::getpid());
+    bool goOn = true;
+    return DirectoryEntries::forEach(proc.get(), QStringLiteral("/proc"), [&](const QByteArray& pid) {
+        if (!isProcessId(pid) || pid == self)
             return true;
-        struct stat info;
-        found = ::fstatat(fdDir, fd.constData(), &info, 0) == 0 && info.st_dev == item.st_dev
-            && info.st_ino == item.st_ino;
-        return !found;
-    }, nullptr);
-    return found;
+        // A process that ended, or belongs to another user, is passed over.
+        const FileDescriptor fds(::openat(proc.get(), (pid + "/fd").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fds.isValid())
+            return true;
+        DirectoryEntries::forEach(fds.get(), QString(), [&](const QByteArray& fd) {
+            char link[2];
+            if (::readlinkat(fds.get(), fd.constData(), link, sizeof link) <= 0 || link[0] != '/')
+                return true;
+            struct stat info;
+            if (::fstatat(fds.get(), fd.constData(), &info, 0) == 0)
+                goOn = visit(info);
+            return goOn;
+        }, nullptr);
+        return goOn;
+    }, error);
 }
 
 } // namespace
@@ -47,24 +64,26 @@ std::optional<bool> OpenFileScanner::isBusy(const QString& path, Error* error)
     }
     if (S_ISLNK(item.st_mode))
         return false;
-    const FileDescriptor proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!proc.isValid()) {
-        fail(error, posixError(errno, QStringLiteral("Could not read the process list")));
-        return std::nullopt;
-    }
-    const QByteArray self = QByteArray::number(::getpid());
     bool busy = false;
-    const bool scanned = DirectoryEntries::forEach(proc.get(), QStringLiteral("/proc"), [&](const QByteArray& pid) {
-        if (!isProcessId(pid) || pid == self)
-            return true;
-        // A process that ended, or belongs to another user, is passed over.
-        const FileDescriptor fds(::openat(proc.get(), (pid + "/fd").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        busy = fds.isValid() && holds(fds.get(), item);
+    const bool scanned = forEachOpenItem([&](const struct stat& info) {
+        busy = info.st_dev == item.st_dev && info.st_ino == item.st_ino;
         return !busy;
     }, error);
     if (!scanned)
         return std::nullopt;
     return busy;
+}
+
+std::optional<QSet<OpenFileScanner::FileKey>> OpenFileScanner::openFiles(Error* error)
+{
+    QSet<FileKey> open;
+    const bool scanned = forEachOpenItem([&](const struct stat& info) {
+        open.insert(FileKey(quint64(info.st_dev), quint64(info.st_ino)));
+        return true;
+    }, error);
+    if (!scanned)
+        return std::nullopt;
+    return open;
 }
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include "platform/core/Error.h"
 
+#include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -19,7 +21,15 @@ namespace platform {
 // and since a link cannot be open it is never busy.
 class OpenFileScanner {
 public:
+    // (device, inode) of an open item.
+    using FileKey = QPair<quint64, quint64>;
+
     static std::optional<bool> isBusy(const QString& path, Error* error);
+
+    // Every item that another process has open at this moment, in one scan:
+    // for a walk that asks about many items, one scan per stretch of the walk
+    // instead of one per item.
+    static std::optional<QSet<FileKey>> openFiles(Error* error);
 };
 
 } // namespace platform

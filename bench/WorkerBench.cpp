@@ -1,0 +1,276 @@
+// The worker, side by side with plain system calls in one run:
+// - a first and a second full pass over a folder of 10,000 files with ten
+//   cheap rules (name, extension, size, dates, tags; none matches), next to a
+//   readdir + statx + getxattr walk of the same folder;
+// - writing and reading a file database of 100,000 records, next to writing
+//   and reading the same number of bytes;
+// - the peak resident memory of a run over 100,000 files (in a child
+//   process), next to that of a child that only walks the folder.
+
+#include "model/actions/Action.h"
+#include "model/engine/FileDB.h"
+#include "model/files/Common.h"
+#include "model/files/Registration.h"
+#include "model/rules/Operator.h"
+#include "model/rules/PredicateExtensions.h"
+#include "model/rules/RuleSet.h"
+#include "pemmet/Registration.h"
+#include "platform/core/AtomicFile.h"
+#include "worker/WorkerRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <memory>
+
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+class AlwaysRunningScheduler final : public ComVantorel_FerloSchedulerConnection {
+public:
+    std::optional<Dictionary> lastFileEventForPath(const QString&, const QString&) override { return Dictionary(); }
+    std::optional<bool> isRunning() override { return true; }
+    bool updateSchedulingForFolder(const QString&, const Dictionary&) override { return true; }
+};
+
+class NoPause final : public ComVantorel_FerloSleeper {
+public:
+    void sleepForSeconds(double) override {}
+};
+
+// A home of its own: XDG folders in a temporary folder, set before anything reads them.
+const QString& benchHome()
+{
+    static QTemporaryDir home;
+    static bool ready = false;
+    if (!ready) {
+        ready = true;
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+            qputenv(name, QFile::encodeName(home.path() + QLatin1Char('/') + QLatin1String(name)));
+        qputenv("HOME", QFile::encodeName(home.path()));
+        pemmetRegisterClasses();
+        ferloRegisterFileModelClasses();
+        ComVantorel_FerloRuleSet::registerClasses();
+    }
+    static const QString path = home.path();
+    return path;
+}
+
+void makeFiles(const QString& folder, int count)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        const QString name = folder + QStringLiteral("/file-%1.txt").arg(i, 6, 10, QLatin1Char('0'));
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(i) + "\n") < 0)
+            return;
+        file.close();
+        if (i % 10 == 0)
+            ::setxattr(QFile::encodeName(name).constData(), "user.xdg.tags", "Red,Project", 11, 0);
+    }
+}
+
+platform::PredicatePtr condition(const char* attribute, ComVantorel_FerloOperator::Type type, const Value& value)
+{
+    return ferloPredicateWithAttribute(QString::fromLatin1(attribute),
+                                       ComVantorel_FerloOperator(type, ComVantorel_FerloOperator::direct), value, nullptr);
+}
+
+// A watched folder of `count` files with ten cheap rules that match nothing.
+ComVantorel_FerloFolder::Ptr watchedFolder(const QString& name, int count)
+{
+    const QString path = benchHome() + QLatin1Char('/') + name;
+    if (!QFileInfo::exists(path))
+        makeFiles(path, count);
+    auto folder = ComVantorel_FerloFolder::sourceFolderWithPath(path);
+    ComVantorel_FerloCommon::writeSourceFolders(platform::Array{Value(folder)});
+    auto set = ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
+    const platform::Date old(-400000000.0);
+    const QList<platform::PredicatePtr> conditions = {
+        condition("displayName", ComVantorel_FerloOperator::equalTo, Value(QStringLiteral("nothing.txt"))),
+        condition("extension", ComVantorel_FerloOperator::equalTo, Value(QStringLiteral("xyz"))),
+        condition("displayName", ComVantorel_FerloOperator::beginsWith, Value(QStringLiteral("zz"))),
+        condition("extension", ComVantorel_FerloOperator::equalTo, Value(QStringLiteral("pdf"))),
+        condition("size", ComVantorel_FerloOperator::greaterThan, Value(1000000000)),
+        condition("size", ComVantorel_FerloOperator::greaterThan, Value(2000000000)),
+        condition("modificationDate", ComVantorel_FerloOperator::lessThan, Value(old)),
+        condition("creationDate", ComVantorel_FerloOperator::lessThan, Value(old)),
+        condition("tags", ComVantorel_FerloOperator::contains, Value(QStringLiteral("Nope"))),
+        condition("tags", ComVantorel_FerloOperator::contains, Value(QStringLiteral("Never"))),
+    };
+    for (int i = 0; i < conditions.size(); ++i) {
+        auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Rule %1").arg(i));
+        if (conditions[i])
+            rule->setCriteria(platform::Array{Value(conditions[i])});
+        rule->setActions(platform::Array{Value(std::make_shared<ComVantorel_FerloAction>())});
+        set->rules().append(Value(rule));
+    }
+    set->flush();
+    ComVantorel_FerloRuleSet::deleteAllRules();
+    return folder;
+}
+
+void runWorker(const ComVantorel_FerloFolder::Ptr& folder)
+{
+    ComVantorel_FerloFolder::resetProcessState();
+    ComVantorel_FerloWorkerRun run(folder->identifier(), false, std::make_shared<AlwaysRunningScheduler>(),
+                                   std::make_shared<NoPause>());
+    if (run.acquireFolderLock() && run.setUpWorker())
+        run.run();
+}
+
+qint64 plainWalk(const QString& folder)
+{
+    qint64 files = 0;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return 0;
+    const int fd = ::dirfd(dir);
+    char tags[256];
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        struct statx info {};
+        ::statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info);
+        const QByteArray path = QFile::encodeName(folder) + '/' + entry->d_name;
+        benchmark::DoNotOptimize(::lgetxattr(path.constData(), "user.xdg.tags", tags, sizeof tags));
+        ++files;
+    }
+    ::closedir(dir);
+    return files;
+}
+
+void BM_PlainWalk10k(benchmark::State& state)
+{
+    const auto folder = watchedFolder(QStringLiteral("tenk"), 10000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainWalk(folder->path()));
+}
+BENCHMARK(BM_PlainWalk10k)->Unit(benchmark::kMillisecond);
+
+void BM_WorkerFirstPass10k(benchmark::State& state)
+{
+    const auto folder = watchedFolder(QStringLiteral("tenk"), 10000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(ComVantorel_FerloCommon::dbPathForFolder(*folder));
+        state.ResumeTiming();
+        runWorker(folder);
+    }
+}
+BENCHMARK(BM_WorkerFirstPass10k)->Unit(benchmark::kMillisecond);
+
+void BM_WorkerSecondPass10k(benchmark::State& state)
+{
+    const auto folder = watchedFolder(QStringLiteral("tenk"), 10000);
+    runWorker(folder);
+    for (auto _ : state)
+        runWorker(folder);
+}
+BENCHMARK(BM_WorkerSecondPass10k)->Unit(benchmark::kMillisecond);
+
+// ---- The database ----------------------------------------------------------------
+
+std::unique_ptr<ComVantorel_FerloFileDB> largeDatabase()
+{
+    auto database = ComVantorel_FerloFileDB::initWithPath(benchHome() + QStringLiteral("/big"));
+    Dictionary contents = database->root().value(ComVantorel_FerloFileDB::Keys::contents).toDictionary();
+    Dictionary map = database->root().value(ComVantorel_FerloFileDB::Keys::fileMap).toDictionary();
+    using Keys = ComVantorel_FerloFileDB::Keys;
+    for (int i = 0; i < 100000; ++i) {
+        const QString name = QStringLiteral("file-%1.txt").arg(i, 6, 10, QLatin1Char('0'));
+        const QString id = QStringLiteral("%1-17a2b3c4d5e6f708@1a2b3c4d").arg(1000000 + i);
+        contents.setValue(name, Dictionary{{Keys::fileID, id},
+                                           {Keys::dateAdded, platform::Date(7.5e8 + i)},
+                                           {Keys::predictedProcessTime, 7.6e8 + i},
+                                           {Keys::shouldPoll, false},
+                                           {Keys::ruleSignature, platform::Array{Value(QStringLiteral(
+                                                                     "{displayName == \"x\"}:{(teststamp:one,{})}"))}},
+                                           {Keys::dateMatched, platform::Date(7.5e8 + i)}});
+        map.setValue(id, Dictionary{{Keys::name, name}});
+    }
+    return database;
+}
+
+void BM_DatabaseWrite100k(benchmark::State& state)
+{
+    const auto database = largeDatabase();
+    const QString path = benchHome() + QStringLiteral("/big.ferlodb");
+    for (auto _ : state)
+        database->writeToFile(path);
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
+BENCHMARK(BM_DatabaseWrite100k)->Unit(benchmark::kMillisecond);
+
+void BM_DatabaseRead100k(benchmark::State& state)
+{
+    const QString path = benchHome() + QStringLiteral("/big.ferlodb");
+    largeDatabase()->writeToFile(path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ComVantorel_FerloFileDB::initWithPath(benchHome() + QStringLiteral("/big"), path));
+}
+BENCHMARK(BM_DatabaseRead100k)->Unit(benchmark::kMillisecond);
+
+// The baseline: the same bytes written atomically (with fsync) and read back.
+void BM_PlainBytesWriteAndRead100k(benchmark::State& state)
+{
+    const QString path = benchHome() + QStringLiteral("/big.ferlodb");
+    if (!QFileInfo::exists(path))
+        largeDatabase()->writeToFile(path);
+    QByteArray data;
+    platform::AtomicFile::read(path, qint64(1) << 30, &data);
+    const QString copy = benchHome() + QStringLiteral("/copy.bin");
+    for (auto _ : state) {
+        platform::AtomicFile::write(copy, data);
+        QByteArray back;
+        platform::AtomicFile::read(copy, qint64(1) << 30, &back);
+        benchmark::DoNotOptimize(back.size());
+    }
+}
+BENCHMARK(BM_PlainBytesWriteAndRead100k)->Unit(benchmark::kMillisecond);
+
+// ---- Memory -------------------------------------------------------------------------
+
+// The peak resident set (KiB) of a child running `work`.
+long childPeakKiB(const std::function<void()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_WorkerPeakMemory100k(benchmark::State& state)
+{
+    const auto folder = watchedFolder(QStringLiteral("hundredk"), 100000);
+    long worker = 0;
+    long walk = 0;
+    for (auto _ : state) {
+        QFile::remove(ComVantorel_FerloCommon::dbPathForFolder(*folder));
+        worker = childPeakKiB([&] { runWorker(folder); });
+        walk = childPeakKiB([&] { plainWalk(folder->path()); });
+    }
+    state.counters["worker_peak_MiB"] = double(worker) / 1024.0;
+    state.counters["walk_peak_MiB"] = double(walk) / 1024.0;
+}
+BENCHMARK(BM_WorkerPeakMemory100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

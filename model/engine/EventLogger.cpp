@@ -1,0 +1,173 @@
+#include "model/engine/EventLogger.h"
+
+#include "model/engine/FileDB.h"
+#include "model/engine/HelperInterfaces.h"
+#include "model/files/Common.h"
+#include "model/files/FileData.h"
+#include "pemmet/FileAlias.h"
+#include "pemmet/Logging.h"
+#include "platform/core/Clock.h"
+#include "platform/core/PreferenceDomain.h"
+#include "platform/ipc/DBusServer.h"
+
+using Common = ComVantorel_FerloCommon;
+using platform::Value;
+
+namespace {
+
+QString lastComponent(const QString& path)
+{
+    const QString trimmed = path.endsWith(QLatin1Char('/')) && path.size() > 1 ? path.chopped(1) : path;
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString render(const Value& value, bool verbose)
+{
+    if (value.isString())
+        return verbose ? value.toString() : lastComponent(value.toString());
+    if (value.isDictionary()) {
+        const Value& inner = value.toDictionary().value(verbose ? QStringLiteral("path") : QStringLiteral("displayName"));
+        return inner.isNull() ? QString() : inner.toString(inner.description());
+    }
+    if (!value.isObject())
+        return QString();
+    const platform::ObjectPtr object = value.toObject();
+    if (const auto alias = std::dynamic_pointer_cast<ComVantorel_PemmetFileAlias>(object))
+        return render(Value(alias->path()), verbose);
+    if (const auto item = std::dynamic_pointer_cast<ComVantorel_FerloFileItem>(object))
+        return verbose ? item->path() : item->displayName();
+    return QString();
+}
+
+} // namespace
+
+ComVantorel_FerloEventLogger::ComVantorel_FerloEventLogger()
+{
+    const QDBusConnection bus = Common::busConnection();
+    if (bus.isConnected() && platform::DBusServer::isNameOwned(bus, Common::notifierServerName))
+        proxy_.emplace(Common::notifierServerName, Common::notifierObjectPath, Common::notifierInterfaceName, bus,
+                       ComVantorel_FerloHelperInterfaces::Scheduler::callTimeoutMs);
+    const Value frequency = Common::preferences()->value(QStringLiteral("ErrorNotificationFrequency"));
+    if (frequency.isInteger() || frequency.isReal())
+        errorFrequency_ = frequency.toInteger();
+    else if (!frequency.isNull()) {
+        PemmetLog(QStringLiteral("The preference ErrorNotificationFrequency is not a number; %1 s are used.")
+                      .arg(defaultErrorFrequency));
+        errorFrequency_ = defaultErrorFrequency;
+    }
+}
+
+void ComVantorel_FerloEventLogger::logEvent(const QString& type, const QString& title, const QString& description)
+{
+    logEvent(type, title, description, platform::Array(), Value());
+}
+
+void ComVantorel_FerloEventLogger::logEvent(const QString& type, const QString& title, const QString& description,
+                                            const Value& target)
+{
+    logEvent(type, title, description, platform::Array(), target);
+}
+
+void ComVantorel_FerloEventLogger::logEvent(const QString& type, const QString& title, const QString& descriptionFormat,
+                                            const platform::Array& objects, const Value& target,
+                                            quint32 destinationMask, bool sticky, const QString& soundName)
+{
+    lastMask_ = destinationMask;
+    QString logText = descriptionFormat;
+    QString noteText = descriptionFormat;
+    if (!objects.isEmpty()) {
+        if (destinationMask & notificationDestination)
+            noteText = _formatString(descriptionFormat, objects, false);
+        if (destinationMask & logDestination)
+            logText = _formatString(descriptionFormat, objects, true);
+    }
+    if (destinationMask & logDestination)
+        PemmetLog(QStringLiteral("[%1] %2: %3").arg(type, title, logText));
+    if (!(destinationMask & notificationDestination) || !proxy_)
+        return;
+    QString targetText;
+    if (const auto item = std::dynamic_pointer_cast<ComVantorel_FerloFileItem>(target.toObject()))
+        targetText = item->path();
+    else if (target.isString())
+        targetText = target.toString();
+    proxy_->send(ComVantorel_FerloHelperInterfaces::Notifier::postNotification,
+                 {type, title, noteText, targetText, sticky, soundName});
+}
+
+void ComVantorel_FerloEventLogger::logSingleFileEventWithTitle(
+    const QString& title, const QString& descriptionFormat, const std::shared_ptr<ComVantorel_FerloFileData>& file)
+{
+    logEvent(fileEvent, title, descriptionFormat, platform::Array{Value(file)}, Value(file));
+}
+
+bool ComVantorel_FerloEventLogger::logSingleFileErrorEventWithTitle(
+    const QString& title, const QString& descriptionFormat, const std::shared_ptr<ComVantorel_FerloFileData>& file)
+{
+    return logFileErrorEventWithTitle(title, descriptionFormat, file, platform::Array{Value(file)});
+}
+
+bool ComVantorel_FerloEventLogger::logFileErrorEventWithTitle(const QString& title, const QString& descriptionFormat,
+                                                              const std::shared_ptr<ComVantorel_FerloFileData>& file,
+                                                              const platform::Array& objects)
+{
+    quint32 mask = allDestinations;
+    const std::optional<platform::Dictionary> record = file ? file->ferloAttributes() : std::nullopt;
+    if (record) {
+        platform::Dictionary entry = *record;
+        const platform::Date now = platform::Clock::currentDate();
+        const QString message = _formatString(descriptionFormat, objects, false);
+        const Value& lastTime = entry.value(lastErrorNotificationTimeKey);
+        const QString lastMessage = entry.value(ComVantorel_FerloFileDB::Keys::lastErrorMessage).toString();
+        const double cutoff = now.timeIntervalSinceReferenceDate() - double(errorFrequency_);
+        if (lastTime.isDate() && throttleErrors_
+            && (cutoff < lastTime.toDate().timeIntervalSinceReferenceDate() || errorFrequency_ < 1)
+            && message == lastMessage)
+            mask = allButNotification;
+        entry.setValue(ComVantorel_FerloFileDB::Keys::lastErrorMessage, message);
+        entry.setValue(lastErrorNotificationTimeKey, now);
+    }
+    logEvent(errorEvent, title, descriptionFormat, objects, Value(file), mask);
+    return record.has_value();
+}
+
+QString ComVantorel_FerloEventLogger::_formatString(const QString& format, const platform::Array& objects, bool verbose)
+{
+    QString result;
+    qsizetype sequential = 0;
+    const qsizetype length = format.size();
+    for (qsizetype i = 0; i < length;) {
+        const QChar c = format.at(i);
+        if (c != QLatin1Char('%')) {
+            result += c;
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < length && format.at(j).isDigit() && format.at(j).unicode() < 128)
+            ++j;
+        if (j > i + 1) {
+            const QString digits = format.mid(i + 1, j - i - 1);
+            if (format.mid(j, 2) == QLatin1String("$@")) {
+                bool ok = false;
+                const qsizetype n = digits.toLongLong(&ok);
+                if (ok && n >= 1 && n <= objects.count())
+                    result += render(objects.at(n - 1), verbose);
+                i = j + 2;
+            } else {
+                result += QLatin1Char('%') + digits;
+                i = j;
+            }
+            continue;
+        }
+        if (j < length && format.at(j) == QLatin1Char('@')) {
+            if (sequential < objects.count())
+                result += render(objects.at(sequential), verbose);
+            ++sequential;
+            i = j + 1;
+            continue;
+        }
+        result += QLatin1Char('%');
+        i = j;
+    }
+    return result;
+}

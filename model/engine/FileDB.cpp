@@ -1,0 +1,324 @@
+#include "model/engine/FileDB.h"
+
+#include "model/files/FileData.h"
+#include "pemmet/Logging.h"
+#include "pemmet/Time.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Clock.h"
+#include "platform/core/PropertyList.h"
+#include "platform/files/SafeRename.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+using Keys = ComVantorel_FerloFileDB::Keys;
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+// Why a loaded property list is not a database of this system, or "" when it is one.
+QString damageOf(const Value& root)
+{
+    if (!root.isDictionary())
+        return QStringLiteral("the file holds no dictionary");
+    const Dictionary dictionary = root.toDictionary();
+    const Value& version = dictionary.value(Keys::version);
+    const Value& contents = dictionary.value(Keys::contents);
+    const Value& map = dictionary.value(Keys::fileMap);
+    if (version.isNull() && contents.isNull())
+        return QStringLiteral("the file is not a file database");
+    if (!version.isNull() && !version.isInteger())
+        return QStringLiteral("\"Version\" is not an integer");
+    if (!map.isNull() && !map.isDictionary())
+        return QStringLiteral("\"File Map\" is not a dictionary");
+    if (map.isDictionary()) {
+        for (const auto& entry : map.toDictionary()) {
+            if (!entry.second.isDictionary())
+                return QStringLiteral("the file map entry %1 is not a dictionary").arg(entry.first);
+        }
+    }
+    if (contents.isNull())
+        return QString();
+    if (!contents.isDictionary())
+        return QStringLiteral("\"Contents\" is not a dictionary");
+    std::vector<Dictionary> tables{contents.toDictionary()};
+    while (!tables.empty()) {
+        const Dictionary table = std::move(tables.back());
+        tables.pop_back();
+        for (const auto& entry : table) {
+            if (!entry.second.isDictionary())
+                return QStringLiteral("the record of %1 is not a dictionary").arg(entry.first);
+            const Value& inner = entry.second.toDictionary().value(Keys::contents);
+            if (inner.isDictionary())
+                tables.push_back(inner.toDictionary());
+            else if (!inner.isNull())
+                return QStringLiteral("the contents of %1 are not a dictionary").arg(entry.first);
+        }
+    }
+    return QString();
+}
+
+// Renames a file that cannot serve as a database out of the way, so that the
+// empty database the worker starts never replaces it.
+void keepAside(const QString& filePath, const QString& rootPath, const QString& reason)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString target = filePath + QStringLiteral(".damaged-") + stamp
+                               + (attempt == 0 ? QString() : QStringLiteral("-%1").arg(attempt));
+        platform::Error error;
+        if (platform::SafeRename::rename(filePath, target, &error)) {
+            PemmetLog(QStringLiteral("The file database of %1 could not be used (%2); it was kept as %3 and a new "
+                                     "one is started.")
+                          .arg(rootPath, reason, target));
+            return;
+        }
+        if (!platform::SafeRename::isTargetExisting(error)) {
+            PemmetLog(QStringLiteral("The file database %1 of %2 could not be used (%3) nor kept aside: %4")
+                          .arg(filePath, rootPath, reason, error.description));
+            return;
+        }
+    }
+}
+
+double timeValue(const Value& value, double fallback)
+{
+    return value.isNumber() ? value.toReal(fallback) : fallback;
+}
+
+} // namespace
+
+ComVantorel_FerloFileDB::ComVantorel_FerloFileDB(QString rootPath, Dictionary root)
+    : root_(std::move(root)), rootPath_(std::move(rootPath))
+{
+    installEntryLookup();
+    const Value& map = root_.value(Keys::fileMap);
+    if (map.isDictionary())
+        mapTable_ = map.toDictionary();
+}
+
+std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::initWithPath(const QString& rootPath)
+{
+    Dictionary root;
+    root.setValue(Keys::version, currentVersion);
+    root.setValue(Keys::contents, Dictionary());
+    root.setValue(Keys::fileMap, Dictionary());
+    return std::unique_ptr<ComVantorel_FerloFileDB>(new ComVantorel_FerloFileDB(rootPath, root));
+}
+
+std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::initWithPath(const QString& rootPath,
+                                                                              const QString& filePath)
+{
+    QByteArray data;
+    platform::Error error;
+    if (!platform::AtomicFile::read(filePath, maxFileBytes, &data, &error)) {
+        if (error.code == ENOENT)
+            return nullptr;
+        PemmetLog(QStringLiteral("Could not read internal db file %1: %2").arg(rootPath, error.description));
+        if (error.code != EACCES && error.code != EPERM && error.code != EIO)
+            keepAside(filePath, rootPath, error.description);
+        return nullptr;
+    }
+    const Value root = platform::PropertyList::read(data, &error);
+    QString damage = error.description;
+    if (damage.isEmpty())
+        damage = damageOf(root);
+    if (!damage.isEmpty()) {
+        PemmetLog(QStringLiteral("Could not load internal db %1: %2").arg(rootPath, damage));
+        keepAside(filePath, rootPath, damage);
+        return nullptr;
+    }
+    Dictionary dictionary = root.toDictionary();
+    // A database without a map (never written by this system) gets an empty
+    // one, so that renames are followed from now on.
+    if (!dictionary.value(Keys::fileMap).isDictionary())
+        dictionary.setValue(Keys::fileMap, Dictionary());
+    return std::unique_ptr<ComVantorel_FerloFileDB>(new ComVantorel_FerloFileDB(rootPath, dictionary));
+}
+
+std::optional<platform::Date> ComVantorel_FerloFileDB::lastPollTime() const
+{
+    const Value& time = root_.value(Keys::lastPollTime);
+    return time.isDate() ? std::optional(time.toDate()) : std::nullopt;
+}
+
+void ComVantorel_FerloFileDB::setLastPollTime(platform::Date time)
+{
+    root_.setValue(Keys::lastPollTime, time);
+}
+
+Dictionary ComVantorel_FerloFileDB::contentsTable()
+{
+    const Value& contents = root_.value(Keys::contents);
+    if (contents.isDictionary())
+        return contents.toDictionary();
+    Dictionary fresh;
+    root_.setValue(Keys::contents, fresh);
+    isDirty_ = true;
+    return fresh;
+}
+
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileDB::rootFileData()
+{
+    Dictionary record;
+    record.setValue(Keys::contents, contentsTable());
+    Dictionary context;
+    if (mapTable_)
+        context.setValue(ComVantorel_FerloFileData::ContextKeys::mapDict, *mapTable_);
+    auto root = ComVantorel_FerloFileData::fileDataWithPath(rootPath_);
+    root->setFerloAttributes(record);
+    root->setExecutionContext(context);
+    return root;
+}
+
+void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& ruleIDs,
+                                                       const QSet<QString>& monitoredAttributes,
+                                                       const DisposalBlock& disposalBlock)
+{
+    const double cutoff = platform::Clock::currentDate().timeIntervalSinceReferenceDate() - movedEntryLifetime;
+    struct Work {
+        Dictionary entry;
+        QString name;
+        bool visited = false;
+    };
+    std::vector<Work> work;
+    std::vector<Dictionary> parents{root_};
+    const Dictionary top = contentsTable();
+    for (const auto& child : top)
+        work.push_back({child.second.toDictionary(), child.first});
+
+    while (!work.empty()) {
+        Work& current = work.back();
+        if (current.visited) {
+            // All children are done: fold their times and polling into the folder.
+            Dictionary entry = current.entry;
+            const double own = timeValue(entry.value(Keys::predictedProcessTime), pemmetMaxTimeInterval);
+            double earliest = own;
+            bool poll = entry.value(Keys::shouldPoll).toBool();
+            for (const auto& child : entry.value(Keys::contents).toDictionary()) {
+                const Dictionary childEntry = child.second.toDictionary();
+                const Value& time = childEntry.value(Keys::predictedProcessTime);
+                if (time.isNumber())
+                    earliest = std::min(earliest, time.toReal());
+                poll = poll || childEntry.value(Keys::shouldPoll).toBool();
+            }
+            if (earliest != own) {
+                entry.setValue(Keys::predictedProcessTime, earliest);
+                isDirty_ = true;
+            }
+            if (poll != entry.value(Keys::shouldPoll).toBool()) {
+                entry.setValue(Keys::shouldPoll, poll);
+                isDirty_ = true;
+            }
+            parents.pop_back();
+            work.pop_back();
+            continue;
+        }
+        Dictionary entry = current.entry;
+        const QString name = current.name;
+        const Value& inner = entry.value(Keys::contents);
+        const bool descended = inner.isDictionary() && entry.value(Keys::cover).toBool();
+        if (descended) {
+            current.visited = true;
+            parents.push_back(entry);
+            for (const auto& child : inner.toDictionary())
+                work.push_back({child.second.toDictionary(), child.first});
+        } else {
+            work.pop_back();
+        }
+
+        const Value& cache = entry.value(Keys::valueCache);
+        if (cache.isDictionary()) {
+            Dictionary caches = cache.toDictionary();
+            for (const QString& ruleID : caches.keys()) {
+                if (!ruleIDs.contains(ruleID)) {
+                    caches.remove(ruleID);
+                    continue;
+                }
+                Dictionary values = caches.value(ruleID).toDictionary();
+                for (const QString& key : values.keys()) {
+                    if (!monitoredAttributes.contains(key))
+                        values.remove(key);
+                }
+            }
+        }
+
+        if (entry.value(Keys::mark).toBool()) {
+            entry.remove(Keys::mark);
+            entry.remove(Keys::cover);
+            continue;
+        }
+        if (disposalBlock && disposalBlock(name, entry))
+            isDirty_ = true;
+        const Value& moved = entry.value(Keys::dateMoved);
+        // The entry's own parent: for a folder being descended the parent
+        // stack already holds the folder itself, one level too deep.
+        const Dictionary parent = descended ? parents[parents.size() - 2] : parents.back();
+        if (moved.isDate() && moved.toDate().timeIntervalSinceReferenceDate() >= cutoff) {
+            entry.remove(Keys::mark);
+            entry.remove(Keys::cover);
+            continue;
+        }
+        Dictionary parentContents = parent.isSameObject(root_) ? contentsTable()
+                                                                 : parent.value(Keys::contents).toDictionary();
+        parentContents.remove(name);
+        isDirty_ = true;
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: Removed entry for file %1.").arg(name));
+    }
+    purgeMap();
+}
+
+void ComVantorel_FerloFileDB::purgeMap()
+{
+    if (!mapTable_)
+        return;
+    for (const QString& fileID : mapTable_->keys()) {
+        Dictionary entry = mapTable_->value(fileID).toDictionary();
+        if (entry.value(Keys::mark).toBool()) {
+            entry.remove(Keys::mark);
+        } else {
+            mapTable_->remove(fileID);
+            isDirty_ = true;
+        }
+    }
+}
+
+void ComVantorel_FerloFileDB::clean()
+{
+    enumerateFileDBTree(contentsTable(), rootPath_, [](Dictionary& entry, Dictionary&, const QString&) {
+        entry.remove(Keys::forceDeferred);
+        entry.remove(Keys::mark);
+        entry.remove(Keys::cover);
+        return true;
+    });
+}
+
+bool ComVantorel_FerloFileDB::writeToFile(const QString& path)
+{
+    platform::Error error;
+    const QByteArray data = platform::PropertyList::write(root_, platform::PropertyListFormat::Xml, &error);
+    if (data.isEmpty()) {
+        PemmetLog(QStringLiteral("Error generating db format for %1: %2").arg(rootPath_, error.description));
+        return false;
+    }
+    if (!platform::AtomicFile::write(path, data, &error)) {
+        PemmetLog(QStringLiteral("Error writing out db for %1: %2").arg(rootPath_, error.description));
+        return false;
+    }
+    // Everything the journal held is in the file now.
+    if (!journalPath_.isEmpty())
+        QFile::remove(journalPath_);
+    return true;
+}
+
+void ComVantorel_FerloFileDB::removeEntryWithName(const QString& name)
+{
+    contentsTable().remove(name);
+    isDirty_ = true;
+}

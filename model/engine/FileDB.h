@@ -1,0 +1,177 @@
+#pragma once
+
+#include "platform/core/Date.h"
+#include "platform/core/Value.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ComVantorel_FerloFileData;
+
+// What the worker remembers per file of one watched directory between runs:
+// which rules already acted on it, when it matched, when to look at it again,
+// errors, busy and move history, cached attribute values.
+//
+// File: an XML property list written atomically (a reader, or a worker
+// killed at any moment, sees the previous or the new file, never a torn one).
+// Root dictionary:
+//   "Version"         3
+//   "Contents"        entry name -> record, for the directory's direct children;
+//                     a folder the walk descended into holds its children's
+//                     records in a "Contents" of its own
+//   "File Map"        file identifier (RuleEngine::fileIDForPath) -> {"Name",
+//                     and "Mark" during a walk}; one map for all levels
+//   "Last Poll Time"  end of the last complete walk
+//
+// Bad input: a file that exists but cannot be read, is no property list, is
+// cut short, is not a database of this system or holds records of the wrong
+// types is never overwritten: it is renamed aside (".damaged-<time>" added to
+// its name), that is logged once, and loading answers none so the caller
+// starts an empty database.
+//
+// Completed actions: a pass writes the database when it ends, so a worker
+// killed in the middle of a pass would lose the records of the actions it
+// completed, and the next run would repeat them. Each completed rule run is
+// therefore appended (and synced) to a small journal beside the database
+// file ("<database>.journal": the item's path below the root and the rule's
+// signature) before the walk goes on. Loading replays a journal left behind
+// into the records; a successful write of the database removes it.
+//
+// Records are shared by reference with the file data objects of the walk:
+// what the evaluation writes into an item's record is what gets written.
+//
+// One thread: the worker's (the folder's lock keeps other workers out).
+class ComVantorel_FerloFileDB {
+public:
+    // Every key that any part of the system stores in a record.
+    struct Keys {
+        static inline const QString fileID = QStringLiteral("File ID");
+        static inline const QString contents = QStringLiteral("Contents");
+        static inline const QString mark = QStringLiteral("Mark");
+        static inline const QString cover = QStringLiteral("Cover");
+        static inline const QString ruleSignature = QStringLiteral("Rule Signature");
+        static inline const QString dateMatched = QStringLiteral("Date Matched");
+        static inline const QString predictedProcessTime = QStringLiteral("Predicted Process Time");
+        static inline const QString shouldPoll = QStringLiteral("Should Poll");
+        static inline const QString forceDeferred = QStringLiteral("Force Deferred");
+        static inline const QString foundBusyTime = QStringLiteral("Found Busy Time");
+        static inline const QString movedCount = QStringLiteral("Moved Count");
+        static inline const QString dateMoved = QStringLiteral("Date Moved");
+        static inline const QString dateAdded = QStringLiteral("Date Added");
+        static inline const QString dateDiffed = QStringLiteral("Date Diffed");
+        static inline const QString dupeOriginalName = QStringLiteral("Dupe Original Name");
+        static inline const QString lastErrorMessage = QStringLiteral("Last Error Message");
+        static inline const QString lastErrorTime = QStringLiteral("Last Error Time");
+        static inline const QString lastError = QStringLiteral("Last Error");
+        static inline const QString firstExecutionErrorTime = QStringLiteral("First Execution Error Time");
+        static inline const QString lastExecutionErrorTime = QStringLiteral("Last Execution Error Time");
+        // The rule's actions failed at the last attempt, so the next match
+        // runs them again. Kept apart from the error times, which an
+        // evaluation error sets too: a condition that cannot be evaluated
+        // schedules a retry but never repeats an action that completed.
+        static inline const QString actionsFailed = QStringLiteral("Actions Failed");
+        static inline const QString valueCache = QStringLiteral("ValueCache");
+        static inline const QString updatedCachedValues = QStringLiteral("UpdatedCachedValues");
+        static inline const QString uninstalledFilesDirectory = QStringLiteral("Uninstalled Files Directory");
+        static inline const QString uninstallPromptedDate = QStringLiteral("Uninstall Prompted Date");
+        static inline const QString associatedUninstalledApp = QStringLiteral("Associated Uninstalled App");
+        // Root and map keys.
+        static inline const QString version = QStringLiteral("Version");
+        static inline const QString fileMap = QStringLiteral("File Map");
+        static inline const QString lastPollTime = QStringLiteral("Last Poll Time");
+        static inline const QString name = QStringLiteral("Name");
+    };
+
+    static constexpr qint64 currentVersion = 3;
+    // An entry of a file that moved away stays this long after "Date Moved".
+    static constexpr double movedEntryLifetime = 1800.0;
+    // The largest database file read; a larger one is taken as damaged.
+    static constexpr qint64 maxFileBytes = qint64(1) << 30;
+
+    // The disposal block of garbage collection: (entry name, entry) -> whether it changed the database.
+    using DisposalBlock = std::function<bool(const QString& name, platform::Dictionary& entry)>;
+    // The block of enumerateFileDBTree: (entry, containing contents, full path) -> go on.
+    using TreeBlock = std::function<bool(platform::Dictionary& entry, platform::Dictionary& contents,
+                                         const QString& path)>;
+
+    // An empty database of the directory `rootPath`.
+    static std::unique_ptr<ComVantorel_FerloFileDB> initWithPath(const QString& rootPath);
+    // The database stored at `filePath`; none when there is no file, or when
+    // it is unreadable or damaged (then kept aside, see above).
+    static std::unique_ptr<ComVantorel_FerloFileDB> initWithPath(const QString& rootPath, const QString& filePath);
+
+    const QString& rootPath() const { return rootPath_; }
+    // Set by the operations that change the structure; never cleared.
+    bool isDirty() const { return isDirty_; }
+    // The whole property list (the same object the file data records hang off).
+    const platform::Dictionary& root() const { return root_; }
+
+    std::optional<platform::Date> lastPollTime() const;
+    void setLastPollTime(platform::Date time);
+
+    // The root folder's file data: record {"Contents": the root contents},
+    // execution context {"Map Dict": the file map}.
+    std::shared_ptr<ComVantorel_FerloFileData> rootFileData();
+
+    // Drops the records of items not seen ("Mark") in the last walk (unless
+    // they moved away less than movedEntryLifetime ago), lowers each
+    // descended folder's "Predicted Process Time" to its subtree's earliest
+    // and ORs its "Should Poll", prunes value caches to `ruleIDs` and
+    // `monitoredAttributes`, then purges the map.
+    void collectGarbageWithRuleIDs(const QSet<QString>& ruleIDs, const QSet<QString>& monitoredAttributes,
+                                   const DisposalBlock& disposalBlock);
+    // Drops unmarked map entries and the marks of the others.
+    void purgeMap();
+    // Strips "Force Deferred", "Mark" and "Cover" before the final write.
+    void clean();
+    // Writes atomically; failures are logged and answered.
+    bool writeToFile(const QString& path);
+    // Removes a top-level entry (Trash trimming).
+    void removeEntryWithName(const QString& name);
+
+    // ---- Journal of completed actions (FileDBJournal.cpp) ---------------------------
+
+    // Where the journal of this database lives; "" keeps none.
+    void setJournalPath(const QString& path) { journalPath_ = path; }
+    const QString& journalPath() const { return journalPath_; }
+    // Appends (durably) that the rule with `signature` completed its actions
+    // on the item at `itemPath`; false when it could not be written.
+    bool journalCompletedAction(const QString& itemPath, const QString& signature);
+    // Puts the signatures of a journal left by an earlier process into the
+    // records (made when missing); answers how many entries were replayed.
+    int replayJournal();
+
+    // ---- Functions on the dictionaries (FileDBEntries.cpp) ------------------------------
+
+    // The entry for `name` in `contents` (the "Contents" of directory
+    // `directory`), following a file renamed outside the system through
+    // `fileMap`; made when needed, and marked. *changed is set when the
+    // tables changed.
+    static platform::Dictionary fileDBEntryForName(platform::Dictionary contents,
+                                                   const std::optional<platform::Dictionary>& fileMap,
+                                                   const QString& directory, const QString& name, bool* changed);
+    static bool updateFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID,
+                                   const QString& name);
+    static void markFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID);
+    // Breadth first over `contents` (rooted at `rootPath`), into folders
+    // whose entries carry "Cover", until the block answers false.
+    static void enumerateFileDBTree(const platform::Dictionary& contents, const QString& rootPath,
+                                    const TreeBlock& block);
+    // Makes the file data's descendant lookup use fileDBEntryForName;
+    // done by every database made, so callers need not.
+    static void installEntryLookup();
+
+private:
+    ComVantorel_FerloFileDB(QString rootPath, platform::Dictionary root);
+    platform::Dictionary contentsTable();
+
+    platform::Dictionary root_;
+    std::optional<platform::Dictionary> mapTable_;
+    QString rootPath_;
+    QString journalPath_;
+    bool isDirty_ = false;
+};

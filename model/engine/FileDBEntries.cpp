@@ -1,0 +1,170 @@
+// The functions on a file database's dictionaries: the entry lookup that
+// follows renamed files through the file map, the map's bookkeeping, and the
+// breadth-first walk over the records.
+
+#include "model/engine/FileDB.h"
+
+#include "model/engine/RuleEngine.h"
+#include "model/files/FileDBEntryLookup.h"
+#include "pemmet/ThreadSafeManager.h"
+
+#include <deque>
+#include <mutex>
+
+using Keys = ComVantorel_FerloFileDB::Keys;
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+bool isValidFileID(const QString& fileID)
+{
+    return !fileID.isEmpty() && fileID != QLatin1String("0");
+}
+
+QString childPath(const QString& directory, const QString& name)
+{
+    return directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
+}
+
+void markEntry(Dictionary& entry, const std::optional<Dictionary>& fileMap, const QString& fileID, const QString& name,
+               bool* changed)
+{
+    entry.setValue(Keys::mark, true);
+    if (isValidFileID(fileID) && ComVantorel_FerloFileDB::updateFileMapEntry(fileMap, fileID, name) && changed)
+        *changed = true;
+}
+
+class DatabaseEntryLookup final : public ComVantorel_FerloFileDBEntryLookup {
+public:
+    Dictionary fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
+                                  const QString& directory, const QString& name, bool* changed) const override
+    {
+        return ComVantorel_FerloFileDB::fileDBEntryForName(contents, fileMap, directory, name, changed);
+    }
+};
+
+} // namespace
+
+void ComVantorel_FerloFileDB::installEntryLookup()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ComVantorel_FerloFileDBEntryLookup::setShared(std::make_shared<DatabaseEntryLookup>()); });
+}
+
+Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
+                                                      const QString& directory, const QString& name, bool* changed)
+{
+    const QString path = directory.isEmpty() ? name : childPath(directory, name);
+    const QString fileID = ComVantorel_FerloRuleEngine::fileIDForPath(path);
+
+    const Value& existing = contents.value(name);
+    if (existing.isDictionary()) {
+        Dictionary entry = existing.toDictionary();
+        if (entry.value(Keys::fileID).toString() != fileID && entry.contains(Keys::dateMoved)) {
+            // The name now belongs to another file; the old one moved away.
+            Dictionary fresh;
+            fresh.setValue(Keys::fileID, fileID);
+            if (entry.contains(Keys::dupeOriginalName))
+                fresh.setValue(Keys::dupeOriginalName, entry.value(Keys::dupeOriginalName));
+            contents.setValue(name, fresh);
+            entry = fresh;
+            if (changed)
+                *changed = true;
+        }
+        markEntry(entry, fileMap, fileID, name, changed);
+        return entry;
+    }
+
+    if (isValidFileID(fileID) && fileMap) {
+        const Value& mapped = fileMap->value(fileID);
+        const QString oldName = mapped.toDictionary().value(Keys::name).toString();
+        const Value& old = oldName.isEmpty() ? Value() : contents.value(oldName);
+        if (mapped.isDictionary() && old.isDictionary() && old.toDictionary().value(Keys::fileID).toString() == fileID
+            && !pemmetThreadSafeManager().pemmetFileExistsAtPath(directory.isEmpty() ? oldName
+                                                                                     : childPath(directory, oldName))) {
+            // Renamed: the same file (volume, inode and birth time) under a new name.
+            Dictionary entry = old.toDictionary();
+            contents.setValue(name, entry);
+            contents.remove(oldName);
+            entry.remove(Keys::dupeOriginalName);
+            entry.remove(Keys::dateDiffed);
+            entry.remove(Keys::predictedProcessTime);
+            markEntry(entry, fileMap, fileID, name, changed);
+            if (changed)
+                *changed = true;
+            return entry;
+        }
+    }
+
+    Dictionary entry;
+    entry.setValue(Keys::fileID, fileID);
+    contents.setValue(name, entry);
+    if (changed)
+        *changed = true;
+    markEntry(entry, fileMap, fileID, name, changed);
+    return entry;
+}
+
+bool ComVantorel_FerloFileDB::updateFileMapEntry(const std::optional<Dictionary>& fileMap, const QString& fileID,
+                                                 const QString& name)
+{
+    if (!fileMap)
+        return false;
+    Dictionary map = *fileMap;
+    bool changed = false;
+    Dictionary entry;
+    const Value& existing = map.value(fileID);
+    if (existing.isDictionary()) {
+        entry = existing.toDictionary();
+    } else {
+        map.setValue(fileID, entry);
+        changed = true;
+    }
+    if (entry.value(Keys::name).toString() != name) {
+        entry.setValue(Keys::name, name);
+        changed = true;
+    }
+    markFileMapEntry(fileMap, fileID);
+    return changed;
+}
+
+void ComVantorel_FerloFileDB::markFileMapEntry(const std::optional<Dictionary>& fileMap, const QString& fileID)
+{
+    if (!fileMap)
+        return;
+    const Value& entry = fileMap->value(fileID);
+    if (entry.isDictionary()) {
+        Dictionary mapEntry = entry.toDictionary();
+        mapEntry.setValue(Keys::mark, true);
+    }
+}
+
+void ComVantorel_FerloFileDB::enumerateFileDBTree(const Dictionary& contents, const QString& rootPath,
+                                                  const TreeBlock& block)
+{
+    struct Item {
+        Dictionary contents;
+        QString parentPath;
+        QString name;
+    };
+    std::deque<Item> queue;
+    for (const QString& name : contents.keys())
+        queue.push_back({contents, rootPath, name});
+    while (!queue.empty()) {
+        Item item = std::move(queue.front());
+        queue.pop_front();
+        const Value& value = item.contents.value(item.name);
+        if (!value.isDictionary())
+            continue;
+        Dictionary entry = value.toDictionary();
+        const QString path = childPath(item.parentPath, item.name);
+        if (entry.value(Keys::cover).toBool()) {
+            const Dictionary inner = entry.value(Keys::contents).toDictionary();
+            for (const QString& name : inner.keys())
+                queue.push_back({inner, path, name});
+        }
+        if (!block(entry, item.contents, path))
+            return;
+    }
+}

@@ -1,0 +1,125 @@
+// The journal of completed actions of a file database (see FileDB.h).
+
+#include "model/engine/FileDB.h"
+
+#include "model/engine/RuleEngine.h"
+#include "pemmet/Logging.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/files/NativePath.h"
+
+#include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+using Keys = ComVantorel_FerloFileDB::Keys;
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+// Journal fields are percent-encoded, so that tabs and line breaks in names
+// cannot break a line.
+QByteArray encodeField(const QString& text)
+{
+    return QUrl::toPercentEncoding(text, "/ ()[]{},:;=+-_.!@#$&'~");
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, const QString& signature)
+{
+    if (journalPath_.isEmpty())
+        return false;
+    const QString prefix = rootPath_.endsWith(QLatin1Char('/')) ? rootPath_ : rootPath_ + QLatin1Char('/');
+    if (!itemPath.startsWith(prefix))
+        return false;
+    const QByteArray line = encodeField(itemPath.mid(prefix.size())) + '\t' + encodeField(signature) + '\n';
+    const int fd = ::open(platform::NativePath::encode(journalPath_).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        PemmetLog(QStringLiteral("Could not open the journal %1: %2")
+                      .arg(journalPath_, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    const bool written = writeAll(fd, line) && ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (!written)
+        PemmetLog(QStringLiteral("Could not write the journal %1.").arg(journalPath_));
+    return written;
+}
+
+int ComVantorel_FerloFileDB::replayJournal()
+{
+    if (journalPath_.isEmpty())
+        return 0;
+    QByteArray data;
+    platform::Error error;
+    if (!platform::AtomicFile::read(journalPath_, maxFileBytes, &data, &error))
+        return 0;
+    int replayed = 0;
+    QList<QByteArray> lines = data.split('\n');
+    // What follows the last line break is empty, or a line cut short by a kill.
+    lines.removeLast();
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 2 || fields[1].isEmpty())
+            continue;
+        const QStringList steps = QUrl::fromPercentEncoding(fields[0]).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const QString signature = QUrl::fromPercentEncoding(fields[1]);
+        if (steps.isEmpty() || steps.contains(QStringLiteral("..")) || steps.contains(QStringLiteral(".")))
+            continue;
+        Dictionary contents = contentsTable();
+        Dictionary entry;
+        QString path = rootPath_;
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            path += QLatin1Char('/') + steps[i];
+            const Value& existing = contents.value(steps[i]);
+            if (existing.isDictionary()) {
+                entry = existing.toDictionary();
+            } else {
+                entry = Dictionary();
+                entry.setValue(Keys::fileID, ComVantorel_FerloRuleEngine::fileIDForPath(path));
+                contents.setValue(steps[i], entry);
+            }
+            if (i + 1 < steps.size()) {
+                const Value& inner = entry.value(Keys::contents);
+                if (inner.isDictionary()) {
+                    contents = inner.toDictionary();
+                } else {
+                    contents = Dictionary();
+                    entry.setValue(Keys::contents, contents);
+                }
+            }
+        }
+        platform::Array signatures = entry.value(Keys::ruleSignature).toArray();
+        if (!entry.value(Keys::ruleSignature).isArray())
+            entry.setValue(Keys::ruleSignature, signatures);
+        if (!signatures.contains(signature))
+            signatures.append(signature);
+        entry.remove(Keys::actionsFailed);
+        ++replayed;
+    }
+    if (replayed > 0) {
+        isDirty_ = true;
+        PemmetLog(QStringLiteral("Recovered %1 completed actions for %2 from its journal.").arg(replayed).arg(rootPath_));
+    }
+    return replayed;
+}

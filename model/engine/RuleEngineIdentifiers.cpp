@@ -1,0 +1,172 @@
+// Identifiers of directories, Trash directories and items. None of them
+// holds a device number: the kernel numbers devices anew at every mount, so
+// a database named after one would be lost (and an item keyed by one
+// mistaken for another) after a reboot.
+
+#include "model/engine/RuleEngine.h"
+
+#include "pemmet/Logging.h"
+#include "pemmet/ThreadSafeManager.h"
+#include "platform/files/NativePath.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+
+#include <linux/btrfs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// The id of the btrfs subvolume holding the open directory or file, or 0
+// when it is not on btrfs or the file system will not say.
+quint64 btrfsSubvolume(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0 || static_cast<unsigned long>(fs.f_type) != BTRFS_SUPER_MAGIC)
+        return 0;
+    struct btrfs_ioctl_ino_lookup_args args {};
+    args.treeid = 0;
+    args.objectid = 256; // the first inode of every subvolume (BTRFS_FIRST_FREE_OBJECTID)
+    if (::ioctl(fd, BTRFS_IOC_INO_LOOKUP, &args) != 0)
+        return 0;
+    return args.treeid;
+}
+
+struct VolumeName {
+    QString identity; // lasting identity of the volume
+    QString token;    // 8 hex digits of it, for item identifiers
+};
+
+struct VolumeCache {
+    std::mutex mutex;
+    QHash<quint64, VolumeName> names; // device number of this boot -> lasting names
+};
+
+VolumeCache& volumeCache()
+{
+    static VolumeCache cache;
+    return cache;
+}
+
+// The lasting identity of the volume the item at `path` lies on, with its
+// device number `device`, cached per device for the process.
+VolumeName nameForDevice(const QString& path, quint64 device)
+{
+    {
+        std::lock_guard lock(volumeCache().mutex);
+        const auto found = volumeCache().names.constFind(device);
+        if (found != volumeCache().names.constEnd())
+            return *found;
+    }
+    const auto& manager = pemmetThreadSafeManager();
+    QString identity = manager.pemmetUUIDForDiskWithPath(path);
+    if (identity.isEmpty()) {
+        // No mount entry answers for the path: fall back on the volume's
+        // address, which is as lasting as the mount itself.
+        const QUrl url = manager.pemmetURLForVolumeWithPath(path);
+        identity = QUrl::fromPercentEncoding(url.toString().toUtf8()).replace(QLatin1Char('/'), QLatin1Char('|'));
+    }
+    if (!identity.isEmpty()) {
+        const int fd = ::open(platform::NativePath::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_PATH);
+        if (fd >= 0) {
+            // O_PATH descriptors cannot take ioctls: reopen the directory itself when it is one.
+            const int real = ::openat(fd, ".", O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+            const quint64 subvolume = btrfsSubvolume(real >= 0 ? real : fd);
+            if (real >= 0)
+                ::close(real);
+            ::close(fd);
+            if (subvolume != 0)
+                identity += QLatin1Char('.') + QString::number(subvolume);
+        }
+    }
+    const VolumeName name{identity, QString::fromLatin1(QCryptographicHash::hash(identity.toUtf8(),
+                                                                                   QCryptographicHash::Sha1)
+                                                            .toHex()
+                                                            .left(8))};
+    std::lock_guard lock(volumeCache().mutex);
+    volumeCache().names.insert(device, name);
+    return name;
+}
+
+QString identityForDevice(const QString& path, quint64 device)
+{
+    return nameForDevice(path, device).identity;
+}
+
+std::optional<struct statx> statItem(const QString& path, bool followLink)
+{
+    struct statx info {};
+    const int flags = AT_STATX_SYNC_AS_STAT | (followLink ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (::statx(AT_FDCWD, platform::NativePath::encode(path).constData(), flags,
+                STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0) {
+        if (pemmetDebugOn()) {
+            const int code = errno;
+            PemmetLog(QStringLiteral("DEBUG: Could not stat/lstat file %1: %2 - %3")
+                          .arg(path)
+                          .arg(code)
+                          .arg(QString::fromLocal8Bit(std::strerror(code))));
+        }
+        return std::nullopt;
+    }
+    return info;
+}
+
+quint64 deviceOf(const struct statx& info)
+{
+    return (quint64(info.stx_dev_major) << 32) | info.stx_dev_minor;
+}
+
+} // namespace
+
+QString ComVantorel_FerloRuleEngine::volumeIdentityForPath(const QString& path)
+{
+    const std::optional<struct statx> info = statItem(path, true);
+    return info ? identityForDevice(path, deviceOf(*info)) : QString();
+}
+
+QString ComVantorel_FerloRuleEngine::folderIDForPath(const QString& path)
+{
+    const std::optional<struct statx> info = statItem(path, true);
+    if (!info)
+        return QString();
+    const QString identity = identityForDevice(path, deviceOf(*info));
+    if (identity.isEmpty())
+        return QString();
+    return QStringLiteral("%1-%2").arg(identity).arg(static_cast<quint64>(info->stx_ino));
+}
+
+QString ComVantorel_FerloRuleEngine::trashFolderIDForPath(const QString& path)
+{
+    const std::optional<struct statx> info = statItem(path, true);
+    if (!info)
+        return QString();
+    const QString identity = identityForDevice(path, deviceOf(*info));
+    if (identity.isEmpty())
+        return QString();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return QStringLiteral("%1-%2").arg(identity, path.mid(slash + 1));
+}
+
+QString ComVantorel_FerloRuleEngine::fileIDForPath(const QString& path)
+{
+    const std::optional<struct statx> info = statItem(path, false);
+    if (!info)
+        return QString();
+    QString id = QString::number(static_cast<quint64>(info->stx_ino));
+    if (info->stx_mask & STATX_BTIME) {
+        const quint64 nanoseconds = quint64(info->stx_btime.tv_sec) * 1000000000ULL + info->stx_btime.tv_nsec;
+        id += QLatin1Char('-') + QString::number(nanoseconds, 16);
+    }
+    // The item's own volume: a mount root's identity is the mounted file
+    // system's, which is what keeps two file systems' inodes apart.
+    return id + QLatin1Char('@') + nameForDevice(path, deviceOf(*info)).token;
+}

@@ -1,0 +1,236 @@
+// The file database on real files: its format, rename tracking by file
+// identifier, garbage collection, cleaning, damaged files kept aside, and the
+// journal of completed actions.
+
+#include "model/engine/FileDB.h"
+#include "model/engine/RuleEngine.h"
+
+#include "model/files/FileData.h"
+#include "pemmet/Time.h"
+#include "platform/core/Clock.h"
+#include "platform/core/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using DB = ComVantorel_FerloFileDB;
+using Keys = DB::Keys;
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+class FileDBTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp_.isValid());
+        root = QDir(temp_.path()).canonicalPath() + QStringLiteral("/watched");
+        ASSERT_TRUE(QDir().mkpath(root));
+        dbPath = temp_.path() + QStringLiteral("/folder.ferlodb");
+        clock_.emplace(clock);
+    }
+
+    static bool write(const QString& path, const QByteArray& data)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString item(const QString& name) const { return root + QLatin1Char('/') + name; }
+
+    QString root;
+    QString dbPath;
+    platform::ManualClock clock{platform::Date(800000000.0)};
+
+private:
+    QTemporaryDir temp_;
+    std::optional<platform::ScopedClock> clock_;
+};
+
+TEST_F(FileDBTest, ANewDatabaseHoldsVersionContentsAndFileMap)
+{
+    auto database = DB::initWithPath(root);
+    ASSERT_TRUE(database->writeToFile(dbPath));
+    const Dictionary stored = platform::PropertyList::read(read(dbPath)).toDictionary();
+    EXPECT_EQ(stored.count(), 3);
+    EXPECT_EQ(stored.value(Keys::version).toInteger(), 3);
+    EXPECT_TRUE(stored.value(Keys::contents).toDictionary().isEmpty());
+    EXPECT_TRUE(stored.value(Keys::fileMap).toDictionary().isEmpty());
+    EXPECT_TRUE(read(dbPath).startsWith("<?xml"));
+    EXPECT_FALSE(DB::initWithPath(root, dbPath + QStringLiteral(".missing")));
+}
+
+TEST_F(FileDBTest, ARenamedFileKeepsItsRecordUnderItsNewName)
+{
+    ASSERT_TRUE(write(item(QStringLiteral("a")), "x"));
+    Dictionary contents;
+    std::optional<Dictionary> map = Dictionary();
+    bool changed = false;
+    Dictionary entry = DB::fileDBEntryForName(contents, map, root, QStringLiteral("a"), &changed);
+    EXPECT_TRUE(changed);
+    entry.setValue(Keys::ruleSignature, platform::Array{Value(QStringLiteral("sig"))});
+    entry.setValue(Keys::predictedProcessTime, 5.0);
+    entry.setValue(Keys::dateDiffed, clock.now());
+    ASSERT_TRUE(QFile::rename(item(QStringLiteral("a")), item(QStringLiteral("b"))));
+
+    changed = false;
+    const Dictionary moved = DB::fileDBEntryForName(contents, map, root, QStringLiteral("b"), &changed);
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(moved.isSameObject(entry));
+    EXPECT_FALSE(contents.contains(QStringLiteral("a")));
+    EXPECT_EQ(moved.value(Keys::ruleSignature).toArray().count(), 1);
+    EXPECT_FALSE(moved.contains(Keys::predictedProcessTime));
+    EXPECT_FALSE(moved.contains(Keys::dateDiffed));
+    EXPECT_EQ(map->value(moved.value(Keys::fileID).toString()).toDictionary().value(Keys::name).toString(),
+              QStringLiteral("b"));
+}
+
+TEST_F(FileDBTest, ANameTakenOverAfterAMoveGetsAFreshEntryAndAReplacedFileKeepsItsOwn)
+{
+    ASSERT_TRUE(write(item(QStringLiteral("a")), "x"));
+    Dictionary contents;
+    contents.setValue(QStringLiteral("a"), Dictionary{{Keys::fileID, QStringLiteral("1@other")},
+                                                     {Keys::dateMoved, clock.now()},
+                                                     {Keys::dupeOriginalName, platform::Array{Value(QStringLiteral("o"))}},
+                                                     {Keys::ruleSignature, platform::Array{Value(QStringLiteral("s"))}}});
+    contents.setValue(QStringLiteral("b"), Dictionary{{Keys::fileID, QStringLiteral("2@other")},
+                                                     {Keys::ruleSignature, platform::Array{Value(QStringLiteral("s"))}}});
+    ASSERT_TRUE(write(item(QStringLiteral("b")), "y"));
+    const Dictionary fresh = DB::fileDBEntryForName(contents, Dictionary(), root, QStringLiteral("a"), nullptr);
+    EXPECT_FALSE(fresh.contains(Keys::ruleSignature));
+    EXPECT_TRUE(fresh.contains(Keys::dupeOriginalName));
+    const Dictionary kept = DB::fileDBEntryForName(contents, Dictionary(), root, QStringLiteral("b"), nullptr);
+    EXPECT_TRUE(kept.contains(Keys::ruleSignature));
+}
+
+TEST_F(FileDBTest, IdentifiersHoldTheVolumeIdentityAndBirthTimeNeverADeviceNumber)
+{
+    ASSERT_TRUE(write(item(QStringLiteral("a")), "x"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(root).constData(), &info), 0);
+    const QString volume = ComVantorel_FerloRuleEngine::volumeIdentityForPath(root);
+    ASSERT_FALSE(volume.isEmpty());
+    EXPECT_EQ(ComVantorel_FerloRuleEngine::folderIDForPath(root), volume + QStringLiteral("-%1").arg(info.st_ino));
+    const QString fileID = ComVantorel_FerloRuleEngine::fileIDForPath(item(QStringLiteral("a")));
+    EXPECT_TRUE(fileID.contains(QLatin1Char('@')));
+    EXPECT_EQ(ComVantorel_FerloRuleEngine::fileIDForPath(item(QStringLiteral("missing"))), QString());
+    // A new file in the place of a removed one is another file, even on the same inode.
+    ASSERT_TRUE(QFile::remove(item(QStringLiteral("a"))));
+    clock.advance(1);
+    ASSERT_TRUE(write(item(QStringLiteral("a")), "x"));
+    const QString again = ComVantorel_FerloRuleEngine::fileIDForPath(item(QStringLiteral("a")));
+    if (fileID.contains(QLatin1Char('-'))) {
+        // Where the file system records birth times, a reused inode alone never makes the same identifier.
+        EXPECT_NE(again, fileID);
+    }
+}
+
+TEST_F(FileDBTest, GarbageCollectionDropsUnseenEntriesFoldsFoldersAndPrunesCaches)
+{
+    auto database = DB::initWithPath(root);
+    Dictionary contents = database->root().value(Keys::contents).toDictionary();
+    const double now = clock.now().timeIntervalSinceReferenceDate();
+    contents.setValue(QStringLiteral("gone"), Dictionary{});
+    contents.setValue(QStringLiteral("moved-recently"), Dictionary{{Keys::dateMoved, platform::Date(now - 1800)}});
+    contents.setValue(QStringLiteral("moved-long-ago"), Dictionary{{Keys::dateMoved, platform::Date(now - 1801)}});
+    Dictionary children{{QStringLiteral("c1"), Dictionary{{Keys::mark, true}, {Keys::predictedProcessTime, 100.0}}},
+                        {QStringLiteral("c2"), Dictionary{{Keys::mark, true}, {Keys::predictedProcessTime, 50.0},
+                                                          {Keys::shouldPoll, true}}}};
+    contents.setValue(QStringLiteral("folder"), Dictionary{{Keys::mark, true}, {Keys::cover, true},
+                                                           {Keys::predictedProcessTime, 200.0}, {Keys::contents, children}});
+    contents.setValue(QStringLiteral("cached"),
+                      Dictionary{{Keys::mark, true},
+                                 {Keys::valueCache, Dictionary{{QStringLiteral("R1"), Dictionary{{QStringLiteral("size"), 1},
+                                                                                               {QStringLiteral("name"), 2}}},
+                                                               {QStringLiteral("R2"), Dictionary{{QStringLiteral("size"), 1}}}}}});
+    database->collectGarbageWithRuleIDs({QStringLiteral("R1")}, {QStringLiteral("size")}, nullptr);
+
+    EXPECT_FALSE(contents.contains(QStringLiteral("gone")));
+    EXPECT_TRUE(contents.contains(QStringLiteral("moved-recently")));
+    EXPECT_FALSE(contents.contains(QStringLiteral("moved-long-ago")));
+    const Dictionary folder = contents.value(QStringLiteral("folder")).toDictionary();
+    EXPECT_EQ(folder.value(Keys::predictedProcessTime).toReal(), 50.0);
+    EXPECT_TRUE(folder.value(Keys::shouldPoll).toBool());
+    EXPECT_FALSE(folder.contains(Keys::mark));
+    EXPECT_FALSE(folder.contains(Keys::cover));
+    const Dictionary caches = contents.value(QStringLiteral("cached")).toDictionary().value(Keys::valueCache).toDictionary();
+    EXPECT_FALSE(caches.contains(QStringLiteral("R2")));
+    EXPECT_EQ(caches.value(QStringLiteral("R1")).toDictionary().keys(), std::vector<QString>{QStringLiteral("size")});
+    EXPECT_TRUE(database->isDirty());
+
+    contents.setValue(QStringLiteral("deferred"), Dictionary{{Keys::forceDeferred, true}, {Keys::mark, true}});
+    database->clean();
+    EXPECT_FALSE(contents.value(QStringLiteral("deferred")).toDictionary().contains(Keys::forceDeferred));
+}
+
+TEST_F(FileDBTest, DamagedDatabasesAreKeptAsideAndNeverOverwritten)
+{
+    const struct {
+        const char* what;
+        QByteArray data;
+    } cases[] = {
+        {"truncated", QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Version</key><integer>3</in")},
+        {"not a property list", QByteArray("\x00\x01garbage", 9)},
+        {"foreign", platform::PropertyList::write(Dictionary{{QStringLiteral("Name"), 1}}, platform::PropertyListFormat::Xml)},
+        {"contents of the wrong type",
+         platform::PropertyList::write(Dictionary{{Keys::version, 3}, {Keys::contents, QStringLiteral("x")}},
+                                       platform::PropertyListFormat::Xml)},
+        {"a record of the wrong type",
+         platform::PropertyList::write(Dictionary{{Keys::version, 3}, {Keys::contents, Dictionary{{QStringLiteral("a"), 5}}}},
+                                       platform::PropertyListFormat::Xml)},
+        {"a map of the wrong type",
+         platform::PropertyList::write(Dictionary{{Keys::version, 3}, {Keys::fileMap, platform::Array()}},
+                                       platform::PropertyListFormat::Xml)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(write(dbPath, c.data)) << c.what;
+        EXPECT_FALSE(DB::initWithPath(root, dbPath)) << c.what;
+        EXPECT_FALSE(QFile::exists(dbPath)) << c.what;
+        const QStringList aside = QDir(QFileInfo(dbPath).path()).entryList({QStringLiteral("folder.ferlodb.damaged-*")});
+        ASSERT_EQ(aside.size(), 1) << c.what;
+        const QString keptPath = QFileInfo(dbPath).path() + QLatin1Char('/') + aside.first();
+        EXPECT_EQ(read(keptPath), c.data) << c.what;
+        ASSERT_TRUE(QFile::remove(keptPath));
+    }
+}
+
+TEST_F(FileDBTest, TheJournalBringsBackActionsCompletedBeforeAKill)
+{
+    ASSERT_TRUE(QDir().mkpath(item(QStringLiteral("sub"))));
+    ASSERT_TRUE(write(item(QStringLiteral("sub/a b")), "x"));
+    {
+        auto database = DB::initWithPath(root);
+        database->setJournalPath(dbPath + QStringLiteral(".journal"));
+        ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("sub/a b")), QStringLiteral("{sig\t1}")));
+        ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("c")), QStringLiteral("{sig2}")));
+        EXPECT_FALSE(database->journalCompletedAction(QStringLiteral("/elsewhere/x"), QStringLiteral("{sig}")));
+    }
+    // A line cut short by the kill is left out.
+    QFile journal(dbPath + QStringLiteral(".journal"));
+    ASSERT_TRUE(journal.open(QIODevice::Append));
+    journal.write("d\t{sig");
+    journal.close();
+
+    auto database = DB::initWithPath(root);
+    database->setJournalPath(dbPath + QStringLiteral(".journal"));
+    EXPECT_EQ(database->replayJournal(), 2);
+    const Dictionary contents = database->root().value(Keys::contents).toDictionary();
+    const Dictionary entry = contents.value(QStringLiteral("sub")).toDictionary().value(Keys::contents).toDictionary()
+                                 .value(QStringLiteral("a b")).toDictionary();
+    EXPECT_EQ(entry.value(Keys::ruleSignature).toArray().at(0).toString(), QStringLiteral("{sig\t1}"));
+    EXPECT_FALSE(contents.contains(QStringLiteral("d")));
+    ASSERT_TRUE(database->writeToFile(dbPath));
+    EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral(".journal")));
+}
+
+} // namespace

@@ -1,0 +1,356 @@
+// Whole worker runs in this process, against a scripted scheduler and a
+// clock that only the test moves: passes and sleeps, rules acting once,
+// retries, busy files, downloads and the metrics.
+
+#include "tests/worker/WorkerFixture.h"
+
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+class WorkerRunTest : public WorkerFixture {
+protected:
+    void SetUp() override
+    {
+        WorkerFixture::SetUp();
+        watched = work + QStringLiteral("/Inbox");
+        watch(watched);
+    }
+    QString watched;
+};
+
+TEST_F(WorkerRunTest, PassesGoOnWhileEventsArriveAndSleepAlongTheSequence)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"))});
+    // The first request (before the first pass), then seven answers with changes.
+    scheduler->events.push_back(Dictionary());
+    for (int i = 0; i < 7; ++i)
+        scheduler->events.push_back(ScriptedScheduler::changed(watched + QStringLiteral("/a.txt")));
+    ASSERT_TRUE(runWorker());
+    // The settling pause, then one pause per pass that had new events.
+    EXPECT_EQ(sleeper->pauses, (QList<double>{2, 2, 2, 4, 4, 8, 8, 2}));
+    EXPECT_EQ(worker->passCounts(), QList<int>{8});
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("A a.txt")});
+}
+
+TEST_F(WorkerRunTest, NothingDueEndsAfterOnePassWithoutSleeping)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    saveRules({countingRule(QStringLiteral("b.txt"), QStringLiteral("B"))});
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(sleeper->pauses, QList<double>{2});
+    EXPECT_EQ(worker->passCounts(), QList<int>{1});
+    ASSERT_TRUE(scheduler->metrics);
+    EXPECT_TRUE(scheduler->metrics->value(QStringLiteral("requestedSchedulingTime")).toDate().isNever());
+}
+
+TEST_F(WorkerRunTest, ActionsRunOnceAndAgainOnlyWhenTheRuleChanges)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    makeFile(watched + QStringLiteral("/b.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"))});
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("A a.txt")});
+    const Dictionary record = storedRecord(QStringLiteral("a.txt"));
+    EXPECT_EQ(record.value(Keys::ruleSignature).toArray().count(), 1);
+    EXPECT_TRUE(record.value(Keys::dateMatched).isDate());
+
+    clock.advance(100);
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions().size(), 1) << "an unchanged folder runs nothing";
+
+    // An edited rule (another option) has a new signature: it acts again.
+    clock.advance(100);
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"), Dictionary{{QStringLiteral("v"), 2}})});
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions(), (QStringList{QStringLiteral("A a.txt"), QStringLiteral("A a.txt")}));
+
+    // A forced run acts on known files again.
+    clock.advance(100);
+    ASSERT_TRUE(runWorker(true));
+    EXPECT_EQ(loggedActions().size(), 3);
+}
+
+TEST_F(WorkerRunTest, FailingActionsAreRetriedAlongTheErrorSequence)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"), Dictionary{{QStringLiteral("fail"), true}})});
+    const double start = clock.now().timeIntervalSinceReferenceDate();
+    ASSERT_TRUE(runWorker());
+    const Dictionary record = storedRecord(QStringLiteral("a.txt"));
+    EXPECT_TRUE(record.value(Keys::actionsFailed).toBool());
+    const double first = record.value(Keys::firstExecutionErrorTime).toDate().timeIntervalSinceReferenceDate();
+    const double last = record.value(Keys::lastExecutionErrorTime).toDate().timeIntervalSinceReferenceDate();
+    EXPECT_EQ(first, start + 2);
+    // Retries within the minute keep the passes going (5 s, then 30 s from the
+    // first failure); the run ends once the next retry is 300 s away.
+    EXPECT_GT(last - first, 35.0 - 8);
+    ASSERT_TRUE(scheduler->metrics);
+    const double requested =
+        scheduler->metrics->value(QStringLiteral("requestedSchedulingTime")).toDate().timeIntervalSinceReferenceDate();
+    EXPECT_EQ(requested, last + 300);
+}
+
+TEST_F(WorkerRunTest, RetryDelaysFollowTheTimeSinceTheFirstFailure)
+{
+    const struct {
+        std::vector<double> values;
+        double elapsed;
+        double delay;
+    } cases[] = {
+        {{5, 30}, 0, 5},     {{5, 30}, 5, 5},           {{5, 30}, 5.1, 30},       {{5, 30}, 1000, 30},
+        {{5, 30, 300, 600, 1800, 3600}, 35, 30},        {{5, 30, 300, 600, 1800, 3600}, 36, 300},
+        {{5, 30, 300, 600, 1800, 3600}, 935, 600},      {{5, 30, 300, 600, 1800, 3600}, 2735, 1800},
+        {{5, 30, 300, 600, 1800, 3600}, 6335, 3600},    {{5, 30, 300, 600, 1800, 3600}, 99999, 3600},
+        {{}, 10, 0},
+    };
+    for (const auto& c : cases) {
+        ComVantorel_PemmetSequence sequence(c.values, ComVantorel_PemmetSequence::RepeatLast);
+        EXPECT_EQ(ComVantorel_FerloWorkerRun::retryDelayForElapsed(sequence, platform::Date(100),
+                                                                   platform::Date(100 + c.elapsed)),
+                  c.delay)
+            << c.elapsed;
+    }
+}
+
+TEST_F(WorkerRunTest, BusyFilesWaitAlongTheBusySequenceAndForcedRunsDeferThem)
+{
+    makeFile(watched + QStringLiteral("/a.txt"), "data", -3); // modified 3 s after the pass began
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"))});
+    ASSERT_TRUE(runWorker(true));
+    // Busy at the first (forced) pass: deferred, retried 5 s later in an unforced pass.
+    EXPECT_TRUE(loggedActions().size() == 1);
+    EXPECT_GE(worker->passCounts().value(0), 2);
+    const Dictionary record = storedRecord(QStringLiteral("a.txt"));
+    EXPECT_FALSE(record.contains(Keys::foundBusyTime));
+    EXPECT_FALSE(record.contains(Keys::forceDeferred));
+}
+
+TEST_F(WorkerRunTest, UnreadableRulesBetweenPassesKeepThePreviousRules)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"))});
+    ASSERT_TRUE(runWorker());
+    ASSERT_EQ(storedRecord(QStringLiteral("a.txt")).value(Keys::ruleSignature).toArray().count(), 1);
+
+    // The rules file turns unreadable after set-up; a change keeps the passes going.
+    const QString rulesPath = ComVantorel_FerloRuleSet::_ruleSetFilePathForFolder(*folder);
+    const QByteArray rules = readAll(rulesPath);
+    ComVantorel_FerloFolder::resetProcessState();
+    sleeper = std::make_shared<RecordingSleeper>(clock);
+    worker = std::make_unique<ComVantorel_FerloWorkerRun>(folder->identifier(), false, scheduler, sleeper);
+    ASSERT_TRUE(worker->acquireFolderLock());
+    ASSERT_TRUE(worker->setUpWorker());
+    ASSERT_TRUE(writeFile(rulesPath, "damaged"));
+    scheduler->events.push_back(Dictionary());
+    scheduler->events.push_back(ScriptedScheduler::changed(watched + QStringLiteral("/a.txt")));
+    worker->run();
+    worker->closeLockFile();
+    EXPECT_EQ(worker->passCounts(), QList<int>{2});
+    EXPECT_EQ(storedRecord(QStringLiteral("a.txt")).value(Keys::ruleSignature).toArray().count(), 1);
+    EXPECT_EQ(loggedActions().size(), 1);
+    ASSERT_TRUE(writeFile(rulesPath, rules));
+}
+
+TEST_F(WorkerRunTest, AnUnevaluableConditionNeverRepeatsACompletedAction)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    auto acting = countingRule(QStringLiteral("a.txt"), QStringLiteral("A"));
+    saveRules({acting});
+    ASSERT_TRUE(runWorker());
+    ASSERT_EQ(loggedActions().size(), 1);
+
+    // An error reported about the file (as the logger does for a condition
+    // that could not be evaluated) leaves the completed action alone.
+    platform::Dictionary stored = storedRecord(QStringLiteral("a.txt"));
+    ASSERT_FALSE(stored.isEmpty());
+    const auto database = ComVantorel_FerloFileDB::initWithPath(folder->path(),
+                                                               ComVantorel_FerloCommon::dbPathForFolder(*folder));
+    platform::Dictionary record = database->root().value(Keys::contents).toDictionary().value(QStringLiteral("a.txt")).toDictionary();
+    record.setValue(Keys::lastExecutionErrorTime, clock.now());
+    record.setValue(Keys::firstExecutionErrorTime, clock.now());
+    record.setValue(Keys::lastErrorMessage, QStringLiteral("Received error while trying to evaluate rule"));
+    ASSERT_TRUE(database->writeToFile(ComVantorel_FerloCommon::dbPathForFolder(*folder)));
+    clock.advance(60);
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions().size(), 1);
+}
+
+TEST_F(WorkerRunTest, MetricsCarryDepthRequestedTimeUnavailableAndTriggerPaths)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"),
+                            Dictionary{{QStringLiteral("unavailable"), QStringLiteral("/media/gone")}})});
+    ASSERT_TRUE(runWorker());
+    ASSERT_TRUE(scheduler->metrics);
+    const Dictionary metrics = *scheduler->metrics;
+    EXPECT_EQ(metrics.value(QStringLiteral("directoryDepth")).toInteger(), 0);
+    EXPECT_TRUE(metrics.value(QStringLiteral("requestedSchedulingTime")).isDate());
+    EXPECT_EQ(metrics.value(QStringLiteral("unavailablePaths")).toArray().count(), 1);
+    EXPECT_EQ(metrics.value(QStringLiteral("unavailablePaths")).toArray().at(0).toString(), QStringLiteral("/media/gone"));
+    EXPECT_TRUE(metrics.value(QStringLiteral("triggerPaths")).as<ComVantorel_PemmetPathSet>());
+    // Unavailable destinations set no retry: nothing is due, one pass.
+    EXPECT_EQ(worker->passCounts(), QList<int>{1});
+    EXPECT_TRUE(storedRecord(QStringLiteral("a.txt")).value(Keys::lastExecutionErrorTime).isDate());
+}
+
+TEST_F(WorkerRunTest, AnAbortBeforeTheFirstPassRequestsNever)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"))});
+    scheduler->events.push_back(Dictionary{{QStringLiteral("abort"), true}});
+    ASSERT_TRUE(runWorker());
+    EXPECT_TRUE(worker->aborted());
+    EXPECT_TRUE(loggedActions().isEmpty());
+    ASSERT_TRUE(scheduler->metrics);
+    EXPECT_TRUE(scheduler->metrics->value(QStringLiteral("requestedSchedulingTime")).toDate().isNever());
+}
+
+TEST_F(WorkerRunTest, ASchedulerThatDoesNotAnswerStopsTheWalk)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"))});
+    scheduler->running = std::nullopt; // isRunning times out
+    ASSERT_TRUE(runWorker());
+    EXPECT_TRUE(worker->aborted());
+    EXPECT_TRUE(loggedActions().isEmpty());
+    // The event request timing out means a full walk instead.
+    scheduler->running = true;
+    scheduler->defaultEvent = std::nullopt;
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions().size(), 1);
+}
+
+TEST_F(WorkerRunTest, AnotherWorkerHoldingTheLockKeepsThisOneOut)
+{
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"))});
+    ComVantorel_FerloWorkerRun first(folder->identifier(), false, scheduler, std::make_shared<RecordingSleeper>(clock));
+    ASSERT_TRUE(first.acquireFolderLock());
+    ComVantorel_FerloWorkerRun second(folder->identifier(), false, scheduler, std::make_shared<RecordingSleeper>(clock));
+    EXPECT_FALSE(second.acquireFolderLock());
+    first.closeLockFile();
+    EXPECT_TRUE(second.acquireFolderLock());
+}
+
+TEST_F(WorkerRunTest, WrongTypedPreferencesReadAsTheirDefaults)
+{
+    saveRules({countingRule(QStringLiteral(".hidden"), QStringLiteral("H"))});
+    makeFile(watched + QStringLiteral("/.hidden"));
+    setPreference(QStringLiteral("ScanInvisibles"), QStringLiteral("yes"));
+    setPreference(QStringLiteral("Debug"), QStringLiteral("1"));
+    ASSERT_TRUE(runWorker());
+    EXPECT_FALSE(pemmetDebugOn());
+    EXPECT_TRUE(loggedActions().isEmpty()) << "hidden items stay out unless ScanInvisibles is a true boolean";
+    setPreference(QStringLiteral("ScanInvisibles"), true);
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkerRunTest, AFileAnotherProcessHasOpenIsBusyUntilItIsClosed)
+{
+    const QString path = makeFile(watched + QStringLiteral("/a.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"))});
+    QProcess holder;
+    holder.setStandardInputFile(path);
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(runWorker());
+    EXPECT_TRUE(loggedActions().isEmpty());
+    const Dictionary record = storedRecord(QStringLiteral("a.txt"));
+    EXPECT_TRUE(record.value(Keys::foundBusyTime).isDate());
+    // The busy retries (5 s, then 30 s...) keep the passes going for a while.
+    EXPECT_GT(worker->passCounts().value(0), 1);
+    holder.kill();
+    holder.waitForFinished();
+
+    clock.advance(60);
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions().size(), 1);
+    EXPECT_FALSE(storedRecord(QStringLiteral("a.txt")).contains(Keys::foundBusyTime));
+}
+
+} // namespace
+
+namespace {
+
+class DownloadFolderRunTest : public WorkerFixture {
+protected:
+    void SetUp() override
+    {
+        WorkerFixture::SetUp();
+        clock.setNow(platform::SystemClock().now());
+        downloads = info->userDownloadsDirectory();
+        ASSERT_FALSE(downloads.isEmpty());
+        watch(downloads);
+        ASSERT_TRUE(folder->isBrowserDownloadFolder());
+    }
+    static Value days(double amount)
+    {
+        for (const auto& unit : ComVantorel_PemmetUnit::timeUnits()) {
+            if (unit->name() == QLatin1String("day"))
+                return Value(std::make_shared<ComVantorel_PemmetMeasurement>(amount, unit));
+        }
+        ADD_FAILURE() << "no day unit";
+        return Value();
+    }
+    bool trashed(const QString& name) const
+    {
+        return QFileInfo::exists(info->homeTrashDirectory() + QLatin1Char('/') + name);
+    }
+    QString downloads;
+};
+
+TEST_F(DownloadFolderRunTest, IncompleteDownloadsAreHeldAndPurgedOnceTooOld)
+{
+    makeFile(downloads + QStringLiteral("/new.zip.download"), "x", 3600);
+    makeFile(downloads + QStringLiteral("/old.zip.download"), "x", 2 * 86400);
+    makeFile(downloads + QStringLiteral("/done.zip"), "x", 3600);
+    auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Any"));
+    rule->setCriteria(platform::Array{Value(ruletest::leaf("extension", ruletest::equalTo(), Value(QStringLiteral("download"))))});
+    rule->setActions(platform::Array{Value(CountingAction::make(QStringLiteral("Any"), actionLog))});
+    saveRules({rule, countingRule(QStringLiteral("done.zip"), QStringLiteral("Done"))},
+              Dictionary{{ComVantorel_FerloRuleSet::purgePartialDownloadsOption, true},
+                         {ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption, days(1)}});
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("Done done.zip")}) << "no rule sees an incomplete download";
+    EXPECT_TRUE(QFileInfo::exists(downloads + QStringLiteral("/new.zip.download")));
+    EXPECT_FALSE(QFileInfo::exists(downloads + QStringLiteral("/old.zip.download")));
+    EXPECT_TRUE(trashed(QStringLiteral("old.zip.download")));
+    // The young one is looked at again once it is a day old.
+    ASSERT_TRUE(scheduler->metrics);
+    const double requested =
+        scheduler->metrics->value(QStringLiteral("requestedSchedulingTime")).toDate().timeIntervalSinceReferenceDate();
+    EXPECT_NEAR(requested, clock.now().timeIntervalSinceReferenceDate() - 3600 + 86400, 120);
+}
+
+TEST_F(DownloadFolderRunTest, DuplicatesArePurgedAfterTheGracePeriodOnlyWithEqualContent)
+{
+    makeFile(downloads + QStringLiteral("/report.pdf"), "same");
+    makeFile(downloads + QStringLiteral("/report (1).pdf"), "same");
+    makeFile(downloads + QStringLiteral("/notes-1.txt"), "changed");
+    makeFile(downloads + QStringLiteral("/notes.txt"), "original");
+    saveRules({countingRule(QStringLiteral("nothing"), QStringLiteral("N"))},
+              Dictionary{{ComVantorel_FerloRuleSet::purgeDupesOption, true}});
+    ASSERT_TRUE(runWorker());
+    EXPECT_TRUE(QFileInfo::exists(downloads + QStringLiteral("/report (1).pdf"))) << "within the grace period";
+    ASSERT_TRUE(scheduler->metrics);
+    const double requested =
+        scheduler->metrics->value(QStringLiteral("requestedSchedulingTime")).toDate().timeIntervalSinceReferenceDate();
+    EXPECT_LE(requested, clock.now().timeIntervalSinceReferenceDate() + 180 + 5);
+
+    clock.advance(181);
+    ASSERT_TRUE(runWorker());
+    EXPECT_FALSE(QFileInfo::exists(downloads + QStringLiteral("/report (1).pdf")));
+    EXPECT_TRUE(trashed(QStringLiteral("report (1).pdf")));
+    EXPECT_TRUE(QFileInfo::exists(downloads + QStringLiteral("/report.pdf")));
+    EXPECT_TRUE(QFileInfo::exists(downloads + QStringLiteral("/notes-1.txt"))) << "different content stays";
+    EXPECT_TRUE(storedRecord(QStringLiteral("notes-1.txt")).value(Keys::dateDiffed).isDate());
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/actions/Action.h"
+
+#include <QString>
+
+// A small action kind for tests of the worker, "testcount", registered by
+// the tests and by the test build of the program (ferloworker_testkit) until
+// the real kinds exist. Each run appends "<parameter> <file name>" as one line
+// to the file named by the option "log" (synced, so a run killed right after
+// still shows it). Options, which enter the signature like any option:
+//   "fail" (true)          the action answers false
+//   "unavailable" (path)   the path joins "Unavailable Paths" and it answers false
+//   "changed" (true)       sets "File Changed"
+//   "recurse" (true)       sets "Recurse" (for folders)
+// With the environment variable FERLO_TEST_KILL_AT_ACTION=<k> the process
+// kills itself with SIGKILL when its k-th action begins, before doing
+// anything: a kill between two completed actions.
+class CountingAction final : public ComVantorel_FerloAction {
+public:
+    static QString archivedClassName() { return QStringLiteral("FerloTestCountAction"); }
+    static void registerKind();
+    static std::shared_ptr<CountingAction> make(const QString& label, const QString& logPath,
+                                                const platform::Dictionary& options = platform::Dictionary());
+
+    QString className() const override { return archivedClassName(); }
+    QString actionName() const override { return QStringLiteral("testcount"); }
+    bool executeWithObject(const std::shared_ptr<ComVantorel_FerloFileData>& file,
+                           platform::Dictionary* runDictionary) override;
+
+protected:
+    ComVantorel_FerloActionPtr makeEmpty() const override { return std::make_shared<CountingAction>(); }
+};

@@ -1,0 +1,297 @@
+// The decision for one item: left alone (Trash items, incomplete and
+// duplicate downloads, move cycles, hidden items, folders without active
+// rules) or evaluated against the folder's active rules in order, running a
+// matching rule's actions at most once per match and keeping the item's
+// record: signatures, match date, predicted time, polling and errors.
+
+#include "worker/WorkerRun.h"
+
+#include "model/actions/Action.h"
+#include "model/engine/EventLogger.h"
+#include "model/engine/FileDB.h"
+#include "model/engine/RuleEngine.h"
+#include "model/files/Date.h"
+#include "model/files/FileData.h"
+#include "model/files/String.h"
+#include "pemmet/Logging.h"
+#include "pemmet/Time.h"
+#include "platform/core/Clock.h"
+#include "platform/core/FerloException.h"
+
+#include <algorithm>
+
+using Keys = ComVantorel_FerloFileDB::Keys;
+using Action = ComVantorel_FerloAction;
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+// An exception the per-rule handler has reported already.
+struct ReportedRuleFailure {
+    platform::FerloException exception;
+};
+
+bool removeKey(Dictionary& record, const QString& key)
+{
+    if (!record.contains(key))
+        return false;
+    record.remove(key);
+    return true;
+}
+
+QStringList signaturesIn(const Dictionary& record)
+{
+    QStringList signatures;
+    for (const Value& value : record.value(Keys::ruleSignature).toArray()) {
+        if (value.isString())
+            signatures.append(value.toString());
+    }
+    return signatures;
+}
+
+} // namespace
+
+bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr& rootData)
+{
+    const platform::Date now = platform::Clock::currentDate();
+    Dictionary context = file->executionContext().value_or(Dictionary());
+    context.setValue(ComVantorel_FerloFileData::ContextKeys::processTime, now);
+    Dictionary record = file->ferloAttributes().value_or(Dictionary());
+
+    if (folderFlags_ & ComVantorel_FerloRuleEngine::trashBit) {
+        const Value& map = context.value(ComVantorel_FerloFileData::ContextKeys::mapDict);
+        if (processTrashItem(file, file->parentContentsDB(),
+                             map.isDictionary() ? std::optional(map.toDictionary()) : std::nullopt))
+            databaseDirty_ = true;
+    } else if (purgeDuplicateOrIncompleteDownload(file, rootData)) {
+        return false;
+    }
+
+    const Value& moved = record.value(Keys::dateMoved);
+    const qint64 movedCount = record.value(Keys::movedCount).toInteger();
+    const double staleLimit = now.timeIntervalSinceReferenceDate() - staleMoveAge;
+    const bool stale = moved.isDate() && moved.toDate().timeIntervalSinceReferenceDate() < staleLimit;
+    const bool countsAsForced = forced_ || record.value(Keys::forceDeferred).toBool();
+    if (!forced_ && movedCount >= moveCycleCount && moved.isDate() && !stale && !countsAsForced) {
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: Moved Date: %1   Stale Date: %2")
+                          .arg(PemmetFormatDate(moved.toDate()), PemmetFormatDate(platform::Date(staleLimit))));
+        PemmetLog(QStringLiteral("Cycle detected. Skipping file: %1").arg(file->displayName()));
+        return false;
+    }
+    if (stale) {
+        record.remove(Keys::dateMoved);
+        record.remove(Keys::movedCount);
+        databaseDirty_ = true;
+    }
+    if (skipsItem(file, record, countsAsForced))
+        return false;
+
+    bool recurse = false;
+    try {
+        evaluateRules(file, record, countsAsForced, &recurse);
+    } catch (const ReportedRuleFailure& failure) {
+        recordExecutionError(record, true);
+        PemmetLogLoadAddress(QStringLiteral("main"));
+        Q_UNUSED(failure);
+    } catch (const platform::FerloException& exception) {
+        PemmetLog(QStringLiteral("Caught exception in rule evaluation of file %1: %2")
+                      .arg(file->displayName(), exception.reason()));
+        recordExecutionError(record, true);
+        PemmetLogLoadAddress(QStringLiteral("main"));
+    }
+    return recurse;
+}
+
+bool ComVantorel_FerloWorkerRun::skipsItem(const FilePtr& file, Dictionary& record, bool)
+{
+    bool skip = false;
+    if (!scanInvisibles_ && file->isInvisible()) {
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: %1: File is hidden/invisible. Skipping.").arg(file->displayName()));
+        skip = true;
+    } else if (!(folderFlags_ & ComVantorel_FerloRuleEngine::activeRulesBit)) {
+        if (pemmetDebugOn()) {
+            try {
+                if (file->isFinderLocked())
+                    PemmetLog(QStringLiteral("DEBUG: %1: File is locked. Skipping.").arg(file->displayName()));
+            } catch (const platform::FerloException&) {
+            }
+        }
+        skip = true;
+    }
+    if (skip && (folderFlags_ & ComVantorel_FerloRuleEngine::activeRulesBit)
+        && removeKey(record, Keys::predictedProcessTime))
+        databaseDirty_ = true;
+    return skip;
+}
+
+void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& record, bool countsAsForced,
+                                               bool* recurse)
+{
+    const QStringList oldSignatures = signaturesIn(record);
+    QStringList newSignatures;
+    double earliest = pemmetMaxTimeInterval;
+    bool anyPoll = false;
+    bool matchedAny = false;
+    Dictionary context = file->executionContext().value_or(Dictionary());
+    const QString name = file->displayName();
+    const QString originalDirectory = file->originalDirectoryPath();
+
+    for (const ComVantorel_FerloRulePtr& rule : ruleSet_ ? ruleSet_->ruleList() : std::vector<ComVantorel_FerloRulePtr>()) {
+        if (!ruleSet_->isRuleActive(*rule))
+            continue;
+        double predicted = pemmetMaxTimeInterval;
+        bool poll = false;
+        const platform::Date matchDate = platform::Clock::currentDate();
+        context.setValue(ComVantorel_FerloFileData::ContextKeys::currentRule, Value(rule));
+        bool matched = false;
+        try {
+            matched = rule->matchesObject(file, &predicted, &poll);
+        } catch (const platform::FerloException& exception) {
+            if (eventLogger_
+                && eventLogger_->logFileErrorEventWithTitle(
+                    QStringLiteral("Error during rule evaluation"),
+                    QStringLiteral("Received error while trying to evaluate rule %@ on file %@"), file,
+                    platform::Array{rule->name(), name}))
+                databaseDirty_ = true;
+            PemmetLog(QStringLiteral("Error while matching rule %1 against file %2: %3")
+                          .arg(rule->name(), file->path(), exception.reason()));
+            throw ReportedRuleFailure{exception};
+        }
+        PemmetLog(QStringLiteral("PREDICTION"),
+                  QStringLiteral("DEBUG: Predicted fire time for file: %1 and rule %2: %3 Should poll: %4")
+                      .arg(file->path(), rule->name(), PemmetFormatDate(platform::Date(predicted)))
+                      .arg(poll ? 1 : 0));
+        if (!matched) {
+            earliest = std::min(earliest, predicted);
+            anyPoll = anyPoll || poll;
+            continue;
+        }
+        matchedAny = true;
+        const QString signature = rule->ruleSignature();
+        newSignatures.append(signature);
+        const bool known = oldSignatures.contains(signature);
+        const bool always = rule->alwaysRun();
+        const bool errored = record.value(Keys::actionsFailed).toBool();
+        if (known && !countsAsForced && !always && !errored) {
+            if (pemmetDebugOn()) {
+                PemmetLog(QStringLiteral("DEBUG: %1: Rule signature matched for rule %2. Not executing actions.")
+                              .arg(name, rule->name()));
+                PemmetLog(QStringLiteral("DEBUG: Updating match date for file %1: %2")
+                              .arg(file->path(), PemmetFormatDate(matchDate)));
+            }
+            record.setValue(Keys::dateMatched, matchDate);
+            databaseDirty_ = true;
+            earliest = std::min(earliest, predicted);
+            anyPoll = anyPoll || poll;
+            break;
+        }
+
+        PemmetLog(QStringLiteral("%1: Rule %2 matched.").arg(name, rule->name()));
+        Dictionary runDictionary;
+        bool succeeded = false;
+        if (!known || countsAsForced) {
+            if (pemmetDebugOn())
+                PemmetLog(!known ? QStringLiteral("DEBUG: New rule signature. Executing actions.\nOld signatures: %1\n"
+                                                  "New Signature:%2")
+                                       .arg(oldSignatures.join(QStringLiteral(", ")), signature)
+                                 : QStringLiteral("DEBUG: Manual run. Forcing actions to be executed."));
+            const bool throttled = eventLogger_ && eventLogger_->throttlesErrors();
+            if (eventLogger_)
+                eventLogger_->setThrottlesErrors(false);
+            succeeded = rule->performActionsOnObject(file, &runDictionary);
+            if (eventLogger_)
+                eventLogger_->setThrottlesErrors(throttled);
+        } else if (always) {
+            succeeded = rule->performAlwaysRunActionsOnObject(file, &runDictionary);
+        } else {
+            if (pemmetDebugOn())
+                PemmetLog(QStringLiteral("DEBUG: Got error last time. Re-trying actions."));
+            succeeded = rule->performActionsOnObject(file, &runDictionary);
+        }
+
+        bool goOn = false;
+        if (succeeded && database_)
+            database_->journalCompletedAction(file->path(), signature);
+        if (succeeded) {
+            record.setValue(Keys::dateMatched, matchDate);
+            if (pemmetDebugOn())
+                PemmetLog(QStringLiteral("DEBUG: Rule executed. Updating match date for file %1: %2")
+                              .arg(file->path(), PemmetFormatDate(matchDate)));
+            databaseDirty_ = true;
+            const Dictionary updated = record.value(Keys::updatedCachedValues).toDictionary();
+            if (!updated.isEmpty()) {
+                if (std::optional<Dictionary> cache = file->currentValueCache()) {
+                    for (const auto& entry : updated)
+                        cache->setValue(entry.first, entry.second);
+                }
+            }
+            if (rule->requiresExtraPass()) {
+                if (pemmetDebugOn())
+                    PemmetLog(QStringLiteral("DEBUG: Rule requires extra matching pass."));
+                predicted = pemmetMaxTimeInterval;
+                if (!rule->matchesObject(file, &predicted, &poll))
+                    newSignatures.removeAll(signature);
+            }
+            if (runDictionary.value(Action::fileChangedKey).toBool()) {
+                if (pemmetDebugOn())
+                    PemmetLog(QStringLiteral("DEBUG: Action changed file: %1").arg(name));
+                fileChanged_ = true;
+            }
+            if (runDictionary.value(Action::recurseKey).toBool())
+                *recurse = true;
+            goOn = runDictionary.value(Action::continueKey).toBool();
+            if (runDictionary.value(Action::trackOutputFileKey).toBool())
+                carriedSignatures_.setValue(file->path(), signature);
+            for (const Value& created : runDictionary.value(Action::createdPathsKey).toArray())
+                carriedSignatures_.setValue(created.toString(), signature);
+            for (const QString& key : {Keys::lastErrorMessage, Keys::lastErrorTime, Keys::firstExecutionErrorTime,
+                                       Keys::lastExecutionErrorTime, Keys::actionsFailed})
+                record.remove(key);
+            earliest = std::min(earliest, predicted);
+        } else {
+            const platform::Array unavailable = runDictionary.value(Action::unavailablePathsKey).toArray();
+            for (const Value& path : unavailable)
+                unavailablePaths_.insert(path.toString());
+            recordExecutionError(record, unavailable.isEmpty());
+            record.setValue(Keys::actionsFailed, true);
+        }
+        anyPoll = anyPoll || poll;
+        record.remove(Keys::updatedCachedValues);
+        file->restorePath();
+        if (runDictionary.value(Action::dirtyKey).toBool())
+            databaseDirty_ = true;
+        if (!(succeeded && goOn && file->originalDirectoryPath() == file->directoryPath()))
+            break;
+        Q_UNUSED(originalDirectory);
+    }
+
+    if (newSignatures != oldSignatures) {
+        platform::Array stored;
+        for (const QString& signature : newSignatures)
+            stored.append(signature);
+        record.setValue(Keys::ruleSignature, stored);
+        databaseDirty_ = true;
+    }
+    const Value& storedTime = record.value(Keys::predictedProcessTime);
+    if (!storedTime.isNumber() || storedTime.toReal() != earliest) {
+        record.setValue(Keys::predictedProcessTime, earliest);
+        databaseDirty_ = true;
+    }
+    const Value& storedPoll = record.value(Keys::shouldPoll);
+    if (storedPoll.isNull() || storedPoll.toBool() != anyPoll) {
+        record.setValue(Keys::shouldPoll, anyPoll);
+        databaseDirty_ = true;
+    }
+    if (!matchedAny) {
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: %1: Did not match any rules.").arg(name));
+        for (const QString& key : {Keys::ruleSignature, Keys::lastErrorMessage, Keys::lastErrorTime,
+                                   Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed}) {
+            if (removeKey(record, key))
+                databaseDirty_ = true;
+        }
+    }
+}

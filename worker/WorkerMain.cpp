@@ -1,0 +1,93 @@
+#include "worker/WorkerMain.h"
+
+#include "worker/CrashHandlers.h"
+#include "worker/DBusSchedulerConnection.h"
+#include "worker/VirtualTime.h"
+#include "worker/WorkerRun.h"
+
+#include "model/engine/HelperInterfaces.h"
+#include "model/files/Common.h"
+#include "model/files/Registration.h"
+#include "model/rules/RuleSet.h"
+#include "pemmet/Logging.h"
+#include "pemmet/Registration.h"
+#include "platform/files/FileOperationJournal.h"
+#include "platform/files/NativePath.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace {
+
+bool isUsableIdentifier(const QString& identifier)
+{
+    return !identifier.isEmpty() && platform::NativePath::isSingleComponent(identifier.toUtf8())
+           && identifier != QLatin1String(".") && identifier != QLatin1String("..");
+}
+
+int callTimeout()
+{
+    bool ok = false;
+    const int fromTest = qEnvironmentVariableIntValue("FERLOWORKER_TEST_CALL_TIMEOUT_MS", &ok);
+    return ok && fromTest > 0 ? fromTest : ComVantorel_FerloHelperInterfaces::Scheduler::callTimeoutMs;
+}
+
+// Settles the moves, copies and trashings that a killed worker (or another
+// program of the family) left half done, before this run looks at any file.
+void recoverInterruptedFileOperations()
+{
+    platform::Error error;
+    const int settled = platform::FileOperationJournal().recoverAbandonedOperations(&error);
+    if (settled > 0)
+        PemmetLog(QStringLiteral("Settled %1 file operations left unfinished by an earlier run.").arg(settled));
+    if (!error.description.isEmpty())
+        PemmetLog(QStringLiteral("Could not settle every unfinished file operation: %1").arg(error.toString()));
+}
+
+} // namespace
+
+int ComVantorel_FerloWorkerMain::run(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc < 2 || !isUsableIdentifier(QString::fromUtf8(argv[1]))) {
+        PemmetLog(QStringLiteral("Invalid parameters."));
+        return 1;
+    }
+    const QString identifier = QString::fromUtf8(argv[1]);
+    pemmetRegisterClasses();
+    ferloRegisterFileModelClasses();
+    ComVantorel_FerloRuleSet::registerClasses();
+
+    ComVantorel_FerloCommon::initializeLogging();
+    PemmetLog(QStringLiteral("Running worker (v%1) for folder with identifier: %2.")
+                  .arg(ComVantorel_FerloCommon::ferloVersion(), identifier));
+    const bool forced = argc >= 3 && std::strcmp(argv[2], "force") == 0;
+    ComVantorel_FerloCrashHandlers::installCrashHandlers(ComVantorel_FerloCommon::logDescriptor());
+
+    std::shared_ptr<ComVantorel_FerloSleeper> sleeper = std::make_shared<ComVantorel_FerloSystemSleeper>();
+    std::shared_ptr<ComVantorel_FerloVirtualTime> virtualTime;
+    std::optional<platform::ScopedClock> virtualClock;
+    if (qEnvironmentVariableIsSet("FERLOWORKER_TEST_VIRTUAL_TIME")) {
+        virtualTime = std::make_shared<ComVantorel_FerloVirtualTime>();
+        virtualClock.emplace(*virtualTime);
+        sleeper = virtualTime;
+    }
+    ComVantorel_FerloWorkerRun workerRun(identifier, forced,
+                                         std::make_shared<ComVantorel_FerloDBusSchedulerConnection>(callTimeout()),
+                                         sleeper);
+    if (!forced)
+        workerRun.lowerProcessPriority();
+    if (!workerRun.acquireFolderLock()) {
+        ComVantorel_FerloCommon::closeLog();
+        return 1;
+    }
+    recoverInterruptedFileOperations();
+    if (workerRun.setUpWorker())
+        workerRun.run();
+    workerRun.closeLockFile();
+    ComVantorel_FerloCommon::closeLog();
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// The program `ferloworker`: one run of one watched folder.
+//
+//   ferloworker <folder identifier> [force]
+//
+// Exit status 1: no (or an unusable) folder identifier ("Invalid
+// parameters."), another worker holds the folder's lock, or a fatal signal.
+// 0 in every other case: a completed or aborted run, and a failed set-up
+// (unknown folder, unreadable rules, folder not accessible).
+//
+// Start-up order: arguments, log, crash handlers, lower priority (unless
+// forced), lock, recovery of file operations that a killed process left
+// half done, set-up, run, lock and log closed.
+//
+// TEST HOOKS (environment; set only by the tests of the real binary):
+//   FERLOWORKER_TEST_VIRTUAL_TIME   pauses do not sleep: they move the
+//                                   process clock on (ComVantorel_FerloVirtualTime)
+//   FERLOWORKER_TEST_CALL_TIMEOUT_MS  the scheduler calls' timeout, in ms
+class ComVantorel_FerloWorkerMain {
+public:
+    ComVantorel_FerloWorkerMain() = delete;
+
+    // Runs the program with its command line; answers the exit status.
+    // Class registrations the program needs are made here; a test program
+    // may register more (kinds of actions) before calling it.
+    static int run(int argc, char** argv);
+};

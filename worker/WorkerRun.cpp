@@ -1,0 +1,234 @@
+// Start-up of a worker run: the folder's lock, the one-time set-up, the
+// folder lookup and the settings read for the Trash and for ordinary folders.
+
+#include "worker/WorkerRun.h"
+
+#include "model/actions/Action.h"
+#include "model/engine/EventLogger.h"
+#include "model/engine/FileDB.h"
+#include "model/engine/RuleEngine.h"
+#include "model/files/Common.h"
+#include "model/files/FileData.h"
+#include "model/files/TrashFolder.h"
+#include "pemmet/Logging.h"
+#include "pemmet/Measurement.h"
+#include "pemmet/SystemInfo.h"
+#include "pemmet/ThreadSafeManager.h"
+#include "pemmet/Time.h"
+#include "pemmet/Unit.h"
+#include "platform/core/KeyedUnarchiver.h"
+#include "platform/core/PreferenceDomain.h"
+#include "platform/files/NativePath.h"
+
+#include <QDir>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using Common = ComVantorel_FerloCommon;
+using platform::Value;
+
+namespace {
+
+const QString trashPurgeOldFilesKey = QStringLiteral("TrashPurgeOldFiles");
+const QString trashOldFilesMaxAgeKey = QStringLiteral("TrashOldFilesMaxAge");
+const QString trashSecureDeleteKey = QStringLiteral("TrashSecureDelete");
+const QString trashMaintainMaxSizeKey = QStringLiteral("TrashMaintainMaxSize");
+const QString trashMaxSizeKey = QStringLiteral("TrashMaxSize");
+const QString trashOversizeFileBehaviorKey = QStringLiteral("TrashOversizeFileBehavior");
+const QString trashUninstallAppsKey = QStringLiteral("TrashUninstallApps");
+const QString uninstallLogEnabledKey = QStringLiteral("UninstallLogEnabled");
+
+void logWrongType(const QString& key, const Value& value)
+{
+    PemmetLog(QStringLiteral("The preference %1 holds a value of the wrong type (%2); its default is used.")
+                  .arg(key, value.description()));
+}
+
+// A stored measurement: data is a securely archived measurement, a plain
+// number an amount in the first time unit; anything else is kept as read.
+Value measurementValue(const Value& stored, bool numberIsTime)
+{
+    if (stored.isData()) {
+        const Value decoded = platform::KeyedUnarchiver::unarchivedObject(
+            stored.toData(), {ComVantorel_PemmetMeasurement::archivedClassName(),
+                              ComVantorel_PemmetUnit::archivedClassName()});
+        return decoded.as<ComVantorel_PemmetMeasurement>() ? decoded : Value();
+    }
+    if (numberIsTime && (stored.isInteger() || stored.isReal()) && !ComVantorel_PemmetUnit::timeUnits().empty())
+        return Value(std::make_shared<ComVantorel_PemmetMeasurement>(stored.toReal(),
+                                                                     ComVantorel_PemmetUnit::timeUnits().front()));
+    return stored;
+}
+
+} // namespace
+
+ComVantorel_FerloWorkerRun::ComVantorel_FerloWorkerRun(QString folderIdentifier, bool forced,
+                                                       std::shared_ptr<ComVantorel_FerloSchedulerConnection> scheduler,
+                                                       std::shared_ptr<ComVantorel_FerloSleeper> sleeper)
+    : folderIdentifier_(std::move(folderIdentifier)),
+      forced_(forced),
+      scheduler_(std::move(scheduler)),
+      sleeper_(std::move(sleeper))
+{
+}
+
+ComVantorel_FerloWorkerRun::~ComVantorel_FerloWorkerRun()
+{
+    closeLockFile();
+}
+
+bool ComVantorel_FerloWorkerRun::flagPreference(const QString& key)
+{
+    const Value value = Common::preferences()->value(key);
+    if (value.isNull())
+        return false;
+    if (!value.isNumber()) {
+        logWrongType(key, value);
+        return false;
+    }
+    return value.toBool();
+}
+
+void ComVantorel_FerloWorkerRun::lowerProcessPriority()
+{
+    if (::setpriority(PRIO_PROCESS, 0, 1) != 0)
+        PemmetLog(QStringLiteral("setpriority to value %1 failed.").arg(1));
+    // The disk policy asked for is the standard one, which every Linux
+    // process has; the low-priority disk I/O of set-up covers the rest.
+}
+
+bool ComVantorel_FerloWorkerRun::acquireFolderLock()
+{
+    const QString lockPath = Common::ferloApplicationSupportPath() + QLatin1Char('/') + folderIdentifier_;
+    if (!QDir().mkpath(Common::ferloApplicationSupportPath()))
+        PemmetLog(QStringLiteral("Could not create %1.").arg(Common::ferloApplicationSupportPath()));
+    lockDescriptor_ = Common::lockFileAtPath(lockPath, false);
+    if (lockDescriptor_ == -1) {
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: Another %1 process is processing folder with identifier %2. Exiting.")
+                          .arg(QStringLiteral("ferloworker"), folderIdentifier_));
+        return false;
+    }
+    return true;
+}
+
+void ComVantorel_FerloWorkerRun::closeLockFile()
+{
+    if (lockDescriptor_ == -1)
+        return;
+    if (::close(lockDescriptor_) != 0)
+        PemmetLog(QStringLiteral("Error closing lock file."));
+    lockDescriptor_ = -1;
+}
+
+bool ComVantorel_FerloWorkerRun::setUpWorker()
+{
+    databaseDirty_ = false;
+    const Value debug = Common::preferences()->value(QStringLiteral("Debug"));
+    if (debug.isNumber())
+        pemmetSetDebugOn(debug.toBool());
+    else if (!debug.isNull())
+        logWrongType(QStringLiteral("Debug"), debug);
+    PemmetLogLoadAddress(QStringLiteral("main"));
+    ComVantorel_PemmetThreadSafeManager::pemmetUseLowPriorityIO(true);
+    ComVantorel_FerloFileDB::installEntryLookup();
+
+    eventLogger_ = std::make_shared<ComVantorel_FerloEventLogger>();
+    ComVantorel_FerloAction::setEventLogger(eventLogger_);
+
+    if (!resolveSourceFolder())
+        return false;
+    if (!folder_->isSchedulable()) {
+        PemmetLog(QStringLiteral("Scan folder is not accessible. Exiting."));
+        return false;
+    }
+    if (trashSettings_.value(uninstallLogEnabledKey).toBool())
+        uninstallEntries_ = platform::Array();
+
+    errorRetrySequence_ = ComVantorel_PemmetSequence({5, 30, 300, 600, 1800, 3600}, ComVantorel_PemmetSequence::RepeatLast);
+    busyRetrySequence_ = ComVantorel_PemmetSequence({5, 30, 60, 180, 300, 300, 300, 600, 900, 1800, 3600},
+                                                    ComVantorel_PemmetSequence::RepeatLast);
+    passSleepSequence_ = ComVantorel_PemmetSequence({2, 2, 4, 4, 8, 8}, ComVantorel_PemmetSequence::Restart);
+    setUpDone_ = true;
+    return true;
+}
+
+bool ComVantorel_FerloWorkerRun::resolveSourceFolder()
+{
+    // Decoding the list registers every watched folder by its identifier.
+    Common::sourceFolders();
+    folder_ = ComVantorel_FerloFolder::folderWithIdentifier(folderIdentifier_);
+    if (!folder_) {
+        PemmetLog(QStringLiteral("Could not determine source folder with identifier: %1").arg(folderIdentifier_));
+        return false;
+    }
+    return reloadFolderSettings();
+}
+
+bool ComVantorel_FerloWorkerRun::reloadFolderSettings()
+{
+    scanInvisibles_ = flagPreference(QStringLiteral("ScanInvisibles"));
+    if (folder_.get() == ComVantorel_FerloFolder::trashFolder().get()) {
+        loadTrashSettings();
+        folderFlags_ = ComVantorel_FerloRuleEngine::trashBit;
+        return true;
+    }
+    if (!loadFolderRuleSet())
+        return false;
+    folderFlags_ = ComVantorel_FerloRuleEngine::downloadSchemeForFolder(*folder_, ruleSet_->hasActiveRules());
+    return true;
+}
+
+void ComVantorel_FerloWorkerRun::loadTrashSettings()
+{
+    const auto preferences = Common::preferences();
+    platform::Dictionary settings;
+    for (const QString& key : {trashPurgeOldFilesKey, trashSecureDeleteKey, trashMaintainMaxSizeKey,
+                               trashUninstallAppsKey, uninstallLogEnabledKey})
+        settings.setValue(key, flagPreference(key));
+    settings.setValue(trashOldFilesMaxAgeKey, measurementValue(preferences->value(trashOldFilesMaxAgeKey), true));
+    settings.setValue(trashMaxSizeKey, measurementValue(preferences->value(trashMaxSizeKey), false));
+    const Value behaviour = preferences->value(trashOversizeFileBehaviorKey);
+    if (!behaviour.isNull() && !behaviour.isNumber())
+        logWrongType(trashOversizeFileBehaviorKey, behaviour);
+    settings.setValue(trashOversizeFileBehaviorKey, behaviour.isNumber() ? behaviour.toInteger() : 0);
+    trashSettings_ = settings;
+}
+
+bool ComVantorel_FerloWorkerRun::loadFolderRuleSet()
+{
+    platform::Error error;
+    const ComVantorel_FerloRuleSetPtr loaded = ComVantorel_FerloRuleSet::readRuleSetForFolder(folder_, &error);
+    if (!loaded) {
+        PemmetLog(QStringLiteral("Error loading rules: %1").arg(error.toString()));
+        if (ruleSet_) {
+            // Rules briefly unreadable (being rewritten, a share gone): the
+            // rules of the last pass stay in force rather than none, which
+            // would strip every record of its rule signatures.
+            PemmetLog(QStringLiteral("Keeping the rules read before for folder %1.").arg(folder_->displayName()));
+            return true;
+        }
+        return false;
+    }
+    ruleSet_ = loaded;
+    monitoredAttributes_.clear();
+    for (const QString& attribute : ruleSet_->monitoredAttributes())
+        monitoredAttributes_.insert(attribute);
+    directoryDepth_ = ruleSet_->maxDirectoryDepth();
+    const platform::Dictionary options = ruleSet_->options();
+    purgeDupes_ = options.value(ComVantorel_FerloRuleSet::purgeDupesOption).toBool();
+    if (folder_->isBrowserDownloadFolder()) {
+        purgePartialDownloads_ = options.value(ComVantorel_FerloRuleSet::purgePartialDownloadsOption).toBool();
+        partialDownloadMaxAge_ = measurementValue(options.value(ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption),
+                                                  true);
+    }
+    return true;
+}
+
+QStringList ComVantorel_FerloWorkerRun::scanDirectories() const
+{
+    if (folderFlags_ & ComVantorel_FerloRuleEngine::trashBit)
+        return ComVantorel_PemmetSystemInfo::sharedInstance()->trashDirectories();
+    return {folder_->path()};
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "worker/SchedulerConnection.h"
+#include "worker/Sleeper.h"
+
+#include "model/files/Folder.h"
+#include "model/rules/RuleSet.h"
+#include "pemmet/PathSet.h"
+#include "pemmet/Sequence.h"
+#include "platform/core/Date.h"
+#include "platform/core/Value.h"
+
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class ComVantorel_FerloEventLogger;
+class ComVantorel_FerloFileDB;
+class ComVantorel_FerloFileData;
+
+// One run of the background worker `ferloworker` over one watched folder:
+// take the folder's lock, load its rules (or, for the Trash, the Trash
+// settings), walk its directories in passes until nothing is due within a
+// minute, remember per file what was done in the folder's file database, and
+// tell the scheduler when to run next. All state of a run lives here; the
+// program makes one object (see ComVantorel_FerloWorkerMain).
+//
+// The class is implemented in several files:
+//   WorkerRun.cpp             start-up: lock, set-up, folder, settings, rules
+//   WorkerPassLoop.cpp        the run, the directory procedure, the pass loop,
+//                             the scheduler conversation, the Trash size limit
+//   WorkerTraversal.cpp       one walk of a directory tree
+//   WorkerFileEvaluation.cpp  the decision for one item: rules and actions
+//   WorkerDownloadPurge.cpp   incomplete and duplicate downloads, error retries
+//   WorkerTrashUpkeep.cpp     the hooks of the Trash upkeep
+//
+// Time comes from the process clock (platform::Clock) and every pause from
+// the sleeper, so a test drives whole runs without waiting.
+class ComVantorel_FerloWorkerRun {
+public:
+    using FilePtr = std::shared_ptr<ComVantorel_FerloFileData>;
+
+    // Seconds: how far ahead something due keeps the passes going, the grace
+    // period of duplicate downloads, how recent a move must be to count as a
+    // cycle, how long the walk goes between questions to the scheduler.
+    static constexpr double dueWindow = 60.0;
+    static constexpr double dupeGracePeriod = 180.0;
+    static constexpr double staleMoveAge = 1800.0;
+    static constexpr double runningCheckInterval = 5.0;
+    static constexpr double busyWindow = 10.0;
+    static constexpr qint64 moveCycleCount = 6;
+    // Sleeps before the first pass.
+    static constexpr double settleDelay = 2.0;
+    static constexpr double trashSettleDelay = 1.0;
+
+    ComVantorel_FerloWorkerRun(QString folderIdentifier, bool forced,
+                               std::shared_ptr<ComVantorel_FerloSchedulerConnection> scheduler,
+                               std::shared_ptr<ComVantorel_FerloSleeper> sleeper);
+    ~ComVantorel_FerloWorkerRun();
+    ComVantorel_FerloWorkerRun(const ComVantorel_FerloWorkerRun&) = delete;
+    ComVantorel_FerloWorkerRun& operator=(const ComVantorel_FerloWorkerRun&) = delete;
+
+    // ---- Start-up (WorkerRun.cpp) ---------------------------------------------------
+
+    // Nice value 1 (not on forced runs).
+    void lowerProcessPriority();
+    // Takes the folder's lock without waiting; false when another worker has it.
+    bool acquireFolderLock();
+    void closeLockFile();
+    int lockDescriptor() const { return lockDescriptor_; }
+    // One-time set-up; false ends the run with status 0.
+    bool setUpWorker();
+    bool resolveSourceFolder();
+    // "ScanInvisibles", then the Trash settings or the rules. Between passes
+    // a rules file that cannot be read leaves the previous rules in force.
+    bool reloadFolderSettings();
+    void loadTrashSettings();
+    bool loadFolderRuleSet();
+    QStringList scanDirectories() const;
+
+    // ---- The run (WorkerPassLoop.cpp) -------------------------------------------------
+
+    // Every directory, end-of-run work, metrics, "Done processing folder".
+    void run();
+    // The changed paths of `directory`; none means walk everything.
+    std::shared_ptr<ComVantorel_PemmetPathSet> fetchFileEvents(const QString& directory);
+    void computeTrashSizeLimit(const QString& trashDirectory);
+
+    // ---- Traversal (WorkerTraversal.cpp) ----------------------------------------------
+
+    void processDirectory(ComVantorel_FerloFileDB& database, const platform::Dictionary& context,
+                          const std::shared_ptr<ComVantorel_PemmetPathSet>& events);
+    std::shared_ptr<ComVantorel_PemmetPathSet> expandEventPaths(const std::shared_ptr<ComVantorel_PemmetPathSet>& events,
+                                                                const QString& root) const;
+
+    // ---- Per-file evaluation (WorkerFileEvaluation.cpp) -------------------------------
+
+    // Answers whether the walk descends into the item.
+    bool processFile(const FilePtr& file, const FilePtr& rootData);
+
+    // ---- Downloads and retries (WorkerDownloadPurge.cpp) ------------------------------
+
+    bool purgeDuplicateOrIncompleteDownload(const FilePtr& file, const FilePtr& rootData);
+    void recordExecutionError(platform::Dictionary& record, bool retry);
+    static double retryDelayForElapsed(ComVantorel_PemmetSequence& sequence, platform::Date first,
+                                       platform::Date last);
+
+    // ---- Trash upkeep hooks (WorkerTrashUpkeep.cpp) -------------------------------------
+
+    // Each answers whether it changed the database.
+    bool processTrashItem(const FilePtr& file, const std::optional<platform::Dictionary>& parentContents,
+                          const std::optional<platform::Dictionary>& fileMap);
+    bool trimTrashToSize(ComVantorel_FerloFileDB& database);
+    bool processUninstallLogEntries(ComVantorel_FerloFileDB& database);
+    bool restoreSweptFilesIfReinstalled(const QString& name, platform::Dictionary& record);
+
+    // ---- State, for the program and for tests ----------------------------------------------
+
+    const QString& folderIdentifier() const { return folderIdentifier_; }
+    bool forced() const { return forced_; }
+    bool aborted() const { return aborted_; }
+    const ComVantorel_FerloFolder::Ptr& folder() const { return folder_; }
+    const ComVantorel_FerloRuleSetPtr& ruleSet() const { return ruleSet_; }
+    quint32 folderFlags() const { return folderFlags_; }
+    quint64 directoryDepth() const { return directoryDepth_; }
+    quint64 trashSizeLimit() const { return trashSizeLimit_; }
+    const platform::Dictionary& trashSettings() const { return trashSettings_; }
+    // The metrics sent at the end of the run (empty before).
+    const platform::Dictionary& sentMetrics() const { return sentMetrics_; }
+    // The requested time of the run, seconds since the reference date.
+    double requestedTime() const { return requestedTime_; }
+    // How many passes each directory ran, in order.
+    const QList<int>& passCounts() const { return passCounts_; }
+
+private:
+    struct EnumeratorStack;
+
+    void processOneDirectory(const QString& path);
+    // The pass loop of one directory; answers whether any pass ran.
+    bool runPasses(ComVantorel_FerloFileDB& database, const QString& directory, const QString& dbPath,
+                   std::shared_ptr<ComVantorel_PemmetPathSet> events);
+    void sendMetrics();
+    void logException(const QString& line) const;
+    std::unique_ptr<ComVantorel_FerloFileDB> loadDatabase(const QString& directory, QString* dbPath);
+
+    // Traversal steps.
+    bool stillRunning(double* lastRunningCheck);
+    bool isLookedAt(const FilePtr& file, platform::Dictionary& record, const QString& path, bool isFolder) const;
+    bool isBusyItem(const FilePtr& file, platform::Dictionary& record, const QString& path);
+    // Whether another process has the item open, from a scan of all open
+    // files made at most runningCheckInterval seconds ago.
+    bool isOpenElsewhere(const FilePtr& file);
+    bool descendInto(const FilePtr& file, const QString& rootPath, EnumeratorStack& stack);
+    void trackMovedItem(const FilePtr& file, platform::Dictionary& record, const QString& originalPath,
+                        const std::optional<platform::Dictionary>& parentContents);
+
+    // Evaluation steps.
+    bool skipsItem(const FilePtr& file, platform::Dictionary& record, bool countsAsForced);
+    void evaluateRules(const FilePtr& file, platform::Dictionary& record, bool countsAsForced, bool* recurse);
+    void trashStep(const FilePtr& file, const FilePtr& companion);
+    void lowerPredictedFireTime(double time);
+
+    // Typed preference reads: a value of the wrong type reads as the default, with a log line.
+    static bool flagPreference(const QString& key);
+
+    // Start-up state.
+    QString folderIdentifier_;
+    bool forced_ = false;
+    int lockDescriptor_ = -1;
+    ComVantorel_FerloFolder::Ptr folder_;
+    ComVantorel_FerloRuleSetPtr ruleSet_;
+    QSet<QString> monitoredAttributes_;
+    quint64 directoryDepth_ = 0;
+    bool purgeDupes_ = false;
+    bool purgePartialDownloads_ = false;
+    platform::Value partialDownloadMaxAge_;
+    quint32 folderFlags_ = 0;
+    bool scanInvisibles_ = false;
+    platform::Dictionary trashSettings_;
+    quint64 trashSizeLimit_ = ~quint64(0);
+    std::shared_ptr<ComVantorel_FerloEventLogger> eventLogger_;
+    std::optional<platform::Array> uninstallEntries_;
+    ComVantorel_PemmetSequence errorRetrySequence_;
+    ComVantorel_PemmetSequence busyRetrySequence_;
+    ComVantorel_PemmetSequence passSleepSequence_;
+    bool databaseDirty_ = false;
+    bool aborted_ = false;
+    bool setUpDone_ = false;
+
+    // Pass-level state.
+    platform::Date processTime_;
+    double predictedFireTime_ = 0.0;
+    double errorFireTime_ = 0.0;
+    double busyFireTime_ = 0.0;
+    bool fileChanged_ = false;
+    bool needsPolling_ = false;
+    platform::Dictionary carriedSignatures_;
+    QSet<QString> unavailablePaths_;
+    std::shared_ptr<ComVantorel_PemmetPathSet> triggerPaths_;
+    double requestedTime_ = 0.0;
+    ComVantorel_FerloFileDB* database_ = nullptr;
+    std::optional<QSet<QPair<quint64, quint64>>> openFiles_;
+    double openFilesTime_ = 0.0;
+
+    std::shared_ptr<ComVantorel_FerloSchedulerConnection> scheduler_;
+    std::shared_ptr<ComVantorel_FerloSleeper> sleeper_;
+    platform::Dictionary sentMetrics_;
+    QList<int> passCounts_;
+};

@@ -1,0 +1,442 @@
+// One walk of one directory tree: which items are looked at, which are
+// busy, the evaluation, the descent (also into other volumes, never twice
+// into one file system and never back into a folder of its own path), the
+// items that moved, and the garbage collection of the database at the end.
+
+#include "worker/WorkerRun.h"
+
+#include "model/engine/FileDB.h"
+#include "model/engine/RuleEngine.h"
+#include "model/files/ChildFileDataEnumerator.h"
+#include "model/files/Common.h"
+#include "model/files/Date.h"
+#include "model/files/FileData.h"
+#include "model/rules/CompoundPredicate.h"
+#include "model/rules/Selectors.h"
+#include "pemmet/Logging.h"
+#include "pemmet/ThreadSafeManager.h"
+#include "pemmet/Time.h"
+#include "platform/core/Clock.h"
+#include "platform/core/FerloException.h"
+#include "platform/files/NativePath.h"
+#include "platform/files/OpenFileScanner.h"
+#include "platform/predicates/ComparisonPredicate.h"
+
+#include <QDir>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+using Keys = ComVantorel_FerloFileDB::Keys;
+using platform::Dictionary;
+using platform::Value;
+
+struct ComVantorel_FerloWorkerRun::EnumeratorStack {
+    struct Level {
+        Value filesystem;
+        std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator> enumerator;
+    };
+    std::vector<Level> levels;
+
+    bool holds(const Value& filesystem) const
+    {
+        return std::any_of(levels.begin(), levels.end(),
+                           [&filesystem](const Level& level) { return level.filesystem == filesystem; });
+    }
+};
+
+namespace {
+
+double nowSeconds()
+{
+    return platform::Clock::currentDate().timeIntervalSinceReferenceDate();
+}
+
+QString directoryOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+std::optional<struct statx> statPath(const QString& path)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, platform::NativePath::encode(path).constData(), AT_SYMLINK_NOFOLLOW,
+                STATX_TYPE | STATX_INO, &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+bool sameItem(const struct statx& a, const struct statx& b)
+{
+    return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
+}
+
+// Whether the folder at `path` is the root of a mounted file system (bind
+// mounts included), by the kernel's own mark or, where it has none, by a
+// device that differs from its parent's.
+bool isVolumeRoot(const QString& path, const struct statx& info)
+{
+    if (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        return info.stx_attributes & STATX_ATTR_MOUNT_ROOT;
+    const std::optional<struct statx> parent = statPath(directoryOf(path));
+    return parent && (parent->stx_dev_major != info.stx_dev_major || parent->stx_dev_minor != info.stx_dev_minor);
+}
+
+// Whether the folder at `path` is one of the folders above it up to `root`
+// (a bind mount of an ancestor would lead the walk round in a circle).
+bool isOwnAncestor(const QString& path, const QString& root, const struct statx& info)
+{
+    QString ancestor = directoryOf(path);
+    while (true) {
+        if (const std::optional<struct statx> above = statPath(ancestor); above && sameItem(*above, info))
+            return true;
+        if (ancestor == root || ancestor.size() <= root.size() || ancestor == QLatin1String("/"))
+            return false;
+        ancestor = directoryOf(ancestor);
+    }
+}
+
+std::optional<double> recordTime(const Dictionary& record, const QString& key)
+{
+    const Value& value = record.value(key);
+    if (value.isNumber())
+        return value.toReal();
+    if (value.isDate())
+        return value.toDate().timeIntervalSinceReferenceDate();
+    return std::nullopt;
+}
+
+} // namespace
+
+std::shared_ptr<ComVantorel_PemmetPathSet>
+ComVantorel_FerloWorkerRun::expandEventPaths(const std::shared_ptr<ComVantorel_PemmetPathSet>& events,
+                                             const QString& root) const
+{
+    if (!events) {
+        auto everything = std::make_shared<ComVantorel_PemmetPathSet>(ComVantorel_PemmetPathSet::DropCovered);
+        everything->addPath(root, ComVantorel_PemmetPathSet::subtreeDepth);
+        return everything;
+    }
+    if (events->depthForPath(root) == ComVantorel_PemmetPathSet::subtreeDepth || !ruleSet_)
+        return events;
+
+    // A top-N condition ranks an item among its siblings, so a change to one
+    // item can change the answer for the others.
+    QString rankedAttribute;
+    for (const ComVantorel_FerloRulePtr& rule : ruleSet_->ruleList()) {
+        if (!ruleSet_->isRuleActive(*rule))
+            continue;
+        bool found = false;
+        const auto predicate = rule->cachedPredicate();
+        if (!predicate)
+            continue;
+        const platform::Predicate& top = *predicate;
+        top.pemmetEnumerateSubpredicatesUsingBlock([&](const platform::Predicate& node, bool* stop) {
+            const auto* comparison = dynamic_cast<const platform::ComparisonPredicate*>(&node);
+            if (comparison && comparison->customSelector() == ComVantorel_FerloSelectors::isInTheTop
+                && comparison->leftExpression()) {
+                rankedAttribute = comparison->leftExpression()->keyPath();
+                found = true;
+                *stop = true;
+            }
+        });
+        if (found)
+            break;
+    }
+    if (rankedAttribute.isNull())
+        return events;
+
+    auto expanded = std::make_shared<ComVantorel_PemmetPathSet>(ComVantorel_PemmetPathSet::DropCovered);
+    events->enumeratePathsWithBlock([&](const QString& path, int depth, bool*) {
+        expanded->addPath(path, depth);
+        if (path == root)
+            return;
+        const QString parent = directoryOf(path);
+        expanded->addPath(parent, ComVantorel_PemmetPathSet::childrenDepth);
+        if (rankedAttribute == QLatin1String("dateModified") || rankedAttribute == QLatin1String("subitemCount")) {
+            if (parent != root)
+                expanded->addPath(directoryOf(parent), ComVantorel_PemmetPathSet::childrenDepth);
+        } else if (rankedAttribute == QLatin1String("sizeObject")) {
+            QString ancestor = parent;
+            while (ancestor != root && ancestor != QLatin1String("/")) {
+                ancestor = directoryOf(ancestor);
+                expanded->addPath(ancestor, ComVantorel_PemmetPathSet::childrenDepth);
+            }
+        }
+    });
+    if (pemmetDebugOn())
+        PemmetLog(QStringLiteral("DEBUG: Event paths updated: %1").arg(expanded->description()));
+    return expanded;
+}
+
+bool ComVantorel_FerloWorkerRun::stillRunning(double* lastRunningCheck)
+{
+    if (forced_)
+        return true;
+    const double now = nowSeconds();
+    const double previous = *lastRunningCheck;
+    *lastRunningCheck = now;
+    if (now - previous <= runningCheckInterval)
+        return true;
+    // No answer in time counts as a stop: a scheduler that cannot answer
+    // cannot have wanted this run to go on.
+    if (scheduler_->isRunning().value_or(false))
+        return true;
+    PemmetLog(QStringLiteral("Ferlo stopped. Aborting run."));
+    aborted_ = true;
+    return false;
+}
+
+void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& database, const Dictionary& context,
+                                                  const std::shared_ptr<ComVantorel_PemmetPathSet>& events)
+{
+    const QString root = database.rootPath();
+    const std::shared_ptr<ComVantorel_PemmetPathSet> changeSet = expandEventPaths(events, root);
+    const Dictionary previousSignatures = carriedSignatures_;
+    carriedSignatures_ = Dictionary();
+
+    bool changedDirectory = false;
+    if (!root.endsWith(QStringLiteral(".savedSearch"))) {
+        changedDirectory = QDir::setCurrent(root);
+        if (!changedDirectory)
+            PemmetLog(QStringLiteral("Could not switch to directory: <%1>").arg(root));
+    }
+
+    const FilePtr rootData = database.rootFileData();
+    Dictionary rootContext = rootData->executionContext().value_or(Dictionary());
+    for (const auto& entry : context)
+        rootContext.setValue(entry.first, entry.second);
+    rootData->setExecutionContext(rootContext);
+
+    const auto handler = [](const QString& path, const platform::Error& error) {
+        PemmetLog(QStringLiteral("Received error while processing file %1: %2").arg(path, error.description));
+        return true;
+    };
+    const auto enumerator = rootData->enumeratorForDescendantsWithErrorHandler(handler);
+    if (!enumerator) {
+        PemmetLog(QStringLiteral("Can't process directory %1. Maybe it was unmounted?").arg(root));
+        return;
+    }
+    EnumeratorStack stack;
+    stack.levels.push_back({rootData->filesystemIdentifier(), enumerator});
+    const std::optional<platform::Date> lastPoll = database.lastPollTime();
+    const bool recentlyPolled =
+        lastPoll && lastPoll->timeIntervalSinceReferenceDate() > nowSeconds() - ComVantorel_FerloCommon::scanInterval();
+
+    double lastRunningCheck = 0;
+    while (!stack.levels.empty() && !aborted_) {
+        const FilePtr file = stack.levels.back().enumerator->nextObject();
+        if (!file) {
+            stack.levels.pop_back();
+            lastRunningCheck = 0;
+            continue;
+        }
+        if (!stillRunning(&lastRunningCheck))
+            break;
+        const QString path = file->path();
+        if (!file->exists()) {
+            PemmetLog(QStringLiteral("File %1 has disappeared!").arg(path));
+            continue;
+        }
+        const bool isFolder = file->isFolder();
+        Dictionary record = file->ferloAttributes().value_or(Dictionary());
+        const QString originalPath = path;
+        const std::optional<Dictionary> parentContents = file->parentContentsDB();
+
+        for (const Dictionary* carried : std::initializer_list<const Dictionary*>{&previousSignatures, &carriedSignatures_}) {
+            if (!carried->contains(path))
+                continue;
+            if (pemmetDebugOn())
+                PemmetLog(carried == &previousSignatures
+                              ? QStringLiteral("DEBUG: Found rule signature for file %1. Assigning...").arg(path)
+                              : QStringLiteral("DEBUG: Found rule signature for file %1. Assigning..").arg(path));
+            record.setValue(Keys::ruleSignature, platform::Array{carried->value(path)});
+            if (carried == &carriedSignatures_)
+                carriedSignatures_.remove(path);
+            databaseDirty_ = true;
+            break;
+        }
+
+        const bool lookedAt = (nowSeconds() >= recordTime(record, Keys::predictedProcessTime).value_or(0.0))
+                              || (!recentlyPolled && record.value(Keys::shouldPoll).toBool())
+                              || changeSet->coversPath(path) || (isFolder && changeSet->containsDescendantOfPath(path))
+                              || record.value(Keys::forceDeferred).toBool() || forced_;
+        if (!lookedAt) {
+            if (pemmetDebugOn())
+                PemmetLog(QStringLiteral("DEBUG: Skipped %1. File/folder not part of change set/file event.").arg(path));
+            if (isFolder)
+                stack.levels.back().enumerator->skipDescendants();
+        } else if (isBusyItem(file, record, path)) {
+            if (isFolder)
+                stack.levels.back().enumerator->skipDescendants();
+        } else {
+            bool descend = false;
+            try {
+                descend = processFile(file, rootData);
+                record.remove(Keys::forceDeferred);
+                if (record.contains(Keys::foundBusyTime)) {
+                    record.remove(Keys::foundBusyTime);
+                    databaseDirty_ = true;
+                }
+            } catch (const platform::FerloException& exception) {
+                PemmetLog(QStringLiteral("Caught exception while processing %1: %2")
+                              .arg(file->displayName(), exception.reason()));
+                PemmetLogLoadAddress(QStringLiteral("main"));
+                descend = false;
+            }
+            if (!descend) {
+                if (isFolder)
+                    stack.levels.back().enumerator->skipDescendants();
+            } else {
+                if (pemmetDebugOn())
+                    PemmetLog(QStringLiteral("DEBUG: Recursing into directory: %1").arg(path));
+                descendInto(file, root, stack);
+                record.setValue(Keys::cover, true);
+            }
+        }
+
+        if (const std::optional<double> predicted = recordTime(record, Keys::predictedProcessTime);
+            predicted && !record.contains(Keys::lastExecutionErrorTime))
+            predictedFireTime_ = std::min(predictedFireTime_, *predicted);
+        if (record.value(Keys::shouldPoll).toBool())
+            needsPolling_ = true;
+        trackMovedItem(file, record, originalPath, parentContents);
+    }
+
+    if (!aborted_) {
+        database.setLastPollTime(platform::Clock::currentDate());
+        QSet<QString> ruleIDs;
+        if (ruleSet_ && !(folderFlags_ & ComVantorel_FerloRuleEngine::trashBit)) {
+            for (const ComVantorel_FerloRulePtr& rule : ruleSet_->ruleList())
+                ruleIDs.insert(rule->identifierString());
+        }
+        ComVantorel_FerloFileDB::DisposalBlock disposal;
+        if (folderFlags_ & ComVantorel_FerloRuleEngine::trashBit) {
+            disposal = [this](const QString& name, Dictionary& entry) {
+                if (!entry.contains(Keys::uninstalledFilesDirectory))
+                    return false;
+                return restoreSweptFilesIfReinstalled(name, entry);
+            };
+        }
+        database.collectGarbageWithRuleIDs(ruleIDs, monitoredAttributes_, disposal);
+    }
+    if (changedDirectory)
+        QDir::setCurrent(QStringLiteral("/"));
+}
+
+bool ComVantorel_FerloWorkerRun::isBusyItem(const FilePtr& file, Dictionary& record, const QString& path)
+{
+    const double now = nowSeconds();
+    bool busy = isOpenElsewhere(file);
+    if (!busy) {
+        const auto modified = file->modificationDate();
+        if (modified && !modified->isNullDate()) {
+            const double time = modified->dateValue().timeIntervalSinceReferenceDate();
+            busy = time >= processTime_.timeIntervalSinceReferenceDate() && time <= now + busyWindow;
+        }
+    }
+    if (!busy)
+        return false;
+    PemmetLog(QStringLiteral("File %1 is busy. Skipping for now.").arg(file->displayName()));
+    if (!record.contains(Keys::foundBusyTime)) {
+        record.setValue(Keys::foundBusyTime, platform::Date(now));
+        databaseDirty_ = true;
+    }
+    if (pemmetDebugOn())
+        PemmetLog(QStringLiteral("DEBUG: Tapping busy retry sequence."));
+    const platform::Date found = record.value(Keys::foundBusyTime).toDate(platform::Date(now));
+    busyFireTime_ = std::min(busyFireTime_, now + retryDelayForElapsed(busyRetrySequence_, found, platform::Date(now)));
+    if (forced_)
+        record.setValue(Keys::forceDeferred, true);
+    Q_UNUSED(path);
+    return true;
+}
+
+bool ComVantorel_FerloWorkerRun::isOpenElsewhere(const FilePtr& file)
+{
+    const double now = nowSeconds();
+    if (!openFiles_ || now - openFilesTime_ > runningCheckInterval || now < openFilesTime_) {
+        platform::Error error;
+        openFiles_ = platform::OpenFileScanner::openFiles(&error);
+        openFilesTime_ = now;
+        if (!openFiles_ && pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: Could not list the open files: %1").arg(error.description));
+    }
+    const std::optional<ComVantorel_FerloFileData::PosixAttributes> attributes = file->_posixAttributes();
+    if (!openFiles_ || !attributes) {
+        try {
+            return file->isBusy();
+        } catch (const platform::FerloException& exception) {
+            if (pemmetDebugOn())
+                PemmetLog(QStringLiteral("DEBUG: %1").arg(exception.reason()));
+            return false;
+        }
+    }
+    if (attributes->fileType == ComVantorel_FerloFileData::ResourceTypes::symbolicLink)
+        return false;
+    // The file data keeps the device as (major << 32 | minor); the kernel's
+    // dev_t packs the two differently.
+    const quint64 device = makedev(quint32(attributes->device >> 32), quint32(attributes->device & 0xFFFFFFFFu));
+    return openFiles_->contains(qMakePair(device, attributes->inode));
+}
+
+bool ComVantorel_FerloWorkerRun::descendInto(const FilePtr& file, const QString& rootPath, EnumeratorStack& stack)
+{
+    const QString path = file->path();
+    const std::optional<struct statx> info = statPath(path);
+    if (!info) {
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: Could not check if path %1 is a volume root: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    if (!isVolumeRoot(path, *info))
+        return true;
+    if (pemmetDebugOn())
+        PemmetLog(QStringLiteral("DEBUG: %1 is a volume mount.").arg(path));
+    // The folder's contents are walked by an enumerator of their own, or not at all.
+    stack.levels.back().enumerator->skipDescendants();
+    const Value filesystem = file->filesystemIdentifier();
+    if (stack.holds(filesystem) || isOwnAncestor(path, rootPath, *info)) {
+        PemmetLog(QStringLiteral("%1 loops back to already traversed filesystem. Not descending.").arg(path));
+        return false;
+    }
+    if (const auto enumerator = file->enumeratorForDescendants()) {
+        stack.levels.push_back({filesystem, enumerator});
+        return true;
+    }
+    return false;
+}
+
+void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file, Dictionary& record, const QString& originalPath,
+                                                const std::optional<Dictionary>& parentContents)
+{
+    if (pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath))
+        return;
+    const QString currentPath = file->path();
+    if (directoryOf(originalPath) == directoryOf(currentPath)) {
+        // Renamed in place: the entry of the new name is made (or found) and marked.
+        if (parentContents)
+            ComVantorel_FerloFileDB::fileDBEntryForName(*parentContents, std::nullopt, directoryOf(currentPath),
+                                                       currentPath.mid(currentPath.lastIndexOf(QLatin1Char('/')) + 1),
+                                                       nullptr);
+        return;
+    }
+    record.setValue(Keys::movedCount, record.value(Keys::movedCount).toInteger() + 1);
+    databaseDirty_ = true;
+    if (!record.contains(Keys::dateMoved))
+        record.setValue(Keys::dateMoved, platform::Clock::currentDate());
+    for (const QString& key : {Keys::dateAdded, Keys::ruleSignature, Keys::lastErrorMessage, Keys::lastErrorTime,
+                               Keys::dateMatched, Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime,
+                               Keys::actionsFailed})
+        record.remove(key);
+    if (pemmetDebugOn())
+        PemmetLog(QStringLiteral("DEBUG: File %1 moved out of folder. No longer tracking.").arg(currentPath));
+}
