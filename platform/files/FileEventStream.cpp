@@ -142,6 +142,7 @@ bool FileEventStream::start()
         return true; // the limit was reached at once: polled
     }
     rootWatch_ = watchForDirectory_.value(root_, -1);
+    watchParent();
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &FileEventStream::readEvents);
     return true;
@@ -155,7 +156,7 @@ void FileEventStream::stop()
         ::close(fd_);
     if (rootHandle_ >= 0)
         ::close(rootHandle_);
-    fd_ = rootHandle_ = rootWatch_ = -1;
+    fd_ = rootHandle_ = rootWatch_ = parentWatch_ = -1;
     directoryForWatch_.clear();
     watchForDirectory_.clear();
     fingerprints_.clear();
@@ -288,6 +289,17 @@ bool FileEventStream::attributesChanged(const QString& directory)
     return true;
 }
 
+void FileEventStream::watchParent()
+{
+    if (parentWatch_ >= 0)
+        ::inotify_rm_watch(fd_, parentWatch_);
+    const qsizetype slash = root_.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash > 0 ? root_.left(slash) : QStringLiteral("/");
+    parentWatch_ = root_ == QLatin1String("/")
+                       ? -1
+                       : ::inotify_add_watch(fd_, QFile::encodeName(parent).constData(), IN_DELETE | IN_ONLYDIR);
+}
+
 void FileEventStream::readEvents()
 {
     if (fd_ < 0)
@@ -304,6 +316,14 @@ void FileEventStream::readEvents()
             if (event->mask & IN_Q_OVERFLOW) {
                 batch.overflowed = true;
                 batch.add(root_, true);
+                continue;
+            }
+            // The descriptor held on the root keeps its inode alive, so the
+            // root's own removal event would wait for it: the parent's tells.
+            if (event->wd == parentWatch_) {
+                if ((event->mask & IN_DELETE) && event->len
+                    && QFile::decodeName(event->name) == root_.section(QLatin1Char('/'), -1))
+                    batch.rootGone |= IN_DELETE_SELF;
                 continue;
             }
             const auto directory = directoryForWatch_.constFind(event->wd);
@@ -386,6 +406,7 @@ void FileEventStream::handleRootGone(Batch&, quint32 mask)
             const QString from = root_;
             renameWatchesBelow(from, now);
             root_ = now;
+            watchParent();
             emit rootMoved(from, now);
             return;
         }

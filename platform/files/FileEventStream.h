@@ -102,6 +102,7 @@ private:
     // Whether an attribute change of `directory` touched anything that is not ignored.
     bool attributesChanged(const QString& directory);
     QByteArray attributeFingerprint(const QString& directory) const;
+    void watchParent();
     void handleRootGone(Batch& batch, quint32 mask);
     void deliver(Batch& batch);
 
@@ -109,6 +110,7 @@ private:
     int fd_ = -1;
     int rootHandle_ = -1; // an O_PATH descriptor that follows the root when it moves
     int rootWatch_ = -1;
+    int parentWatch_ = -1; // tells of the root's removal
     QSocketNotifier* notifier_ = nullptr;
     bool running_ = false;
     QString pollingReason_;
