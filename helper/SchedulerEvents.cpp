@@ -165,7 +165,11 @@ void FerloScheduler::performMountPath(const QString& mountPoint)
             candidates += QStringList(entry->unavailablePaths.begin(), entry->unavailablePaths.end());
         bool onVolume = false;
         for (const QString& path : candidates) {
-            if (mountPointForPath(path) != mountPoint)
+            const QString pathMountPoint = mountPointForPath(path);
+            if (pemmetDebugOn())
+                PemmetLog(QStringLiteral("DEBUG: Path %1 of folder %2 is on the volume at %3.")
+                              .arg(path, folder->displayName(), pathMountPoint));
+            if (pathMountPoint != mountPoint)
                 continue;
             onVolume = true;
             if (folder->allPaths().contains(path))

@@ -98,15 +98,17 @@ void FerloScheduler::runWatcherForFolder(const FolderPtr& folder, unsigned behav
         entry->folder = folder;
         entry->isOneShot = true;
     }
+    // Recorded even while a worker runs: its end sees the request as news
+    // and runs the folder again, so a mount or a scan that came during a run
+    // is not lost.
+    markPathsForBehavior(*entry, folder, behavior);
     if (entry->task) {
-        // The running worker's end looks at what was recorded meanwhile. A
-        // one-shot entry stays, so that the running run's completion is
+        // A one-shot entry stays, so that the running run's completion is
         // still announced.
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Task already running for folder: %1").arg(folder->displayName()));
         return;
     }
-    markPathsForBehavior(*entry, folder, behavior);
     const QString program = Common::folderwatchPath();
     QStringList arguments{folder->identifier()};
     if (behavior == userBehavior)

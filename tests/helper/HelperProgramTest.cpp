@@ -138,7 +138,7 @@ TEST_F(HelperProgramTest, AVolumeUnmountedAndMountedAgainAndARenamedFolderAreFol
     mount.emplace(ferlotest::ScopedMount::tmpfs(point));
     ASSERT_TRUE(mount->isMounted());
     ASSERT_TRUE(waitUntil([&] { return helperLog().count(QStringLiteral("Done processing folder")) >= 2; }))
-        << "the mount runs the folder";
+        << "the mount runs the folder\n" << helperLog().toStdString();
     ASSERT_TRUE(writeFile(point + QStringLiteral("/after-mount.txt"), "x"));
     ASSERT_TRUE(waitForActions(1));
     mount.reset();

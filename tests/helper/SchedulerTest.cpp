@@ -166,6 +166,22 @@ TEST_F(SchedulerTest, EventsDuringARunBringAFullScanOneSecondAfterItsGoodEnd)
     EXPECT_EQ(secondsUntilNextTimer(), 1.0);
 }
 
+TEST_F(SchedulerTest, AScanAskedForDuringARunIsNotLost)
+{
+    const auto folder = deploy({work + QStringLiteral("/Inbox")}).first();
+    scheduler->start();
+    fireNextTimer();
+    scheduler->lastFileEventForPath(QFileInfo(folder->path()).canonicalFilePath(), folder->identifier());
+    clock.advance(0.5);
+    // As a mount of the folder's volume does while its worker still runs.
+    scheduler->runWatcherForFolder(folder, FerloScheduler::scanBehavior);
+    ASSERT_TRUE(waitForEnds(1));
+    EXPECT_EQ(secondsUntilNextTimer(), 1.0);
+    fireNextTimer();
+    ASSERT_TRUE(waitForEnds(2));
+    EXPECT_EQ(workerRuns().size(), 2);
+}
+
 TEST_F(SchedulerTest, ASecondUserRunOfAnUndeployedFolderKeepsTheFirstRunsCompletion)
 {
     deploy({});
