@@ -43,6 +43,19 @@ quint64 eventDepth(const QString& path, const QString& root)
 
 } // namespace
 
+void FerloScheduler::recordEventsAndRun(FerloSchedulerFolderEntry& entry, const FolderPtr& folder,
+                                        const QString& monitoredPath, const std::shared_ptr<PathSet>& paths,
+                                        platform::Date date)
+{
+    if (paths->isEmpty())
+        return;
+    // Changes the worker has not asked for yet stay with the new ones.
+    if (const std::shared_ptr<PathSet> pending = pendingSet(entry, monitoredPath))
+        paths->addPathsFromPathSet(*pending);
+    setLastEvent(entry, monitoredPath, platform::Dictionary{{pathKey, platform::Value(paths)}, {dateKey, date}});
+    runWatcherForFolder(folder, fileEventsBehavior);
+}
+
 void FerloScheduler::fileEventsReceived(const QString& monitoredPath, const platform::Array& events)
 {
     const auto pathEntry = pathTable_.find(monitoredPath);
@@ -83,14 +96,7 @@ void FerloScheduler::fileEventsReceived(const QString& monitoredPath, const plat
             }
             paths->addPath(path, event.value(fullScanKey).toBool() ? PathSet::subtreeDepth : PathSet::itemDepth);
         }
-        if (paths->isEmpty())
-            continue;
-        if (const std::shared_ptr<PathSet> pending = pendingSet(*entry, monitoredPath))
-            paths->addPathsFromPathSet(*pending);
-        setLastEvent(*entry, monitoredPath,
-                     platform::Dictionary{{pathKey, platform::Value(paths)},
-                                          {dateKey, latest.value_or(platform::Clock::currentDate())}});
-        runWatcherForFolder(folder, fileEventsBehavior);
+        recordEventsAndRun(*entry, folder, monitoredPath, paths, latest.value_or(platform::Clock::currentDate()));
     }
 }
 
@@ -109,13 +115,7 @@ void FerloScheduler::savedSearchEventsReceived(const QString& monitoredPath, con
             for (const platform::Value& path : item.toDictionary().value(pathsKey).toArray())
                 paths->addPath(resolvedPath(path.toString()));
         }
-        if (paths->isEmpty())
-            continue;
-        if (const std::shared_ptr<PathSet> pending = pendingSet(*entry, monitoredPath))
-            paths->addPathsFromPathSet(*pending);
-        setLastEvent(*entry, monitoredPath,
-                     platform::Dictionary{{pathKey, platform::Value(paths)}, {dateKey, platform::Clock::currentDate()}});
-        runWatcherForFolder(folder, fileEventsBehavior);
+        recordEventsAndRun(*entry, folder, monitoredPath, paths, platform::Clock::currentDate());
     }
 }
 

@@ -22,13 +22,13 @@ namespace {
 
 class HelperProgramTest : public HelperProcessFixture {
 protected:
-    // Deploys the folder at `path` with one rule that counts every ".txt" file.
-    void deployCountingFolder(const QString& path)
+    // Deploys the folder at `path` with one rule that counts every file
+    // whose name holds `part`.
+    void deployCountingFolder(const QString& path, const QString& part = QStringLiteral(".txt"))
     {
         folder = deploy({path}).first();
         auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Text"));
-        rule->setCriteria(Array{Value(ruletest::leaf("name", ruletest::custom("ferloContainsObject:"),
-                                                     Value(QStringLiteral(".txt"))))});
+        rule->setCriteria(Array{Value(ruletest::leaf("name", ruletest::custom("ferloContainsObject:"), Value(part)))});
         rule->setActions(Array{Value(CountingAction::make(QStringLiteral("T"), actionLog))});
         saveRules({rule});
         setPreference(QStringLiteral("Debug"), true);
@@ -97,13 +97,9 @@ TEST_F(HelperProgramTest, AnIncompleteDownloadWaitsUntilItIsComplete)
 TEST_F(HelperProgramTest, FilesBeyondALostEventQueueAreEachHandledExactlyOnce)
 {
     const QString inbox = work + QStringLiteral("/Inbox");
-    folder = deploy({inbox}).first();
     // One file in ten is acted on, so the test costs the walk more than the actions.
-    auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Fives"));
-    rule->setCriteria(Array{Value(ruletest::leaf("name", ruletest::custom("ferloContainsObject:"),
-                                                 Value(QStringLiteral("5.txt"))))});
-    rule->setActions(Array{Value(CountingAction::make(QStringLiteral("T"), actionLog))});
-    saveRules({rule});
+    deployCountingFolder(inbox, QStringLiteral("5.txt"));
+    setPreference(QStringLiteral("Debug"), false);
     QProcess& helper = startHelper();
     waitForFirstScan();
     QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
