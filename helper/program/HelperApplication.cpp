@@ -80,6 +80,10 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return std::make_unique<QCoreApplication>(argc, argv);
+    // A display that cannot be reached must not end the helper: the
+    // off-screen platform stands in, and the helper works on without windows.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb;offscreen" : "wayland;xcb;offscreen");
     auto application = std::make_unique<QGuiApplication>(argc, argv);
     // The helper has no window whose closing should end it.
     application->setQuitOnLastWindowClosed(false);

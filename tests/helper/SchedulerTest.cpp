@@ -9,6 +9,8 @@
 
 #include "model/engine/HelperInterfaces.h"
 
+#include "platform/core/PropertyList.h"
+
 #include <QFile>
 
 using SchedulerKeys = ComVantorel_FerloHelperInterfaces::Scheduler;
@@ -227,6 +229,39 @@ TEST_F(SchedulerTest, EventsAreTakenByWholeComponentsWithinTheReportedDepth)
     const auto paths = answer->value(SchedulerKeys::pathKey).as<PathSet>();
     ASSERT_TRUE(paths);
     EXPECT_EQ(paths->description(), QStringLiteral("{%1/a.txt: 0, %1/sub/b.txt: -1}").arg(root));
+    ASSERT_TRUE(waitForEnds(1));
+}
+
+TEST_F(SchedulerTest, ASavedSearchIsPolledAtTheScanInterval)
+{
+    const QString scope = work + QStringLiteral("/Scope");
+    ASSERT_TRUE(QDir().mkpath(scope));
+    const QString search = work + QStringLiteral("/All.savedSearch");
+    ASSERT_TRUE(writeFile(search, platform::PropertyList::write(
+                                      Dictionary{{QStringLiteral("scopes"), Array{scope}},
+                                                 {QStringLiteral("query"), Dictionary()}},
+                                      platform::PropertyListFormat::Xml)));
+    deploy({work + QStringLiteral("/Plain")});
+    ComVantorel_FerloFolder::setSourceMode(true);
+    const auto folder = ComVantorel_FerloFolder::folderWithPath(search);
+    ComVantorel_FerloFolder::setSourceMode(false);
+    ASSERT_TRUE(folder && folder->isSmartFolder());
+    ASSERT_TRUE(ComVantorel_FerloCommon::writeSourceFolders(Array{Value(folder)}));
+    setPreference(ComVantorel_FerloCommon::deployedFolderIDsKey, Array{folder->identifier()});
+    scheduler->start();
+    ASSERT_TRUE(scheduler->folderEntry(folder->identifier()));
+    ASSERT_TRUE(scheduler->updateSchedulingForFolder(
+        folder->identifier(), Dictionary{{SchedulerKeys::requestedSchedulingTimeKey, platform::Date::never()}}));
+    EXPECT_EQ(secondsUntilNextTimer(), ComVantorel_FerloCommon::scanInterval());
+
+    ASSERT_TRUE(writeFile(scope + QStringLiteral("/found.txt"), "x"));
+    fireNextTimer();
+    const auto answer = scheduler->lastFileEventForPath(folder->path(), folder->identifier());
+    ASSERT_TRUE(answer);
+    const auto paths = answer->value(SchedulerKeys::pathKey).as<PathSet>();
+    ASSERT_TRUE(paths);
+    EXPECT_TRUE(paths->coversPath(QFileInfo(scope).canonicalFilePath() + QStringLiteral("/found.txt")))
+        << paths->description().toStdString();
     ASSERT_TRUE(waitForEnds(1));
 }
 
