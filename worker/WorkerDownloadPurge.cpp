@@ -68,18 +68,17 @@ bool ComVantorel_FerloWorkerRun::purgeDuplicateOrIncompleteDownload(const FilePt
         const std::optional<platform::Date> modified = dateOf(file->modificationDate());
         if (modified && cutoff && *modified > *cutoff) {
             const double time = Engine::predictedTimeForDateComponents(age, *modified);
-            PemmetLog(QStringLiteral("PREDICTION"), QStringLiteral("DEBUG: Predicted fire time for incomplete download %1: %2")
-                                                        .arg(file->path(), PemmetFormatDate(platform::Date(time))));
+            if (pemmetDebugOn())
+                PemmetLog(QStringLiteral("PREDICTION"),
+                          QStringLiteral("DEBUG: Predicted fire time for incomplete download %1: %2")
+                              .arg(file->path(), PemmetFormatDate(platform::Date(time))));
             lowerPredictedFireTime(time);
             return true;
         }
         PemmetLog(QStringLiteral("Partially downloaded file %1 has been sitting here too long. Purging.")
                       .arg(file->displayName()));
-        if (eventLogger_)
-            eventLogger_->logEvent(ComVantorel_FerloEventLogger::fileEvent, QStringLiteral("File moved"),
-                                   QStringLiteral("Incomplete download %@ has been sitting around too long. Moving to Trash."),
-                                   platform::Array{platform::Value(file)}, platform::Value(file));
-        trashStep(file, companion);
+        trashStep(file, companion,
+                  QStringLiteral("Incomplete download %@ has been sitting around too long. Moving to Trash."));
         return true;
     }
     if (!purgeDupes_)
@@ -102,11 +101,7 @@ bool ComVantorel_FerloWorkerRun::purgeDuplicateOrIncompleteDownload(const FilePt
             if (pemmetDebugOn())
                 PemmetLog(QStringLiteral("DEBUG: File is a dupe: %1").arg(file->path()));
             PemmetLog(QStringLiteral("File %1 is a dupe. Purging.").arg(file->displayName()));
-            if (eventLogger_)
-                eventLogger_->logEvent(ComVantorel_FerloEventLogger::fileEvent, QStringLiteral("File moved"),
-                                       QStringLiteral("File %@ is a duplicate. Moving to Trash."),
-                                       platform::Array{platform::Value(file)}, platform::Value(file));
-            trashStep(file, nullptr);
+            trashStep(file, nullptr, QStringLiteral("File %@ is a duplicate. Moving to Trash."));
             return true;
         }
         if (equal) {
@@ -124,8 +119,11 @@ bool ComVantorel_FerloWorkerRun::purgeDuplicateOrIncompleteDownload(const FilePt
     return false;
 }
 
-void ComVantorel_FerloWorkerRun::trashStep(const FilePtr& file, const FilePtr& companion)
+void ComVantorel_FerloWorkerRun::trashStep(const FilePtr& file, const FilePtr& companion, const QString& eventFormat)
 {
+    if (eventLogger_)
+        eventLogger_->logEvent(ComVantorel_FerloEventLogger::fileEvent, QStringLiteral("File moved"), eventFormat,
+                               platform::Array{platform::Value(file)}, platform::Value(file));
     PemmetLog(QStringLiteral("Moving %1 to trash.").arg(file->displayName()));
     const auto& manager = pemmetThreadSafeManager();
     if (!manager.pemmetRecyclePath(file->path()))

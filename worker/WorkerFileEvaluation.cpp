@@ -85,16 +85,15 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
         record.remove(Keys::movedCount);
         databaseDirty_ = true;
     }
-    if (skipsItem(file, record, countsAsForced))
+    if (skipsItem(file, record))
         return false;
 
     bool recurse = false;
     try {
         evaluateRules(file, record, countsAsForced, &recurse);
-    } catch (const ReportedRuleFailure& failure) {
+    } catch (const ReportedRuleFailure&) {
         recordExecutionError(record, true);
         PemmetLogLoadAddress(QStringLiteral("main"));
-        Q_UNUSED(failure);
     } catch (const platform::FerloException& exception) {
         PemmetLog(QStringLiteral("Caught exception in rule evaluation of file %1: %2")
                       .arg(file->displayName(), exception.reason()));
@@ -104,7 +103,7 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
     return recurse;
 }
 
-bool ComVantorel_FerloWorkerRun::skipsItem(const FilePtr& file, Dictionary& record, bool)
+bool ComVantorel_FerloWorkerRun::skipsItem(const FilePtr& file, Dictionary& record)
 {
     bool skip = false;
     if (!scanInvisibles_ && file->isInvisible()) {
@@ -137,7 +136,6 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
     bool matchedAny = false;
     Dictionary context = file->executionContext().value_or(Dictionary());
     const QString name = file->displayName();
-    const QString originalDirectory = file->originalDirectoryPath();
 
     for (const ComVantorel_FerloRulePtr& rule : ruleSet_ ? ruleSet_->ruleList() : std::vector<ComVantorel_FerloRulePtr>()) {
         if (!ruleSet_->isRuleActive(*rule))
@@ -160,10 +158,12 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
                           .arg(rule->name(), file->path(), exception.reason()));
             throw ReportedRuleFailure{exception};
         }
-        PemmetLog(QStringLiteral("PREDICTION"),
-                  QStringLiteral("DEBUG: Predicted fire time for file: %1 and rule %2: %3 Should poll: %4")
-                      .arg(file->path(), rule->name(), PemmetFormatDate(platform::Date(predicted)))
-                      .arg(poll ? 1 : 0));
+        // Debug lines are written only in debug mode: the date is not formatted otherwise.
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("PREDICTION"),
+                      QStringLiteral("DEBUG: Predicted fire time for file: %1 and rule %2: %3 Should poll: %4")
+                          .arg(file->path(), rule->name(), PemmetFormatDate(platform::Date(predicted)))
+                          .arg(poll ? 1 : 0));
         if (!matched) {
             earliest = std::min(earliest, predicted);
             anyPoll = anyPoll || poll;
@@ -213,8 +213,21 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         }
 
         bool goOn = false;
-        if (succeeded && database_)
-            database_->journalCompletedAction(file->path(), signature);
+        if (succeeded) {
+            if (database_)
+                database_->journalCompletedAction(file->path(), signature);
+            // The record knows at once that these actions are done: should a
+            // later rule of this evaluation raise, the signatures below are
+            // not written, and the next pass would run the actions again (and
+            // again, the retry of the failing rule restarting each time).
+            if (!oldSignatures.contains(signature)) {
+                platform::Array stored = record.value(Keys::ruleSignature).toArray();
+                if (!record.value(Keys::ruleSignature).isArray())
+                    record.setValue(Keys::ruleSignature, stored);
+                if (!stored.contains(signature))
+                    stored.append(signature);
+            }
+        }
         if (succeeded) {
             record.setValue(Keys::dateMatched, matchDate);
             if (pemmetDebugOn())
@@ -265,7 +278,6 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             databaseDirty_ = true;
         if (!(succeeded && goOn && file->originalDirectoryPath() == file->directoryPath()))
             break;
-        Q_UNUSED(originalDirectory);
     }
 
     if (newSignatures != oldSignatures) {

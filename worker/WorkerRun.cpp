@@ -150,7 +150,6 @@ bool ComVantorel_FerloWorkerRun::setUpWorker()
     busyRetrySequence_ = ComVantorel_PemmetSequence({5, 30, 60, 180, 300, 300, 300, 600, 900, 1800, 3600},
                                                     ComVantorel_PemmetSequence::RepeatLast);
     passSleepSequence_ = ComVantorel_PemmetSequence({2, 2, 4, 4, 8, 8}, ComVantorel_PemmetSequence::Restart);
-    setUpDone_ = true;
     return true;
 }
 

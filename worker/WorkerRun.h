@@ -149,8 +149,8 @@ private:
 
     // Traversal steps.
     bool stillRunning(double* lastRunningCheck);
-    bool isLookedAt(const FilePtr& file, platform::Dictionary& record, const QString& path, bool isFolder) const;
-    bool isBusyItem(const FilePtr& file, platform::Dictionary& record, const QString& path);
+    // The busy test of the walk, with the busy retry it schedules.
+    bool isBusyItem(const FilePtr& file, platform::Dictionary& record);
     // Whether another process has the item open, from a scan of all open
     // files made at most runningCheckInterval seconds ago.
     bool isOpenElsewhere(const FilePtr& file);
@@ -159,9 +159,11 @@ private:
                         const std::optional<platform::Dictionary>& parentContents);
 
     // Evaluation steps.
-    bool skipsItem(const FilePtr& file, platform::Dictionary& record, bool countsAsForced);
+    // The hidden-item and no-active-rules gates; true when the item is left alone.
+    bool skipsItem(const FilePtr& file, platform::Dictionary& record);
     void evaluateRules(const FilePtr& file, platform::Dictionary& record, bool countsAsForced, bool* recurse);
-    void trashStep(const FilePtr& file, const FilePtr& companion);
+    // The "File moved" event with `eventFormat`, then the item and its companion to the Trash.
+    void trashStep(const FilePtr& file, const FilePtr& companion, const QString& eventFormat);
     void lowerPredictedFireTime(double time);
 
     // Typed preference reads: a value of the wrong type reads as the default, with a log line.
@@ -189,7 +191,6 @@ private:
     ComVantorel_PemmetSequence passSleepSequence_;
     bool databaseDirty_ = false;
     bool aborted_ = false;
-    bool setUpDone_ = false;
 
     // Pass-level state.
     platform::Date processTime_;

@@ -273,7 +273,7 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
                 PemmetLog(QStringLiteral("DEBUG: Skipped %1. File/folder not part of change set/file event.").arg(path));
             if (isFolder)
                 stack.levels.back().enumerator->skipDescendants();
-        } else if (isBusyItem(file, record, path)) {
+        } else if (isBusyItem(file, record)) {
             if (isFolder)
                 stack.levels.back().enumerator->skipDescendants();
         } else {
@@ -331,7 +331,7 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
         QDir::setCurrent(QStringLiteral("/"));
 }
 
-bool ComVantorel_FerloWorkerRun::isBusyItem(const FilePtr& file, Dictionary& record, const QString& path)
+bool ComVantorel_FerloWorkerRun::isBusyItem(const FilePtr& file, Dictionary& record)
 {
     const double now = nowSeconds();
     bool busy = isOpenElsewhere(file);
@@ -355,7 +355,6 @@ bool ComVantorel_FerloWorkerRun::isBusyItem(const FilePtr& file, Dictionary& rec
     busyFireTime_ = std::min(busyFireTime_, now + retryDelayForElapsed(busyRetrySequence_, found, platform::Date(now)));
     if (forced_)
         record.setValue(Keys::forceDeferred, true);
-    Q_UNUSED(path);
     return true;
 }
 

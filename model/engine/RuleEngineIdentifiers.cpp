@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -133,27 +134,29 @@ QString ComVantorel_FerloRuleEngine::volumeIdentityForPath(const QString& path)
     return info ? identityForDevice(path, deviceOf(*info)) : QString();
 }
 
-QString ComVantorel_FerloRuleEngine::folderIDForPath(const QString& path)
+namespace {
+
+// "<volume identity>-<what `second` makes of the item>", or "" when the item
+// or its volume cannot be examined.
+QString volumeQualified(const QString& path, const std::function<QString(const struct statx&)>& second)
 {
     const std::optional<struct statx> info = statItem(path, true);
     if (!info)
         return QString();
     const QString identity = identityForDevice(path, deviceOf(*info));
-    if (identity.isEmpty())
-        return QString();
-    return QStringLiteral("%1-%2").arg(identity).arg(static_cast<quint64>(info->stx_ino));
+    return identity.isEmpty() ? QString() : identity + QLatin1Char('-') + second(*info);
+}
+
+} // namespace
+
+QString ComVantorel_FerloRuleEngine::folderIDForPath(const QString& path)
+{
+    return volumeQualified(path, [](const struct statx& info) { return QString::number(quint64(info.stx_ino)); });
 }
 
 QString ComVantorel_FerloRuleEngine::trashFolderIDForPath(const QString& path)
 {
-    const std::optional<struct statx> info = statItem(path, true);
-    if (!info)
-        return QString();
-    const QString identity = identityForDevice(path, deviceOf(*info));
-    if (identity.isEmpty())
-        return QString();
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return QStringLiteral("%1-%2").arg(identity, path.mid(slash + 1));
+    return volumeQualified(path, [&path](const struct statx&) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); });
 }
 
 QString ComVantorel_FerloRuleEngine::fileIDForPath(const QString& path)

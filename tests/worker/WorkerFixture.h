@@ -4,6 +4,7 @@
 #include "tests/worker/testkit/CountingAction.h"
 
 #include "model/engine/FileDB.h"
+#include "model/engine/RuleEngine.h"
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
 #include "pemmet/Logging.h"

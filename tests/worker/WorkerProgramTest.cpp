@@ -103,7 +103,7 @@ protected:
         worker.setProcessEnvironment(env);
         worker.setProcessChannelMode(QProcess::ForwardedChannels);
         worker.start(program, arguments);
-        if (!worker.waitForFinished(120000)) {
+        if (!worker.waitForFinished(600000)) {
             worker.kill();
             worker.waitForFinished();
             return {};
@@ -206,19 +206,35 @@ TEST_F(WorkerProgramTest, SigtermInTheMiddleOfARunExitsOneAndLeavesTheDatabaseWh
     worker.setProcessEnvironment(childEnvironment());
     worker.start(testWorker, {folder->identifier()});
     ASSERT_TRUE(waitForSchedulerLine("lastFileEventForPath"));
+    // A broken pipe is no reason to end a run: SIGPIPE is ignored.
+    ::kill(pid_t(worker.processId()), SIGPIPE);
     ::kill(pid_t(worker.processId()), SIGTERM);
     ASSERT_TRUE(worker.waitForFinished(30000));
     EXPECT_EQ(worker.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(worker.exitCode(), 1);
+    QFile log(ComVantorel_FerloCommon::ferloLogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("Caught signal: 15\n"));
+    EXPECT_FALSE(logged.contains("Caught signal: 13"));
     QFile after(databasePath());
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), stored);
 }
 
+// FERLO_KILL_TEST_FILES and FERLO_KILL_TEST_KILLS make it the long version
+// (2,000 files, 100 kills) outside the suite; FERLO_KILL_TEST_TIMED kills at
+// random moments of the clock instead of between two actions.
 TEST_F(WorkerProgramTest, RunsKilledAtRandomMomentsNeverTearTheDatabaseNorRepeatAnAction)
 {
-    constexpr int files = 300;
-    constexpr int kills = 15;
+    const int files = qEnvironmentVariableIntValue("FERLO_KILL_TEST_FILES") > 0
+                          ? qEnvironmentVariableIntValue("FERLO_KILL_TEST_FILES")
+                          : 300;
+    const int kills = qEnvironmentVariableIntValue("FERLO_KILL_TEST_KILLS") > 0
+                          ? qEnvironmentVariableIntValue("FERLO_KILL_TEST_KILLS")
+                          : 15;
+    const bool timedKills = qEnvironmentVariableIsSet("FERLO_KILL_TEST_TIMED");
+    int killed = 0;
     for (int i = 0; i < files; ++i)
         makeFile(watched + QStringLiteral("/file%1.txt").arg(i, 3, 10, QLatin1Char('0')));
     auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("All"));
@@ -229,14 +245,28 @@ TEST_F(WorkerProgramTest, RunsKilledAtRandomMomentsNeverTearTheDatabaseNorRepeat
     startScheduler();
     QRandomGenerator random(20261212);
     for (int round = 0; round < kills; ++round) {
+        // Timed kills go on once every file is done: runs that only walk and
+        // write the database are killed then.
         const int done = int(loggedActions().size());
-        if (done >= files)
+        if (done >= files && !timedKills)
             break;
-        const int killAt = 1 + int(random.bounded(quint32(std::max(1, (files - done) / 3))));
-        QProcessEnvironment extra;
-        extra.insert(QStringLiteral("FERLO_TEST_KILL_AT_ACTION"), QString::number(killAt));
-        const Ending ending = runProgram(testWorker, {folder->identifier()}, extra);
-        EXPECT_EQ(ending.status, QProcess::CrashExit) << "round " << round;
+        const int killAt = 1 + int(random.bounded(quint32(std::max(1, 2 * (files - done) / (kills - round)))));
+        ++killed;
+        if (timedKills) {
+            // The long version also kills at moments of the clock, inside database writes too.
+            QProcess worker;
+            worker.setProcessEnvironment(childEnvironment());
+            worker.start(testWorker, {folder->identifier()});
+            if (!worker.waitForFinished(int(random.bounded(quint32(1500)))))
+                worker.kill();
+            worker.waitForFinished();
+        } else {
+            QProcessEnvironment extra;
+            extra.insert(QStringLiteral("FERLO_TEST_KILL_AT_ACTION"), QString::number(killAt));
+            // Killed, or done before its kill point came.
+            const Ending ending = runProgram(testWorker, {folder->identifier()}, extra);
+            EXPECT_TRUE(ending.status == QProcess::CrashExit || ending.code == 0) << "round " << round;
+        }
         if (QFileInfo::exists(databasePath())) {
             QFile file(databasePath());
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -249,9 +279,95 @@ TEST_F(WorkerProgramTest, RunsKilledAtRandomMomentsNeverTearTheDatabaseNorRepeat
                         .isEmpty());
     }
     ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+    RecordProperty("kills", killed);
     const QStringList actions = loggedActions();
     EXPECT_EQ(actions.size(), files);
     EXPECT_EQ(QSet<QString>(actions.begin(), actions.end()).size(), files) << "no file was acted on twice";
+}
+
+} // namespace
+
+namespace {
+
+// Runs the test worker in a mount namespace of its own after `mounts` (shell
+// commands with "$1" the watched folder), so that nothing is left mounted.
+// Skips the test where namespaces or mounts are not allowed.
+class MountedVolumeTest : public WorkerProgramTest {
+protected:
+    int runWithMounts(const QString& mounts)
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+            return -2;
+        QProcess worker;
+        worker.setProcessEnvironment(childEnvironment());
+        worker.setProcessChannelMode(QProcess::ForwardedChannels);
+        worker.start(QStringLiteral("unshare"),
+                     {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+                      QStringLiteral("-c"), mounts + QStringLiteral(" || exit 77; exec \"$2\" \"$3\""), QStringLiteral("sh"),
+                      watched, testWorker, folder->identifier()});
+        if (!worker.waitForFinished(120000)) {
+            worker.kill();
+            worker.waitForFinished();
+            return -1;
+        }
+        return worker.exitStatus() == QProcess::NormalExit ? worker.exitCode() : -1;
+    }
+};
+
+TEST_F(MountedVolumeTest, ABindMountOfTheWatchedFolderInsideItIsNotWalkedAgain)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(QDir().mkpath(watched + QStringLiteral("/loop")));
+    saveRules({countingRule(QStringLiteral("loop"), QStringLiteral("Enter"), Dictionary{{QStringLiteral("recurse"), true}}),
+               countingRule(QStringLiteral("a.txt"), QStringLiteral("Count"))});
+    startScheduler();
+    const int code = runWithMounts(QStringLiteral("mount --bind \"$1\" \"$1/loop\""));
+    if (code == -2 || code == 77)
+        GTEST_SKIP() << "no mount namespace here";
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(loggedActions(), (QStringList{QStringLiteral("Count a.txt"), QStringLiteral("Enter loop")}));
+}
+
+TEST_F(MountedVolumeTest, AnotherFileSystemMountedInsideIsWalkedWithItsOwnEnumerator)
+{
+    ASSERT_TRUE(QDir().mkpath(watched + QStringLiteral("/volume")));
+    saveRules({countingRule(QStringLiteral("volume"), QStringLiteral("Enter"), Dictionary{{QStringLiteral("recurse"), true}}),
+               countingRule(QStringLiteral("b.txt"), QStringLiteral("Count"))});
+    startScheduler();
+    const int code = runWithMounts(QStringLiteral("mount -t tmpfs ferlotest \"$1/volume\" && echo x > \"$1/volume/b.txt\""));
+    if (code == -2 || code == 77)
+        GTEST_SKIP() << "no mount namespace here";
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(loggedActions(), (QStringList{QStringLiteral("Enter volume"), QStringLiteral("Count b.txt")}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkerProgramTest, EventsReachTheNotifierOneWay)
+{
+    const QString downloads = info->userDownloadsDirectory();
+    watch(downloads);
+    makeFile(downloads + QStringLiteral("/old.zip.download"), "x", 3 * 86400);
+    auto set = ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
+    set->setOption(true, ComVantorel_FerloRuleSet::purgePartialDownloadsOption);
+    set->setOption(1.0, ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption);
+    platform::Error error;
+    ASSERT_TRUE(set->flushWithError(&error)) << error.toString().toStdString();
+    ComVantorel_FerloRuleSet::deleteAllRules();
+
+    startScheduler({QStringLiteral("--notifier"), QStringLiteral("yes")});
+    ASSERT_EQ(runProgram(realWorker, {folder->identifier()}).code, 0);
+    ASSERT_TRUE(waitForSchedulerLine("postNotification"));
+    const QStringList posted = schedulerCalls().filter(QStringLiteral("postNotification"));
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted.first(), QStringLiteral("postNotification File Event|File moved|Incomplete download old.zip.download "
+                                             "has been sitting around too long. Moving to Trash.|")
+                                  + downloads + QStringLiteral("/old.zip.download"));
+    EXPECT_FALSE(QFileInfo::exists(downloads + QStringLiteral("/old.zip.download")));
 }
 
 } // namespace

@@ -354,3 +354,128 @@ TEST_F(DownloadFolderRunTest, DuplicatesArePurgedAfterTheGracePeriodOnlyWithEqua
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorkerRunTest, ItemsMovedSixTimesWithinHalfAnHourAreLeftAloneUntilTheMovesAreOld)
+{
+    const QString path = makeFile(watched + QStringLiteral("/a.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"))});
+    const auto seed = [&](double movedAgo) {
+        auto database = ComVantorel_FerloFileDB::initWithPath(folder->path());
+        Dictionary contents = database->root().value(Keys::contents).toDictionary();
+        contents.setValue(QStringLiteral("a.txt"),
+                          Dictionary{{Keys::fileID, ComVantorel_FerloRuleEngine::fileIDForPath(path)},
+                                     {Keys::movedCount, 6},
+                                     {Keys::dateMoved, platform::Date(clock.now().timeIntervalSinceReferenceDate() - movedAgo)}});
+        ASSERT_TRUE(database->writeToFile(ComVantorel_FerloCommon::dbPathForFolder(*folder)));
+    };
+    seed(600);
+    ASSERT_TRUE(runWorker());
+    EXPECT_TRUE(loggedActions().isEmpty()) << "a move cycle";
+    ASSERT_TRUE(runWorker(true));
+    EXPECT_EQ(loggedActions().size(), 1) << "a forced run looks at it all the same";
+    clearActionLog();
+    seed(1860);
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions().size(), 1);
+    EXPECT_FALSE(storedRecord(QStringLiteral("a.txt")).contains(Keys::movedCount));
+}
+
+TEST_F(WorkerRunTest, ContinuingRulesAndAlwaysRunActions)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("First"),
+                            Dictionary{{QStringLiteral("always"), true}, {QStringLiteral("continue"), true}}),
+               countingRule(QStringLiteral("a.txt"), QStringLiteral("Second"))});
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions(), (QStringList{QStringLiteral("First a.txt"), QStringLiteral("Second a.txt")}));
+    EXPECT_EQ(storedRecord(QStringLiteral("a.txt")).value(Keys::ruleSignature).toArray().count(), 2);
+    clock.advance(100);
+    ASSERT_TRUE(runWorker());
+    // Known signatures: only the always-run action runs again, and the second rule acts no more.
+    EXPECT_EQ(loggedActions(), (QStringList{QStringLiteral("First a.txt"), QStringLiteral("Second a.txt"),
+                                            QStringLiteral("First a.txt")}));
+}
+
+TEST_F(WorkerRunTest, ARenamedOutputIsNotActedOnAgainAndAMovedItemIsNoLongerTracked)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    makeFile(watched + QStringLiteral("/b.txt"));
+    const QString elsewhere = work + QStringLiteral("/Elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    auto renaming = ComVantorel_FerloRule::initWithName(QStringLiteral("Rename"));
+    renaming->setCriteria(platform::Array{Value(ruletest::leaf("displayName", ruletest::equalTo(), Value(QStringLiteral("a.txt"))))});
+    renaming->setActions(platform::Array{Value(CountingAction::make(
+        QStringLiteral("Rename"), actionLog, Dictionary{{QStringLiteral("renameTo"), QStringLiteral("a-done.txt")}}))});
+    auto anyText = ComVantorel_FerloRule::initWithName(QStringLiteral("Text"));
+    anyText->setCriteria(platform::Array{Value(ruletest::leaf("displayName", ruletest::equalTo(), Value(QStringLiteral("a-done.txt"))))});
+    anyText->setActions(platform::Array{Value(CountingAction::make(QStringLiteral("Text"), actionLog))});
+    saveRules({renaming, anyText,
+               countingRule(QStringLiteral("b.txt"), QStringLiteral("Move"), Dictionary{{QStringLiteral("moveTo"), elsewhere}})});
+    ASSERT_TRUE(runWorker());
+    EXPECT_TRUE(QFileInfo::exists(watched + QStringLiteral("/a-done.txt")));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/b.txt")));
+    const QStringList actions = loggedActions();
+    EXPECT_TRUE(actions.contains(QStringLiteral("Rename a.txt")));
+    EXPECT_TRUE(actions.contains(QStringLiteral("Move b.txt")));
+
+    const Dictionary moved = storedRecord(QStringLiteral("b.txt"));
+    EXPECT_EQ(moved.value(Keys::movedCount).toInteger(), 1);
+    EXPECT_TRUE(moved.value(Keys::dateMoved).isDate());
+    EXPECT_FALSE(moved.contains(Keys::ruleSignature));
+    // The renamed file carries the signature of the rule that made it.
+    EXPECT_FALSE(storedRecord(QStringLiteral("a-done.txt")).value(Keys::ruleSignature).toArray().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkerRunTest, ChangesUnderATopRankingConditionBringInTheSiblingsOfEveryAncestorForSizes)
+{
+    auto ranking = ComVantorel_FerloRule::initWithName(QStringLiteral("Largest"));
+    ranking->setCriteria(platform::Array{Value(ruletest::leaf("sizeObject", ruletest::custom("ferloIsInTheTop:"), Value(3)))});
+    ranking->setActions(platform::Array{Value(CountingAction::make(QStringLiteral("Largest"), actionLog))});
+    saveRules({ranking});
+    ComVantorel_FerloFolder::resetProcessState();
+    ComVantorel_FerloWorkerRun run(folder->identifier(), false, scheduler, std::make_shared<RecordingSleeper>(clock));
+    ASSERT_TRUE(run.acquireFolderLock());
+    ASSERT_TRUE(run.setUpWorker());
+    auto events = std::make_shared<ComVantorel_PemmetPathSet>();
+    events->addPath(watched + QStringLiteral("/a/b/c/file"), 0);
+    const auto expanded = run.expandEventPaths(events, watched);
+    for (const char* path : {"/a/b/c", "/a/b", "/a"})
+        EXPECT_EQ(expanded->depthForPath(watched + QLatin1String(path)), std::optional<int>(1)) << path;
+    EXPECT_EQ(expanded->depthForPath(watched), std::optional<int>(1));
+    EXPECT_TRUE(expanded->coversPath(watched + QStringLiteral("/a/b/c/file")));
+    // Without events the whole tree is walked.
+    EXPECT_EQ(run.expandEventPaths(nullptr, watched)->depthForPath(watched), std::optional<int>(-1));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkerRunTest, AConditionThatCannotBeEvaluatedNeverRepeatsTheActionsBeforeIt)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    auto broken = ComVantorel_FerloRule::initWithName(QStringLiteral("Broken"));
+    broken->setCriteria(platform::Array{Value(ruletest::leaf("noSuchAttribute", ruletest::equalTo(), Value(QStringLiteral("x"))))});
+    broken->setActions(platform::Array{Value(CountingAction::make(QStringLiteral("Broken"), actionLog))});
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("First"), Dictionary{{QStringLiteral("continue"), true}}),
+               broken});
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("First a.txt")});
+    Dictionary record = storedRecord(QStringLiteral("a.txt"));
+    EXPECT_TRUE(record.value(Keys::lastExecutionErrorTime).isDate()) << "the evaluation error schedules a retry";
+    EXPECT_FALSE(record.value(Keys::actionsFailed).toBool());
+    EXPECT_EQ(record.value(Keys::lastErrorMessage).toString(),
+              QStringLiteral("Received error while trying to evaluate rule Broken on file a.txt"));
+
+    clock.advance(4000);
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("First a.txt")}) << "the completed action is not repeated";
+}
+
+} // namespace

@@ -21,6 +21,8 @@
 //                          {} (default), {"abort": true}, no answer at all
 //                          (the caller times out), or that path changed (depth -1)
 //   --running yes|no|silent             the answer to isRunning (default yes)
+//   --notifier yes         also serves the notifier (FakeNotifier), recording
+//                          into the same file
 //
 // When the server is published the program prints "ready" on standard
 // output; each call is also printed there as it arrives, so a test can wait

@@ -1,3 +1,4 @@
+#include "tests/support/fake_scheduler/FakeNotifier.h"
 #include "tests/support/fake_scheduler/FakeScheduler.h"
 
 #include "model/files/Common.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     pemmetRegisterClasses();
     FakeScheduler::Answers answers;
+    bool withNotifier = false;
     const QStringList arguments = application.arguments();
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == QLatin1String("--record"))
@@ -24,12 +26,22 @@ int main(int argc, char** argv)
             answers.events = arguments[i + 1];
         else if (arguments[i] == QLatin1String("--running"))
             answers.running = arguments[i + 1];
+        else if (arguments[i] == QLatin1String("--notifier"))
+            withNotifier = arguments[i + 1] == QLatin1String("yes");
     }
     FakeScheduler scheduler(answers);
     platform::DBusServer server(QDBusConnection::sessionBus());
     platform::Error error;
     if (!server.publish(&scheduler, ComVantorel_FerloCommon::helperObjectPath,
                         ComVantorel_FerloCommon::schedulerServerName, &error)) {
+        std::fprintf(stderr, "fake_scheduler: %s\n", error.toString().toUtf8().constData());
+        return 2;
+    }
+    FakeNotifier notifier(answers.recordPath);
+    platform::DBusServer notifierServer(QDBusConnection::sessionBus());
+    if (withNotifier
+        && !notifierServer.publish(&notifier, ComVantorel_FerloCommon::notifierObjectPath,
+                                   ComVantorel_FerloCommon::notifierServerName, &error)) {
         std::fprintf(stderr, "fake_scheduler: %s\n", error.toString().toUtf8().constData());
         return 2;
     }

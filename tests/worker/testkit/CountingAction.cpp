@@ -5,11 +5,13 @@
 #include "platform/core/ClassRegistry.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <atomic>
 #include <csignal>
 #include <mutex>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 void CountingAction::registerKind()
@@ -43,6 +45,7 @@ bool CountingAction::executeWithObject(const std::shared_ptr<ComVantorel_FerloFi
         ::kill(::getpid(), SIGKILL);
 
     const platform::Dictionary opts = options();
+    const QString name = file->path().section(QLatin1Char('/'), -1);
     const QString unavailable = opts.value(QStringLiteral("unavailable")).toString();
     if (!unavailable.isEmpty()) {
         _addPathToUnavailablePaths(unavailable, runDictionary);
@@ -50,18 +53,38 @@ bool CountingAction::executeWithObject(const std::shared_ptr<ComVantorel_FerloFi
     }
     if (opts.value(QStringLiteral("fail")).toBool())
         return false;
-    QFile log(opts.value(QStringLiteral("log")).toString());
-    if (log.open(QIODevice::Append)) {
-        log.write((parameter().toString() + QLatin1Char(' ') + file->path().section(QLatin1Char('/'), -1)).toUtf8()
-                  + '\n');
-        log.flush();
-        ::fdatasync(log.handle());
-    }
     if (runDictionary) {
         if (opts.value(QStringLiteral("changed")).toBool())
             runDictionary->setValue(fileChangedKey, true);
         if (opts.value(QStringLiteral("recurse")).toBool())
             runDictionary->setValue(recurseKey, true);
+        if (opts.value(QStringLiteral("continue")).toBool())
+            runDictionary->setValue(continueKey, true);
     }
-    return true;
+    const QString renameTo = opts.value(QStringLiteral("renameTo")).toString();
+    const QString moveTo = opts.value(QStringLiteral("moveTo")).toString();
+    if (!renameTo.isEmpty() || !moveTo.isEmpty()) {
+        const QString target = renameTo.isEmpty() ? moveTo + QLatin1Char('/') + name
+                                                  : file->directoryPath() + QLatin1Char('/') + renameTo;
+        if (!QFile::rename(file->path(), target))
+            return false;
+        file->setURL(QUrl::fromLocalFile(target));
+        if (runDictionary) {
+            runDictionary->setValue(fileChangedKey, true);
+            runDictionary->setValue(dirtyKey, true);
+            if (!renameTo.isEmpty())
+                runDictionary->setValue(trackOutputFileKey, true);
+        }
+    }
+    // The line is the action's last step, one write(2): it is there exactly
+    // when the action has done its work, whenever the process is killed.
+    const QByteArray line =
+        (parameter().toString() + QLatin1Char(' ') + name).toUtf8() + '\n';
+    const int fd = ::open(QFile::encodeName(opts.value(QStringLiteral("log")).toString()).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, line.constData(), size_t(line.size())) == line.size();
+    ::close(fd);
+    return written;
 }

@@ -7,12 +7,17 @@
 // A small action kind for tests of the worker, "testcount", registered by
 // the tests and by the test build of the program (ferloworker_testkit) until
 // the real kinds exist. Each run appends "<parameter> <file name>" as one line
-// to the file named by the option "log" (synced, so a run killed right after
-// still shows it). Options, which enter the signature like any option:
+// to the file named by the option "log", as its very last step (a process
+// killed after it still shows the line; the kernel keeps what was written).
+// Options, which enter the signature like any option:
 //   "fail" (true)          the action answers false
 //   "unavailable" (path)   the path joins "Unavailable Paths" and it answers false
 //   "changed" (true)       sets "File Changed"
 //   "recurse" (true)       sets "Recurse" (for folders)
+//   "always" (true)        an always-run action, like recurse and continue
+//   "continue" (true)      sets "Continue"
+//   "renameTo" (name)      renames the item in its folder and tracks the output
+//   "moveTo" (folder)      moves the item into that folder
 // With the environment variable FERLO_TEST_KILL_AT_ACTION=<k> the process
 // kills itself with SIGKILL when its k-th action begins, before doing
 // anything: a kill between two completed actions.
@@ -25,6 +30,7 @@ public:
 
     QString className() const override { return archivedClassName(); }
     QString actionName() const override { return QStringLiteral("testcount"); }
+    bool alwaysRun() const override { return options().value(QStringLiteral("always")).toBool(); }
     bool executeWithObject(const std::shared_ptr<ComVantorel_FerloFileData>& file,
                            platform::Dictionary* runDictionary) override;
 
