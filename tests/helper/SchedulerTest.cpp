@@ -134,18 +134,18 @@ TEST_F(SchedulerTest, FailedRunsAreRetriedAlongTheErrorSequenceUntilOneSucceeds)
     const auto folder = deploy({work + QStringLiteral("/Inbox")}).first();
     scheduler->start();
     setWorkerStatus(3); // ends without checking in
-    fireNextTimer();
     QList<double> delays;
     for (int attempt = 1; attempt <= 8; ++attempt) {
+        fireNextTimer();
         ASSERT_TRUE(waitForEnds(attempt));
         delays.append(secondsUntilNextTimer());
-        fireNextTimer();
     }
     const double scan = ComVantorel_FerloCommon::scanInterval();
     EXPECT_EQ(delays, (QList<double>{120, 300, 300, 300, 900, 3600, scan, scan}));
 
     // A run that checks in and ends well clears the sequence.
     setWorkerStatus(0);
+    fireNextTimer();
     scheduler->lastFileEventForPath(folder->path(), folder->identifier());
     ASSERT_TRUE(waitForEnds(9));
     setWorkerStatus(3);
