@@ -28,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -277,8 +278,42 @@ pid_t plainReader(const QStringList& folders)
     return child;
 }
 
+// A child that counts the changes of the mount table for `seconds`; the
+// helper wakes for each (other programs' mounts count too), the plain reader does not.
+pid_t mountChangeCounter(int seconds, int* readEnd)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        char buffer[65536];
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+        int changes = 0;
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < end) {
+            pollfd wait{fd, POLLPRI, 0};
+            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+            if (::poll(&wait, 1, std::max(1, left)) > 0) {
+                ++changes;
+                ::lseek(fd, 0, SEEK_SET);
+                while (::read(fd, buffer, sizeof buffer) > 0) {
+                }
+            }
+        }
+        [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &changes, sizeof changes);
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    *readEnd = pipeEnds[0];
+    return child;
+}
+
 void BM_IdleTenFolders(benchmark::State& state)
 {
+    int mountChanges = 0;
     const QStringList folders = deployFolders(10);
     Usage helperUsage, readerUsage;
     for (auto _ : state) {
@@ -303,6 +338,8 @@ void BM_IdleTenFolders(benchmark::State& state)
         ::sleep(2);
         const pid_t reader = plainReader(folders);
         ::sleep(1);
+        int counterPipe = -1;
+        const pid_t counter = mountChangeCounter(60, &counterPipe);
         const Usage helperStart = usageOf(helper.pid());
         const Usage readerStart = usageOf(reader);
         ::sleep(60);
@@ -312,11 +349,17 @@ void BM_IdleTenFolders(benchmark::State& state)
         readerUsage = {readerEnd.cpuSeconds - readerStart.cpuSeconds, readerEnd.switches - readerStart.switches};
         ::kill(reader, SIGKILL);
         ::waitpid(reader, nullptr, 0);
+        if (counter > 0) {
+            [[maybe_unused]] const ssize_t got = ::read(counterPipe, &mountChanges, sizeof mountChanges);
+            ::waitpid(counter, nullptr, 0);
+            ::close(counterPipe);
+        }
     }
     state.counters["helper_cpu_ms_per_60s"] = helperUsage.cpuSeconds * 1000;
     state.counters["helper_wakeups_per_60s"] = double(helperUsage.switches);
-    state.counters["inotifywait_cpu_ms_per_60s"] = readerUsage.cpuSeconds * 1000;
-    state.counters["inotifywait_wakeups_per_60s"] = double(readerUsage.switches);
+    state.counters["mount_table_changes_per_60s"] = mountChanges;
+    state.counters["plain_reader_cpu_ms_per_60s"] = readerUsage.cpuSeconds * 1000;
+    state.counters["plain_reader_wakeups_per_60s"] = double(readerUsage.switches);
 }
 BENCHMARK(BM_IdleTenFolders)->Unit(benchmark::kSecond)->Iterations(1);
 
