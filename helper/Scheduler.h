@@ -152,6 +152,8 @@ private:
 
     void markPathsForBehavior(FerloSchedulerFolderEntry& entry, const FolderPtr& folder, unsigned behavior);
     void setLastEvent(FerloSchedulerFolderEntry& entry, const QString& path, platform::Dictionary record);
+    // The folders of a monitored path that are scheduled now.
+    QList<FolderPtr> scheduledFoldersForPath(const QString& monitoredPath);
     void recordEventsAndRun(FerloSchedulerFolderEntry& entry, const FolderPtr& folder, const QString& monitoredPath,
                             const std::shared_ptr<ComVantorel_PemmetPathSet>& paths, platform::Date date);
     void taskCompleted(QProcess* task, int exitCode, QProcess::ExitStatus status);

@@ -43,6 +43,18 @@ quint64 eventDepth(const QString& path, const QString& root)
 
 } // namespace
 
+QList<FerloScheduler::FolderPtr> FerloScheduler::scheduledFoldersForPath(const QString& monitoredPath)
+{
+    QList<FolderPtr> folders;
+    if (const auto found = pathTable_.find(monitoredPath); found != pathTable_.end()) {
+        for (const FolderPtr& folder : found->second->folders()) {
+            if (entryForFolder(folder))
+                folders.append(folder);
+        }
+    }
+    return folders;
+}
+
 void FerloScheduler::recordEventsAndRun(FerloSchedulerFolderEntry& entry, const FolderPtr& folder,
                                         const QString& monitoredPath, const std::shared_ptr<PathSet>& paths,
                                         platform::Date date)
@@ -58,15 +70,9 @@ void FerloScheduler::recordEventsAndRun(FerloSchedulerFolderEntry& entry, const 
 
 void FerloScheduler::fileEventsReceived(const QString& monitoredPath, const platform::Array& events)
 {
-    const auto pathEntry = pathTable_.find(monitoredPath);
-    if (pathEntry == pathTable_.end())
-        return;
     const QString root = resolvedPath(monitoredPath);
-    const QList<FolderPtr> folders = pathEntry->second->folders();
-    for (const FolderPtr& folder : folders) {
+    for (const FolderPtr& folder : scheduledFoldersForPath(monitoredPath)) {
         FerloSchedulerFolderEntry* entry = entryForFolder(folder);
-        if (!entry)
-            continue;
         auto paths = std::make_shared<PathSet>(PathSet::DropCovered);
         std::optional<platform::Date> latest;
         const quint64 allowed = entry->directoryDepth == FerloSchedulerFolderEntry::unlimitedDepth
@@ -102,14 +108,8 @@ void FerloScheduler::fileEventsReceived(const QString& monitoredPath, const plat
 
 void FerloScheduler::savedSearchEventsReceived(const QString& monitoredPath, const platform::Array& events)
 {
-    const auto pathEntry = pathTable_.find(monitoredPath);
-    if (pathEntry == pathTable_.end())
-        return;
-    const QList<FolderPtr> folders = pathEntry->second->folders();
-    for (const FolderPtr& folder : folders) {
+    for (const FolderPtr& folder : scheduledFoldersForPath(monitoredPath)) {
         FerloSchedulerFolderEntry* entry = entryForFolder(folder);
-        if (!entry)
-            continue;
         auto paths = std::make_shared<PathSet>(PathSet::DropCovered);
         for (const platform::Value& item : events) {
             for (const platform::Value& path : item.toDictionary().value(pathsKey).toArray())
