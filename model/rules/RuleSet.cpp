@@ -1,6 +1,7 @@
 #include "model/rules/RuleSet.h"
 
 #include "model/actions/Action.h"
+#include "model/rules/ArchiveConversion.h"
 #include "model/rules/LocalRulesDatabase.h"
 #include "model/rules/QueryGathering.h"
 #include "model/rules/RulesFile.h"
@@ -9,6 +10,7 @@
 #include "pemmet/Logging.h"
 
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/FerloException.h"
 #include "platform/core/KeyedArchiveLayout.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
@@ -255,4 +257,15 @@ bool ComVantorel_FerloRuleSet::initWithCoder(platform::KeyedUnarchiver& coder)
             break;
         }
     return true;
+}
+
+platform::ObjectPtr ComVantorel_FerloRuleSet::awakeAfterDecoding()
+{
+    const qint64 version = archiveVersion_.value_or(0);
+    if (doBackupsBeforeConversion() && version != currentArchiveVersion)
+        ComVantorel_FerloArchiveConversion::backupRules(version);
+    platform::Error error;
+    if (!ComVantorel_FerloArchiveConversion::convert(*this, &error))
+        throw platform::FerloException(QStringLiteral("FerloRuleConversionException"), error.description);
+    return shared_from_this();
 }
