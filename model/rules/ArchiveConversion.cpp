@@ -51,9 +51,9 @@ const std::vector<Step>& steps()
         {14, 15, [](Conversion& c) { c.convertDateValuesAndEmptyConditions(); }},
         {15, 16, [](Conversion& c) { c.convertTargetsAndListOperators(); }},
         {16, 17, [](Conversion& c) { c.splitReplacingTags(); }},
-        {17, 18, [](Conversion& c) { c.fixCustomTokens(); }},
+        {17, 18, [](Conversion& c) { c.convertScriptsAndFixCustomTokens(); }},
         {18, 19, [](Conversion& c) { c.convertTokensAndMediaActions(); }},
-        {19, 20, [](Conversion&) {}},
+        {19, 20, [](Conversion& c) { c.widenScriptListSelections(); }},
         {20, 21, [](Conversion& c) { c.convertRankingConditions(); }},
         {21, 22, [](Conversion& c) { c.moveTargetsInsideNegations(); }},
     };

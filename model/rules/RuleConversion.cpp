@@ -5,18 +5,23 @@
 #include "model/actions/AddKeywordsAction.h"
 #include "model/actions/AddOpenMetaTagsAction.h"
 #include "model/actions/AddTagsAction.h"
+#include "model/actions/PhotosAction.h"
 #include "model/actions/RemoveTagsAction.h"
+#include "model/actions/iTunesAction.h"
 #include "model/rules/CompoundPredicate.h"
 #include "model/rules/Operator.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/RuleSet.h"
 #include "model/rules/Selectors.h"
+#include "model/scripts/OSAScript.h"
 #include "model/tokens/CounterFormatToken.h"
 #include "model/tokens/FilenameFormatToken.h"
 #include "model/tokens/MatchToken.h"
 #include "model/tokens/Pattern.h"
 
+#include "pemmet/FileAlias.h"
 #include "pemmet/Logging.h"
+#include "pemmet/MediaContainerSpecifier.h"
 #include "pemmet/SecureSelector.h"
 
 #include "platform/predicates/CompoundPredicate.h"
@@ -35,6 +40,9 @@ using ActionPtr = ComVantorel_FerloRule::ActionPtr;
 using Rewritten = ComVantorel_FerloRuleConversion::Rewritten;
 
 namespace {
+
+// What older token archives stored for "the whole list".
+constexpr qint64 oldWholeList = -2;
 
 // ------------------------------------------------------------ comparisons
 
@@ -146,12 +154,9 @@ platform::Array rewrittenPattern(const platform::Array& pattern,
     return result;
 }
 
-void carryFormatting(const ComVantorel_FerloFormatToken& from, ComVantorel_FerloFormatToken& to)
+// How a token shows its value, carried over to the token that replaces it.
+void carryFormatOptions(const ComVantorel_FerloFormatToken& from, ComVantorel_FerloFormatToken& to)
 {
-    to.setValueKey(from.valueKey());
-    to.setDisplayValue(from.ownDisplayValue());
-    to.setFormattedValue(from.formattedValue());
-    to.setHelpText(from.helpText());
     to.setStringCase(from.stringCase());
     to.setListSelection(from.listSelection());
     to.setIntegerDigits(from.integerDigits());
@@ -159,7 +164,42 @@ void carryFormatting(const ComVantorel_FerloFormatToken& from, ComVantorel_Ferlo
     to.setValueAdjustment(from.valueAdjustment());
 }
 
-constexpr qint64 oldWholeList = -2;
+// The same, and what the token reads and shows, where the old token says
+// anything (texts not archived come from the new class's own token).
+void carryFormatting(const ComVantorel_FerloFormatToken& from, ComVantorel_FerloFormatToken& to)
+{
+    const auto carry = [](const QString& text, auto&& set) {
+        if (!text.isEmpty())
+            set(text);
+    };
+    carry(from.valueKey(), [&](const QString& text) { to.setValueKey(text); });
+    carry(from.ownDisplayValue(), [&](const QString& text) { to.setDisplayValue(text); });
+    carry(from.formattedValue(), [&](const QString& text) { to.setFormattedValue(text); });
+    carry(from.helpText(), [&](const QString& text) { to.setHelpText(text); });
+    carryFormatOptions(from, to);
+}
+
+// Format tokens among `attributes` that meant "the whole list" by -2.
+void widenOldListSelections(const platform::Array& attributes)
+{
+    for (const platform::Value& attribute : attributes)
+        if (const auto token = attribute.as<ComVantorel_FerloFormatToken>())
+            if (token->listSelection() == oldWholeList)
+                token->setListSelection(ComVantorel_FerloFormatToken::wholeList);
+}
+
+// The value of a script condition as an OSA script, or null (logged) for
+// a value of no known kind; a value that already is a script stays.
+platform::Value scriptValue(const platform::Value& value)
+{
+    if (value.isData())
+        return platform::Value(std::static_pointer_cast<platform::Object>(
+            ComVantorel_FerloOSAScript::scriptWithData(value.toData())));
+    if (const auto alias = value.as<ComVantorel_PemmetFileAlias>())
+        return platform::Value(std::static_pointer_cast<platform::Object>(ComVantorel_FerloOSAScript::scriptWithAlias(alias)));
+    PemmetLog(QStringLiteral("Error converting unknown condition AppleScript storage type: %1").arg(value.description()));
+    return {};
+}
 
 } // namespace
 
@@ -517,7 +557,14 @@ void ComVantorel_FerloRuleConversion::convertTargetsAndListOperators()
     });
     rewritePatternTokens([](const platform::ObjectPtr& token) -> platform::ObjectPtr {
         const auto* match = dynamic_cast<const ComVantorel_FerloMatchToken*>(token.get());
-        return match ? std::static_pointer_cast<platform::Object>(match->tokenForFormatting()) : nullptr;
+        if (!match)
+            return nullptr;
+        const std::shared_ptr<ComVantorel_FerloFormatToken> formatting = match->tokenForFormatting();
+        if (!formatting)
+            return nullptr;
+        formatting->setAlternateFormatIndex(match->alternateFormatIndex());
+        carryFormatOptions(*match, *formatting);
+        return formatting;
     });
 }
 
@@ -534,8 +581,17 @@ void ComVantorel_FerloRuleConversion::splitReplacingTags()
     });
 }
 
-void ComVantorel_FerloRuleConversion::fixCustomTokens()
+void ComVantorel_FerloRuleConversion::convertScriptsAndFixCustomTokens()
 {
+    rewriteTree([](const ComparisonPredicate& c) -> PredicatePtr {
+        if (c.customSelector() != QLatin1String("passesAppleScript:"))
+            return nullptr;
+        const platform::Value value = valueOf(c);
+        if (value.as<ComVantorel_FerloOSAScript>())
+            return nullptr;
+        const platform::Value script = scriptValue(value);
+        return script.isNull() ? nullptr : rebuild(c, ferloAttribute(c), operatorOf(c), script);
+    });
     for (const ComVantorel_FerloRulePtr& rule : convertibleRules())
         rule->fixCustomMatchTokens();
 }
@@ -560,6 +616,17 @@ void ComVantorel_FerloRuleConversion::convertTokensAndMediaActions()
             ComVantorel_FerloRuleSet::noteFoundOpenMetaActions();
             return {};
         }
+        const platform::Value parameter = action->parameter();
+        if (dynamic_cast<const ComVantorel_FerloiTunesAction*>(action.get()) && parameter.isString()) {
+            // No media library on this system holds playlists to find.
+            if (parameter.toString() != QLatin1String("Library"))
+                PemmetLog(QStringLiteral("Could not find iTunes playlist %1 during rule conversion.").arg(parameter.toString()));
+            action->setParameter(platform::Value(std::static_pointer_cast<platform::Object>(
+                std::make_shared<ComVantorel_PemmetMediaContainerSpecifier>(QString(), parameter.toString()))));
+        } else if (dynamic_cast<const ComVantorel_FerloPhotosAction*>(action.get()) && parameter.isString()) {
+            action->setParameter(platform::Value(std::static_pointer_cast<platform::Object>(
+                std::make_shared<ComVantorel_PemmetMediaContainerSpecifier>(parameter.toString(), QString()))));
+        }
         platform::Dictionary options = action->options();
         if (options.contains(QStringLiteral("BringFront"))) {
             options.setValue(QStringLiteral("bringFront"), options.value(QStringLiteral("BringFront")));
@@ -567,6 +634,21 @@ void ComVantorel_FerloRuleConversion::convertTokensAndMediaActions()
         }
         return {action};
     });
+}
+
+void ComVantorel_FerloRuleConversion::widenScriptListSelections()
+{
+    for (const ComVantorel_FerloRulePtr& rule : convertibleRules()) {
+        const std::vector<PredicatePtr> criteria = rule->criteriaList();
+        for (auto condition = criteria.rbegin(); condition != criteria.rend(); ++condition)
+            (*condition)->pemmetEnumerateSubpredicatesUsingBlock([](const platform::Predicate& node, bool*) {
+                const auto* comparison = dynamic_cast<const ComparisonPredicate*>(&node);
+                if (!comparison)
+                    return;
+                if (const auto script = valueOf(*comparison).as<ComVantorel_FerloOSAScript>())
+                    widenOldListSelections(script->inputAttributes());
+            });
+    }
 }
 
 void ComVantorel_FerloRuleConversion::convertRankingConditions()

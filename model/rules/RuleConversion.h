@@ -36,8 +36,9 @@ public:
     void convertDateValuesAndEmptyConditions(); // 14 -> 15
     void convertTargetsAndListOperators();      // 15 -> 16
     void splitReplacingTags();                  // 16 -> 17
-    void fixCustomTokens();                     // 17 -> 18
+    void convertScriptsAndFixCustomTokens();    // 17 -> 18
     void convertTokensAndMediaActions();        // 18 -> 19
+    void widenScriptListSelections();           // 19 -> 20
     void convertRankingConditions();            // 20 -> 21
     void moveTargetsInsideNegations();          // 21 -> 22
 

@@ -7,11 +7,20 @@
 #include "model/actions/AddKeywordsAction.h"
 #include "model/actions/AddOpenMetaTagsAction.h"
 #include "model/actions/AddTagsAction.h"
+#include "model/actions/OpenAction.h"
+#include "model/actions/PhotosAction.h"
 #include "model/actions/Registration.h"
 #include "model/actions/RemoveTagsAction.h"
+#include "model/actions/RenameAction.h"
+#include "model/actions/iTunesAction.h"
 #include "model/rules/ArchiveConversion.h"
 #include "model/rules/CompoundPredicate.h"
 #include "model/rules/RulesFile.h"
+#include "model/scripts/OSAScript.h"
+#include "model/tokens/CounterFormatToken.h"
+#include "model/tokens/FilenameFormatToken.h"
+
+#include "pemmet/MediaContainerSpecifier.h"
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/predicates/ComparisonPredicate.h"
@@ -286,6 +295,59 @@ TEST_F(ArchiveConversion, AVersion19FileRunsOnlyTheLastThreeSteps)
     EXPECT_FALSE(Set::foundOpenMetaActions());
     ASSERT_EQ(converted->actionList().size(), 1u);
     EXPECT_TRUE(converted->actionList().at(0)->options().contains(QStringLiteral("Replace Existing")));
+}
+
+TEST_F(ArchiveConversion, AVersion17FileGetsScriptObjectsTokensOfTodayAndMediaSpecifiers)
+{
+    auto counter = ComVantorel_FerloFilenameFormatToken::initWithName(QStringLiteral("counter"));
+    counter->setIntegerDigits(3);
+    auto tags = ComVantorel_FerloFilenameFormatToken::initWithName(QStringLiteral("tags"));
+    tags->setListSelection(-2);
+    const platform::Array pattern{object(tags), Value(QStringLiteral(" ")), object(counter)};
+    auto old = rule(QStringLiteral("Media"),
+                    {custom("displayName", "passesAppleScript:", Value(QByteArray("compiled script"))),
+                     custom("displayName", "passesAppleScript:", Value(QStringLiteral("no script")))},
+                    {action<ComVantorel_FerloRenameAction>(pattern),
+                     action<ComVantorel_FerloiTunesAction>(Value(QStringLiteral("Road Trip"))),
+                     action<ComVantorel_FerloiTunesAction>(Value(QStringLiteral("Library"))),
+                     action<ComVantorel_FerloPhotosAction>(Value(QStringLiteral("album-7"))),
+                     action<ComVantorel_FerloAddOpenMetaTagsAction>(platform::Array{Value(QStringLiteral("x"))}),
+                     action<ComVantorel_FerloOpenAction>(Value(), {{QStringLiteral("BringFront"), Value(true)}})});
+    PemmetLogCapture log;
+    const auto set = read(workFile(QStringLiteral("v17.ferlorules"), OlderArchive::file(*setOf({old}), 17)));
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->archiveVersion(), 22);
+    const auto converted = set->ruleList().at(0);
+
+    // 17 -> 18: stored script data becomes a script object; a value of no
+    // known kind is logged and kept.
+    const auto criteria = converted->criteriaList();
+    EXPECT_TRUE(comparisonIn(criteria[0])->rightExpression()->constantValue().as<ComVantorel_FerloOSAScript>());
+    EXPECT_EQ(comparisonIn(criteria[1])->rightExpression()->constantValue().toString(), QStringLiteral("no script"));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Error converting unknown condition AppleScript storage type")));
+
+    // 18 -> 19: the counter is a counter token with what the old one showed;
+    // -2 means the whole list now by its own number.
+    const auto actions = converted->actionList();
+    ASSERT_EQ(actions.size(), 5u);
+    const platform::Array renamed = actions[0]->parameter().toArray();
+    ASSERT_EQ(renamed.count(), 3);
+    EXPECT_EQ(renamed.at(0).as<ComVantorel_FerloFormatToken>()->listSelection(), ComVantorel_FerloFormatToken::wholeList);
+    const auto newCounter = renamed.at(2).as<ComVantorel_FerloCounterFormatToken>();
+    ASSERT_TRUE(newCounter);
+    EXPECT_EQ(newCounter->integerDigits(), 3u);
+    EXPECT_FALSE(newCounter->ownDisplayValue().isEmpty());
+    // Playlists and albums are specifiers; the OpenMeta action goes (and says
+    // so); "BringFront" is spelled as today.
+    const auto playlist = actions[1]->parameter().as<ComVantorel_PemmetMediaContainerSpecifier>();
+    ASSERT_TRUE(playlist);
+    EXPECT_EQ(playlist->name(), QStringLiteral("Road Trip"));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Could not find iTunes playlist Road Trip during rule conversion.")));
+    EXPECT_EQ(actions[2]->parameter().as<ComVantorel_PemmetMediaContainerSpecifier>()->name(), QStringLiteral("Library"));
+    EXPECT_EQ(actions[3]->parameter().as<ComVantorel_PemmetMediaContainerSpecifier>()->identifier(), QStringLiteral("album-7"));
+    EXPECT_TRUE(Set::foundOpenMetaActions());
+    EXPECT_EQ(actions[4]->options().value(QStringLiteral("bringFront")), Value(true));
+    EXPECT_FALSE(actions[4]->options().contains(QStringLiteral("BringFront")));
 }
 
 TEST_F(ArchiveConversion, AVersion22FileIsNeitherConvertedNorMarkedDirty)
