@@ -7,6 +7,7 @@
 #include "model/actions/AddTagsAction.h"
 #include "model/actions/PhotosAction.h"
 #include "model/actions/RemoveTagsAction.h"
+#include "model/files/Common.h"
 #include "model/actions/iTunesAction.h"
 #include "model/rules/CompoundPredicate.h"
 #include "model/rules/Operator.h"
@@ -718,4 +719,25 @@ void ComVantorel_FerloRuleConversion::moveTargetsInsideNegations()
         }
         rule->setCriteria(criteria);
     }
+}
+
+bool ComVantorel_FerloRuleConversion::convertSizesToSI()
+{
+    bool changed = false;
+    rewriteTopLevel([&](const ComparisonPredicate& c, bool) -> Rewritten {
+        const platform::Value value = valueOf(c);
+        if (keyPathOf(c) != QLatin1String("sizeObject") || !value.isInteger() || value.toInteger() < 0)
+            return {};
+        const quint64 bytes = quint64(value.toInteger());
+        const quint64 si = ComVantorel_FerloCommon::convertBinaryDataCapacityValueToSI(bytes);
+        if (si == bytes)
+            return {};
+        PredicatePtr converted = rebuild(c, ferloAttribute(c), operatorOf(c), platform::Value(qint64(si)));
+        if (converted) {
+            changed = true;
+            set_.dirty();
+        }
+        return {converted};
+    });
+    return changed;
 }

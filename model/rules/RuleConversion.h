@@ -42,6 +42,11 @@ public:
     void convertRankingConditions();            // 20 -> 21
     void moveTargetsInsideNegations();          // 21 -> 22
 
+    // Size conditions counted in binary units get the same count of SI
+    // units; the set is marked dirty for each condition converted. True
+    // when one was.
+    bool convertSizesToSI();
+
     // A ranking condition lay too deep to convert.
     bool rankingConversionFailed() const { return rankingFailed_; }
 

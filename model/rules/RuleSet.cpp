@@ -4,6 +4,7 @@
 #include "model/rules/ArchiveConversion.h"
 #include "model/rules/LocalRulesDatabase.h"
 #include "model/rules/QueryGathering.h"
+#include "model/rules/RuleConversion.h"
 #include "model/rules/RulesFile.h"
 
 #include "pemmet/FileAlias.h"
@@ -138,6 +139,17 @@ quint64 ComVantorel_FerloRuleSet::maxDirectoryDepth() const
             break;
     }
     return depth;
+}
+
+bool ComVantorel_FerloRuleSet::usesSize() const
+{
+    const std::vector<ComVantorel_FerloRulePtr> rules = ruleList();
+    return std::any_of(rules.begin(), rules.end(), [](const auto& rule) { return rule->usesSize(); });
+}
+
+bool ComVantorel_FerloRuleSet::convertToSIDataCapacityUnits()
+{
+    return ComVantorel_FerloRuleConversion(*this).convertSizesToSI();
 }
 
 // ------------------------------------------------------------ queries

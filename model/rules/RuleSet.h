@@ -129,6 +129,11 @@ public:
     static void resetFoundKeywordActions();
     static bool foundOpenMetaActions();
     static void resetFoundOpenMetaActions();
+    // Sizes in the conditions of every cached set from binary to SI units
+    // (once, after an upgrade from a system that counted in binary units).
+    static void convertAllRulesetsToSIDataCapacityUnits();
+    // Some cached set has a size condition.
+    static bool usesSizeInAnySet();
     // Raised by the conversion when it removes such actions.
     static void noteFoundKeywordActions();
     static void noteFoundOpenMetaActions();
@@ -185,6 +190,11 @@ public:
     void validateRules();
     bool hasRuleUsingFolder(const ComVantorel_FerloFolder& folder) const;
     quint64 maxDirectoryDepth() const;
+    // Some rule has a size condition.
+    bool usesSize() const;
+    // The sizes of this set's size conditions from binary to SI units;
+    // true when one changed (the set is then dirty).
+    bool convertToSIDataCapacityUnits();
 
     std::optional<platform::Date> lastModificationTime() const { return lastModificationTime_; }
     void setLastModificationTime(std::optional<platform::Date> date) { lastModificationTime_ = date; }

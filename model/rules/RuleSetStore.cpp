@@ -407,6 +407,28 @@ bool ComVantorel_FerloRuleSet::foundKeywordActions() { return store().foundKeywo
 void ComVantorel_FerloRuleSet::resetFoundKeywordActions() { store().foundKeywordActions = false; }
 bool ComVantorel_FerloRuleSet::foundOpenMetaActions() { return store().foundOpenMetaActions; }
 void ComVantorel_FerloRuleSet::resetFoundOpenMetaActions() { store().foundOpenMetaActions = false; }
+void ComVantorel_FerloRuleSet::convertAllRulesetsToSIDataCapacityUnits()
+{
+    // Folders that sync with one shared file hold one rules array: its
+    // sizes are converted once, or a size that is still a whole number of
+    // binary units after the conversion (10^12 bytes) would shrink again.
+    QHash<const void*, bool> changedRules;
+    for (const auto& entry : std::vector(store().cache)) {
+        const SetPtr& set = entry.second;
+        const auto seen = changedRules.constFind(set->rules().identity());
+        if (seen == changedRules.constEnd())
+            changedRules.insert(set->rules().identity(), set->convertToSIDataCapacityUnits());
+        else if (*seen)
+            set->dirty();
+    }
+}
+
+bool ComVantorel_FerloRuleSet::usesSizeInAnySet()
+{
+    const auto& cache = store().cache;
+    return std::any_of(cache.begin(), cache.end(), [](const auto& entry) { return entry.second->usesSize(); });
+}
+
 void ComVantorel_FerloRuleSet::noteFoundKeywordActions() { store().foundKeywordActions = true; }
 void ComVantorel_FerloRuleSet::noteFoundOpenMetaActions() { store().foundOpenMetaActions = true; }
 QString ComVantorel_FerloRuleSet::pathBeingRead() { return store().pathBeingRead; }

@@ -509,4 +509,39 @@ TEST_F(ArchiveConversion, ARankingConditionTooDeepToConvertIsKeptAndReportedWith
     EXPECT_TRUE(std::dynamic_pointer_cast<Cmp>(innermost->subpredicates().at(0)));
 }
 
+// ------------------------------------------------------------ SI units
+
+TEST_F(ArchiveConversion, SizesMoveToSIUnitsOnceEvenInRulesSharedByTwoFolders)
+{
+    constexpr qint64 tebibyte = qint64(1) << 40;
+    const auto home = watchedFolder(QStringLiteral("Home"));
+    auto set = Set::generateNewRuleSetForFolder(home);
+    set->rules().append(object(rule(
+        QStringLiteral("Huge"),
+        {compare("sizeObject", Cmp::GreaterThan, Value(tebibyte)),
+         Compound::notPredicateWithSubpredicate(compare("sizeObject", Cmp::LessThan, Value(qint64(5) << 20))),
+         compare("displayName", Cmp::EqualTo, Value(QStringLiteral("a")))},
+        {action<ComVantorel_FerloAddTagsAction>(platform::Array{Value(QStringLiteral("Red"))})})));
+    platform::Error error;
+    const QString shared = work + QStringLiteral("/Sync/Shared.ferlorules");
+    ASSERT_TRUE(set->syncToFile(shared, &error)) << error.toString().toStdString();
+    const auto office = watchedFolder(QStringLiteral("Office"));
+    ASSERT_TRUE(Set::syncRuleSetForFolder(office, shared, &error)) << error.toString().toStdString();
+    const auto homeSet = Set::ruleSetForFolder(home);
+    const auto officeSet = Set::ruleSetForFolder(office);
+    ASSERT_TRUE(homeSet->rules().isSameObject(officeSet->rules()));
+    ASSERT_TRUE(Set::flushRuleSets());
+    EXPECT_TRUE(Set::usesSizeInAnySet());
+
+    Set::convertAllRulesetsToSIDataCapacityUnits();
+    const auto criteria = homeSet->ruleList().at(0)->criteriaList();
+    EXPECT_EQ(comparisonIn(criteria[0])->rightExpression()->constantValue(), Value(qint64(1000000000000)));
+    EXPECT_EQ(comparisonIn(criteria[0])->predicateOperatorType(), Cmp::GreaterThan);
+    // A negated size stays negated.
+    EXPECT_EQ(std::dynamic_pointer_cast<Compound>(criteria[1])->compoundPredicateType(), Compound::Not);
+    EXPECT_EQ(comparisonIn(criteria[1])->rightExpression()->constantValue(), Value(qint64(5000000)));
+    EXPECT_EQ(homeSet->dirtyMask(), quint64(Set::allBits));
+    EXPECT_EQ(officeSet->dirtyMask(), quint64(Set::allBits));
+}
+
 } // namespace
