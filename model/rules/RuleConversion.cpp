@@ -141,6 +141,27 @@ bool ranks(const PredicatePtr& node)
     return node && ferloDoesComputeRank(*node);
 }
 
+// ------------------------------------------------------------ actions
+
+// An action of a kind this system no longer runs: the editor is told
+// (`note`) that the conversion removed one.
+template <typename Kind>
+bool isRetiredKind(const ActionPtr& action, void (*note)())
+{
+    if (!dynamic_cast<const Kind*>(action.get()))
+        return false;
+    note();
+    return true;
+}
+
+void renameOption(platform::Dictionary options, const QString& old, const QString& current)
+{
+    if (!options.contains(old))
+        return;
+    options.setValue(current, options.value(old));
+    options.remove(old);
+}
+
 // ------------------------------------------------------------ tokens
 
 platform::Array rewrittenPattern(const platform::Array& pattern,
@@ -403,10 +424,8 @@ void ComVantorel_FerloRuleConversion::convertKeywordsAndComments()
         return {rebuild(c, attribute, operatorOf(c), valueOf(c))};
     });
     rewriteActions([](const ActionPtr& action) -> std::vector<ActionPtr> {
-        if (dynamic_cast<const ComVantorel_FerloAddKeywordsAction*>(action.get())) {
-            ComVantorel_FerloRuleSet::noteFoundKeywordActions();
+        if (isRetiredKind<ComVantorel_FerloAddKeywordsAction>(action, &ComVantorel_FerloRuleSet::noteFoundKeywordActions))
             return {};
-        }
         const platform::Value parameter = action->parameter();
         if (dynamic_cast<const ComVantorel_FerloAddFinderCommentAction*>(action.get()) && parameter.isString()) {
             if (action->options().value(ComVantorel_FerloAction::replaceExistingKey).toBool())
@@ -468,12 +487,8 @@ void ComVantorel_FerloRuleConversion::renameActionOptions()
         {QStringLiteral("BringFront"), QStringLiteral("bringFront")},
     };
     rewriteActions([](const ActionPtr& action) {
-        platform::Dictionary options = action->options();
         for (const auto& [old, current] : renames)
-            if (options.contains(old)) {
-                options.setValue(current, options.value(old));
-                options.remove(old);
-            }
+            renameOption(action->options(), old, current);
         return std::vector<ActionPtr>{action};
     });
 }
@@ -613,10 +628,8 @@ void ComVantorel_FerloRuleConversion::convertTokensAndMediaActions()
         return counter;
     });
     rewriteActions([](const ActionPtr& action) -> std::vector<ActionPtr> {
-        if (dynamic_cast<const ComVantorel_FerloAddOpenMetaTagsAction*>(action.get())) {
-            ComVantorel_FerloRuleSet::noteFoundOpenMetaActions();
+        if (isRetiredKind<ComVantorel_FerloAddOpenMetaTagsAction>(action, &ComVantorel_FerloRuleSet::noteFoundOpenMetaActions))
             return {};
-        }
         const platform::Value parameter = action->parameter();
         if (dynamic_cast<const ComVantorel_FerloiTunesAction*>(action.get()) && parameter.isString()) {
             // No media library on this system holds playlists to find.
@@ -628,11 +641,7 @@ void ComVantorel_FerloRuleConversion::convertTokensAndMediaActions()
             action->setParameter(platform::Value(std::static_pointer_cast<platform::Object>(
                 std::make_shared<ComVantorel_PemmetMediaContainerSpecifier>(parameter.toString(), QString()))));
         }
-        platform::Dictionary options = action->options();
-        if (options.contains(QStringLiteral("BringFront"))) {
-            options.setValue(QStringLiteral("bringFront"), options.value(QStringLiteral("BringFront")));
-            options.remove(QStringLiteral("BringFront"));
-        }
+        renameOption(action->options(), QStringLiteral("BringFront"), QStringLiteral("bringFront"));
         return {action};
     });
 }
