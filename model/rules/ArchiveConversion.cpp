@@ -152,6 +152,7 @@ bool ComVantorel_FerloArchiveConversion::convert(ComVantorel_FerloRuleSet& set, 
             continue;
         if (pemmetDebugOn() && (step.from <= 6 || step.from == 8))
             PemmetLog(QStringLiteral("DEBUG: Version %1 file format. Converting.").arg(step.from));
+        conversion.setLogsRewrites(step.from == 1 || step.from == 2 || step.from == 4 || step.from == 7 || step.from == 8);
         step.run(conversion);
         version = step.to;
         set.setArchiveVersion(version);

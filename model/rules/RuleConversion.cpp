@@ -101,20 +101,9 @@ PredicatePtr rebuild(const platform::Value& attribute, const Op& op, const platf
     return made && sendsOnlySecureSelectors(made) ? made : nullptr;
 }
 
-PredicatePtr rebuild(const ComparisonPredicate& original, const platform::Value& attribute, const Op& op,
-                     const platform::Value& value)
-{
-    PredicatePtr made = rebuild(attribute, op, value);
-    if (made && pemmetDebugOn()) {
-        PemmetLog(QStringLiteral("DEBUG: Original predicate: %1").arg(original.predicateFormat()));
-        PemmetLog(QStringLiteral("DEBUG: Converted predicate: %1").arg(made->predicateFormat()));
-    }
-    return made;
-}
-
 PredicatePtr withSelector(const ComparisonPredicate& comparison, const QString& selector, const platform::Value& value)
 {
-    return rebuild(comparison, ferloAttribute(comparison), Op(Op::customSelector, Op::direct, selector), value);
+    return rebuild(ferloAttribute(comparison), Op(Op::customSelector, Op::direct, selector), value);
 }
 
 const CompoundPredicate* compoundOf(const PredicatePtr& node)
@@ -254,6 +243,10 @@ void ComVantorel_FerloRuleConversion::rewriteTopLevel(const TopLevelRewrite& rew
                         result = rewritten.dropsNegation ? rewritten.node : negationLike(condition, rewritten.node);
                 }
             }
+            if (result != condition && logsRewrites_ && pemmetDebugOn()) {
+                PemmetLog(QStringLiteral("DEBUG: Original predicate: %1").arg(condition->predicateFormat()));
+                PemmetLog(QStringLiteral("DEBUG: Converted predicate: %1").arg(result->predicateFormat()));
+            }
             changed = changed || result != condition;
             criteria.append(platform::Value(std::static_pointer_cast<platform::Object>(result)));
         }
@@ -363,7 +356,7 @@ void ComVantorel_FerloRuleConversion::convertFileTypesAndEquality()
                 changed = true;
             }
         }
-        return {changed ? rebuild(c, attribute, op, value) : nullptr};
+        return {changed ? rebuild(attribute, op, value) : nullptr};
     });
 }
 
@@ -382,9 +375,9 @@ void ComVantorel_FerloRuleConversion::convertSizeAndTypeKeyPaths()
 {
     rewriteTopLevel([](const ComparisonPredicate& c, bool) -> Rewritten {
         if (keyPathOf(c) == QLatin1String("size"))
-            return {rebuild(c, QStringLiteral("sizeObject"), operatorOf(c), valueOf(c))};
+            return {rebuild(QStringLiteral("sizeObject"), operatorOf(c), valueOf(c))};
         if (keyPathOf(c) == QLatin1String("contentTypes"))
-            return {rebuild(c, QStringLiteral("typeObject"), Op(Op::customSelector, Op::direct, QStringLiteral("isType:")),
+            return {rebuild(QStringLiteral("typeObject"), Op(Op::customSelector, Op::direct, QStringLiteral("isType:")),
                             valueOf(c))};
         return {};
     });
@@ -421,7 +414,7 @@ void ComVantorel_FerloRuleConversion::convertKeywordsAndComments()
         if (keyPathOf(c) != QLatin1String("keywords"))
             return {};
         const QString attribute = ComVantorel_FerloFilenameFormatToken::spotlightPrefix + QStringLiteral("kMDItemKeywords");
-        return {rebuild(c, attribute, operatorOf(c), valueOf(c))};
+        return {rebuild(attribute, operatorOf(c), valueOf(c))};
     });
     rewriteActions([](const ActionPtr& action) -> std::vector<ActionPtr> {
         if (isRetiredKind<ComVantorel_FerloAddKeywordsAction>(action, &ComVantorel_FerloRuleSet::noteFoundKeywordActions))
@@ -449,7 +442,7 @@ void ComVantorel_FerloRuleConversion::convertLikeToEqual()
         QString text = valueOf(c).toString();
         text.replace(QStringLiteral("\\*"), QStringLiteral("*"));
         const Op op(negated ? Op::notEqualTo : Op::equalTo, Op::direct);
-        return {rebuild(c, ferloAttribute(c), op, text), negated};
+        return {rebuild(ferloAttribute(c), op, text), negated};
     });
 }
 
@@ -474,7 +467,7 @@ void ComVantorel_FerloRuleConversion::convertDisplayNames()
                                                     : element);
             value = elements;
         }
-        return rebuild(c, *found, operatorOf(c), value);
+        return rebuild(*found, operatorOf(c), value);
     });
 }
 
@@ -507,7 +500,7 @@ void ComVantorel_FerloRuleConversion::convertSourcesAndLike()
         }
         Op op = operatorOf(c);
         op.setOperatorType(Op::equalTo);
-        return rebuild(c, ferloAttribute(c), op, value);
+        return rebuild(ferloAttribute(c), op, value);
     });
 }
 
@@ -519,7 +512,7 @@ void ComVantorel_FerloRuleConversion::convertDateValuesAndEmptyConditions()
         if (attribute.isNull() && value.isNull())
             return platform::ValuePredicate::predicateWithValue(true);
         if (attribute.isString() && attribute.toString().startsWith(QLatin1String("date")) && value.isString())
-            return rebuild(c, attribute, operatorOf(c),
+            return rebuild(attribute, operatorOf(c),
                            platform::Value(std::static_pointer_cast<platform::Object>(
                                Expression::expressionForKeyPath(value.toString()))));
         return nullptr;
@@ -569,7 +562,7 @@ void ComVantorel_FerloRuleConversion::convertTargetsAndListOperators()
             break;
         default: break;
         }
-        return changed ? rebuild(c, attribute, op, valueOf(c)) : nullptr;
+        return changed ? rebuild(attribute, op, valueOf(c)) : nullptr;
     });
     rewritePatternTokens([](const platform::ObjectPtr& token) -> platform::ObjectPtr {
         const auto* match = dynamic_cast<const ComVantorel_FerloMatchToken*>(token.get());
@@ -606,7 +599,7 @@ void ComVantorel_FerloRuleConversion::convertScriptsAndFixCustomTokens()
         if (value.as<ComVantorel_FerloOSAScript>())
             return nullptr;
         const platform::Value script = scriptValue(value);
-        return script.isNull() ? nullptr : rebuild(c, ferloAttribute(c), operatorOf(c), script);
+        return script.isNull() ? nullptr : rebuild(ferloAttribute(c), operatorOf(c), script);
     });
     for (const ComVantorel_FerloRulePtr& rule : convertibleRules())
         rule->fixCustomMatchTokens();
@@ -671,7 +664,7 @@ void ComVantorel_FerloRuleConversion::convertRankingConditions()
                     const platform::Value value = valueOf(*c);
                     if (!ferloHasPatternValue(*c) || !value.isArray())
                         return node;
-                    PredicatePtr made = rebuild(*c, ferloAttribute(*c), operatorOf(*c),
+                    PredicatePtr made = rebuild(ferloAttribute(*c), operatorOf(*c),
                                                 platform::Value(std::static_pointer_cast<platform::Object>(
                                                     ComVantorel_FerloPattern::patternWithArray(value.toArray()))));
                     return made ? made : node;
@@ -741,7 +734,7 @@ bool ComVantorel_FerloRuleConversion::convertSizesToSI()
         const quint64 si = ComVantorel_FerloCommon::convertBinaryDataCapacityValueToSI(bytes);
         if (si == bytes)
             return {};
-        PredicatePtr converted = rebuild(c, ferloAttribute(c), operatorOf(c), platform::Value(qint64(si)));
+        PredicatePtr converted = rebuild(ferloAttribute(c), operatorOf(c), platform::Value(qint64(si)));
         if (converted) {
             changed = true;
             set_.dirty();

@@ -47,6 +47,9 @@ public:
     // when one was.
     bool convertSizesToSI();
 
+    // In debug mode, top-level rewrites log the condition before and after.
+    void setLogsRewrites(bool logs) { logsRewrites_ = logs; }
+
     // A ranking condition lay too deep to convert.
     bool rankingConversionFailed() const { return rankingFailed_; }
 
@@ -72,4 +75,5 @@ private:
 
     ComVantorel_FerloRuleSet& set_;
     bool rankingFailed_ = false;
+    bool logsRewrites_ = false;
 };

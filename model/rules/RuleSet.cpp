@@ -149,7 +149,9 @@ bool ComVantorel_FerloRuleSet::usesSize() const
 
 bool ComVantorel_FerloRuleSet::convertToSIDataCapacityUnits()
 {
-    return ComVantorel_FerloRuleConversion(*this).convertSizesToSI();
+    ComVantorel_FerloRuleConversion conversion(*this);
+    conversion.setLogsRewrites(true);
+    return conversion.convertSizesToSI();
 }
 
 // ------------------------------------------------------------ queries

@@ -172,7 +172,17 @@ TEST_F(ArchiveConversion, AFileWithoutVersionOrHeaderRunsEveryStepFromTheFirst)
     const QString path = workFile(QStringLiteral("old.ferlorules"), OlderArchive::archive(*setOf({old}), std::nullopt));
 
     bool isDirty = false;
-    const auto set = read(path, &isDirty);
+    std::shared_ptr<Set> set;
+    {
+        PemmetLogCapture debugLog(true);
+        set = read(path, &isDirty);
+        // In debug mode the early steps say so, and so do their rewrites.
+        EXPECT_TRUE(debugLog.text().contains(QStringLiteral("DEBUG: Version 0 file format. Converting.")));
+        EXPECT_TRUE(debugLog.text().contains(QStringLiteral("DEBUG: Version 8 file format. Converting.")));
+        EXPECT_FALSE(debugLog.text().contains(QStringLiteral("DEBUG: Version 7 file format. Converting.")));
+        EXPECT_TRUE(debugLog.text().contains(QStringLiteral("DEBUG: Converted predicate: sizeObject")))
+            << debugLog.text().toStdString();
+    }
     ASSERT_TRUE(set);
     EXPECT_TRUE(isDirty);
     EXPECT_EQ(set->originalArchiveVersion(), 0u);
