@@ -13,6 +13,7 @@
 #include "model/files/FileData.h"
 #include "pemmet/Logging.h"
 #include "pemmet/Measurement.h"
+#include "pemmet/Unit.h"
 #include "pemmet/PathHelpers.h"
 #include "pemmet/SystemInfo.h"
 #include "pemmet/ThreadSafeManager.h"
@@ -283,7 +284,10 @@ void ComVantorel_FerloWorkerRun::computeTrashSizeLimit(const QString& trashDirec
     const Value limit = trashSettings_.value(QStringLiteral("TrashMaxSize"));
     if (const auto measurement = limit.as<ComVantorel_PemmetMeasurement>()) {
         const auto& unit = measurement->unit();
-        if (unit && unit->dimension() == QLatin1String("siDataCapacity")) {
+        // Byte counts: the SI units, and the 1024-based ones older settings used
+        // (which would otherwise read as a percentage of the disk).
+        if (unit && (unit->dimension() == ComVantorel_PemmetUnit::siDataCapacityDimension
+                     || unit->dimension() == ComVantorel_PemmetUnit::binaryDataCapacityDimension)) {
             trashSizeLimit_ = static_cast<quint64>(measurement->canonicalValue().value_or(0.0));
             return;
         }
