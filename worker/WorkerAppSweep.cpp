@@ -132,18 +132,26 @@ bool ComVantorel_FerloWorkerRun::sweepTrashedApplication(const FilePtr& file, Di
     return true;
 }
 
-bool ComVantorel_FerloWorkerRun::offerSupportFilesBack(const FilePtr& file, Dictionary& record)
+bool ComVantorel_FerloWorkerRun::offerSupportFilesBack(const FilePtr& file, Dictionary& record,
+                                                       const std::optional<Dictionary>& parentContents)
 {
     if (!record.contains(Keys::associatedUninstalledApp)
         || !ComVantorel_PemmetSystemInfo::sharedInstance()->isCurrentLoginActive())
         return false;
-    const std::optional<QString> location =
-        Manager::sharedInstance().installedLocationForSoftware(record.value(Keys::associatedUninstalledApp).toString());
+    const QString application = record.value(Keys::associatedUninstalledApp).toString();
+    const std::optional<QString> location = Manager::sharedInstance().installedLocationForSoftware(application);
     if (!location)
         return false;
     if (const std::optional<platform::DBusProxy> proxy = sweeperServerProxy())
         Sweeper::sendReinstall(*proxy, {file->path(), *location});
     record.remove(Keys::associatedUninstalledApp);
+    // The application's own entry would offer the same folder again when it
+    // leaves the Trash: one offer per folder is enough.
+    if (parentContents) {
+        Dictionary applicationRecord = parentContents->value(application).toDictionary();
+        if (applicationRecord.value(Keys::uninstalledFilesDirectory).toString() == file->path())
+            applicationRecord.remove(Keys::uninstalledFilesDirectory);
+    }
     return true;
 }
 
@@ -155,9 +163,16 @@ bool ComVantorel_FerloWorkerRun::restoreSweptFilesIfReinstalled(const QString& n
     const std::optional<QString> location = Manager::sharedInstance().installedLocationForSoftware(name);
     if (!location)
         return false;
+    const QString directory = record.value(Keys::uninstalledFilesDirectory).toString();
     if (const std::optional<platform::DBusProxy> proxy = sweeperServerProxy())
-        Sweeper::sendReinstall(*proxy, {record.value(Keys::uninstalledFilesDirectory).toString(), *location});
+        Sweeper::sendReinstall(*proxy, {directory, *location});
     record.remove(Keys::uninstalledFilesDirectory);
+    // Nor does the folder offer itself again when it is looked at next.
+    if (database_ && directoryOf(directory) == database_->rootPath()) {
+        Dictionary folderRecord =
+            database_->root().value(Keys::contents).toDictionary().value(fileNameOf(directory)).toDictionary();
+        folderRecord.remove(Keys::associatedUninstalledApp);
+    }
     return true;
 }
 

@@ -194,7 +194,8 @@ private:
     bool sweepTrashedApplication(const FilePtr& file, platform::Dictionary& record,
                                  const std::optional<platform::Dictionary>& parentContents,
                                  const std::optional<platform::Dictionary>& fileMap);
-    bool offerSupportFilesBack(const FilePtr& file, platform::Dictionary& record);
+    bool offerSupportFilesBack(const FilePtr& file, platform::Dictionary& record,
+                               const std::optional<platform::Dictionary>& parentContents);
     // A new folder in the Trash whose items folder is `trashFiles`, with its
     // info file; "" after logging "Could not create directory".
     QString makeSupportFilesDirectory(const QString& trashFiles, const QString& baseName);

@@ -89,7 +89,7 @@ bool ComVantorel_FerloWorkerRun::processTrashItem(const FilePtr& file, const std
     bool changed = false;
     if (trashFlag(uninstallAppsKey)) {
         changed = sweepTrashedApplication(file, record, parentContents, fileMap) || changed;
-        changed = offerSupportFilesBack(file, record) || changed;
+        changed = offerSupportFilesBack(file, record, parentContents) || changed;
     }
 
     double next = pemmetMaxTimeInterval;
