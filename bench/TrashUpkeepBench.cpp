@@ -173,9 +173,7 @@ void BM_TrashUpkeep10k(benchmark::State& state)
         state.ResumeTiming();
         runTrashUpkeep();
     }
-    state.PauseTiming();
     state.counters["left"] = double(QDir(trash + QStringLiteral("/files")).count() - 2);
-    state.ResumeTiming();
 }
 BENCHMARK(BM_TrashUpkeep10k)->Unit(benchmark::kMillisecond);
 

@@ -106,6 +106,8 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloWorkerRun::loadDatabas
                 PemmetLog(QStringLiteral("DEBUG: Error removing old db file %1: %2").arg(older, QStringLiteral("remove failed")));
         }
         computeTrashSizeLimit(directory);
+        trashDirectory_ = ComVantorel_PemmetSystemInfo::sharedInstance()->trash().trashDirectoryWithFilesFolder(
+            directory, nullptr);
     } else {
         *dbPath = Common::dbPathForFolder(*folder_);
         if (!dbPath->isEmpty())

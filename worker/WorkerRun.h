@@ -9,6 +9,7 @@
 #include "pemmet/Sequence.h"
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
+#include "platform/files/TrashDirectory.h"
 #include "platform/ipc/DBusProxy.h"
 
 #include <QPair>
@@ -222,6 +223,9 @@ private:
     std::shared_ptr<ComVantorel_FerloEventLogger> eventLogger_;
     std::optional<platform::Array> uninstallEntries_;
     std::optional<platform::DBusProxy> sweeperProxy_;
+    // The Trash directory being walked, so that its info files are read
+    // directly rather than found again for every item.
+    std::optional<platform::TrashDirectory> trashDirectory_;
     ComVantorel_PemmetSequence errorRetrySequence_;
     ComVantorel_PemmetSequence busyRetrySequence_;
     ComVantorel_PemmetSequence passSleepSequence_;

@@ -70,13 +70,22 @@ double ageFireTime(const ComVantorel_PemmetMeasurement& maxAge, double added)
 
 double ComVantorel_FerloWorkerRun::trashDateAdded(const FilePtr& file, double now) const
 {
-    const auto added = file->dateAdded();
-    if (!added || added->isNullDate())
-        return now;
+    std::optional<platform::Date> trashed;
+    const QString path = file->path();
+    if (trashDirectory_ && database_ && file->directoryPath() == database_->rootPath()) {
+        if (const auto info = trashDirectory_->readInfo(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), nullptr))
+            trashed = info->deletionDate();
+    }
+    if (!trashed) {
+        const auto added = file->dateAdded();
+        if (!added || added->isNullDate())
+            return now;
+        trashed = added->dateValue();
+    }
     // A date after now means the clock went back since the item was
     // trashed (or another program wrote a bad date): read as fresh, so a
     // clock jump never makes anything look old enough to delete.
-    return std::min(added->dateValue().timeIntervalSinceReferenceDate(), now);
+    return std::min(trashed->timeIntervalSinceReferenceDate(), now);
 }
 
 bool ComVantorel_FerloWorkerRun::processTrashItem(const FilePtr& file, const std::optional<Dictionary>& parentContents,
