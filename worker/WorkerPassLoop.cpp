@@ -9,6 +9,7 @@
 #include "model/engine/FileDB.h"
 #include "model/engine/HelperInterfaces.h"
 #include "model/engine/RuleEngine.h"
+#include "model/engine/TrashSettings.h"
 #include "model/files/Common.h"
 #include "model/files/FileData.h"
 #include "pemmet/Logging.h"
@@ -137,7 +138,7 @@ void ComVantorel_FerloWorkerRun::processOneDirectory(const QString& path)
     const double directoryTime = std::min({predictedFireTime_, errorFireTime_, busyFireTime_});
 
     if (isTrashDirectoryRun(folderFlags_) && !aborted_) {
-        if (trashSettings_.value(QStringLiteral("TrashMaintainMaxSize")).toBool()) {
+        if (trashFlag(ComVantorel_FerloTrashSettings::maintainMaxSizeKey)) {
             try {
                 // OR: a trim that changed the database keeps it dirty.
                 databaseDirty_ = trimTrashToSize(*database) || databaseDirty_;
@@ -147,8 +148,8 @@ void ComVantorel_FerloWorkerRun::processOneDirectory(const QString& path)
         }
         const auto info = ComVantorel_PemmetSystemInfo::sharedInstance();
         if (directory == resolvedPath(info->homeTrashDirectory())
-            && trashSettings_.value(QStringLiteral("TrashUninstallApps")).toBool()
-            && trashSettings_.value(QStringLiteral("UninstallLogEnabled")).toBool() && info->isCurrentLoginActive())
+            && trashFlag(ComVantorel_FerloTrashSettings::uninstallAppsKey)
+            && trashFlag(ComVantorel_FerloTrashSettings::uninstallLogEnabledKey) && info->isCurrentLoginActive())
             databaseDirty_ = processUninstallLogEntries(*database) || databaseDirty_;
     }
     if ((databaseDirty_ || database->isDirty()) && !dbPath.isEmpty()) {
@@ -283,7 +284,7 @@ void ComVantorel_FerloWorkerRun::sendMetrics()
 
 void ComVantorel_FerloWorkerRun::computeTrashSizeLimit(const QString& trashDirectory)
 {
-    const Value limit = trashSettings_.value(QStringLiteral("TrashMaxSize"));
+    const Value limit = trashSettings_.value(ComVantorel_FerloTrashSettings::maxSizeKey);
     if (const auto measurement = limit.as<ComVantorel_PemmetMeasurement>()) {
         const auto& unit = measurement->unit();
         // Byte counts: the SI units, and the 1024-based ones older settings used

@@ -10,6 +10,7 @@
 #include "model/engine/EventLogger.h"
 #include "model/engine/FileDB.h"
 #include "model/engine/RuleEngine.h"
+#include "model/engine/TrashSettings.h"
 #include "model/files/Date.h"
 #include "model/files/FileData.h"
 #include "model/files/UserCalendar.h"
@@ -31,17 +32,11 @@
 
 using Keys = ComVantorel_FerloFileDB::Keys;
 using Logger = ComVantorel_FerloEventLogger;
+using Settings = ComVantorel_FerloTrashSettings;
 using platform::Dictionary;
 using platform::Value;
 
 namespace {
-
-const QString purgeOldFilesKey = QStringLiteral("TrashPurgeOldFiles");
-const QString oldFilesMaxAgeKey = QStringLiteral("TrashOldFilesMaxAge");
-const QString secureDeleteKey = QStringLiteral("TrashSecureDelete");
-const QString maintainMaxSizeKey = QStringLiteral("TrashMaintainMaxSize");
-const QString oversizeFileBehaviorKey = QStringLiteral("TrashOversizeFileBehavior");
-const QString uninstallAppsKey = QStringLiteral("TrashUninstallApps");
 
 double nowSeconds()
 {
@@ -96,7 +91,7 @@ bool ComVantorel_FerloWorkerRun::processTrashItem(const FilePtr& file, const std
         return false;
     Dictionary record = *stored;
     bool changed = false;
-    if (trashFlag(uninstallAppsKey)) {
+    if (trashFlag(Settings::uninstallAppsKey)) {
         changed = sweepTrashedApplication(file, record, parentContents, fileMap) || changed;
         changed = offerSupportFilesBack(file, record, parentContents) || changed;
     }
@@ -133,8 +128,8 @@ ComVantorel_FerloWorkerRun::trashRemovalDue(const FilePtr& file, Dictionary& rec
         }
     };
     // Without a usable age the check has nothing sound to go by: no age purge.
-    const auto maxAge = trashSettings_.value(oldFilesMaxAgeKey).as<ComVantorel_PemmetMeasurement>();
-    if (trashFlag(purgeOldFilesKey) && maxAge) {
+    const auto maxAge = trashSettings_.value(Settings::oldFilesMaxAgeKey).as<ComVantorel_PemmetMeasurement>();
+    if (trashFlag(Settings::purgeOldFilesKey) && maxAge) {
         const double added = trashDateAdded(file, now);
         const std::optional<platform::Date> cutoff = ComVantorel_FerloUserCalendar::dateByAddingComponents(
             pemmetInvertedDateComponents(maxAge->dateComponents()), platform::Date(now));
@@ -150,7 +145,8 @@ ComVantorel_FerloWorkerRun::trashRemovalDue(const FilePtr& file, Dictionary& rec
             return TrashRemoval::ForAge;
         }
     }
-    if (trashFlag(maintainMaxSizeKey) && trashSettings_.value(oversizeFileBehaviorKey).toInteger() == 1
+    if (trashFlag(Settings::maintainMaxSizeKey)
+        && trashSettings_.value(Settings::oversizeFileBehaviorKey).toInteger() == Settings::purgeOversizeItems
         && file->size() > trashSizeLimit_) {
         const double time = trashDateAdded(file, now) + oversizeGracePeriod;
         if (time < now) {
@@ -172,7 +168,7 @@ bool ComVantorel_FerloWorkerRun::removeTrashItem(const FilePtr& file, TrashRemov
     const platform::Trash& trash = ComVantorel_PemmetSystemInfo::sharedInstance()->trash();
     platform::Error error;
     bool removed = false;
-    if (trashFlag(secureDeleteKey)) {
+    if (trashFlag(Settings::secureDeleteKey)) {
         PemmetLog(QStringLiteral("Removing %1 securely.").arg(name));
         removed = trash.removeSecurely(file->path(), &error);
         if (!removed)
