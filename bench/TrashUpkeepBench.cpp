@@ -5,6 +5,8 @@
 // deletes the ten oldest, which are put back between rounds), next to a
 // readdir + statx walk of the same Trash that also reads every info file.
 
+#include "bench/WorkerBenchSupport.h"
+
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
 #include "model/files/TrashFolder.h"
@@ -39,18 +41,6 @@ constexpr int itemCount = 10000;
 constexpr int itemBytes = 100;
 constexpr int trimmedPerRun = 10;
 
-class AlwaysRunningScheduler final : public ComVantorel_FerloSchedulerConnection {
-public:
-    std::optional<Dictionary> lastFileEventForPath(const QString&, const QString&) override { return Dictionary(); }
-    std::optional<bool> isRunning() override { return true; }
-    bool updateSchedulingForFolder(const QString&, const Dictionary&) override { return true; }
-};
-
-class NoPause final : public ComVantorel_FerloSleeper {
-public:
-    void sleepForSeconds(double) override {}
-};
-
 QString itemName(int index)
 {
     return QStringLiteral("item-%1.txt").arg(index, 6, 10, QLatin1Char('0'));
@@ -82,12 +72,7 @@ const QString& benchTrash()
     static QString trash;
     if (!trash.isEmpty())
         return trash;
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, QFile::encodeName(home.path() + QLatin1Char('/') + QLatin1String(name)));
-    qputenv("HOME", QFile::encodeName(home.path()));
-    pemmetRegisterClasses();
-    ferloRegisterFileModelClasses();
-    ComVantorel_FerloRuleSet::registerClasses();
+    useBenchHome(home.path());
     trash = home.path() + QStringLiteral("/XDG_DATA_HOME/Trash");
     QDir().mkpath(trash + QStringLiteral("/files"));
     QDir().mkpath(trash + QStringLiteral("/info"));
