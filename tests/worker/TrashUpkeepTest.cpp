@@ -1,11 +1,18 @@
 // Whole worker runs on the Trash: purge by age, oversize items, the trim to
-// the size limit, secure removal and the size limit itself. trash-cli's
-// trash-list must see the same Trash before and after.
+// the size limit, secure removal, the size limit itself and other users'
+// uninstalls. trash-cli's trash-list must see the same Trash before and after.
 
 #include "tests/worker/TrashUpkeepFixture.h"
 
+#include "tests/support/FakeSweeper.h"
+#include "tests/support/PrivateBus.h"
+
 #include "model/engine/RuleEngine.h"
-#include "platform/files/ExtendedAttributes.h"
+#include "model/engine/SoftwareManager.h"
+#include "model/engine/SweeperInterface.h"
+#include "platform/system/UserAccount.h"
+
+#include <QCoreApplication>
 
 using platform::Dictionary;
 using platform::Value;
@@ -161,6 +168,69 @@ TEST_F(TrashUpkeepTest, TheSizeLimitIsBytesForByteUnitsAndAShareOfTheVolumeForAP
             EXPECT_LT(run.trashSizeLimit(), ~quint64(0));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Applications that other users uninstalled, as the uninstall log tells.
+class UninstallLogRunTest : public TrashUpkeepFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_worker";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+    void TearDown() override
+    {
+        ComVantorel_FerloCommon::setBusConnection(std::nullopt);
+        TrashUpkeepFixture::TearDown();
+    }
+};
+
+TEST_F(UninstallLogRunTest, TwoUninstallsOfOneApplicationMakeTwoFoldersButOnlyTheLaterIsOffered)
+{
+    ferlotest::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+    ferlotest::FakeSweeper sweeper(bus.connect());
+    ASSERT_TRUE(sweeper.publish()) << sweeper.errorString().toStdString();
+    ComVantorel_FerloCommon::setBusConnection(bus.connect());
+
+    const QString application = dataHome + QStringLiteral("/applications/org.acme.Writer.desktop");
+    ASSERT_TRUE(writeFile(application, "[Desktop Entry]\nType=Application\nName=Writer\nExec=acme-writer\n"));
+    const QString settings = base + QStringLiteral("/config/org.acme.Writer");
+    ASSERT_TRUE(writeFile(settings + QStringLiteral("/settings.conf"), "x"));
+    auto& manager = ComVantorel_FerloSoftwareManager::sharedInstance();
+    std::optional<Dictionary> entry;
+    manager.associatedFilesForSoftwareAtPath(application, &entry);
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(QFile::remove(application)); // uninstalled machine-wide
+    platform::Array entries;
+    for (const QString& user : {QStringLiteral("ann"), QStringLiteral("bob"), platform::UserAccount::userName()}) {
+        Dictionary copy = entry->deepCopy();
+        copy.setValue(QStringLiteral("User"), user);
+        entries.append(copy);
+    }
+    ASSERT_TRUE(manager.appendUninstallLogEntries(entries));
+    setPreference(QStringLiteral("TrashUninstallApps"), true);
+    setPreference(QStringLiteral("UninstallLogEnabled"), true);
+
+    ASSERT_TRUE(runWorker());
+    ASSERT_TRUE(sweeper.waitForCalls(1));
+    EXPECT_EQ(trashedNames(), (QStringList{QStringLiteral("Writer Support Files"), QStringLiteral("Writer Support Files 2")}));
+    ASSERT_EQ(sweeper.uninstallCalls.size(), 1);
+    platform::Error error;
+    const auto offer = ComVantorel_FerloSweeperInterface::decodeUninstall(sweeper.uninstallCalls.at(0), &error);
+    ASSERT_TRUE(offer) << error.toString().toStdString();
+    EXPECT_EQ(offer->user, QStringLiteral("bob"));
+    EXPECT_EQ(offer->directory, trashFiles + QStringLiteral("/Writer Support Files 2"));
+    ASSERT_EQ(offer->entries.size(), 1);
+    EXPECT_EQ(offer->entries.at(0)->path(), settings);
+    EXPECT_TRUE(QFileInfo::exists(infoPath(QStringLiteral("Writer Support Files 2"))));
 }
 
 } // namespace
