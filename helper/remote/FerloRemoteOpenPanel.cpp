@@ -1,0 +1,295 @@
+#include "helper/remote/FerloRemoteOpenPanel.h"
+
+#include "platform/net/RemoteFileManager.h"
+
+#include <QDialogButtonBox>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace {
+
+// Where an entry's URL is kept in its list item.
+constexpr int urlRole = Qt::UserRole;
+
+struct ListingResult {
+    std::optional<QList<platform::RemoteItem>> items;
+    platform::Error error;
+};
+
+struct CreationResult {
+    bool created = false;
+    platform::Error error;
+};
+
+// Runs `work` on the global pool and hands its result to `done` on the
+// panel's thread, unless the panel has gone or started something newer.
+template <typename Result, typename Work, typename Done>
+void runOffThread(QObject* owner, Work work, Done done)
+{
+    auto* watcher = new QFutureWatcher<Result>(owner);
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, owner, [watcher, done] {
+        done(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+} // namespace
+
+FerloRemoteOpenPanel::FerloRemoteOpenPanel(QWidget* parent)
+    : QDialog(parent), manager_(std::make_shared<platform::RemoteFileManager>())
+{
+    buildWindow();
+    setBusy(false);
+}
+
+FerloRemoteOpenPanel::~FerloRemoteOpenPanel() = default;
+
+void FerloRemoteOpenPanel::buildWindow()
+{
+    setWindowTitle(tr("Choose a Remote Folder"));
+    setAccessibleName(windowTitle());
+    upButton_ = new QToolButton(this);
+    upButton_->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
+    upButton_->setToolTip(tr("Enclosing folder"));
+    upButton_->setAccessibleName(tr("Enclosing folder"));
+    locationLabel_ = new QLabel(this);
+    locationLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    locationLabel_->setAccessibleName(tr("Folder shown"));
+    folderList_ = new QListWidget(this);
+    folderList_->setAccessibleName(tr("Folder contents"));
+    folderList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    folderList_->setMinimumSize(420, 260);
+    errorLabel_ = new QLabel(this);
+    errorLabel_->setWordWrap(true);
+    errorLabel_->setAccessibleName(tr("Error"));
+    errorLabel_->setStyleSheet(QStringLiteral("color: palette(highlight);"));
+    errorLabel_->hide();
+    progressIndicator_ = new QProgressBar(this);
+    progressIndicator_->setTextVisible(false);
+    progressIndicator_->setMaximumHeight(8);
+    progressIndicator_->setAccessibleName(tr("Talking to the server"));
+
+    auto* buttons = new QDialogButtonBox(this);
+    newFolderButton_ = buttons->addButton(tr("New Folder…"), QDialogButtonBox::ActionRole);
+    cancelButton_ = buttons->addButton(QDialogButtonBox::Cancel);
+    openButton_ = buttons->addButton(tr("Open"), QDialogButtonBox::AcceptRole);
+    openButton_->setDefault(true);
+
+    auto* location = new QHBoxLayout;
+    location->addWidget(upButton_);
+    location->addWidget(locationLabel_, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(location);
+    layout->addWidget(folderList_, 1);
+    layout->addWidget(errorLabel_);
+    layout->addWidget(progressIndicator_);
+    layout->addWidget(buttons);
+
+    connect(upButton_, &QToolButton::clicked, this, [this] { goUp(); });
+    connect(folderList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { enterItem(item); });
+    connect(newFolderButton_, &QPushButton::clicked, this, [this] { askForFolderName(); });
+    connect(openButton_, &QPushButton::clicked, this, [this] { choose(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel(); });
+}
+
+void FerloRemoteOpenPanel::setConnectionSettings(const platform::RemoteConnectionSettings& settings)
+{
+    manager_->setSettings(settings);
+}
+
+void FerloRemoteOpenPanel::setBusy(bool busy)
+{
+    busy_ = busy;
+    progressIndicator_->setRange(0, busy ? 0 : 1);
+    progressIndicator_->setValue(0);
+    for (QWidget* control : std::initializer_list<QWidget*>{upButton_, folderList_, newFolderButton_, openButton_})
+        control->setEnabled(!busy);
+    upButton_->setEnabled(!busy && directoryURL_.path() != QStringLiteral("/"));
+}
+
+void FerloRemoteOpenPanel::setDirectoryURL(const QUrl& url, DirectoryHandler handler)
+{
+    QUrl folder = url;
+    if (!folder.path().endsWith(QLatin1Char('/')))
+        folder.setPath(folder.path() + QLatin1Char('/'));
+    const quint64 generation = ++generation_;
+    setBusy(true);
+    showError(QString());
+    locationLabel_->setText(tr("Connecting to %1…").arg(folder.host()));
+    const auto manager = manager_;
+    const int timeout = timeoutSeconds_;
+    runOffThread<ListingResult>(
+        this,
+        [manager, folder, timeout] {
+            ListingResult result;
+            result.items = manager->contentsOfDirectory(folder, timeout, &result.error);
+            return result;
+        },
+        [this, generation, folder, handler](const ListingResult& result) {
+            if (generation != generation_)
+                return;
+            setBusy(false);
+            locationLabel_->setText(directoryURL_.isEmpty() ? QString() : directoryURL_.path());
+            if (!result.items) {
+                showError(result.error.description);
+                if (handler)
+                    handler(result.error);
+                return;
+            }
+            directoryURL_ = folder;
+            locationLabel_->setText(folder.path());
+            showEntries(*result.items);
+            setBusy(false);
+            if (handler)
+                handler(std::nullopt);
+        });
+}
+
+void FerloRemoteOpenPanel::showEntries(const QList<platform::RemoteItem>& items)
+{
+    QList<platform::RemoteItem> sorted = items;
+    std::sort(sorted.begin(), sorted.end(), [](const platform::RemoteItem& a, const platform::RemoteItem& b) {
+        if (a.isDirectory != b.isDirectory)
+            return a.isDirectory;
+        return QString::localeAwareCompare(nameOf(a.url), nameOf(b.url)) < 0;
+    });
+    folderList_->clear();
+    for (const platform::RemoteItem& entry : sorted) {
+        auto* item = new QListWidgetItem(
+            style()->standardIcon(entry.isDirectory ? QStyle::SP_DirIcon : QStyle::SP_FileIcon), nameOf(entry.url),
+            folderList_);
+        item->setData(urlRole, entry.url);
+        // Only folders can be chosen or entered.
+        if (!entry.isDirectory)
+            item->setFlags(Qt::NoItemFlags);
+    }
+}
+
+QString FerloRemoteOpenPanel::nameOf(const QUrl& url)
+{
+    QString path = url.path();
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path.section(QLatin1Char('/'), -1);
+}
+
+void FerloRemoteOpenPanel::showError(const QString& text)
+{
+    errorLabel_->setText(text);
+    errorLabel_->setVisible(!text.isEmpty());
+}
+
+QString FerloRemoteOpenPanel::errorText() const
+{
+    return errorLabel_->text();
+}
+
+void FerloRemoteOpenPanel::enterItem(QListWidgetItem* item)
+{
+    if (!busy_ && item && (item->flags() & Qt::ItemIsEnabled))
+        setDirectoryURL(item->data(urlRole).toUrl());
+}
+
+void FerloRemoteOpenPanel::goUp()
+{
+    if (busy_ || directoryURL_.path() == QStringLiteral("/"))
+        return;
+    setDirectoryURL(directoryURL_.resolved(QUrl(QStringLiteral(".."))));
+}
+
+QUrl FerloRemoteOpenPanel::URL() const
+{
+    const QListWidgetItem* selected = folderList_->currentItem();
+    if (selected && selected->isSelected() && (selected->flags() & Qt::ItemIsEnabled))
+        return selected->data(urlRole).toUrl();
+    return directoryURL_;
+}
+
+void FerloRemoteOpenPanel::askForFolderName()
+{
+    auto* ask = new QInputDialog(this);
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    ask->setWindowTitle(tr("New Folder"));
+    ask->setLabelText(tr("Name of the new folder:"));
+    ask->setTextValue(tr("untitled folder"));
+    connect(ask, &QInputDialog::textValueSelected, this, [this](const QString& name) { createFolder(name); });
+    ask->open();
+}
+
+void FerloRemoteOpenPanel::createFolder(const QString& name)
+{
+    if (busy_ || directoryURL_.isEmpty())
+        return;
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String(".") || trimmed == QLatin1String("..")
+        || trimmed.contains(QLatin1Char('/')) || trimmed.contains(QChar())) {
+        showError(tr("\"%1\" cannot be the name of a folder.").arg(name));
+        return;
+    }
+    QUrl folder = directoryURL_;
+    folder.setPath(directoryURL_.path() + trimmed + QLatin1Char('/'));
+    const quint64 generation = ++generation_;
+    setBusy(true);
+    const auto manager = manager_;
+    const int timeout = timeoutSeconds_;
+    runOffThread<CreationResult>(
+        this,
+        [manager, folder, timeout] {
+            CreationResult result;
+            result.created = manager->createDirectory(folder, false, timeout, &result.error);
+            return result;
+        },
+        [this, generation, trimmed](const CreationResult& result) {
+            if (generation != generation_)
+                return;
+            setBusy(false);
+            if (!result.created) {
+                showError(tr("Could not create the folder %1: %2").arg(trimmed, result.error.description));
+                return;
+            }
+            // The new folder comes back selected, ready to be chosen.
+            setDirectoryURL(directoryURL_, [this, trimmed](const std::optional<platform::Error>& failure) {
+                if (failure)
+                    return;
+                const auto found = folderList_->findItems(trimmed, Qt::MatchExactly);
+                if (!found.isEmpty())
+                    folderList_->setCurrentItem(found.first());
+            });
+        });
+}
+
+void FerloRemoteOpenPanel::beginWithCompletionHandler(std::function<void(int)> handler)
+{
+    completionHandler_ = std::move(handler);
+    show();
+    raise();
+    activateWindow();
+}
+
+void FerloRemoteOpenPanel::finish(int response)
+{
+    if (response == okResponse && (busy_ || URL().isEmpty()))
+        return;
+    ++generation_; // what is still running is no longer wanted
+    setBusy(false);
+    hide();
+    if (auto handler = std::exchange(completionHandler_, nullptr))
+        handler(response);
+}
+
+void FerloRemoteOpenPanel::reject()
+{
+    cancel();
+}
