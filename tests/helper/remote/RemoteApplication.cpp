@@ -7,7 +7,12 @@ namespace {
 // the first look-up, or the bus would start a keyring of its own.
 class KeyringEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { ferlotest::TestKeyring::shared(); }
+    void SetUp() override
+    {
+        // The copy of the program that runs on a bus without a keyring.
+        if (!qEnvironmentVariableIsSet("FERLO_REMOTE_TEST_NO_KEYRING"))
+            ferlotest::TestKeyring::shared();
+    }
 };
 
 [[maybe_unused]] ::testing::Environment* const applicationEnvironment =
