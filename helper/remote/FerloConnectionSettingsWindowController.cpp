@@ -87,6 +87,11 @@ void FerloConnectionSettingsWindowController::buildWindow()
     progressIndicator_->setTextVisible(false);
     progressIndicator_->setMaximumHeight(8);
     progressIndicator_->setAccessibleName(tr("Connecting"));
+    // The bar keeps its room while hidden, so that the window does not jump.
+    QSizePolicy keepRoom = progressIndicator_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    progressIndicator_->setSizePolicy(keepRoom);
+    progressIndicator_->hide();
 
     const std::pair<QWidget*, QString> names[] = {
         {protocolPopUp_, tr("Protocol")}, {serverField_, tr("Server")},     {portField_, tr("Port")},
@@ -409,6 +414,7 @@ void FerloConnectionSettingsWindowController::setBusy(bool busy)
 {
     busy_ = busy;
     progressIndicator_->setRange(0, busy ? 0 : 1);
+    progressIndicator_->setVisible(busy);
     for (QWidget* control : std::initializer_list<QWidget*>{usernameField_, passwordField_, serverField_, portField_,
                                                             protocolPopUp_, keyFileButton_})
         control->setEnabled(!busy);

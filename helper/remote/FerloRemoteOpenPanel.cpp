@@ -81,8 +81,13 @@ void FerloRemoteOpenPanel::buildWindow()
     progressIndicator_->setMaximumHeight(8);
     progressIndicator_->setAccessibleName(tr("Talking to the server"));
 
+    // The bar keeps its room while hidden, so that the list does not jump.
+    QSizePolicy keepRoom = progressIndicator_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    progressIndicator_->setSizePolicy(keepRoom);
+
+    newFolderButton_ = new QPushButton(tr("New Folder…"), this);
     auto* buttons = new QDialogButtonBox(this);
-    newFolderButton_ = buttons->addButton(tr("New Folder…"), QDialogButtonBox::ActionRole);
     cancelButton_ = buttons->addButton(QDialogButtonBox::Cancel);
     openButton_ = buttons->addButton(tr("Open"), QDialogButtonBox::AcceptRole);
     openButton_->setDefault(true);
@@ -95,7 +100,11 @@ void FerloRemoteOpenPanel::buildWindow()
     layout->addWidget(folderList_, 1);
     layout->addWidget(errorLabel_);
     layout->addWidget(progressIndicator_);
-    layout->addWidget(buttons);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(newFolderButton_);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(buttons);
+    layout->addLayout(buttonRow);
 
     connect(upButton_, &QToolButton::clicked, this, [this] { goUp(); });
     connect(folderList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { enterItem(item); });
@@ -113,7 +122,7 @@ void FerloRemoteOpenPanel::setBusy(bool busy)
 {
     busy_ = busy;
     progressIndicator_->setRange(0, busy ? 0 : 1);
-    progressIndicator_->setValue(0);
+    progressIndicator_->setVisible(busy);
     for (QWidget* control : std::initializer_list<QWidget*>{upButton_, folderList_, newFolderButton_, openButton_})
         control->setEnabled(!busy);
     upButton_->setEnabled(!busy && directoryURL_.path() != QStringLiteral("/"));
@@ -141,7 +150,7 @@ void FerloRemoteOpenPanel::setDirectoryURL(const QUrl& url, DirectoryHandler han
             if (generation != generation_)
                 return;
             setBusy(false);
-            locationLabel_->setText(directoryURL_.isEmpty() ? QString() : directoryURL_.path());
+            locationLabel_->setText(locationText(directoryURL_));
             if (!result.items) {
                 showError(result.error.description);
                 if (handler)
@@ -149,7 +158,7 @@ void FerloRemoteOpenPanel::setDirectoryURL(const QUrl& url, DirectoryHandler han
                 return;
             }
             directoryURL_ = folder;
-            locationLabel_->setText(folder.path());
+            locationLabel_->setText(locationText(folder));
             showEntries(*result.items);
             setBusy(false);
             if (handler)
@@ -175,6 +184,11 @@ void FerloRemoteOpenPanel::showEntries(const QList<platform::RemoteItem>& items)
         if (!entry.isDirectory)
             item->setFlags(Qt::NoItemFlags);
     }
+}
+
+QString FerloRemoteOpenPanel::locationText(const QUrl& folder)
+{
+    return folder.isEmpty() ? QString() : tr("%1 on %2").arg(folder.path(), folder.host());
 }
 
 QString FerloRemoteOpenPanel::nameOf(const QUrl& url)

@@ -82,6 +82,7 @@ private:
     void askForFolderName();
     void finish(int response);
     static QString nameOf(const QUrl& url);
+    static QString locationText(const QUrl& folder);
 
     std::shared_ptr<platform::RemoteFileManager> manager_;
     int timeoutSeconds_ = 30;
