@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 
 namespace {
@@ -42,7 +44,13 @@ void runOffThread(QObject* owner, Work work, Done done)
         done(watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    watcher->setFuture(QtConcurrent::run([work = std::move(work)] {
+        Result result = work();
+        // Pool threads outlive the job; the TLS and SSH libraries' state of
+        // this thread goes with the job, not at some later thread exit.
+        OPENSSL_thread_stop();
+        return result;
+    }));
 }
 
 } // namespace
