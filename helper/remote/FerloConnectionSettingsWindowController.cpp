@@ -1,5 +1,6 @@
 #include "helper/remote/FerloConnectionSettingsWindowController.h"
 
+#include "helper/remote/FerloBusyIndicator.h"
 #include "helper/remote/SshKeyFile.h"
 #include "model/actions/ServerData.h"
 #include "pemmet/Logging.h"
@@ -20,7 +21,6 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStringListModel>
@@ -82,16 +82,7 @@ void FerloConnectionSettingsWindowController::buildWindow()
     keyFileButton_->setIcon(QIcon::fromTheme(QStringLiteral("dialog-password"),
                                              style()->standardIcon(QStyle::SP_DialogOpenButton)));
     keyFileButton_->setToolTip(tr("Click to choose a key file for public key authentication."));
-    progressIndicator_ = new QProgressBar(this);
-    progressIndicator_->setRange(0, 1);
-    progressIndicator_->setTextVisible(false);
-    progressIndicator_->setMaximumHeight(8);
-    progressIndicator_->setAccessibleName(tr("Connecting"));
-    // The bar keeps its room while hidden, so that the window does not jump.
-    QSizePolicy keepRoom = progressIndicator_->sizePolicy();
-    keepRoom.setRetainSizeWhenHidden(true);
-    progressIndicator_->setSizePolicy(keepRoom);
-    progressIndicator_->hide();
+    progressIndicator_ = new FerloBusyIndicator(tr("Connecting"), this);
 
     const std::pair<QWidget*, QString> names[] = {
         {protocolPopUp_, tr("Protocol")}, {serverField_, tr("Server")},     {portField_, tr("Port")},
@@ -413,8 +404,7 @@ void FerloConnectionSettingsWindowController::serverFieldDidEndEditing()
 void FerloConnectionSettingsWindowController::setBusy(bool busy)
 {
     busy_ = busy;
-    progressIndicator_->setRange(0, busy ? 0 : 1);
-    progressIndicator_->setVisible(busy);
+    progressIndicator_->setBusy(busy);
     for (QWidget* control : std::initializer_list<QWidget*>{usernameField_, passwordField_, serverField_, portField_,
                                                             protocolPopUp_, keyFileButton_})
         control->setEnabled(!busy);

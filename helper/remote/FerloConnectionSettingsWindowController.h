@@ -14,7 +14,7 @@
 
 class QComboBox;
 class QLineEdit;
-class QProgressBar;
+class FerloBusyIndicator;
 class QPushButton;
 class QToolButton;
 
@@ -114,7 +114,7 @@ public:
     QComboBox* protocolPopUp() const { return protocolPopUp_; }
     QLineEdit* pathField() const { return pathField_; }
     QToolButton* keyFileButton() const { return keyFileButton_; }
-    QProgressBar* progressIndicator() const { return progressIndicator_; }
+    FerloBusyIndicator* progressIndicator() const { return progressIndicator_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -137,7 +137,7 @@ private:
     QComboBox* protocolPopUp_ = nullptr;
     QLineEdit* pathField_ = nullptr;
     QToolButton* keyFileButton_ = nullptr;
-    QProgressBar* progressIndicator_ = nullptr;
+    FerloBusyIndicator* progressIndicator_ = nullptr;
 
     QUrl keyFileURL_;
     QList<QUrl> completionURLs_;

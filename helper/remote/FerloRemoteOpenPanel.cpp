@@ -1,5 +1,6 @@
 #include "helper/remote/FerloRemoteOpenPanel.h"
 
+#include "helper/remote/FerloBusyIndicator.h"
 #include "platform/net/RemoteFileManager.h"
 
 #include <QDialogButtonBox>
@@ -8,7 +9,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -84,15 +84,7 @@ void FerloRemoteOpenPanel::buildWindow()
     errorLabel_->setAccessibleName(tr("Error"));
     errorLabel_->setStyleSheet(QStringLiteral("color: palette(highlight);"));
     errorLabel_->hide();
-    progressIndicator_ = new QProgressBar(this);
-    progressIndicator_->setTextVisible(false);
-    progressIndicator_->setMaximumHeight(8);
-    progressIndicator_->setAccessibleName(tr("Talking to the server"));
-
-    // The bar keeps its room while hidden, so that the list does not jump.
-    QSizePolicy keepRoom = progressIndicator_->sizePolicy();
-    keepRoom.setRetainSizeWhenHidden(true);
-    progressIndicator_->setSizePolicy(keepRoom);
+    progressIndicator_ = new FerloBusyIndicator(tr("Talking to the server"), this);
 
     newFolderButton_ = new QPushButton(tr("New Folder…"), this);
     auto* buttons = new QDialogButtonBox(this);
@@ -129,8 +121,7 @@ void FerloRemoteOpenPanel::setConnectionSettings(const platform::RemoteConnectio
 void FerloRemoteOpenPanel::setBusy(bool busy)
 {
     busy_ = busy;
-    progressIndicator_->setRange(0, busy ? 0 : 1);
-    progressIndicator_->setVisible(busy);
+    progressIndicator_->setBusy(busy);
     for (QWidget* control : std::initializer_list<QWidget*>{upButton_, folderList_, newFolderButton_, openButton_})
         control->setEnabled(!busy);
     upButton_->setEnabled(!busy && directoryURL_.path() != QStringLiteral("/"));

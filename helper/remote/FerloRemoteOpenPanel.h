@@ -15,7 +15,7 @@
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
-class QProgressBar;
+class FerloBusyIndicator;
 class QPushButton;
 class QToolButton;
 
@@ -95,7 +95,7 @@ private:
     QLabel* locationLabel_ = nullptr;
     QListWidget* folderList_ = nullptr;
     QLabel* errorLabel_ = nullptr;
-    QProgressBar* progressIndicator_ = nullptr;
+    FerloBusyIndicator* progressIndicator_ = nullptr;
     QPushButton* newFolderButton_ = nullptr;
     QPushButton* openButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;

@@ -1,5 +1,6 @@
 #include "RemoteFixture.h"
 
+#include "helper/remote/FerloBusyIndicator.h"
 #include "helper/remote/FerloConnectionSettingsWindowController.h"
 #include "model/actions/ProtocolInfo.h"
 #include "platform/security/SecretStore.h"

@@ -3,29 +3,15 @@
 #include "../../support/RemoteTestServer.h"
 #include "../../support/TestKeyring.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "../../support/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace remotetest {
 
-// Runs the event loop until `done` holds; false past a generous bound, so
-// that a hang fails the test instead of stalling the run.
-inline bool processEventsUntil(const std::function<bool()>& done, int boundMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using ferlotest::processEventsUntil;
 
 // Why the keyring of the tests' bus cannot be used; empty when it can.
 inline QString keyringProblem()

@@ -5,6 +5,7 @@
 #include "model/actions/ProtocolInfo.h"
 #include "platform/security/SecretStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QMessageBox>

@@ -1,18 +1,13 @@
 #include "RemoteFixture.h"
 
-#include "../../support/TestSupport.h"
 #include "helper/remote/FerloConnectionSettingsWindowController.h"
 #include "helper/remote/FerloRemoteOpenPanel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
-#include <QPixmap>
-#include <QProcess>
-#include <QScreen>
-#include <QStandardPaths>
-#include <QWindow>
 
 namespace {
 
@@ -25,21 +20,12 @@ const QStringList shots{QStringLiteral("connection-settings-form"), QStringLiter
 
 QString screenshotPath(const QString& name)
 {
-    return ferlotest::binaryDir() + QStringLiteral("/screens/") + name + QStringLiteral(".png");
+    return ferlotest::screensFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 void grab(QWidget* window, const QString& name)
 {
-    window->move(20, 20);
-    window->show();
-    window->raise();
-    ASSERT_TRUE(processEventsUntil([window] { return window->windowHandle()->isExposed(); }));
-    window->activateWindow();
-    processEventsUntil([window] { return window->isActiveWindow(); }, 2000);
-    for (int pass = 0; pass < 2; ++pass)
-        QCoreApplication::processEvents();
-    const QPixmap shot = window->screen()->grabWindow(window->winId());
-    ASSERT_TRUE(shot.save(screenshotPath(name), "PNG")) << name.toStdString();
+    ASSERT_TRUE(ferlotest::grabWindowToFile(window, screenshotPath(name))) << name.toStdString();
 }
 
 // The form for an SFTP server, and the panel on a WebDAV server's folder.
@@ -73,27 +59,14 @@ TEST(RemoteScreenshotTest, WritesTheFormAndThePanelUnderXvfb)
 {
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
-    QDir().mkpath(ferlotest::binaryDir() + QStringLiteral("/screens"));
     for (const QString& name : shots)
         QFile::remove(screenshotPath(name));
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    // The X platform's own libraries keep allocations until exit; the leak
-    // check belongs to the offscreen runs.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-                          QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=RemoteScreenshotTest.*")});
-    ASSERT_TRUE(child.waitForFinished(120000)) << child.readAll().toStdString();
-    ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    bool skipped = false;
+    const QString failure =
+        ferlotest::runUnderXvfb(childVariable, QStringLiteral("RemoteScreenshotTest.*"), &skipped);
+    if (skipped)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     for (const QString& name : shots) {
         const QImage image(screenshotPath(name));
         ASSERT_FALSE(image.isNull()) << name.toStdString();
