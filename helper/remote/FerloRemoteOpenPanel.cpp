@@ -24,36 +24,38 @@ namespace {
 // Where an entry's URL is kept in its list item.
 constexpr int urlRole = Qt::UserRole;
 
-struct ListingResult {
-    std::optional<QList<platform::RemoteItem>> items;
-    platform::Error error;
-};
+} // namespace
 
-struct CreationResult {
-    bool created = false;
-    platform::Error error;
-};
-
-// Runs `work` on the global pool and hands its result to `done` on the
-// panel's thread, unless the panel has gone or started something newer.
-template <typename Result, typename Work, typename Done>
-void runOffThread(QObject* owner, Work work, Done done)
+template <typename Result>
+void FerloRemoteOpenPanel::runServerOperation(
+    std::function<Result(platform::RemoteFileManager&, int, platform::Error*)> work,
+    std::function<void(const Result&, const platform::Error&)> done)
 {
-    auto* watcher = new QFutureWatcher<Result>(owner);
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, owner, [watcher, done] {
-        done(watcher->result());
+    const quint64 generation = ++generation_;
+    setBusy(true);
+    struct Outcome {
+        Result result;
+        platform::Error error;
+    };
+    auto* watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, generation, done] {
         watcher->deleteLater();
+        // The panel moved on (a newer operation, or it was closed).
+        if (generation != generation_)
+            return;
+        setBusy(false);
+        const Outcome outcome = watcher->result();
+        done(outcome.result, outcome.error);
     });
-    watcher->setFuture(QtConcurrent::run([work = std::move(work)] {
-        Result result = work();
+    watcher->setFuture(QtConcurrent::run([manager = manager_, timeout = timeoutSeconds_, work = std::move(work)] {
+        Outcome outcome{};
+        outcome.result = work(*manager, timeout, &outcome.error);
         // Pool threads outlive the job; the TLS and SSH libraries' state of
         // this thread goes with the job, not at some later thread exit.
         OPENSSL_thread_stop();
-        return result;
+        return outcome;
     }));
 }
-
-} // namespace
 
 FerloRemoteOpenPanel::FerloRemoteOpenPanel(QWidget* parent)
     : QDialog(parent), manager_(std::make_shared<platform::RemoteFileManager>())
@@ -132,34 +134,24 @@ void FerloRemoteOpenPanel::setDirectoryURL(const QUrl& url, DirectoryHandler han
     QUrl folder = url;
     if (!folder.path().endsWith(QLatin1Char('/')))
         folder.setPath(folder.path() + QLatin1Char('/'));
-    const quint64 generation = ++generation_;
-    setBusy(true);
     showError(QString());
     locationLabel_->setText(tr("Connecting to %1…").arg(folder.host()));
-    const auto manager = manager_;
-    const int timeout = timeoutSeconds_;
-    runOffThread<ListingResult>(
-        this,
-        [manager, folder, timeout] {
-            ListingResult result;
-            result.items = manager->contentsOfDirectory(folder, timeout, &result.error);
-            return result;
+    using Listing = std::optional<QList<platform::RemoteItem>>;
+    runServerOperation<Listing>(
+        [folder](platform::RemoteFileManager& manager, int timeout, platform::Error* error) {
+            return manager.contentsOfDirectory(folder, timeout, error);
         },
-        [this, generation, folder, handler](const ListingResult& result) {
-            if (generation != generation_)
-                return;
-            setBusy(false);
+        [this, folder, handler](const Listing& items, const platform::Error& error) {
             locationLabel_->setText(locationText(directoryURL_));
-            if (!result.items) {
-                showError(result.error.description);
+            if (!items) {
+                showError(error.description);
                 if (handler)
-                    handler(result.error);
+                    handler(error);
                 return;
             }
             directoryURL_ = folder;
             locationLabel_->setText(locationText(folder));
-            showEntries(*result.items);
-            setBusy(false);
+            showEntries(*items);
             if (handler)
                 handler(std::nullopt);
         });
@@ -253,23 +245,13 @@ void FerloRemoteOpenPanel::createFolder(const QString& name)
     }
     QUrl folder = directoryURL_;
     folder.setPath(directoryURL_.path() + trimmed + QLatin1Char('/'));
-    const quint64 generation = ++generation_;
-    setBusy(true);
-    const auto manager = manager_;
-    const int timeout = timeoutSeconds_;
-    runOffThread<CreationResult>(
-        this,
-        [manager, folder, timeout] {
-            CreationResult result;
-            result.created = manager->createDirectory(folder, false, timeout, &result.error);
-            return result;
+    runServerOperation<bool>(
+        [folder](platform::RemoteFileManager& manager, int timeout, platform::Error* error) {
+            return manager.createDirectory(folder, false, timeout, error);
         },
-        [this, generation, trimmed](const CreationResult& result) {
-            if (generation != generation_)
-                return;
-            setBusy(false);
-            if (!result.created) {
-                showError(tr("Could not create the folder %1: %2").arg(trimmed, result.error.description));
+        [this, trimmed](const bool& created, const platform::Error& error) {
+            if (!created) {
+                showError(tr("Could not create the folder %1: %2").arg(trimmed, error.description));
                 return;
             }
             // The new folder comes back selected, ready to be chosen.

@@ -74,6 +74,12 @@ protected:
 
 private:
     void buildWindow();
+    // Runs `work` with the panel's file manager on a pool thread while the
+    // panel shows that it is busy; `done` gets the result and the error on
+    // the panel's thread, unless a newer operation started meanwhile.
+    template <typename Result>
+    void runServerOperation(std::function<Result(platform::RemoteFileManager&, int, platform::Error*)> work,
+                            std::function<void(const Result&, const platform::Error&)> done);
     void setBusy(bool busy);
     void showEntries(const QList<platform::RemoteItem>& items);
     void showError(const QString& text);
