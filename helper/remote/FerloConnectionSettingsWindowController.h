@@ -69,7 +69,7 @@ public:
     void setPath(const QString& path);
     std::shared_ptr<const ComVantorel_FerloProtocolInfo> currentProtocolInfo() const;
     quint64 defaultPort() const;
-    // Whether the key file takes part: one is chosen and the protocol can use it.
+    // Whether the key file is used: one is chosen and the protocol can use it.
     bool usesKeyFile() const;
 
     // The credential of the fields (not of the keyring).
