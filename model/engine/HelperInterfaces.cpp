@@ -57,3 +57,13 @@ const char* ComVantorel_FerloHelperInterfaces::notifierIntrospection()
            "    </method>\n"
            "  </interface>\n";
 }
+
+const char* ComVantorel_FerloHelperInterfaces::remoteOpenPanelCallbackIntrospection()
+{
+    return "  <interface name=\"com.vantorel.Ferlo.RemoteOpenPanelCallbackProxy\">\n"
+           "    <method name=\"serverDataSelected\">\n"
+           "      <arg name=\"server\" type=\"ay\" direction=\"in\"/>\n"
+           "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
+           "    </method>\n"
+           "  </interface>\n";
+}

@@ -32,6 +32,16 @@
 // object "com.vantorel.FerloHelper": folderRunCompleted {"folder": s},
 // schedulerDidStartNotification {}, schedulerDidStopNotification {}.
 //
+// Remote folders, on the scheduler's server, one-way:
+//   runRemoteOpenPanelWithServer(ay server, as completionURLs)
+//       server: a keyed archive of a ComVantorel_FerloServerData to start
+//       from, or empty; completionURLs: server URLs already used in rules.
+// The helper answers once, when the user has chosen a folder or given up, by
+// calling the caller's unique bus name (the pane must keep its connection)
+// at RemoteOpenPanel::callbackPath, interface com.vantorel.Ferlo.RemoteOpenPanelCallbackProxy:
+//   serverDataSelected(ay server), one-way: the chosen server's keyed archive,
+//       or empty when the user cancelled or the request failed.
+//
 // Notifier ("com.vantorel.FerloNotifier" at notifierObjectPath), one-way:
 //   postNotification(s eventType, s title, s description, s target, b sticky, s soundName)
 class ComVantorel_FerloHelperInterfaces {
@@ -84,6 +94,16 @@ public:
         static inline const QString folderKey = QStringLiteral("folder");
     };
 
+    struct RemoteOpenPanel {
+        static inline const QString run = QStringLiteral("runRemoteOpenPanelWithServer");
+        static inline const QString callbackInterface = QStringLiteral("com.vantorel.Ferlo.RemoteOpenPanelCallbackProxy");
+        static inline const QString callbackPath = QStringLiteral("/com/vantorel/Ferlo/RemoteOpenPanelCallback");
+        static inline const QString serverDataSelected = QStringLiteral("serverDataSelected");
+        // Limits on what one request may carry.
+        static constexpr qsizetype maxServerArchiveBytes = 64 * 1024;
+        static constexpr qsizetype maxCompletionURLs = 10000;
+    };
+
     struct Notifier {
         static inline const QString postNotification = QStringLiteral("postNotification");
     };
@@ -91,4 +111,6 @@ public:
     // The introspection XML of the scheduler's and the notifier's interfaces.
     static const char* schedulerIntrospection();
     static const char* notifierIntrospection();
+    // What the pane exports at RemoteOpenPanel::callbackPath.
+    static const char* remoteOpenPanelCallbackIntrospection();
 };

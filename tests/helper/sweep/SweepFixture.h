@@ -2,6 +2,7 @@
 
 #include "helper/sweep/FerloAppSweepJobs.h"
 #include "model/engine/AppSweepEntry.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,18 +76,6 @@ auto runOffMainThread(Job job)
     return future.get();
 }
 
-// Serves the event loop until `done` holds, or answers false after a
-// generous bound (a fault, not a timing).
-inline bool processEventsUntil(const std::function<bool()>& done, int boundMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using ferlotest::processEventsUntil;
 
 } // namespace sweeptest

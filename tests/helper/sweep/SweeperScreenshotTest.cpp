@@ -21,10 +21,7 @@ using sweeptest::FixtureHome;
 constexpr const char* childVariable = "FERLO_SWEEPER_SCREENSHOT_CHILD";
 const QStringList styles{QStringLiteral("Unified"), QStringLiteral("Aqua"), QStringLiteral("Metal")};
 
-QString screensFolder()
-{
-    return ferlotest::binaryDir() + QStringLiteral("/screens");
-}
+using ferlotest::screensFolder;
 
 class IgnoringDelegate : public FerloSweeperWindowControllerDelegate {
 public:
@@ -54,19 +51,8 @@ void writeScreenshots()
             QString(), {});
         controller.tabBar()->setStyleNamed(style);
         QWidget* window = controller.window();
-        window->move(20, 20);
-        window->show();
-        window->raise();
-        ASSERT_TRUE(sweeptest::processEventsUntil([window] { return window->windowHandle()->isExposed(); }));
-        // Without a window manager the window may stay inactive; both are drawn.
-        window->activateWindow();
-        sweeptest::processEventsUntil([window] { return window->isActiveWindow(); }, 2000);
-        // Two passes of the event loop paint the exposed window.
-        for (int pass = 0; pass < 2; ++pass)
-            QCoreApplication::processEvents();
-        const QPixmap shot = window->screen()->grabWindow(window->winId());
         const QString path = screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower());
-        ASSERT_TRUE(shot.save(path, "PNG")) << path.toStdString();
+        ASSERT_TRUE(ferlotest::grabWindowToFile(window, path)) << path.toStdString();
         window->hide();
     }
 }
@@ -75,28 +61,13 @@ TEST(SweeperScreenshotTest, WritesTheWindowWithTwoTabsInEachStyleUnderXvfb)
 {
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
-    QDir().mkpath(screensFolder());
     for (const QString& style : styles)
         QFile::remove(screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower()));
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    // The X platform's own libraries (D-Bus accessibility) keep allocations
-    // until exit; the leak check belongs to the offscreen runs.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-                          QCoreApplication::applicationFilePath(),
-                          QStringLiteral("--gtest_filter=SweeperScreenshotTest.*")});
-    ASSERT_TRUE(child.waitForFinished(120000)) << child.readAll().toStdString();
-    ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    bool skipped = false;
+    const QString failure = ferlotest::runUnderXvfb(childVariable, QStringLiteral("SweeperScreenshotTest.*"), &skipped);
+    if (skipped)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     for (const QString& style : styles) {
         const QImage image(screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower()));
         ASSERT_FALSE(image.isNull()) << style.toStdString();

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "helper/remote/FerloConnectionSettingsWindowController.h"
+#include "helper/remote/FerloRemoteOpenPanel.h"
+#include "model/actions/ServerData.h"
+#include "platform/core/Error.h"
+#include "platform/net/RemoteConnection.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QMessageBox>
+
+// One remote-folder request of the pane, from the connection settings form
+// to the chosen folder:
+//   settings shown -> (Connect) connecting: the form is busy while the panel
+//   lists the server's folder -> panel shown -> (Open) the password goes to
+//   the keyring and the request is answered.
+// Cancelling the panel, or a connection error (after an "Error connecting
+// to" alert), returns to the form with the values entered; Cancel on the
+// form while connecting stops the connection and keeps the form; Cancel on
+// the form otherwise answers with no server.
+//
+// Every request is answered exactly once, with the chosen server or with
+// none: also when the keyring refuses the password (after the alert "Could
+// not save to keychain"), when the request is replaced by a newer one, and
+// when the controller goes. Only cancelAll, for a pane that has gone, ends
+// a request without an answer.
+class FerloRemoteOpenPanelController : public QObject {
+    Q_OBJECT
+
+public:
+    using ServerDataPtr = std::shared_ptr<ComVantorel_FerloServerData>;
+    using Answer = std::function<void(ServerDataPtr)>;
+
+    explicit FerloRemoteOpenPanelController(QObject* parent = nullptr);
+    ~FerloRemoteOpenPanelController() override;
+
+    // Trust and transcript of the panel's connections (the credential comes
+    // from the form); by default the system's authorities and ~/.ssh/known_hosts.
+    void setConnectionSettings(const platform::RemoteConnectionSettings& settings) { trust_ = settings; }
+
+    // Starts a request: the form, filled from `server` when there is one,
+    // completing from `completionURLs`.
+    void runRemoteOpenPanelWithServer(const ServerDataPtr& server, const QList<QUrl>& completionURLs, Answer answer);
+    // Closes the form and the panel without an answer.
+    void cancelAll();
+    bool isRunning() const { return bool(answer_); }
+
+    // The windows of the request under way (none when idle), and the alert
+    // shown last while it is open.
+    FerloConnectionSettingsWindowController* connectionSettingsController() const { return settingsForm_.data(); }
+    FerloRemoteOpenPanel* remoteOpenPanel() const { return remoteOpenPanel_.data(); }
+    QMessageBox* alert() const { return alert_.data(); }
+
+private:
+    void beginRemoteURLInterface();
+    bool settingsCompleted(int response);
+    void directoryCompleted(const std::optional<platform::Error>& failure);
+    void panelCompleted(int response);
+    void chooseServer();
+    void cleanUpRemoteOpenPanel();
+    void answer(const ServerDataPtr& server);
+    QMessageBox* showAlert(const QString& text, const QString& informativeText);
+
+    platform::RemoteConnectionSettings trust_;
+    QPointer<FerloConnectionSettingsWindowController> settingsForm_;
+    QPointer<FerloRemoteOpenPanel> remoteOpenPanel_;
+    QPointer<QMessageBox> alert_;
+    Answer answer_;
+    bool panelShown_ = false;
+};

@@ -1,0 +1,105 @@
+#include "helper/remote/FerloRemoteOpenPanelService.h"
+
+#include "model/engine/HelperInterfaces.h"
+#include "pemmet/Logging.h"
+#include "platform/core/KeyedArchiver.h"
+#include "platform/core/KeyedUnarchiver.h"
+#include "platform/net/URLObject.h"
+
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+
+namespace {
+
+using Interface = ComVantorel_FerloHelperInterfaces::RemoteOpenPanel;
+
+// The server of a request: none for an empty archive; an error for one
+// that holds anything but a server.
+std::optional<FerloRemoteOpenPanelController::ServerDataPtr> serverFromArchive(const QByteArray& archive,
+                                                                               platform::Error* error)
+{
+    if (archive.isEmpty())
+        return FerloRemoteOpenPanelController::ServerDataPtr();
+    if (archive.size() > Interface::maxServerArchiveBytes) {
+        *error = {QStringLiteral("FerloRemoteOpenPanel"), 1, QStringLiteral("the server archive is too large")};
+        return std::nullopt;
+    }
+    ComVantorel_FerloServerData::registerClass();
+    const platform::Value root = platform::KeyedUnarchiver::unarchivedObject(
+        archive, {ComVantorel_FerloServerData::archivedClassName(), platform::URLObject::archivedClassName()}, error);
+    auto server = root.as<ComVantorel_FerloServerData>();
+    if (!server) {
+        if (error->description.isEmpty())
+            *error = {QStringLiteral("FerloRemoteOpenPanel"), 2, QStringLiteral("the archive holds no server")};
+        return std::nullopt;
+    }
+    return server;
+}
+
+} // namespace
+
+FerloRemoteOpenPanelService::FerloRemoteOpenPanelService(QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)),
+      callerWatcher_(new QDBusServiceWatcher(this)), controller_(this)
+{
+    callerWatcher_->setConnection(bus_);
+    callerWatcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(callerWatcher_, &QDBusServiceWatcher::serviceUnregistered, this,
+            [this](const QString& name) { callerVanished(name); });
+}
+
+FerloRemoteOpenPanelService::~FerloRemoteOpenPanelService() = default;
+
+void FerloRemoteOpenPanelService::runRemoteOpenPanelWithServer(const QByteArray& serverArchive,
+                                                              const QStringList& completionURLs,
+                                                              const QString& caller)
+{
+    platform::Error error;
+    const auto server = serverFromArchive(serverArchive, &error);
+    if (!server || completionURLs.size() > Interface::maxCompletionURLs) {
+        PemmetLog(QStringLiteral("Caught exception try to run remote open panel: %1")
+                      .arg(server ? QStringLiteral("too many completion URLs") : error.description));
+        sendServerDataSelected(bus_, caller, nullptr);
+        return;
+    }
+    QList<QUrl> urls;
+    for (const QString& text : completionURLs)
+        if (const QUrl url(text, QUrl::StrictMode); url.isValid() && !url.host().isEmpty())
+            urls.append(url);
+    if (!caller_.isEmpty())
+        callerWatcher_->removeWatchedService(caller_);
+    caller_ = caller;
+    callerWatcher_->addWatchedService(caller);
+    controller_.runRemoteOpenPanelWithServer(*server, urls, [bus = bus_, caller](const auto& chosen) {
+        sendServerDataSelected(bus, caller, chosen);
+    });
+}
+
+bool FerloRemoteOpenPanelService::sendServerDataSelected(QDBusConnection bus, const QString& caller,
+                                                        const FerloRemoteOpenPanelController::ServerDataPtr& server)
+{
+    QByteArray archive;
+    if (server) {
+        platform::Error error;
+        archive = platform::KeyedArchiver::archivedData(platform::Value(server), &error);
+        if (archive.isEmpty())
+            PemmetLog(QStringLiteral("Could not archive the chosen server: %1").arg(error.description));
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(caller, Interface::callbackPath, Interface::callbackInterface,
+                                                       Interface::serverDataSelected);
+    call << archive;
+    call.setAutoStartService(false);
+    if (bus.send(call))
+        return true;
+    PemmetLog(QStringLiteral("Could not answer the remote folder request of %1.").arg(caller));
+    return false;
+}
+
+void FerloRemoteOpenPanelService::callerVanished(const QString& caller)
+{
+    if (caller != caller_)
+        return;
+    callerWatcher_->removeWatchedService(caller);
+    caller_.clear();
+    controller_.cancelAll();
+}

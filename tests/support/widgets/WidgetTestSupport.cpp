@@ -1,0 +1,76 @@
+#include "tests/support/widgets/WidgetTestSupport.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+#include <QWindow>
+
+namespace ferlotest {
+
+bool processEventsUntil(const std::function<bool()>& done, int boundMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > boundMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString runUnderXvfb(const char* childVariable, const QString& gtestFilter, bool* skipped)
+{
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    *skipped = xvfbRun.isEmpty();
+    if (*skipped)
+        return QString();
+    QDir().mkpath(screensFolder());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    // The X platform's own libraries (D-Bus accessibility) keep allocations
+    // until exit; the leak check belongs to the offscreen runs.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+                          QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + gtestFilter});
+    if (!child.waitForFinished(120000))
+        return QStringLiteral("the copy under xvfb-run did not finish: ") + QString::fromLocal8Bit(child.readAll());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return QString::fromLocal8Bit(child.readAll());
+    return QString();
+}
+
+bool grabWindowToFile(QWidget* window, const QString& path)
+{
+    window->move(20, 20);
+    window->show();
+    window->raise();
+    if (!processEventsUntil([window] { return window->windowHandle()->isExposed(); }))
+        return false;
+    // Without a window manager the window may stay inactive; both are drawn.
+    window->activateWindow();
+    processEventsUntil([window] { return window->isActiveWindow(); }, 2000);
+    // Two passes of the event loop paint the exposed window.
+    for (int pass = 0; pass < 2; ++pass)
+        QCoreApplication::processEvents();
+    return window->screen()->grabWindow(window->winId()).save(path, "PNG");
+}
+
+QString screensFolder()
+{
+    return binaryDir() + QStringLiteral("/screens");
+}
+
+} // namespace ferlotest
