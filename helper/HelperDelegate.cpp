@@ -273,3 +273,19 @@ void FerloHelperDelegate::terminate()
     // Queued, so that the caller gets its answer before the program quits.
     QMetaObject::invokeMethod(this, &FerloHelperDelegate::quitRequested, Qt::QueuedConnection);
 }
+
+void FerloHelperDelegate::runRemoteOpenPanelWithServer(const QByteArray& server, const QStringList& completionURLs)
+{
+    const QString caller = message().service();
+    if (remoteOpenPanelHandler_) {
+        remoteOpenPanelHandler_(server, completionURLs, caller);
+        return;
+    }
+    PemmetLog(QStringLiteral("No display to show the remote folder panel on; answering %1 with no server.").arg(caller));
+    using Panel = ComVantorel_FerloHelperInterfaces::RemoteOpenPanel;
+    QDBusMessage answer =
+        QDBusMessage::createMethodCall(caller, Panel::callbackPath, Panel::callbackInterface, Panel::serverDataSelected);
+    answer << QByteArray();
+    answer.setAutoStartService(false);
+    bus_.send(answer);
+}

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,10 +30,9 @@ class FerloScheduler;
 // A newer helper takes the server name over; this one then hears that it lost
 // the name and asks the program to quit (quitRequested), as after terminate.
 //
-// Seams for later work: the notifier's server (user notifications), the app
-// sweep's server, the status menu (which listens to the scheduler's
-// runMenuInvalidated and folderRunCompleted), log upkeep and update checks
-// attach to this object; none of them exists yet.
+// The program attaches the windows (the app sweep's server, the remote folder
+// panel) where a display exists; the status menu listens to the scheduler's
+// runMenuInvalidated and folderRunCompleted.
 class FerloHelperDelegate : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.vantorel.FerloHelper")
@@ -51,6 +51,12 @@ public:
     // Withdraws the server.
     void applicationWillTerminate();
     bool terminateTriggered() const { return terminateTriggered_; }
+    // Shows the remote folder panel for a request of `caller` (its unique bus
+    // name), which it answers once. Without one (no display) every request is
+    // answered at once with no server, so the pane never waits in vain.
+    using RemoteOpenPanelHandler =
+        std::function<void(const QByteArray& server, const QStringList& completionURLs, const QString& caller)>;
+    void setRemoteOpenPanelHandler(RemoteOpenPanelHandler handler) { remoteOpenPanelHandler_ = std::move(handler); }
 
 public slots:
     QVariantMap lastFileEventForPath(const QString& path, const QString& folderIdentifier);
@@ -65,6 +71,7 @@ public slots:
     QString version();
     Q_NOREPLY void updateDebugState();
     void terminate();
+    Q_NOREPLY void runRemoteOpenPanelWithServer(const QByteArray& server, const QStringList& completionURLs);
 
 signals:
     // The program should quit (terminate was asked for, or the name was lost).
@@ -78,6 +85,7 @@ private:
 
     FerloScheduler& scheduler_;
     QDBusConnection bus_;
+    RemoteOpenPanelHandler remoteOpenPanelHandler_;
     std::optional<platform::DBusServer> server_;
     bool terminateTriggered_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "helper/HelperDelegate.h"
 #include "helper/Scheduler.h"
+#include "helper/remote/FerloRemoteOpenPanelService.h"
 #include "helper/sweep/FerloAppSweepService.h"
 
 #include "model/files/Common.h"
@@ -136,6 +137,15 @@ int FerloHelperApplication::run(int argc, char** argv)
     if (!delegate.publishServers())
         PemmetLog(QStringLiteral("Running without the scheduler's server."));
     const std::unique_ptr<FerloAppSweepService> sweeper = publishSweeper(*application, sweeperServer);
+    // The remote folder panel is a window too: only where one can be seen.
+    std::unique_ptr<FerloRemoteOpenPanelService> remoteOpenPanel;
+    if (sweeper) {
+        remoteOpenPanel = std::make_unique<FerloRemoteOpenPanelService>(Common::busConnection());
+        delegate.setRemoteOpenPanelHandler(
+            [&remoteOpenPanel](const QByteArray& server, const QStringList& urls, const QString& caller) {
+                remoteOpenPanel->runRemoteOpenPanelWithServer(server, urls, caller);
+            });
+    }
     delegate.applicationDidFinishLaunching();
     const int status = application->exec();
     sweeperServer.unpublish();

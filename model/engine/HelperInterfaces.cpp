@@ -40,6 +40,11 @@ const char* ComVantorel_FerloHelperInterfaces::schedulerIntrospection()
            "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
            "    </method>\n"
            "    <method name=\"terminate\"/>\n"
+           "    <method name=\"runRemoteOpenPanelWithServer\">\n"
+           "      <arg name=\"server\" type=\"ay\" direction=\"in\"/>\n"
+           "      <arg name=\"completionURLs\" type=\"as\" direction=\"in\"/>\n"
+           "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
+           "    </method>\n"
            "  </interface>\n";
 }
 
