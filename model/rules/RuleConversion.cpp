@@ -5,6 +5,8 @@
 #include "model/actions/AddKeywordsAction.h"
 #include "model/actions/AddOpenMetaTagsAction.h"
 #include "model/actions/AddTagsAction.h"
+#include "model/actions/AppleScriptAction.h"
+#include "model/actions/OSAScriptAction.h"
 #include "model/actions/PhotosAction.h"
 #include "model/actions/RemoveTagsAction.h"
 #include "model/files/Common.h"
@@ -25,6 +27,7 @@
 #include "pemmet/MediaContainerSpecifier.h"
 #include "pemmet/SecureSelector.h"
 
+#include "platform/core/ClassRegistry.h"
 #include "platform/predicates/CompoundPredicate.h"
 #include "platform/predicates/Expression.h"
 #include "platform/predicates/ValuePredicate.h"
@@ -44,6 +47,10 @@ namespace {
 
 // What older token archives stored for "the whole list".
 constexpr qint64 oldWholeList = -2;
+
+// The option in which older AppleScript actions kept the tokens their
+// script set.
+const QString exportTokensKey = QStringLiteral("exportTokens");
 
 // ------------------------------------------------------------ comparisons
 
@@ -190,26 +197,65 @@ void carryFormatting(const ComVantorel_FerloFormatToken& from, ComVantorel_Ferlo
     carryFormatOptions(from, to);
 }
 
-// Format tokens among `attributes` that meant "the whole list" by -2.
+// Tokens of `Kind` among `attributes` that meant "the whole list" by -2.
+template <typename Kind>
 void widenOldListSelections(const platform::Array& attributes)
 {
     for (const platform::Value& attribute : attributes)
-        if (const auto token = attribute.as<ComVantorel_FerloFormatToken>())
+        if (const auto token = attribute.as<Kind>())
             if (token->listSelection() == oldWholeList)
                 token->setListSelection(ComVantorel_FerloFormatToken::wholeList);
 }
 
-// The value of a script condition as an OSA script, or null (logged) for
-// a value of no known kind; a value that already is a script stays.
-platform::Value scriptValue(const platform::Value& value)
+// ------------------------------------------------------------ scripts
+
+// Script data or a file alias, as older versions stored a script, as an OSA
+// script; none for a value of another kind.
+std::shared_ptr<ComVantorel_FerloOSAScript> scriptFrom(const platform::Value& value)
 {
     if (value.isData())
-        return platform::Value(std::static_pointer_cast<platform::Object>(
-            ComVantorel_FerloOSAScript::scriptWithData(value.toData())));
+        return ComVantorel_FerloOSAScript::scriptWithData(value.toData());
     if (const auto alias = value.as<ComVantorel_PemmetFileAlias>())
-        return platform::Value(std::static_pointer_cast<platform::Object>(ComVantorel_FerloOSAScript::scriptWithAlias(alias)));
-    PemmetLog(QStringLiteral("Error converting unknown condition AppleScript storage type: %1").arg(value.description()));
-    return {};
+        return ComVantorel_FerloOSAScript::scriptWithAlias(alias);
+    return nullptr;
+}
+
+// Whether `tokens` may be a script's output attributes: a script holding
+// anything else there would not open again once written.
+bool areOutputAttributes(const platform::Value& tokens)
+{
+    if (!tokens.isArray())
+        return false;
+    for (const platform::Value& token : tokens.toArray())
+        if (!token.isObject()
+            || !platform::ClassRegistry::isKindOfClass(token.toObject(), ComVantorel_FerloOSAScript::matchTokenClassName()))
+            return false;
+    return true;
+}
+
+// An AppleScript action's stored script as an OSA script whose output
+// attributes are the tokens the action exported. An action whose values
+// cannot be converted is logged and left as it was.
+void convertAppleScriptParameter(ComVantorel_FerloAction& action)
+{
+    const platform::Value parameter = action.parameter();
+    if (parameter.as<ComVantorel_FerloOSAScript>())
+        return;
+    const auto script = scriptFrom(parameter);
+    if (!script) {
+        PemmetLog(QStringLiteral("Error converting unknown action AppleScript storage type: %1").arg(parameter.description()));
+        return;
+    }
+    const platform::Value exported = action.options().value(exportTokensKey);
+    if (!exported.isNull()) {
+        if (!areOutputAttributes(exported)) {
+            PemmetLog(QStringLiteral("Error converting AppleScript action: exported tokens that are not custom tokens: %1")
+                          .arg(exported.description()));
+            return;
+        }
+        script->setOutputAttributes(exported.toArray());
+    }
+    action.setParameter(platform::Value(std::static_pointer_cast<platform::Object>(script)));
 }
 
 } // namespace
@@ -598,8 +644,16 @@ void ComVantorel_FerloRuleConversion::convertScriptsAndFixCustomTokens()
         const platform::Value value = valueOf(c);
         if (value.as<ComVantorel_FerloOSAScript>())
             return nullptr;
-        const platform::Value script = scriptValue(value);
-        return script.isNull() ? nullptr : rebuild(ferloAttribute(c), operatorOf(c), script);
+        const auto script = scriptFrom(value);
+        if (!script)
+            PemmetLog(QStringLiteral("Error converting unknown condition AppleScript storage type: %1").arg(value.description()));
+        return script ? rebuild(ferloAttribute(c), operatorOf(c), platform::Value(std::static_pointer_cast<platform::Object>(script)))
+                      : nullptr;
+    });
+    rewriteActions([](const ActionPtr& action) {
+        if (dynamic_cast<const ComVantorel_FerloAppleScriptAction*>(action.get()))
+            convertAppleScriptParameter(*action);
+        return std::vector<ActionPtr>{action};
     });
     for (const ComVantorel_FerloRulePtr& rule : convertibleRules())
         rule->fixCustomMatchTokens();
@@ -649,9 +703,15 @@ void ComVantorel_FerloRuleConversion::widenScriptListSelections()
                 if (!comparison)
                     return;
                 if (const auto script = valueOf(*comparison).as<ComVantorel_FerloOSAScript>())
-                    widenOldListSelections(script->inputAttributes());
+                    widenOldListSelections<ComVantorel_FerloFormatToken>(script->inputAttributes());
             });
     }
+    rewriteActions([](const ActionPtr& action) {
+        if (dynamic_cast<const ComVantorel_FerloOSAScriptAction*>(action.get()))
+            if (const auto script = action->parameter().as<ComVantorel_FerloOSAScript>())
+                widenOldListSelections<ComVantorel_FerloFilenameFormatToken>(script->inputAttributes());
+        return std::vector<ActionPtr>{action};
+    });
 }
 
 void ComVantorel_FerloRuleConversion::convertRankingConditions()

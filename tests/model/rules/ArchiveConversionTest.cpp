@@ -7,6 +7,8 @@
 #include "model/actions/AddKeywordsAction.h"
 #include "model/actions/AddOpenMetaTagsAction.h"
 #include "model/actions/AddTagsAction.h"
+#include "model/actions/AppleScriptAction.h"
+#include "model/actions/JavaScriptAction.h"
 #include "model/actions/OpenAction.h"
 #include "model/actions/PhotosAction.h"
 #include "model/actions/Registration.h"
@@ -19,6 +21,7 @@
 #include "model/scripts/OSAScript.h"
 #include "model/tokens/CounterFormatToken.h"
 #include "model/tokens/FilenameFormatToken.h"
+#include "model/tokens/MatchToken.h"
 
 #include "pemmet/MediaContainerSpecifier.h"
 
@@ -358,6 +361,100 @@ TEST_F(ArchiveConversion, AVersion17FileGetsScriptObjectsTokensOfTodayAndMediaSp
     EXPECT_TRUE(Set::foundOpenMetaActions());
     EXPECT_EQ(actions[4]->options().value(QStringLiteral("bringFront")), Value(true));
     EXPECT_FALSE(actions[4]->options().contains(QStringLiteral("BringFront")));
+}
+
+TEST_F(ArchiveConversion, AVersion17FileGetsScriptObjectsForItsAppleScriptActions)
+{
+    using Script = ComVantorel_FerloAppleScriptAction;
+    const auto client = ComVantorel_FerloMatchToken::initCustomTokenWithName(QStringLiteral("client"),
+                                                                            ComVantorel_FerloMatchToken::customText);
+    const QString scriptFile = workFile(QStringLiteral("Tidy.scpt"), QByteArray("compiled elsewhere"));
+    const QByteArray compiled("compiled script");
+    auto old = rule(QStringLiteral("Scripts"), {compare("displayName", Cmp::EqualTo, Value(QStringLiteral("a")))},
+                    {// Embedded, with the tokens its script sets.
+                     action<Script>(Value(compiled), {{QStringLiteral("exportTokens"), platform::Array{object(client)}}}),
+                     // A script file, by the path older versions stored.
+                     action<Script>(Value(scriptFile)),
+                     // Storage of no known kind.
+                     action<Script>(Value(7)),
+                     // Exported "tokens" no script may hold: left as they were.
+                     action<Script>(Value(compiled),
+                                    {{QStringLiteral("exportTokens"), platform::Array{Value(QStringLiteral("client"))}}})});
+    PemmetLogCapture log;
+    const auto set = read(workFile(QStringLiteral("v17.ferlorules"), OlderArchive::file(*setOf({old}), 17)));
+    ASSERT_TRUE(set);
+    const auto converted = set->ruleList().at(0);
+    const auto actions = converted->actionList();
+    ASSERT_EQ(actions.size(), 4u);
+
+    const auto embedded = actions[0]->parameter().as<ComVantorel_FerloOSAScript>();
+    ASSERT_TRUE(embedded);
+    EXPECT_EQ(embedded->scriptData(), compiled);
+    ASSERT_EQ(embedded->outputAttributes().count(), 1);
+    EXPECT_EQ(embedded->outputAttributes().at(0).as<ComVantorel_FerloMatchToken>()->name(), client->name());
+    // The rule knows the token the script sets, as one of its own custom tokens.
+    EXPECT_TRUE(converted->customMatchTokens().contains(embedded->outputAttributes().at(0).toObject()));
+
+    const auto referenced = actions[1]->parameter().as<ComVantorel_FerloOSAScript>();
+    ASSERT_TRUE(referenced);
+    EXPECT_FALSE(referenced->isSelfContained());
+    EXPECT_EQ(referenced->path(), scriptFile);
+    EXPECT_TRUE(referenced->outputAttributes().isEmpty());
+
+    EXPECT_EQ(actions[2]->parameter(), Value(7));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Error converting unknown action AppleScript storage type: 7")))
+        << log.text().toStdString();
+    EXPECT_EQ(actions[3]->parameter(), Value(compiled));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Error converting AppleScript action")));
+
+    // What was converted is written as current and opens again as it was.
+    platform::Error error;
+    const auto reread = read(workFile(QStringLiteral("v22.ferlorules"), ComVantorel_FerloRulesFile::fileData(*set, &error)));
+    ASSERT_TRUE(reread) << error.toString().toStdString();
+    ASSERT_EQ(reread->ruleList().size(), 1u);
+    EXPECT_FALSE(reread->ruleList().at(0)->isKeptAsStored());
+    EXPECT_TRUE(reread->ruleList().at(0)->isEqual(*converted));
+}
+
+TEST_F(ArchiveConversion, AVersion19FileWidensTheOldWholeListSelectionOfScriptInputs)
+{
+    const auto inputToken = [](const char* name) {
+        auto token = ComVantorel_FerloFilenameFormatToken::initWithName(QString::fromLatin1(name));
+        token->setListSelection(-2);
+        return token;
+    };
+    const auto scriptWithInputs = [](const platform::Array& inputs) {
+        auto script = ComVantorel_FerloOSAScript::scriptWithData(QByteArray("compiled script"));
+        script->setInputAttributes(inputs);
+        return script;
+    };
+    const auto conditionTags = inputToken("tags");
+    const auto javaScriptTags = inputToken("tags");
+    const auto appleScriptTags = inputToken("tags");
+    auto secondToLast = inputToken("tags");
+    secondToLast->setListSelection(-1);
+    auto old = rule(QStringLiteral("Scripts"),
+                    {custom("displayName", "passesAppleScript:",
+                            object(scriptWithInputs({object(conditionTags), Value(QStringLiteral("name"))})))},
+                    {action<ComVantorel_FerloJavaScriptAction>(
+                         object(scriptWithInputs({Value(QStringLiteral("name")), object(javaScriptTags)}))),
+                     action<ComVantorel_FerloAppleScriptAction>(
+                         object(scriptWithInputs({object(appleScriptTags), object(secondToLast)})))});
+    const auto set = read(workFile(QStringLiteral("v19.ferlorules"), OlderArchive::file(*setOf({old}), 19)));
+    ASSERT_TRUE(set);
+    const auto converted = set->ruleList().at(0);
+
+    const auto selectionOf = [](const Value& script, qsizetype index) {
+        return script.as<ComVantorel_FerloOSAScript>()->inputAttributes().at(index).as<ComVantorel_FerloFormatToken>()->listSelection();
+    };
+    const Value conditionScript = comparisonIn(converted->criteriaList().at(0))->rightExpression()->constantValue();
+    EXPECT_EQ(selectionOf(conditionScript, 0), ComVantorel_FerloFormatToken::wholeList);
+    const auto actions = converted->actionList();
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(selectionOf(actions[0]->parameter(), 1), ComVantorel_FerloFormatToken::wholeList);
+    EXPECT_EQ(selectionOf(actions[1]->parameter(), 0), ComVantorel_FerloFormatToken::wholeList);
+    // Another selection keeps its meaning.
+    EXPECT_EQ(selectionOf(actions[1]->parameter(), 1), -1);
 }
 
 TEST_F(ArchiveConversion, AVersion22FileIsNeitherConvertedNorMarkedDirty)
