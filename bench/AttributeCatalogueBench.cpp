@@ -1,3 +1,7 @@
+// What listing every metadata attribute of a file costs, next to the system
+// calls that read everything the file system keeps of it, in the same run.
+
+#include "BaselineRatio.h"
 #include "pemmet/SpotlightInfo.h"
 #include "platform/files/FileAnnotations.h"
 #include "platform/metadata/MetadataReader.h"
@@ -12,8 +16,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
+
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -77,6 +85,32 @@ static void BM_PlainStatWalk(benchmark::State& state)
 }
 BENCHMARK(BM_PlainStatWalk)->Unit(benchmark::kMillisecond);
 
+// What the file system keeps of each file: its stat, and every extended
+// attribute listed and read.
+static void BM_PlainStatXattrWalk(benchmark::State& state)
+{
+    const Folder& files = folder();
+    if (!files.ok) {
+        state.SkipWithError("could not make the sample folder");
+        return;
+    }
+    std::array<char, 4096> names {};
+    std::array<char, 4096> value {};
+    for (auto _ : state) {
+        for (const QString& path : files.paths) {
+            const QByteArray name = QFile::encodeName(path);
+            struct statx info {};
+            ::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info);
+            benchmark::DoNotOptimize(info.stx_size);
+            const ssize_t listed = ::llistxattr(name.constData(), names.data(), names.size());
+            for (ssize_t at = 0; at < listed; at += ssize_t(std::strlen(names.data() + at)) + 1)
+                benchmark::DoNotOptimize(::lgetxattr(name.constData(), names.data() + at, value.data(), value.size()));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * fileCount);
+}
+BENCHMARK(BM_PlainStatXattrWalk)->Unit(benchmark::kMillisecond);
+
 // What a rule listing a file's metadata costs: every attribute the file has
 // (file system, tags, comment, download source, type and kind) through the
 // catalogue, one fresh reader per file.
@@ -123,3 +157,6 @@ static void BM_CatalogueSingleValues(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * fileCount);
 }
 BENCHMARK(BM_CatalogueSingleValues)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] static const bool ratios =
+    ferloCompareWithBaseline("BM_CatalogueAttributes", "BM_PlainStatXattrWalk", 10.0);

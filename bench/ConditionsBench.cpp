@@ -3,9 +3,12 @@
 // tags, size, label, a regular expression) over a folder of 10,000 real
 // files, one file data object per file as a pass makes them, each condition
 // evaluated with its fire time predicted. Once leaf by leaf, once as the
-// rule's AND, which stops early where it can.
+// rule's AND, which stops early where it can. The baseline is what the
+// conditions need of the system: the folder listed, each file's stat and tags.
 
+#include "BaselineRatio.h"
 #include "model/files/FileData.h"
+#include "model/files/FolderFacts.h"
 #include "model/rules/Operator.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/Registration.h"
@@ -23,8 +26,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -36,10 +43,16 @@ using Op = ComVantorel_FerloOperator;
 
 constexpr int fileCount = 10000;
 
+std::unique_ptr<QTemporaryDir>& sampleDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+
 // The folder, made once: small files of three kinds, every tenth one tagged.
 const QStringList& sampleFiles()
 {
-    static std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QTemporaryDir>& dir = sampleDir();
     static QStringList paths;
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>();
@@ -94,9 +107,10 @@ std::vector<PredicatePtr> tenConditions()
     };
 }
 
-std::shared_ptr<ComVantorel_FerloFileData> passFileData(const QString& path, const platform::Dictionary& context)
+std::shared_ptr<ComVantorel_FerloFileData> passFileData(const QString& path, const platform::Dictionary& context,
+                                                       const ComVantorel_FerloFileData::FolderFactsPtr& facts)
 {
-    auto data = ComVantorel_FerloFileData::fileDataWithPath(path);
+    auto data = ComVantorel_FerloFileData::fileDataWithPath(path, facts);
     data->setFerloAttributes(platform::Dictionary());
     data->setExecutionContext(context);
     return data;
@@ -114,8 +128,9 @@ void BM_ConditionsLeafByLeaf(benchmark::State& state)
     for (auto _ : state) {
         const platform::Dictionary context{{ComVantorel_FerloFileData::ContextKeys::processTime,
                                             platform::Clock::currentDate()}};
+        const auto facts = std::make_shared<ComVantorel_FerloFolderFacts>();
         for (const QString& path : files) {
-            const auto data = passFileData(path, context);
+            const auto data = passFileData(path, context, facts);
             for (const PredicatePtr& condition : conditions) {
                 double fireTime = 0;
                 bool poll = false;
@@ -140,10 +155,11 @@ void BM_RuleOfTenConditions(benchmark::State& state)
     for (auto _ : state) {
         const platform::Dictionary context{{ComVantorel_FerloFileData::ContextKeys::processTime,
                                             platform::Clock::currentDate()}};
+        const auto facts = std::make_shared<ComVantorel_FerloFolderFacts>();
         for (const QString& path : files) {
             double fireTime = 0;
             bool poll = false;
-            benchmark::DoNotOptimize(ferloEvaluateWithObject(rule, passFileData(path, context), &fireTime, &poll));
+            benchmark::DoNotOptimize(ferloEvaluateWithObject(rule, passFileData(path, context, facts), &fireTime, &poll));
             conditions += 10;
         }
     }
@@ -152,5 +168,28 @@ void BM_RuleOfTenConditions(benchmark::State& state)
     state.SetItemsProcessed(conditions);
 }
 BENCHMARK(BM_RuleOfTenConditions)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The floor: the folder listed, and each file's stat and tags read.
+void BM_PlainStatXattrWalk(benchmark::State& state)
+{
+    sampleFiles();
+    const QByteArray folder = QFile::encodeName(sampleDir()->path());
+    std::array<char, 256> tags {};
+    for (auto _ : state) {
+        DIR* dir = ::opendir(folder.constData());
+        while (const dirent* entry = ::readdir(dir)) {
+            struct statx info {};
+            ::statx(::dirfd(dir), entry->d_name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info);
+            benchmark::DoNotOptimize(info.stx_size);
+            const QByteArray path = folder + '/' + entry->d_name;
+            benchmark::DoNotOptimize(::lgetxattr(path.constData(), "user.xdg.tags", tags.data(), tags.size()));
+        }
+        ::closedir(dir);
+    }
+}
+BENCHMARK(BM_PlainStatXattrWalk)->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool ratios = ferloCompareWithBaseline("BM_ConditionsLeafByLeaf", "BM_PlainStatXattrWalk", 3.0)
+    && ferloCompareWithBaseline("BM_RuleOfTenConditions", "BM_PlainStatXattrWalk", 3.0);
 
 } // namespace

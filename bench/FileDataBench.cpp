@@ -1,8 +1,12 @@
 // How fast conditions read attributes: a walk over a folder of 10,000 files
 // making one file data object per file and reading name, size, dates, tags
-// and kind by key, next to a plain stat walk of the same folder.
+// and kind by key, each figure next to the plain system calls it needs
+// (a stat walk, a stat and extended-attribute walk, a walk reading each
+// file's head) of the same folder in the same run.
 
+#include "BaselineRatio.h"
 #include "model/files/FileData.h"
+#include "model/files/FolderFacts.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,7 +19,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -59,22 +65,57 @@ QStringList entries(const QString& folder)
     return names;
 }
 
-void BM_PlainStatWalk(benchmark::State& state)
+// Lists the folder and does `perFile` with each entry's native path.
+template <typename PerFile>
+void plainWalk(benchmark::State& state, PerFile perFile)
 {
     const QString folder = sampleFolder();
     qint64 files = 0;
     for (auto _ : state) {
         for (const QString& path : entries(folder)) {
-            struct statx info {};
-            ::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
-                    &info);
-            benchmark::DoNotOptimize(info.stx_size);
+            perFile(QFile::encodeName(path));
             ++files;
         }
     }
     state.counters["files/s"] = benchmark::Counter(double(files), benchmark::Counter::kIsRate);
 }
+
+void BM_PlainStatWalk(benchmark::State& state)
+{
+    plainWalk(state, [](const QByteArray& path) {
+        struct statx info {};
+        ::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info);
+        benchmark::DoNotOptimize(info.stx_size);
+    });
+}
 BENCHMARK(BM_PlainStatWalk)->Unit(benchmark::kMillisecond);
+
+// What names, sizes, dates and tags need: a stat and the tags attribute.
+void BM_PlainStatXattrWalk(benchmark::State& state)
+{
+    std::array<char, 256> tags {};
+    plainWalk(state, [&tags](const QByteArray& path) {
+        struct statx info {};
+        ::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info);
+        benchmark::DoNotOptimize(info.stx_size);
+        benchmark::DoNotOptimize(::lgetxattr(path.constData(), "user.xdg.tags", tags.data(), tags.size()));
+    });
+}
+BENCHMARK(BM_PlainStatXattrWalk)->Unit(benchmark::kMillisecond);
+
+// What telling a type by content needs: opening each file and reading its head.
+void BM_PlainOpenReadWalk(benchmark::State& state)
+{
+    std::array<char, 4096> head {};
+    plainWalk(state, [&head](const QByteArray& path) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        benchmark::DoNotOptimize(::read(fd, head.data(), head.size()));
+        ::close(fd);
+    });
+}
+BENCHMARK(BM_PlainOpenReadWalk)->Unit(benchmark::kMillisecond);
 
 // Reads `keys` of every file through the attribute table.
 void walkReading(benchmark::State& state, const QStringList& keys)
@@ -85,8 +126,10 @@ void walkReading(benchmark::State& state, const QStringList& keys)
     qint64 files = 0;
     qint64 attributes = 0;
     for (auto _ : state) {
+        // One pass: its objects share what holds for the whole folder.
+        const auto facts = std::make_shared<ComVantorel_FerloFolderFacts>();
         for (const QString& path : entries(folder)) {
-            auto file = ComVantorel_FerloFileData::fileDataWithPath(path);
+            auto file = ComVantorel_FerloFileData::fileDataWithPath(path, facts);
             file->setExecutionContext(context);
             file->setFerloAttributes(platform::Dictionary());
             for (const QString& key : keys) {
@@ -139,5 +182,9 @@ BENCHMARK_CAPTURE(BM_FileDataOneAttribute, modificationDate, "modificationDate")
 BENCHMARK_CAPTURE(BM_FileDataOneAttribute, dateAdded, "dateAdded")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FileDataOneAttribute, tags, "tags")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FileDataOneAttribute, kind, "kind")->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool ratios = ferloCompareWithBaseline("BM_FileDataCreation", "BM_PlainStatWalk", 1.5)
+    && ferloCompareWithBaseline("BM_FileDataAttributeWalkWithoutKind", "BM_PlainStatXattrWalk", 2.0)
+    && ferloCompareWithBaseline("BM_FileDataOneAttribute/kind", "BM_PlainOpenReadWalk", 2.0);
 
 } // namespace

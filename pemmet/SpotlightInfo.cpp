@@ -1,11 +1,13 @@
 #include "pemmet/SpotlightInfo.h"
 
+#include "platform/core/ShortStringHash.h"
 #include "platform/metadata/MetadataReader.h"
 
 #include <QCoreApplication>
 #include <QHash>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -106,18 +108,26 @@ QString translated(const char* text)
     return QCoreApplication::translate("ComVantorel_PemmetSpotlightInfo", text);
 }
 
-const QHash<QString, std::shared_ptr<const Info>>& catalogue()
+// Asked for every attribute of every file a listing reads.
+using Catalogue = std::unordered_map<QString, std::shared_ptr<const Info>, platform::ShortStringHash>;
+
+const Catalogue& catalogue()
 {
-    static const QHash<QString, std::shared_ptr<const Info>> infos = [] {
-        QHash<QString, std::shared_ptr<const Info>> byName;
+    static const Catalogue infos = [] {
+        Catalogue byName;
         for (const Row& row : rows) {
-            byName.insert(QLatin1String(row.name),
-                          std::make_shared<const Info>(QLatin1String(row.name), translated(row.displayName),
-                                                       translated(row.description), row.type, row.multivalued));
+            byName.emplace(QLatin1String(row.name),
+                           std::make_shared<const Info>(QLatin1String(row.name), translated(row.displayName),
+                                                        translated(row.description), row.type, row.multivalued));
         }
         return byName;
     }();
     return infos;
+}
+
+bool catalogued(const QString& name)
+{
+    return catalogue().count(name) != 0;
 }
 
 } // namespace
@@ -144,7 +154,9 @@ ComVantorel_PemmetSpotlightInfo::initBuiltInAttribute(const QString& name, const
 QStringList ComVantorel_PemmetSpotlightInfo::spotlightAttributes()
 {
     static const QStringList names = [] {
-        QStringList all = catalogue().keys();
+        QStringList all;
+        for (const auto& entry : catalogue())
+            all.append(entry.first);
         std::sort(all.begin(), all.end());
         return all;
     }();
@@ -154,7 +166,8 @@ QStringList ComVantorel_PemmetSpotlightInfo::spotlightAttributes()
 std::shared_ptr<const ComVantorel_PemmetSpotlightInfo>
 ComVantorel_PemmetSpotlightInfo::infoForSpotlightAttribute(const QString& name)
 {
-    return catalogue().value(name);
+    const auto found = catalogue().find(name);
+    return found == catalogue().end() ? nullptr : found->second;
 }
 
 QString ComVantorel_PemmetSpotlightInfo::displayNameForAttribute(const QString& name)
@@ -168,7 +181,7 @@ std::optional<QStringList> ComVantorel_PemmetSpotlightInfo::attributeNamesForFil
 {
     std::optional<QStringList> names = reader.attributeNames(error);
     if (names)
-        names->removeIf([](const QString& name) { return !catalogue().contains(name); });
+        names->removeIf([](const QString& name) { return !catalogued(name); });
     return names;
 }
 
@@ -183,7 +196,7 @@ platform::Value ComVantorel_PemmetSpotlightInfo::valueForAttribute(const QString
                                                                   platform::MetadataReader& reader,
                                                                   platform::Error* error)
 {
-    if (!catalogue().contains(name))
+    if (!catalogued(name))
         return {};
     return reader.value(name, error);
 }

@@ -5,12 +5,12 @@
 #include "model/files/Date.h"
 #include "model/files/FileContentTypeProxy.h"
 #include "model/files/FileSizeProxy.h"
+#include "model/files/FolderFacts.h"
 #include "model/files/IdentifiedRule.h"
 #include "model/files/NumberProxy.h"
 #include "model/files/String.h"
 #include "model/files/TextContentProxy.h"
 #include "pemmet/Logging.h"
-#include "pemmet/PathHelpers.h"
 #include "pemmet/ThreadSafeManager.h"
 #include "platform/core/FerloException.h"
 #include "platform/metadata/MetadataReader.h"
@@ -34,18 +34,6 @@ struct ComVantorel_FerloFileData::MetadataItem {
 };
 
 namespace {
-
-// The path with the symbolic links of its parent folders resolved; the last
-// component stays as it is, so a link is still the link.
-QString resolvingParentLinks(const QString& path)
-{
-    const QString clean = pemmetStandardizedPath(path);
-    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0)
-        return clean;
-    const QString parent = pemmetStringByResolvingSymlinksInPath(clean.left(slash));
-    return (parent == QLatin1String("/") ? QString() : parent) + clean.mid(slash);
-}
 
 QString resourceType(quint32 mode)
 {
@@ -85,22 +73,29 @@ QString ComVantorel_FerloFileData::_deletingLastPathComponent(const QString& pat
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-ComVantorel_FerloFileData::ComVantorel_FerloFileData(Passkey, const QUrl& url)
+ComVantorel_FerloFileData::ComVantorel_FerloFileData(Passkey, const QString& path, FolderFactsPtr facts)
+    : folderFacts_(std::move(facts))
 {
-    setURL(url);
-    originalPath_ = url.toLocalFile();
+    setPath(path);
+    originalPath_ = path;
 }
 
 ComVantorel_FerloFileData::~ComVantorel_FerloFileData() = default;
 
-std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataWithURL(const QUrl& url)
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataWithURL(const QUrl& url,
+                                                                                     FolderFactsPtr facts)
 {
-    return std::make_shared<ComVantorel_FerloFileData>(Passkey{}, url);
+    return std::make_shared<ComVantorel_FerloFileData>(Passkey{}, url.toLocalFile(), std::move(facts));
 }
 
-std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataWithPath(const QString& path)
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataWithPath(const QString& path,
+                                                                                      FolderFactsPtr facts)
 {
-    return fileDataWithURL(QUrl::fromLocalFile(path));
+    // A plain absolute path is what its URL gives back; only others (a
+    // network-style "//host/..." path, a relative one) go through the URL.
+    const bool plain = path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1String("//"));
+    return std::make_shared<ComVantorel_FerloFileData>(Passkey{}, plain ? path : QUrl::fromLocalFile(path).toLocalFile(),
+                                                       std::move(facts));
 }
 
 bool ComVantorel_FerloFileData::isEqual(const platform::Object& other) const
@@ -127,7 +122,7 @@ platform::ObjectPtr ComVantorel_FerloFileData::copy() const
 
 std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::copyFileData() const
 {
-    auto other = fileDataWithURL(URL());
+    auto other = fileDataWithURL(URL(), folderFacts_);
     {
         std::lock_guard lock(propertyMutex_);
         other->ferloAttributes_ = ferloAttributes_;
@@ -164,10 +159,15 @@ QUrl ComVantorel_FerloFileData::URL() const
 
 void ComVantorel_FerloFileData::setURL(const QUrl& url)
 {
-    const QString given = url.toLocalFile();
+    setPath(url.toLocalFile());
+}
+
+void ComVantorel_FerloFileData::setPath(const QString& given)
+{
     if (given.isEmpty())
         return;
-    const QString resolved = resolvingParentLinks(given);
+    const QString resolved = folderFacts_ ? folderFacts_->resolvingParentLinks(given)
+                                          : ComVantorel_FerloFolderFacts::resolvingParentLinksUncached(given);
     {
         std::lock_guard lock(propertyMutex_);
         path_ = resolved;
@@ -269,6 +269,8 @@ void ComVantorel_FerloFileData::dropCaches()
         cachedSize_ = 0;
         cachedFinderComment_.reset();
         cachedDateAdded_.reset();
+        annotationNamesListed_ = false;
+        annotationNames_.reset();
     }
     {
         std::lock_guard lock(propertyMutex_);
@@ -362,6 +364,8 @@ std::shared_ptr<ComVantorel_FerloFileData::MetadataItem> ComVantorel_FerloFileDa
             throw platform::FerloException(metadataException,
                                            QStringLiteral("Could not retrieve metadata for file: %1").arg(path()));
         mdItem_ = std::make_shared<MetadataItem>(path());
+        // The type is told from the mode just read, without another stat.
+        mdItem_->reader.setKnownFileMode(attributes->mode);
     }
     if (hasItem)
         *hasItem = true;
@@ -375,6 +379,15 @@ Value ComVantorel_FerloFileData::_metadataValue(const QString& attributeName, bo
         return Value();
     std::lock_guard lock(item->mutex);
     return item->reader.value(attributeName);
+}
+
+std::optional<platform::FileTypes::TypeFacts> ComVantorel_FerloFileData::_metadataTypeFacts()
+{
+    const std::shared_ptr<MetadataItem> item = _metadataItem(nullptr);
+    if (!item)
+        return std::nullopt;
+    std::lock_guard lock(item->mutex);
+    return item->reader.typeFacts();
 }
 
 std::optional<QStringList> ComVantorel_FerloFileData::_metadataAttributeNames()
@@ -545,9 +558,9 @@ int ComVantorel_FerloFileData::compareByDateAdded(ComVantorel_FerloFileData& oth
 Value ComVantorel_FerloFileData::valueForKey(const QString& key)
 {
     const AttributeTable& table = attributeTable();
-    const auto row = table.getters.constFind(key);
-    if (row != table.getters.constEnd())
-        return (*row)(*this);
+    const auto row = table.getters.find(key);
+    if (row != table.getters.end())
+        return row->second(*this);
     return valueForUndefinedKey(key);
 }
 
@@ -565,12 +578,14 @@ Value ComVantorel_FerloFileData::valueForUndefinedKey(const QString& key)
 
 bool ComVantorel_FerloFileData::hasAttributeKey(const QString& key)
 {
-    return attributeTable().getters.contains(key);
+    return attributeTable().getters.count(key) != 0;
 }
 
 QStringList ComVantorel_FerloFileData::attributeKeys()
 {
-    QStringList keys = attributeTable().getters.keys();
+    QStringList keys;
+    for (const auto& row : attributeTable().getters)
+        keys.append(row.first);
     keys.sort();
     return keys;
 }

@@ -7,7 +7,9 @@
 #include "platform/core/DateComponents.h"
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
+#include "platform/core/ShortStringHash.h"
 #include "platform/core/Value.h"
+#include "platform/metadata/FileTypes.h"
 #include "platform/predicates/KeyValueSource.h"
 
 #include <QHash>
@@ -25,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 class ComVantorel_FerloString;
 class ComVantorel_FerloDate;
@@ -35,6 +38,7 @@ class ComVantorel_FerloFileContentTypeProxy;
 class ComVantorel_FerloTextContentProxy;
 class ComVantorel_FerloCurrentDateProxy;
 class ComVantorel_FerloChildFileDataEnumerator;
+class ComVantorel_FerloFolderFacts;
 class ComVantorel_PemmetSpotlightInfo;
 namespace platform {
 class MetadataReader;
@@ -54,6 +58,10 @@ class MetadataReader;
 //
 // Objects are always held by shared_ptr (make them with fileDataWithURL or
 // fileDataWithPath): the value wrappers link back to their file data weakly.
+// A processing pass gives every object it makes the pass's folder facts
+// (ComVantorel_FerloFolderFacts), so that what holds for a whole folder or
+// file system is found out once per pass, not once per file; the objects it
+// makes for descendants, copies and enclosing folders share them.
 //
 // Attribute access. Conditions read attributes by key through valueForKey(),
 // which resolves the key through ONE attribute table (key -> getter, plus
@@ -77,10 +85,10 @@ class MetadataReader;
 // - the record, context, parent table, URL, original path, cached text and
 //   size thread are read and replaced under a lock (another thread never sees
 //   a half-written reference; the dictionaries themselves are not guarded);
-// - every cache (file-system attributes, metadata reader, size, comment, date
-//   added, sub-item count, size proxy) is read, filled and dropped under the
-//   cache lock; slow work (measuring, reading metadata) happens outside it or
-//   under the metadata lock of its own.
+// - every cache (file-system attributes, annotation names, metadata reader,
+//   size, comment, date added, sub-item count, size proxy) is read, filled
+//   and dropped under the cache lock; slow work (measuring, reading
+//   metadata) happens outside it or under the metadata lock of its own.
 //
 // The class is implemented in four files:
 //   FileData.cpp            the object, record, context, caches, wrappers, key table
@@ -182,10 +190,12 @@ public:
 
     // ------------------------------------------------------------ construction (FileData.cpp)
 
-    static std::shared_ptr<ComVantorel_FerloFileData> fileDataWithURL(const QUrl& url);
-    static std::shared_ptr<ComVantorel_FerloFileData> fileDataWithPath(const QString& path);
+    using FolderFactsPtr = std::shared_ptr<ComVantorel_FerloFolderFacts>;
+    static std::shared_ptr<ComVantorel_FerloFileData> fileDataWithURL(const QUrl& url, FolderFactsPtr facts = nullptr);
+    static std::shared_ptr<ComVantorel_FerloFileData> fileDataWithPath(const QString& path,
+                                                                       FolderFactsPtr facts = nullptr);
     // Use the two class operations above; the key keeps others out.
-    ComVantorel_FerloFileData(Passkey, const QUrl& url);
+    ComVantorel_FerloFileData(Passkey, const QString& path, FolderFactsPtr facts);
     ~ComVantorel_FerloFileData() override;
     ComVantorel_FerloFileData(const ComVantorel_FerloFileData&) = delete;
     ComVantorel_FerloFileData& operator=(const ComVantorel_FerloFileData&) = delete;
@@ -219,6 +229,8 @@ public:
     // item's record is an entry.
     std::optional<platform::Dictionary> parentContentsDB() const;
     void setParentContentsDB(std::optional<platform::Dictionary> table);
+    // The pass's folder facts given at creation; null when none.
+    const FolderFactsPtr& folderFacts() const { return folderFacts_; }
 
     bool sizesInvisibleFiles() const { return sizesInvisibleFiles_.load(); }
     void setSizesInvisibleFiles(bool on) { sizesInvisibleFiles_.store(on); }
@@ -237,9 +249,10 @@ public:
     // ------------------------------------------------------------ caches (FileData.cpp)
 
     // With `includingURL` the URL is made afresh as well. Either way the
-    // file-system attributes, cached size, cached comment, cached text, cached
-    // date added and the metadata reader are dropped; the sub-item count, the
-    // size proxy, the counters, record and context stay.
+    // file-system attributes, listed annotation names, cached size, cached
+    // comment, cached text, cached date added and the metadata reader are
+    // dropped; the sub-item count, the size proxy, the counters, record and
+    // context stay.
     void invalidateCacheIncludingURL(bool includingURL);
     // invalidateCacheIncludingURL(true); actions call it after changing the item.
     void invalidateCachedData();
@@ -261,6 +274,10 @@ public:
     // for file: %1"). The reader is used under a lock of its own, so any
     // thread may ask.
     platform::Value _metadataValue(const QString& attributeName, bool* hasItem = nullptr);
+    // The item's type as its metadata tells it (kMDItemKind and the content
+    // types), without making the values; nothing for a link, and raising as
+    // _metadataValue does.
+    std::optional<platform::FileTypes::TypeFacts> _metadataTypeFacts();
     // The names of the attributes the item has values for; nothing for a link.
     std::optional<QStringList> _metadataAttributeNames();
     void _invalidateMetadata();
@@ -486,7 +503,8 @@ private:
     using AttributeGetter = platform::Value (*)(ComVantorel_FerloFileData&);
     using PrefixGetter = platform::Value (*)(ComVantorel_FerloFileData&, const QString& rest);
     struct AttributeTable {
-        QHash<QString, AttributeGetter> getters;
+        // Conditions ask for a few short keys once per file each.
+        std::unordered_map<QString, AttributeGetter, platform::ShortStringHash> getters;
         QList<std::pair<QString, PrefixGetter>> prefixes;
     };
     static const AttributeTable& attributeTable();
@@ -494,6 +512,8 @@ private:
     // "c" of "/a/b/c" ("/" stays "/"), and "/a/b" ("/" for "/a", "" for "/").
     static QString _lastPathComponent(const QString& path);
     static QString _deletingLastPathComponent(const QString& path);
+    // setURL for a local path.
+    void setPath(const QString& given);
     std::shared_ptr<ComVantorel_FerloFileData> self();
     std::weak_ptr<ComVantorel_FerloFileData> weakSelf();
     platform::Value contextValue(const QString& key) const;
@@ -502,6 +522,15 @@ private:
     void dropCaches();
     std::optional<platform::Date> systemDateAdded();
     platform::Date computedDateAdded();
+    bool parentDatesTellArrivals(const QString& parent);
+    // Whether the item may carry the annotation attribute `name`: its
+    // attribute names are listed once per object (most items carry none),
+    // and one not listed is not read. When the listing fails, every read is
+    // tried and reports its own failure.
+    bool mayHaveAnnotation(const char* name);
+    void forgetAnnotationNames();
+
+    const FolderFactsPtr folderFacts_;
 
     // Guards the references of the properties (URL, record, context, ...).
     mutable std::mutex propertyMutex_;
@@ -525,6 +554,8 @@ private:
     std::optional<QString> cachedFinderComment_;
     qint64 cachedSubitemCount_ = -1;
     std::optional<platform::Date> cachedDateAdded_;
+    bool annotationNamesListed_ = false;
+    std::optional<QList<QByteArray>> annotationNames_;
 
     // The metadata item: a reader with the lock that lets one thread at a
     // time use it. A copy of the object shares it.

@@ -7,6 +7,7 @@
 #include "model/files/Array.h"
 #include "model/files/Common.h"
 #include "model/files/Date.h"
+#include "model/files/FolderFacts.h"
 #include "model/files/NumberProxy.h"
 #include "model/files/PeriodMarker.h"
 #include "model/files/String.h"
@@ -29,7 +30,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/vfs.h>
 
 using platform::Array;
 using platform::Date;
@@ -59,29 +59,6 @@ bool isRecordedDate(const Value& value)
         return false;
     const Date date = value.toDate();
     return date.toUnixTime() != 0.0 && date != Date::distantPast();
-}
-
-// Whether the folder lies on a file system whose folder modification date
-// tells when an entry arrived ("apfs", "hfs", "ufs"). The kernel's own
-// drivers are told by the file-system magic, so that the common case costs
-// one statfs instead of a read of the mount table; only a FUSE volume (where
-// APFS lives on this system) needs the mount table's type name.
-bool folderDatesTellArrivals(const QString& folder)
-{
-    constexpr unsigned long hfsMagic = 0x4244;
-    constexpr unsigned long hfsPlusMagic = 0x482b;
-    constexpr unsigned long ufsMagic = 0x00011954;
-    constexpr unsigned long fuseMagic = 0x65735546;
-    struct statfs info {};
-    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
-        return false;
-    const auto magic = static_cast<unsigned long>(info.f_type);
-    if (magic == hfsMagic || magic == hfsPlusMagic || magic == ufsMagic)
-        return true;
-    if (magic != fuseMagic)
-        return false;
-    const QString type = pemmetThreadSafeManager().pemmetFilesystemTypeAtPath(folder);
-    return type.contains(QLatin1String("apfs"));
 }
 
 } // namespace
@@ -362,11 +339,21 @@ std::optional<platform::Date> ComVantorel_FerloFileData::systemDateAdded()
     return std::nullopt;
 }
 
+bool ComVantorel_FerloFileData::parentDatesTellArrivals(const QString& parent)
+{
+    // The item lies on its folder's file system, unless it is a folder on
+    // which another one is mounted: only folders are asked about their own.
+    const std::optional<PosixAttributes> attributes = _posixAttributes();
+    if (!folderFacts_ || !attributes || attributes->fileType == ResourceTypes::directory)
+        return ComVantorel_FerloFolderFacts::folderDatesTellArrivalsUncached(parent);
+    return folderFacts_->folderDatesTellArrivals(parent, attributes->device);
+}
+
 platform::Date ComVantorel_FerloFileData::computedDateAdded()
 {
     const QString parent = directoryPath();
-    if (folderDatesTellArrivals(parent)) {
-        auto folder = fileDataWithPath(parent);
+    if (parentDatesTellArrivals(parent)) {
+        auto folder = fileDataWithPath(parent, folderFacts_);
         if (const std::optional<PosixAttributes> attributes = folder->_posixAttributes())
             return attributes->modificationDate;
         PemmetLog(QStringLiteral("DEBUG: Could not retrieve date modified for parent dir %1 while calculating date "
@@ -495,8 +482,33 @@ bool ComVantorel_FerloFileData::isFinderLocked()
 
 // ---------------------------------------------------------------- annotations
 
+bool ComVantorel_FerloFileData::mayHaveAnnotation(const char* name)
+{
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (annotationNamesListed_)
+            return !annotationNames_ || annotationNames_->contains(QByteArray(name));
+    }
+    std::optional<QList<QByteArray>> names
+        = platform::ExtendedAttributes::names(path(), nullptr, platform::ExtendedAttributes::Symlinks::DoNotFollow);
+    const bool listed = !names || names->contains(QByteArray(name));
+    std::lock_guard lock(cacheMutex_);
+    annotationNamesListed_ = true;
+    annotationNames_ = std::move(names);
+    return listed;
+}
+
+void ComVantorel_FerloFileData::forgetAnnotationNames()
+{
+    std::lock_guard lock(cacheMutex_);
+    annotationNamesListed_ = false;
+    annotationNames_.reset();
+}
+
 ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::tags()
 {
+    if (!mayHaveAnnotation(platform::FileAnnotations::tagsAttribute))
+        return _wrapArray(QStringList(), QStringLiteral("tags"));
     platform::Error error;
     const std::optional<QStringList> tags = platform::FileAnnotations::tags(path(), &error);
     if (!tags) {
@@ -513,6 +525,7 @@ void ComVantorel_FerloFileData::setTags(const QStringList& tags)
         PemmetLog(QStringLiteral("Could not set tags for URL %1: %2").arg(URL().toString(), error.description));
         raise(QStringLiteral("Could not set tags for %1").arg(path()));
     }
+    forgetAnnotationNames();
     _invalidateMetadata();
 }
 
@@ -539,7 +552,9 @@ ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::finderComment()
             return _wrapString(*cachedFinderComment_, QStringLiteral("finderComment"));
     }
     platform::Error error;
-    std::optional<QString> comment = platform::FileAnnotations::comment(path(), &error);
+    std::optional<QString> comment = mayHaveAnnotation(platform::FileAnnotations::commentAttribute)
+        ? platform::FileAnnotations::comment(path(), &error)
+        : std::optional<QString>(QString(QLatin1String("")));
     if (!comment) {
         PemmetLog(QStringLiteral("DEBUG: Error fetching xattr comment for path %1: %2").arg(path(), error.description));
         Value indexed;
@@ -568,6 +583,8 @@ const std::array<int, 8>& ComVantorel_FerloFileData::labelColourTable()
 
 unsigned ComVantorel_FerloFileData::labelColor()
 {
+    if (!mayHaveAnnotation(platform::FileAnnotations::labelAttribute))
+        return 0; // no label stored: no colour
     platform::Error error;
     const std::optional<int> number = platform::FileAnnotations::label(path(), &error);
     if (!number) {
@@ -596,6 +613,7 @@ bool ComVantorel_FerloFileData::setLabelColor(unsigned colourIndex, platform::Er
         failure = platform::Error{QStringLiteral("Ferlo"), EINVAL,
                                   QStringLiteral("There is no colour label %1").arg(colourIndex)};
     } else if (platform::FileAnnotations::setLabel(path(), table[colourIndex], &failure)) {
+        forgetAnnotationNames();
         _invalidateMetadata();
         return true;
     }

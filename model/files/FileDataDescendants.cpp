@@ -107,7 +107,7 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataFo
     if (changed)
         context.setValue(ContextKeys::isDirty, true);
 
-    std::shared_ptr<ComVantorel_FerloFileData> descendant = fileDataWithURL(url);
+    std::shared_ptr<ComVantorel_FerloFileData> descendant = fileDataWithURL(url, folderFacts_);
     descendant->setFerloAttributes(record);
     descendant->setExecutionContext(context);
     descendant->setParentContentsDB(parentTable);
@@ -138,7 +138,7 @@ void ComVantorel_FerloFileData::getRank(quint64* rank, quint64* count, const QSt
 std::shared_ptr<ComVantorel_FerloFileData>
 ComVantorel_FerloFileData::enclosingFolderSharingContext(const platform::Dictionary& context) const
 {
-    std::shared_ptr<ComVantorel_FerloFileData> folder = fileDataWithPath(directoryPath());
+    std::shared_ptr<ComVantorel_FerloFileData> folder = fileDataWithPath(directoryPath(), folderFacts_);
     if (std::optional<platform::Dictionary> parentTable = parentContentsDB())
         folder->setFerloAttributes(platform::Dictionary{{RecordKeys::contents, *parentTable}});
     folder->setExecutionContext(context);

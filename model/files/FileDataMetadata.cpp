@@ -174,8 +174,8 @@ ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::kind()
     const QString key = QStringLiteral("kind");
     std::optional<FerloException> kept;
     try {
-        if (const Value kind = _metadataValue(QStringLiteral("kMDItemKind")); kind.isString())
-            return _wrapString(kind.toString(), key);
+        if (const std::optional<platform::FileTypes::TypeFacts> type = _metadataTypeFacts(); type && !type->kind.isEmpty())
+            return _wrapString(type->kind, key);
     } catch (const FerloException& exception) {
         kept = exception;
         PemmetLog(QStringLiteral("DEBUG: Caught exception trying to get metadata to extract kind for file %1: %2")
@@ -197,9 +197,9 @@ ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::contentTypes()
     const QString key = QStringLiteral("contentTypes");
     std::optional<FerloException> kept;
     try {
-        if (const Value tree = _metadataValue(QStringLiteral("kMDItemContentTypeTree"));
-            tree.isArray() && !tree.toArray().isEmpty())
-            return _wrapArray(tree.toArray(), key);
+        if (const std::optional<platform::FileTypes::TypeFacts> type = _metadataTypeFacts();
+            type && !type->typeTree.isEmpty())
+            return _wrapArray(type->typeTree, key);
     } catch (const FerloException& exception) {
         kept = exception;
         PemmetLog(

@@ -109,7 +109,30 @@ std::optional<quint64> ComVantorel_FerloFileSizeProxy::_calculateSizeWithLimit(q
     }
     if (file->isDirectory())
         addTriggerPath(*file);
+    else if (const std::optional<quint64> size = statSize(*file, limit))
+        return size;
     return measure(*file, limit, error);
+}
+
+std::optional<quint64> ComVantorel_FerloFileSizeProxy::statSize(ComVantorel_FerloFileData& fileData,
+                                                                quint64 limit) const
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (cachedSize_)
+            return cachedSize_;
+        if (measurer_)
+            return std::nullopt;
+    }
+    // What measuring would add up for anything but a folder: the lstat size.
+    const std::optional<ComVantorel_FerloFileData::PosixAttributes> attributes = fileData._posixAttributes();
+    if (!attributes || attributes->fileType == ComVantorel_FerloFileData::ResourceTypes::directory)
+        return std::nullopt;
+    if (attributes->size <= limit) {
+        std::lock_guard lock(mutex_);
+        cachedSize_ = attributes->size;
+    }
+    return attributes->size;
 }
 
 void ComVantorel_FerloFileSizeProxy::addTriggerPath(const ComVantorel_FerloFileData& fileData) const

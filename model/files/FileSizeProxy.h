@@ -105,6 +105,10 @@ public:
     platform::ObjectPtr copy() const override;
 
 private:
+    // The size of an item that is no folder, from the stat its file data
+    // read already; none for a folder, an item that cannot be examined, or
+    // when a measurer of its own is set.
+    std::optional<quint64> statSize(ComVantorel_FerloFileData& fileData, quint64 limit) const;
     std::optional<quint64> measure(const ComVantorel_FerloFileData& fileData, quint64 limit,
                                    platform::Error* error) const;
     quint64 sizeOrRaise(quint64 limit) const;

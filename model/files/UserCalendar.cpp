@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -35,11 +36,14 @@ Date fromMillis(UDate millis)
 }
 
 // The calendar of the default locale and zone, kept per thread and made anew
-// when either default changed since the last call.
-icu::Calendar* userCalendar()
+// when either default changed since the last call; *generation counts the
+// calendars this thread made, so that what was worked out with an earlier
+// one is known to be stale.
+icu::Calendar* userCalendar(quint64* generation = nullptr)
 {
     thread_local std::unique_ptr<icu::Calendar> calendar;
     thread_local std::string madeFor;
+    thread_local quint64 made = 0;
 
     const icu::Locale& locale = icu::Locale::getDefault();
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
@@ -58,7 +62,10 @@ icu::Calendar* userCalendar()
             return nullptr;
         }
         madeFor = key;
+        ++made;
     }
+    if (generation)
+        *generation = made;
     calendar->setLenient(true);
     // Where the clocks skip a wall-clock time, take the moment they jump to;
     // where they repeat one, its first occurrence.
@@ -129,28 +136,67 @@ bool fitsInt32(qint64 value)
     return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
 }
 
+std::optional<ComVantorel_FerloUserCalendar::Range> computedRange(icu::Calendar& calendar, Unit unit, UDate millis)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(millis, status);
+    if (U_FAILURE(status) || !moveToStart(calendar, unit))
+        return std::nullopt;
+    const UDate start = calendar.getTime(status);
+    // The next period's start: one unit on, brought back to its first moment
+    // (the clocks may have skipped the wall-clock time one unit on).
+    addOneUnit(calendar, unit, status);
+    if (U_FAILURE(status) || !moveToStart(calendar, unit))
+        return std::nullopt;
+    const UDate end = calendar.getTime(status);
+    if (U_FAILURE(status) || !(end > start) || std::fabs(end) > maxMillis)
+        return std::nullopt;
+    return ComVantorel_FerloUserCalendar::Range{fromMillis(start), (end - start) / millisPerSecond};
+}
+
+// The last period worked out for a unit on this thread. Periods of one
+// calendar do not overlap, so any date inside it lies in that very period:
+// the dates of one pass (its "now", the files' dates of one day or year)
+// are placed by the calendar once.
+struct KnownRange {
+    quint64 generation = 0;
+    std::optional<ComVantorel_FerloUserCalendar::Range> range;
+
+    bool holds(quint64 calendarGeneration, Date date) const
+    {
+        return range && generation == calendarGeneration && !(date < range->start) && date < range->end();
+    }
+};
+
+std::size_t unitSlot(Unit unit)
+{
+    switch (unit) {
+    case Unit::day: return 0;
+    case Unit::weekOfYear: return 1;
+    case Unit::month: return 2;
+    case Unit::quarter: return 3;
+    case Unit::year: return 4;
+    }
+    return 0;
+}
+
 } // namespace
 
 std::optional<ComVantorel_FerloUserCalendar::Range> ComVantorel_FerloUserCalendar::rangeOfUnit(Unit unit, Date date)
 {
+    thread_local std::array<KnownRange, 5> known;
     UDate millis = 0;
-    icu::Calendar* calendar = toMillis(date, &millis) ? userCalendar() : nullptr;
+    quint64 generation = 0;
+    icu::Calendar* calendar = toMillis(date, &millis) ? userCalendar(&generation) : nullptr;
     if (!calendar)
         return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(millis, status);
-    if (U_FAILURE(status) || !moveToStart(*calendar, unit))
-        return std::nullopt;
-    const UDate start = calendar->getTime(status);
-    // The next period's start: one unit on, brought back to its first moment
-    // (the clocks may have skipped the wall-clock time one unit on).
-    addOneUnit(*calendar, unit, status);
-    if (U_FAILURE(status) || !moveToStart(*calendar, unit))
-        return std::nullopt;
-    const UDate end = calendar->getTime(status);
-    if (U_FAILURE(status) || !(end > start) || std::fabs(end) > maxMillis)
-        return std::nullopt;
-    return Range{fromMillis(start), (end - start) / millisPerSecond};
+    KnownRange& slot = known[unitSlot(unit)];
+    if (slot.holds(generation, date))
+        return slot.range;
+    const std::optional<Range> range = computedRange(*calendar, unit, millis);
+    if (range)
+        slot = KnownRange{generation, range};
+    return range;
 }
 
 std::optional<Date> ComVantorel_FerloUserCalendar::dateByAddingComponents(const platform::DateComponents& components,

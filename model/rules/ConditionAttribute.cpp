@@ -4,16 +4,18 @@
 #include "model/files/FileData.h"
 #include "model/rules/PredicateProxyToken.h"
 #include "pemmet/SpotlightInfo.h"
+#include "platform/core/ShortStringHash.h"
 
-#include <QSet>
+#include <unordered_set>
 
 namespace {
 
 using Info = ComVantorel_PemmetSpotlightInfo;
 
-const QSet<QString>& dateKeys()
+// Asked for every condition on every file.
+const std::unordered_set<QString, platform::ShortStringHash>& dateKeys()
 {
-    static const QSet<QString> keys = {
+    static const std::unordered_set<QString, platform::ShortStringHash> keys = {
         QStringLiteral("dateAdded"),    QStringLiteral("dateCreated"),      QStringLiteral("dateModified"),
         QStringLiteral("dateMatched"),  QStringLiteral("dateAccessed"),     QStringLiteral("currentDateProxy"),
         QStringLiteral("dateTaken"),
@@ -23,7 +25,7 @@ const QSet<QString>& dateKeys()
 
 bool isDateKey(const QString& key)
 {
-    if (dateKeys().contains(key))
+    if (dateKeys().count(key) != 0)
         return true;
     const QString& spotlight = ComVantorel_FerloFileData::spotlightPrefix;
     if (key.startsWith(spotlight)) {

@@ -18,7 +18,10 @@ struct Target {
     int fd = -1;
     QByteArray path;
     bool follow = true;
-    QString display;
+    QString givenDisplay; // a descriptor's name in messages
+
+    // The item as messages name it; made only for a message.
+    QString display() const { return fd >= 0 ? givenDisplay : NativePath::decode(path); }
 
     ssize_t get(const char* name, void* buffer, size_t size) const
     {
@@ -50,7 +53,7 @@ struct Target {
 
 Target pathTarget(const QByteArray& path, ExtendedAttributes::Symlinks symlinks)
 {
-    return Target{-1, path, symlinks == ExtendedAttributes::Symlinks::Follow, NativePath::decode(path)};
+    return Target{-1, path, symlinks == ExtendedAttributes::Symlinks::Follow, QString()};
 }
 
 Target fdTarget(int fd, const QString& display) { return Target{fd, {}, true, display}; }
@@ -61,30 +64,44 @@ Error attributeError(int err, const QString& verb, const QByteArray& name, const
     switch (err) {
     case ENODATA:
         return Error{posixDomain, err,
-                     QStringLiteral("The extended attribute %1 does not exist on %2").arg(attribute, target.display)};
+                     QStringLiteral("The extended attribute %1 does not exist on %2").arg(attribute, target.display())};
     case ENOTSUP:
         return Error{posixDomain, err,
                      QStringLiteral("The file system of %1 does not support extended attributes")
-                         .arg(target.display)};
+                         .arg(target.display())};
     case EPERM:
         if (name.startsWith("user."))
             return Error{posixDomain, err,
                          QStringLiteral("%1 cannot carry the extended attribute %2 (user attributes are only "
                                         "allowed on regular files and folders)")
-                             .arg(target.display, attribute)};
+                             .arg(target.display(), attribute)};
         break;
     default:
         break;
     }
     return posixError(err, QStringLiteral("Could not %1 the extended attribute %2 of %3")
-                               .arg(verb, attribute, target.display));
+                               .arg(verb, attribute, target.display()));
 }
 
-// Reads with a size probe first; a value that grows between the probe and the
-// read (ERANGE) is probed again a few times.
+// What a missing attribute reads as.
+enum class Missing { IsError, IsEmpty };
+
+// Reads a value of up to a kilobyte (tags, comments, addresses) in one call;
+// a longer one with a size probe first, probed again a few times when it
+// grows between the probe and the read (ERANGE).
 std::optional<QByteArray> readBounded(const Target& target, const QByteArray& name, qsizetype maxSize,
-                                      Error* error)
+                                      Error* error, Missing missing = Missing::IsError)
 {
+    char small[1024];
+    const ssize_t got = target.get(name.constData(), small, sizeof small);
+    if (got >= 0 && got <= maxSize)
+        return QByteArray(small, qsizetype(got));
+    if (got < 0 && missing == Missing::IsEmpty && (errno == ENODATA || errno == ENOTSUP))
+        return QByteArray();
+    if (got < 0 && errno != ERANGE) {
+        fail(error, attributeError(errno, QStringLiteral("read"), name, target));
+        return std::nullopt;
+    }
     for (int attempt = 0; attempt < 4; ++attempt) {
         const ssize_t size = target.get(name.constData(), nullptr, 0);
         if (size < 0) {
@@ -94,7 +111,7 @@ std::optional<QByteArray> readBounded(const Target& target, const QByteArray& na
         if (size > maxSize) {
             fail(error, Error{posixDomain, E2BIG,
                               QStringLiteral("The extended attribute %1 of %2 is larger than %3 bytes")
-                                  .arg(QString::fromUtf8(name), target.display)
+                                  .arg(QString::fromUtf8(name), target.display())
                                   .arg(maxSize)});
             return std::nullopt;
         }
@@ -113,30 +130,40 @@ std::optional<QByteArray> readBounded(const Target& target, const QByteArray& na
     return std::nullopt;
 }
 
+QList<QByteArray> splitNames(const char* listed, qsizetype size)
+{
+    QList<QByteArray> names;
+    for (qsizetype at = 0; at < size;) {
+        const qsizetype length = qsizetype(qstrnlen(listed + at, size_t(size - at)));
+        if (length > 0)
+            names.append(QByteArray(listed + at, length));
+        at += length + 1;
+    }
+    return names;
+}
+
+// Lists up to a kilobyte of names (most items have a few, or none) in one
+// call; a longer list with a size probe first, probed again a few times when
+// it grows between the probe and the read (ERANGE).
 std::optional<QList<QByteArray>> listNames(const Target& target, Error* error)
 {
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    char small[1024];
+    const ssize_t got = target.list(small, sizeof small);
+    if (got >= 0)
+        return splitNames(small, qsizetype(got));
+    for (int attempt = 0; errno == ERANGE && attempt < 4; ++attempt) {
         const ssize_t size = target.list(nullptr, 0);
         if (size < 0)
             break;
         QByteArray buffer(qsizetype(size), Qt::Uninitialized);
         const ssize_t read = target.list(buffer.data(), size_t(buffer.size()));
-        if (read < 0) {
-            if (errno == ERANGE)
-                continue;
-            break;
-        }
-        buffer.truncate(read);
-        QList<QByteArray> names;
-        for (const QByteArray& part : buffer.split('\0'))
-            if (!part.isEmpty())
-                names.append(part);
-        return names;
+        if (read >= 0)
+            return splitNames(buffer.constData(), qsizetype(read));
     }
     const int err = errno;
     fail(error, err == ENOTSUP ? attributeError(err, {}, {}, target)
                                : posixError(err, QStringLiteral("Could not list the extended attributes of %1")
-                                                     .arg(target.display)));
+                                                     .arg(target.display())));
     return std::nullopt;
 }
 
@@ -160,6 +187,12 @@ std::optional<QByteArray> ExtendedAttributes::value(const QString& path, const Q
                                                     Symlinks symlinks, qsizetype maxSize)
 {
     return nativeValue(NativePath::encode(path), name, error, symlinks, maxSize);
+}
+
+std::optional<QByteArray> ExtendedAttributes::valueOrEmpty(const QString& path, const QByteArray& name, Error* error,
+                                                           Symlinks symlinks, qsizetype maxSize)
+{
+    return readBounded(pathTarget(NativePath::encode(path), symlinks), name, maxSize, error, Missing::IsEmpty);
 }
 
 bool ExtendedAttributes::setValue(const QString& path, const QByteArray& name, const QByteArray& value,

@@ -34,6 +34,12 @@ public:
     static std::optional<QByteArray> value(const QString& path, const QByteArray& name, Error* error,
                                            Symlinks symlinks = Symlinks::Follow,
                                            qsizetype maxSize = defaultMaxSize);
+    // The same, with an empty value where the item has no such attribute or
+    // its file system keeps none: what most readers want, without the cost
+    // of an error for the common case.
+    static std::optional<QByteArray> valueOrEmpty(const QString& path, const QByteArray& name, Error* error,
+                                                  Symlinks symlinks = Symlinks::Follow,
+                                                  qsizetype maxSize = defaultMaxSize);
     static bool setValue(const QString& path, const QByteArray& name, const QByteArray& value, Error* error,
                          Symlinks symlinks = Symlinks::Follow);
     static bool remove(const QString& path, const QByteArray& name, Error* error,

@@ -14,14 +14,7 @@ constexpr auto noFollow = ExtendedAttributes::Symlinks::DoNotFollow;
 // The raw value; empty when the item has none or cannot have any.
 std::optional<QByteArray> readAttribute(const QString& path, const char* name, Error* error)
 {
-    Error readError;
-    std::optional<QByteArray> value = ExtendedAttributes::value(path, name, &readError, noFollow);
-    if (value)
-        return value;
-    if (ExtendedAttributes::isMissing(readError) || ExtendedAttributes::isUnsupported(readError))
-        return QByteArray();
-    fail(error, readError);
-    return std::nullopt;
+    return ExtendedAttributes::valueOrEmpty(path, name, error, noFollow);
 }
 
 bool writeAttribute(const QString& path, const char* name, const QByteArray& value, Error* error)

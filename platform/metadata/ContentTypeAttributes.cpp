@@ -2,7 +2,6 @@
 
 #include "platform/metadata/FileTypes.h"
 #include "platform/metadata/MetadataValues.h"
-#include "platform/metadata/UniformTypes.h"
 
 namespace platform {
 
@@ -16,17 +15,21 @@ const QStringList& ContentTypeAttributes::attributes()
     return names;
 }
 
+void ContentTypeAttributes::store(const FileTypes::TypeFacts& facts, Dictionary* values)
+{
+    values->setValue(QStringLiteral("kMDItemContentType"), facts.identifier);
+    values->setValue(QStringLiteral("kMDItemContentTypeTree"), MetadataValues::stringArray(facts.typeTree));
+    if (!facts.kind.isEmpty())
+        values->setValue(QStringLiteral("kMDItemKind"), facts.kind);
+}
+
 bool ContentTypeAttributes::read(const QString& path, Dictionary* values, Error* error)
 {
     Error typeError;
     const QString mimeType = FileTypes::mimeTypeForFile(path, &typeError);
     if (mimeType.isEmpty())
         return fail(error, typeError);
-    values->setValue(QStringLiteral("kMDItemContentType"), UniformTypes::identifierForMimeType(mimeType));
-    values->setValue(QStringLiteral("kMDItemContentTypeTree"),
-                     MetadataValues::stringArray(UniformTypes::typeTreeForMimeType(mimeType)));
-    if (const QString kind = FileTypes::kindForMimeType(mimeType); !kind.isEmpty())
-        values->setValue(QStringLiteral("kMDItemKind"), kind);
+    store(FileTypes::factsForMimeType(mimeType), values);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "platform/metadata/FileTypes.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,8 @@ public:
 
     // False with *error when the item cannot be examined.
     static bool read(const QString& path, Dictionary* values, Error* error);
+    // The values of a type already told.
+    static void store(const FileTypes::TypeFacts& facts, Dictionary* values);
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/metadata/FileAnnotationAttributes.h"
 
+#include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileAnnotations.h"
 #include "platform/metadata/MetadataValues.h"
 
@@ -43,22 +44,40 @@ const QStringList& FileAnnotationAttributes::attributes()
 
 bool FileAnnotationAttributes::read(const QString& path, Dictionary* values, Error* error)
 {
+    // One listing tells which annotations the item has (most have none); one
+    // that is not listed is not read. When the listing fails, every read is
+    // tried and reports its own failure.
+    const std::optional<QList<QByteArray>> listed
+        = ExtendedAttributes::names(path, nullptr, ExtendedAttributes::Symlinks::DoNotFollow);
+    const auto has = [&listed](const char* name) { return !listed || listed->contains(QByteArray(name)); };
+
     FirstError errors;
-    if (const auto tags = errors.keep(FileAnnotations::tags(path, errors.slot())); tags && !tags->isEmpty())
-        values->setValue(QStringLiteral("kMDItemUserTags"), MetadataValues::stringArray(*tags));
-    if (const auto comment = errors.keep(FileAnnotations::comment(path, errors.slot())); comment && !comment->isEmpty())
-        values->setValue(QStringLiteral("kMDItemFinderComment"), *comment);
+    if (has(FileAnnotations::tagsAttribute)) {
+        if (const auto tags = errors.keep(FileAnnotations::tags(path, errors.slot())); tags && !tags->isEmpty())
+            values->setValue(QStringLiteral("kMDItemUserTags"), MetadataValues::stringArray(*tags));
+    }
+    if (has(FileAnnotations::commentAttribute)) {
+        if (const auto comment = errors.keep(FileAnnotations::comment(path, errors.slot()));
+            comment && !comment->isEmpty())
+            values->setValue(QStringLiteral("kMDItemFinderComment"), *comment);
+    }
 
     QStringList sources;
-    for (const auto& url : {errors.keep(FileAnnotations::originUrl(path, errors.slot())),
-                            errors.keep(FileAnnotations::referrerUrl(path, errors.slot()))}) {
-        if (url && !url->isEmpty())
+    if (has(FileAnnotations::originUrlAttribute)) {
+        if (const auto url = errors.keep(FileAnnotations::originUrl(path, errors.slot())); url && !url->isEmpty())
+            sources.append(*url);
+    }
+    if (has(FileAnnotations::referrerUrlAttribute)) {
+        if (const auto url = errors.keep(FileAnnotations::referrerUrl(path, errors.slot())); url && !url->isEmpty())
             sources.append(*url);
     }
     if (!sources.isEmpty())
         values->setValue(QStringLiteral("kMDItemWhereFroms"), MetadataValues::stringArray(sources));
 
-    if (const auto label = errors.keep(FileAnnotations::label(path, errors.slot())))
+    // An item without a label has label 0.
+    if (!has(FileAnnotations::labelAttribute))
+        values->setValue(QStringLiteral("kMDItemFSLabel"), 0);
+    else if (const auto label = errors.keep(FileAnnotations::label(path, errors.slot())))
         values->setValue(QStringLiteral("kMDItemFSLabel"), *label);
     return errors.report(error);
 }

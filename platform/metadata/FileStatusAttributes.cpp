@@ -49,8 +49,10 @@ bool FileStatusAttributes::read(const QString& path, Dictionary* values, Error* 
     if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &info) != 0)
         return fail(error, posixError(errno, QStringLiteral("Could not read the attributes of %1").arg(path)));
 
-    const QString absolutePath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QString name = QFileInfo(absolutePath).fileName();
+    // An absolute path needs no look at the working folder.
+    const QString absolutePath = QDir::cleanPath(path.startsWith(QLatin1Char('/')) ? path
+                                                                                    : QFileInfo(path).absoluteFilePath());
+    const QString name = absolutePath.mid(absolutePath.lastIndexOf(QLatin1Char('/')) + 1);
     values->setValue(QStringLiteral("kMDItemFSName"), name);
     values->setValue(QStringLiteral("kMDItemDisplayName"), name);
     values->setValue(QStringLiteral("kMDItemPath"), absolutePath);

@@ -8,7 +8,15 @@
 
 #include <cstdio>
 
+#include <cstring>
+
 namespace platform {
+
+namespace {
+
+constexpr qint64 bufferBytes = 16 * 1024;
+
+} // namespace
 
 ImageFileIo::ImageFileIo(const ContentFile& file, qint64 maxMappedBytes) : file_(file), maxMappedBytes_(maxMappedBytes)
 {
@@ -61,7 +69,7 @@ long ImageFileIo::read(Exiv2::byte* buffer, long count)
 {
     if (!open_ || count <= 0)
         return 0;
-    const qint64 got = file_.readAt(position_, reinterpret_cast<char*>(buffer), count);
+    const qint64 got = readBuffered(buffer, count);
     if (got < 0) {
         error_ = true;
         return 0;
@@ -70,6 +78,25 @@ long ImageFileIo::read(Exiv2::byte* buffer, long count)
     if (got < count)
         eof_ = true;
     return long(got);
+}
+
+qint64 ImageFileIo::readBuffered(Exiv2::byte* buffer, qint64 count)
+{
+    if (count >= bufferBytes)
+        return file_.readAt(position_, reinterpret_cast<char*>(buffer), count);
+    const bool buffered = position_ >= bufferStart_ && position_ + count <= bufferStart_ + qint64(buffer_.size());
+    if (!buffered) {
+        buffer_.resize(std::size_t(bufferBytes));
+        const qint64 got = file_.readAt(position_, reinterpret_cast<char*>(buffer_.data()), bufferBytes);
+        buffer_.resize(std::size_t(qMax<qint64>(got, 0)));
+        bufferStart_ = position_;
+        if (got < 0)
+            return -1;
+    }
+    // Fewer than asked only at the end of the file, as readAt answers.
+    const qint64 copied = qMin(count, bufferStart_ + qint64(buffer_.size()) - position_);
+    std::memcpy(buffer, buffer_.data() + (position_ - bufferStart_), std::size_t(copied));
+    return copied;
 }
 
 int ImageFileIo::getb()

@@ -15,6 +15,10 @@ class ContentFile;
 // file we opened (not whatever its path names by then) without touching its
 // access time. Read-only: every write fails.
 //
+// Reads go through a buffer of a few kilobytes: exiv2 takes markers and
+// fields a byte or a few bytes at a time, and each would otherwise be a
+// system call of its own.
+//
 // Hostile sizes cost nothing: a read never allocates more than the file
 // still holds from the current position, and mmap() (which some formats use
 // to take the whole file at once) is refused for files larger than
@@ -45,6 +49,10 @@ public:
     std::string path() const override;
 
 private:
+    // Up to `count` bytes at the current position into `buffer`; -1 when
+    // reading fails. Small reads are served from (and refill) the buffer.
+    qint64 readBuffered(Exiv2::byte* buffer, qint64 count);
+
     const ContentFile& file_;
     qint64 maxMappedBytes_;
     qint64 position_ = 0;
@@ -52,6 +60,8 @@ private:
     bool eof_ = false;
     bool error_ = false;
     std::vector<Exiv2::byte> mapped_;
+    std::vector<Exiv2::byte> buffer_; // the file's bytes from bufferStart_
+    qint64 bufferStart_ = 0;
 };
 
 } // namespace platform

@@ -9,7 +9,6 @@
 #include "platform/metadata/PdfAttributes.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 
@@ -24,11 +23,6 @@ QStringList contentAttributes()
     return names;
 }
 
-bool conformsTo(const Value& tree, const char* identifier)
-{
-    return tree.toArray().contains(Value(identifier));
-}
-
 } // namespace
 
 MetadataReader::MetadataReader(QString path) : MetadataReader(std::move(path), Limits{})
@@ -39,10 +33,10 @@ MetadataReader::MetadataReader(QString path, Limits limits) : path_(std::move(pa
 {
 }
 
-const QHash<QString, unsigned>& MetadataReader::sourceTable()
+const std::unordered_map<QString, unsigned, ShortStringHash>& MetadataReader::sourceTable()
 {
-    static const QHash<QString, unsigned> table = [] {
-        QHash<QString, unsigned> sources;
+    static const std::unordered_map<QString, unsigned, ShortStringHash> table = [] {
+        std::unordered_map<QString, unsigned, ShortStringHash> sources;
         const auto add = [&](const QStringList& names, Source source) {
             for (const QString& name : names)
                 sources[name] |= 1u << source;
@@ -59,7 +53,9 @@ const QHash<QString, unsigned>& MetadataReader::sourceTable()
 const QStringList& MetadataReader::knownAttributes()
 {
     static const QStringList names = [] {
-        QStringList all = sourceTable().keys();
+        QStringList all;
+        for (const auto& entry : sourceTable())
+            all.append(entry.first);
         std::sort(all.begin(), all.end());
         return all;
     }();
@@ -68,7 +64,8 @@ const QStringList& MetadataReader::knownAttributes()
 
 unsigned MetadataReader::sourcesFor(const QString& name)
 {
-    return sourceTable().value(name, 0);
+    const auto found = sourceTable().find(name);
+    return found == sourceTable().end() ? 0 : found->second;
 }
 
 Value MetadataReader::value(const QString& name, Error* error)
@@ -95,19 +92,38 @@ std::optional<QStringList> MetadataReader::attributeNames(Error* error)
         fail(error, status.error);
         return std::nullopt;
     }
-    QSet<QString> names;
+    QStringList names;
     for (int source = 0; source < SourceCount; ++source) {
         for (const QString& name : load(Source(source)).values.keys())
-            names.insert(name);
+            names.append(name);
     }
-    QStringList sorted(names.begin(), names.end());
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 void MetadataReader::reset()
 {
     parts_ = {};
+    knownMode_.reset();
+    typeRead_ = false;
+    typeFacts_.reset();
+    typeError_ = Error();
+}
+
+std::optional<FileTypes::TypeFacts> MetadataReader::typeFacts(Error* error)
+{
+    if (!typeRead_) {
+        typeRead_ = true;
+        // Told from the mode the caller read, when it gave one.
+        const QString mimeType = knownMode_ ? FileTypes::mimeTypeForFile(path_, *knownMode_)
+                                            : FileTypes::mimeTypeForFile(path_, &typeError_);
+        if (!mimeType.isEmpty())
+            typeFacts_ = FileTypes::factsForMimeType(mimeType);
+    }
+    if (!typeFacts_)
+        fail(error, typeError_);
+    return typeFacts_;
 }
 
 const MetadataReader::Part& MetadataReader::load(Source source)
@@ -124,7 +140,10 @@ const MetadataReader::Part& MetadataReader::load(Source source)
         part.ok = FileAnnotationAttributes::read(path_, &part.values, &part.error);
         break;
     case Type:
-        part.ok = ContentTypeAttributes::read(path_, &part.values, &part.error);
+        if (const std::optional<FileTypes::TypeFacts> facts = typeFacts(&part.error)) {
+            ContentTypeAttributes::store(*facts, &part.values);
+            part.ok = true;
+        }
         break;
     case Content:
         readContent(&part);
@@ -137,13 +156,13 @@ const MetadataReader::Part& MetadataReader::load(Source source)
 
 void MetadataReader::readContent(Part* part)
 {
-    const Part& type = load(Type);
-    part->ok = type.ok;
-    part->error = type.error;
-    const Value tree = type.values.value(QStringLiteral("kMDItemContentTypeTree"));
-    const bool pdf = conformsTo(tree, "com.adobe.pdf");
-    const bool image = conformsTo(tree, "public.image");
-    const bool audio = conformsTo(tree, "public.audio") || conformsTo(tree, "public.audiovisual-content");
+    const std::optional<FileTypes::TypeFacts> type = typeFacts(&part->error);
+    part->ok = type.has_value();
+    const QStringList tree = type ? type->typeTree : QStringList();
+    const bool pdf = tree.contains(QLatin1String("com.adobe.pdf"));
+    const bool image = tree.contains(QLatin1String("public.image"));
+    const bool audio = tree.contains(QLatin1String("public.audio"))
+        || tree.contains(QLatin1String("public.audiovisual-content"));
     if (!pdf && !image && !audio)
         return;
     // Only regular files have content worth reading; anything else (or a

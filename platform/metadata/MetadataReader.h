@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/core/ShortStringHash.h"
 #include "platform/core/Value.h"
+#include "platform/metadata/FileTypes.h"
 
 #include <QHash>
 #include <QString>
@@ -9,6 +11,7 @@
 
 #include <array>
 #include <optional>
+#include <unordered_map>
 
 namespace platform {
 
@@ -56,8 +59,17 @@ public:
     // fails otherwise (unreadable annotations) only leaves out its names.
     std::optional<QStringList> attributeNames(Error* error);
 
+    // The item's type (identifier, tree and kind), as kMDItemContentType,
+    // kMDItemContentTypeTree and kMDItemKind answer it, without making those
+    // values; nothing with *error when the item cannot be examined.
+    std::optional<FileTypes::TypeFacts> typeFacts(Error* error = nullptr);
+
     // Forgets every value read, so that the next question reads the item again.
     void reset();
+
+    // The item's st_mode, for a caller that has just examined the item: its
+    // type is then told without examining it again. reset() forgets it.
+    void setKnownFileMode(quint32 mode) { knownMode_ = mode; }
 
 private:
     // In the order of precedence: the first source with a value answers.
@@ -70,7 +82,7 @@ private:
     };
 
     // For each attribute name, the bit set (1 << Source) of the sources that give it.
-    static const QHash<QString, unsigned>& sourceTable();
+    static const std::unordered_map<QString, unsigned, ShortStringHash>& sourceTable();
     static unsigned sourcesFor(const QString& name);
     const Part& load(Source source);
     void readContent(Part* part);
@@ -78,6 +90,10 @@ private:
     QString path_;
     Limits limits_;
     std::array<Part, SourceCount> parts_;
+    std::optional<quint32> knownMode_;
+    bool typeRead_ = false;
+    std::optional<FileTypes::TypeFacts> typeFacts_;
+    Error typeError_;
 };
 
 } // namespace platform

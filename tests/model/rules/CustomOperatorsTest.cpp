@@ -519,6 +519,38 @@ TEST_F(CustomOperatorsTest, ADayThatBeginsAfterASkippedMidnightStartsAtItsFirstM
     EXPECT_FALSE(Calendar::rangeOfUnit(Calendar::Unit::day, Date::distantPast()));
 }
 
+// A period once worked out serves every date inside it, and only while the
+// calendar is the same: another zone places the same moment in another day.
+TEST_F(CustomOperatorsTest, APeriodWorkedOutOnceServesItsDatesUntilTheCalendarChanges)
+{
+    using Unit = Calendar::Unit;
+    std::optional<Calendar::Range> berlinDay;
+    {
+        CalendarScope calendar("Europe/Berlin", "de_DE");
+        berlinDay = Calendar::rangeOfUnit(Unit::day, wallClock("Europe/Berlin", 2024, 5, 15, 9));
+        ASSERT_TRUE(berlinDay);
+        EXPECT_EQ(berlinDay->start, wallClock("Europe/Berlin", 2024, 5, 15, 0));
+        const auto later = Calendar::rangeOfUnit(Unit::day, wallClock("Europe/Berlin", 2024, 5, 15, 23, 59, 59));
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->start, berlinDay->start);
+        const auto nextDay = Calendar::rangeOfUnit(Unit::day, berlinDay->end());
+        ASSERT_TRUE(nextDay);
+        EXPECT_EQ(nextDay->start, berlinDay->end());
+        const auto before = Calendar::rangeOfUnit(Unit::day, berlinDay->start.addingTimeInterval(-1));
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->end(), berlinDay->start);
+        // Each unit keeps its own.
+        const auto year = Calendar::rangeOfUnit(Unit::year, wallClock("Europe/Berlin", 2024, 5, 15, 9));
+        ASSERT_TRUE(year);
+        EXPECT_EQ(year->start, wallClock("Europe/Berlin", 2024, 1, 1, 0));
+    }
+    CalendarScope calendar("Asia/Tokyo", "de_DE");
+    // 23:30 in Berlin is already the next day in Tokyo.
+    const auto tokyoDay = Calendar::rangeOfUnit(Unit::day, wallClock("Europe/Berlin", 2024, 5, 15, 23, 30));
+    ASSERT_TRUE(tokyoDay);
+    EXPECT_EQ(tokyoDay->start, wallClock("Asia/Tokyo", 2024, 5, 16, 0));
+}
+
 TEST_F(CustomOperatorsTest, PlatformComparisonsCompareDatesWithPeriods)
 {
     CalendarScope calendar("Europe/Berlin", "en_US");

@@ -84,6 +84,47 @@ TEST_F(ExtendedAttributesTest, ReadsAreBoundedBySize)
     EXPECT_EQ(ExtendedAttributes::value(file, "user.big", &error, ExtendedAttributes::Symlinks::Follow, 3000), big);
 }
 
+// The reader for annotations: what is not there reads as empty, without
+// error; values short and long, and the bound, as value() gives them.
+TEST_F(ExtendedAttributesTest, ValueOrEmptyReadsAbsenceAsEmpty)
+{
+    Error error;
+    EXPECT_EQ(ExtendedAttributes::valueOrEmpty(file, "user.absent", &error), QByteArray());
+    EXPECT_EQ(ExtendedAttributes::valueOrEmpty(QStringLiteral("/proc/self/status"), "user.any", &error), QByteArray());
+    EXPECT_FALSE(error.isSet());
+
+    const QByteArray small(100, 's');
+    const QByteArray large(2500, 'l');
+    ASSERT_TRUE(ExtendedAttributes::setValue(file, "user.small", small, &error));
+    ASSERT_TRUE(ExtendedAttributes::setValue(file, "user.large", large, &error));
+    EXPECT_EQ(ExtendedAttributes::valueOrEmpty(file, "user.small", &error), small);
+    EXPECT_EQ(ExtendedAttributes::valueOrEmpty(file, "user.large", &error), large);
+    EXPECT_FALSE(ExtendedAttributes::valueOrEmpty(file, "user.small", &error, ExtendedAttributes::Symlinks::Follow, 99));
+    EXPECT_EQ(error.code, E2BIG);
+    EXPECT_FALSE(ExtendedAttributes::value(file, "user.small", &error, ExtendedAttributes::Symlinks::Follow, 99));
+    EXPECT_EQ(error.code, E2BIG);
+
+    Error missing;
+    EXPECT_FALSE(ExtendedAttributes::valueOrEmpty(dir.filePath(QStringLiteral("gone")), "user.any", &missing));
+    EXPECT_EQ(missing.code, ENOENT);
+    EXPECT_TRUE(missing.description.contains(QStringLiteral("gone")));
+}
+
+TEST_F(ExtendedAttributesTest, LongListsOfNamesAreListedWhole)
+{
+    Error error;
+    QList<QByteArray> written;
+    for (int i = 0; i < 30; ++i) {
+        written.append("user.a-rather-long-attribute-name-number-" + QByteArray::number(i));
+        ASSERT_TRUE(ExtendedAttributes::setValue(file, written.last(), "x", &error)) << qPrintable(error.toString());
+    }
+    const auto names = ExtendedAttributes::names(file, &error);
+    ASSERT_TRUE(names);
+    for (const QByteArray& name : written)
+        EXPECT_TRUE(names->contains(name)) << name.constData();
+    EXPECT_FALSE(names->contains(QByteArray()));
+}
+
 TEST_F(ExtendedAttributesTest, LinksAreFollowedOrAddressedThemselves)
 {
     const QString link = dir.filePath(QStringLiteral("link"));

@@ -134,3 +134,89 @@ TEST_F(FileTypesTest, UnreadableFileIsJudgedByItsName)
     EXPECT_EQ(FileTypes::identifierForFile(path, &error), "com.adobe.pdf");
     EXPECT_FALSE(error.isSet());
 }
+
+// Common files whose name alone decides their type: the answer without
+// reading them is the one the MIME database gives when it reads them, type
+// and kind alike.
+TEST_F(FileTypesTest, TypesTheNameDecidesAreThoseTheContentGives)
+{
+    const QMimeDatabase database;
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489");
+    const QByteArray gzip = QByteArray::fromHex("1f8b0800000000000003030000000000000000");
+    const QByteArray mp3 = QByteArray("ID3\x03\x00\x00\x00\x00\x00\x00", 10) + QByteArray::fromHex("fffb9000");
+    const struct {
+        const char* name;
+        QByteArray contents;
+    } cases[] = {
+        {"notes.txt", "hello\n"},
+        {"paper.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"},
+        {"photo.jpg", jpegBytes},
+        {"photo.jpeg", jpegBytes},
+        {"image.png", png},
+        {"anim.gif", "GIF89a\x01\x00\x01\x00\x00\x00\x00;"},
+        {"bundle.zip", zipBytes},
+        {"report.docx", zipBytes},
+        {"sheet.xlsx", zipBytes},
+        {"page.html", "<!DOCTYPE html>\n<html><body>x</body></html>\n"},
+        {"data.json", "{\"a\": 1}\n"},
+        {"song.mp3", mp3},
+        {"backup.tar.gz", gzip},
+        {"drawing.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n"},
+        {"table.csv", "a,b\n1,2\n"},
+        {"run.sh", "#!/bin/sh\necho hi\n"},
+    };
+    for (const auto& c : cases) {
+        const QString path = make(QString::fromLatin1(c.name), c.contents);
+        const QMimeType byContent = database.mimeTypeForFile(path, QMimeDatabase::MatchDefault);
+        // The premise: reading the file changes nothing for these names.
+        ASSERT_EQ(database.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name(), byContent.name()) << c.name;
+        Error error;
+        EXPECT_EQ(FileTypes::mimeTypeForFile(path, &error), byContent.name()) << c.name;
+        EXPECT_EQ(FileTypes::kindForFile(path, &error), byContent.comment()) << c.name;
+        EXPECT_FALSE(error.isSet()) << c.name;
+    }
+}
+
+// A name no type claims, none at all, or one that several types claim,
+// leaves the type to the first bytes.
+TEST_F(FileTypesTest, FilesTheNameDoesNotDecideAreSniffed)
+{
+    const QMimeDatabase database;
+    const struct {
+        const char* name;
+        QByteArray contents;
+        const char* mimeType;
+    } cases[] = {
+        {"scan", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n", "application/pdf"},
+        {"picture.unknownext", jpegBytes, "image/jpeg"},
+        {"image.qqq", QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"), "image/png"},
+        {"setup", "#!/bin/sh\necho hi\n", "application/x-shellscript"},
+        {"notes-without-dot", "plain words\n", "text/plain"},
+        {"tool.py", "#!/usr/bin/python3\nprint(1)\n", "text/x-python3"}, // Python 2 and 3 both claim ".py"
+        {"legacy.py", "#!/usr/bin/python2\nprint 1\n", "text/x-python"},
+    };
+    for (const auto& c : cases) {
+        const QString path = make(QString::fromLatin1(c.name), c.contents);
+        EXPECT_EQ(FileTypes::mimeTypeForFile(path, nullptr), QString::fromLatin1(c.mimeType)) << c.name;
+        EXPECT_EQ(FileTypes::kindForFile(path, nullptr), database.mimeTypeForName(c.mimeType).comment()) << c.name;
+    }
+    // The mode a caller read already gives the same answers, and a folder's
+    // or link's without looking at the item.
+    const QString pdf = dir.filePath("scan");
+    EXPECT_EQ(FileTypes::mimeTypeForFile(pdf, quint32(S_IFREG | 0644)), "application/pdf");
+    EXPECT_EQ(FileTypes::mimeTypeForFile(dir.filePath("missing"), quint32(S_IFDIR | 0755)), "inode/directory");
+    EXPECT_EQ(FileTypes::mimeTypeForFile(dir.filePath("missing"), quint32(S_IFLNK | 0777)), "inode/symlink");
+}
+
+// What a type says of its files is worked out once and is the same for
+// every file of the type.
+TEST_F(FileTypesTest, TypeFactsAreThoseOfTheType)
+{
+    const FileTypes::TypeFacts pdf = FileTypes::factsForMimeType("application/pdf");
+    EXPECT_EQ(pdf.identifier, "com.adobe.pdf");
+    EXPECT_EQ(pdf.typeTree, UniformTypes::typeTreeForMimeType("application/pdf"));
+    EXPECT_EQ(pdf.kind, QMimeDatabase().mimeTypeForName("application/pdf").comment());
+    EXPECT_EQ(FileTypes::factsForMimeType("application/pdf").typeTree, pdf.typeTree);
+    EXPECT_EQ(FileTypes::factsForMimeType("inode/directory").kind, "Folder");
+    EXPECT_TRUE(FileTypes::factsForMimeType("").identifier.isEmpty());
+}
