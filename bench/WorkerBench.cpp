@@ -7,6 +7,7 @@
 // - the peak resident memory of a run over 100,000 files (in a child
 //   process), next to that of a child that only walks the folder.
 
+#include "BaselineRatio.h"
 #include "model/actions/Action.h"
 #include "model/engine/FileDB.h"
 #include "model/files/Common.h"
@@ -181,6 +182,9 @@ void BM_WorkerSecondPass10k(benchmark::State& state)
         runWorker(folder);
 }
 BENCHMARK(BM_WorkerSecondPass10k)->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool passRatios = ferloCompareWithBaseline("BM_WorkerFirstPass10k", "BM_PlainWalk10k", 3.0)
+    && ferloCompareWithBaseline("BM_WorkerSecondPass10k", "BM_PlainWalk10k", 1.5);
 
 // ---- The database ----------------------------------------------------------------
 

@@ -163,14 +163,15 @@ Dictionary ComVantorel_FerloFileDB::contentsTable()
     return fresh;
 }
 
-std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileDB::rootFileData()
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileDB::rootFileData(
+    std::shared_ptr<ComVantorel_FerloFolderFacts> facts)
 {
     Dictionary record;
     record.setValue(Keys::contents, contentsTable());
     Dictionary context;
     if (mapTable_)
         context.setValue(ComVantorel_FerloFileData::ContextKeys::mapDict, *mapTable_);
-    auto root = ComVantorel_FerloFileData::fileDataWithPath(rootPath_);
+    auto root = ComVantorel_FerloFileData::fileDataWithPath(rootPath_, std::move(facts));
     root->setFerloAttributes(record);
     root->setExecutionContext(context);
     return root;
