@@ -7,6 +7,7 @@
 // - the peak resident memory of a run over 100,000 files (in a child
 //   process), next to that of a child that only walks the folder.
 
+#include "bench/BaselineRatio.h"
 #include "bench/WorkerBenchSupport.h"
 
 #include "model/actions/Action.h"
@@ -28,12 +29,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 using platform::Dictionary;
@@ -167,6 +170,9 @@ void BM_WorkerSecondPass10k(benchmark::State& state)
 }
 BENCHMARK(BM_WorkerSecondPass10k)->Unit(benchmark::kMillisecond);
 
+[[maybe_unused]] const bool passRatios = ferloCompareWithBaseline("BM_WorkerFirstPass10k", "BM_PlainWalk10k", 3.0)
+    && ferloCompareWithBaseline("BM_WorkerSecondPass10k", "BM_PlainWalk10k", 1.5);
+
 // ---- The database ----------------------------------------------------------------
 
 std::unique_ptr<ComVantorel_FerloFileDB> largeDatabase()
@@ -229,18 +235,45 @@ BENCHMARK(BM_PlainBytesWriteAndRead100k)->Unit(benchmark::kMillisecond);
 
 // ---- Memory -------------------------------------------------------------------------
 
-// The peak resident set (KiB) of a child running `work`.
+// The peak resident set (KiB) of a child running `work`. A forked child
+// starts out with the parent's resident pages, and its rusage peak keeps
+// them; so the child gives back the heap the parent freed, starts its peak
+// afresh (clear_refs "5") and reports its own VmHWM. What the parent still
+// holds shows in the plain walk's figure too.
 long childPeakKiB(const std::function<void()>& work)
 {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return -1;
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(pipeEnds[0]);
+        ::malloc_trim(0);
+        if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", refs);
+            std::fclose(refs);
+        }
         work();
+        long peak = -1;
+        if (FILE* status = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status))
+                if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1)
+                    break;
+            std::fclose(status);
+        }
+        [[maybe_unused]] const ssize_t sent = ::write(pipeEnds[1], &peak, sizeof peak);
         ::_exit(0);
     }
+    ::close(pipeEnds[1]);
+    long peak = -1;
+    if (child < 0 || ::read(pipeEnds[0], &peak, sizeof peak) != ssize_t(sizeof peak))
+        peak = -1;
+    ::close(pipeEnds[0]);
     int status = 0;
-    struct rusage usage {};
-    ::wait4(child, &status, 0, &usage);
-    return usage.ru_maxrss;
+    if (child > 0)
+        ::waitpid(child, &status, 0);
+    return peak;
 }
 
 void BM_WorkerPeakMemory100k(benchmark::State& state)

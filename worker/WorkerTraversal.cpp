@@ -11,6 +11,7 @@
 #include "model/files/Common.h"
 #include "model/files/Date.h"
 #include "model/files/FileData.h"
+#include "model/files/FolderFacts.h"
 #include "model/rules/CompoundPredicate.h"
 #include "model/rules/Selectors.h"
 #include "pemmet/Logging.h"
@@ -209,7 +210,7 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
             PemmetLog(QStringLiteral("Could not switch to directory: <%1>").arg(root));
     }
 
-    const FilePtr rootData = database.rootFileData();
+    const FilePtr rootData = database.rootFileData(std::make_shared<ComVantorel_FerloFolderFacts>());
     Dictionary rootContext = rootData->executionContext().value_or(Dictionary());
     for (const auto& entry : context)
         rootContext.setValue(entry.first, entry.second);

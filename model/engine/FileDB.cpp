@@ -163,14 +163,15 @@ Dictionary ComVantorel_FerloFileDB::contentsTable()
     return fresh;
 }
 
-std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileDB::rootFileData()
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileDB::rootFileData(
+    std::shared_ptr<ComVantorel_FerloFolderFacts> facts)
 {
     Dictionary record;
     record.setValue(Keys::contents, contentsTable());
     Dictionary context;
     if (mapTable_)
         context.setValue(ComVantorel_FerloFileData::ContextKeys::mapDict, *mapTable_);
-    auto root = ComVantorel_FerloFileData::fileDataWithPath(rootPath_);
+    auto root = ComVantorel_FerloFileData::fileDataWithPath(rootPath_, std::move(facts));
     root->setFerloAttributes(record);
     root->setExecutionContext(context);
     return root;
@@ -301,14 +302,21 @@ void ComVantorel_FerloFileDB::clean()
 
 bool ComVantorel_FerloFileDB::writeToFile(const QString& path)
 {
+    // Streamed: the text of a database of many files is as large as its
+    // records, and must not sit in memory beside them.
+    platform::Error formatError;
     platform::Error error;
-    const QByteArray data = platform::PropertyList::write(root_, platform::PropertyListFormat::Xml, &error);
-    if (data.isEmpty()) {
-        PemmetLog(QStringLiteral("Error generating db format for %1: %2").arg(rootPath_, error.description));
-        return false;
-    }
-    if (!platform::AtomicFile::write(path, data, &error)) {
-        PemmetLog(QStringLiteral("Error writing out db for %1: %2").arg(rootPath_, error.description));
+    const bool written = platform::AtomicFile::writeStreamed(
+        path,
+        [&](const platform::AtomicFile::PieceWriter& put) {
+            return platform::PropertyList::writeXml(root_, put, &formatError);
+        },
+        &error);
+    if (!written) {
+        if (formatError.isSet())
+            PemmetLog(QStringLiteral("Error generating db format for %1: %2").arg(rootPath_, formatError.description));
+        else
+            PemmetLog(QStringLiteral("Error writing out db for %1: %2").arg(rootPath_, error.description));
         return false;
     }
     // Everything the journal held is in the file now.

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class ComVantorel_FerloFolderFacts;
+
 class ComVantorel_FerloFileData;
 
 // What the worker remembers per file of one watched directory between runs:
@@ -114,8 +116,11 @@ public:
     void setLastPollTime(platform::Date time);
 
     // The root folder's file data: record {"Contents": the root contents},
-    // execution context {"Map Dict": the file map}.
-    std::shared_ptr<ComVantorel_FerloFileData> rootFileData();
+    // execution context {"Map Dict": the file map}. The file data objects
+    // a walk makes below it share `facts` (one per pass), so that what is
+    // known of a folder is worked out once per pass.
+    std::shared_ptr<ComVantorel_FerloFileData> rootFileData(
+        std::shared_ptr<ComVantorel_FerloFolderFacts> facts = nullptr);
 
     // Drops the records of items not seen ("Mark") in the last walk (unless
     // they moved away less than movedEntryLifetime ago), lowers each

@@ -171,5 +171,10 @@ QString ComVantorel_FerloRuleEngine::fileIDForPath(const QString& path)
     }
     // The item's own volume: a mount root's identity is the mounted file
     // system's, which is what keeps two file systems' inodes apart.
-    return id + QLatin1Char('@') + nameForDevice(path, deviceOf(*info)).token;
+    // Made to its exact size: every record and the file map keep it.
+    const QString& token = nameForDevice(path, deviceOf(*info)).token;
+    QString identifier;
+    identifier.reserve(id.size() + 1 + token.size());
+    identifier.append(id).append(QLatin1Char('@')).append(token);
+    return identifier;
 }

@@ -92,6 +92,12 @@ void syncFolder(const QString& target)
 
 bool AtomicFile::write(const QString& path, const QByteArray& data, Error* error)
 {
+    return writeStreamed(path, [&data](const PieceWriter& put) { return put(data); }, error);
+}
+
+bool AtomicFile::writeStreamed(const QString& path, const std::function<bool(const PieceWriter&)>& produce,
+                               Error* error)
+{
     const QString target = writeTarget(path);
     const QByteArray targetName = QFile::encodeName(target);
     struct stat existing {};
@@ -102,17 +108,34 @@ bool AtomicFile::write(const QString& path, const QByteArray& data, Error* error
     if (!fd.isValid())
         return fail(error, posixError(errno, QStringLiteral("Could not create a temporary file beside %1").arg(target)));
 
+    int writeErrno = 0;
+    const PieceWriter put = [&](const QByteArray& piece) {
+        if (writeErrno == 0 && !writeAll(fd.get(), piece))
+            writeErrno = errno ? errno : EIO;
+        return writeErrno == 0;
+    };
     QString failedStep;
-    if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
+    if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
         failedStep = QStringLiteral("Could not set the permissions of the new %1");
-    else if (!writeAll(fd.get(), data))
+    } else if (!produce(put)) {
+        if (writeErrno == 0) {
+            // The content could not be made; the producer said why.
+            fd.close();
+            ::unlink(temporaryName.constData());
+            return false;
+        }
+        errno = writeErrno;
         failedStep = QStringLiteral("Could not write %1");
-    else if (::fsync(fd.get()) != 0)
+    } else if (writeErrno != 0) {
+        errno = writeErrno;
+        failedStep = QStringLiteral("Could not write %1");
+    } else if (::fsync(fd.get()) != 0) {
         failedStep = QStringLiteral("Could not sync %1 to disk");
-    else if (fd.close() != 0)
+    } else if (fd.close() != 0) {
         failedStep = QStringLiteral("Could not finish writing %1");
-    else if (::rename(temporaryName.constData(), targetName.constData()) != 0)
+    } else if (::rename(temporaryName.constData(), targetName.constData()) != 0) {
         failedStep = QStringLiteral("Could not replace %1");
+    }
     if (!failedStep.isEmpty()) {
         const int err = errno;
         fd.close();

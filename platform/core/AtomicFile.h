@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace platform {
@@ -25,6 +27,16 @@ public:
     // stays. Errors are POSIX errors ("NSPOSIXErrorDomain", code = errno)
     // naming the file.
     static bool write(const QString& path, const QByteArray& data, Error* error = nullptr);
+
+    // Hands each piece to the file; answers false when it could not be written.
+    using PieceWriter = std::function<bool(const QByteArray& piece)>;
+    // The same, with the content made piece by piece while it is written, so
+    // that a large file needs no buffer of its size: `produce` passes its
+    // pieces to the writer it is given. When `produce` answers false the
+    // target is left as it was; `error` then describes the failed write, or
+    // is left to what `produce` made of it when no write failed.
+    static bool writeStreamed(const QString& path, const std::function<bool(const PieceWriter&)>& produce,
+                              Error* error = nullptr);
 
     // The whole content of the regular file at `path` into `contents`.
     // Fails with ENOENT when it is missing, EFBIG when it holds (or grows to)

@@ -49,6 +49,15 @@ QByteArray PropertyList::write(const Value& root, PropertyListFormat format, Err
                                              : encode<BinaryPropertyListWriter>(root, format, error);
 }
 
+bool PropertyList::writeXml(const Value& root, const std::function<bool(const QByteArray&)>& sink, Error* error)
+{
+    PropertyListXmlWriter writer(sink);
+    PropertyListWalker walker(PropertyListFormat::Xml, writer);
+    if (!walker.walk(root))
+        return fail(error, walker.error);
+    return writer.finishChunks();
+}
+
 Value PropertyList::read(const QByteArray& data, Error* error, PropertyListFormat* format)
 {
     const bool binary = data.startsWith("bplist");

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 namespace platform {
 
 enum class PropertyListFormat { Xml, Binary };
@@ -58,6 +60,12 @@ public:
     // Answers the encoded list, or an empty array with `error` set when the
     // value holds something a property list cannot (an Object, a null).
     static QByteArray write(const Value& root, PropertyListFormat format, Error* error = nullptr);
+    // The same XML text handed to `sink` in pieces as it is made (see
+    // PropertyListXmlWriter), for lists too large to hold twice. Answers false
+    // with `error` set when the value cannot be written, and false with `error`
+    // untouched when the sink refused a piece.
+    static bool writeXml(const Value& root, const std::function<bool(const QByteArray&)>& sink,
+                         Error* error = nullptr);
 
     // Answers the root value, or a null Value with `error` set. `format`, when
     // given, receives the format the data was in.

@@ -41,14 +41,38 @@ PropertyListXmlWriter::PropertyListXmlWriter()
     out_.append(head, sizeof head - 1);
 }
 
+PropertyListXmlWriter::PropertyListXmlWriter(ChunkSink sink) : PropertyListXmlWriter()
+{
+    sink_ = std::move(sink);
+}
+
 QByteArray PropertyListXmlWriter::finish()
 {
     out_.append(tail, sizeof tail - 1);
     return std::move(out_);
 }
 
+bool PropertyListXmlWriter::finishChunks()
+{
+    out_.append(tail, sizeof tail - 1);
+    passOn();
+    return !sinkRefused_;
+}
+
+// Once the sink refused a piece, later ones are dropped: the walk still ends,
+// but the text is known to be incomplete.
+void PropertyListXmlWriter::passOn()
+{
+    if (!sinkRefused_ && !out_.isEmpty() && !sink_(out_))
+        sinkRefused_ = true;
+    out_.resize(0); // keeps the buffer's room for the next piece
+}
+
+// Every element starts with its indentation, so a piece always ends with a whole line.
 void PropertyListXmlWriter::indent(int depth)
 {
+    if (sink_ && out_.size() >= chunkBytes)
+        passOn();
     static constexpr char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
     constexpr int chunk = sizeof tabs - 1;
     for (; depth > chunk; depth -= chunk)

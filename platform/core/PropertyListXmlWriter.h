@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -16,9 +17,18 @@ namespace platform {
 // "-0.0", "nan", "+infinity", "-infinity"), dates in UTC to the second, data
 // in base64 lines of 76 characters less 8 per tab of indentation (at most
 // 8 tabs), and &, <, > and carriage returns escaped in text.
+//
+// Given a chunk sink, it hands the text on in pieces of about a megabyte as
+// it goes instead, so that a list of many megabytes (a large file database)
+// never sits in memory as a second copy beside its values.
 class PropertyListXmlWriter final : public PropertyListWalker::Sink {
 public:
+    // Takes one piece of the text; answers false to refuse it (and the rest).
+    using ChunkSink = std::function<bool(const QByteArray& piece)>;
+    static constexpr qsizetype chunkBytes = qsizetype(1) << 20;
+
     PropertyListXmlWriter();
+    explicit PropertyListXmlWriter(ChunkSink sink);
 
     void boolean(bool value) override;
     void integer(qint64 value) override;
@@ -33,17 +43,22 @@ public:
     void key(const QString& key) override;
     void endDictionary() override;
 
-    // The complete text, once the walk is complete.
+    // The complete text, once the walk is complete (without a chunk sink).
     QByteArray finish();
+    // Hands the last piece to the chunk sink; answers whether it took every piece.
+    bool finishChunks();
 
 private:
     void indent(int depth);
+    void passOn();
     void element(const char* tag, const char* text, qsizetype length);
     void escaped(const QString& text);
     void beginContainer(const char* tag, qsizetype count);
     void endContainer(const char* tag);
 
     QByteArray out_;
+    ChunkSink sink_;
+    bool sinkRefused_ = false;
     int depth_ = 0;
     // Per open container: whether it was written as an empty element.
     std::vector<bool> empty_;

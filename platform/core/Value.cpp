@@ -231,9 +231,12 @@ struct Dictionary::Storage {
     void append(const QString& key, Value value)
     {
         // Grow by small steps while small, so that a record of ten keys
-        // does not carry room for sixteen.
-        if (entries.size() == entries.capacity())
-            entries.reserve(entries.capacity() < 16 ? entries.capacity() + 4 : entries.capacity() * 3 / 2);
+        // does not carry room for sixteen, nor one of two keys room for four:
+        // a file database holds one small dictionary per file, twice.
+        if (entries.size() == entries.capacity()) {
+            const std::size_t room = entries.capacity();
+            entries.reserve(room < 4 ? room + 1 : room < 16 ? room + 2 : room * 3 / 2);
+        }
         entries.emplace_back(key, std::move(value));
         if (index)
             index->insert(key, entries.size() - 1);

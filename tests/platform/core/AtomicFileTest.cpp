@@ -143,3 +143,27 @@ TEST(AtomicFile, ReadsWithoutFollowingALinkOnlyWhenAsked)
     EXPECT_EQ(error.code, ENOENT);
     EXPECT_TRUE(AtomicFile::read(link, 100, &data, &error));
 }
+
+TEST(AtomicFile, StreamedWritesJoinTheirPiecesAndLeaveTheTargetWhenProducingFails)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list"));
+    ASSERT_TRUE(AtomicFile::writeStreamed(path, [](const AtomicFile::PieceWriter& put) {
+        return put("first ") && put(QByteArray()) && put("second");
+    }));
+    EXPECT_EQ(contentOf(path), QByteArray("first second"));
+
+    // The producer gives up halfway: its error stands, the old content stays.
+    Error error;
+    EXPECT_FALSE(AtomicFile::writeStreamed(
+        path,
+        [&](const AtomicFile::PieceWriter& put) {
+            put("half");
+            error = Error{QStringLiteral("Producer"), 7, QStringLiteral("could not make the rest")};
+            return false;
+        },
+        &error));
+    EXPECT_EQ(error.domain, QStringLiteral("Producer"));
+    EXPECT_EQ(contentOf(path), QByteArray("first second"));
+    EXPECT_EQ(entries(dir.path()), QStringList{"list"});
+}

@@ -457,3 +457,36 @@ TEST(PropertyList, LargeListsRoundTripByteForByte)
         EXPECT_TRUE(PropertyList::write(back, format) == bytes) << formatName(format);
     }
 }
+
+// A list written in pieces is the same text as one written whole; pieces end
+// on whole lines; a refused piece ends the write without an error of the list.
+TEST(PropertyList, XmlWrittenInPiecesIsTheSameText)
+{
+    std::vector<Value> records;
+    for (int i = 0; i < 30000; ++i)
+        records.push_back(Dictionary{{"name", QStringLiteral("file <%1> & more").arg(i)}, {"seen", Date(7e8 + i)}});
+    const Array list(std::move(records));
+    const QByteArray whole = PropertyList::write(list, PropertyListFormat::Xml);
+
+    std::vector<QByteArray> pieces;
+    ASSERT_TRUE(PropertyList::writeXml(list, [&](const QByteArray& piece) {
+        pieces.push_back(piece);
+        return true;
+    }));
+    ASSERT_GT(pieces.size(), 1u);
+    QByteArray joined;
+    for (const QByteArray& piece : pieces) {
+        EXPECT_TRUE(piece.endsWith('\n'));
+        joined += piece;
+    }
+    EXPECT_TRUE(joined == whole);
+
+    int offered = 0;
+    Error error;
+    EXPECT_FALSE(PropertyList::writeXml(list, [&](const QByteArray&) { return ++offered < 1; }, &error));
+    EXPECT_EQ(offered, 1);
+    EXPECT_FALSE(error.isSet());
+
+    EXPECT_FALSE(PropertyList::writeXml(Array{Value()}, [](const QByteArray&) { return true; }, &error));
+    EXPECT_EQ(error.code, 1);
+}
