@@ -69,6 +69,12 @@ void FerloLogRotation::scheduleLogRotation()
         else if (now.timeIntervalSince(fromDateTime(created)) > rotationAge)
             return rotateLogs();
     }
+    armTimer();
+}
+
+void FerloLogRotation::armTimer()
+{
+    const platform::Date now = platform::Clock::currentDate();
     rotationDate_ = nextRotationDate(now, zone_);
     PemmetLog(QStringLiteral("DEBUG: Scheduling log rotation for %1.")
                   .arg(toDateTime(*rotationDate_, zone_).toString(Qt::ISODate)));
@@ -110,7 +116,9 @@ void FerloLogRotation::rotateLogs()
     Common::initializeLogging();
     if (afterRotation_)
         afterRotation_();
-    scheduleLogRotation();
+    // The fresh log is not checked for age: it was just made.
+    watchLogFolder();
+    armTimer();
 }
 
 void FerloLogRotation::reopenLogIfMoved()

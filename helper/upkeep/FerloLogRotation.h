@@ -57,6 +57,7 @@ public:
 
 private:
     void watchLogFolder();
+    void armTimer();
 
     std::optional<platform::Date> rotationDate_;
     QTimer timer_;
