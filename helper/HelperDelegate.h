@@ -29,10 +29,9 @@ class FerloScheduler;
 // A newer helper takes the server name over; this one then hears that it lost
 // the name and asks the program to quit (quitRequested), as after terminate.
 //
-// Seams for later work: the notifier's server (user notifications), the app
-// sweep's server, the status menu (which listens to the scheduler's
-// runMenuInvalidated and folderRunCompleted), log upkeep and update checks
-// attach to this object; none of them exists yet.
+// The helper's desktop parts (notifier, status icon, log upkeep, update
+// checks: FerloHelperDesktop) hear the pane's requests for them through the
+// signals below; the app sweep's server is still to attach.
 class FerloHelperDelegate : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.vantorel.FerloHelper")
@@ -65,10 +64,21 @@ public slots:
     QString version();
     Q_NOREPLY void updateDebugState();
     void terminate();
+    // Update checks and the status icon belong to the helper's desktop
+    // parts, which listen to the signals below.
+    Q_NOREPLY void scheduleUpdateCheck(qlonglong seconds);
+    Q_NOREPLY void updateIncludeProfile(bool include);
+    Q_NOREPLY void checkForUpdatesInBackground();
+    Q_NOREPLY void checkForUpdates();
+    Q_NOREPLY void syncStatusBarSetting();
 
 signals:
     // The program should quit (terminate was asked for, or the name was lost).
     void quitRequested();
+    void updateCheckScheduleRequested(qint64 seconds);
+    void updateProfileRequested(bool include);
+    void updateCheckRequested(bool byUser);
+    void statusBarSettingChanged();
 
 private:
     bool refuse(const QString& message);

@@ -1,6 +1,7 @@
 #include "helper/program/HelperApplication.h"
 
 #include "helper/HelperDelegate.h"
+#include "helper/desktop/FerloHelperDesktop.h"
 #include "helper/Scheduler.h"
 
 #include "model/files/Common.h"
@@ -12,7 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -84,7 +85,7 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
     // off-screen platform stands in, and the helper works on without windows.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb;offscreen" : "wayland;xcb;offscreen");
-    auto application = std::make_unique<QGuiApplication>(argc, argv);
+    auto application = std::make_unique<QApplication>(argc, argv);
     // The helper has no window whose closing should end it.
     application->setQuitOnLastWindowClosed(false);
     return application;
@@ -114,9 +115,11 @@ int FerloHelperApplication::run(int argc, char** argv)
     FerloHelperDelegate delegate(scheduler, Common::busConnection());
     QObject::connect(&delegate, &FerloHelperDelegate::quitRequested, application.get(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    FerloHelperDesktop desktop(delegate, scheduler, Common::busConnection());
     if (!delegate.publishServers())
         PemmetLog(QStringLiteral("Running without the scheduler's server."));
     delegate.applicationDidFinishLaunching();
+    desktop.applicationDidFinishLaunching();
     const int status = application->exec();
     scheduler.setTerminating(true);
     delegate.applicationWillTerminate();

@@ -40,6 +40,23 @@ const char* ComVantorel_FerloHelperInterfaces::schedulerIntrospection()
            "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
            "    </method>\n"
            "    <method name=\"terminate\"/>\n"
+           "    <method name=\"scheduleUpdateCheck\">\n"
+           "      <arg name=\"seconds\" type=\"x\" direction=\"in\"/>\n"
+           "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
+           "    </method>\n"
+           "    <method name=\"updateIncludeProfile\">\n"
+           "      <arg name=\"include\" type=\"b\" direction=\"in\"/>\n"
+           "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
+           "    </method>\n"
+           "    <method name=\"checkForUpdatesInBackground\">\n"
+           "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
+           "    </method>\n"
+           "    <method name=\"checkForUpdates\">\n"
+           "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
+           "    </method>\n"
+           "    <method name=\"syncStatusBarSetting\">\n"
+           "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
+           "    </method>\n"
            "  </interface>\n";
 }
 

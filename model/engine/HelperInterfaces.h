@@ -24,6 +24,8 @@
 // and for the pane and the helper's own clients:
 //   start(), stop(), toggleRunState() -> b, version() -> s, terminate()
 //   syncFolderScheduling(), tickleFolders(as identifiers), updateDebugState(), one-way.
+//   scheduleUpdateCheck(x seconds, 0 = off), updateIncludeProfile(b),
+//   checkForUpdatesInBackground(), checkForUpdates(), syncStatusBarSetting(), one-way.
 // Bad input (a wrong signature, an unknown folder, a value past the limits
 // below) gets an error reply named by errorName and changes nothing.
 //
@@ -82,6 +84,11 @@ public:
         static inline const QString schedulerDidStart = QStringLiteral("schedulerDidStartNotification");
         static inline const QString schedulerDidStop = QStringLiteral("schedulerDidStopNotification");
         static inline const QString folderKey = QStringLiteral("folder");
+        // After a check the user asked for found an update or none.
+        static inline const QString interactiveUpdateCheckCompleted =
+            QStringLiteral("interactiveUpdateCheckCompletedNotification");
+        // The user hid the status icon (object "").
+        static inline const QString statusItemVisibilityChanged = QStringLiteral("statusItemVisibilityChanged");
     };
 
     struct Notifier {
