@@ -34,6 +34,15 @@ protected:
         HelperFixture::TearDown();
     }
 
+    // Stores the folders as they are now (a pause set by the test) as the watched folders.
+    static void storeFolders(const QList<ComVantorel_FerloFolder::Ptr>& folders)
+    {
+        platform::Array stored;
+        for (const auto& folder : folders)
+            stored.append(platform::Value(folder));
+        ASSERT_TRUE(ComVantorel_FerloCommon::writeSourceFolders(stored));
+    }
+
     void setWorkerStatus(int status) { ASSERT_TRUE(writeFile(statusFile, QByteArray::number(status))); }
 
     QStringList entryTitles()

@@ -26,10 +26,7 @@ TEST_F(StatusFixture, RunEntriesListTheDeployedFoldersThatCanBeRun)
                                  work + QStringLiteral("/Gone")});
     // A paused folder keeps its entry with the badge; a folder that went away has none.
     folders[1]->setPaused(true);
-    platform::Array stored;
-    for (const auto& folder : folders)
-        stored.append(platform::Value(folder));
-    ASSERT_TRUE(Common::writeSourceFolders(stored));
+    storeFolders(folders);
     ASSERT_TRUE(QDir(work + QStringLiteral("/Gone")).removeRecursively());
     model->invalidateRunMenu();
 

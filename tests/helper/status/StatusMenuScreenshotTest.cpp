@@ -3,6 +3,7 @@
 #include "helper/status/FerloStatusItem.h"
 #include "model/files/Folder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/widgets/XvfbRun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,9 +11,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 
 namespace {
 
@@ -32,10 +31,7 @@ protected:
         const auto folders = deploy({work + QStringLiteral("/Downloads"), work + QStringLiteral("/Desktop"),
                                      work + QStringLiteral("/Screenshots")});
         folders[1]->setPaused(true);
-        platform::Array stored;
-        for (const auto& folder : folders)
-            stored.append(platform::Value(folder));
-        ASSERT_TRUE(ComVantorel_FerloCommon::writeSourceFolders(stored));
+        storeFolders(folders);
         scheduler->start();
         FerloStatusItem item(*model, QDBusConnection::sessionBus());
         QMenu* menu = item.menu();
@@ -61,27 +57,13 @@ TEST_F(StatusMenuScreenshotTest, WritesTheMenuWithItsRunEntriesUnderXvfb)
 {
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshot();
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
     QDir().mkpath(QFileInfo(screenshotPath()).path());
     QFile::remove(screenshotPath());
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    // The X platform's own libraries keep allocations until exit; the leak
-    // check belongs to the offscreen runs.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x600x24"),
-                          QCoreApplication::applicationFilePath(),
-                          QStringLiteral("--gtest_filter=StatusMenuScreenshotTest.*")});
-    ASSERT_TRUE(child.waitForFinished(120000)) << child.readAll().toStdString();
-    ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    const ferlotest::XvfbRun run = ferlotest::runThisProgramUnderXvfb(
+        childVariable, QStringLiteral("StatusMenuScreenshotTest.*"), QStringLiteral("800x600x24"));
+    if (!run.available)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(run.succeeded) << run.output.toStdString();
     const QImage image(screenshotPath());
     ASSERT_FALSE(image.isNull());
     EXPECT_GE(image.width(), 200);

@@ -4,13 +4,12 @@
 #include "helper/sweep/FerloSweeperWindowController.h"
 #include "helper/sweep/FerloSweeperWindowControllerDelegate.h"
 #include "helper/tabbar/PSMTabBarControl.h"
+#include "tests/support/widgets/XvfbRun.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QWindow>
 
 namespace {
@@ -75,28 +74,14 @@ TEST(SweeperScreenshotTest, WritesTheWindowWithTwoTabsInEachStyleUnderXvfb)
 {
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
     QDir().mkpath(screensFolder());
     for (const QString& style : styles)
         QFile::remove(screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower()));
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    // The X platform's own libraries (D-Bus accessibility) keep allocations
-    // until exit; the leak check belongs to the offscreen runs.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-                          QCoreApplication::applicationFilePath(),
-                          QStringLiteral("--gtest_filter=SweeperScreenshotTest.*")});
-    ASSERT_TRUE(child.waitForFinished(120000)) << child.readAll().toStdString();
-    ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    const ferlotest::XvfbRun run =
+        ferlotest::runThisProgramUnderXvfb(childVariable, QStringLiteral("SweeperScreenshotTest.*"));
+    if (!run.available)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(run.succeeded) << run.output.toStdString();
     for (const QString& style : styles) {
         const QImage image(screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower()));
         ASSERT_FALSE(image.isNull()) << style.toStdString();
