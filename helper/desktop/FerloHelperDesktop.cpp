@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDBusMessage>
 #include <QProcess>
+#include <QThread>
 
 using Common = ComVantorel_FerloCommon;
 using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
@@ -36,6 +37,19 @@ FerloHelperDesktop::FerloHelperDesktop(FerloHelperDelegate& delegate, FerloSched
     });
     logRotation_->scheduleLogRotation();
     FerloFilePurges::purgeBogusPreferencesFiles(platform::Clock::currentDate());
+    // The rotation timer counts only time awake; logind says when the machine woke.
+    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
+                                         QStringLiteral("/org/freedesktop/login1"),
+                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                         QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+}
+
+void FerloHelperDesktop::prepareForSleep(bool sleeping)
+{
+    if (sleeping)
+        return;
+    PemmetLog(QStringLiteral("DEBUG: Thread %1: Machine woke up.").arg(quintptr(QThread::currentThreadId()), 0, 16));
+    logRotation_->fireIfDue();
 }
 
 FerloHelperDesktop::~FerloHelperDesktop() = default;

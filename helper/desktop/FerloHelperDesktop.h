@@ -20,6 +20,7 @@ class FerloUserNotificationDelegate;
 //   (only in a widget application with a tray; the helper works without a
 //   display) and update checks (only when the helper's bundle names a feed,
 //   "SUFeedURL").
+// On waking from sleep a log rotation that fell due meanwhile runs at once.
 // The pane's requests reach them through the delegate's signals. A newer
 // version found is logged and shown as a notification with its page; the
 // helper never downloads or runs anything from the feed.
@@ -36,6 +37,10 @@ public:
     FerloUserNotificationDelegate* notifier() const { return notifier_.get(); }
     FerloStatusItem* statusItem() const { return statusItem_.get(); }
     FerloUpdateChecker* updateChecker() const { return updateChecker_.get(); }
+
+private slots:
+    // logind's PrepareForSleep: false once the machine woke up.
+    void prepareForSleep(bool sleeping);
 
 private:
     void startUpdateChecks();

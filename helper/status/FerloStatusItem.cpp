@@ -6,25 +6,31 @@
 #include "pemmet/Logging.h"
 #include "platform/core/PreferenceDomain.h"
 
+#include <QApplication>
 #include <QDBusMessage>
 #include <QDir>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <QSystemTrayIcon>
 
 using Common = ComVantorel_FerloCommon;
 
 namespace {
 
-// An image reference of the model: a file path or a theme name.
-QIcon iconForReference(const QString& reference, const QString& fallbackThemeName)
+// An image reference of the model: a file path or a theme name; where the
+// theme has neither, the style's own icon.
+QIcon iconForReference(const QString& reference, const QString& fallbackThemeName,
+                       QStyle::StandardPixmap fallback)
 {
     if (QDir::isAbsolutePath(reference))
         return QIcon(reference);
     if (!reference.isEmpty() && QIcon::hasThemeIcon(reference))
         return QIcon::fromTheme(reference);
-    return QIcon::fromTheme(fallbackThemeName);
+    if (QIcon::hasThemeIcon(fallbackThemeName))
+        return QIcon::fromTheme(fallbackThemeName);
+    return QApplication::style()->standardIcon(fallback);
 }
 
 enum MenuRow { statusRow, toggleRow, firstSeparatorRow, runRulesRow };
@@ -69,10 +75,8 @@ QIcon FerloStatusItem::statusIcon() const
     const bool running = model_.isRunning();
     const QString image = Common::ferloImageNamed(running ? QStringLiteral("FerloStatusOn")
                                                           : QStringLiteral("FerloStatusOff"));
-    QIcon icon = iconForReference(image, running ? QStringLiteral("folder-sync")
-                                                 : QStringLiteral("media-playback-pause"));
-    if (icon.isNull())
-        icon = QIcon::fromTheme(QStringLiteral("folder"));
+    QIcon icon = iconForReference(image, running ? QStringLiteral("folder-sync") : QStringLiteral("media-playback-pause"),
+                                  running ? QStyle::SP_BrowserReload : QStyle::SP_MediaPause);
     icon.setIsMask(running);
     return icon;
 }
@@ -165,7 +169,7 @@ void FerloStatusItem::fillRunMenu(QMenu* runMenu)
         return;
     }
     for (const FerloStatusMenuModel::RunEntry& entry : entries) {
-        QAction* action = runMenu->addAction(iconForReference(entry.icon, QStringLiteral("folder")), entry.title);
+        QAction* action = runMenu->addAction(iconForReference(entry.icon, QStringLiteral("folder"), QStyle::SP_DirIcon), entry.title);
         action->setToolTip(entry.toolTip);
         action->setEnabled(entry.enabled);
         if (entry.paused) {

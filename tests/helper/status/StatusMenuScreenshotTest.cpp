@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -38,10 +39,11 @@ protected:
         menu->popup(QPoint(20, 20));
         ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 20));
         QAction* runRules = menu->actions()[3];
+        // Opened the way a hover opens it, which also highlights "Run Rules".
         menu->setActiveAction(runRules);
         QMenu* runMenu = runRules->menu();
-        runMenu->popup(menu->geometry().topRight() + QPoint(0, menu->actionGeometry(runRules).top()));
-        ASSERT_TRUE(waitUntil([runMenu] { return runMenu->isVisible(); }, 20));
+        ASSERT_TRUE(waitUntil(
+            [runMenu] { return runMenu->isVisible() && runMenu->windowHandle()->isExposed(); }, 20));
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::processEvents();
         const QRect shown = menu->geometry().united(runMenu->geometry()).adjusted(-10, -10, 10, 10);
