@@ -63,6 +63,9 @@ const char* ComVantorel_FerloHelperInterfaces::schedulerIntrospection()
 const char* ComVantorel_FerloHelperInterfaces::notifierIntrospection()
 {
     return "  <interface name=\"com.vantorel.FerloNotifier\">\n"
+           "    <method name=\"isGrowlInstalled\">\n"
+           "      <arg name=\"installed\" type=\"b\" direction=\"out\"/>\n"
+           "    </method>\n"
            "    <method name=\"postNotification\">\n"
            "      <arg name=\"eventType\" type=\"s\" direction=\"in\"/>\n"
            "      <arg name=\"title\" type=\"s\" direction=\"in\"/>\n"

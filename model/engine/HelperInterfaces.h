@@ -32,10 +32,13 @@
 // Announcements ("distributed notifications"): signals of the interface
 // com.vantorel.Ferlo at helperObjectPath, each (s object, a{sv} userInfo),
 // object "com.vantorel.FerloHelper": folderRunCompleted {"folder": s},
-// schedulerDidStartNotification {}, schedulerDidStopNotification {}.
+// schedulerDidStartNotification {}, schedulerDidStopNotification {},
+// interactiveUpdateCheckCompletedNotification {}; and, object "",
+// statusItemVisibilityChanged {}.
 //
-// Notifier ("com.vantorel.FerloNotifier" at notifierObjectPath), one-way:
-//   postNotification(s eventType, s title, s description, s target, b sticky, s soundName)
+// Notifier ("com.vantorel.FerloNotifier" at notifierObjectPath):
+//   postNotification(s eventType, s title, s description, s target, b sticky, s soundName), one-way
+//   isGrowlInstalled() -> b, always false: there is no third-party notifier here
 class ComVantorel_FerloHelperInterfaces {
 public:
     ComVantorel_FerloHelperInterfaces() = delete;

@@ -1,6 +1,7 @@
 #include "FakeNotificationServer.h"
 
 #include "helper/notify/FerloUserNotificationDelegate.h"
+#include "model/engine/HelperInterfaces.h"
 #include "model/files/Common.h"
 #include "platform/core/PreferenceDomain.h"
 #include "tests/pemmet/SystemInfoFixture.h"
@@ -8,7 +9,9 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <functional>
@@ -192,6 +195,25 @@ TEST_F(NotifierTest, TheWorkersOneWayPostReachesTheServer)
     call.setAutoStartService(false);
     ASSERT_TRUE(worker.send(call));
     ASSERT_TRUE(waitUntil([&] { return shownTitled(QStringLiteral("From the worker")) != nullptr; }));
+
+    // What the server exports is the shared definition.
+    // Asked without blocking: the server answers from this thread's event loop.
+    QDBusPendingCall introspection = worker.asyncCall(QDBusMessage::createMethodCall(
+        Common::notifierServerName, Common::notifierObjectPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+        QStringLiteral("Introspect")));
+    ASSERT_TRUE(waitUntil([&] { return introspection.isFinished(); }));
+    static const QRegularExpression method(QStringLiteral("<method name=\"(\\w+)\">"));
+    const auto methods = [](const QString& xml) {
+        QStringList names;
+        for (auto match = method.globalMatch(xml); match.hasNext();)
+            names.append(match.next().captured(1));
+        names.sort();
+        return names;
+    };
+    const QString exported = introspection.reply().arguments().value(0).toString();
+    const QString notifierInterface = exported.mid(exported.indexOf(Common::notifierInterfaceName));
+    EXPECT_EQ(methods(notifierInterface.left(notifierInterface.indexOf(QStringLiteral("</interface>")))),
+              methods(QString::fromUtf8(ComVantorel_FerloHelperInterfaces::notifierIntrospection())));
 }
 
 TEST_F(NotifierTest, AMissingServiceLeavesNoSuppressedPost)
