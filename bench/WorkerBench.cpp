@@ -7,6 +7,8 @@
 // - the peak resident memory of a run over 100,000 files (in a child
 //   process), next to that of a child that only walks the folder.
 
+#include "bench/WorkerBenchSupport.h"
+
 #include "model/actions/Action.h"
 #include "model/engine/FileDB.h"
 #include "model/files/Common.h"
@@ -39,18 +41,6 @@ using platform::Value;
 
 namespace {
 
-class AlwaysRunningScheduler final : public ComVantorel_FerloSchedulerConnection {
-public:
-    std::optional<Dictionary> lastFileEventForPath(const QString&, const QString&) override { return Dictionary(); }
-    std::optional<bool> isRunning() override { return true; }
-    bool updateSchedulingForFolder(const QString&, const Dictionary&) override { return true; }
-};
-
-class NoPause final : public ComVantorel_FerloSleeper {
-public:
-    void sleepForSeconds(double) override {}
-};
-
 // A home of its own: XDG folders in a temporary folder, set before anything reads them.
 const QString& benchHome()
 {
@@ -58,12 +48,7 @@ const QString& benchHome()
     static bool ready = false;
     if (!ready) {
         ready = true;
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-            qputenv(name, QFile::encodeName(home.path() + QLatin1Char('/') + QLatin1String(name)));
-        qputenv("HOME", QFile::encodeName(home.path()));
-        pemmetRegisterClasses();
-        ferloRegisterFileModelClasses();
-        ComVantorel_FerloRuleSet::registerClasses();
+        useBenchHome(home.path());
     }
     static const QString path = home.path();
     return path;

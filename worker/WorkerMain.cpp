@@ -6,6 +6,7 @@
 #include "worker/WorkerRun.h"
 
 #include "model/actions/Registration.h"
+#include "model/engine/AppSweepEntry.h"
 #include "model/engine/HelperInterfaces.h"
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
@@ -62,6 +63,8 @@ int ComVantorel_FerloWorkerMain::run(int argc, char** argv)
     ferloRegisterFileModelClasses();
     ComVantorel_FerloRuleSet::registerClasses();
     ferloRegisterActionClasses();
+    // App-sweep entries travel in the uninstall log's archives.
+    ComVantorel_FerloAppSweepEntry::registerClass();
 
     ComVantorel_FerloCommon::initializeLogging();
     PemmetLog(QStringLiteral("Running worker (v%1) for folder with identifier: %2.")

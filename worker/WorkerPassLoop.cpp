@@ -9,10 +9,12 @@
 #include "model/engine/FileDB.h"
 #include "model/engine/HelperInterfaces.h"
 #include "model/engine/RuleEngine.h"
+#include "model/engine/TrashSettings.h"
 #include "model/files/Common.h"
 #include "model/files/FileData.h"
 #include "pemmet/Logging.h"
 #include "pemmet/Measurement.h"
+#include "pemmet/Unit.h"
 #include "pemmet/PathHelpers.h"
 #include "pemmet/SystemInfo.h"
 #include "pemmet/ThreadSafeManager.h"
@@ -105,6 +107,8 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloWorkerRun::loadDatabas
                 PemmetLog(QStringLiteral("DEBUG: Error removing old db file %1: %2").arg(older, QStringLiteral("remove failed")));
         }
         computeTrashSizeLimit(directory);
+        trashDirectory_ = ComVantorel_PemmetSystemInfo::sharedInstance()->trash().trashDirectoryWithFilesFolder(
+            directory, nullptr);
     } else {
         *dbPath = Common::dbPathForFolder(*folder_);
         if (!dbPath->isEmpty())
@@ -134,7 +138,7 @@ void ComVantorel_FerloWorkerRun::processOneDirectory(const QString& path)
     const double directoryTime = std::min({predictedFireTime_, errorFireTime_, busyFireTime_});
 
     if (isTrashDirectoryRun(folderFlags_) && !aborted_) {
-        if (trashSettings_.value(QStringLiteral("TrashMaintainMaxSize")).toBool()) {
+        if (trashFlag(ComVantorel_FerloTrashSettings::maintainMaxSizeKey)) {
             try {
                 // OR: a trim that changed the database keeps it dirty.
                 databaseDirty_ = trimTrashToSize(*database) || databaseDirty_;
@@ -144,8 +148,8 @@ void ComVantorel_FerloWorkerRun::processOneDirectory(const QString& path)
         }
         const auto info = ComVantorel_PemmetSystemInfo::sharedInstance();
         if (directory == resolvedPath(info->homeTrashDirectory())
-            && trashSettings_.value(QStringLiteral("TrashUninstallApps")).toBool()
-            && trashSettings_.value(QStringLiteral("UninstallLogEnabled")).toBool() && info->isCurrentLoginActive())
+            && trashFlag(ComVantorel_FerloTrashSettings::uninstallAppsKey)
+            && trashFlag(ComVantorel_FerloTrashSettings::uninstallLogEnabledKey) && info->isCurrentLoginActive())
             databaseDirty_ = processUninstallLogEntries(*database) || databaseDirty_;
     }
     if ((databaseDirty_ || database->isDirty()) && !dbPath.isEmpty()) {
@@ -280,10 +284,13 @@ void ComVantorel_FerloWorkerRun::sendMetrics()
 
 void ComVantorel_FerloWorkerRun::computeTrashSizeLimit(const QString& trashDirectory)
 {
-    const Value limit = trashSettings_.value(QStringLiteral("TrashMaxSize"));
+    const Value limit = trashSettings_.value(ComVantorel_FerloTrashSettings::maxSizeKey);
     if (const auto measurement = limit.as<ComVantorel_PemmetMeasurement>()) {
         const auto& unit = measurement->unit();
-        if (unit && unit->dimension() == QLatin1String("siDataCapacity")) {
+        // Byte counts: the SI units, and the 1024-based ones older settings used
+        // (which would otherwise read as a percentage of the disk).
+        if (unit && (unit->dimension() == ComVantorel_PemmetUnit::siDataCapacityDimension
+                     || unit->dimension() == ComVantorel_PemmetUnit::binaryDataCapacityDimension)) {
             trashSizeLimit_ = static_cast<quint64>(measurement->canonicalValue().value_or(0.0));
             return;
         }

@@ -7,6 +7,7 @@
 #include "model/engine/EventLogger.h"
 #include "model/engine/FileDB.h"
 #include "model/engine/RuleEngine.h"
+#include "model/engine/TrashSettings.h"
 #include "model/files/Common.h"
 #include "model/files/FileData.h"
 #include "model/files/TrashFolder.h"
@@ -26,18 +27,10 @@
 #include <unistd.h>
 
 using Common = ComVantorel_FerloCommon;
+using Settings = ComVantorel_FerloTrashSettings;
 using platform::Value;
 
 namespace {
-
-const QString trashPurgeOldFilesKey = QStringLiteral("TrashPurgeOldFiles");
-const QString trashOldFilesMaxAgeKey = QStringLiteral("TrashOldFilesMaxAge");
-const QString trashSecureDeleteKey = QStringLiteral("TrashSecureDelete");
-const QString trashMaintainMaxSizeKey = QStringLiteral("TrashMaintainMaxSize");
-const QString trashMaxSizeKey = QStringLiteral("TrashMaxSize");
-const QString trashOversizeFileBehaviorKey = QStringLiteral("TrashOversizeFileBehavior");
-const QString trashUninstallAppsKey = QStringLiteral("TrashUninstallApps");
-const QString uninstallLogEnabledKey = QStringLiteral("UninstallLogEnabled");
 
 void logWrongType(const QString& key, const Value& value)
 {
@@ -45,20 +38,9 @@ void logWrongType(const QString& key, const Value& value)
                   .arg(key, value.description()));
 }
 
-// A stored measurement: data is a securely archived measurement, a plain
-// number an amount in the first time unit; anything else is kept as read.
 Value measurementValue(const Value& stored, bool numberIsTime)
 {
-    if (stored.isData()) {
-        const Value decoded = platform::KeyedUnarchiver::unarchivedObject(
-            stored.toData(), {ComVantorel_PemmetMeasurement::archivedClassName(),
-                              ComVantorel_PemmetUnit::archivedClassName()});
-        return decoded.as<ComVantorel_PemmetMeasurement>() ? decoded : Value();
-    }
-    if (numberIsTime && (stored.isInteger() || stored.isReal()) && !ComVantorel_PemmetUnit::timeUnits().empty())
-        return Value(std::make_shared<ComVantorel_PemmetMeasurement>(stored.toReal(),
-                                                                     ComVantorel_PemmetUnit::timeUnits().front()));
-    return stored;
+    return ComVantorel_FerloTrashSettings::measurementValue(stored, numberIsTime);
 }
 
 } // namespace
@@ -143,7 +125,7 @@ bool ComVantorel_FerloWorkerRun::setUpWorker()
         PemmetLog(QStringLiteral("Scan folder is not accessible. Exiting."));
         return false;
     }
-    if (trashSettings_.value(uninstallLogEnabledKey).toBool())
+    if (trashSettings_.value(Settings::uninstallLogEnabledKey).toBool())
         uninstallEntries_ = platform::Array();
 
     errorRetrySequence_ = ComVantorel_PemmetSequence({5, 30, 300, 600, 1800, 3600}, ComVantorel_PemmetSequence::RepeatLast);
@@ -183,15 +165,15 @@ void ComVantorel_FerloWorkerRun::loadTrashSettings()
 {
     const auto preferences = Common::preferences();
     platform::Dictionary settings;
-    for (const QString& key : {trashPurgeOldFilesKey, trashSecureDeleteKey, trashMaintainMaxSizeKey,
-                               trashUninstallAppsKey, uninstallLogEnabledKey})
+    for (const QString& key : {Settings::purgeOldFilesKey, Settings::secureDeleteKey, Settings::maintainMaxSizeKey,
+                               Settings::uninstallAppsKey, Settings::uninstallLogEnabledKey})
         settings.setValue(key, flagPreference(key));
-    settings.setValue(trashOldFilesMaxAgeKey, measurementValue(preferences->value(trashOldFilesMaxAgeKey), true));
-    settings.setValue(trashMaxSizeKey, measurementValue(preferences->value(trashMaxSizeKey), false));
-    const Value behaviour = preferences->value(trashOversizeFileBehaviorKey);
+    settings.setValue(Settings::oldFilesMaxAgeKey, measurementValue(preferences->value(Settings::oldFilesMaxAgeKey), true));
+    settings.setValue(Settings::maxSizeKey, measurementValue(preferences->value(Settings::maxSizeKey), false));
+    const Value behaviour = preferences->value(Settings::oversizeFileBehaviorKey);
     if (!behaviour.isNull() && !behaviour.isNumber())
-        logWrongType(trashOversizeFileBehaviorKey, behaviour);
-    settings.setValue(trashOversizeFileBehaviorKey, behaviour.isNumber() ? behaviour.toInteger() : 0);
+        logWrongType(Settings::oversizeFileBehaviorKey, behaviour);
+    settings.setValue(Settings::oversizeFileBehaviorKey, behaviour.isNumber() ? behaviour.toInteger() : 0);
     trashSettings_ = settings;
 }
 

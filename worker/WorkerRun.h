@@ -9,6 +9,8 @@
 #include "pemmet/Sequence.h"
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
+#include "platform/files/TrashDirectory.h"
+#include "platform/ipc/DBusProxy.h"
 
 #include <QPair>
 #include <QSet>
@@ -36,7 +38,9 @@ class ComVantorel_FerloFileData;
 //   WorkerTraversal.cpp       one walk of a directory tree
 //   WorkerFileEvaluation.cpp  the decision for one item: rules and actions
 //   WorkerDownloadPurge.cpp   incomplete and duplicate downloads, error retries
-//   WorkerTrashUpkeep.cpp     the hooks of the Trash upkeep
+//   WorkerTrashUpkeep.cpp     the Trash: purge by age and size, trim, removal
+//   WorkerAppSweep.cpp        the Trash: app sweep of trashed applications,
+//                             put-back offers, other users' uninstalls
 //
 // Time comes from the process clock (platform::Clock) and every pause from
 // the sleeper, so a test drives whole runs without waiting.
@@ -109,7 +113,11 @@ public:
     static double retryDelayForElapsed(ComVantorel_PemmetSequence& sequence, platform::Date first,
                                        platform::Date last);
 
-    // ---- Trash upkeep hooks (WorkerTrashUpkeep.cpp) -------------------------------------
+    // ---- Trash upkeep (WorkerTrashUpkeep.cpp, WorkerAppSweep.cpp) -------------------------
+
+    // An oversize item is deleted this long after it was trashed
+    // ("TrashOversizeFileBehavior" 1).
+    static constexpr double oversizeGracePeriod = 300.0;
 
     // Each answers whether it changed the database.
     bool processTrashItem(const FilePtr& file, const std::optional<platform::Dictionary>& parentContents,
@@ -119,6 +127,9 @@ public:
     bool restoreSweptFilesIfReinstalled(const QString& name, platform::Dictionary& record);
     // Hands the app-sweep entries collected during the run to the uninstall log.
     void appendUninstallLogEntries(const platform::Array& entries);
+    // The helper's app-sweep server, cached once found; none while the
+    // helper is not running (asked again on the next call).
+    std::optional<platform::DBusProxy> sweeperServerProxy();
 
     // ---- State, for the program and for tests ----------------------------------------------
 
@@ -168,6 +179,29 @@ private:
     void trashStep(const FilePtr& file, const FilePtr& companion, const QString& eventFormat);
     void lowerPredictedFireTime(double time);
 
+    // Trash steps.
+    enum class TrashRemoval { ForAge, ForSize, ForTrim };
+    // When the item was trashed: its info file's date, a date in the future
+    // (the clock was set back since) read as `now`.
+    double trashDateAdded(const FilePtr& file, double now) const;
+    // Deletes a trashed item (securely when set) with its info file; logs
+    // the outcome and its event. *recordChanged is set when a failure event
+    // changed the item's record.
+    bool removeTrashItem(const FilePtr& file, TrashRemoval reason, bool* recordChanged);
+    // The age and oversize checks of one item; lowers *next to its fire time.
+    std::optional<TrashRemoval> trashRemovalDue(const FilePtr& file, platform::Dictionary& record, double now,
+                                                double* next, bool* changed);
+    // App sweep of one trashed item, and the put-back offer of a support-files folder.
+    bool sweepTrashedApplication(const FilePtr& file, platform::Dictionary& record,
+                                 const std::optional<platform::Dictionary>& parentContents,
+                                 const std::optional<platform::Dictionary>& fileMap);
+    bool offerSupportFilesBack(const FilePtr& file, platform::Dictionary& record,
+                               const std::optional<platform::Dictionary>& parentContents);
+    // A new folder in the Trash whose items folder is `trashFiles`, with its
+    // info file; "" after logging "Could not create directory".
+    QString makeSupportFilesDirectory(const QString& trashFiles, const QString& baseName);
+    bool trashFlag(const QString& key) const { return trashSettings_.value(key).toBool(); }
+
     // Typed preference reads: a value of the wrong type reads as the default, with a log line.
     static bool flagPreference(const QString& key);
 
@@ -188,6 +222,10 @@ private:
     quint64 trashSizeLimit_ = ~quint64(0);
     std::shared_ptr<ComVantorel_FerloEventLogger> eventLogger_;
     std::optional<platform::Array> uninstallEntries_;
+    std::optional<platform::DBusProxy> sweeperProxy_;
+    // The Trash directory being walked, so that its info files are read
+    // directly rather than found again for every item.
+    std::optional<platform::TrashDirectory> trashDirectory_;
     ComVantorel_PemmetSequence errorRetrySequence_;
     ComVantorel_PemmetSequence busyRetrySequence_;
     ComVantorel_PemmetSequence passSleepSequence_;

@@ -420,6 +420,10 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file, Dictionary&
     if (pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath))
         return;
     const QString currentPath = file->path();
+    // Deleted where it stood (purged from the Trash): its entry goes with the
+    // next garbage collection, so nothing marks it again.
+    if (currentPath == originalPath)
+        return;
     if (directoryOf(originalPath) == directoryOf(currentPath)) {
         // Renamed in place: the entry of the new name is made (or found) and marked.
         if (parentContents)

@@ -3,11 +3,13 @@
 #include "helper/HelperDelegate.h"
 #include "helper/desktop/FerloHelperDesktop.h"
 #include "helper/Scheduler.h"
+#include "helper/sweep/FerloAppSweepService.h"
 
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
 #include "pemmet/Logging.h"
 #include "pemmet/Registration.h"
+#include "platform/ipc/DBusServer.h"
 #include "platform/system/Bundle.h"
 
 #include <QCoreApplication>
@@ -91,6 +93,22 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
     return application;
 }
 
+// The sweeper asks the user through a window, so it serves only where one can
+// be seen; elsewhere the worker finds no sweeper and keeps the entries logged.
+std::unique_ptr<FerloAppSweepService> publishSweeper(QCoreApplication& application, platform::DBusServer& server)
+{
+    if (!qobject_cast<QApplication*>(&application) || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return nullptr;
+    auto sweeper = std::make_unique<FerloAppSweepService>(Common::busConnection());
+    platform::Error error;
+    if (!server.publish(sweeper.get(), QStringLiteral(FERLO_SWEEPER_OBJECT_PATH), QStringLiteral(FERLO_SWEEPER_SERVICE),
+                        &error, platform::DBusServer::Takeover::Replace)) {
+        PemmetLog(QStringLiteral("Could not register the sweeper: %1").arg(error.description));
+        return nullptr;
+    }
+    return sweeper;
+}
+
 } // namespace
 
 int FerloHelperApplication::run(int argc, char** argv)
@@ -112,15 +130,18 @@ int FerloHelperApplication::run(int argc, char** argv)
     quitOnSignals(*application);
 
     FerloScheduler scheduler;
+    platform::DBusServer sweeperServer(Common::busConnection());
     FerloHelperDelegate delegate(scheduler, Common::busConnection());
     QObject::connect(&delegate, &FerloHelperDelegate::quitRequested, application.get(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
     FerloHelperDesktop desktop(delegate, scheduler, Common::busConnection());
     if (!delegate.publishServers())
         PemmetLog(QStringLiteral("Running without the scheduler's server."));
+    const std::unique_ptr<FerloAppSweepService> sweeper = publishSweeper(*application, sweeperServer);
     delegate.applicationDidFinishLaunching();
     desktop.applicationDidFinishLaunching();
     const int status = application->exec();
+    sweeperServer.unpublish();
     scheduler.setTerminating(true);
     delegate.applicationWillTerminate();
     Common::closeLog();

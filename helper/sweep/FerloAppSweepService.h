@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helper/sweep/FerloAppSweepJobs.h"
+#include "helper/sweep/FerloSweeperWindowController.h"
 #include "helper/sweep/FerloSweeperWindowControllerDelegate.h"
 #include "model/engine/SweeperInterface.h"
 
@@ -13,7 +14,7 @@
 
 #include <functional>
 
-class FerloSweeperWindowController;
+
 
 // The helper's app-sweep server ("com.vantorel.FerloSweeper"): it shows the
 // support files of a trashed application in the sweeper window, one tab per

@@ -1,14 +1,17 @@
 #include "model/rules/RuleSet.h"
 
 #include "model/actions/Action.h"
+#include "model/rules/ArchiveConversion.h"
 #include "model/rules/LocalRulesDatabase.h"
 #include "model/rules/QueryGathering.h"
+#include "model/rules/RuleConversion.h"
 #include "model/rules/RulesFile.h"
 
 #include "pemmet/FileAlias.h"
 #include "pemmet/Logging.h"
 
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/FerloException.h"
 #include "platform/core/KeyedArchiveLayout.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
@@ -138,6 +141,19 @@ quint64 ComVantorel_FerloRuleSet::maxDirectoryDepth() const
     return depth;
 }
 
+bool ComVantorel_FerloRuleSet::usesSize() const
+{
+    const std::vector<ComVantorel_FerloRulePtr> rules = ruleList();
+    return std::any_of(rules.begin(), rules.end(), [](const auto& rule) { return rule->usesSize(); });
+}
+
+bool ComVantorel_FerloRuleSet::convertToSIDataCapacityUnits()
+{
+    ComVantorel_FerloRuleConversion conversion(*this);
+    conversion.setLogsRewrites(true);
+    return conversion.convertSizesToSI();
+}
+
 // ------------------------------------------------------------ queries
 
 platform::Array ComVantorel_FerloRuleSet::referencedCriteriaShellScripts() const
@@ -255,4 +271,15 @@ bool ComVantorel_FerloRuleSet::initWithCoder(platform::KeyedUnarchiver& coder)
             break;
         }
     return true;
+}
+
+platform::ObjectPtr ComVantorel_FerloRuleSet::awakeAfterDecoding()
+{
+    const qint64 version = archiveVersion_.value_or(0);
+    if (doBackupsBeforeConversion() && version != currentArchiveVersion)
+        ComVantorel_FerloArchiveConversion::backupRules(version);
+    platform::Error error;
+    if (!ComVantorel_FerloArchiveConversion::convert(*this, &error))
+        throw platform::FerloException(QStringLiteral("FerloRuleConversionException"), error.description);
+    return shared_from_this();
 }

@@ -53,7 +53,9 @@ using ComVantorel_FerloRuleSetPtr = std::shared_ptr<ComVantorel_FerloRuleSet>;
 // lost silently and its files are not overwritten by it.
 //
 // Keyed coding: "rules" (list of rules), "version" (22), "modificationDate";
-// "options" is read from archives older than the local database.
+// "options" is read from archives older than the local database. A set
+// decoded from an older version is converted right after decoding and
+// comes out dirty with every bit; a current one comes out as it was read.
 //
 // One thread: the worker's, or the pane's main thread; nothing is locked.
 class ComVantorel_FerloRuleSet final : public platform::Object {
@@ -127,6 +129,16 @@ public:
     static void resetFoundKeywordActions();
     static bool foundOpenMetaActions();
     static void resetFoundOpenMetaActions();
+    // Sizes in the conditions of every cached set from binary to SI units
+    // (once, after an upgrade from a system that counted in binary units).
+    static void convertAllRulesetsToSIDataCapacityUnits();
+    // Some cached set has a size condition.
+    static bool usesSizeInAnySet();
+    // Raised by the conversion when it removes such actions.
+    static void noteFoundKeywordActions();
+    static void noteFoundOpenMetaActions();
+    // The rules file being read for a folder at the moment; "" otherwise.
+    static QString pathBeingRead();
 
     // ---- Queries over every cached set -----------------------------------------------------
 
@@ -178,6 +190,11 @@ public:
     void validateRules();
     bool hasRuleUsingFolder(const ComVantorel_FerloFolder& folder) const;
     quint64 maxDirectoryDepth() const;
+    // Some rule has a size condition.
+    bool usesSize() const;
+    // The sizes of this set's size conditions from binary to SI units;
+    // true when one changed (the set is then dirty).
+    bool convertToSIDataCapacityUnits();
 
     std::optional<platform::Date> lastModificationTime() const { return lastModificationTime_; }
     void setLastModificationTime(std::optional<platform::Date> date) { lastModificationTime_ = date; }
@@ -185,6 +202,8 @@ public:
     void setLastSyncTime(std::optional<platform::Date> date) { lastSyncTime_ = date; }
     // None for an archive without a version.
     std::optional<qint64> archiveVersion() const { return archiveVersion_; }
+    // Only the conversion of older archives moves it.
+    void setArchiveVersion(std::optional<qint64> version) { archiveVersion_ = version; }
     quint64 originalArchiveVersion() const { return originalArchiveVersion_; }
     quint64 dirtyMask() const { return dirtyMask_; }
     void setDirtyMask(quint64 mask) { dirtyMask_ = mask; }
@@ -224,6 +243,11 @@ public:
     QString className() const override { return archivedClassName(); }
     void encodeWithCoder(platform::KeyedArchiver& coder) const override;
     bool initWithCoder(platform::KeyedUnarchiver& coder) override;
+    // Converts a set decoded from an older archive to the current version
+    // (ComVantorel_FerloArchiveConversion), backing the file up first when
+    // backups are on. A version it cannot convert raises
+    // "FerloRuleConversionException", which ends the decoding.
+    platform::ObjectPtr awakeAfterDecoding() override;
 
 private:
     // Own switches of a set that syncs with a shared file (rule identifier -> on).

@@ -4,6 +4,7 @@
 
 #include "model/rules/RuleSet.h"
 
+#include "model/rules/ArchiveConversion.h"
 #include "model/rules/LocalRulesDatabase.h"
 #include "model/rules/QueryGathering.h"
 #include "model/rules/RulesFile.h"
@@ -406,6 +407,31 @@ bool ComVantorel_FerloRuleSet::foundKeywordActions() { return store().foundKeywo
 void ComVantorel_FerloRuleSet::resetFoundKeywordActions() { store().foundKeywordActions = false; }
 bool ComVantorel_FerloRuleSet::foundOpenMetaActions() { return store().foundOpenMetaActions; }
 void ComVantorel_FerloRuleSet::resetFoundOpenMetaActions() { store().foundOpenMetaActions = false; }
+void ComVantorel_FerloRuleSet::convertAllRulesetsToSIDataCapacityUnits()
+{
+    // Folders that sync with one shared file hold one rules array: its
+    // sizes are converted once, or a size that is still a whole number of
+    // binary units after the conversion (10^12 bytes) would shrink again.
+    QHash<const void*, bool> changedRules;
+    for (const auto& entry : std::vector(store().cache)) {
+        const SetPtr& set = entry.second;
+        const auto seen = changedRules.constFind(set->rules().identity());
+        if (seen == changedRules.constEnd())
+            changedRules.insert(set->rules().identity(), set->convertToSIDataCapacityUnits());
+        else if (*seen)
+            set->dirty();
+    }
+}
+
+bool ComVantorel_FerloRuleSet::usesSizeInAnySet()
+{
+    const auto& cache = store().cache;
+    return std::any_of(cache.begin(), cache.end(), [](const auto& entry) { return entry.second->usesSize(); });
+}
+
+void ComVantorel_FerloRuleSet::noteFoundKeywordActions() { store().foundKeywordActions = true; }
+void ComVantorel_FerloRuleSet::noteFoundOpenMetaActions() { store().foundOpenMetaActions = true; }
+QString ComVantorel_FerloRuleSet::pathBeingRead() { return store().pathBeingRead; }
 
 // ------------------------------------------------------------ flushing
 
@@ -445,6 +471,8 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
             PemmetLog(QStringLiteral("Could not archive rules for folder %1 to path: %2").arg(owner->path(), filePath()));
             return failed();
         }
+        if (!ComVantorel_FerloArchiveConversion::backupBeforeOverwriting(localPath, originalArchiveVersion_, &failure))
+            return failed();
         if (!ComVantorel_FerloRulesFile::write(localPath, bytes, &failure)) {
             PemmetLog(QStringLiteral("Error writing out local ruleset cache to path %1: %2")
                           .arg(localPath, failure.description));
@@ -457,6 +485,10 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
                     ComVantorel_FerloRulesFile::sharedFileUnreadableError,
                     QStringLiteral("The shared rules file %1 cannot be found.").arg(rulesFile_->lastResolvedPath()));
             if (!sharedPath.isEmpty() && !createFolderFor(sharedPath))
+                return failed();
+            if (!sharedPath.isEmpty()
+                && !ComVantorel_FerloArchiveConversion::backupBeforeOverwriting(sharedPath, originalArchiveVersion_,
+                                                                                 &failure))
                 return failed();
             if (sharedPath.isEmpty() || !ComVantorel_FerloRulesFile::write(sharedPath, bytes, &failure)) {
                 PemmetLog(QStringLiteral("Error writing out ruleset to path %1: %2")

@@ -26,7 +26,8 @@ class ComVantorel_FerloRuleSet;
 //       the call stack); "Rules file contained no rules." for an
 //       archive without a root; "Rule versions do not match internally.
 //       Rules may have been tampered with." when the header's version is not
-//       the archive's own
+//       the archive's own; the conversion's reason for an archive version
+//       it cannot convert (see ComVantorel_FerloArchiveConversion)
 //   903 "Rules are from a later version of Ferlo and cannot be read."
 //   904 archiving failed while writing
 // A file that cannot be read at all answers the file system's own error.

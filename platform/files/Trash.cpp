@@ -284,23 +284,30 @@ std::optional<Trash::Located> Trash::locate(const QString& trashedPath, Error* e
 {
     const QFileInfo item(trashedPath);
     const QString name = item.fileName();
-    const QString files = MountTable::resolvedPath(item.path(), error);
-    if (files.isEmpty())
-        return std::nullopt;
-    const QFileInfo filesInfo(files);
-    if (!isSingleComponent(name) || filesInfo.fileName() != QLatin1String("files")) {
+    if (!isSingleComponent(name)) {
         fail(error, trashError(7, QStringLiteral("%1 is not an item in the Trash").arg(trashedPath)));
         return std::nullopt;
     }
-    const QString root = filesInfo.path();
-    std::optional<TrashDirectory> trash;
-    if (root == MountTable::resolvedPath(homeTrashPath_, nullptr))
-        trash = homeTrash(false, error);
-    else
-        trash = TrashDirectory::volumeTrashAt(root, error);
+    const std::optional<TrashDirectory> trash = trashDirectoryWithFilesFolder(item.path(), error);
     if (!trash)
         return std::nullopt;
     return Located{*trash, name};
+}
+
+std::optional<TrashDirectory> Trash::trashDirectoryWithFilesFolder(const QString& filesPath, Error* error) const
+{
+    const QString files = MountTable::resolvedPath(filesPath, error);
+    if (files.isEmpty())
+        return std::nullopt;
+    const QFileInfo filesInfo(files);
+    if (filesInfo.fileName() != QLatin1String("files")) {
+        fail(error, trashError(7, QStringLiteral("%1 is not the items folder of a Trash").arg(filesPath)));
+        return std::nullopt;
+    }
+    const QString root = filesInfo.path();
+    if (root == MountTable::resolvedPath(homeTrashPath_, nullptr))
+        return homeTrash(false, error);
+    return TrashDirectory::volumeTrashAt(root, error);
 }
 
 std::optional<Date> Trash::deletionDate(const QString& trashedPath, Error* error) const
@@ -364,16 +371,29 @@ QString Trash::restore(const QString& trashedPath, Error* error) const
 
 bool Trash::remove(const QString& trashedPath, Error* error) const
 {
+    return removeLocated(trashedPath, false, error);
+}
+
+bool Trash::removeSecurely(const QString& trashedPath, Error* error) const
+{
+    return removeLocated(trashedPath, true, error);
+}
+
+bool Trash::removeLocated(const QString& trashedPath, bool secure, Error* error) const
+{
     const std::optional<Located> located = locate(trashedPath, error);
     if (!located)
         return false;
     const TrashDirectory& trash = located->trash;
+    const QString itemPath = trash.itemPath(located->name);
     struct stat status;
-    TreeRemover::Options options;
-    options.makeFoldersWritable = true; // a trashed read-only folder must still go
-    if (statPath(trash.itemPath(located->name), &status)
-        && !TreeRemover::remove(QFile::encodeName(trash.itemPath(located->name)), options, error))
-        return false;
+    if (statPath(itemPath, &status)) {
+        TreeRemover::Options options;
+        options.makeFoldersWritable = true; // a trashed read-only folder must still go
+        options.overwriteFiles = secure;    // as SecureRemoval does
+        if (!TreeRemover::remove(QFile::encodeName(itemPath), options, error))
+            return false;
+    }
     return trash.removeInfo(located->name, error)
            && TrashDirectorySizes::remove(trash.path(), QFile::encodeName(located->name), error);
 }

@@ -72,9 +72,18 @@ public:
     QString restore(const QString& trashedPath, Error* error) const;
 
     // Deletes the trashed item for good (a folder with all it holds, links not
-    // followed) together with its info file. An item already gone only loses
-    // its info file.
+    // followed) together with its info file and its line in "directorysizes".
+    // An item already gone only loses those.
     bool remove(const QString& trashedPath, Error* error) const;
+    // The same, but the data of every regular file is overwritten first
+    // (SecureRemoval: a best effort only, see there). The info file goes only
+    // once the item is gone, so an item that could not be overwritten stays
+    // restorable.
+    bool removeSecurely(const QString& trashedPath, Error* error) const;
+
+    // The Trash directory whose "files" folder is `filesPath` (the home
+    // Trash or a usable volume Trash), or none with *error.
+    std::optional<TrashDirectory> trashDirectoryWithFilesFolder(const QString& filesPath, Error* error) const;
 
     // Makes a new, empty folder in `trash` named `baseName` (or "baseName 2",
     // ...), with an info file that sends it to the home folder (home Trash) or
@@ -87,6 +96,7 @@ private:
         QString name;
     };
     std::optional<Located> locate(const QString& trashedPath, Error* error) const;
+    bool removeLocated(const QString& trashedPath, bool secure, Error* error) const;
     std::optional<TrashDirectory> chooseTrash(const QString& resolvedPath, const MountTable& table, bool create,
                                               Error* error) const;
     // Reserves a name in `trash` for the item at `itemPath` (TrashDirectory::reserve),

@@ -4,6 +4,7 @@
 
 #include "tests/worker/WorkerFixture.h"
 
+#include "tests/support/FakeSweeper.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestSupport.h"
 
@@ -14,6 +15,7 @@
 #include "model/tokens/FilenameFormatToken.h"
 #include "platform/files/ExtendedAttributes.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -418,6 +420,98 @@ TEST_F(WorkerProgramTest, EventsReachTheNotifierOneWay)
                                              "has been sitting around too long. Moving to Trash.|")
                                   + downloads + QStringLiteral("/old.zip.download"));
     EXPECT_FALSE(QFileInfo::exists(downloads + QStringLiteral("/old.zip.download")));
+}
+
+} // namespace
+
+namespace {
+
+// An application of the fixture user's desktop with support files in every
+// kind of place, trashed and put back while the real worker keeps the Trash.
+class TrashAppSweepProgramTest : public WorkerProgramTest {
+protected:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "test_worker";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        WorkerProgramTest::SetUp();
+        // No application of the machine running the tests is seen.
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), base + QStringLiteral("/system-data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), base + QStringLiteral("/system-config"));
+        install();
+    }
+};
+
+TEST_F(TrashAppSweepProgramTest, TrashingAnApplicationSendsExactlyItsSupportFilesAndPuttingItBackOffersThemBack)
+{
+    const QString config = base + QStringLiteral("/config");
+    const QString cache = base + QStringLiteral("/cache");
+    const QString application = dataHome + QStringLiteral("/applications/org.acme.Writer.desktop");
+    ASSERT_TRUE(writeFile(application, "[Desktop Entry]\nType=Application\nName=Writer\nExec=acme-writer %F\n"));
+    const QStringList supportFiles = {
+        cache + QStringLiteral("/acme-writer"),
+        config + QStringLiteral("/autostart/org.acme.Writer.desktop"),
+        config + QStringLiteral("/org.acme.Writer"),
+        config + QStringLiteral("/systemd/user/acme-writer.service"),
+        dataHome + QStringLiteral("/org.acme.Writer"),
+    };
+    ASSERT_TRUE(writeFile(supportFiles[0] + QStringLiteral("/cache.db"), "x"));
+    ASSERT_TRUE(writeFile(supportFiles[1], "[Desktop Entry]\nType=Application\nName=Writer\nExec=acme-writer --tray\n"));
+    ASSERT_TRUE(writeFile(supportFiles[2] + QStringLiteral("/settings.conf"), "x"));
+    ASSERT_TRUE(writeFile(supportFiles[3], "[Service]\nExecStart=acme-writer\n"));
+    ASSERT_TRUE(writeFile(supportFiles[4] + QStringLiteral("/library"), "x"));
+    // Another program's things stay out of it.
+    ASSERT_TRUE(writeFile(config + QStringLiteral("/org.other.Editor/settings.conf"), "x"));
+    setPreference(QStringLiteral("TrashUninstallApps"), true);
+
+    ferlotest::FakeSweeper sweeper(bus.connect());
+    ASSERT_TRUE(sweeper.publish()) << sweeper.errorString().toStdString();
+    platform::Error error;
+    const QString trashed = info->trash().moveToTrash(application, &error);
+    ASSERT_FALSE(trashed.isEmpty()) << error.toString().toStdString();
+
+    startScheduler();
+    ASSERT_EQ(runProgram(realWorker, {QStringLiteral("trash")}).code, 0);
+    ASSERT_TRUE(sweeper.waitForCalls(1));
+    ASSERT_EQ(sweeper.uninstallCalls.size(), 1);
+    const auto uninstall = ComVantorel_FerloSweeperInterface::decodeUninstall(sweeper.uninstallCalls.at(0), &error);
+    ASSERT_TRUE(uninstall) << error.toString().toStdString();
+    QStringList sent;
+    for (const FerloAppSweepEntryPtr& entry : uninstall->entries)
+        sent << entry->path();
+    EXPECT_EQ(sent, supportFiles);
+    EXPECT_EQ(uninstall->file, trashed);
+    EXPECT_EQ(uninstall->displayName, QStringLiteral("Writer"));
+    const QString folder = info->homeTrashDirectory() + QStringLiteral("/org.acme.Writer Support Files");
+    EXPECT_EQ(uninstall->directory, folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    // The folder is a trashed item like any other: it can be restored.
+    EXPECT_EQ(info->trash().originalPath(folder, &error), home + QStringLiteral("/org.acme.Writer Support Files"))
+        << error.toString().toStdString();
+
+    ASSERT_EQ(info->trash().restore(trashed, &error), application) << error.toString().toStdString();
+    ASSERT_EQ(runProgram(realWorker, {QStringLiteral("trash")}).code, 0);
+    ASSERT_TRUE(sweeper.waitForCalls(2));
+    ASSERT_EQ(sweeper.reinstallCalls.size(), 1);
+    const auto reinstall = ComVantorel_FerloSweeperInterface::decodeReinstall(sweeper.reinstallCalls.at(0), &error);
+    ASSERT_TRUE(reinstall) << error.toString().toStdString();
+    EXPECT_EQ(reinstall->directory, folder);
+    EXPECT_EQ(reinstall->application, application);
+
+    // Offered once: nothing is left in the Trash's records that would offer it again.
+    const auto database = ComVantorel_FerloFileDB::initWithPath(
+        info->homeTrashDirectory(), ComVantorel_FerloCommon::ferloApplicationSupportPath() + QStringLiteral("/trash-")
+                                        + ComVantorel_FerloRuleEngine::trashFolderIDForPath(info->homeTrashDirectory())
+                                        + QStringLiteral(".ferlodb"));
+    ASSERT_TRUE(database);
+    const Dictionary contents = database->root().value(QStringLiteral("Contents")).toDictionary();
+    EXPECT_FALSE(contents.contains(QStringLiteral("org.acme.Writer.desktop")));
+    const Dictionary folderRecord = contents.value(QStringLiteral("org.acme.Writer Support Files")).toDictionary();
+    EXPECT_TRUE(folderRecord.contains(QStringLiteral("Uninstall Prompted Date")));
+    EXPECT_FALSE(folderRecord.contains(QStringLiteral("Associated Uninstalled App")));
 }
 
 } // namespace

@@ -528,7 +528,8 @@ TEST_F(RuleSetStore, OlderArchivesKeepTheirOptionsAndTellTheyHadNoVersion)
 
     const auto read = ComVantorel_FerloRulesFile::decode(archive, QStringLiteral("older"), nullptr, &error);
     ASSERT_TRUE(read) << error.toString().toStdString();
-    EXPECT_FALSE(read->archiveVersion());
+    // Converted from "no version" up to the current one; the version found stays 0.
+    EXPECT_EQ(read->archiveVersion(), Set::currentArchiveVersion);
     EXPECT_EQ(read->originalArchiveVersion(), 0u);
     EXPECT_TRUE(read->options().value(Set::purgeDupesOption).toBool());
     EXPECT_EQ(names(read), QStringList{"Old"});
