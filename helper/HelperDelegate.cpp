@@ -137,6 +137,33 @@ void FerloHelperDelegate::applicationWillTerminate()
     PemmetFlushLog();
 }
 
+void FerloHelperDelegate::scheduleUpdateCheck(qlonglong seconds)
+{
+    if (seconds < 0)
+        return void(refuse(QStringLiteral("a negative update check interval")));
+    emit updateCheckScheduleRequested(seconds);
+}
+
+void FerloHelperDelegate::updateIncludeProfile(bool include)
+{
+    emit updateProfileRequested(include);
+}
+
+void FerloHelperDelegate::checkForUpdatesInBackground()
+{
+    emit updateCheckRequested(false);
+}
+
+void FerloHelperDelegate::checkForUpdates()
+{
+    emit updateCheckRequested(true);
+}
+
+void FerloHelperDelegate::syncStatusBarSetting()
+{
+    emit statusBarSettingChanged();
+}
+
 void FerloHelperDelegate::nameLost(const QString& name)
 {
     if (name != Common::schedulerServerName || !server_)

@@ -30,9 +30,10 @@ class FerloScheduler;
 // A newer helper takes the server name over; this one then hears that it lost
 // the name and asks the program to quit (quitRequested), as after terminate.
 //
-// The program attaches the windows (the app sweep's server, the remote folder
-// panel) where a display exists; the status menu listens to the scheduler's
-// runMenuInvalidated and folderRunCompleted.
+// The helper's desktop parts (notifier, status icon, log upkeep, update
+// checks: FerloHelperDesktop) hear the pane's requests for them through the
+// signals below; the program attaches the windows (the app sweep's server,
+// the remote folder panel) where a display exists.
 class FerloHelperDelegate : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.vantorel.FerloHelper")
@@ -72,10 +73,21 @@ public slots:
     Q_NOREPLY void updateDebugState();
     void terminate();
     Q_NOREPLY void runRemoteOpenPanelWithServer(const QByteArray& server, const QStringList& completionURLs);
+    // Update checks and the status icon belong to the helper's desktop
+    // parts, which listen to the signals below.
+    Q_NOREPLY void scheduleUpdateCheck(qlonglong seconds);
+    Q_NOREPLY void updateIncludeProfile(bool include);
+    Q_NOREPLY void checkForUpdatesInBackground();
+    Q_NOREPLY void checkForUpdates();
+    Q_NOREPLY void syncStatusBarSetting();
 
 signals:
     // The program should quit (terminate was asked for, or the name was lost).
     void quitRequested();
+    void updateCheckScheduleRequested(qint64 seconds);
+    void updateProfileRequested(bool include);
+    void updateCheckRequested(bool byUser);
+    void statusBarSettingChanged();
 
 private:
     bool refuse(const QString& message);

@@ -1,6 +1,7 @@
 #include "helper/program/HelperApplication.h"
 
 #include "helper/HelperDelegate.h"
+#include "helper/desktop/FerloHelperDesktop.h"
 #include "helper/Scheduler.h"
 #include "helper/remote/FerloRemoteOpenPanelService.h"
 #include "helper/sweep/FerloAppSweepService.h"
@@ -134,6 +135,7 @@ int FerloHelperApplication::run(int argc, char** argv)
     FerloHelperDelegate delegate(scheduler, Common::busConnection());
     QObject::connect(&delegate, &FerloHelperDelegate::quitRequested, application.get(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    FerloHelperDesktop desktop(delegate, scheduler, Common::busConnection());
     if (!delegate.publishServers())
         PemmetLog(QStringLiteral("Running without the scheduler's server."));
     const std::unique_ptr<FerloAppSweepService> sweeper = publishSweeper(*application, sweeperServer);
@@ -147,6 +149,7 @@ int FerloHelperApplication::run(int argc, char** argv)
             });
     }
     delegate.applicationDidFinishLaunching();
+    desktop.applicationDidFinishLaunching();
     const int status = application->exec();
     sweeperServer.unpublish();
     scheduler.setTerminating(true);

@@ -5,9 +5,10 @@
 // scheduler and runs until asked to quit, the name is taken over, or the
 // session ends (SIGTERM, SIGINT, SIGHUP).
 //
-// With a display (DISPLAY or WAYLAND_DISPLAY set) it runs as a GUI
-// application, ready for the status menu and notifications; without one as a
-// plain event loop, with no window and no tray.
+// With a display (DISPLAY or WAYLAND_DISPLAY set) it runs as a widget
+// application with the status icon; without one as a plain event loop, with
+// no window and no tray. Notifications, log upkeep and update checks work
+// either way (FerloHelperDesktop).
 //
 // The pane's bundle: with PEMMET_DEBUGGER set, "Ferlo.prefPane" beside the
 // helper's own bundle; otherwise the folder three levels above the helper's

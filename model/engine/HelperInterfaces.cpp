@@ -45,12 +45,32 @@ const char* ComVantorel_FerloHelperInterfaces::schedulerIntrospection()
            "      <arg name=\"completionURLs\" type=\"as\" direction=\"in\"/>\n"
            "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
            "    </method>\n"
+           "    <method name=\"scheduleUpdateCheck\">\n"
+           "      <arg name=\"seconds\" type=\"x\" direction=\"in\"/>\n"
+           "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
+           "    </method>\n"
+           "    <method name=\"updateIncludeProfile\">\n"
+           "      <arg name=\"include\" type=\"b\" direction=\"in\"/>\n"
+           "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
+           "    </method>\n"
+           "    <method name=\"checkForUpdatesInBackground\">\n"
+           "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
+           "    </method>\n"
+           "    <method name=\"checkForUpdates\">\n"
+           "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
+           "    </method>\n"
+           "    <method name=\"syncStatusBarSetting\">\n"
+           "      <annotation name=\"org.freedesktop.DBus.Method.NoReply\" value=\"true\"/>\n"
+           "    </method>\n"
            "  </interface>\n";
 }
 
 const char* ComVantorel_FerloHelperInterfaces::notifierIntrospection()
 {
     return "  <interface name=\"com.vantorel.FerloNotifier\">\n"
+           "    <method name=\"isGrowlInstalled\">\n"
+           "      <arg name=\"installed\" type=\"b\" direction=\"out\"/>\n"
+           "    </method>\n"
            "    <method name=\"postNotification\">\n"
            "      <arg name=\"eventType\" type=\"s\" direction=\"in\"/>\n"
            "      <arg name=\"title\" type=\"s\" direction=\"in\"/>\n"

@@ -24,13 +24,17 @@
 // and for the pane and the helper's own clients:
 //   start(), stop(), toggleRunState() -> b, version() -> s, terminate()
 //   syncFolderScheduling(), tickleFolders(as identifiers), updateDebugState(), one-way.
+//   scheduleUpdateCheck(x seconds, 0 = off), updateIncludeProfile(b),
+//   checkForUpdatesInBackground(), checkForUpdates(), syncStatusBarSetting(), one-way.
 // Bad input (a wrong signature, an unknown folder, a value past the limits
 // below) gets an error reply named by errorName and changes nothing.
 //
 // Announcements ("distributed notifications"): signals of the interface
 // com.vantorel.Ferlo at helperObjectPath, each (s object, a{sv} userInfo),
 // object "com.vantorel.FerloHelper": folderRunCompleted {"folder": s},
-// schedulerDidStartNotification {}, schedulerDidStopNotification {}.
+// schedulerDidStartNotification {}, schedulerDidStopNotification {},
+// interactiveUpdateCheckCompletedNotification {}; and, object "",
+// statusItemVisibilityChanged {}.
 //
 // Remote folders, on the scheduler's server, one-way:
 //   runRemoteOpenPanelWithServer(ay server, as completionURLs)
@@ -42,8 +46,9 @@
 //   serverDataSelected(ay server), one-way: the chosen server's keyed archive,
 //       or empty when the user cancelled or the request failed.
 //
-// Notifier ("com.vantorel.FerloNotifier" at notifierObjectPath), one-way:
-//   postNotification(s eventType, s title, s description, s target, b sticky, s soundName)
+// Notifier ("com.vantorel.FerloNotifier" at notifierObjectPath):
+//   postNotification(s eventType, s title, s description, s target, b sticky, s soundName), one-way
+//   isGrowlInstalled() -> b, always false: there is no third-party notifier here
 class ComVantorel_FerloHelperInterfaces {
 public:
     ComVantorel_FerloHelperInterfaces() = delete;
@@ -92,6 +97,11 @@ public:
         static inline const QString schedulerDidStart = QStringLiteral("schedulerDidStartNotification");
         static inline const QString schedulerDidStop = QStringLiteral("schedulerDidStopNotification");
         static inline const QString folderKey = QStringLiteral("folder");
+        // After a check the user asked for found an update or none.
+        static inline const QString interactiveUpdateCheckCompleted =
+            QStringLiteral("interactiveUpdateCheckCompletedNotification");
+        // The user hid the status icon (object "").
+        static inline const QString statusItemVisibilityChanged = QStringLiteral("statusItemVisibilityChanged");
     };
 
     struct RemoteOpenPanel {

@@ -4,13 +4,12 @@
 #include "helper/sweep/FerloSweeperWindowController.h"
 #include "helper/sweep/FerloSweeperWindowControllerDelegate.h"
 #include "helper/tabbar/PSMTabBarControl.h"
+#include "tests/support/widgets/XvfbRun.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QWindow>
 
 namespace {
@@ -21,7 +20,10 @@ using sweeptest::FixtureHome;
 constexpr const char* childVariable = "FERLO_SWEEPER_SCREENSHOT_CHILD";
 const QStringList styles{QStringLiteral("Unified"), QStringLiteral("Aqua"), QStringLiteral("Metal")};
 
-using ferlotest::screensFolder;
+QString screensFolder()
+{
+    return ferlotest::binaryDir() + QStringLiteral("/screens");
+}
 
 class IgnoringDelegate : public FerloSweeperWindowControllerDelegate {
 public:
@@ -51,8 +53,19 @@ void writeScreenshots()
             QString(), {});
         controller.tabBar()->setStyleNamed(style);
         QWidget* window = controller.window();
+        window->move(20, 20);
+        window->show();
+        window->raise();
+        ASSERT_TRUE(sweeptest::processEventsUntil([window] { return window->windowHandle()->isExposed(); }));
+        // Without a window manager the window may stay inactive; both are drawn.
+        window->activateWindow();
+        sweeptest::processEventsUntil([window] { return window->isActiveWindow(); }, 2000);
+        // Two passes of the event loop paint the exposed window.
+        for (int pass = 0; pass < 2; ++pass)
+            QCoreApplication::processEvents();
+        const QPixmap shot = window->screen()->grabWindow(window->winId());
         const QString path = screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower());
-        ASSERT_TRUE(ferlotest::grabWindowToFile(window, path)) << path.toStdString();
+        ASSERT_TRUE(shot.save(path, "PNG")) << path.toStdString();
         window->hide();
     }
 }
@@ -61,13 +74,14 @@ TEST(SweeperScreenshotTest, WritesTheWindowWithTwoTabsInEachStyleUnderXvfb)
 {
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
+    QDir().mkpath(screensFolder());
     for (const QString& style : styles)
         QFile::remove(screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower()));
-    bool skipped = false;
-    const QString failure = ferlotest::runUnderXvfb(childVariable, QStringLiteral("SweeperScreenshotTest.*"), &skipped);
-    if (skipped)
+    const ferlotest::XvfbRun run =
+        ferlotest::runThisProgramUnderXvfb(childVariable, QStringLiteral("SweeperScreenshotTest.*"));
+    if (!run.available)
         GTEST_SKIP() << "xvfb-run is not installed";
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(run.succeeded) << run.output.toStdString();
     for (const QString& style : styles) {
         const QImage image(screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower()));
         ASSERT_FALSE(image.isNull()) << style.toStdString();

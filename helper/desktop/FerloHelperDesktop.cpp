@@ -1,0 +1,131 @@
+#include "helper/desktop/FerloHelperDesktop.h"
+
+#include "helper/HelperDelegate.h"
+#include "helper/notify/FerloUserNotificationDelegate.h"
+#include "helper/status/FerloStatusItem.h"
+#include "helper/status/FerloStatusMenuModel.h"
+#include "helper/upkeep/FerloFilePurges.h"
+#include "helper/upkeep/FerloLogRotation.h"
+#include "helper/upkeep/FerloLogViewer.h"
+#include "helper/upkeep/FerloUpdateChecker.h"
+#include "model/engine/HelperInterfaces.h"
+#include "model/engine/SoftwareManager.h"
+#include "model/files/Common.h"
+#include "pemmet/Logging.h"
+#include "pemmet/SystemInfo.h"
+#include "platform/core/Clock.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/DesktopApplications.h"
+#include "platform/system/DesktopKeyFile.h"
+
+#include <QApplication>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QThread>
+
+using Common = ComVantorel_FerloCommon;
+using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
+
+FerloHelperDesktop::FerloHelperDesktop(FerloHelperDelegate& delegate, FerloScheduler& scheduler, QDBusConnection bus,
+                                       QObject* parent)
+    : QObject(parent), delegate_(delegate), scheduler_(scheduler), bus_(std::move(bus)),
+      logRotation_(std::make_unique<FerloLogRotation>())
+{
+    logRotation_->setAfterRotation([] {
+        ComVantorel_FerloSoftwareManager::sharedInstance().purgeUninstallLogEntries();
+        FerloFilePurges::purgeOldDBFiles(platform::Clock::currentDate());
+    });
+    logRotation_->scheduleLogRotation();
+    FerloFilePurges::purgeBogusPreferencesFiles(platform::Clock::currentDate());
+    // The rotation timer counts only time awake; logind says when the machine woke.
+    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
+                                         QStringLiteral("/org/freedesktop/login1"),
+                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                         QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+}
+
+void FerloHelperDesktop::prepareForSleep(bool sleeping)
+{
+    if (sleeping)
+        return;
+    PemmetLog(QStringLiteral("DEBUG: Thread %1: Machine woke up.").arg(quintptr(QThread::currentThreadId()), 0, 16));
+    logRotation_->fireIfDue();
+}
+
+FerloHelperDesktop::~FerloHelperDesktop() = default;
+
+void FerloHelperDesktop::applicationDidFinishLaunching()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        statusModel_ = std::make_unique<FerloStatusMenuModel>(scheduler_);
+        statusItem_ = std::make_unique<FerloStatusItem>(*statusModel_, bus_);
+        connect(statusItem_.get(), &FerloStatusItem::viewLogsRequested, this, [] { FerloLogViewer::viewLogs(); });
+        connect(statusItem_.get(), &FerloStatusItem::openPreferencesRequested, this, &FerloHelperDesktop::openPreferences);
+        connect(&delegate_, &FerloHelperDelegate::statusBarSettingChanged, statusItem_.get(),
+                &FerloStatusItem::syncStatusBarSetting);
+        statusItem_->syncStatusBarSetting();
+    }
+    notifier_ = std::make_unique<FerloUserNotificationDelegate>(bus_);
+    notifier_->publish();
+    startUpdateChecks();
+}
+
+void FerloHelperDesktop::startUpdateChecks()
+{
+    const std::optional<platform::Bundle> own = platform::Bundle::mainBundle();
+    const QString feed =
+        own ? own->objectForInfoDictionaryKey(FerloUpdateChecker::feedUrlInfoKey).toString() : QString();
+    if (feed.isEmpty()) {
+        PemmetLog(QStringLiteral("DEBUG: The helper's bundle names no update feed; update checks are off."));
+        return;
+    }
+    updateChecker_ = std::make_unique<FerloUpdateChecker>(QUrl(feed), Common::ferloVersion());
+    FerloUpdateChecker* checker = updateChecker_.get();
+    connect(&delegate_, &FerloHelperDelegate::updateCheckScheduleRequested, checker,
+            &FerloUpdateChecker::scheduleUpdateCheck);
+    connect(&delegate_, &FerloHelperDelegate::updateProfileRequested, checker,
+            &FerloUpdateChecker::updateIncludeProfile);
+    connect(&delegate_, &FerloHelperDelegate::updateCheckRequested, checker,
+            [checker](bool byUser) { byUser ? checker->checkForUpdates() : checker->checkForUpdatesInBackground(); });
+    connect(checker, &FerloUpdateChecker::updateFound, this, [this](const FerloUpdateFeed::Item& item, bool manual) {
+        offerUpdate(item.version, item.page.toString());
+        announceUpdateCheckCompleted(manual);
+    });
+    connect(checker, &FerloUpdateChecker::noUpdateFound, this, &FerloHelperDesktop::announceUpdateCheckCompleted);
+    checker->resetUpdateCycle();
+}
+
+void FerloHelperDesktop::offerUpdate(const QString& version, const QString& page)
+{
+    if (!notifier_)
+        return;
+    notifier_->postNotification(
+        FerloUserNotificationDelegate::customMessageCategory, tr("A new version of Ferlo is available"),
+        tr("Ferlo %1 is available from your package manager. What is new: %2").arg(version, page));
+}
+
+void FerloHelperDesktop::announceUpdateCheckCompleted(bool manual)
+{
+    if (!manual)
+        return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(Common::helperObjectPath, Announcements::interface,
+                                   Announcements::interactiveUpdateCheckCompleted);
+    signal << Announcements::object << QVariantMap();
+    bus_.send(signal);
+}
+
+void FerloHelperDesktop::openPreferences()
+{
+    // The pane is installed as a desktop application of its own.
+    const platform::XdgPaths& xdg = ComVantorel_PemmetSystemInfo::sharedInstance()->xdgPaths();
+    const platform::DesktopApplications applications(platform::DesktopApplications::rootsFor(xdg));
+    const std::optional<platform::DesktopEntry> pane = applications.entry(QStringLiteral("com.vantorel.Ferlo.desktop"));
+    platform::Error error;
+    const QList<QStringList> lines =
+        pane ? pane->commandLines({}, platform::DesktopKeyFile::messagesLocale(xdg.environment()), &error)
+             : QList<QStringList>();
+    if (lines.isEmpty() || !QProcess::startDetached(lines.first().first(), lines.first().mid(1)))
+        PemmetLog(QStringLiteral("Could not open Ferlo's settings: %1")
+                      .arg(pane ? error.toString() : QStringLiteral("com.vantorel.Ferlo.desktop is not installed")));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+
+#include <memory>
+
+class FerloHelperDelegate;
+class FerloLogRotation;
+class FerloScheduler;
+class FerloStatusItem;
+class FerloStatusMenuModel;
+class FerloUpdateChecker;
+class FerloUserNotificationDelegate;
+
+// The helper's parts that face the user, made and joined at start-up:
+// - log upkeep at once (weekly rotation with the purges of the uninstall log
+//   and of old Trash databases; leftover preference copies at start-up);
+// - when launching has finished: the notifier's server, the status icon
+//   (only in a widget application with a tray; the helper works without a
+//   display) and update checks (only when the helper's bundle names a feed,
+//   "SUFeedURL").
+// On waking from sleep a log rotation that fell due meanwhile runs at once.
+// The pane's requests reach them through the delegate's signals. A newer
+// version found is logged and shown as a notification with its page; the
+// helper never downloads or runs anything from the feed.
+class FerloHelperDesktop : public QObject {
+    Q_OBJECT
+
+public:
+    FerloHelperDesktop(FerloHelperDelegate& delegate, FerloScheduler& scheduler, QDBusConnection bus,
+                       QObject* parent = nullptr);
+    ~FerloHelperDesktop() override;
+
+    void applicationDidFinishLaunching();
+
+    FerloUserNotificationDelegate* notifier() const { return notifier_.get(); }
+    FerloStatusItem* statusItem() const { return statusItem_.get(); }
+    FerloUpdateChecker* updateChecker() const { return updateChecker_.get(); }
+
+private slots:
+    // logind's PrepareForSleep: false once the machine woke up.
+    void prepareForSleep(bool sleeping);
+
+private:
+    void startUpdateChecks();
+    void offerUpdate(const QString& version, const QString& page);
+    void announceUpdateCheckCompleted(bool manual);
+    static void openPreferences();
+
+    FerloHelperDelegate& delegate_;
+    FerloScheduler& scheduler_;
+    QDBusConnection bus_;
+    std::unique_ptr<FerloLogRotation> logRotation_;
+    std::unique_ptr<FerloUserNotificationDelegate> notifier_;
+    std::unique_ptr<FerloStatusMenuModel> statusModel_;
+    std::unique_ptr<FerloStatusItem> statusItem_;
+    std::unique_ptr<FerloUpdateChecker> updateChecker_;
+};
