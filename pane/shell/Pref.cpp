@@ -1,6 +1,9 @@
 #include "pane/shell/Pref.h"
 
+#include "model/actions/Registration.h"
 #include "model/files/Common.h"
+#include "model/files/Registration.h"
+#include "model/rules/Registration.h"
 #include "pane/shell/AlertHelper.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/InfoTab.h"
@@ -34,6 +37,10 @@ ComVantorel_FerloPref::ComVantorel_FerloPref(std::shared_ptr<platform::Preferenc
       helper_(std::make_unique<ComVantorel_FerloHelperConnection>())
 {
     sharedPref = this;
+    ferloRegisterFileModelClasses();
+    ferloRegisterActionClasses();
+    ferloRegisterRuleClasses();
+    ComVantorel_FerloRuleSet::registerClasses();
     const platform::Value debug = domain_->value(debugKey);
     if (debug.isNumber() && debug.toBool())
         pemmetSetDebugOn(true);
