@@ -177,7 +177,12 @@ QWidget* ComVantorel_FerloPref::mainView()
     tabs_->setDocumentMode(true);
     foldersTab_ = new QWidget();
     foldersTab_->setObjectName(foldersTabIdentifier);
-    new QVBoxLayout(foldersTab_);
+    // The folder list replaces this label (object name "FoldersPlaceholder").
+    auto* placeholder = new QLabel(tr("Watched folders and their rules appear here."));
+    placeholder->setObjectName(QStringLiteral("FoldersPlaceholder"));
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setEnabled(false);
+    (new QVBoxLayout(foldersTab_))->addWidget(placeholder);
     trashTab_ = new ComVantorel_FerloTrashTab(*this);
     trashTab_->setObjectName(trashTabIdentifier);
     infoTab_ = new ComVantorel_FerloInfoTab(*this);
