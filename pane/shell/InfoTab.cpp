@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,12 +35,15 @@ ComVantorel_FerloInfoTab::ComVantorel_FerloInfoTab(ComVantorel_FerloPref& pref, 
     auto* layout = new QVBoxLayout(this);
     auto* header = new QHBoxLayout();
     auto* icon = new QLabel();
-    const QIcon programIcon = QIcon::fromTheme(QStringLiteral("ferlo"), QIcon::fromTheme(QStringLiteral("folder-open")));
+    const QIcon programIcon = QIcon::fromTheme(
+        QStringLiteral("ferlo"), QIcon::fromTheme(QStringLiteral("folder-open"), style()->standardIcon(QStyle::SP_DirOpenIcon)));
     icon->setPixmap(programIcon.pixmap(64, 64));
     icon->setAccessibleName(tr("Ferlo"));
     header->addWidget(icon);
-    version_ = new QLabel(tr("Version %1\n(build %2)")
-                              .arg(ComVantorel_FerloCommon::ferloVersion(), ComVantorel_FerloCommon::ferloBuildNumber()));
+    const QString version = ComVantorel_FerloCommon::ferloVersion();
+    version_ = new QLabel(version.isEmpty() ? tr("Version unknown (not run from its bundle)")
+                                            : tr("Version %1\n(build %2)")
+                                                  .arg(version, ComVantorel_FerloCommon::ferloBuildNumber()));
     version_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     header->addWidget(version_, 1);
     layout->addLayout(header);

@@ -15,6 +15,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -187,9 +188,14 @@ QWidget* ComVantorel_FerloPref::mainView()
     trashTab_->setObjectName(trashTabIdentifier);
     infoTab_ = new ComVantorel_FerloInfoTab(*this);
     infoTab_->setObjectName(infoTabIdentifier);
-    tabs_->addTab(foldersTab_, QIcon::fromTheme(QStringLiteral("folder")), tr("Folders"));
-    tabs_->addTab(trashTab_, QIcon::fromTheme(QStringLiteral("user-trash")), tr("Trash"));
-    tabs_->addTab(infoTab_, QIcon::fromTheme(QStringLiteral("help-about")), tr("Info"));
+    QStyle* style = tabs_->style();
+    tabs_->addTab(foldersTab_, QIcon::fromTheme(QStringLiteral("folder"), style->standardIcon(QStyle::SP_DirIcon)),
+                  tr("Folders"));
+    tabs_->addTab(trashTab_, QIcon::fromTheme(QStringLiteral("user-trash"), style->standardIcon(QStyle::SP_TrashIcon)),
+                  tr("Trash"));
+    tabs_->addTab(infoTab_,
+                  QIcon::fromTheme(QStringLiteral("help-about"), style->standardIcon(QStyle::SP_MessageBoxInformation)),
+                  tr("Info"));
     return tabs_;
 }
 
