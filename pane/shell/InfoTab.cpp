@@ -2,6 +2,7 @@
 
 #include "model/engine/HelperInterfaces.h"
 #include "model/files/Common.h"
+#include "pane/shell/DebugOptionsController.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/Pref.h"
 #include "platform/core/PreferenceDomain.h"
@@ -93,10 +94,17 @@ ComVantorel_FerloInfoTab::ComVantorel_FerloInfoTab(ComVantorel_FerloPref& pref, 
     connect(frequency_, &QComboBox::activated, this,
             [this](int row) { updateUpdateCheckFrequency(frequency_->itemData(row).toInt()); });
     connect(checkNow_, &QPushButton::clicked, this, &ComVantorel_FerloInfoTab::checkForUpdates);
+    connect(debugOptions_, &QPushButton::clicked, this, &ComVantorel_FerloInfoTab::showDebugOptions);
     connect(includeProfile_, &QCheckBox::clicked, this, &ComVantorel_FerloInfoTab::updateIncludeSystemProfileInUpdate);
 }
 
 void ComVantorel_FerloInfoTab::refresh()
+{
+    refreshSettings();
+    initializeRunStatusUI();
+}
+
+void ComVantorel_FerloInfoTab::refreshSettings()
 {
     const platform::PreferenceDomain& domain = pref_.domain();
     const qint64 index = domain.integerValue(ComVantorel_FerloPref::updateCheckFrequencyKey, defaultUpdateCheckFrequency);
@@ -106,7 +114,6 @@ void ComVantorel_FerloInfoTab::refresh()
     includeProfile_->setChecked(ComVantorel_FerloCommon::preferenceDomain(
                                     ComVantorel_FerloCommon::helperPreferencesDomainName)
                                     ->boolValue(sendProfileKey));
-    initializeRunStatusUI();
 }
 
 void ComVantorel_FerloInfoTab::observeHelper()
@@ -127,9 +134,14 @@ void ComVantorel_FerloInfoTab::observeHelper()
 void ComVantorel_FerloInfoTab::initializeRunStatusUI()
 {
     observeHelper();
+    askRunState(Scheduler::isRunning);
+}
+
+void ComVantorel_FerloInfoTab::askRunState(const QString& method)
+{
     runButton_->setEnabled(false);
     QPointer<ComVantorel_FerloInfoTab> self(this);
-    pref_.helperConnection().askFlag(Scheduler::isRunning, runStateTimeoutMs, [self](std::optional<bool> running) {
+    pref_.helperConnection().askFlag(method, runStateTimeoutMs, [self](std::optional<bool> running) {
         if (self)
             self->showRunState(running);
     });
@@ -137,13 +149,15 @@ void ComVantorel_FerloInfoTab::initializeRunStatusUI()
 
 void ComVantorel_FerloInfoTab::toggleRunStatus()
 {
-    runButton_->setEnabled(false);
-    QPointer<ComVantorel_FerloInfoTab> self(this);
-    pref_.helperConnection().askFlag(Scheduler::toggleRunState, runStateTimeoutMs,
-                                     [self](std::optional<bool> running) {
-                                         if (self)
-                                             self->showRunState(running);
-                                     });
+    if (!pref_.helperConnection().helperProxyNoLaunch()) {
+        runButton_->setEnabled(false);
+        // No helper: "Start Ferlo" starts it and asks again once it is up.
+        connect(&pref_.helperConnection(), &ComVantorel_FerloHelperConnection::launchFinished, this,
+                &ComVantorel_FerloInfoTab::initializeRunStatusUI, Qt::SingleShotConnection);
+        pref_.helperConnection().deployHelper();
+        return;
+    }
+    askRunState(Scheduler::toggleRunState);
 }
 
 void ComVantorel_FerloInfoTab::showRunState(std::optional<bool> running)
@@ -152,7 +166,7 @@ void ComVantorel_FerloInfoTab::showRunState(std::optional<bool> running)
         // No helper to ask: starting it is the way out.
         runState_->setText(tr("Ferlo is not running"));
         runButton_->setText(tr("Start Ferlo"));
-        runButton_->setEnabled(false);
+        runButton_->setEnabled(true);
         return;
     }
     runState_->setText(*running ? tr("Ferlo is running") : tr("Ferlo is stopped"));
@@ -217,4 +231,11 @@ void ComVantorel_FerloInfoTab::updateCheckCompleted()
 void ComVantorel_FerloInfoTab::updateIncludeSystemProfileInUpdate(bool on)
 {
     pref_.helperConnection().send(QStringLiteral("updateIncludeProfile"), {on ? 1 : 0});
+}
+
+void ComVantorel_FerloInfoTab::showDebugOptions()
+{
+    if (!debugController_)
+        debugController_ = new ComVantorel_FerloDebugOptionsController(pref_, this);
+    debugController_->runForWindow(window());
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class ComVantorel_FerloPref;
+class ComVantorel_FerloDebugOptionsController;
 
 // The "Info" tab: the installed version, the scheduler's run state with its
 // start/stop button, the status-bar switch, how often updates are checked,
@@ -35,6 +36,8 @@ public:
 
     // Shows the stored values (updateCheckUpdateUI) and asks the run state.
     void refresh();
+    // Shows the stored values only (no question to the helper).
+    void refreshSettings();
     // Asks the helper whether the scheduler runs (initializeRunStatusUI).
     void initializeRunStatusUI();
     // The run button's action: toggleRunState.
@@ -48,6 +51,9 @@ public:
     void checkForUpdates();
     void updateCheckCompleted();
     void updateIncludeSystemProfileInUpdate(bool on);
+    // Opens the debug options sheet (made once, then reused).
+    void showDebugOptions();
+    ComVantorel_FerloDebugOptionsController* debugOptionsController() const { return debugController_; }
 
     // What the tab shows, for the window's tests.
     QString runStateText() const { return runState_->text(); }
@@ -63,6 +69,7 @@ private slots:
     void interactiveUpdateCheckCompleted(const QString& object, const QVariantMap& userInfo);
 
 private:
+    void askRunState(const QString& method);
     void showRunState(std::optional<bool> running);
     void observeHelper();
 
@@ -76,5 +83,6 @@ private:
     QCheckBox* includeProfile_ = nullptr;
     QPushButton* debugOptions_ = nullptr;
     QTimer* updateCheckTimer_ = nullptr;
+    ComVantorel_FerloDebugOptionsController* debugController_ = nullptr;
     bool observing_ = false;
 };

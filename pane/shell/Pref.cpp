@@ -13,7 +13,10 @@
 #include "pemmet/SystemInfo.h"
 #include "platform/core/PreferenceDomain.h"
 
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QIcon>
+#include <QDir>
 #include <QLabel>
 #include <QStyle>
 #include <QTabWidget>
@@ -176,6 +179,7 @@ QWidget* ComVantorel_FerloPref::mainView()
     tabs_->setObjectName(QStringLiteral("FerloPaneTabs"));
     tabs_->setAccessibleName(tr("Ferlo settings"));
     tabs_->setDocumentMode(true);
+    watchSharedSettings();
     foldersTab_ = new QWidget();
     foldersTab_->setObjectName(foldersTabIdentifier);
     // The folder list replaces this label (object name "FoldersPlaceholder").
@@ -394,4 +398,23 @@ void ComVantorel_FerloPref::updateOSVersion()
     if (stored.isString())
         QTimer::singleShot(1000, this, [this] { helper_->send(QStringLiteral("checkForUpdatesInBackground")); });
     domain_->setValue(lastRunOSVersionKey, running);
+}
+
+void ComVantorel_FerloPref::watchSharedSettings()
+{
+    // The folder is watched, not the file: every write replaces the file.
+    auto* watcher = new QFileSystemWatcher(this);
+    const QString folder = QFileInfo(domain_->filePath()).absolutePath();
+    QDir().mkpath(folder);
+    watcher->addPath(folder);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, &ComVantorel_FerloPref::reloadSharedSettings);
+}
+
+void ComVantorel_FerloPref::reloadSharedSettings()
+{
+    domain_->synchronize();
+    if (trashTab_)
+        trashTab_->refresh();
+    if (infoTab_)
+        infoTab_->refreshSettings();
 }

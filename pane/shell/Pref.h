@@ -83,6 +83,9 @@ public:
     // False when the domain refused the write.
     bool setPreferenceValue(const platform::Value& value, const QString& key);
     platform::PreferenceDomain& domain() const { return *domain_; }
+    // Reads the shared domain again and shows it (the helper or another
+    // program changed it); run when the domain's file changes.
+    void reloadSharedSettings();
 
     // ---- Batched saving ----------------------------------------------------
 
@@ -217,6 +220,8 @@ private:
     bool hasBeenSelected_ = false;
     bool didUninstall_ = false;
     bool newVersion_ = false;
+
+    void watchSharedSettings();
 
     QPointer<QTabWidget> tabs_;
     QPointer<QWidget> foldersTab_;

@@ -58,4 +58,9 @@ void FakeHelper::updateIncludeProfile(int include)
     calls.append(QStringLiteral("updateIncludeProfile %1").arg(include));
 }
 
+void FakeHelper::updateDebugState()
+{
+    calls.append(QStringLiteral("updateDebugState"));
+}
+
 } // namespace panetest

@@ -32,6 +32,7 @@ public slots:
     Q_NOREPLY void checkForUpdatesInBackground();
     Q_NOREPLY void syncStatusBarSetting();
     Q_NOREPLY void updateIncludeProfile(int include);
+    Q_NOREPLY void updateDebugState();
 };
 
 } // namespace panetest

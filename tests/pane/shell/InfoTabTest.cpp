@@ -1,6 +1,9 @@
 #include "tests/pane/shell/PaneFixture.h"
 
+#include "pane/shell/DebugOptionsController.h"
 #include "pane/shell/InfoTab.h"
+
+#include <QFileInfo>
 
 namespace panetest {
 namespace {
@@ -43,6 +46,7 @@ TEST_F(InfoTabTest, AnUnreachableHelperShowsAsNotRunning)
     Info& info = tab();
     info.initializeRunStatusUI();
     EXPECT_EQ(info.runStateText(), QStringLiteral("Ferlo is not running"));
+    EXPECT_EQ(info.runButton()->text(), QStringLiteral("Start Ferlo"));
 }
 
 TEST_F(InfoTabTest, UpdateIntervalsFollowTheStoredChoice)
@@ -84,6 +88,41 @@ TEST_F(InfoTabTest, TheStatusBarSwitchIsStoredAndAnnounced)
     info.statusBarCheckbox()->click();
     EXPECT_TRUE(domain().boolValue(Pref::showStatusInMenuBarKey));
     ASSERT_TRUE(processUntil([&] { return helper.calls.contains(QStringLiteral("syncStatusBarSetting")); }));
+}
+
+} // namespace
+} // namespace panetest
+
+namespace panetest {
+namespace {
+
+TEST_F(InfoTabTest, ChangesByAnotherProgramShowUp)
+{
+    Info& info = tab();
+    info.refreshSettings();
+    EXPECT_FALSE(info.statusBarCheckbox()->isChecked());
+    // Another program (the helper's status menu) writes the shared file.
+    platform::PreferenceDomain other(ComVantorel_FerloCommon::preferencesDomainName,
+                                     QFileInfo(domain().filePath()).absolutePath());
+    ASSERT_TRUE(other.setValue(Pref::showStatusInMenuBarKey, true));
+    ASSERT_TRUE(processUntil([&] { return info.statusBarCheckbox()->isChecked(); }));
+}
+
+TEST_F(InfoTabTest, DebugOptionsKeepTheTagsWhileDebuggingIsOff)
+{
+    FakeHelper& helper = startHelper();
+    domain().setValue(Pref::debugKey, 1);
+    domain().setValue(QStringLiteral("LogTags"), platform::Array{QStringLiteral("PREDICTION")});
+    Info& info = tab();
+    info.showDebugOptions();
+    ComVantorel_FerloDebugOptionsController& sheet = *info.debugOptionsController();
+    EXPECT_TRUE(sheet.predictionCheckbox()->isChecked());
+    sheet.debugCheckbox()->click();
+    EXPECT_FALSE(sheet.predictionCheckbox()->isEnabled());
+    sheet.confirm();
+    EXPECT_EQ(domain().value(Pref::debugKey), platform::Value(0));
+    EXPECT_EQ(domain().arrayValue(QStringLiteral("LogTags")).count(), 1);
+    ASSERT_TRUE(processUntil([&] { return helper.calls.contains(QStringLiteral("updateDebugState")); }));
 }
 
 } // namespace
