@@ -4,7 +4,7 @@
 #include "pane/shell/Pref.h"
 #include "pane/shell/TrashSettings.h"
 
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
 
@@ -40,19 +40,18 @@ ComVantorel_FerloTrashTab::ComVantorel_FerloTrashTab(ComVantorel_FerloPref& pref
     auto* trashBox = new QGroupBox(tr("Trash"));
     auto* trash = new QVBoxLayout(trashBox);
 
-    auto* ageRow = new QHBoxLayout();
+    // The two limits share one grid so that their amounts line up.
+    auto* limits = new QGridLayout();
     ageCheckbox_ = new QCheckBox(tr("Delete files that have been in the Trash &longer than"));
     ageField_ = new ComVantorel_FerloUnitField(timeUnitsTwoToSix(), tr("Maximum age in the Trash"));
-    ageRow->addWidget(ageCheckbox_);
-    ageRow->addWidget(ageField_, 1);
-    trash->addLayout(ageRow);
-
-    auto* sizeRow = new QHBoxLayout();
+    limits->addWidget(ageCheckbox_, 0, 0);
+    limits->addWidget(ageField_, 0, 1);
     sizeCheckbox_ = new QCheckBox(tr("Keep the Trash &smaller than"));
     sizeField_ = new ComVantorel_FerloUnitField(sizeUnits(), tr("Maximum Trash size"));
-    sizeRow->addWidget(sizeCheckbox_);
-    sizeRow->addWidget(sizeField_, 1);
-    trash->addLayout(sizeRow);
+    limits->addWidget(sizeCheckbox_, 1, 0);
+    limits->addWidget(sizeField_, 1, 1);
+    limits->setColumnStretch(1, 1);
+    trash->addLayout(limits);
 
     auto* oversizeBox = new QGroupBox(tr("Files larger than the Trash limit"));
     auto* oversizeLayout = new QVBoxLayout(oversizeBox);
