@@ -247,6 +247,14 @@ void ComVantorel_FerloPref::mainViewDidLoad()
     updateOSVersion();
     QTimer::singleShot(0, this, [this] { syncSettings(); });
     folderSelected(folderList().currentFolder());
+    if (lastRunVersion.isNull()) {
+        // The new helper learns the first run's status-bar and update settings once it is up.
+        connect(helper_.get(), &ComVantorel_FerloHelperConnection::launchFinished, this, [this] {
+            helper_->send(QStringLiteral("syncStatusBarSetting"));
+            if (infoTab_)
+                infoTab_->syncUpdateFrequency();
+        }, Qt::SingleShotConnection);
+    }
     helper_->deployHelper();
     QTimer::singleShot(1000, this, [this] {
         validateAllDeployments();

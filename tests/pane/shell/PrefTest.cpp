@@ -32,11 +32,13 @@ using PrefTest = PaneFixture;
 
 TEST_F(PrefTest, FirstRunWatchesDownloadsShowsStatusItemAndWelcomesOnceShown)
 {
-    startHelper();
+    FakeHelper& helper = startHelper();
     Pref& pref = makePref();
     pref.mainViewDidLoad();
 
     EXPECT_TRUE(domain().boolValue(Pref::showStatusInMenuBarKey));
+    ASSERT_TRUE(processUntil([&] { return helper.calls.contains(QStringLiteral("scheduleUpdateCheck 604800")); }));
+    EXPECT_TRUE(helper.calls.contains(QStringLiteral("syncStatusBarSetting")));
     ASSERT_EQ(pref.folderList().folders().size(), 1);
     EXPECT_EQ(pref.folderList().folders().first()->path(), downloads());
     EXPECT_EQ(ComVantorel_FerloCommon::sourceFolders().count(), 1);
