@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QPointer>
+
+class ComVantorel_FerloPref;
+
+// The debug options sheet: debug logging and its two extra log tags
+// ("CONNECTION", "PREDICTION"). Confirming writes "Debug" (a number) and
+// "LogTags" and tells the helper; the tag boxes keep their state while
+// debugging is off.
+class ComVantorel_FerloDebugOptionsController : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString connectionTag = QStringLiteral("CONNECTION");
+    static inline const QString predictionTag = QStringLiteral("PREDICTION");
+
+    explicit ComVantorel_FerloDebugOptionsController(ComVantorel_FerloPref& pref, QObject* parent = nullptr);
+    ~ComVantorel_FerloDebugOptionsController() override;
+
+    // Fills the boxes from the domain and shows the sheet on `window`.
+    void runForWindow(QWidget* window);
+    void validateUI();
+    // The sheet's confirm button.
+    void confirm();
+    QDialog* sheet() const { return sheet_; }
+    QCheckBox* debugCheckbox() const { return debug_; }
+    QCheckBox* connectionCheckbox() const { return connection_; }
+    QCheckBox* predictionCheckbox() const { return prediction_; }
+
+private:
+    void makeSheet(QWidget* window);
+
+    ComVantorel_FerloPref& pref_;
+    QPointer<QDialog> sheet_;
+    QCheckBox* debug_ = nullptr;
+    QCheckBox* connection_ = nullptr;
+    QCheckBox* prediction_ = nullptr;
+};

@@ -1,0 +1,77 @@
+#include "tests/pane/shell/PaneFixture.h"
+
+#include "pane/shell/AlertHelper.h"
+#include "pane/shell/PrefModule.h"
+#include "pane/shell/RuleController.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+
+namespace panetest {
+namespace {
+
+QMessageBox* openAlert()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+using AlertAndModuleTest = PaneFixture;
+
+TEST_F(AlertAndModuleTest, ASheetAlertAnswersTheCodeOfTheClickedButtonAndShowsTextAsItStands)
+{
+    QWidget window;
+    window.show();
+    for (int button = 0; button < 3; ++button) {
+        int result = 0;
+        ComVantorel_FerloAlertHelper::runAlertWithCompletion(QStringLiteral("Title"), QStringLiteral("One"),
+                                                             QStringLiteral("Two"), QStringLiteral("Three"), &window,
+                                                             QStringLiteral("100% %@ %1"), [&](int code) { result = code; });
+        QMessageBox* box = openAlert();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->informativeText(), QStringLiteral("100% %@ %1"));
+        ASSERT_EQ(box->buttons().size(), 3);
+        const QStringList titles{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")};
+        for (QAbstractButton* candidate : box->buttons())
+            if (candidate->text() == titles[button])
+                candidate->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(result, ComVantorel_FerloAlertHelper::firstButtonReturn + button);
+    }
+}
+
+TEST_F(AlertAndModuleTest, OnlyRulesFilesAreHandedOnAndAnyCaseOfTheExtensionCounts)
+{
+    ComVantorel_FerloPrefModule module;
+    QStringList opened;
+    ComVantorel_FerloPrefModule::setFileHandler([&](ComVantorel_FerloPref&, const QString& path) {
+        opened.append(path);
+        return true;
+    });
+    EXPECT_FALSE(module.openFile(QStringLiteral("/tmp/notes.txt")));
+    EXPECT_TRUE(module.openFile(QStringLiteral("/tmp/Mine.FerloRules")));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/tmp/Mine.FerloRules")});
+    ComVantorel_FerloPrefModule::setFileHandler(nullptr);
+    EXPECT_FALSE(module.openFile(QStringLiteral("/tmp/Mine.ferlorules")));
+}
+
+TEST_F(AlertAndModuleTest, TheRuleEditorStandInEditsACopyAndRemembersTheOriginal)
+{
+    const auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Old"));
+    ComVantorel_FerloRuleController editor;
+    ComVantorel_FerloRulePtr finished;
+    editor.runForWindow(nullptr, nullptr, rule, [&](const ComVantorel_FerloRulePtr& result) { finished = result; });
+    EXPECT_EQ(editor.originalRuleIdentifier(), rule->identifierString());
+    editor.sheet()->findChild<QLineEdit*>()->setText(QStringLiteral("New"));
+    editor.confirmRuleSheet();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->name(), QStringLiteral("New"));
+    EXPECT_EQ(rule->name(), QStringLiteral("Old"));
+    EXPECT_TRUE(editor.originalRuleIdentifier().isEmpty());
+}
+
+} // namespace
+} // namespace panetest
