@@ -123,8 +123,8 @@ void ComVantorel_FerloFolderListController::deleteFolder()
     const QString warning = delegate_ ? delegate_->deleteFolderWarningMessageForFolder(*this, folder) : QString();
     if (warning.isEmpty())
         deleteFolderAlertDidEnd(true, folder);
-    else
-        deleteFolderAlertDidEnd(confirm_ && confirm_(removeFolderTitle, warning), folder);
+    else if (confirm_)
+        confirm_(removeFolderTitle, warning, [this, folder](bool remove) { deleteFolderAlertDidEnd(remove, folder); });
 }
 
 void ComVantorel_FerloFolderListController::deleteFolderAlertDidEnd(bool confirmed, const FolderPtr& folder)

@@ -22,8 +22,9 @@ class ComVantorel_FerloFolderListController : public QObject {
 public:
     using FolderPtr = ComVantorel_FerloFolder::Ptr;
     using Delegate = ComVantorel_FerloFolderListControllerDelegate;
-    // Asks the user to confirm a removal: title, text, buttons; true for the first button.
-    using Confirmation = std::function<bool(const QString& title, const QString& text)>;
+    // Asks the user to confirm a removal ("Remove" / "Cancel"); the answer
+    // (true for "Remove") may come later, from a sheet.
+    using Confirmation = std::function<void(const QString& title, const QString& text, std::function<void(bool)> answer)>;
 
     static inline const QString removeFolderTitle = QStringLiteral("Remove Folder");
 

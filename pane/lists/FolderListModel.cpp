@@ -2,7 +2,7 @@
 
 #include "model/rules/RuleSet.h"
 
-#include <QIcon>
+#include "pane/lists/ListIcons.h"
 
 ComVantorel_FerloFolderListModel::ComVantorel_FerloFolderListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -145,10 +145,8 @@ QVariant ComVantorel_FerloFolderListModel::data(const QModelIndex& index, int ro
         return rowName(*folder);
     case Qt::ToolTipRole:
         return toolTip(*folder);
-    case Qt::DecorationRole: {
-        const QString icon = folder->icon();
-        return QIcon::fromTheme(icon, QIcon::fromTheme(QStringLiteral("folder")));
-    }
+    case Qt::DecorationRole:
+        return ComVantorel_FerloListIcons::folderIcon(folder->icon());
     case pausedRole:
         return folder->isPaused();
     case statusMessageRole:

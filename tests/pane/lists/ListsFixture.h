@@ -53,9 +53,8 @@ protected:
     {
         RuleSetFixture::SetUp();
         folders.setDelegate(&store);
-        folders.setConfirmation([this](const QString& title, const QString& text) {
-            pane.questions.append(title + QStringLiteral(": ") + text);
-            return pane.answer;
+        folders.setConfirmation([this](const QString& title, const QString& text, std::function<void(bool)> answer) {
+            pane.askUser(title, text, QStringLiteral("Remove"), QStringLiteral("Cancel"), std::move(answer));
         });
         QObject::connect(&folders, &ComVantorel_FerloFolderListController::folderSelected, &rules,
                          [this](const ComVantorel_FerloFolder::Ptr& folder) { rules.loadRules(folder); });

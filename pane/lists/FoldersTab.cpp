@@ -1,0 +1,308 @@
+#include "pane/lists/FoldersTab.h"
+
+#include "model/actions/RevealAction.h"
+#include "model/files/Common.h"
+#include "pane/lists/FolderListDelegate.h"
+#include "platform/ipc/DBusProxy.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QSplitter>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// `label` stands in for the icon on a desktop without an icon theme.
+QToolButton* toolButton(const QString& iconName, const QString& label, const QString& toolTip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    const QIcon icon = QIcon::fromTheme(iconName);
+    if (icon.isNull())
+        button->setText(label);
+    else
+        button->setIcon(icon);
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QToolButton* menuButton(QMenu* menu, const QString& toolTip, QWidget* parent)
+{
+    QToolButton* button = toolButton(QStringLiteral("application-menu"), QObject::tr("Actions"), toolTip, parent);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    return button;
+}
+
+void revealInFileManager(const QString& path)
+{
+    const platform::DBusProxy fileManager(ComVantorel_FerloRevealAction::fileManagerService,
+                                          ComVantorel_FerloRevealAction::fileManagerPath,
+                                          ComVantorel_FerloRevealAction::fileManagerService,
+                                          ComVantorel_FerloCommon::busConnection(),
+                                          ComVantorel_FerloRevealAction::revealTimeoutMs);
+    fileManager.send(QStringLiteral("ShowItems"),
+                     {QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}, QString()});
+}
+
+} // namespace
+
+ComVantorel_FerloFoldersTab::ComVantorel_FerloFoldersTab(ComVantorel_FerloListsPane& pane, QWidget* parent)
+    : QWidget(parent), pane_(pane), store_(pane), rules_(&pane), exchange_(rules_, pane)
+{
+    setObjectName(QStringLiteral("FoldersTab"));
+    folders_.setDelegate(&store_);
+    folders_.setConfirmation([this](const QString& title, const QString& text, std::function<void(bool)> answer) {
+        pane_.askUser(title, text, tr("Remove"), tr("Cancel"), std::move(answer));
+    });
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(makeFolderColumn());
+    splitter->addWidget(makeRuleColumn());
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 3);
+    splitter->setChildrenCollapsible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(splitter);
+
+    connect(&folders_, &ComVantorel_FerloFolderListController::folderSelected, this,
+            [this](const ComVantorel_FerloFolder::Ptr& folder) {
+                searchField_->clear();
+                rules_.loadRules(folder);
+                updateControls();
+            });
+    connect(&rules_, &ComVantorel_FerloRuleListController::buttonsChanged, this, &ComVantorel_FerloFoldersTab::updateControls);
+    connect(&rules_, &ComVantorel_FerloRuleListController::rowRevealed, this,
+            [this](int row) { ruleView_->scrollTo(rules_.model()->index(row)); });
+    store_.setChangeHandler([this] { updateControls(); });
+    updateControls();
+}
+
+ComVantorel_FerloFoldersTab::~ComVantorel_FerloFoldersTab()
+{
+    // The views go before the models they show.
+    delete folderView_;
+    delete ruleView_;
+}
+
+QWidget* ComVantorel_FerloFoldersTab::makeFolderColumn()
+{
+    auto* column = new QWidget(this);
+    folderView_ = new QListView(column);
+    folderView_->setObjectName(QStringLiteral("FolderList"));
+    folderView_->setAccessibleName(tr("Watched folders"));
+    folderView_->setModel(folders_.model());
+    folderView_->setSelectionModel(folders_.selectionModel());
+    folderView_->setItemDelegate(new ComVantorel_FerloFolderListDelegate(folderView_));
+    folderView_->setIconSize(QSize(20, 20));
+    folderView_->setUniformItemSizes(true);
+    folderView_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    folderView_->installEventFilter(this);
+
+    addFolderButton_ = toolButton(QStringLiteral("list-add"), QStringLiteral("+"), tr("Add a folder to watch"), column);
+    removeFolderButton_ = toolButton(QStringLiteral("list-remove"), QStringLiteral("\u2212"), tr("Remove the selected folder"), column);
+    connect(addFolderButton_, &QToolButton::clicked, this, &ComVantorel_FerloFoldersTab::chooseNewFolder);
+    connect(removeFolderButton_, &QToolButton::clicked, this, [this] { folders_.deleteFolder(); });
+    QMenu* menu = makeFolderMenu();
+    folderView_->addActions(menu->actions());
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addFolderButton_);
+    buttons->addWidget(removeFolderButton_);
+    buttons->addStretch();
+    buttons->addWidget(menuButton(menu, tr("Folder actions"), column));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(folderView_);
+    layout->addLayout(buttons);
+    return column;
+}
+
+QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
+{
+    auto* column = new QWidget(this);
+    searchField_ = new QLineEdit(column);
+    searchField_->setObjectName(QStringLiteral("RuleSearchField"));
+    searchField_->setPlaceholderText(tr("Search rules"));
+    searchField_->setAccessibleName(tr("Search rules"));
+    searchField_->setClearButtonEnabled(true);
+    if (QIcon::hasThemeIcon(QStringLiteral("edit-find")))
+        searchField_->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) { rules_.searchRules(text); });
+
+    ruleView_ = new QListView(column);
+    ruleView_->setObjectName(QStringLiteral("RuleList"));
+    ruleView_->setAccessibleName(tr("Rules of the selected folder"));
+    ruleView_->setModel(rules_.model());
+    ruleView_->setSelectionModel(rules_.selectionModel());
+    ruleView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ruleView_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    ruleView_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ruleView_->setUniformItemSizes(true);
+    ruleView_->setIconSize(QSize(16, 16));
+    ruleView_->setSpacing(1);
+    ruleView_->installEventFilter(this);
+    connect(ruleView_, &QListView::doubleClicked, this, [this] { rules_.editRule(); });
+
+    addRuleButton_ = toolButton(QStringLiteral("list-add"), QStringLiteral("+"), tr("Add a rule"), column);
+    removeRuleButton_ = toolButton(QStringLiteral("list-remove"), QStringLiteral("\u2212"), tr("Remove the selected rules"), column);
+    editRuleButton_ = toolButton(QStringLiteral("document-edit"), tr("Edit…"), tr("Edit the selected rule"), column);
+    connect(addRuleButton_, &QToolButton::clicked, this, [this] { rules_.addRule(); });
+    connect(removeRuleButton_, &QToolButton::clicked, this, [this] { rules_.removeRule(); });
+    connect(editRuleButton_, &QToolButton::clicked, this, [this] { rules_.editRule(); });
+    QMenu* menu = makeRuleMenu();
+    ruleView_->addActions(menu->actions());
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addRuleButton_);
+    buttons->addWidget(removeRuleButton_);
+    buttons->addWidget(editRuleButton_);
+    buttons->addStretch();
+    buttons->addWidget(menuButton(menu, tr("Rule actions"), column));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(searchField_);
+    layout->addWidget(ruleView_);
+    layout->addLayout(buttons);
+    return column;
+}
+
+QMenu* ComVantorel_FerloFoldersTab::makeFolderMenu()
+{
+    auto* menu = new QMenu(this);
+    pauseAction_ = menu->addAction(tr("Pause Rules"), this, [this] { store_.toggleFolderPause(folders_); });
+    pollingAction_ = menu->addAction(tr("Run Periodically"), this, [this] { store_.toggleFolderPolling(folders_); });
+    pollingAction_->setCheckable(true);
+    menu->addAction(tr("Show in File Manager"), this, [this] {
+        if (const auto folder = folders_.currentFolder(); folder && !folder->path().isEmpty())
+            revealInFileManager(folder->path());
+    });
+    return menu;
+}
+
+QMenu* ComVantorel_FerloFoldersTab::makeRuleMenu()
+{
+    auto* menu = new QMenu(this);
+    duplicateAction_ = menu->addAction(tr("Duplicate Rule"), this, [this] { rules_.duplicateRule(); });
+    menu->addAction(tr("Copy"), QKeySequence(QKeySequence::Copy), this, [this] { rules_.copy(); });
+    menu->addAction(tr("Paste"), QKeySequence(QKeySequence::Paste), this, [this] { rules_.paste(); });
+    menu->addSeparator();
+    runAction_ = menu->addAction(tr("Run Rules Now"), this, [this] { rules_.runRulesNow(); });
+    menu->addSeparator();
+    importAction_ = menu->addAction(tr("Import Rules…"), this, &ComVantorel_FerloFoldersTab::chooseImportFile);
+    exportAction_ = menu->addAction(tr("Export Rules…"), this, &ComVantorel_FerloFoldersTab::chooseExportFile);
+    exportAllAction_ = menu->addAction(tr("Export All Rules…"), this, &ComVantorel_FerloFoldersTab::chooseExportDirectory);
+    return menu;
+}
+
+void ComVantorel_FerloFoldersTab::updateControls()
+{
+    const auto folder = folders_.currentFolder();
+    const auto states = rules_.buttonStates();
+    removeFolderButton_->setEnabled(folders_.selectedRow() >= 0);
+    pauseAction_->setEnabled(folder != nullptr);
+    pollingAction_->setEnabled(folder != nullptr);
+    if (folder) {
+        pauseAction_->setText(folder->isPaused() ? tr("Resume \u201c%1\u201d Rules").arg(folder->displayName())
+                                                 : tr("Pause \u201c%1\u201d Rules").arg(folder->displayName()));
+        pauseAction_->setToolTip(folder->isPaused() ? tr("Resumes rule processing for the selected folder.")
+                                                    : tr("Pauses rule processing for the selected folder."));
+        pollingAction_->setChecked(folder->needsPolling());
+        exportAction_->setText(tr("Export \u201c%1\u201d Rules…").arg(folder->displayName()));
+    }
+    addRuleButton_->setEnabled(states.add);
+    removeRuleButton_->setEnabled(states.remove);
+    editRuleButton_->setEnabled(states.edit);
+    duplicateAction_->setEnabled(states.duplicate);
+    runAction_->setEnabled(states.run);
+    exportAction_->setEnabled(states.exportRules);
+    importAction_->setEnabled(folder != nullptr);
+    exportAllAction_->setEnabled(!folders_.folderList().empty());
+    searchField_->setEnabled(folder != nullptr);
+}
+
+bool ComVantorel_FerloFoldersTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool erase = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
+        if (erase && watched == folderView_) {
+            folders_.deleteFolder();
+            return true;
+        }
+        if (erase && watched == ruleView_) {
+            rules_.removeRule();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ComVantorel_FerloFoldersTab::chooseNewFolder()
+{
+    auto* dialog = new QFileDialog(window(), tr("Add Folder"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    if (const auto folder = folders_.currentFolder())
+        dialog->setDirectory(folder->path());
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        platform::Error error;
+        if (!folders_.addFolderAtPath(path, &error))
+            pane_.showAlert(tr("Ferlo has encountered an error."), error.description);
+        folderView_->scrollTo(folders_.model()->index(folders_.selectedRow()));
+    });
+    dialog->open();
+}
+
+void ComVantorel_FerloFoldersTab::chooseImportFile()
+{
+    const auto folder = folders_.currentFolder();
+    if (!folder)
+        return;
+    auto* dialog = new QFileDialog(window(), tr("Import Rules"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(tr("Rules files (*.ferlorules)"));
+    const std::weak_ptr<ComVantorel_FerloFolder> target = folder;
+    connect(dialog, &QFileDialog::fileSelected, this, [this, target](const QString& path) {
+        exchange_.importRulesFromFile(path, target.lock(), -1);
+    });
+    dialog->open();
+}
+
+void ComVantorel_FerloFoldersTab::chooseExportFile()
+{
+    const auto folder = folders_.currentFolder();
+    if (!folder)
+        return;
+    auto* dialog = new QFileDialog(window(), tr("Export"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->selectFile(ComVantorel_FerloRuleExchange::exportFileName(*folder, {folder}));
+    const std::weak_ptr<ComVantorel_FerloFolder> source = folder;
+    connect(dialog, &QFileDialog::fileSelected, this, [this, source](const QString& path) {
+        exchange_.exportRulesOfFolder(source.lock(), path);
+        ruleView_->setFocus();
+    });
+    dialog->open();
+}
+
+void ComVantorel_FerloFoldersTab::chooseExportDirectory()
+{
+    auto* dialog = new QFileDialog(window(), tr("Export All"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setLabelText(QFileDialog::Accept, tr("Save"));
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& directory) {
+        exchange_.exportAllRules(folders_.folderList(), directory);
+        ruleView_->setFocus();
+    });
+    dialog->open();
+}
