@@ -6,15 +6,22 @@
 
 ComVantorel_FerloFolderListModel::ComVantorel_FerloFolderListModel(QObject* parent) : QAbstractListModel(parent) {}
 
+ComVantorel_FerloFolderListModel::~ComVantorel_FerloFolderListModel()
+{
+    for (const FolderPtr& folder : folders_)
+        unregisterFolder(folder);
+}
+
 void ComVantorel_FerloFolderListModel::setFolders(std::vector<FolderPtr> folders)
 {
     beginResetModel();
+    for (const FolderPtr& folder : folders_)
+        unregisterFolder(folder);
     folders_.clear();
-    nameCounts_.clear();
     for (FolderPtr& folder : folders) {
         if (!folder)
             continue;
-        countName(*folder, 1);
+        registerFolder(folder);
         folders_.push_back(std::move(folder));
     }
     endResetModel();
@@ -46,7 +53,7 @@ void ComVantorel_FerloFolderListModel::insertFolder(int row, const FolderPtr& fo
     row = std::clamp(row, 0, int(folders_.size()));
     beginInsertRows({}, row, row);
     folders_.insert(folders_.begin() + row, folder);
-    countName(*folder, 1);
+    registerFolder(folder);
     endInsertRows();
     // Another folder's row may now need its parent's name, or no longer.
     invalidateAllFolders();
@@ -59,7 +66,7 @@ ComVantorel_FerloFolderListModel::FolderPtr ComVantorel_FerloFolderListModel::re
     beginRemoveRows({}, row, row);
     FolderPtr folder = folders_[size_t(row)];
     folders_.erase(folders_.begin() + row);
-    countName(*folder, -1);
+    unregisterFolder(folder);
     endRemoveRows();
     invalidateAllFolders();
     return folder;
@@ -69,9 +76,9 @@ void ComVantorel_FerloFolderListModel::replaceFolderAt(int row, const FolderPtr&
 {
     if (row < 0 || row >= int(folders_.size()))
         return;
-    countName(*folders_[size_t(row)], -1);
+    unregisterFolder(folders_[size_t(row)]);
     folders_[size_t(row)] = folder;
-    countName(*folder, 1);
+    registerFolder(folder);
     invalidateAllFolders();
 }
 
@@ -168,4 +175,30 @@ void ComVantorel_FerloFolderListModel::countName(const ComVantorel_FerloFolder& 
         nameCounts_.insert(name, count);
     else
         nameCounts_.remove(name);
+}
+
+void ComVantorel_FerloFolderListModel::registerFolder(const FolderPtr& folder)
+{
+    countName(*folder, 1);
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const std::weak_ptr<ComVantorel_FerloFolder> weak = folder;
+    const auto follow = [this, weak](int delta) {
+        if (const FolderPtr changing = weak.lock()) {
+            countName(*changing, delta);
+            invalidateAllFolders();
+        }
+    };
+    observers_[folder.get()] = {
+        center.addObserver(ComVantorel_FerloFolder::pathWillChangeNotification, folder,
+                           [follow](const platform::Notification&) { follow(-1); }),
+        center.addObserver(ComVantorel_FerloFolder::pathDidChangeNotification, folder,
+                           [follow](const platform::Notification&) { follow(1); }),
+    };
+}
+
+void ComVantorel_FerloFolderListModel::unregisterFolder(const FolderPtr& folder)
+{
+    for (const platform::NotificationCenter::Token token : observers_.take(folder.get()))
+        platform::NotificationCenter::defaultCenter().removeObserver(token);
+    countName(*folder, -1);
 }

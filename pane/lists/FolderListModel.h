@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/files/Folder.h"
+#include "platform/core/NotificationCenter.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -18,6 +19,10 @@
 // offline, missing or paused; the status text is the read or sync error of
 // the folder's rule set. Positions go by identity, membership by equality
 // (a second object for a listed path is the same folder).
+//
+// A listed folder is observed for changes of its path (its alias found the
+// folder moved): its old name leaves the name count before the change, the
+// new one enters after it, and the rows are redrawn both times.
 class ComVantorel_FerloFolderListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -38,6 +43,7 @@ public:
     static inline const QString localCopyNote = QStringLiteral("Using local copy of rules.");
 
     explicit ComVantorel_FerloFolderListModel(QObject* parent = nullptr);
+    ~ComVantorel_FerloFolderListModel() override;
 
     const std::vector<FolderPtr>& folders() const { return folders_; }
     void setFolders(std::vector<FolderPtr> folders);
@@ -65,7 +71,11 @@ public:
 
 private:
     void countName(const ComVantorel_FerloFolder& folder, int delta);
+    // Counts the name and observes the folder's path changes; or the reverse.
+    void registerFolder(const FolderPtr& folder);
+    void unregisterFolder(const FolderPtr& folder);
 
     std::vector<FolderPtr> folders_;
+    QHash<const ComVantorel_FerloFolder*, QList<platform::NotificationCenter::Token>> observers_;
     QHash<QString, int> nameCounts_;
 };

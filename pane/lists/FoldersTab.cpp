@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -77,6 +78,15 @@ ComVantorel_FerloFoldersTab::ComVantorel_FerloFoldersTab(ComVantorel_FerloListsP
                 searchField_->clear();
                 rules_.loadRules(folder);
                 updateControls();
+                if (folder && !folder->isValid()) {
+                    // One offer per selection, after the selection has settled.
+                    offeredFolder_ = folder;
+                    QTimer::singleShot(0, this, [this, weak = std::weak_ptr(folder)] {
+                        const auto missing = weak.lock();
+                        if (missing && missing == offeredFolder_.lock() && missing == folders_.currentFolder())
+                            offerReplacement(missing);
+                    });
+                }
             });
     connect(&rules_, &ComVantorel_FerloRuleListController::buttonsChanged, this, &ComVantorel_FerloFoldersTab::updateControls);
     connect(&rules_, &ComVantorel_FerloRuleListController::rowRevealed, this,
@@ -199,6 +209,9 @@ QMenu* ComVantorel_FerloFoldersTab::makeRuleMenu()
     importAction_ = menu->addAction(tr("Import Rules…"), this, &ComVantorel_FerloFoldersTab::chooseImportFile);
     exportAction_ = menu->addAction(tr("Export Rules…"), this, &ComVantorel_FerloFoldersTab::chooseExportFile);
     exportAllAction_ = menu->addAction(tr("Export All Rules…"), this, &ComVantorel_FerloFoldersTab::chooseExportDirectory);
+    sampleRulesAction_ = menu->addAction(tr("Load Sample Rules"), this, [this] {
+        exchange_.importRulesFromFile(ComVantorel_FerloCommon::ferloStockRulesPath(), folders_.currentFolder(), -1);
+    });
     return menu;
 }
 
@@ -224,6 +237,7 @@ void ComVantorel_FerloFoldersTab::updateControls()
     runAction_->setEnabled(states.run);
     exportAction_->setEnabled(states.exportRules);
     importAction_->setEnabled(folder != nullptr);
+    sampleRulesAction_->setEnabled(folder != nullptr);
     exportAllAction_->setEnabled(!folders_.folderList().empty());
     searchField_->setEnabled(folder != nullptr);
 }
@@ -252,12 +266,48 @@ void ComVantorel_FerloFoldersTab::chooseNewFolder()
     dialog->setFileMode(QFileDialog::Directory);
     if (const auto folder = folders_.currentFolder())
         dialog->setDirectory(folder->path());
+    // The special folders that exist are offered beside the file system's places.
+    QList<QUrl> places = dialog->sidebarUrls();
+    for (const auto& quick : folders_.quickFolders())
+        if (quick->isValid() && !quick->path().isEmpty())
+            places.append(QUrl::fromLocalFile(quick->path()));
+    dialog->setSidebarUrls(places);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
         platform::Error error;
         if (!folders_.addFolderAtPath(path, &error))
             pane_.showAlert(tr("Ferlo has encountered an error."), error.description);
         folderView_->scrollTo(folders_.model()->index(folders_.selectedRow()));
     });
+    dialog->open();
+}
+
+void ComVantorel_FerloFoldersTab::offerReplacement(const ComVantorel_FerloFolder::Ptr& folder)
+{
+    offeredFolder_.reset();
+    const std::weak_ptr<ComVantorel_FerloFolder> weak = folder;
+    pane_.askUser(missingFolderTitle, missingFolderText, tr("Select"), tr("Cancel"), [this, weak](bool select) {
+        const auto missing = weak.lock();
+        if (!missing)
+            return;
+        if (select)
+            chooseReplacementFolder(missing);
+        else if (missing == folders_.currentFolder())
+            rules_.deactivateAllRules();
+    });
+}
+
+void ComVantorel_FerloFoldersTab::chooseReplacementFolder(const ComVantorel_FerloFolder::Ptr& folder)
+{
+    auto* dialog = new QFileDialog(window(), tr("Select Folder"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    const std::weak_ptr<ComVantorel_FerloFolder> weak = folder;
+    connect(dialog, &QFileDialog::fileSelected, this, [this, weak](const QString& path) {
+        platform::Error error;
+        if (const auto missing = weak.lock(); missing && !folders_.replaceFolder(missing, path, &error) && error.isSet())
+            pane_.showAlert(tr("Ferlo has encountered an error."), error.description);
+    });
+    connect(dialog, &QFileDialog::rejected, this, [this] { folders_.setCurrentFolder(folders_.currentFolder()); });
     dialog->open();
 }
 

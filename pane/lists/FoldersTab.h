@@ -41,6 +41,11 @@ public:
     QAction* runRulesAction() const { return runAction_; }
     QAction* pauseFolderAction() const { return pauseAction_; }
 
+    static inline const QString missingFolderTitle =
+        QStringLiteral("Ferlo cannot find folder. Would you like to select another folder?");
+    static inline const QString missingFolderText = QStringLiteral(
+        "Any rules for this folder will be transferred to the folder you select, otherwise they will be disabled.");
+
     // Enables the controls for the current folder and selection.
     void updateControls();
 
@@ -53,6 +58,9 @@ private:
     QMenu* makeFolderMenu();
     QMenu* makeRuleMenu();
     void chooseNewFolder();
+    // A selected folder that cannot be found: offer another in its place.
+    void offerReplacement(const ComVantorel_FerloFolder::Ptr& folder);
+    void chooseReplacementFolder(const ComVantorel_FerloFolder::Ptr& folder);
     void chooseImportFile();
     void chooseExportFile();
     void chooseExportDirectory();
@@ -78,4 +86,6 @@ private:
     QAction* exportAction_ = nullptr;
     QAction* exportAllAction_ = nullptr;
     QAction* importAction_ = nullptr;
+    QAction* sampleRulesAction_ = nullptr;
+    std::weak_ptr<ComVantorel_FerloFolder> offeredFolder_;
 };

@@ -406,6 +406,20 @@ void ComVantorel_FerloRuleListController::validateAllRules()
     emit model_.dataChanged(model_.index(0), model_.index(std::max(0, model_.rowCount() - 1)));
 }
 
+void ComVantorel_FerloRuleListController::deactivateAllRules()
+{
+    const ComVantorel_FerloRuleSetPtr set = model_.ruleSet();
+    if (!set)
+        return;
+    for (const RulePtr& rule : set->ruleList())
+        set->setRuleActive(rule, false);
+    set->addToDirtyMask(ComVantorel_FerloRuleSet::localDatabaseBit);
+    model_.reload();
+    validateRuleButtons();
+    if (const FolderPtr folder = currentFolder())
+        pane_->validateDeploymentForFolder(folder);
+}
+
 ComVantorel_FerloRuleListController::ButtonStates ComVantorel_FerloRuleListController::buttonStates() const
 {
     ButtonStates states;

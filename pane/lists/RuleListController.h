@@ -109,6 +109,9 @@ public:
     void watcherTaskDidEnd();
     bool isRunEnabled() const { return runEnabled_; }
     void validateAllRules();
+    // The user declined to replace the shown folder that went missing: its
+    // rules are switched off (they cannot run anyway).
+    void deactivateAllRules();
 
     ButtonStates buttonStates() const;
 

@@ -174,3 +174,34 @@ TEST_F(FolderListTest, PausingAndPeriodicRunsAreStoredWithTheList)
     store.toggleFolderPause(folders);
     EXPECT_FALSE(ComVantorel_FerloCommon::sourceFolders().at(0).as<ComVantorel_FerloFolder>()->isPaused());
 }
+
+TEST_F(FolderListTest, APathChangeRenamesTheRowAndItsNameCount)
+{
+    class Movable final : public ComVantorel_FerloFolder {
+    public:
+        QString name = QStringLiteral("Inbox");
+        QString displayName() const override { return name; }
+        QString displayContext() const override { return QStringLiteral("moved"); }
+    };
+    const auto inbox = watchedFolder(QStringLiteral("Inbox"));
+    const auto movable = std::make_shared<Movable>();
+    folders.insertFolder(inbox, -1);
+    folders.insertFolder(movable, -1);
+    EXPECT_FALSE(folders.folderNameIsUnique(*inbox));
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post(ComVantorel_FerloFolder::pathWillChangeNotification, movable);
+    movable->name = QStringLiteral("Outbox");
+    center.post(ComVantorel_FerloFolder::pathDidChangeNotification, movable);
+    EXPECT_TRUE(folders.folderNameIsUnique(*inbox));
+    EXPECT_TRUE(folders.folderNameIsUnique(*movable));
+    EXPECT_EQ(folders.model()->data(folders.model()->index(1), Qt::DisplayRole).toString(), QStringLiteral("Outbox"));
+
+    // A removed folder is no longer followed.
+    folders.setCurrentFolder(movable);
+    folders.deleteFolder();
+    center.post(ComVantorel_FerloFolder::pathWillChangeNotification, movable);
+    movable->name = QStringLiteral("Inbox");
+    center.post(ComVantorel_FerloFolder::pathDidChangeNotification, movable);
+    EXPECT_TRUE(folders.folderNameIsUnique(*inbox));
+}

@@ -108,3 +108,20 @@ TEST_F(FoldersTabTest, TheCheckboxSwitchesTheRuleAndARunReachesTheList)
     ASSERT_TRUE(model->setData(model->index(0, 0), QStringLiteral("Renamed"), Qt::EditRole));
     EXPECT_EQ(set->ruleList()[0]->name(), QStringLiteral("Renamed"));
 }
+
+TEST_F(FoldersTabTest, AMissingFolderOffersAReplacementAndDecliningSwitchesItsRulesOff)
+{
+    const auto present = addToTab(QStringLiteral("Present"), {QStringLiteral("a")});
+    const auto missing = addToTab(QStringLiteral("Missing"), {QStringLiteral("b"), QStringLiteral("c")});
+    ASSERT_TRUE(QDir(missing->path()).removeRecursively());
+    tab->folders().setCurrentFolder(present);
+    pane.answer = false;
+    tab->folders().setCurrentFolder(missing);
+    settle();
+    ASSERT_EQ(pane.questions.size(), 1);
+    EXPECT_TRUE(pane.questions[0].startsWith(ComVantorel_FerloFoldersTab::missingFolderTitle));
+    const auto set = ComVantorel_FerloRuleSet::ruleSetForFolder(missing);
+    EXPECT_FALSE(set->hasActiveRules());
+    EXPECT_NE(set->dirtyMask() & ComVantorel_FerloRuleSet::localDatabaseBit, 0u);
+    EXPECT_TRUE(ComVantorel_FerloRuleSet::ruleSetForFolder(present)->hasActiveRules());
+}
