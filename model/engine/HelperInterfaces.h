@@ -21,6 +21,16 @@
 //       metrics: "directoryDepth" (x), "requestedSchedulingTime" ((sd) date),
 //       "unavailablePaths" (as), "triggerPaths" (ay, a path-set archive).
 //   runForFolderWithIdentifier(s folderIdentifier), one-way.
+// and for the pane and the helper's own clients:
+//   start(), stop(), toggleRunState() -> b, version() -> s, terminate()
+//   syncFolderScheduling(), tickleFolders(as identifiers), updateDebugState(), one-way.
+// Bad input (a wrong signature, an unknown folder, a value past the limits
+// below) gets an error reply named by errorName and changes nothing.
+//
+// Announcements ("distributed notifications"): signals of the interface
+// com.vantorel.Ferlo at helperObjectPath, each (s object, a{sv} userInfo),
+// object "com.vantorel.FerloHelper": folderRunCompleted {"folder": s},
+// schedulerDidStartNotification {}, schedulerDidStopNotification {}.
 //
 // Notifier ("com.vantorel.FerloNotifier" at notifierObjectPath), one-way:
 //   postNotification(s eventType, s title, s description, s target, b sticky, s soundName)
@@ -44,6 +54,34 @@ public:
         // How long the worker waits for each answer: past it, isRunning counts
         // as "stop the run" and the event request as "walk everything".
         static constexpr int callTimeoutMs = 10000;
+
+        static inline const QString start = QStringLiteral("start");
+        static inline const QString stop = QStringLiteral("stop");
+        static inline const QString toggleRunState = QStringLiteral("toggleRunState");
+        static inline const QString syncFolderScheduling = QStringLiteral("syncFolderScheduling");
+        static inline const QString tickleFolders = QStringLiteral("tickleFolders");
+        static inline const QString version = QStringLiteral("version");
+        static inline const QString updateDebugState = QStringLiteral("updateDebugState");
+        static inline const QString terminate = QStringLiteral("terminate");
+
+        // The error reply to bad input.
+        static inline const QString errorName = QStringLiteral("com.vantorel.Ferlo.Error.InvalidArgument");
+        // Limits on what one call may carry.
+        static constexpr qsizetype maxPathLength = 4096;
+        static constexpr qsizetype maxIdentifierLength = 1024;
+        static constexpr qsizetype maxIdentifiers = 10000;
+        static constexpr qsizetype maxUnavailablePaths = 10000;
+        static constexpr qsizetype maxPathSetArchiveBytes = 4 * 1024 * 1024;
+    };
+
+    // The announcements of the scheduler (see above).
+    struct Announcements {
+        static inline const QString interface = QStringLiteral("com.vantorel.Ferlo");
+        static inline const QString object = QStringLiteral("com.vantorel.FerloHelper");
+        static inline const QString folderRunCompleted = QStringLiteral("folderRunCompleted");
+        static inline const QString schedulerDidStart = QStringLiteral("schedulerDidStartNotification");
+        static inline const QString schedulerDidStop = QStringLiteral("schedulerDidStopNotification");
+        static inline const QString folderKey = QStringLiteral("folder");
     };
 
     struct Notifier {

@@ -58,6 +58,10 @@ public:
     static inline const QString folderScanIntervalKey = QStringLiteral("FolderScanInterval");
     static inline const QString omToolPathKey = QStringLiteral("OMToolPath");
     static inline const QString uuidKey = QStringLiteral("uuid");
+    // The identifiers of the folders the pane handed to the helper's scheduler.
+    static inline const QString deployedFolderIDsKey = QStringLiteral("DeployedFolderIDs");
+    // The helper's own domain: whether the user left the scheduler running.
+    static inline const QString runStateKey = QStringLiteral("RunState");
 
     // ---- The bundle and what it carries -------------------------------------
 

@@ -28,7 +28,8 @@ DBusServer::~DBusServer()
     unpublish();
 }
 
-bool DBusServer::publish(QObject* object, const QString& path, const QString& serviceName, Error* error)
+bool DBusServer::publish(QObject* object, const QString& path, const QString& serviceName, Error* error,
+                         Takeover takeover)
 {
     if (isPublished())
         return fail(error, ipcError(IpcError::ExportFailed, QStringLiteral("Cannot publish %1: this server already "
@@ -48,7 +49,7 @@ bool DBusServer::publish(QObject* object, const QString& path, const QString& se
                                     QStringLiteral("Cannot publish %1: the object path \"%2\" is invalid or already "
                                                    "in use on this connection.")
                                         .arg(serviceName, path)));
-    if (!requestName(serviceName, error)) {
+    if (!requestName(serviceName, takeover, error)) {
         connection_.unregisterObject(path);
         return false;
     }
@@ -76,7 +77,7 @@ bool DBusServer::isNameOwned(const QDBusConnection& connection, const QString& s
     return reply.isValid() && reply.value();
 }
 
-bool DBusServer::requestName(const QString& serviceName, Error* error)
+bool DBusServer::requestName(const QString& serviceName, Takeover takeover, Error* error)
 {
     // The bus answers "already owner" to a second request from the same
     // connection; treating that as success would let one server's
@@ -85,8 +86,10 @@ bool DBusServer::requestName(const QString& serviceName, Error* error)
         return fail(error, ipcError(IpcError::NameTaken, QStringLiteral("Cannot register the bus name %1: another "
                                                                          "server on this connection owns it.")
                                                               .arg(serviceName)));
+    const bool replace = takeover == Takeover::Replace;
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = connection_.interface()->registerService(
-        serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+        serviceName, replace ? QDBusConnectionInterface::ReplaceExistingService : QDBusConnectionInterface::DontQueueService,
+        replace ? QDBusConnectionInterface::AllowReplacement : QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid())
         return fail(error, ipcError(IpcError::ExportFailed, QStringLiteral("Cannot register the bus name %1: %2")
                                                                 .arg(serviceName, reply.error().message())));
@@ -96,8 +99,11 @@ bool DBusServer::requestName(const QString& serviceName, Error* error)
                                                    "program (connection %2).")
                                         .arg(serviceName, ownerOf(serviceName))));
     // Asking again through the connection itself (the bus answers "already
-    // owner") lets QtDBus route calls this process makes to its own name.
-    connection_.registerService(serviceName);
+    // owner") lets QtDBus route calls this process makes to its own name. Not
+    // for a name that may be taken over: the bus would store the second
+    // request's flags, and no later server could take the name.
+    if (!replace)
+        connection_.registerService(serviceName);
     return true;
 }
 

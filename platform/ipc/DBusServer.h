@@ -18,6 +18,12 @@ namespace platform {
 // object itself is not owned.
 class DBusServer {
 public:
+    // Whether a newer server may take the name over. With Replace, publish
+    // takes the name from an owner that allows it, and lets a later server
+    // take it in turn; the owner that loses it hears NameLost
+    // (QDBusConnectionInterface::serviceUnregistered on its connection).
+    enum class Takeover { Refuse, Replace };
+
     explicit DBusServer(QDBusConnection connection);
     ~DBusServer();
     DBusServer(const DBusServer&) = delete;
@@ -29,7 +35,8 @@ public:
     // ExportFailed when the object declares no interface, the path is invalid
     // or in use, or the bus refuses the name, NotConnected without a bus. A
     // failed publish may be retried (say, after the owner has gone).
-    bool publish(QObject* object, const QString& path, const QString& serviceName, Error* error = nullptr);
+    bool publish(QObject* object, const QString& path, const QString& serviceName, Error* error = nullptr,
+                 Takeover takeover = Takeover::Refuse);
     // Releases the name and withdraws the object; nothing when not published.
     void unpublish();
 
@@ -42,7 +49,7 @@ public:
     static bool isNameOwned(const QDBusConnection& connection, const QString& serviceName);
 
 private:
-    bool requestName(const QString& serviceName, Error* error);
+    bool requestName(const QString& serviceName, Takeover takeover, Error* error);
     QString ownerOf(const QString& serviceName) const;
 
     QDBusConnection connection_;

@@ -1,0 +1,125 @@
+#include "helper/program/HelperApplication.h"
+
+#include "helper/HelperDelegate.h"
+#include "helper/Scheduler.h"
+
+#include "model/files/Common.h"
+#include "model/files/Registration.h"
+#include "pemmet/Logging.h"
+#include "pemmet/Registration.h"
+#include "platform/system/Bundle.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+using Common = ComVantorel_FerloCommon;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void forwardSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// Ends the event loop on the signals a session sends at logout, so that the
+// server is withdrawn and the log flushed.
+void quitOnSignals(QCoreApplication& application)
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [&application] {
+        char byte;
+        while (::read(signalPipe[0], &byte, 1) > 0) {
+        }
+        PemmetLog(QStringLiteral("Received a signal to quit."));
+        application.quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(number, &action, nullptr);
+}
+
+std::optional<platform::Bundle> paneBundle(QString* tried)
+{
+    const QString fromTest = qEnvironmentVariable("FERLOHELPER_TEST_PANE_BUNDLE");
+    if (!fromTest.isEmpty()) {
+        *tried = fromTest;
+        return platform::Bundle::bundleWithPath(fromTest);
+    }
+    const std::optional<platform::Bundle> own = platform::Bundle::mainBundle();
+    if (!own) {
+        *tried = QCoreApplication::applicationFilePath();
+        return std::nullopt;
+    }
+    const QDir helperParent = QFileInfo(own->bundlePath()).dir();
+    if (qEnvironmentVariableIsSet("PEMMET_DEBUGGER")) {
+        *tried = helperParent.filePath(QStringLiteral("Ferlo.prefPane"));
+        return platform::Bundle::bundleWithPath(*tried);
+    }
+    *tried = QDir::cleanPath(own->bundlePath() + QStringLiteral("/../../.."));
+    if (!tried->endsWith(QLatin1String(".prefPane"), Qt::CaseInsensitive))
+        return std::nullopt;
+    return platform::Bundle::bundleWithPath(*tried);
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return std::make_unique<QCoreApplication>(argc, argv);
+    // A display that cannot be reached must not end the helper: the
+    // off-screen platform stands in, and the helper works on without windows.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb;offscreen" : "wayland;xcb;offscreen");
+    auto application = std::make_unique<QGuiApplication>(argc, argv);
+    // The helper has no window whose closing should end it.
+    application->setQuitOnLastWindowClosed(false);
+    return application;
+}
+
+} // namespace
+
+int FerloHelperApplication::run(int argc, char** argv)
+{
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
+    pemmetRegisterClasses();
+    ferloRegisterFileModelClasses();
+    QString tried;
+    const std::optional<platform::Bundle> pane = paneBundle(&tried);
+    if (pane)
+        Common::setFerloBundle(*pane);
+    Common::initializeLogging();
+    PemmetLog(QStringLiteral("FerloHelper v%1 launching.").arg(Common::ferloVersion()));
+    if (!pane) {
+        PemmetLog(QStringLiteral("Could not find bundle at path: %1").arg(tried));
+        PemmetFlushLog();
+        return 1;
+    }
+    quitOnSignals(*application);
+
+    FerloScheduler scheduler;
+    FerloHelperDelegate delegate(scheduler, Common::busConnection());
+    QObject::connect(&delegate, &FerloHelperDelegate::quitRequested, application.get(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    if (!delegate.publishServers())
+        PemmetLog(QStringLiteral("Running without the scheduler's server."));
+    delegate.applicationDidFinishLaunching();
+    const int status = application->exec();
+    scheduler.setTerminating(true);
+    delegate.applicationWillTerminate();
+    Common::closeLog();
+    return status;
+}

@@ -1,0 +1,55 @@
+#include "pane/shell/AlertHelper.h"
+
+#include "model/files/Common.h"
+
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+
+void ComVantorel_FerloAlertHelper::runAlertWithCompletion(const QString& title, const QString& firstButton,
+                                                          const QString& secondButton, const QString& thirdButton,
+                                                          QWidget* window, const QString& text,
+                                                          std::function<void(int)> completion)
+{
+    auto* box = new QMessageBox(window);
+    box->setObjectName(alertObjectName);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(title);
+    box->setInformativeText(text);
+    box->setAccessibleName(title);
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("ferlo"), QIcon(ComVantorel_FerloCommon::ferloIcon()));
+    if (!icon.isNull())
+        box->setIconPixmap(icon.pixmap(64, 64));
+    else
+        box->setIcon(QMessageBox::Information);
+    const QStringList titles{firstButton.isEmpty() && secondButton.isEmpty() && thirdButton.isEmpty()
+                                 ? QObject::tr("OK") : firstButton,
+                             secondButton, thirdButton};
+    const QMessageBox::ButtonRole roles[] = {QMessageBox::AcceptRole, QMessageBox::RejectRole,
+                                             QMessageBox::ActionRole};
+    QList<QAbstractButton*> buttons;
+    for (int i = 0; i < 3; ++i)
+        buttons.append(titles[i].isEmpty() ? nullptr : box->addButton(titles[i], roles[i]));
+    if (buttons[0])
+        box->setDefaultButton(static_cast<QPushButton*>(buttons[0]));
+    const auto resultOf = [box, buttons] {
+        const int index = int(buttons.indexOf(box->clickedButton()));
+        return index < 0 ? secondButtonReturn : firstButtonReturn + index;
+    };
+    if (window) {
+        QObject::connect(box, &QMessageBox::finished, box, [resultOf, completion] {
+            if (completion)
+                completion(resultOf());
+        });
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+        return;
+    }
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->exec();
+    const int result = resultOf();
+    delete box;
+    if (completion)
+        completion(result);
+}

@@ -1,0 +1,176 @@
+#include "pane/shell/HelperConnection.h"
+
+#include "model/files/Common.h"
+#include "pemmet/Logging.h"
+#include "platform/ipc/DBusServer.h"
+#include "platform/system/Bundle.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+const QString helperExecutableName = QStringLiteral("FerloHelper");
+// How long an ended helper may take before a forced end kills it.
+constexpr int forcedEndGraceMs = 3000;
+
+void debugLog(const QString& line)
+{
+    if (pemmetDebugOn())
+        PemmetLog(line);
+}
+
+QString executableOfProcess(quint32 pid)
+{
+    return QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+}
+
+// The process's start as a wall-clock time: /proc/<pid> is made when the
+// process starts.
+QDateTime startOfProcess(quint32 pid)
+{
+    const QFileInfo entry(QStringLiteral("/proc/%1").arg(pid));
+    return entry.birthTime().isValid() ? entry.birthTime() : entry.lastModified();
+}
+
+} // namespace
+
+ComVantorel_FerloHelperConnection::ComVantorel_FerloHelperConnection(QObject* parent) : QObject(parent) {}
+
+QString ComVantorel_FerloHelperConnection::helperExecutablePath()
+{
+    const QString app = ComVantorel_FerloCommon::ferloHelperPath();
+    if (app.isEmpty())
+        return QString();
+    const std::optional<platform::Bundle> bundle = platform::Bundle::bundleWithPath(app);
+    const QString executable = bundle ? bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleExecutable"))
+                                            .toString(helperExecutableName)
+                                      : helperExecutableName;
+    return app + QStringLiteral("/Contents/bin/") + executable;
+}
+
+quint32 ComVantorel_FerloHelperConnection::helperProcessID()
+{
+    QDBusConnection bus = ComVantorel_FerloCommon::busConnection();
+    if (!bus.isConnected() || !bus.interface())
+        return 0;
+    const QDBusReply<uint> reply
+        = bus.interface()->servicePid(ComVantorel_FerloCommon::helperServerName);
+    return reply.isValid() ? reply.value() : 0;
+}
+
+std::optional<platform::DBusProxy> ComVantorel_FerloHelperConnection::helperProxyNoLaunch() const
+{
+    return ComVantorel_FerloCommon::helperProxy();
+}
+
+std::optional<platform::DBusProxy> ComVantorel_FerloHelperConnection::helperProxy()
+{
+    if (std::optional<platform::DBusProxy> proxy = helperProxyNoLaunch())
+        return proxy;
+    deployHelper();
+    return helperProxyNoLaunch();
+}
+
+bool ComVantorel_FerloHelperConnection::undeployHelperIfNeeded(bool force)
+{
+    const quint32 pid = helperProcessID();
+    if (pid == 0)
+        return true;
+    const QString expected = QFileInfo(helperExecutablePath()).canonicalFilePath();
+    const QString running = executableOfProcess(pid);
+    debugLog(QStringLiteral("DEBUG: Found helper instance: %1").arg(running));
+    const QFileInfo executable(expected);
+    const bool replaced = executable.exists() && executable.lastModified() > startOfProcess(pid);
+    // A deleted executable shows as "<path> (deleted)": another path too.
+    const bool otherPath = !expected.isEmpty() && running != expected;
+    if (!newVersion_ && !replaced && !otherPath)
+        return false;
+    debugLog(QStringLiteral("DEBUG: Terminating instance: %1").arg(running));
+    debugLog(QStringLiteral("DEBUG: Pref pane is being reinstalled. Undeploying old Helper process."));
+    undeployHelper(force);
+    return true;
+}
+
+void ComVantorel_FerloHelperConnection::undeployHelper(bool force)
+{
+    debugLog(QStringLiteral("DEBUG: Undeploying helper."));
+    const quint32 pid = helperProcessID();
+    if (pid == 0)
+        return;
+    debugLog((force ? QStringLiteral("DEBUG: Force terminating helper: %1")
+                    : QStringLiteral("DEBUG: Terminating helper: %1"))
+                 .arg(pid));
+    if (::kill(pid_t(pid), SIGTERM) != 0) {
+        PemmetLog(QStringLiteral("Failed to terminate helper: %1").arg(pid));
+        return;
+    }
+    if (!force)
+        return;
+    // The same process (same start) still there after the grace time is killed.
+    const QDateTime started = startOfProcess(pid);
+    QTimer::singleShot(forcedEndGraceMs, [pid, started] {
+        if (QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) && startOfProcess(pid) == started)
+            ::kill(pid_t(pid), SIGKILL);
+    });
+}
+
+void ComVantorel_FerloHelperConnection::deployHelper()
+{
+    if (!undeployHelperIfNeeded(true))
+        return;
+    debugLog(QStringLiteral("DEBUG: Deploying helper."));
+    QDBusConnection bus = ComVantorel_FerloCommon::busConnection();
+    if (!bus.isConnected()) {
+        PemmetLog(QStringLiteral("Could not launch helper app at %1: %2")
+                      .arg(helperExecutablePath(), QStringLiteral("no session bus")));
+        return;
+    }
+    // Started by D-Bus activation of the scheduler's name; the answer comes
+    // back later, so the window never waits for the helper to start.
+    QDBusMessage start = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"));
+    start << ComVantorel_FerloCommon::helperServerName << 0u;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(start), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        if (call->isError())
+            PemmetLog(QStringLiteral("Could not launch helper app at %1: %2")
+                          .arg(helperExecutablePath(), call->error().message()));
+        emit launchFinished(!call->isError());
+    });
+}
+
+bool ComVantorel_FerloHelperConnection::send(const QString& method, const QVariantList& arguments)
+{
+    const std::optional<platform::DBusProxy> proxy = helperProxyNoLaunch();
+    return proxy && proxy->send(method, arguments);
+}
+
+void ComVantorel_FerloHelperConnection::askFlag(const QString& method, int timeoutMs,
+                                                std::function<void(std::optional<bool>)> done)
+{
+    const std::optional<platform::DBusProxy> proxy = helperProxyNoLaunch();
+    if (!proxy) {
+        done(std::nullopt);
+        return;
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(proxy->service(), proxy->path(), proxy->interface(), method);
+    auto* watcher = new QDBusPendingCallWatcher(
+        ComVantorel_FerloCommon::busConnection().asyncCall(message, timeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [done = std::move(done)](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<bool> reply = *call;
+                done(reply.isError() ? std::nullopt : std::optional<bool>(reply.value()));
+            });
+}

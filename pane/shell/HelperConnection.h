@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/ipc/DBusProxy.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+// The pane's side of the helper: finding the scheduler's server on the bus
+// (com.vantorel.FerloScheduler), starting the helper when it is missing
+// (D-Bus activation, the same way the XDG autostart entry's login start
+// ends up), ending stale helpers, and sending the scheduler its messages.
+//
+// A stale helper is one whose executable is not the bundle's helper (another
+// path), whose executable changed after it started, or any helper while the
+// pane runs a new version. It is found through the bus name's owner process
+// (GetConnectionUnixProcessID) and ended with SIGTERM, then SIGKILL when
+// forced.
+//
+// Nothing here waits on the helper on the main thread except start-up's
+// name-owner query; run-state questions answer through callbacks.
+class ComVantorel_FerloHelperConnection : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ComVantorel_FerloHelperConnection(QObject* parent = nullptr);
+
+    // The scheduler's proxy; starts the helper when nobody owns the name and
+    // looks once more (a helper that registers later is found next time).
+    std::optional<platform::DBusProxy> helperProxy();
+    std::optional<platform::DBusProxy> helperProxyNoLaunch() const;
+
+    // Starts the helper unless a current one runs.
+    void deployHelper();
+    // Ends stale helpers; true when a start is needed.
+    bool undeployHelperIfNeeded(bool force);
+    // Ends every running helper (SIGTERM, with `force` SIGKILL after it).
+    void undeployHelper(bool force = false);
+
+    // The pane runs another version than last time: every running helper is stale.
+    void setNewVersion(bool on) { newVersion_ = on; }
+
+    // Queues a one-way message; false when it could not be sent (no helper,
+    // no bus).
+    bool send(const QString& method, const QVariantList& arguments = {});
+
+    // Asks a flag of the scheduler without blocking: `done` gets the answer,
+    // or none when the helper could not be reached in `timeoutMs`.
+    void askFlag(const QString& method, int timeoutMs, std::function<void(std::optional<bool>)> done);
+
+    // The executable the bundle's helper runs (its Info.plist
+    // "CFBundleExecutable" inside ferloHelperPath).
+    static QString helperExecutablePath();
+    // The process owning the scheduler's bus name, 0 when none.
+    static quint32 helperProcessID();
+
+signals:
+    // A start asked for by deployHelper() ended (the helper owns its name, or not).
+    void launchFinished(bool started);
+
+private:
+    bool newVersion_ = false;
+};

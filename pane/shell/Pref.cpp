@@ -1,0 +1,379 @@
+#include "pane/shell/Pref.h"
+
+#include "model/files/Common.h"
+#include "pane/shell/AlertHelper.h"
+#include "pane/shell/HelperConnection.h"
+#include "pane/shell/InfoTab.h"
+#include "pane/shell/StoredFolderList.h"
+#include "pane/shell/TrashTab.h"
+#include "pemmet/Logging.h"
+#include "pemmet/SystemInfo.h"
+#include "platform/core/PreferenceDomain.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+ComVantorel_FerloPref* sharedPref = nullptr;
+
+void debugLog(const QString& line)
+{
+    if (pemmetDebugOn())
+        PemmetLog(line);
+}
+
+} // namespace
+
+ComVantorel_FerloPref::ComVantorel_FerloPref(std::shared_ptr<platform::PreferenceDomain> domain, QObject* parent)
+    : QObject(parent),
+      domain_(domain ? std::move(domain) : ComVantorel_FerloCommon::preferences()),
+      helper_(std::make_unique<ComVantorel_FerloHelperConnection>())
+{
+    sharedPref = this;
+    const platform::Value debug = domain_->value(debugKey);
+    if (debug.isNumber() && debug.toBool())
+        pemmetSetDebugOn(true);
+}
+
+ComVantorel_FerloPref::~ComVantorel_FerloPref()
+{
+    if (sharedPref == this)
+        sharedPref = nullptr;
+    if (tabs_ && !tabs_->parent())
+        delete tabs_;
+}
+
+ComVantorel_FerloPref* ComVantorel_FerloPref::sharedInstance()
+{
+    return sharedPref;
+}
+
+// ---- Preferences ---------------------------------------------------------------
+
+platform::Value ComVantorel_FerloPref::preferenceValueForKey(const QString& key) const
+{
+    return domain_->value(key);
+}
+
+bool ComVantorel_FerloPref::setPreferenceValue(const platform::Value& value, const QString& key)
+{
+    platform::Error error;
+    const bool written = domain_->setValue(key, value, &error);
+    if (!written)
+        PemmetLog(QStringLiteral("Could not write preference %1: %2").arg(key, error.description));
+    delayedDirty(preferencesDirtyBit);
+    return written;
+}
+
+// ---- Batched saving --------------------------------------------------------------
+
+void ComVantorel_FerloPref::dirty(quint64 mask)
+{
+    dirtyMask_ |= mask;
+    startSyncTimer(immediateSyncMs);
+}
+
+void ComVantorel_FerloPref::delayedDirty(quint64 mask)
+{
+    dirtyMask_ |= mask;
+    startSyncTimer(delayedSyncMs);
+}
+
+bool ComVantorel_FerloPref::hasPendingSync() const
+{
+    return dirtyTimer_ && dirtyTimer_->isActive();
+}
+
+int ComVantorel_FerloPref::pendingSyncIntervalMs() const
+{
+    return hasPendingSync() ? dirtyTimer_->interval() : -1;
+}
+
+void ComVantorel_FerloPref::startSyncTimer(int intervalMs)
+{
+    if (hasPendingSync())
+        return;
+    if (!dirtyTimer_) {
+        dirtyTimer_ = new QTimer(this);
+        dirtyTimer_->setSingleShot(true);
+        connect(dirtyTimer_, &QTimer::timeout, this, &ComVantorel_FerloPref::timerSyncSettings);
+    }
+    dirtyTimer_->start(intervalMs);
+}
+
+void ComVantorel_FerloPref::stopSyncTimer()
+{
+    if (dirtyTimer_)
+        dirtyTimer_->stop();
+}
+
+void ComVantorel_FerloPref::timerSyncSettings()
+{
+    syncSettings();
+}
+
+void ComVantorel_FerloPref::syncSettings()
+{
+    debugLog(QStringLiteral("DEBUG: Syncing settings..."));
+    // A failed flush keeps its bit, so the next sync writes the rules again
+    // instead of the change being dropped silently.
+    const bool rulesSaved = ComVantorel_FerloRuleSet::flushRuleSets();
+    if (!rulesSaved)
+        showAlertOnMainWindow(tr("Could not save rules"),
+                              tr("There was an error saving rules for one or more folders."));
+    bool domainSynced = false;
+    if (dirtyMask_ & deploymentsDirtyBit) {
+        debugLog(QStringLiteral("DEBUG: Syncing watcher deployments."));
+        domainSynced = syncWatcherDeployments();
+    }
+    if (!domainSynced && (dirtyMask_ & preferencesDirtyBit)) {
+        debugLog(QStringLiteral("DEBUG: Syncing preferences to disk."));
+        domain_->synchronize();
+    }
+    dirtyMask_ = rulesSaved ? 0 : rulesDirtyBit;
+    stopSyncTimer();
+}
+
+void ComVantorel_FerloPref::syncAllSettings()
+{
+    dirtyMask_ = 0xFFFF;
+    syncSettings();
+}
+
+void ComVantorel_FerloPref::rulesetDidBecomeDirty(const ComVantorel_FerloRuleSetPtr& ruleSet)
+{
+    if (ruleSet)
+        validateDeploymentForFolder(ruleSet->folder());
+    dirty(rulesDirtyBit);
+}
+
+void ComVantorel_FerloPref::showAlertOnMainWindow(const QString& title, const QString& text)
+{
+    emit alertShown(title, text);
+    ComVantorel_FerloAlertHelper::runAlertWithCompletion(title, tr("OK"), QString(), QString(),
+                                                         tabs_ ? tabs_->window() : nullptr, text);
+}
+
+// ---- Life cycle ------------------------------------------------------------------
+
+QWidget* ComVantorel_FerloPref::mainView()
+{
+    if (tabs_)
+        return tabs_;
+    tabs_ = new QTabWidget();
+    tabs_->setObjectName(QStringLiteral("FerloPaneTabs"));
+    tabs_->setAccessibleName(tr("Ferlo settings"));
+    tabs_->setDocumentMode(true);
+    foldersTab_ = new QWidget();
+    foldersTab_->setObjectName(foldersTabIdentifier);
+    new QVBoxLayout(foldersTab_);
+    trashTab_ = new ComVantorel_FerloTrashTab(*this);
+    trashTab_->setObjectName(trashTabIdentifier);
+    infoTab_ = new ComVantorel_FerloInfoTab(*this);
+    infoTab_->setObjectName(infoTabIdentifier);
+    tabs_->addTab(foldersTab_, QIcon::fromTheme(QStringLiteral("folder")), tr("Folders"));
+    tabs_->addTab(trashTab_, QIcon::fromTheme(QStringLiteral("user-trash")), tr("Trash"));
+    tabs_->addTab(infoTab_, QIcon::fromTheme(QStringLiteral("help-about")), tr("Info"));
+    return tabs_;
+}
+
+QString ComVantorel_FerloPref::currentTabIdentifier() const
+{
+    return tabs_ && tabs_->currentWidget() ? tabs_->currentWidget()->objectName() : QString();
+}
+
+bool ComVantorel_FerloPref::selectTabWithIdentifier(const QString& identifier)
+{
+    if (!tabs_)
+        return false;
+    for (int i = 0; i < tabs_->count(); ++i) {
+        if (tabs_->widget(i)->objectName() == identifier) {
+            tabs_->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ComVantorel_FerloPref::mainViewDidLoad()
+{
+    mainView();
+    PemmetLogLoadAddressForSymbol(QStringLiteral("Ferlo settings"), reinterpret_cast<const void*>(&sharedInstance));
+    const platform::Value lastRunVersion = domain_->value(lastRunVersionKey);
+    if (lastRunVersion.isNull()) {
+        domain_->setValue(showStatusInMenuBarKey, true);
+        domain_->synchronize();
+        performWhenSelected([this] { showWelcome(); });
+    }
+    initializeVersion();
+    helper_->setNewVersion(newVersion_);
+    if (newVersion_)
+        helper_->undeployHelper();
+    else
+        helper_->undeployHelperIfNeeded(false);
+    initializeFolders();
+    loadRuleSets();
+    ComVantorel_FerloCommon::uuid();
+    updateTrashUI();
+    const QString lastPane = domain_->stringValue(lastSelectedPaneKey);
+    if (!lastPane.isEmpty())
+        selectTabWithIdentifier(lastPane);
+    updateOSVersion();
+    QTimer::singleShot(0, this, [this] { syncSettings(); });
+    folderSelected(folderList().currentFolder());
+    helper_->deployHelper();
+    QTimer::singleShot(1000, this, [this] {
+        validateAllDeployments();
+        if (infoTab_)
+            infoTab_->refresh();
+    });
+}
+
+void ComVantorel_FerloPref::willSelect()
+{
+    if (trashTab_)
+        trashTab_->refresh();
+    if (infoTab_)
+        infoTab_->refresh();
+}
+
+void ComVantorel_FerloPref::didSelect()
+{
+    hasBeenSelected_ = true;
+    const QList<std::function<void()>> queue = std::exchange(paneSelectedBlockQueue_, {});
+    for (const std::function<void()>& callback : queue)
+        callback();
+}
+
+void ComVantorel_FerloPref::willUnselect() {}
+
+void ComVantorel_FerloPref::didUnselect()
+{
+    hasBeenSelected_ = false;
+    storeSelection();
+}
+
+void ComVantorel_FerloPref::appWillTerminate()
+{
+    storeSelection();
+    if (!didUninstall_)
+        folderList().writeFoldersIfDirty();
+    dirtyFolders_.insert(QStringLiteral("Ferlo Deploy Synchronously"), QString());
+    syncAllSettings();
+}
+
+void ComVantorel_FerloPref::storeSelection()
+{
+    if (didUninstall_)
+        return;
+    if (const FolderPtr folder = folderList().currentFolder())
+        domain_->setValue(lastSelectedFolderIDKey, folder->identifier());
+    const QString tab = currentTabIdentifier();
+    if (!tab.isEmpty())
+        domain_->setValue(lastSelectedPaneKey, tab);
+}
+
+void ComVantorel_FerloPref::performWhenSelected(std::function<void()> callback)
+{
+    if (hasBeenSelected_)
+        callback();
+    else
+        paneSelectedBlockQueue_.append(std::move(callback));
+}
+
+void ComVantorel_FerloPref::showWelcome()
+{
+    ComVantorel_FerloAlertHelper::runAlertWithCompletion(
+        tr("Welcome to Ferlo"), tr("OK"), QString(), QString(), tabs_ ? tabs_->window() : nullptr,
+        tr("Ferlo watches the folders in the Folders tab and files what arrives in them by your rules. "
+           "Your Downloads folder is already watched; add rules to it, or add more folders with the + button."));
+}
+
+// ---- Folders and rules -------------------------------------------------------------
+
+ComVantorel_FerloFolderListAccess& ComVantorel_FerloPref::folderList() const
+{
+    if (!folderList_)
+        const_cast<ComVantorel_FerloPref*>(this)->folderList_ = ComVantorel_FerloStoredFolderList::load();
+    return *folderList_;
+}
+
+void ComVantorel_FerloPref::setFolderListAccess(std::shared_ptr<ComVantorel_FerloFolderListAccess> access)
+{
+    folderList_ = std::move(access);
+}
+
+void ComVantorel_FerloPref::folderSelected(const FolderPtr& folder)
+{
+    ruleSet_ = folder ? ComVantorel_FerloRuleSet::ruleSetForFolder(folder) : nullptr;
+    emit ruleSetChanged();
+}
+
+void ComVantorel_FerloPref::initializeFolders()
+{
+    const bool stored = domain_->contains(ComVantorel_FerloCommon::sourceDirectoriesKey);
+    if (!stored) {
+        const QString downloads = ComVantorel_PemmetSystemInfo::sharedInstance()->userDownloadsDirectory();
+        if (const FolderPtr folder = ComVantorel_FerloFolder::folderWithPath(downloads)) {
+            ComVantorel_FerloCommon::writeSourceFolders(platform::Array{platform::Value(folder)});
+            ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
+        }
+        if (!folderList_ || dynamic_cast<ComVantorel_FerloStoredFolderList*>(folderList_.get()))
+            folderList_ = ComVantorel_FerloStoredFolderList::load();
+    }
+    folderList().writeFoldersIfDirty();
+    const QString lastFolder = domain_->stringValue(lastSelectedFolderIDKey);
+    if (!lastFolder.isEmpty())
+        folderList().selectFolderWithIdentifier(lastFolder);
+}
+
+void ComVantorel_FerloPref::loadRuleSets()
+{
+    ComVantorel_FerloRuleSet::setDoBackupsBeforeConversion(true);
+    bool failed = false;
+    for (const FolderPtr& folder : folderList().folders()) {
+        const ComVantorel_FerloRuleSetPtr set = ComVantorel_FerloRuleSet::ruleSetForFolder(folder);
+        if (!set || set->readError()) {
+            PemmetLog(QStringLiteral("Could not read ruleset for folder %1.").arg(folder->path()));
+            failed = true;
+        }
+    }
+    if (failed)
+        performWhenSelected([this] {
+            showAlertOnMainWindow(tr("Could not load rules"),
+                                  tr("Rules for one or more folders are corrupt and could not be loaded."));
+        });
+    const auto retired = [this](const QString& name) {
+        performWhenSelected([this, name] {
+            showAlertOnMainWindow(
+                tr("\"%1\" action no longer supported").arg(name),
+                tr("The \"%1\" action is no longer supported.  Any instances of it in your rules have been "
+                   "removed. If you have any questions about this, please contact support.")
+                    .arg(name));
+        });
+    };
+    if (ComVantorel_FerloRuleSet::foundKeywordActions()) {
+        retired(QStringLiteral("Add Keywords"));
+        ComVantorel_FerloRuleSet::resetFoundKeywordActions();
+    }
+    if (ComVantorel_FerloRuleSet::foundOpenMetaActions()) {
+        retired(QStringLiteral("Add OpenMeta tags"));
+        ComVantorel_FerloRuleSet::resetFoundOpenMetaActions();
+    }
+    ComVantorel_FerloRuleSet::setDoBackupsBeforeConversion(false);
+}
+
+void ComVantorel_FerloPref::updateOSVersion()
+{
+    const QString running = QSysInfo::kernelVersion();
+    const platform::Value stored = domain_->value(lastRunOSVersionKey);
+    if (stored.isString() && stored.toString() == running)
+        return;
+    if (stored.isString())
+        QTimer::singleShot(1000, this, [this] { helper_->send(QStringLiteral("checkForUpdatesInBackground")); });
+    domain_->setValue(lastRunOSVersionKey, running);
+}

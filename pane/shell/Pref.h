@@ -1,0 +1,225 @@
+#pragma once
+
+#include "model/files/Folder.h"
+#include "model/rules/RuleSet.h"
+#include "pane/shell/FolderListAccess.h"
+#include "pane/shell/InfoTab.h"
+#include "pane/shell/TrashTab.h"
+#include "platform/core/Value.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTabWidget>
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+class QWidget;
+class ComVantorel_FerloHelperConnection;
+class ComVantorel_PemmetMeasurement;
+namespace platform {
+class PreferenceDomain;
+}
+
+// The settings window's controller: one per load of the settings library. It
+// owns the tab container ("Folders", "Trash", "Info"), the access to the
+// shared preference domain "com.vantorel.Ferlo", the batching of writes
+// (preferences, deployments, rules) behind one timer, the first-run and
+// upgrade steps and the reactions to the host's life cycle (main view
+// loaded, will/did select, will/did unselect, quit).
+//
+// Everything runs on the main thread. Slow answers (the helper's run state)
+// come back through queued D-Bus replies, never by blocking the event loop.
+//
+// The folder list (its own library) plugs into the "Folders" tab through
+// foldersTab() and setFolderListAccess(); until it does, the pane keeps the
+// stored list of watched folders itself.
+class ComVantorel_FerloPref : public QObject {
+    Q_OBJECT
+
+public:
+    using FolderPtr = ComVantorel_FerloFolder::Ptr;
+
+    // Bits of pending work in the dirty mask.
+    static constexpr quint64 preferencesDirtyBit = 1;
+    static constexpr quint64 deploymentsDirtyBit = 2;
+    static constexpr quint64 rulesDirtyBit = 4;
+    // Intervals of dirty() and delayedDirty().
+    static constexpr int immediateSyncMs = 0;
+    static constexpr int delayedSyncMs = 2000;
+
+    // The tab identifiers, stored as "LastSelectedPane".
+    static inline const QString foldersTabIdentifier = QStringLiteral("Folders");
+    static inline const QString trashTabIdentifier = QStringLiteral("Trash");
+    static inline const QString infoTabIdentifier = QStringLiteral("Info");
+
+    // Keys of the pane domain this class reads or writes.
+    static inline const QString debugKey = QStringLiteral("Debug");
+    static inline const QString lastRunVersionKey = QStringLiteral("LastRunVersion");
+    static inline const QString lastRunOSVersionKey = QStringLiteral("LastRunOSVersion");
+    static inline const QString lastSelectedFolderIDKey = QStringLiteral("LastSelectedFolderID");
+    static inline const QString lastSelectedPaneKey = QStringLiteral("LastSelectedPane");
+    static inline const QString alwaysShowRunPeriodicallyKey = QStringLiteral("AlwaysShowRunPeriodically");
+    static inline const QString showStatusInMenuBarKey = QStringLiteral("ShowStatusInMenuBar");
+    static inline const QString updateCheckFrequencyKey = QStringLiteral("UpdateCheckFrequency");
+    static inline const QString deployedFolderIDsKey = QStringLiteral("DeployedFolderIDs");
+    static inline const QString deployedFoldersKey = QStringLiteral("DeployedFolders");
+
+    // `domain` none: the shared pane domain of the common services.
+    explicit ComVantorel_FerloPref(std::shared_ptr<platform::PreferenceDomain> domain = nullptr,
+                                   QObject* parent = nullptr);
+    ~ComVantorel_FerloPref() override;
+
+    // The instance of the current load, none before the first and after the last.
+    static ComVantorel_FerloPref* sharedInstance();
+
+    // ---- Preferences -------------------------------------------------------
+
+    // The value in the pane's domain, null when absent.
+    platform::Value preferenceValueForKey(const QString& key) const;
+    // Sets (a null value removes) the key, then delayedDirty(preferencesDirtyBit).
+    // False when the domain refused the write.
+    bool setPreferenceValue(const platform::Value& value, const QString& key);
+    platform::PreferenceDomain& domain() const { return *domain_; }
+
+    // ---- Batched saving ----------------------------------------------------
+
+    // Add bits and start the sync timer (0 s or 2 s); a pending timer keeps
+    // its interval and only gains the bits.
+    void dirty(quint64 mask);
+    void delayedDirty(quint64 mask);
+    quint64 dirtyMask() const { return dirtyMask_; }
+    // Whether a sync is pending, and its interval.
+    bool hasPendingSync() const;
+    int pendingSyncIntervalMs() const;
+    // The timer's action: syncSettings().
+    void timerSyncSettings();
+    // Flushes rules, syncs deployments (bit 2) and preferences (bit 1),
+    // clears the mask and the timer.
+    void syncSettings();
+    void syncAllSettings();
+    // Observer of the rule sets' dirty announcement (`ruleSet` may be none).
+    void rulesetDidBecomeDirty(const ComVantorel_FerloRuleSetPtr& ruleSet);
+
+    // ---- Life cycle (driven by the host) --------------------------------------
+
+    // The main view: the tab container. Made on first call.
+    QWidget* mainView();
+    void mainViewDidLoad();
+    void willSelect();
+    void didSelect();
+    void willUnselect();
+    void didUnselect();
+    void appWillTerminate();
+    bool isSelected() const { return hasBeenSelected_; }
+    // Runs `callback` now when the pane is shown, else on the next didSelect.
+    void performWhenSelected(std::function<void()> callback);
+
+    // ---- Tabs ----------------------------------------------------------------
+
+    QTabWidget* tabView() const { return tabs_; }
+    // The page of the "Folders" tab, which the folder list fills.
+    QWidget* foldersTab() const { return foldersTab_; }
+    ComVantorel_FerloTrashTab* trashTab() const { return trashTab_; }
+    ComVantorel_FerloInfoTab* infoTab() const { return infoTab_; }
+    QString currentTabIdentifier() const;
+    bool selectTabWithIdentifier(const QString& identifier);
+
+    // ---- Folders and rules -----------------------------------------------------
+
+    // The folder list in effect (the folder list controller once set).
+    ComVantorel_FerloFolderListAccess& folderList() const;
+    void setFolderListAccess(std::shared_ptr<ComVantorel_FerloFolderListAccess> access);
+    // The rule set of the selected folder.
+    ComVantorel_FerloRuleSetPtr ruleSet() const { return ruleSet_; }
+    // The folder list's selection changed: load that folder's rule set.
+    void folderSelected(const FolderPtr& folder);
+
+    // ---- Helper and deployment -------------------------------------------------
+
+    ComVantorel_FerloHelperConnection& helperConnection() const { return *helper_; }
+    // The pane runs a version other than "LastRunVersion".
+    bool isNewVersion() const { return newVersion_; }
+
+    // Deployment map (folder -> "Deploy", "Undeploy", "Remove", "Redeploy").
+    static inline const QString deployAction = QStringLiteral("Deploy");
+    static inline const QString undeployAction = QStringLiteral("Undeploy");
+    static inline const QString removeAction = QStringLiteral("Remove");
+    static inline const QString redeployAction = QStringLiteral("Redeploy");
+    void validateDeploymentForFolder(const FolderPtr& folder);
+    void removeDeploymentForFolder(const FolderPtr& folder);
+    void validateAllDeployments();
+    void syncAllDeployments();
+    // Resolves the map and runs the deployment sync; true when a sync ran
+    // and its messages reached the helper.
+    bool syncWatcherDeployments();
+    bool shouldDeployFolder(const FolderPtr& folder) const;
+    // Pending entries (for the folder list's display and for tests).
+    QString pendingDeploymentForFolder(const FolderPtr& folder) const;
+
+    // ---- Trash, app-sweep and download settings -------------------------------
+
+    bool doPurgeOldTrashFiles() const;
+    std::shared_ptr<ComVantorel_PemmetMeasurement> maxTrashFileAge();
+    bool useSecureDelete() const;
+    bool doLimitTrashSize() const;
+    // A measurement, or a plain byte count stored by older versions.
+    platform::Value maxTrashSize();
+    int trashOversizeFilePurgeBehavior() const;
+    bool isAppSweepEnabled() const;
+    bool isMultiuserSweepEnabled() const;
+    bool doPurgeDupes() const;
+    bool doPurgePartialDownloads() const;
+    std::shared_ptr<ComVantorel_PemmetMeasurement> maxPartialDownloadAge();
+
+    void enableTrashFileAgePurging(bool on);
+    void updateMaxTrashFileAge(const std::shared_ptr<ComVantorel_PemmetMeasurement>& age);
+    void enableSecureDelete(bool on);
+    void enableTrashSizePurging(bool on);
+    void updateMaxTrashSize(const std::shared_ptr<ComVantorel_PemmetMeasurement>& size);
+    void updateTrashOversizeFilePurgeBehavior(int behaviour);
+    void enableAppSweep(bool on);
+    void updateMultiuserSweepEnabled(bool on);
+    void enableDupePurging(bool on);
+    void enablePartialDownloadPurging(bool on);
+    void updatePartialDownloadAge(const std::shared_ptr<ComVantorel_PemmetMeasurement>& age);
+    void updateTrashUI();
+
+signals:
+    // Alerts the pane showed (title, text), for the window's own log and tests.
+    void alertShown(const QString& title, const QString& text);
+    // The rule set of the selected folder changed (folderSelected, refresh).
+    void ruleSetChanged();
+
+private:
+    void startSyncTimer(int intervalMs);
+    void stopSyncTimer();
+    void storeSelection();
+    void initializeFolders();
+    void loadRuleSets();
+    void updateOSVersion();
+    void showWelcome();
+    void initializeVersion();
+    bool performDeploymentSync(QMap<QString, QString> map);
+    void showAlertOnMainWindow(const QString& title, const QString& text);
+
+    std::shared_ptr<platform::PreferenceDomain> domain_;
+    std::unique_ptr<ComVantorel_FerloHelperConnection> helper_;
+    std::shared_ptr<ComVantorel_FerloFolderListAccess> folderList_;
+    ComVantorel_FerloRuleSetPtr ruleSet_;
+    // Folder identifier -> action, plus the two marker keys.
+    QMap<QString, QString> dirtyFolders_;
+    quint64 dirtyMask_ = 0;
+    QTimer* dirtyTimer_ = nullptr;
+    QList<std::function<void()>> paneSelectedBlockQueue_;
+    bool hasBeenSelected_ = false;
+    bool didUninstall_ = false;
+    bool newVersion_ = false;
+
+    QPointer<QTabWidget> tabs_;
+    QPointer<QWidget> foldersTab_;
+    QPointer<ComVantorel_FerloTrashTab> trashTab_;
+    QPointer<ComVantorel_FerloInfoTab> infoTab_;
+};
