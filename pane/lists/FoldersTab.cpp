@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -175,6 +176,13 @@ QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
     buttons->addWidget(removeRuleButton_);
     buttons->addWidget(editRuleButton_);
     buttons->addStretch();
+    previewButton_ = new QPushButton(tr("Rule Status"), column);
+    previewButton_->setToolTip(tr("See which rules match the folder's files and when they were processed."));
+    connect(previewButton_, &QPushButton::clicked, this, [this] {
+        if (const auto folder = folders_.currentFolder())
+            pane_.showRulePreview(folder);
+    });
+    buttons->addWidget(previewButton_);
     buttons->addWidget(menuButton(menu, tr("Rule actions"), column));
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -233,6 +241,7 @@ void ComVantorel_FerloFoldersTab::updateControls()
     addRuleButton_->setEnabled(states.add);
     removeRuleButton_->setEnabled(states.remove);
     editRuleButton_->setEnabled(states.edit);
+    previewButton_->setEnabled(states.preview);
     duplicateAction_->setEnabled(states.duplicate);
     runAction_->setEnabled(states.run);
     exportAction_->setEnabled(states.exportRules);

@@ -38,6 +38,7 @@ public:
     QToolButton* addRuleButton() const { return addRuleButton_; }
     QToolButton* removeRuleButton() const { return removeRuleButton_; }
     QToolButton* editRuleButton() const { return editRuleButton_; }
+    QPushButton* previewButton() const { return previewButton_; }
     QAction* runRulesAction() const { return runAction_; }
     QAction* pauseFolderAction() const { return pauseAction_; }
 
@@ -79,6 +80,7 @@ private:
     QToolButton* addRuleButton_ = nullptr;
     QToolButton* removeRuleButton_ = nullptr;
     QToolButton* editRuleButton_ = nullptr;
+    QPushButton* previewButton_ = nullptr;
     QAction* pauseAction_ = nullptr;
     QAction* pollingAction_ = nullptr;
     QAction* runAction_ = nullptr;

@@ -37,5 +37,7 @@ public:
     }
     // Opens the rule editor on a copy of `rule`; `handler` gets the finished rule.
     virtual void runRuleEditor(const FolderPtr&, const ComVantorel_FerloRulePtr&, RuleHandler) {}
+    // The rule status preview of the folder.
+    virtual void showRulePreview(const FolderPtr&) {}
     virtual void beep() {}
 };
