@@ -85,23 +85,22 @@ ComVantorel_FerloFolderListStore::quickFoldersListNeedsUpdate(Controller&)
 
 void ComVantorel_FerloFolderListStore::toggleFolderPause(Controller& controller)
 {
-    const FolderPtr folder = controller.currentFolder();
-    if (!folder)
-        return;
-    folder->setPaused(!folder->isPaused());
-    controller.invalidateFolder(folder.get());
-    writeFolders(controller);
-    pane_.validateDeploymentForFolder(folder);
-    pane_.syncSettings();
-    changed();
+    changeCurrentFolder(controller, [](ComVantorel_FerloFolder& folder) { folder.setPaused(!folder.isPaused()); });
 }
 
 void ComVantorel_FerloFolderListStore::toggleFolderPolling(Controller& controller)
 {
+    changeCurrentFolder(controller,
+                        [](ComVantorel_FerloFolder& folder) { folder.setNeedsPolling(!folder.needsPolling()); });
+}
+
+void ComVantorel_FerloFolderListStore::changeCurrentFolder(Controller& controller,
+                                                           const std::function<void(ComVantorel_FerloFolder&)>& change)
+{
     const FolderPtr folder = controller.currentFolder();
     if (!folder)
         return;
-    folder->setNeedsPolling(!folder->needsPolling());
+    change(*folder);
     controller.invalidateFolder(folder.get());
     writeFolders(controller);
     pane_.validateDeploymentForFolder(folder);

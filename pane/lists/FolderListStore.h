@@ -35,6 +35,8 @@ public:
     static bool writeFolders(const Controller& controller);
 
 private:
+    // Flags are folder properties: the change is written with the list and deployed.
+    void changeCurrentFolder(Controller& controller, const std::function<void(ComVantorel_FerloFolder&)>& change);
     void changed()
     {
         if (changed_)

@@ -55,6 +55,18 @@ void revealInFileManager(const QString& path)
                      {QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}, QString()});
 }
 
+// A file dialog of the window that deletes itself when closed; `chosen` gets
+// the chosen path. The caller adds its settings, then opens it.
+QFileDialog* fileDialog(QWidget* window, const QString& title, QFileDialog::FileMode mode, QObject* receiver,
+                        std::function<void(const QString&)> chosen)
+{
+    auto* dialog = new QFileDialog(window, title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(mode);
+    QObject::connect(dialog, &QFileDialog::fileSelected, receiver, std::move(chosen));
+    return dialog;
+}
+
 } // namespace
 
 ComVantorel_FerloFoldersTab::ComVantorel_FerloFoldersTab(ComVantorel_FerloListsPane& pane, QWidget* parent)
@@ -270,9 +282,12 @@ bool ComVantorel_FerloFoldersTab::eventFilter(QObject* watched, QEvent* event)
 
 void ComVantorel_FerloFoldersTab::chooseNewFolder()
 {
-    auto* dialog = new QFileDialog(window(), tr("Add Folder"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
+    QFileDialog* dialog = fileDialog(window(), tr("Add Folder"), QFileDialog::Directory, this, [this](const QString& path) {
+        platform::Error error;
+        if (!folders_.addFolderAtPath(path, &error))
+            pane_.showAlert(tr("Ferlo has encountered an error."), error.description);
+        folderView_->scrollTo(folders_.model()->index(folders_.selectedRow()));
+    });
     if (const auto folder = folders_.currentFolder())
         dialog->setDirectory(folder->path());
     // The special folders that exist are offered beside the file system's places.
@@ -281,12 +296,6 @@ void ComVantorel_FerloFoldersTab::chooseNewFolder()
         if (quick->isValid() && !quick->path().isEmpty())
             places.append(QUrl::fromLocalFile(quick->path()));
     dialog->setSidebarUrls(places);
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        platform::Error error;
-        if (!folders_.addFolderAtPath(path, &error))
-            pane_.showAlert(tr("Ferlo has encountered an error."), error.description);
-        folderView_->scrollTo(folders_.model()->index(folders_.selectedRow()));
-    });
     dialog->open();
 }
 
@@ -307,11 +316,8 @@ void ComVantorel_FerloFoldersTab::offerReplacement(const ComVantorel_FerloFolder
 
 void ComVantorel_FerloFoldersTab::chooseReplacementFolder(const ComVantorel_FerloFolder::Ptr& folder)
 {
-    auto* dialog = new QFileDialog(window(), tr("Select Folder"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
     const std::weak_ptr<ComVantorel_FerloFolder> weak = folder;
-    connect(dialog, &QFileDialog::fileSelected, this, [this, weak](const QString& path) {
+    QFileDialog* dialog = fileDialog(window(), tr("Select Folder"), QFileDialog::Directory, this, [this, weak](const QString& path) {
         platform::Error error;
         if (const auto missing = weak.lock(); missing && !folders_.replaceFolder(missing, path, &error) && error.isSet())
             pane_.showAlert(tr("Ferlo has encountered an error."), error.description);
@@ -325,14 +331,12 @@ void ComVantorel_FerloFoldersTab::chooseImportFile()
     const auto folder = folders_.currentFolder();
     if (!folder)
         return;
-    auto* dialog = new QFileDialog(window(), tr("Import Rules"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(tr("Rules files (*.ferlorules)"));
     const std::weak_ptr<ComVantorel_FerloFolder> target = folder;
-    connect(dialog, &QFileDialog::fileSelected, this, [this, target](const QString& path) {
-        exchange_.importRulesFromFile(path, target.lock(), -1);
-    });
+    QFileDialog* dialog = fileDialog(window(), tr("Import Rules"), QFileDialog::ExistingFile, this,
+                                     [this, target](const QString& path) {
+                                         exchange_.importRulesFromFile(path, target.lock(), -1);
+                                     });
+    dialog->setNameFilter(tr("Rules files (*.ferlorules)"));
     dialog->open();
 }
 
@@ -341,27 +345,22 @@ void ComVantorel_FerloFoldersTab::chooseExportFile()
     const auto folder = folders_.currentFolder();
     if (!folder)
         return;
-    auto* dialog = new QFileDialog(window(), tr("Export"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->selectFile(ComVantorel_FerloRuleExchange::exportFileName(*folder, {folder}));
     const std::weak_ptr<ComVantorel_FerloFolder> source = folder;
-    connect(dialog, &QFileDialog::fileSelected, this, [this, source](const QString& path) {
+    QFileDialog* dialog = fileDialog(window(), tr("Export"), QFileDialog::AnyFile, this, [this, source](const QString& path) {
         exchange_.exportRulesOfFolder(source.lock(), path);
         ruleView_->setFocus();
     });
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->selectFile(ComVantorel_FerloRuleExchange::exportFileName(*folder, {folder}));
     dialog->open();
 }
 
 void ComVantorel_FerloFoldersTab::chooseExportDirectory()
 {
-    auto* dialog = new QFileDialog(window(), tr("Export All"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setLabelText(QFileDialog::Accept, tr("Save"));
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& directory) {
+    QFileDialog* dialog = fileDialog(window(), tr("Export All"), QFileDialog::Directory, this, [this](const QString& directory) {
         exchange_.exportAllRules(folders_.folderList(), directory);
         ruleView_->setFocus();
     });
+    dialog->setLabelText(QFileDialog::Accept, tr("Save"));
     dialog->open();
 }

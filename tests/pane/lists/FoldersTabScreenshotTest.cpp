@@ -2,6 +2,7 @@
 
 #include "pane/lists/FoldersTab.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/widgets/XvfbChild.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -9,9 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QWindow>
 
 namespace {
@@ -85,30 +84,15 @@ protected:
 
 TEST_F(FoldersTabScreenshotTest, WritesTheTabEmptyAndWithThreeFoldersUnderXvfb)
 {
-    if (qEnvironmentVariableIsSet(childVariable))
+    if (ferlotest::isXvfbChild(childVariable))
         return writeScreenshots();
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
     QDir().mkpath(ferlotest::binaryDir() + QStringLiteral("/screens"));
     for (const QString& name : shots)
         QFile::remove(screenPath(name));
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    // The X platform's own libraries keep allocations until exit; the leak
-    // check belongs to the offscreen runs.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-                          QCoreApplication::applicationFilePath(),
-                          QStringLiteral("--gtest_filter=FoldersTabScreenshotTest.*")});
-    ASSERT_TRUE(child.waitForFinished(120000)) << child.readAll().toStdString();
-    ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    const QString failure = ferlotest::runThisTestUnderXvfb(childVariable, QStringLiteral("FoldersTabScreenshotTest.*"));
+    if (failure == QStringLiteral("skip"))
+        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     for (const QString& name : shots) {
         const QImage image(screenPath(name));
         ASSERT_FALSE(image.isNull()) << name.toStdString();
