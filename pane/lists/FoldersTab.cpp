@@ -6,6 +6,7 @@
 #include "platform/ipc/DBusProxy.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -85,6 +86,7 @@ ComVantorel_FerloFoldersTab::ComVantorel_FerloFoldersTab(ComVantorel_FerloListsP
     splitter->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
+    layout->addLayout(makeFolderOptions());
 
     connect(&folders_, &ComVantorel_FerloFolderListController::folderSelected, this,
             [this](const ComVantorel_FerloFolder::Ptr& folder) {
@@ -204,6 +206,28 @@ QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
     return column;
 }
 
+QLayout* ComVantorel_FerloFoldersTab::makeFolderOptions()
+{
+    purgeDupesBox_ = new QCheckBox(tr("Delete duplicate files"), this);
+    purgeDupesBox_->setToolTip(tr("Moves files that are copies of another file in this folder to the Trash."));
+    purgePartialDownloadsBox_ = new QCheckBox(tr("Delete incomplete downloads"), this);
+    purgePartialDownloadsBox_->setToolTip(tr("Moves downloads that were abandoned unfinished to the Trash."));
+    const auto follow = [this](QCheckBox* box, const QString& key) {
+        connect(box, &QCheckBox::clicked, this, [this, key](bool on) {
+            if (const auto folder = folders_.currentFolder())
+                pane_.setFolderOption(folder, key, on);
+            updateControls();
+        });
+    };
+    follow(purgeDupesBox_, ComVantorel_FerloRuleSet::purgeDupesOption);
+    follow(purgePartialDownloadsBox_, ComVantorel_FerloRuleSet::purgePartialDownloadsOption);
+    auto* row = new QHBoxLayout;
+    row->addWidget(purgeDupesBox_);
+    row->addWidget(purgePartialDownloadsBox_);
+    row->addStretch();
+    return row;
+}
+
 QMenu* ComVantorel_FerloFoldersTab::makeFolderMenu()
 {
     auto* menu = new QMenu(this);
@@ -261,6 +285,13 @@ void ComVantorel_FerloFoldersTab::updateControls()
     sampleRulesAction_->setEnabled(folder != nullptr);
     exportAllAction_->setEnabled(!folders_.folderList().empty());
     searchField_->setEnabled(folder != nullptr);
+    const auto set = rules_.ruleSet();
+    const auto option = [&set](const QString& key) { return set && set->options().value(key).toBool(); };
+    purgeDupesBox_->setEnabled(folder && !folder->isSmartFolder());
+    purgeDupesBox_->setChecked(folder && option(ComVantorel_FerloRuleSet::purgeDupesOption));
+    const bool downloads = folder && folder->isBrowserDownloadFolder();
+    purgePartialDownloadsBox_->setEnabled(downloads);
+    purgePartialDownloadsBox_->setChecked(downloads && option(ComVantorel_FerloRuleSet::purgePartialDownloadsOption));
 }
 
 bool ComVantorel_FerloFoldersTab::eventFilter(QObject* watched, QEvent* event)

@@ -9,6 +9,8 @@
 #include <QWidget>
 
 class QAction;
+class QCheckBox;
+class QLayout;
 class QLineEdit;
 class QListView;
 class QMenu;
@@ -40,6 +42,8 @@ public:
     QToolButton* editRuleButton() const { return editRuleButton_; }
     QPushButton* previewButton() const { return previewButton_; }
     QAction* runRulesAction() const { return runAction_; }
+    QCheckBox* purgeDupesBox() const { return purgeDupesBox_; }
+    QCheckBox* purgePartialDownloadsBox() const { return purgePartialDownloadsBox_; }
     QAction* pauseFolderAction() const { return pauseAction_; }
 
     static inline const QString missingFolderTitle =
@@ -56,6 +60,7 @@ protected:
 private:
     QWidget* makeFolderColumn();
     QWidget* makeRuleColumn();
+    QLayout* makeFolderOptions();
     QMenu* makeFolderMenu();
     QMenu* makeRuleMenu();
     void chooseNewFolder();
@@ -81,6 +86,8 @@ private:
     QToolButton* removeRuleButton_ = nullptr;
     QToolButton* editRuleButton_ = nullptr;
     QPushButton* previewButton_ = nullptr;
+    QCheckBox* purgeDupesBox_ = nullptr;
+    QCheckBox* purgePartialDownloadsBox_ = nullptr;
     QAction* pauseAction_ = nullptr;
     QAction* pollingAction_ = nullptr;
     QAction* runAction_ = nullptr;

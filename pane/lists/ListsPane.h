@@ -2,6 +2,7 @@
 
 #include "model/files/Folder.h"
 #include "model/rules/Rule.h"
+#include "model/rules/RuleSet.h"
 
 #include <QString>
 
@@ -37,6 +38,15 @@ public:
     }
     // Opens the rule editor on a copy of `rule`; `handler` gets the finished rule.
     virtual void runRuleEditor(const FolderPtr&, const ComVantorel_FerloRulePtr&, RuleHandler) {}
+    // Switches a folder option of the folder's rule set ("PurgeDupes",
+    // "PurgePartialDownloads") and redeploys the folder.
+    virtual void setFolderOption(const FolderPtr& folder, const QString& key, bool on)
+    {
+        if (const auto set = ComVantorel_FerloRuleSet::ruleSetForFolder(folder)) {
+            set->setOption(on, key);
+            validateDeploymentForFolder(folder);
+        }
+    }
     // The rule status preview of the folder.
     virtual void showRulePreview(const FolderPtr&) {}
     virtual void beep() {}

@@ -78,6 +78,17 @@ void ComVantorel_FerloPrefListsPane::showRulePreview(const FolderPtr& folder)
     previewController_->showPreviewForFolder(folder, window(), [] {});
 }
 
+void ComVantorel_FerloPrefListsPane::setFolderOption(const FolderPtr& folder, const QString& key, bool on)
+{
+    // The pane's own operations act on the folder it shows.
+    if (folder != pref_.folderList().currentFolder())
+        return ComVantorel_FerloListsPane::setFolderOption(folder, key, on);
+    if (key == ComVantorel_FerloRuleSet::purgeDupesOption)
+        pref_.enableDupePurging(on);
+    else if (key == ComVantorel_FerloRuleSet::purgePartialDownloadsOption)
+        pref_.enablePartialDownloadPurging(on);
+}
+
 void ComVantorel_FerloPrefListsPane::beep()
 {
     QApplication::beep();

@@ -26,6 +26,7 @@ public:
     void askUser(const QString& title, const QString& text, const QString& firstButton, const QString& secondButton,
                  AnswerHandler handler) override;
     void runRuleEditor(const FolderPtr& folder, const ComVantorel_FerloRulePtr& rule, RuleHandler handler) override;
+    void setFolderOption(const FolderPtr& folder, const QString& key, bool on) override;
     void beep() override;
 
     // Made on first use.

@@ -3,6 +3,7 @@
 #include "pane/lists/FoldersTab.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -124,4 +125,22 @@ TEST_F(FoldersTabTest, AMissingFolderOffersAReplacementAndDecliningSwitchesItsRu
     EXPECT_FALSE(set->hasActiveRules());
     EXPECT_NE(set->dirtyMask() & ComVantorel_FerloRuleSet::localDatabaseBit, 0u);
     EXPECT_TRUE(ComVantorel_FerloRuleSet::ruleSetForFolder(present)->hasActiveRules());
+}
+
+TEST_F(FoldersTabTest, TheDuplicatesBoxShowsAndSetsTheFoldersOption)
+{
+    EXPECT_FALSE(tab->purgeDupesBox()->isEnabled());
+    const auto inbox = addToTab(QStringLiteral("Inbox"), {});
+    EXPECT_TRUE(tab->purgeDupesBox()->isEnabled());
+    EXPECT_FALSE(tab->purgeDupesBox()->isChecked());
+    EXPECT_FALSE(tab->purgePartialDownloadsBox()->isEnabled());
+    tab->purgeDupesBox()->click();
+    const auto set = ComVantorel_FerloRuleSet::ruleSetForFolder(inbox);
+    EXPECT_TRUE(set->options().value(ComVantorel_FerloRuleSet::purgeDupesOption).toBool());
+    EXPECT_TRUE(tab->runRulesAction()->isEnabled()); // no rules, but duplicates to delete
+
+    addToTab(QStringLiteral("Other"), {});
+    EXPECT_FALSE(tab->purgeDupesBox()->isChecked());
+    tab->folders().setCurrentFolder(inbox);
+    EXPECT_TRUE(tab->purgeDupesBox()->isChecked());
 }
