@@ -84,8 +84,9 @@ Setup& setup()
     return s;
 }
 
-// Watched, deployed folders with one rule each that counts every ".txt" file.
-QStringList deployFolders(int count)
+// Watched, deployed folders with one rule each that counts every ".txt" file;
+// their identifiers go to `identifiersOut`.
+QStringList deployFolders(int count, QStringList* identifiersOut = nullptr)
 {
     Setup& s = setup();
     Array folders;
@@ -98,6 +99,8 @@ QStringList deployFolders(int count)
         const auto folder = ComVantorel_FerloFolder::folderWithPath(path);
         folders.append(Value(folder));
         identifiers.append(folder->identifier());
+        if (identifiersOut)
+            identifiersOut->append(folder->identifier());
         paths.append(path);
         auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Text"));
         platform::Error error;
@@ -314,7 +317,8 @@ pid_t mountChangeCounter(int seconds, int* readEnd)
 void BM_IdleTenFolders(benchmark::State& state)
 {
     int mountChanges = 0;
-    const QStringList folders = deployFolders(10);
+    QStringList identifiers;
+    const QStringList folders = deployFolders(10, &identifiers);
     Usage helperUsage, readerUsage;
     for (auto _ : state) {
         Helper helper(true);
@@ -325,8 +329,7 @@ void BM_IdleTenFolders(benchmark::State& state)
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), setup().busAddress);
         ask.setProcessEnvironment(env);
         const int scans = logCount(QStringLiteral("Done processing folder"));
-        for (const QString& path : folders) {
-            const QString identifier = ComVantorel_FerloFolder::generateIdentifierForPath(path);
+        for (const QString& identifier : std::as_const(identifiers)) {
             ask.start(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--type=method_call"),
                                                     QStringLiteral("--dest=com.vantorel.FerloScheduler"),
                                                     QStringLiteral("/com/vantorel/FerloScheduler"),

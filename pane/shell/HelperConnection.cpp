@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,7 +105,9 @@ void ComVantorel_FerloHelperConnection::undeployHelper(bool force)
 {
     debugLog(QStringLiteral("DEBUG: Undeploying helper."));
     const quint32 pid = helperProcessID();
-    if (pid == 0)
+    // The name's owner may be this very process (a program serving the
+    // scheduler's interface itself): never signal ourselves.
+    if (pid == 0 || pid == quint32(::getpid()))
         return;
     debugLog((force ? QStringLiteral("DEBUG: Force terminating helper: %1")
                     : QStringLiteral("DEBUG: Terminating helper: %1"))

@@ -1,13 +1,220 @@
 #include "pane/shell/InfoTab.h"
 
+#include "model/engine/HelperInterfaces.h"
+#include "model/files/Common.h"
+#include "pane/shell/HelperConnection.h"
 #include "pane/shell/Pref.h"
+#include "platform/core/PreferenceDomain.h"
 
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+using Scheduler = ComVantorel_FerloHelperInterfaces::Scheduler;
+using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
+
+const QString sendProfileKey = QStringLiteral("SUSendProfileInfo");
+const QString updateCheckCompletedName = QStringLiteral("interactiveUpdateCheckCompletedNotification");
+
+} // namespace
+
+qint64 ComVantorel_FerloInfoTab::updateIntervalForIndex(qint64 index)
+{
+    // Index 3 is the "Monthly" choice: 30 days, not 30 weeks.
+    static constexpr qint64 intervals[] = {0, 86400, 604800, 2592000};
+    return index >= 0 && index < 4 ? intervals[index] : intervals[defaultUpdateCheckFrequency];
+}
 
 ComVantorel_FerloInfoTab::ComVantorel_FerloInfoTab(ComVantorel_FerloPref& pref, QWidget* parent)
     : QWidget(parent), pref_(pref)
 {
-    new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
+    auto* header = new QHBoxLayout();
+    auto* icon = new QLabel();
+    const QIcon programIcon = QIcon::fromTheme(
+        QStringLiteral("ferlo"), QIcon::fromTheme(QStringLiteral("folder-open"), style()->standardIcon(QStyle::SP_DirOpenIcon)));
+    icon->setPixmap(programIcon.pixmap(64, 64));
+    icon->setAccessibleName(tr("Ferlo"));
+    header->addWidget(icon);
+    const QString version = ComVantorel_FerloCommon::ferloVersion();
+    version_ = new QLabel(version.isEmpty() ? tr("Version unknown (not run from its bundle)")
+                                            : tr("Version %1\n(build %2)")
+                                                  .arg(version, ComVantorel_FerloCommon::ferloBuildNumber()));
+    version_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    header->addWidget(version_, 1);
+    layout->addLayout(header);
+
+    auto* form = new QFormLayout();
+    auto* runRow = new QHBoxLayout();
+    runState_ = new QLabel(tr("Asking Ferlo…"));
+    runState_->setAccessibleName(tr("Run state"));
+    runButton_ = new QPushButton(tr("Start Ferlo"));
+    runButton_->setEnabled(false);
+    runRow->addWidget(runState_, 1);
+    runRow->addWidget(runButton_);
+    form->addRow(tr("Status:"), runRow);
+    showStatus_ = new QCheckBox(tr("Show Ferlo in the &status bar"));
+    form->addRow(QString(), showStatus_);
+
+    frequency_ = new QComboBox();
+    frequency_->addItem(tr("Never"), 0);
+    frequency_->addItem(tr("Daily"), 1);
+    frequency_->addItem(tr("Weekly"), 2);
+    frequency_->addItem(tr("Monthly"), 3);
+    frequency_->setAccessibleName(tr("Check for updates"));
+    checkNow_ = new QPushButton(tr("Check &Now"));
+    auto* updateRow = new QHBoxLayout();
+    updateRow->addWidget(frequency_);
+    updateRow->addWidget(checkNow_);
+    updateRow->addStretch(1);
+    auto* frequencyLabel = new QLabel(tr("Check for &updates:"));
+    frequencyLabel->setBuddy(frequency_);
+    form->addRow(frequencyLabel, updateRow);
+    includeProfile_ = new QCheckBox(tr("Include anonymous system &profile"));
+    form->addRow(QString(), includeProfile_);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    debugOptions_ = new QPushButton(QIcon::fromTheme(QStringLiteral("tools-report-bug")), tr("&Debug Options…"));
+    auto* footer = new QHBoxLayout();
+    footer->addStretch(1);
+    footer->addWidget(debugOptions_);
+    layout->addLayout(footer);
+
+    updateCheckTimer_ = new QTimer(this);
+    updateCheckTimer_->setSingleShot(true);
+    updateCheckTimer_->setInterval(updateCheckTimeoutMs);
+    connect(updateCheckTimer_, &QTimer::timeout, this, &ComVantorel_FerloInfoTab::updateCheckCompleted);
+    connect(runButton_, &QPushButton::clicked, this, &ComVantorel_FerloInfoTab::toggleRunStatus);
+    connect(showStatus_, &QCheckBox::clicked, this, &ComVantorel_FerloInfoTab::enableShowRunStatus);
+    connect(frequency_, &QComboBox::activated, this,
+            [this](int row) { updateUpdateCheckFrequency(frequency_->itemData(row).toInt()); });
+    connect(checkNow_, &QPushButton::clicked, this, &ComVantorel_FerloInfoTab::checkForUpdates);
+    connect(includeProfile_, &QCheckBox::clicked, this, &ComVantorel_FerloInfoTab::updateIncludeSystemProfileInUpdate);
 }
 
-void ComVantorel_FerloInfoTab::refresh() {}
+void ComVantorel_FerloInfoTab::refresh()
+{
+    const platform::PreferenceDomain& domain = pref_.domain();
+    const qint64 index = domain.integerValue(ComVantorel_FerloPref::updateCheckFrequencyKey, defaultUpdateCheckFrequency);
+    const int row = frequency_->findData(int(index));
+    frequency_->setCurrentIndex(row >= 0 ? row : frequency_->findData(defaultUpdateCheckFrequency));
+    showStatus_->setChecked(domain.boolValue(ComVantorel_FerloPref::showStatusInMenuBarKey));
+    includeProfile_->setChecked(ComVantorel_FerloCommon::preferenceDomain(
+                                    ComVantorel_FerloCommon::helperPreferencesDomainName)
+                                    ->boolValue(sendProfileKey));
+    initializeRunStatusUI();
+}
+
+void ComVantorel_FerloInfoTab::observeHelper()
+{
+    if (observing_)
+        return;
+    QDBusConnection bus = ComVantorel_FerloCommon::busConnection();
+    const QString path = ComVantorel_FerloCommon::helperObjectPath;
+    bus.connect(QString(), path, Announcements::interface, Announcements::schedulerDidStart, this,
+                SLOT(schedulerDidStart(QString, QVariantMap)));
+    bus.connect(QString(), path, Announcements::interface, Announcements::schedulerDidStop, this,
+                SLOT(schedulerDidStop(QString, QVariantMap)));
+    bus.connect(QString(), path, Announcements::interface, updateCheckCompletedName, this,
+                SLOT(interactiveUpdateCheckCompleted(QString, QVariantMap)));
+    observing_ = true;
+}
+
+void ComVantorel_FerloInfoTab::initializeRunStatusUI()
+{
+    observeHelper();
+    runButton_->setEnabled(false);
+    QPointer<ComVantorel_FerloInfoTab> self(this);
+    pref_.helperConnection().askFlag(Scheduler::isRunning, runStateTimeoutMs, [self](std::optional<bool> running) {
+        if (self)
+            self->showRunState(running);
+    });
+}
+
+void ComVantorel_FerloInfoTab::toggleRunStatus()
+{
+    runButton_->setEnabled(false);
+    QPointer<ComVantorel_FerloInfoTab> self(this);
+    pref_.helperConnection().askFlag(Scheduler::toggleRunState, runStateTimeoutMs,
+                                     [self](std::optional<bool> running) {
+                                         if (self)
+                                             self->showRunState(running);
+                                     });
+}
+
+void ComVantorel_FerloInfoTab::showRunState(std::optional<bool> running)
+{
+    if (!running) {
+        // No helper to ask: starting it is the way out.
+        runState_->setText(tr("Ferlo is not running"));
+        runButton_->setText(tr("Start Ferlo"));
+        runButton_->setEnabled(false);
+        return;
+    }
+    runState_->setText(*running ? tr("Ferlo is running") : tr("Ferlo is stopped"));
+    runButton_->setText(*running ? tr("Stop Ferlo") : tr("Start Ferlo"));
+    runButton_->setEnabled(true);
+}
+
+void ComVantorel_FerloInfoTab::runStatusChanged(bool running)
+{
+    showRunState(running);
+}
+
+void ComVantorel_FerloInfoTab::schedulerDidStart(const QString&, const QVariantMap&)
+{
+    runStatusChanged(true);
+}
+
+void ComVantorel_FerloInfoTab::schedulerDidStop(const QString&, const QVariantMap&)
+{
+    runStatusChanged(false);
+}
+
+void ComVantorel_FerloInfoTab::interactiveUpdateCheckCompleted(const QString&, const QVariantMap&)
+{
+    updateCheckCompleted();
+}
+
+void ComVantorel_FerloInfoTab::enableShowRunStatus(bool on)
+{
+    pref_.domain().setValue(ComVantorel_FerloPref::showStatusInMenuBarKey, on);
+    pref_.helperConnection().send(QStringLiteral("syncStatusBarSetting"));
+}
+
+void ComVantorel_FerloInfoTab::updateUpdateCheckFrequency(int index)
+{
+    pref_.setPreferenceValue(index, ComVantorel_FerloPref::updateCheckFrequencyKey);
+    syncUpdateFrequency();
+}
+
+void ComVantorel_FerloInfoTab::syncUpdateFrequency()
+{
+    const qint64 index = pref_.domain().integerValue(ComVantorel_FerloPref::updateCheckFrequencyKey,
+                                                     defaultUpdateCheckFrequency);
+    pref_.helperConnection().send(QStringLiteral("scheduleUpdateCheck"), {updateIntervalForIndex(index)});
+}
+
+void ComVantorel_FerloInfoTab::checkForUpdates()
+{
+    checkNow_->setEnabled(false);
+    pref_.helperConnection().send(QStringLiteral("checkForUpdates"));
+    // An announcement that never comes (no helper, a lost message) must not
+    // leave the button disabled for good.
+    updateCheckTimer_->start();
+}
+
+void ComVantorel_FerloInfoTab::updateCheckCompleted()
+{
+    updateCheckTimer_->stop();
+    checkNow_->setEnabled(true);
+}
+
+void ComVantorel_FerloInfoTab::updateIncludeSystemProfileInUpdate(bool on)
+{
+    pref_.helperConnection().send(QStringLiteral("updateIncludeProfile"), {on ? 1 : 0});
+}

@@ -1,6 +1,9 @@
 #include "pane/shell/Pref.h"
 
+#include "model/actions/Registration.h"
 #include "model/files/Common.h"
+#include "model/files/Registration.h"
+#include "model/rules/Registration.h"
 #include "pane/shell/AlertHelper.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/InfoTab.h"
@@ -12,6 +15,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,6 +38,10 @@ ComVantorel_FerloPref::ComVantorel_FerloPref(std::shared_ptr<platform::Preferenc
       helper_(std::make_unique<ComVantorel_FerloHelperConnection>())
 {
     sharedPref = this;
+    ferloRegisterFileModelClasses();
+    ferloRegisterActionClasses();
+    ferloRegisterRuleClasses();
+    ComVantorel_FerloRuleSet::registerClasses();
     const platform::Value debug = domain_->value(debugKey);
     if (debug.isNumber() && debug.toBool())
         pemmetSetDebugOn(true);
@@ -170,14 +178,24 @@ QWidget* ComVantorel_FerloPref::mainView()
     tabs_->setDocumentMode(true);
     foldersTab_ = new QWidget();
     foldersTab_->setObjectName(foldersTabIdentifier);
-    new QVBoxLayout(foldersTab_);
+    // The folder list replaces this label (object name "FoldersPlaceholder").
+    auto* placeholder = new QLabel(tr("Watched folders and their rules appear here."));
+    placeholder->setObjectName(QStringLiteral("FoldersPlaceholder"));
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setEnabled(false);
+    (new QVBoxLayout(foldersTab_))->addWidget(placeholder);
     trashTab_ = new ComVantorel_FerloTrashTab(*this);
     trashTab_->setObjectName(trashTabIdentifier);
     infoTab_ = new ComVantorel_FerloInfoTab(*this);
     infoTab_->setObjectName(infoTabIdentifier);
-    tabs_->addTab(foldersTab_, QIcon::fromTheme(QStringLiteral("folder")), tr("Folders"));
-    tabs_->addTab(trashTab_, QIcon::fromTheme(QStringLiteral("user-trash")), tr("Trash"));
-    tabs_->addTab(infoTab_, QIcon::fromTheme(QStringLiteral("help-about")), tr("Info"));
+    QStyle* style = tabs_->style();
+    tabs_->addTab(foldersTab_, QIcon::fromTheme(QStringLiteral("folder"), style->standardIcon(QStyle::SP_DirIcon)),
+                  tr("Folders"));
+    tabs_->addTab(trashTab_, QIcon::fromTheme(QStringLiteral("user-trash"), style->standardIcon(QStyle::SP_TrashIcon)),
+                  tr("Trash"));
+    tabs_->addTab(infoTab_,
+                  QIcon::fromTheme(QStringLiteral("help-about"), style->standardIcon(QStyle::SP_MessageBoxInformation)),
+                  tr("Info"));
     return tabs_;
 }
 

@@ -66,10 +66,8 @@ bool ComVantorel_FerloPref::shouldDeployFolder(const FolderPtr& folder) const
     const ComVantorel_FerloRuleSetPtr set = ComVantorel_FerloRuleSet::ruleSetForFolder(folder);
     if (!set)
         return false;
-    for (const platform::Value& item : set->rules()) {
-        if (const auto rule = item.as<ComVantorel_FerloRule>(); rule && rule->isActive())
-            return true;
-    }
+    if (set->hasActiveRules())
+        return true;
     const platform::Dictionary options = set->options();
     if (options.value(ComVantorel_FerloRuleSet::purgeDupesOption).toBool())
         return true;
@@ -103,8 +101,8 @@ bool ComVantorel_FerloPref::performDeploymentSync(QMap<QString, QString> map)
     if (domain_->contains(deployedFolderIDsKey)) {
         for (const platform::Value& item : domain_->arrayValue(deployedFolderIDsKey)) {
             const QString identifier = item.toString();
-            if (ComVantorel_FerloFolder::folderWithIdentifier(identifier) || containsFolder(folderList().folders(), identifier)
-                || identifier == ComVantorel_FerloFolder::trashFolder()->identifier())
+            if (ComVantorel_FerloFolder::folderWithIdentifier(identifier)
+                || containsFolder(folderList().folders(), identifier))
                 current.append(identifier);
             else
                 PemmetLog(QStringLiteral("Cannot find deployed folder with id: %1").arg(identifier));

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "pemmet/Measurement.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+// An amount with a unit: a number field and a unit pop-up. Units counted in
+// whole numbers (data capacities) take whole amounts; the disk percentage
+// takes up to three decimals from 0.001. Emits measurementChanged when the
+// user changes either part.
+class ComVantorel_FerloUnitField : public QWidget {
+    Q_OBJECT
+
+public:
+    using UnitPtr = std::shared_ptr<ComVantorel_PemmetUnit>;
+
+    ComVantorel_FerloUnitField(std::vector<UnitPtr> units, const QString& accessibleName, QWidget* parent = nullptr);
+
+    std::shared_ptr<ComVantorel_PemmetMeasurement> measurement() const;
+    // Shows `measurement` (a unit not in the list shows in the nearest listed one).
+    void setMeasurement(const std::shared_ptr<ComVantorel_PemmetMeasurement>& measurement);
+    QDoubleSpinBox* amountField() const { return amount_; }
+    QComboBox* unitPopUp() const { return unit_; }
+
+signals:
+    void measurementChanged();
+
+private:
+    void applyUnitRules();
+
+    std::vector<UnitPtr> units_;
+    QDoubleSpinBox* amount_ = nullptr;
+    QComboBox* unit_ = nullptr;
+};

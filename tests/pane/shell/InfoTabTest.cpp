@@ -1,0 +1,90 @@
+#include "tests/pane/shell/PaneFixture.h"
+
+#include "pane/shell/InfoTab.h"
+
+namespace panetest {
+namespace {
+
+using Pref = ComVantorel_FerloPref;
+using Info = ComVantorel_FerloInfoTab;
+
+class InfoTabTest : public PaneFixture {
+protected:
+    Info& tab()
+    {
+        Pref& pref = pref_ ? *pref_ : makePref();
+        pref.mainView();
+        return *pref.infoTab();
+    }
+};
+
+TEST_F(InfoTabTest, TheRunStateFollowsTheHelper)
+{
+    FakeHelper& helper = startHelper();
+    Info& info = tab();
+    info.initializeRunStatusUI();
+    EXPECT_FALSE(info.runButton()->isEnabled());
+    ASSERT_TRUE(processUntil([&] { return info.runButton()->isEnabled(); }));
+    EXPECT_EQ(info.runStateText(), QStringLiteral("Ferlo is running"));
+    EXPECT_EQ(info.runButton()->text(), QStringLiteral("Stop Ferlo"));
+
+    info.runButton()->click();
+    ASSERT_TRUE(processUntil([&] { return info.runButton()->isEnabled(); }));
+    EXPECT_FALSE(helper.running);
+    EXPECT_EQ(info.runStateText(), QStringLiteral("Ferlo is stopped"));
+    EXPECT_EQ(info.runButton()->text(), QStringLiteral("Start Ferlo"));
+
+    info.runStatusChanged(true);
+    EXPECT_EQ(info.runStateText(), QStringLiteral("Ferlo is running"));
+}
+
+TEST_F(InfoTabTest, AnUnreachableHelperShowsAsNotRunning)
+{
+    Info& info = tab();
+    info.initializeRunStatusUI();
+    EXPECT_EQ(info.runStateText(), QStringLiteral("Ferlo is not running"));
+}
+
+TEST_F(InfoTabTest, UpdateIntervalsFollowTheStoredChoice)
+{
+    FakeHelper& helper = startHelper();
+    Info& info = tab();
+    info.refresh();
+    EXPECT_EQ(info.frequencyPopUp()->currentData().toInt(), 2);
+    info.syncUpdateFrequency();
+    info.updateUpdateCheckFrequency(3);
+    info.updateUpdateCheckFrequency(0);
+    ASSERT_TRUE(processUntil([&] { return helper.calls.filter(QStringLiteral("scheduleUpdateCheck")).size() == 3; }));
+    EXPECT_EQ(helper.calls.filter(QStringLiteral("scheduleUpdateCheck")),
+              (QStringList{QStringLiteral("scheduleUpdateCheck 604800"), QStringLiteral("scheduleUpdateCheck 2592000"),
+                           QStringLiteral("scheduleUpdateCheck 0")}));
+    EXPECT_EQ(domain().integerValue(Pref::updateCheckFrequencyKey), 0);
+}
+
+TEST_F(InfoTabTest, TheCheckButtonComesBackWhenTheCheckEndsOrNoAnswerComes)
+{
+    startHelper();
+    Info& info = tab();
+    info.checkNowButton()->click();
+    EXPECT_FALSE(info.checkNowButton()->isEnabled());
+    EXPECT_TRUE(info.updateCheckTimer()->isActive());
+    EXPECT_EQ(info.updateCheckTimer()->interval(), Info::updateCheckTimeoutMs);
+    info.updateCheckCompleted();
+    EXPECT_TRUE(info.checkNowButton()->isEnabled());
+
+    info.checkNowButton()->click();
+    info.updateCheckTimer()->start(0);
+    ASSERT_TRUE(processUntil([&] { return info.checkNowButton()->isEnabled(); }));
+}
+
+TEST_F(InfoTabTest, TheStatusBarSwitchIsStoredAndAnnounced)
+{
+    FakeHelper& helper = startHelper();
+    Info& info = tab();
+    info.statusBarCheckbox()->click();
+    EXPECT_TRUE(domain().boolValue(Pref::showStatusInMenuBarKey));
+    ASSERT_TRUE(processUntil([&] { return helper.calls.contains(QStringLiteral("syncStatusBarSetting")); }));
+}
+
+} // namespace
+} // namespace panetest

@@ -1,0 +1,65 @@
+#include "tests/pane/shell/PaneFixture.h"
+
+#include "pane/shell/InfoTab.h"
+#include "pane/shell/TrashSettings.h"
+#include "pane/shell/TrashTab.h"
+
+#include <QApplication>
+#include <QPixmap>
+
+namespace panetest {
+namespace {
+
+using Pref = ComVantorel_FerloPref;
+using Keys = ComVantorel_FerloTrashSettings;
+
+// Pictures of every tab, empty and with realistic settings, written to
+// <build>/screens for people to look at (the Xvfb run of this program
+// renders them as a desktop would).
+class ScreensTest : public PaneFixture {
+protected:
+    void shoot(Pref& pref, const QString& tab, const QString& name)
+    {
+        QWidget* view = pref.mainView();
+        ASSERT_TRUE(pref.selectTabWithIdentifier(tab));
+        view->resize(760, 560);
+        view->show();
+        pref.willSelect();
+        processUntil([&] { return !pref.infoTab()->runStateText().startsWith(QStringLiteral("Asking")); });
+        QCoreApplication::processEvents();
+        const QString folder = QStringLiteral(FERLO_TEST_BINARY_DIR "/screens");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/pane-") + name + QStringLiteral(".png");
+        EXPECT_TRUE(view->grab().save(file)) << file.toStdString();
+        view->hide();
+    }
+};
+
+TEST_F(ScreensTest, EveryTabEmpty)
+{
+    Pref& pref = makePref();
+    for (const QString& tab : {Pref::foldersTabIdentifier, Pref::trashTabIdentifier, Pref::infoTabIdentifier})
+        shoot(pref, tab, tab.toLower() + QStringLiteral("-empty"));
+}
+
+TEST_F(ScreensTest, EveryTabWithSettings)
+{
+    startHelper();
+    domain().setValue(Keys::purgeOldFilesKey, 1);
+    domain().setValue(Keys::maintainMaxSizeKey, 1);
+    domain().setValue(Keys::uninstallAppsKey, 1);
+    domain().setValue(Keys::secureDeleteKey, true);
+    domain().setValue(Pref::showStatusInMenuBarKey, true);
+    domain().setValue(Pref::updateCheckFrequencyKey, 1);
+    Pref& pref = makePref();
+    pref.mainView();
+    pref.updateMaxTrashFileAge(std::make_shared<ComVantorel_PemmetMeasurement>(
+        3, ComVantorel_PemmetUnit::timeUnits().at(4)));
+    pref.updateMaxTrashSize(std::make_shared<ComVantorel_PemmetMeasurement>(
+        5, ComVantorel_PemmetUnit::dataCapacityUnits().at(3)));
+    for (const QString& tab : {Pref::foldersTabIdentifier, Pref::trashTabIdentifier, Pref::infoTabIdentifier})
+        shoot(pref, tab, tab.toLower() + QStringLiteral("-settings"));
+}
+
+} // namespace
+} // namespace panetest
