@@ -20,6 +20,7 @@ ComVantorel_FerloPaneFolderLists::ComVantorel_FerloPaneFolderLists(ComVantorel_F
 {
     pref.mainView();
     QWidget* page = pref.foldersTab();
+    delete page->findChild<QWidget*>(QStringLiteral("FoldersPlaceholder"));
     tab_ = new ComVantorel_FerloFoldersTab(*pane_, page);
     page->layout()->setContentsMargins(0, 0, 0, 0);
     page->layout()->addWidget(tab_);

@@ -38,6 +38,7 @@ TEST_F(PaneFolderListsTest, ThePaneReadsTheFoldersAndTheSelectionFromTheList)
 {
     ComVantorel_FerloFoldersTab& tab = lists->tab();
     EXPECT_EQ(tab.parentWidget(), pref->foldersTab());
+    EXPECT_FALSE(pref->foldersTab()->findChild<QWidget*>(QStringLiteral("FoldersPlaceholder")));
     ASSERT_EQ(pref->folderList().folders().size(), 2);
     EXPECT_EQ(pref->folderList().folders()[1]->path(), desk->path());
 
