@@ -1,0 +1,397 @@
+#include "pane/lists/FoldersTab.h"
+
+#include "model/actions/RevealAction.h"
+#include "model/files/Common.h"
+#include "pane/lists/FolderListDelegate.h"
+#include "platform/ipc/DBusProxy.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// `label` stands in for the icon on a desktop without an icon theme.
+QToolButton* toolButton(const QString& iconName, const QString& label, const QString& toolTip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    const QIcon icon = QIcon::fromTheme(iconName);
+    if (icon.isNull())
+        button->setText(label);
+    else
+        button->setIcon(icon);
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QToolButton* menuButton(QMenu* menu, const QString& toolTip, QWidget* parent)
+{
+    QToolButton* button = toolButton(QStringLiteral("application-menu"), QObject::tr("Actions"), toolTip, parent);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    return button;
+}
+
+void revealInFileManager(const QString& path)
+{
+    const platform::DBusProxy fileManager(ComVantorel_FerloRevealAction::fileManagerService,
+                                          ComVantorel_FerloRevealAction::fileManagerPath,
+                                          ComVantorel_FerloRevealAction::fileManagerService,
+                                          ComVantorel_FerloCommon::busConnection(),
+                                          ComVantorel_FerloRevealAction::revealTimeoutMs);
+    fileManager.send(QStringLiteral("ShowItems"),
+                     {QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}, QString()});
+}
+
+// A file dialog of the window that deletes itself when closed; `chosen` gets
+// the chosen path. The caller adds its settings, then opens it.
+QFileDialog* fileDialog(QWidget* window, const QString& title, QFileDialog::FileMode mode, QObject* receiver,
+                        std::function<void(const QString&)> chosen)
+{
+    auto* dialog = new QFileDialog(window, title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(mode);
+    QObject::connect(dialog, &QFileDialog::fileSelected, receiver, std::move(chosen));
+    return dialog;
+}
+
+} // namespace
+
+ComVantorel_FerloFoldersTab::ComVantorel_FerloFoldersTab(ComVantorel_FerloListsPane& pane, QWidget* parent)
+    : QWidget(parent), pane_(pane), store_(pane), rules_(&pane), exchange_(rules_, pane)
+{
+    setObjectName(QStringLiteral("FoldersTab"));
+    folders_.setDelegate(&store_);
+    folders_.setConfirmation([this](const QString& title, const QString& text, std::function<void(bool)> answer) {
+        pane_.askUser(title, text, tr("Remove"), tr("Cancel"), std::move(answer));
+    });
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(makeFolderColumn());
+    splitter->addWidget(makeRuleColumn());
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 3);
+    splitter->setChildrenCollapsible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(splitter);
+    layout->addLayout(makeFolderOptions());
+
+    connect(&folders_, &ComVantorel_FerloFolderListController::folderSelected, this,
+            [this](const ComVantorel_FerloFolder::Ptr& folder) {
+                searchField_->clear();
+                rules_.loadRules(folder);
+                updateControls();
+                if (folder && !folder->isValid()) {
+                    // One offer per selection, after the selection has settled.
+                    offeredFolder_ = folder;
+                    QTimer::singleShot(0, this, [this, weak = std::weak_ptr(folder)] {
+                        const auto missing = weak.lock();
+                        if (missing && missing == offeredFolder_.lock() && missing == folders_.currentFolder())
+                            offerReplacement(missing);
+                    });
+                }
+            });
+    connect(&rules_, &ComVantorel_FerloRuleListController::buttonsChanged, this, &ComVantorel_FerloFoldersTab::updateControls);
+    connect(&rules_, &ComVantorel_FerloRuleListController::rowRevealed, this,
+            [this](int row) { ruleView_->scrollTo(rules_.model()->index(row)); });
+    store_.setChangeHandler([this] { updateControls(); });
+    updateControls();
+}
+
+ComVantorel_FerloFoldersTab::~ComVantorel_FerloFoldersTab()
+{
+    // The views go before the models they show.
+    delete folderView_;
+    delete ruleView_;
+}
+
+QWidget* ComVantorel_FerloFoldersTab::makeFolderColumn()
+{
+    auto* column = new QWidget(this);
+    folderView_ = new QListView(column);
+    folderView_->setObjectName(QStringLiteral("FolderList"));
+    folderView_->setAccessibleName(tr("Watched folders"));
+    folderView_->setModel(folders_.model());
+    folderView_->setSelectionModel(folders_.selectionModel());
+    folderView_->setItemDelegate(new ComVantorel_FerloFolderListDelegate(folderView_));
+    folderView_->setIconSize(QSize(20, 20));
+    folderView_->setUniformItemSizes(true);
+    folderView_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    folderView_->installEventFilter(this);
+
+    addFolderButton_ = toolButton(QStringLiteral("list-add"), QStringLiteral("+"), tr("Add a folder to watch"), column);
+    removeFolderButton_ = toolButton(QStringLiteral("list-remove"), QStringLiteral("\u2212"), tr("Remove the selected folder"), column);
+    connect(addFolderButton_, &QToolButton::clicked, this, &ComVantorel_FerloFoldersTab::chooseNewFolder);
+    connect(removeFolderButton_, &QToolButton::clicked, this, [this] { folders_.deleteFolder(); });
+    QMenu* menu = makeFolderMenu();
+    folderView_->addActions(menu->actions());
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addFolderButton_);
+    buttons->addWidget(removeFolderButton_);
+    buttons->addStretch();
+    buttons->addWidget(menuButton(menu, tr("Folder actions"), column));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(folderView_);
+    layout->addLayout(buttons);
+    return column;
+}
+
+QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
+{
+    auto* column = new QWidget(this);
+    searchField_ = new QLineEdit(column);
+    searchField_->setObjectName(QStringLiteral("RuleSearchField"));
+    searchField_->setPlaceholderText(tr("Search rules"));
+    searchField_->setAccessibleName(tr("Search rules"));
+    searchField_->setClearButtonEnabled(true);
+    if (QIcon::hasThemeIcon(QStringLiteral("edit-find")))
+        searchField_->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) { rules_.searchRules(text); });
+
+    ruleView_ = new QListView(column);
+    ruleView_->setObjectName(QStringLiteral("RuleList"));
+    ruleView_->setAccessibleName(tr("Rules of the selected folder"));
+    ruleView_->setModel(rules_.model());
+    ruleView_->setSelectionModel(rules_.selectionModel());
+    ruleView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ruleView_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    ruleView_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ruleView_->setUniformItemSizes(true);
+    ruleView_->setIconSize(QSize(16, 16));
+    ruleView_->setSpacing(1);
+    ruleView_->installEventFilter(this);
+    connect(ruleView_, &QListView::doubleClicked, this, [this] { rules_.editRule(); });
+
+    addRuleButton_ = toolButton(QStringLiteral("list-add"), QStringLiteral("+"), tr("Add a rule"), column);
+    removeRuleButton_ = toolButton(QStringLiteral("list-remove"), QStringLiteral("\u2212"), tr("Remove the selected rules"), column);
+    editRuleButton_ = toolButton(QStringLiteral("document-edit"), tr("Edit…"), tr("Edit the selected rule"), column);
+    connect(addRuleButton_, &QToolButton::clicked, this, [this] { rules_.addRule(); });
+    connect(removeRuleButton_, &QToolButton::clicked, this, [this] { rules_.removeRule(); });
+    connect(editRuleButton_, &QToolButton::clicked, this, [this] { rules_.editRule(); });
+    QMenu* menu = makeRuleMenu();
+    ruleView_->addActions(menu->actions());
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addRuleButton_);
+    buttons->addWidget(removeRuleButton_);
+    buttons->addWidget(editRuleButton_);
+    buttons->addStretch();
+    previewButton_ = new QPushButton(tr("Rule Status"), column);
+    previewButton_->setToolTip(tr("See which rules match the folder's files and when they were processed."));
+    connect(previewButton_, &QPushButton::clicked, this, [this] {
+        if (const auto folder = folders_.currentFolder())
+            pane_.showRulePreview(folder);
+    });
+    buttons->addWidget(previewButton_);
+    buttons->addWidget(menuButton(menu, tr("Rule actions"), column));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(searchField_);
+    layout->addWidget(ruleView_);
+    layout->addLayout(buttons);
+    return column;
+}
+
+QLayout* ComVantorel_FerloFoldersTab::makeFolderOptions()
+{
+    purgeDupesBox_ = new QCheckBox(tr("Delete duplicate files"), this);
+    purgeDupesBox_->setToolTip(tr("Moves files that are copies of another file in this folder to the Trash."));
+    purgePartialDownloadsBox_ = new QCheckBox(tr("Delete incomplete downloads"), this);
+    purgePartialDownloadsBox_->setToolTip(tr("Moves downloads that were abandoned unfinished to the Trash."));
+    const auto follow = [this](QCheckBox* box, const QString& key) {
+        connect(box, &QCheckBox::clicked, this, [this, key](bool on) {
+            if (const auto folder = folders_.currentFolder())
+                pane_.setFolderOption(folder, key, on);
+            updateControls();
+        });
+    };
+    follow(purgeDupesBox_, ComVantorel_FerloRuleSet::purgeDupesOption);
+    follow(purgePartialDownloadsBox_, ComVantorel_FerloRuleSet::purgePartialDownloadsOption);
+    auto* row = new QHBoxLayout;
+    row->addWidget(purgeDupesBox_);
+    row->addWidget(purgePartialDownloadsBox_);
+    row->addStretch();
+    return row;
+}
+
+QMenu* ComVantorel_FerloFoldersTab::makeFolderMenu()
+{
+    auto* menu = new QMenu(this);
+    pauseAction_ = menu->addAction(tr("Pause Rules"), this, [this] { store_.toggleFolderPause(folders_); });
+    pollingAction_ = menu->addAction(tr("Run Periodically"), this, [this] { store_.toggleFolderPolling(folders_); });
+    pollingAction_->setCheckable(true);
+    menu->addAction(tr("Show in File Manager"), this, [this] {
+        if (const auto folder = folders_.currentFolder(); folder && !folder->path().isEmpty())
+            revealInFileManager(folder->path());
+    });
+    return menu;
+}
+
+QMenu* ComVantorel_FerloFoldersTab::makeRuleMenu()
+{
+    auto* menu = new QMenu(this);
+    duplicateAction_ = menu->addAction(tr("Duplicate Rule"), this, [this] { rules_.duplicateRule(); });
+    menu->addAction(tr("Copy"), QKeySequence(QKeySequence::Copy), this, [this] { rules_.copy(); });
+    menu->addAction(tr("Paste"), QKeySequence(QKeySequence::Paste), this, [this] { rules_.paste(); });
+    menu->addSeparator();
+    runAction_ = menu->addAction(tr("Run Rules Now"), this, [this] { rules_.runRulesNow(); });
+    menu->addSeparator();
+    importAction_ = menu->addAction(tr("Import Rules…"), this, &ComVantorel_FerloFoldersTab::chooseImportFile);
+    exportAction_ = menu->addAction(tr("Export Rules…"), this, &ComVantorel_FerloFoldersTab::chooseExportFile);
+    exportAllAction_ = menu->addAction(tr("Export All Rules…"), this, &ComVantorel_FerloFoldersTab::chooseExportDirectory);
+    sampleRulesAction_ = menu->addAction(tr("Load Sample Rules"), this, [this] {
+        exchange_.importRulesFromFile(ComVantorel_FerloCommon::ferloStockRulesPath(), folders_.currentFolder(), -1);
+    });
+    return menu;
+}
+
+void ComVantorel_FerloFoldersTab::updateControls()
+{
+    const auto folder = folders_.currentFolder();
+    const auto states = rules_.buttonStates();
+    removeFolderButton_->setEnabled(folders_.selectedRow() >= 0);
+    pauseAction_->setEnabled(folder != nullptr);
+    pollingAction_->setEnabled(folder != nullptr);
+    if (folder) {
+        pauseAction_->setText(folder->isPaused() ? tr("Resume \u201c%1\u201d Rules").arg(folder->displayName())
+                                                 : tr("Pause \u201c%1\u201d Rules").arg(folder->displayName()));
+        pauseAction_->setToolTip(folder->isPaused() ? tr("Resumes rule processing for the selected folder.")
+                                                    : tr("Pauses rule processing for the selected folder."));
+        pollingAction_->setChecked(folder->needsPolling());
+        exportAction_->setText(tr("Export \u201c%1\u201d Rules…").arg(folder->displayName()));
+    }
+    addRuleButton_->setEnabled(states.add);
+    removeRuleButton_->setEnabled(states.remove);
+    editRuleButton_->setEnabled(states.edit);
+    previewButton_->setEnabled(states.preview);
+    duplicateAction_->setEnabled(states.duplicate);
+    runAction_->setEnabled(states.run);
+    exportAction_->setEnabled(states.exportRules);
+    importAction_->setEnabled(folder != nullptr);
+    sampleRulesAction_->setEnabled(folder != nullptr);
+    exportAllAction_->setEnabled(!folders_.folderList().empty());
+    searchField_->setEnabled(folder != nullptr);
+    const auto set = rules_.ruleSet();
+    const auto option = [&set](const QString& key) { return set && set->options().value(key).toBool(); };
+    purgeDupesBox_->setEnabled(folder && !folder->isSmartFolder());
+    purgeDupesBox_->setChecked(folder && option(ComVantorel_FerloRuleSet::purgeDupesOption));
+    const bool downloads = folder && folder->isBrowserDownloadFolder();
+    purgePartialDownloadsBox_->setEnabled(downloads);
+    purgePartialDownloadsBox_->setChecked(downloads && option(ComVantorel_FerloRuleSet::purgePartialDownloadsOption));
+}
+
+bool ComVantorel_FerloFoldersTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool erase = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
+        if (erase && watched == folderView_) {
+            folders_.deleteFolder();
+            return true;
+        }
+        if (erase && watched == ruleView_) {
+            rules_.removeRule();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ComVantorel_FerloFoldersTab::chooseNewFolder()
+{
+    QFileDialog* dialog = fileDialog(window(), tr("Add Folder"), QFileDialog::Directory, this, [this](const QString& path) {
+        platform::Error error;
+        if (!folders_.addFolderAtPath(path, &error))
+            pane_.showAlert(tr("Ferlo has encountered an error."), error.description);
+        folderView_->scrollTo(folders_.model()->index(folders_.selectedRow()));
+    });
+    if (const auto folder = folders_.currentFolder())
+        dialog->setDirectory(folder->path());
+    // The special folders that exist are offered beside the file system's places.
+    QList<QUrl> places = dialog->sidebarUrls();
+    for (const auto& quick : folders_.quickFolders())
+        if (quick->isValid() && !quick->path().isEmpty())
+            places.append(QUrl::fromLocalFile(quick->path()));
+    dialog->setSidebarUrls(places);
+    dialog->open();
+}
+
+void ComVantorel_FerloFoldersTab::offerReplacement(const ComVantorel_FerloFolder::Ptr& folder)
+{
+    offeredFolder_.reset();
+    const std::weak_ptr<ComVantorel_FerloFolder> weak = folder;
+    pane_.askUser(missingFolderTitle, missingFolderText, tr("Select"), tr("Cancel"), [this, weak](bool select) {
+        const auto missing = weak.lock();
+        if (!missing)
+            return;
+        if (select)
+            chooseReplacementFolder(missing);
+        else if (missing == folders_.currentFolder())
+            rules_.deactivateAllRules();
+    });
+}
+
+void ComVantorel_FerloFoldersTab::chooseReplacementFolder(const ComVantorel_FerloFolder::Ptr& folder)
+{
+    const std::weak_ptr<ComVantorel_FerloFolder> weak = folder;
+    QFileDialog* dialog = fileDialog(window(), tr("Select Folder"), QFileDialog::Directory, this, [this, weak](const QString& path) {
+        platform::Error error;
+        if (const auto missing = weak.lock(); missing && !folders_.replaceFolder(missing, path, &error) && error.isSet())
+            pane_.showAlert(tr("Ferlo has encountered an error."), error.description);
+    });
+    connect(dialog, &QFileDialog::rejected, this, [this] { folders_.setCurrentFolder(folders_.currentFolder()); });
+    dialog->open();
+}
+
+void ComVantorel_FerloFoldersTab::chooseImportFile()
+{
+    const auto folder = folders_.currentFolder();
+    if (!folder)
+        return;
+    const std::weak_ptr<ComVantorel_FerloFolder> target = folder;
+    QFileDialog* dialog = fileDialog(window(), tr("Import Rules"), QFileDialog::ExistingFile, this,
+                                     [this, target](const QString& path) {
+                                         exchange_.importRulesFromFile(path, target.lock(), -1);
+                                     });
+    dialog->setNameFilter(tr("Rules files (*.ferlorules)"));
+    dialog->open();
+}
+
+void ComVantorel_FerloFoldersTab::chooseExportFile()
+{
+    const auto folder = folders_.currentFolder();
+    if (!folder)
+        return;
+    const std::weak_ptr<ComVantorel_FerloFolder> source = folder;
+    QFileDialog* dialog = fileDialog(window(), tr("Export"), QFileDialog::AnyFile, this, [this, source](const QString& path) {
+        exchange_.exportRulesOfFolder(source.lock(), path);
+        ruleView_->setFocus();
+    });
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->selectFile(ComVantorel_FerloRuleExchange::exportFileName(*folder, {folder}));
+    dialog->open();
+}
+
+void ComVantorel_FerloFoldersTab::chooseExportDirectory()
+{
+    QFileDialog* dialog = fileDialog(window(), tr("Export All"), QFileDialog::Directory, this, [this](const QString& directory) {
+        exchange_.exportAllRules(folders_.folderList(), directory);
+        ruleView_->setFocus();
+    });
+    dialog->setLabelText(QFileDialog::Accept, tr("Save"));
+    dialog->open();
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "pane/lists/FolderListController.h"
+#include "pane/lists/FolderListStore.h"
+#include "pane/lists/ListsPane.h"
+#include "pane/lists/RuleExchange.h"
+#include "pane/lists/RuleListController.h"
+
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QLayout;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+// The page of the "Folders" tab: the watched folders on the left, the rules
+// of the selected folder on the right, each with its buttons and action
+// menu, and the rule search field above the rules. The widget only wires
+// the views to the two list controllers; the window around it answers
+// alerts, questions and the rule editor (ComVantorel_FerloListsPane).
+class ComVantorel_FerloFoldersTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit ComVantorel_FerloFoldersTab(ComVantorel_FerloListsPane& pane, QWidget* parent = nullptr);
+    ~ComVantorel_FerloFoldersTab() override;
+
+    ComVantorel_FerloFolderListController& folders() { return folders_; }
+    ComVantorel_FerloFolderListStore& store() { return store_; }
+    ComVantorel_FerloRuleListController& rules() { return rules_; }
+    ComVantorel_FerloRuleExchange& exchange() { return exchange_; }
+
+    QListView* folderView() const { return folderView_; }
+    QListView* ruleView() const { return ruleView_; }
+    QLineEdit* searchField() const { return searchField_; }
+    QToolButton* removeFolderButton() const { return removeFolderButton_; }
+    QToolButton* addRuleButton() const { return addRuleButton_; }
+    QToolButton* removeRuleButton() const { return removeRuleButton_; }
+    QToolButton* editRuleButton() const { return editRuleButton_; }
+    QPushButton* previewButton() const { return previewButton_; }
+    QAction* runRulesAction() const { return runAction_; }
+    QCheckBox* purgeDupesBox() const { return purgeDupesBox_; }
+    QCheckBox* purgePartialDownloadsBox() const { return purgePartialDownloadsBox_; }
+    QAction* pauseFolderAction() const { return pauseAction_; }
+
+    static inline const QString missingFolderTitle =
+        QStringLiteral("Ferlo cannot find folder. Would you like to select another folder?");
+    static inline const QString missingFolderText = QStringLiteral(
+        "Any rules for this folder will be transferred to the folder you select, otherwise they will be disabled.");
+
+    // Enables the controls for the current folder and selection.
+    void updateControls();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* makeFolderColumn();
+    QWidget* makeRuleColumn();
+    QLayout* makeFolderOptions();
+    QMenu* makeFolderMenu();
+    QMenu* makeRuleMenu();
+    void chooseNewFolder();
+    // A selected folder that cannot be found: offer another in its place.
+    void offerReplacement(const ComVantorel_FerloFolder::Ptr& folder);
+    void chooseReplacementFolder(const ComVantorel_FerloFolder::Ptr& folder);
+    void chooseImportFile();
+    void chooseExportFile();
+    void chooseExportDirectory();
+
+    ComVantorel_FerloListsPane& pane_;
+    ComVantorel_FerloFolderListController folders_;
+    ComVantorel_FerloFolderListStore store_;
+    ComVantorel_FerloRuleListController rules_;
+    ComVantorel_FerloRuleExchange exchange_;
+
+    QListView* folderView_ = nullptr;
+    QListView* ruleView_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QToolButton* addFolderButton_ = nullptr;
+    QToolButton* removeFolderButton_ = nullptr;
+    QToolButton* addRuleButton_ = nullptr;
+    QToolButton* removeRuleButton_ = nullptr;
+    QToolButton* editRuleButton_ = nullptr;
+    QPushButton* previewButton_ = nullptr;
+    QCheckBox* purgeDupesBox_ = nullptr;
+    QCheckBox* purgePartialDownloadsBox_ = nullptr;
+    QAction* pauseAction_ = nullptr;
+    QAction* pollingAction_ = nullptr;
+    QAction* runAction_ = nullptr;
+    QAction* duplicateAction_ = nullptr;
+    QAction* exportAction_ = nullptr;
+    QAction* exportAllAction_ = nullptr;
+    QAction* importAction_ = nullptr;
+    QAction* sampleRulesAction_ = nullptr;
+    std::weak_ptr<ComVantorel_FerloFolder> offeredFolder_;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/files/Folder.h"
+#include "model/rules/Rule.h"
+#include "model/rules/RuleSet.h"
+
+#include <QString>
+
+#include <functional>
+
+// What the folder and rule lists need of the settings window around them:
+// deployment to the helper, saving of settings, alerts and the rule editor.
+// The pane controller provides it (ComVantorel_FerloPrefListsPane); every
+// method has a harmless default so that a list can run on its own.
+class ComVantorel_FerloListsPane {
+public:
+    using FolderPtr = ComVantorel_FerloFolder::Ptr;
+    using RuleHandler = std::function<void(const ComVantorel_FerloRulePtr&)>;
+    using AnswerHandler = std::function<void(bool firstButton)>;
+
+    virtual ~ComVantorel_FerloListsPane() = default;
+
+    virtual void validateDeploymentForFolder(const FolderPtr&) {}
+    virtual void removeDeploymentForFolder(const FolderPtr&) {}
+    virtual void validateAllDeployments() {}
+    // Saves what is pending (rules, deployments, preferences); the "all" form
+    // also marks every kind pending first.
+    virtual void syncSettings() {}
+    virtual void syncAllSettings() {}
+    // An alert with "OK" only.
+    virtual void showAlert(const QString& /*title*/, const QString& /*text*/) {}
+    // An alert with two buttons; `handler` learns whether the first was chosen.
+    virtual void askUser(const QString& /*title*/, const QString& /*text*/, const QString& /*firstButton*/,
+                         const QString& /*secondButton*/, AnswerHandler handler)
+    {
+        if (handler)
+            handler(false);
+    }
+    // Opens the rule editor on a copy of `rule`; `handler` gets the finished rule.
+    virtual void runRuleEditor(const FolderPtr&, const ComVantorel_FerloRulePtr&, RuleHandler) {}
+    // Switches a folder option of the folder's rule set ("PurgeDupes",
+    // "PurgePartialDownloads") and redeploys the folder.
+    virtual void setFolderOption(const FolderPtr& folder, const QString& key, bool on)
+    {
+        if (const auto set = ComVantorel_FerloRuleSet::ruleSetForFolder(folder)) {
+            set->setOption(on, key);
+            validateDeploymentForFolder(folder);
+        }
+    }
+    // The rule status preview of the folder.
+    virtual void showRulePreview(const FolderPtr&) {}
+    virtual void beep() {}
+};

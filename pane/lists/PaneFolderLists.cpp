@@ -1,0 +1,50 @@
+#include "pane/lists/PaneFolderLists.h"
+
+#include "model/engine/HelperInterfaces.h"
+#include "model/files/Common.h"
+#include "pane/lists/ControllerFolderListAccess.h"
+#include "pane/lists/FoldersTab.h"
+#include "pane/lists/PrefListsPane.h"
+#include "pane/shell/Pref.h"
+
+#include <QDBusConnection>
+#include <QLayout>
+
+ComVantorel_FerloPaneFolderLists* ComVantorel_FerloPaneFolderLists::install(ComVantorel_FerloPref& pref)
+{
+    return new ComVantorel_FerloPaneFolderLists(pref);
+}
+
+ComVantorel_FerloPaneFolderLists::ComVantorel_FerloPaneFolderLists(ComVantorel_FerloPref& pref)
+    : QObject(&pref), pane_(std::make_unique<ComVantorel_FerloPrefListsPane>(pref))
+{
+    pref.mainView();
+    QWidget* page = pref.foldersTab();
+    delete page->findChild<QWidget*>(QStringLiteral("FoldersPlaceholder"));
+    tab_ = new ComVantorel_FerloFoldersTab(*pane_, page);
+    page->layout()->setContentsMargins(0, 0, 0, 0);
+    page->layout()->addWidget(tab_);
+
+    ComVantorel_FerloFolderListController& folders = tab_->folders();
+    const auto stored = pref.folderList().folders();
+    const auto current = pref.folderList().currentFolder();
+    folders.setFolderList({stored.begin(), stored.end()});
+    folders.setCurrentFolder(current);
+    pref.setFolderListAccess(std::make_shared<ComVantorel_FerloControllerFolderListAccess>(folders));
+    connect(&folders, &ComVantorel_FerloFolderListController::folderSelected, &pref,
+            [&pref](const ComVantorel_FerloFolder::Ptr& folder) { pref.folderSelected(folder); });
+    pref.folderSelected(folders.currentFolder());
+    // The helper announces the end of every run, whichever folder it was.
+    using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
+    ComVantorel_FerloCommon::busConnection().connect(QString(), ComVantorel_FerloCommon::helperObjectPath,
+                                                     Announcements::interface, Announcements::folderRunCompleted, this,
+                                                     SLOT(runCompleted(QString)));
+}
+
+void ComVantorel_FerloPaneFolderLists::runCompleted(const QString& object)
+{
+    if (object == ComVantorel_FerloHelperInterfaces::Announcements::object)
+        tab_->rules().watcherTaskDidEnd();
+}
+
+ComVantorel_FerloPaneFolderLists::~ComVantorel_FerloPaneFolderLists() = default;

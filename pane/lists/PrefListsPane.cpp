@@ -1,0 +1,95 @@
+#include "pane/lists/PrefListsPane.h"
+
+#include "pane/shell/AlertHelper.h"
+#include "pane/shell/Pref.h"
+#include "pane/shell/RuleController.h"
+#include "pane/shell/RulePreviewController.h"
+
+#include <QApplication>
+#include <QTabWidget>
+
+ComVantorel_FerloPrefListsPane::ComVantorel_FerloPrefListsPane(ComVantorel_FerloPref& pref) : pref_(pref) {}
+
+ComVantorel_FerloPrefListsPane::~ComVantorel_FerloPrefListsPane() = default;
+
+void ComVantorel_FerloPrefListsPane::validateDeploymentForFolder(const FolderPtr& folder)
+{
+    pref_.validateDeploymentForFolder(folder);
+}
+
+void ComVantorel_FerloPrefListsPane::removeDeploymentForFolder(const FolderPtr& folder)
+{
+    pref_.removeDeploymentForFolder(folder);
+}
+
+void ComVantorel_FerloPrefListsPane::validateAllDeployments()
+{
+    pref_.validateAllDeployments();
+}
+
+void ComVantorel_FerloPrefListsPane::syncSettings()
+{
+    pref_.syncSettings();
+}
+
+void ComVantorel_FerloPrefListsPane::syncAllSettings()
+{
+    pref_.syncAllSettings();
+}
+
+QWidget* ComVantorel_FerloPrefListsPane::window() const
+{
+    return pref_.tabView() ? pref_.tabView()->window() : nullptr;
+}
+
+void ComVantorel_FerloPrefListsPane::showAlert(const QString& title, const QString& text)
+{
+    emit pref_.alertShown(title, text);
+    ComVantorel_FerloAlertHelper::runAlertWithCompletion(title, QObject::tr("OK"), QString(), QString(), window(), text);
+}
+
+void ComVantorel_FerloPrefListsPane::askUser(const QString& title, const QString& text, const QString& firstButton,
+                                             const QString& secondButton, AnswerHandler handler)
+{
+    emit pref_.alertShown(title, text);
+    ComVantorel_FerloAlertHelper::runAlertWithCompletion(
+        title, firstButton, secondButton, QString(), window(), text, [handler = std::move(handler)](int result) {
+            if (handler)
+                handler(result == ComVantorel_FerloAlertHelper::firstButtonReturn);
+        });
+}
+
+ComVantorel_FerloRuleController& ComVantorel_FerloPrefListsPane::ruleController()
+{
+    if (!ruleController_)
+        ruleController_ = std::make_unique<ComVantorel_FerloRuleController>();
+    return *ruleController_;
+}
+
+void ComVantorel_FerloPrefListsPane::runRuleEditor(const FolderPtr& folder, const ComVantorel_FerloRulePtr& rule,
+                                                   RuleHandler handler)
+{
+    ruleController().runForWindow(window(), folder, rule, std::move(handler));
+}
+
+void ComVantorel_FerloPrefListsPane::showRulePreview(const FolderPtr& folder)
+{
+    previewController_ = std::make_unique<ComVantorel_FerloRulePreviewController>();
+    previewController_->showPreviewForFolder(folder, window(), [] {});
+}
+
+void ComVantorel_FerloPrefListsPane::setFolderOption(const FolderPtr& folder, const QString& key, bool on)
+{
+    // The pane's own operations act on the folder it shows.
+    if (folder != pref_.folderList().currentFolder())
+        return ComVantorel_FerloListsPane::setFolderOption(folder, key, on);
+    if (key == ComVantorel_FerloRuleSet::purgeDupesOption)
+        pref_.enableDupePurging(on);
+    else if (key == ComVantorel_FerloRuleSet::purgePartialDownloadsOption)
+        pref_.enablePartialDownloadPurging(on);
+}
+
+void ComVantorel_FerloPrefListsPane::beep()
+{
+    QApplication::beep();
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "model/files/Folder.h"
+#include "model/rules/RuleSet.h"
+#include "pane/lists/ListsPane.h"
+#include "pane/lists/RuleListModel.h"
+
+#include <QItemSelectionModel>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+// The rule list's operations on the shown folder's rule set: adding,
+// editing, duplicating, renaming, removing, (de)activating, copying and
+// pasting, searching and running the folder now. Every rule that enters a
+// rule set goes through insertRules(), which lets the folder filter it.
+//
+// Edits change the cached rule set in memory and mark it dirty (the whole
+// set, or only the local database for active switches); the pane's batched
+// saving writes it, and a failed write leaves it dirty for the next try.
+class ComVantorel_FerloRuleListController : public QObject {
+    Q_OBJECT
+public:
+    using FolderPtr = ComVantorel_FerloFolder::Ptr;
+    using RulePtr = ComVantorel_FerloRulePtr;
+
+    static inline const QString newRuleName = QStringLiteral("New Rule");
+    static inline const QString copyPrefix = QStringLiteral("Copy of ");
+    static inline const QString ruleWarningTitle = QStringLiteral("Rule Warning");
+    static inline const QString ruleErrorTitle = QStringLiteral("Rule Error");
+    static inline const QString ruleErrorText = QStringLiteral(
+        "This operation cannot be completed as Ferlo has encountered an internal error. Please contact support for "
+        "help.");
+    static inline const QString searchErrorTitle = QStringLiteral("Search Error");
+    static inline const QString searchErrorText =
+        QStringLiteral("There was an error performing your search. Please contact support for help.");
+    static inline const QString invalidRuleTitle = QStringLiteral("Invalid Rule");
+    static inline const QString invalidRuleText = QStringLiteral(
+        "This rule contains errors that may need to be corrected. Unless you edit the rule to fix the problem, this "
+        "rule may not run properly.");
+    static inline const QString invalidRulesTitle = QStringLiteral("Invalid Rules");
+    static inline const QString invalidRulesText = QStringLiteral(
+        "Your rules contain errors that may need to be corrected. Unless you edit the rules to fix the problem, they "
+        "rule may not run properly.");
+    static inline const QString loadErrorTitle = QStringLiteral("Could not load rules");
+    static inline const QString loadErrorText = QStringLiteral("The rules are either corrupt or not a valid rules file.");
+    // The clipboard's type of copied rules (a keyed archive of the rule list).
+    static inline const QString rulePasteboardType = QStringLiteral("application/x-ferlo-rules");
+
+    // Which controls can act now (after every change of selection or list).
+    struct ButtonStates {
+        bool add = false;
+        bool duplicate = false;
+        bool remove = false;
+        bool edit = false;
+        bool preview = false;
+        bool run = false;
+        bool exportRules = false;
+    };
+
+    explicit ComVantorel_FerloRuleListController(ComVantorel_FerloListsPane* pane, QObject* parent = nullptr);
+
+    ComVantorel_FerloRuleListModel* model() { return &model_; }
+    QItemSelectionModel* selectionModel() { return &selection_; }
+    ComVantorel_FerloListsPane* pane() const { return pane_; }
+
+    // Shows the folder's rules (none: an empty list); clears the search.
+    void loadRules(const FolderPtr& folder);
+    FolderPtr currentFolder() const { return folder_.lock(); }
+    ComVantorel_FerloRuleSetPtr ruleSet() const { return model_.ruleSet(); }
+    const std::vector<RulePtr>& currentRules() const { return model_.currentRules(); }
+    QList<int> selectedRows() const;
+    std::vector<RulePtr> selectedRules() const;
+    void selectVisibleRows(const QList<int>& rows);
+    // Real indexes of the selected rows ("Rule Error" when one is lost).
+    QList<int> selectedRealIndexes();
+    void reloadRules();
+
+    // ---- Rules in and out ------------------------------------------------------------
+
+    // Puts the rules into the folder's set at the real index (-1: the end),
+    // each filtered by the folder first.
+    void insertRules(std::vector<RulePtr> rules, const FolderPtr& folder, int index);
+    void addRuleForFolder(const RulePtr& rule, const FolderPtr& folder) { insertRules({rule}, folder, -1); }
+    void removeRulesAtIndexes(QList<int> indexes, const FolderPtr& folder);
+    void insertFinishedRule(const RulePtr& rule);
+    void replaceFinishedRule(const RulePtr& rule, const QString& identifier, int index);
+
+    // ---- The user's actions ----------------------------------------------------------
+
+    void addRule();
+    void editRule();
+    void duplicateRule();
+    // Asks first, then removes the selected rules.
+    void removeRule();
+    void setRuleName(int row, const QString& name);
+    // `allVisible`: the Control-click form, every visible rule at once.
+    void toggleActive(int row, bool active, bool allVisible);
+    // The selected rules as clipboard bytes, and pasting such bytes after the selection.
+    QByteArray copyData() const;
+    void copy() const;
+    bool canPaste() const;
+    void paste();
+    void pasteData(const QByteArray& data);
+    void searchRules(const QString& text);
+    void runRulesNow();
+    void watcherTaskDidEnd();
+    bool isRunEnabled() const { return runEnabled_; }
+    void validateAllRules();
+    // The user declined to replace the shown folder that went missing: its
+    // rules are switched off (they cannot run anyway).
+    void deactivateAllRules();
+
+    ButtonStates buttonStates() const;
+
+signals:
+    void buttonsChanged();
+    // The view should scroll to this visible row and take the focus.
+    void rowRevealed(int row);
+
+private:
+    void validateRuleButtons() { emit buttonsChanged(); }
+    void alertLater(const QString& title, const QString& text);
+    QString ruleIdentifier(const RulePtr& rule) const;
+
+    ComVantorel_FerloListsPane* pane_;
+    ComVantorel_FerloListsPane fallbackPane_;
+    ComVantorel_FerloRuleListModel model_;
+    QItemSelectionModel selection_;
+    std::weak_ptr<ComVantorel_FerloFolder> folder_;
+    bool runEnabled_ = true;
+};

@@ -1,0 +1,101 @@
+#include "tests/pane/lists/ListsFixture.h"
+
+#include "pane/lists/FoldersTab.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/widgets/XvfbChild.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+// Set in the copy of this program that runs on the X server.
+constexpr const char* childVariable = "FERLO_FOLDERS_TAB_SCREENSHOT_CHILD";
+const QStringList shots{QStringLiteral("folders-tab-empty"), QStringLiteral("folders-tab-three-folders")};
+
+QString screenPath(const QString& name)
+{
+    return ferlotest::binaryDir() + QStringLiteral("/screens/") + name + QStringLiteral(".png");
+}
+
+// Serves the event loop until `done` holds; false after a generous bound.
+bool serveUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+} // namespace
+
+class FoldersTabScreenshotTest : public ListsFixture {
+protected:
+    void shoot(ComVantorel_FerloFoldersTab& tab, const QString& name)
+    {
+        tab.resize(760, 460);
+        tab.move(20, 20);
+        tab.show();
+        ASSERT_TRUE(serveUntil([&tab] { return tab.windowHandle() && tab.windowHandle()->isExposed(); }));
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        const QPixmap shot = tab.screen()->grabWindow(tab.winId());
+        ASSERT_TRUE(shot.save(screenPath(name), "PNG")) << screenPath(name).toStdString();
+        tab.hide();
+    }
+
+    void writeScreenshots()
+    {
+        {
+            ComVantorel_FerloFoldersTab empty(pane);
+            empty.setWindowTitle(QStringLiteral("Ferlo"));
+            shoot(empty, shots[0]);
+        }
+        ComVantorel_FerloFoldersTab tab(pane);
+        tab.setWindowTitle(QStringLiteral("Ferlo"));
+        const auto downloads = watchedFolder(QStringLiteral("Downloads"));
+        const auto desktop = watchedFolder(QStringLiteral("Desktop"));
+        const auto pictures = watchedFolder(QStringLiteral("Pictures"));
+        for (const auto& folder : {downloads, desktop, pictures})
+            tab.folders().insertFolder(folder, -1);
+        const QStringList names{QStringLiteral("Sort invoices into Documents"), QStringLiteral("Tag receipts"),
+                                QStringLiteral("Move photos to Pictures"), QStringLiteral("Delete old disk images"),
+                                QStringLiteral("Archive screenshots")};
+        for (const QString& name : names)
+            tab.rules().addRuleForFolder(ruletest::stampRule(name, QStringLiteral("x")), downloads);
+        auto broken = ComVantorel_FerloRuleSet::ruleSetForFolder(downloads)->ruleList()[3];
+        broken->setCriteria(platform::Array());
+        tab.rules().addRuleForFolder(ruletest::stampRule(QStringLiteral("Clean up"), QStringLiteral("x")), desktop);
+        tab.folders().setCurrentFolder(desktop);
+        tab.store().toggleFolderPause(tab.folders());
+        tab.folders().setCurrentFolder(downloads);
+        tab.rules().toggleActive(1, false, false);
+        tab.rules().selectVisibleRows({2});
+        shoot(tab, shots[1]);
+    }
+};
+
+TEST_F(FoldersTabScreenshotTest, WritesTheTabEmptyAndWithThreeFoldersUnderXvfb)
+{
+    if (ferlotest::isXvfbChild(childVariable))
+        return writeScreenshots();
+    QDir().mkpath(ferlotest::binaryDir() + QStringLiteral("/screens"));
+    for (const QString& name : shots)
+        QFile::remove(screenPath(name));
+    const QString failure = ferlotest::runThisTestUnderXvfb(childVariable, QStringLiteral("FoldersTabScreenshotTest.*"));
+    if (failure == QStringLiteral("skip"))
+        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    for (const QString& name : shots) {
+        const QImage image(screenPath(name));
+        ASSERT_FALSE(image.isNull()) << name.toStdString();
+        EXPECT_GE(image.width(), 600);
+    }
+}

@@ -1,0 +1,144 @@
+#include "tests/pane/lists/ListsFixture.h"
+
+#include "pane/lists/RuleExchange.h"
+#include "model/rules/RulesFile.h"
+#include "platform/core/KeyedArchiver.h"
+
+#include <QFile>
+
+#include <csignal>
+#include <sys/resource.h>
+
+class RuleExchangeTest : public ListsFixture {
+protected:
+    QString exportPath(const QString& name) const { return base + QLatin1Char('/') + name; }
+
+    ComVantorel_FerloRuleExchange exchange{rules, pane};
+};
+
+// Every imported rule, given back its identifier, archives to the same
+// bytes as the rule that was exported.
+TEST_F(RuleExchangeTest, ExportThenImportRoundTripsEveryRuleByteForByte)
+{
+    const auto source = addFolderWithRules(QStringLiteral("Source"), 3);
+    auto noted = ComVantorel_FerloRuleSet::ruleSetForFolder(source)->ruleList()[1];
+    noted->setNote(QStringLiteral("A note with \u00e9 and \"quotes\""));
+    noted->setDateLastModified(platform::Date(12345.5));
+    const auto target = addFolderWithRules(QStringLiteral("Target"), 1);
+
+    rules.searchRules(QStringLiteral("nothing matches this"));
+    folders.setCurrentFolder(source);
+    rules.searchRules(QStringLiteral("rule 2")); // a filter does not narrow the export
+    ASSERT_TRUE(exchange.exportRulesOfFolder(source, exportPath(QStringLiteral("Source.ferlorules"))));
+    ASSERT_TRUE(exchange.importRulesFromFile(exportPath(QStringLiteral("Source.ferlorules")), target, -1));
+
+    const auto exported = ComVantorel_FerloRuleSet::ruleSetForFolder(source)->ruleList();
+    const auto imported = ComVantorel_FerloRuleSet::ruleSetForFolder(target)->ruleList();
+    ASSERT_EQ(imported.size(), 4u);
+    for (size_t index = 0; index < exported.size(); ++index) {
+        const auto& copy = imported[index + 1];
+        EXPECT_NE(copy->identifier()->uuidString(), exported[index]->identifier()->uuidString());
+        EXPECT_FALSE(ComVantorel_FerloRuleSet::ruleSetForFolder(target)->isRuleActive(*copy));
+        copy->setIdentifier(exported[index]->identifier());
+        EXPECT_EQ(platform::KeyedArchiver::archivedData(platform::Value(copy)),
+                  platform::KeyedArchiver::archivedData(platform::Value(exported[index])))
+            << "rule " << index;
+    }
+    // The folder's own rules file (with its header) imports alike.
+    ASSERT_TRUE(ComVantorel_FerloRuleSet::flushRuleSets());
+    ASSERT_TRUE(exchange.importRulesFromFile(ComVantorel_FerloRulesFile::pathForFolder(*source), target, 0));
+    EXPECT_EQ(ComVantorel_FerloRuleSet::ruleSetForFolder(target)->rules().count(), 7);
+    EXPECT_TRUE(pane.alerts.isEmpty());
+}
+
+TEST_F(RuleExchangeTest, DamagedOrForeignFilesAreRefusedWithTheReadersMessage)
+{
+    const auto source = addFolderWithRules(QStringLiteral("Source"), 2);
+    ASSERT_TRUE(exchange.exportRulesOfFolder(source, exportPath(QStringLiteral("good.ferlorules"))));
+    QFile good(exportPath(QStringLiteral("good.ferlorules")));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+
+    // A keyed archive of another class than a rule set.
+    const QByteArray foreign = platform::KeyedArchiver::archivedData(platform::Value(platform::Array{platform::Value(QStringLiteral("x"))}));
+    const struct {
+        const char* name;
+        QByteArray contents;
+    } cases[] = {
+        {"cut short", bytes.left(bytes.size() / 2)},
+        {"not an archive", QByteArray("hello, these are no rules")},
+        {"foreign archive", foreign},
+        {"empty", QByteArray()},
+    };
+    for (const auto& damaged : cases) {
+        SCOPED_TRACE(damaged.name);
+        pane.alerts.clear();
+        const QString path = exportPath(QString::fromLatin1(damaged.name) + QStringLiteral(".ferlorules"));
+        ASSERT_TRUE(writeFile(path, damaged.contents));
+        EXPECT_FALSE(exchange.importRulesFromFile(path, source, -1));
+        ASSERT_EQ(pane.alerts.size(), 1);
+        EXPECT_TRUE(pane.alerts[0].startsWith(QStringLiteral("The rules are either corrupt or not a valid rules file.: ")));
+        EXPECT_GT(pane.alerts[0].size(), 60);
+        EXPECT_EQ(ComVantorel_FerloRuleSet::ruleSetForFolder(source)->rules().count(), 2);
+    }
+}
+
+// A write that fails half way leaves the file that was there whole.
+TEST_F(RuleExchangeTest, AFailedExportLeavesAnExistingFileWhole)
+{
+    const auto source = addFolderWithRules(QStringLiteral("Source"), 5);
+    const QString path = exportPath(QStringLiteral("kept.ferlorules"));
+    const QByteArray previous(200, 'p');
+    ASSERT_TRUE(writeFile(path, previous));
+
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const bool exported = exchange.exportRulesOfFolder(source, path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(exported);
+    ASSERT_EQ(pane.alerts.size(), 1);
+    EXPECT_TRUE(pane.alerts[0].startsWith(QStringLiteral("Export Error: ")));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), previous);
+    EXPECT_EQ(QDir(base).entryList({QStringLiteral("*kept*")}, QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(RuleExchangeTest, ExportAllNamesFilesApartAndNeverOverwrites)
+{
+    const auto first = watchedFolder(QStringLiteral("one/Inbox"));
+    const auto second = watchedFolder(QStringLiteral("two/Inbox"));
+    const auto empty = watchedFolder(QStringLiteral("Empty"));
+    for (const auto& folder : {first, second, empty})
+        folders.insertFolder(folder, -1);
+    rules.addRuleForFolder(ruletest::stampRule(QStringLiteral("a"), QStringLiteral("a")), first);
+    rules.addRuleForFolder(ruletest::stampRule(QStringLiteral("b"), QStringLiteral("b")), second);
+    const QString directory = exportPath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(directory));
+
+    const QStringList written = exchange.exportAllRules(folders.folderList(), directory);
+    EXPECT_EQ(written, (QStringList{directory + QStringLiteral("/Inbox \u2014 one.ferlorules"),
+                                    directory + QStringLiteral("/Inbox \u2014 two.ferlorules")}));
+    const QStringList again = exchange.exportAllRules(folders.folderList(), directory);
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_FALSE(written.contains(again[0]));
+    EXPECT_EQ(QDir(directory).entryList(QDir::Files).size(), 4);
+}
+
+TEST_F(RuleExchangeTest, ASlashInADisplayNameBecomesAColon)
+{
+    auto folder = watchedFolder(QStringLiteral("plain"));
+    class Named final : public ComVantorel_FerloFolder {
+    public:
+        QString displayName() const override { return QStringLiteral("Reports/2026"); }
+    };
+    const auto named = std::make_shared<Named>();
+    EXPECT_EQ(ComVantorel_FerloRuleExchange::exportFileName(*named, {named, folder}),
+              QStringLiteral("Reports:2026.ferlorules"));
+}
