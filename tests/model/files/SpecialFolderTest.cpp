@@ -76,7 +76,13 @@ TEST_F(SpecialFolderTest, TheTrashStandsForEveryTrashDirectoryAndForTheFilesOwnO
     EXPECT_TRUE(trash->isAbstractFolder());
     EXPECT_FALSE(trash->isBrowserDownloadFolder());
     EXPECT_EQ(trash->icon(), QStringLiteral("user-trash"));
-    EXPECT_EQ(trash->allPaths(), QStringList{homeTrash()});
+    // Trash folders on volumes that other tests mount meanwhile are not ours to judge.
+    const auto ownPaths = [&] {
+        QStringList paths = trash->allPaths();
+        paths.removeIf([&](const QString& path) { return path != homeTrash() && !path.startsWith(base + u'/'); });
+        return paths;
+    };
+    EXPECT_EQ(ownPaths(), QStringList{homeTrash()});
 
     const QString volume = addVolume(QStringLiteral("stick"));
     ASSERT_TRUE(writeFile(volume + QStringLiteral("/song.mp3"), "x"));
@@ -86,7 +92,7 @@ TEST_F(SpecialFolderTest, TheTrashStandsForEveryTrashDirectoryAndForTheFilesOwnO
         volume + QStringLiteral("/.Trash-") + QString::number(::geteuid()) + QStringLiteral("/files");
     EXPECT_EQ(onVolume->path(), volumeTrash) << "made when missing";
     EXPECT_EQ(onVolume->displayName(), QStringLiteral("Trash"));
-    EXPECT_EQ(trash->allPaths(), (QStringList{homeTrash(), volumeTrash}));
+    EXPECT_EQ(ownPaths(), (QStringList{homeTrash(), volumeTrash}));
 
     const Folder::Ptr atHome = trash->concreteFolderForFile(fileAt(work + QStringLiteral("/a.txt")));
     ASSERT_TRUE(atHome);
