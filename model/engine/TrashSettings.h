@@ -44,6 +44,10 @@ public:
     static platform::Value defaultMaxTrashFileAge();
     static platform::Value defaultMaxTrashSize();
 
+    // The explanation the pane shows under the oversized-items choice (0
+    // ignore, 1 purge, 2 none) given whether age purging is on.
+    static QString oversizeExplanation(int behaviour, bool agePurging);
+
     // A stored measurement: data is decoded securely as a measurement (none
     // when it is not one); with `numberIsTime` a plain number becomes an
     // amount in the first time unit; anything else is answered as stored.

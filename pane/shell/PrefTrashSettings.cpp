@@ -4,8 +4,8 @@
 #include "pane/shell/Pref.h"
 
 #include "model/files/Common.h"
+#include "model/engine/TrashSettings.h"
 #include "model/files/TrashFolder.h"
-#include "pane/shell/TrashSettings.h"
 #include "pane/shell/TrashTab.h"
 #include "pemmet/Measurement.h"
 #include "platform/core/KeyedArchiver.h"
@@ -43,7 +43,7 @@ MeasurementPtr ComVantorel_FerloPref::maxTrashFileAge()
     if (MeasurementPtr stored = unarchiveMeasurement(domain_->value(Keys::oldFilesMaxAgeKey));
         stored && stored->canonicalValue())
         return stored;
-    MeasurementPtr fallback = ComVantorel_FerloTrashSettings::defaultMaxTrashFileAge();
+    MeasurementPtr fallback = Keys::defaultMaxTrashFileAge().as<Measurement>();
     domain_->setValue(Keys::oldFilesMaxAgeKey, archiveMeasurement(fallback));
     return fallback;
 }
@@ -65,7 +65,7 @@ platform::Value ComVantorel_FerloPref::maxTrashSize()
         return stored;
     if (MeasurementPtr measurement = unarchiveMeasurement(stored); measurement && measurement->canonicalValue())
         return measurement;
-    MeasurementPtr fallback = ComVantorel_FerloTrashSettings::defaultMaxTrashSize();
+    MeasurementPtr fallback = Keys::defaultMaxTrashSize().as<Measurement>();
     domain_->setValue(Keys::maxSizeKey, archiveMeasurement(fallback));
     return fallback;
 }
@@ -98,11 +98,11 @@ bool ComVantorel_FerloPref::doPurgePartialDownloads() const
 MeasurementPtr ComVantorel_FerloPref::maxPartialDownloadAge()
 {
     if (!ruleSet_)
-        return ComVantorel_FerloTrashSettings::defaultMaxTrashFileAge();
+        return Keys::defaultMaxTrashFileAge().as<Measurement>();
     const QString key = ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption;
     if (MeasurementPtr stored = ruleSet_->options().value(key).as<Measurement>())
         return stored;
-    MeasurementPtr fallback = ComVantorel_FerloTrashSettings::defaultMaxTrashFileAge();
+    MeasurementPtr fallback = Keys::defaultMaxTrashFileAge().as<Measurement>();
     ruleSet_->setOption(platform::Value(fallback), key);
     return fallback;
 }

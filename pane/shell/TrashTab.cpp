@@ -1,8 +1,8 @@
 #include "pane/shell/TrashTab.h"
 
+#include "model/engine/TrashSettings.h"
 #include "model/files/Common.h"
 #include "pane/shell/Pref.h"
-#include "pane/shell/TrashSettings.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

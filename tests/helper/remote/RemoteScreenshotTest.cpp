@@ -61,12 +61,11 @@ TEST(RemoteScreenshotTest, WritesTheFormAndThePanelUnderXvfb)
         return writeScreenshots();
     for (const QString& name : shots)
         QFile::remove(screenshotPath(name));
-    bool skipped = false;
-    const QString failure =
-        ferlotest::runUnderXvfb(childVariable, QStringLiteral("RemoteScreenshotTest.*"), &skipped);
-    if (skipped)
+    const ferlotest::XvfbRun run =
+        ferlotest::runThisProgramUnderXvfb(childVariable, QStringLiteral("RemoteScreenshotTest.*"));
+    if (!run.available)
         GTEST_SKIP() << "xvfb-run is not installed";
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(run.succeeded) << run.output.toStdString();
     for (const QString& name : shots) {
         const QImage image(screenshotPath(name));
         ASSERT_FALSE(image.isNull()) << name.toStdString();

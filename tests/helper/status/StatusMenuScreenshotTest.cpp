@@ -3,7 +3,7 @@
 #include "helper/status/FerloStatusItem.h"
 #include "model/files/Folder.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/widgets/XvfbRun.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +21,7 @@ constexpr const char* childVariable = "FERLO_STATUS_MENU_SCREENSHOT_CHILD";
 
 QString screenshotPath()
 {
-    return ferlotest::binaryDir() + QStringLiteral("/screens/status-menu.png");
+    return ferlotest::screensFolder() + QStringLiteral("/status-menu.png");
 }
 
 class StatusMenuScreenshotTest : public StatusFixture {
@@ -59,7 +59,6 @@ TEST_F(StatusMenuScreenshotTest, WritesTheMenuWithItsRunEntriesUnderXvfb)
 {
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshot();
-    QDir().mkpath(QFileInfo(screenshotPath()).path());
     QFile::remove(screenshotPath());
     const ferlotest::XvfbRun run = ferlotest::runThisProgramUnderXvfb(
         childVariable, QStringLiteral("StatusMenuScreenshotTest.*"), QStringLiteral("800x600x24"));

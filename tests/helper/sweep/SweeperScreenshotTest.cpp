@@ -4,13 +4,10 @@
 #include "helper/sweep/FerloSweeperWindowController.h"
 #include "helper/sweep/FerloSweeperWindowControllerDelegate.h"
 #include "helper/tabbar/PSMTabBarControl.h"
-#include "tests/support/widgets/XvfbRun.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QPixmap>
-#include <QScreen>
-#include <QWindow>
 
 namespace {
 
@@ -20,10 +17,7 @@ using sweeptest::FixtureHome;
 constexpr const char* childVariable = "FERLO_SWEEPER_SCREENSHOT_CHILD";
 const QStringList styles{QStringLiteral("Unified"), QStringLiteral("Aqua"), QStringLiteral("Metal")};
 
-QString screensFolder()
-{
-    return ferlotest::binaryDir() + QStringLiteral("/screens");
-}
+using ferlotest::screensFolder;
 
 class IgnoringDelegate : public FerloSweeperWindowControllerDelegate {
 public:
@@ -53,19 +47,8 @@ void writeScreenshots()
             QString(), {});
         controller.tabBar()->setStyleNamed(style);
         QWidget* window = controller.window();
-        window->move(20, 20);
-        window->show();
-        window->raise();
-        ASSERT_TRUE(sweeptest::processEventsUntil([window] { return window->windowHandle()->isExposed(); }));
-        // Without a window manager the window may stay inactive; both are drawn.
-        window->activateWindow();
-        sweeptest::processEventsUntil([window] { return window->isActiveWindow(); }, 2000);
-        // Two passes of the event loop paint the exposed window.
-        for (int pass = 0; pass < 2; ++pass)
-            QCoreApplication::processEvents();
-        const QPixmap shot = window->screen()->grabWindow(window->winId());
         const QString path = screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower());
-        ASSERT_TRUE(shot.save(path, "PNG")) << path.toStdString();
+        ASSERT_TRUE(ferlotest::grabWindowToFile(window, path)) << path.toStdString();
         window->hide();
     }
 }
@@ -74,7 +57,6 @@ TEST(SweeperScreenshotTest, WritesTheWindowWithTwoTabsInEachStyleUnderXvfb)
 {
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
-    QDir().mkpath(screensFolder());
     for (const QString& style : styles)
         QFile::remove(screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower()));
     const ferlotest::XvfbRun run =

@@ -2,16 +2,12 @@
 
 #include "pane/lists/FoldersTab.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/widgets/XvfbChild.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
-#include <QPixmap>
-#include <QScreen>
-#include <QWindow>
 
 namespace {
 
@@ -21,17 +17,7 @@ const QStringList shots{QStringLiteral("folders-tab-empty"), QStringLiteral("fol
 
 QString screenPath(const QString& name)
 {
-    return ferlotest::binaryDir() + QStringLiteral("/screens/") + name + QStringLiteral(".png");
-}
-
-// Serves the event loop until `done` holds; false after a generous bound.
-bool serveUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return ferlotest::screensFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 } // namespace
@@ -41,13 +27,7 @@ protected:
     void shoot(ComVantorel_FerloFoldersTab& tab, const QString& name)
     {
         tab.resize(760, 460);
-        tab.move(20, 20);
-        tab.show();
-        ASSERT_TRUE(serveUntil([&tab] { return tab.windowHandle() && tab.windowHandle()->isExposed(); }));
-        for (int pass = 0; pass < 3; ++pass)
-            QCoreApplication::processEvents();
-        const QPixmap shot = tab.screen()->grabWindow(tab.winId());
-        ASSERT_TRUE(shot.save(screenPath(name), "PNG")) << screenPath(name).toStdString();
+        ASSERT_TRUE(ferlotest::grabWindowToFile(&tab, screenPath(name))) << screenPath(name).toStdString();
         tab.hide();
     }
 
@@ -84,15 +64,15 @@ protected:
 
 TEST_F(FoldersTabScreenshotTest, WritesTheTabEmptyAndWithThreeFoldersUnderXvfb)
 {
-    if (ferlotest::isXvfbChild(childVariable))
+    if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
-    QDir().mkpath(ferlotest::binaryDir() + QStringLiteral("/screens"));
     for (const QString& name : shots)
         QFile::remove(screenPath(name));
-    const QString failure = ferlotest::runThisTestUnderXvfb(childVariable, QStringLiteral("FoldersTabScreenshotTest.*"));
-    if (failure == QStringLiteral("skip"))
+    const ferlotest::XvfbRun run =
+        ferlotest::runThisProgramUnderXvfb(childVariable, QStringLiteral("FoldersTabScreenshotTest.*"));
+    if (!run.available)
         GTEST_SKIP() << "xvfb-run is not installed";
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(run.succeeded) << run.output.toStdString();
     for (const QString& name : shots) {
         const QImage image(screenPath(name));
         ASSERT_FALSE(image.isNull()) << name.toStdString();

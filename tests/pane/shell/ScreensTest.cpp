@@ -1,8 +1,9 @@
 #include "tests/pane/shell/PaneFixture.h"
 
+#include "model/engine/TrashSettings.h"
 #include "pane/shell/InfoTab.h"
-#include "pane/shell/TrashSettings.h"
 #include "pane/shell/TrashTab.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -27,7 +28,7 @@ protected:
         pref.willSelect();
         processUntil([&] { return !pref.infoTab()->runStateText().startsWith(QStringLiteral("Asking")); });
         QCoreApplication::processEvents();
-        const QString folder = QStringLiteral(FERLO_TEST_BINARY_DIR "/screens");
+        const QString folder = ferlotest::screensFolder();
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString file = folder + QStringLiteral("/pane-") + name + QStringLiteral(".png");
         EXPECT_TRUE(view->grab().save(file)) << file.toStdString();

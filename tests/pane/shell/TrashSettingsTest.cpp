@@ -1,7 +1,7 @@
 #include "tests/pane/shell/PaneFixture.h"
 
+#include "model/engine/TrashSettings.h"
 #include "model/files/TrashFolder.h"
-#include "pane/shell/TrashSettings.h"
 #include "pane/shell/TrashTab.h"
 #include "pemmet/Measurement.h"
 #include "platform/core/KeyedUnarchiver.h"

@@ -26,12 +26,13 @@ bool processEventsUntil(const std::function<bool()>& done, int boundMs)
     return true;
 }
 
-QString runUnderXvfb(const char* childVariable, const QString& gtestFilter, bool* skipped)
+XvfbRun runThisProgramUnderXvfb(const char* childVariable, const QString& gtestFilter, const QString& screen)
 {
+    XvfbRun run;
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    *skipped = xvfbRun.isEmpty();
-    if (*skipped)
-        return QString();
+    if (xvfbRun.isEmpty())
+        return run;
+    run.available = true;
     QDir().mkpath(screensFolder());
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -43,13 +44,14 @@ QString runUnderXvfb(const char* childVariable, const QString& gtestFilter, bool
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+    child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 ") + screen,
                           QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + gtestFilter});
-    if (!child.waitForFinished(120000))
-        return QStringLiteral("the copy under xvfb-run did not finish: ") + QString::fromLocal8Bit(child.readAll());
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return QString::fromLocal8Bit(child.readAll());
-    return QString();
+    const bool finished = child.waitForFinished(120000);
+    run.output = QString::fromLocal8Bit(child.readAll());
+    if (!finished)
+        run.output.prepend(QStringLiteral("the copy under xvfb-run did not finish: "));
+    run.succeeded = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    return run;
 }
 
 bool grabWindowToFile(QWidget* window, const QString& path)

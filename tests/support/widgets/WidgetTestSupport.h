@@ -12,12 +12,18 @@ namespace ferlotest {
 // hang fails the test instead of stalling the run.
 bool processEventsUntil(const std::function<bool()>& done, int boundMs = 30000);
 
-// Screenshot tests run a copy of their own program on a real X server
-// (xvfb-run), so that the windows are drawn as a desktop draws them:
-// the copy sees `childVariable` set and writes the pictures; the calling
-// test waits for it. Answers what went wrong, empty when the copy passed;
-// *skipped tells that xvfb-run is not installed.
-QString runUnderXvfb(const char* childVariable, const QString& gtestFilter, bool* skipped);
+// Screenshot tests draw on a real X server: the test program runs itself
+// again under xvfb-run, with `childVariable` set so that the copy knows to
+// draw, on Qt's X platform, limited to the tests of `gtestFilter`; the
+// calling test waits for it. The screenshot folder exists before the copy
+// starts.
+struct XvfbRun {
+    bool available = false; // xvfb-run is installed
+    bool succeeded = false; // the copy ended with status 0 in time
+    QString output;         // what the copy printed
+};
+XvfbRun runThisProgramUnderXvfb(const char* childVariable, const QString& gtestFilter,
+                                const QString& screen = QStringLiteral("1024x768x24"));
 
 // Shows `window` at the screen's top left, waits until the X server has
 // drawn it and saves it as PNG at `path`; false when either failed.
