@@ -69,7 +69,12 @@ ComVantorel_FerloTrashTab::ComVantorel_FerloTrashTab(ComVantorel_FerloPref& pref
     auto* secureLayout = new QHBoxLayout(secureBox);
     secureDelete_ = new QButtonGroup(this);
     addRadio(secureDelete_, secureDeleteButtons_, secureLayout, tr("Delete &normally"), 0);
-    addRadio(secureDelete_, secureDeleteButtons_, secureLayout, tr("Overwrite &securely"), 1);
+    // Overwriting cannot reach blocks that journals, snapshots or flash wear
+    // levelling keep, so the choice says it is a best effort.
+    addRadio(secureDelete_, secureDeleteButtons_, secureLayout, tr("Overwrite &securely (best effort)"), 1);
+    secureDeleteButtons_.back()->setToolTip(
+        tr("Each file is overwritten before it is removed. Journaling and copy-on-write file systems, snapshots, "
+           "backups and the wear levelling of SSDs may still keep the old data."));
     secureLayout->addStretch(1);
     trash->addWidget(secureBox);
     layout->addWidget(trashBox);

@@ -64,6 +64,8 @@ TEST_F(TrashSettingsTest, EachControlWritesItsKey)
     tab.sizeCheckbox()->click();
     tab.appSweepCheckbox()->click();
     tab.multiuserCheckbox()->click();
+    // Overwriting cannot promise the data is gone, and the choice says so.
+    EXPECT_TRUE(tab.secureDeleteGroup()->button(1)->text().contains(QStringLiteral("best effort")));
     tab.secureDeleteGroup()->button(1)->click();
     tab.oversizeGroup()->button(1)->click();
 
