@@ -1,6 +1,7 @@
 #include "pemmet/SharedDateFormatter.h"
 
 #include "pemmet/IcuDefaults.h"
+#include "platform/text/IcuText.h"
 
 #include <unicode/fpositer.h>
 #include <unicode/locid.h>
@@ -23,11 +24,6 @@ ComVantorel_PemmetDateFormatter::~ComVantorel_PemmetDateFormatter() = default;
 
 namespace {
 
-icu::UnicodeString toUnicode(const QString& text)
-{
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
-}
-
 bool isNameField(int32_t field)
 {
     return field == UDAT_MONTH_FIELD || field == UDAT_STANDALONE_MONTH_FIELD || field == UDAT_DAY_OF_WEEK_FIELD
@@ -45,7 +41,7 @@ QString ComVantorel_PemmetDateFormatter::stringFromDate(platform::Date date)
     PemmetIcuDefaults defaults = pemmetCurrentIcuDefaults();
     UErrorCode status = U_ZERO_ERROR;
     if (!d_->format || defaults.key != d_->madeFor) {
-        d_->format = std::make_unique<icu::SimpleDateFormat>(toUnicode(pattern_), icu::Locale::getDefault(), status);
+        d_->format = std::make_unique<icu::SimpleDateFormat>(platform::icutext::view(pattern_), icu::Locale::getDefault(), status);
         if (U_FAILURE(status)) {
             d_->format.reset();
             return QString(QLatin1String(""));
@@ -55,7 +51,7 @@ QString ComVantorel_PemmetDateFormatter::stringFromDate(platform::Date date)
         d_->madeFor = defaults.key;
         d_->appliedPattern = pattern_;
     } else if (d_->appliedPattern != pattern_) {
-        d_->format->applyPattern(toUnicode(pattern_));
+        d_->format->applyPattern(platform::icutext::view(pattern_));
         d_->appliedPattern = pattern_;
     }
     icu::UnicodeString text;
@@ -74,7 +70,7 @@ QString ComVantorel_PemmetDateFormatter::stringFromDate(platform::Date date)
     }
     for (auto it = doubledStops.rbegin(); it != doubledStops.rend(); ++it)
         text.remove(*it, 1);
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+    return platform::icutext::toQString(text);
 }
 
 ComVantorel_PemmetDateFormatter& pemmetSharedDateFormatter()

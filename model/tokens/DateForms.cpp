@@ -1,6 +1,6 @@
 #include "model/tokens/DateForms.h"
 
-#include "model/tokens/IcuText.h"
+#include "platform/text/IcuText.h"
 #include "model/tokens/PatternText.h"
 
 #include <QStringList>
@@ -56,7 +56,7 @@ std::unique_ptr<icu::RegexPattern> compiled(const QString& expression, bool case
     UErrorCode status = U_ZERO_ERROR;
     UParseError where{};
     std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
-        ferloicu::view(expression), caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, where, status));
+        platform::icutext::view(expression), caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, where, status));
     return U_SUCCESS(status) ? std::move(pattern) : nullptr;
 }
 
@@ -72,7 +72,7 @@ QStringList monthNames(const icu::Locale& locale, QHash<QString, int>& numbers)
             int32_t count = 0;
             const icu::UnicodeString* months = symbols.getMonths(count, context, width);
             for (int32_t i = 0; i < count && i < 12; ++i) {
-                const QString name = ferloicu::toQString(months[i]);
+                const QString name = platform::icutext::toQString(months[i]);
                 names.append(name);
                 numbers.insert(ferlopattern::comparableName(name), i + 1); // the first locale to name it wins
             }
@@ -89,7 +89,7 @@ void numericOrder(const icu::Locale& locale, int& day, int& month, int& year)
     if (!simple)
         return;
     icu::UnicodeString pattern;
-    const QString text = ferloicu::toQString(simple->toPattern(pattern));
+    const QString text = platform::icutext::toQString(simple->toPattern(pattern));
     const qsizetype d = text.indexOf(QLatin1Char('d'));
     qsizetype m = text.indexOf(QLatin1Char('M'));
     if (m < 0)
@@ -204,9 +204,9 @@ ComVantorel_FerloDateForms::ComVantorel_FerloDateForms(const icu::Locale& locale
         int32_t count = 0;
         const icu::UnicodeString* strings = symbols.getAmPmStrings(count);
         for (int32_t i = 0; i < count; ++i)
-            amPm.append(ferloicu::toQString(strings[i]));
+            amPm.append(platform::icutext::toQString(strings[i]));
         if (count > 1)
-            pmSymbol_ = ferlopattern::comparableName(ferloicu::toQString(strings[1]));
+            pmSymbol_ = ferlopattern::comparableName(platform::icutext::toQString(strings[1]));
     }
 
     QStringList parts;
@@ -288,7 +288,7 @@ ComVantorel_FerloDateForms::fieldsOf(Form form, const QString& text, const Group
 qint64 ComVantorel_FerloDateForms::readTime(const QString& text, qint64 at, qint64 to, bool afterIsoDate,
                                             Fields& fields) const
 {
-    const icu::UnicodeString subject = ferloicu::view(text);
+    const icu::UnicodeString subject = platform::icutext::view(text);
     const auto matcher = matcherOver(*time_, subject, at, to);
     UErrorCode status = U_ZERO_ERROR;
     if (!matcher || !matcher->lookingAt(status) || U_FAILURE(status))
@@ -330,7 +330,7 @@ ComVantorel_FerloDateForms::firstOfForm(Form form, const QString& text, qint64 f
                                         Date now) const
 {
     const icu::RegexPattern* patterns[] = {iso_.get(), numeric_.get(), dayName_.get(), nameDay_.get()};
-    const icu::UnicodeString subject = ferloicu::view(text);
+    const icu::UnicodeString subject = platform::icutext::view(text);
     for (qint64 start = from; start < to;) {
         const auto matcher = matcherOver(*patterns[int(form)], subject, start, to);
         UErrorCode status = U_ZERO_ERROR;

@@ -1,7 +1,7 @@
 #include "model/tokens/DateMatchToken.h"
 
 #include "model/tokens/DateFormatToken.h"
-#include "model/tokens/IcuText.h"
+#include "platform/text/IcuText.h"
 #include "model/tokens/MatchTokenClass.h"
 #include "model/tokens/PatternText.h"
 
@@ -64,7 +64,7 @@ QString pmSymbol()
     const icu::DateFormatSymbols symbols(status);
     int32_t count = 0;
     const icu::UnicodeString* strings = U_SUCCESS(status) ? symbols.getAmPmStrings(count) : nullptr;
-    return count > 1 ? ferloicu::toQString(strings[1]) : QStringLiteral("PM");
+    return count > 1 ? platform::icutext::toQString(strings[1]) : QStringLiteral("PM");
 }
 
 } // namespace
@@ -154,7 +154,7 @@ QStringList Token::monthNames(bool abbreviated) const
             count, icu::DateFormatSymbols::FORMAT,
             abbreviated ? icu::DateFormatSymbols::ABBREVIATED : icu::DateFormatSymbols::WIDE);
         for (int32_t i = 0; i < count && i < 12; ++i)
-            names.append(ferloicu::toQString(months[i]));
+            names.append(platform::icutext::toQString(months[i]));
     }
     return names;
 }

@@ -1,5 +1,7 @@
 #include "model/tokens/NumberFormatter.h"
 
+#include "platform/text/IcuText.h"
+
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 
@@ -119,18 +121,13 @@ void ComVantorel_FerloNumberFormatter::setMinimumIntegerDigits(quint64 digits)
     d_->current = &d_->formatterFor(static_cast<int32_t>(std::clamp<quint64>(digits, 1, maximumPadding)));
 }
 
-static QString toQString(const icu::UnicodeString& text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
-
 QString ComVantorel_FerloNumberFormatter::stringFromNumber(const platform::Value& number) const
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::number::FormattedNumber formatted = number.isInteger() || number.isBool()
         ? d_->current->formatInt(number.toInteger(), status)
         : d_->current->formatDouble(number.toReal(), status);
-    return U_SUCCESS(status) ? toQString(formatted.toString(status)) : QString(QLatin1String(""));
+    return U_SUCCESS(status) ? platform::icutext::toQString(formatted.toString(status)) : QString(QLatin1String(""));
 }
 
 std::optional<QString> ComVantorel_FerloNumberFormatter::stringFromDecimalText(const QString& decimal) const
@@ -147,7 +144,7 @@ std::optional<QString> ComVantorel_FerloNumberFormatter::stringFromDecimalText(c
     const icu::UnicodeString text = formatted.toString(status);
     if (U_FAILURE(status))
         return std::nullopt;
-    return toQString(text);
+    return platform::icutext::toQString(text);
 }
 
 QString ComVantorel_FerloNumberFormatter::decimalTextOfNumber(const platform::Value& number)

@@ -1,6 +1,6 @@
 #include "model/tokens/TextMatcher.h"
 
-#include "model/tokens/IcuText.h"
+#include "platform/text/IcuText.h"
 #include "model/tokens/MatchToken.h"
 
 #include "pemmet/Logging.h"
@@ -49,7 +49,7 @@ std::shared_ptr<ComVantorel_FerloTextMatcher> ComVantorel_FerloTextMatcher::rege
     UParseError where{};
     const uint32_t flags = UREGEX_CASE_INSENSITIVE | (isContent ? UREGEX_MULTILINE : UREGEX_DOTALL);
     std::unique_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(ferloicu::view(expression), flags, where, status));
+        icu::RegexPattern::compile(platform::icutext::view(expression), flags, where, status));
     if (U_FAILURE(status) || !compiled) {
         if (errorText)
             *errorText = QStringLiteral("%1 at offset %2").arg(QString::fromLatin1(u_errorName(status))).arg(where.offset);
@@ -93,7 +93,7 @@ icu::RegexMatcher& ComVantorel_FerloTextMatcher::matcherOn(const QString& text)
         }
     }
     subject_ = text;
-    subjectView_ = std::make_unique<icu::UnicodeString>(ferloicu::view(subject_));
+    subjectView_ = std::make_unique<icu::UnicodeString>(platform::icutext::view(subject_));
     matcher_->reset(*subjectView_);
     return *matcher_;
 }

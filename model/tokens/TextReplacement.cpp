@@ -2,6 +2,7 @@
 
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
+#include "platform/text/IcuText.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -77,14 +78,14 @@ QString ComVantorel_FerloTextReplacement::canonicalForm(const QString& text)
     const icu::Normalizer2* composition = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status) || text.isEmpty())
         return text;
-    const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+    const icu::UnicodeString source = platform::icutext::view(text);
     if (composition->isNormalized(source, status) || U_FAILURE(status))
         return text;
     status = U_ZERO_ERROR;
     const icu::UnicodeString composed = composition->normalize(source, status);
     if (U_FAILURE(status))
         return text;
-    return QString(reinterpret_cast<const QChar*>(composed.getBuffer()), composed.length());
+    return platform::icutext::toQString(composed);
 }
 
 QString ComVantorel_FerloTextReplacement::performReplacementOnString(const QString& text) const

@@ -4,10 +4,10 @@
 
 #include <unicode/unistr.h>
 
-// QString <-> ICU text for the token classes. ICU and Qt both hold UTF-16, so
-// a read-only view of a QString costs no copy; the view must not outlive the
-// string.
-namespace ferloicu {
+// QString <-> ICU text. ICU and Qt both hold UTF-16, so a read-only view of a
+// QString costs no copy; the view must not outlive the string (ICU copies it
+// on the first change, and formatters copy their patterns).
+namespace platform::icutext {
 
 inline icu::UnicodeString view(const QString& text)
 {
@@ -19,4 +19,4 @@ inline QString toQString(const icu::UnicodeString& text)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-} // namespace ferloicu
+} // namespace platform::icutext
