@@ -159,10 +159,25 @@ bool ComVantorel_FerloHelperConnection::send(const QString& method, const QVaria
     return proxy && proxy->send(method, arguments);
 }
 
+std::optional<platform::DBusProxy> ComVantorel_FerloHelperConnection::notifierProxy()
+{
+    using Common = ComVantorel_FerloCommon;
+    const QDBusConnection bus = Common::busConnection();
+    if (!bus.isConnected() || !platform::DBusServer::isNameOwned(bus, Common::notifierServerName))
+        return std::nullopt;
+    return platform::DBusProxy(Common::notifierServerName, Common::notifierObjectPath, Common::notifierInterfaceName,
+                               bus, Common::helperCallTimeoutMs);
+}
+
 void ComVantorel_FerloHelperConnection::askFlag(const QString& method, int timeoutMs,
                                                 std::function<void(std::optional<bool>)> done)
 {
-    const std::optional<platform::DBusProxy> proxy = helperProxyNoLaunch();
+    askFlag(helperProxyNoLaunch(), method, timeoutMs, std::move(done));
+}
+
+void ComVantorel_FerloHelperConnection::askFlag(const std::optional<platform::DBusProxy>& proxy, const QString& method,
+                                                int timeoutMs, std::function<void(std::optional<bool>)> done)
+{
     if (!proxy) {
         done(std::nullopt);
         return;

@@ -50,6 +50,11 @@ public:
     // Asks a flag of the scheduler without blocking: `done` gets the answer,
     // or none when the helper could not be reached in `timeoutMs`.
     void askFlag(const QString& method, int timeoutMs, std::function<void(std::optional<bool>)> done);
+    // The same question to another of the helper's servers (none: no answer).
+    void askFlag(const std::optional<platform::DBusProxy>& proxy, const QString& method, int timeoutMs,
+                 std::function<void(std::optional<bool>)> done);
+    // The helper's notifier server; none when nobody owns its name.
+    static std::optional<platform::DBusProxy> notifierProxy();
 
     // The executable the bundle's helper runs (its Info.plist
     // "CFBundleExecutable" inside ferloHelperPath).

@@ -244,6 +244,7 @@ void ComVantorel_FerloPref::mainViewDidLoad()
     const QString lastPane = domain_->stringValue(lastSelectedPaneKey);
     if (!lastPane.isEmpty())
         selectTabWithIdentifier(lastPane);
+    migrateSizeUnits(!lastRunVersion.isNull());
     updateOSVersion();
     QTimer::singleShot(0, this, [this] { syncSettings(); });
     folderSelected(folderList().currentFolder());
@@ -395,17 +396,6 @@ void ComVantorel_FerloPref::loadRuleSets()
         ComVantorel_FerloRuleSet::resetFoundOpenMetaActions();
     }
     ComVantorel_FerloRuleSet::setDoBackupsBeforeConversion(false);
-}
-
-void ComVantorel_FerloPref::updateOSVersion()
-{
-    const QString running = QSysInfo::kernelVersion();
-    const platform::Value stored = domain_->value(lastRunOSVersionKey);
-    if (stored.isString() && stored.toString() == running)
-        return;
-    if (stored.isString())
-        QTimer::singleShot(1000, this, [this] { helper_->send(QStringLiteral("checkForUpdatesInBackground")); });
-    domain_->setValue(lastRunOSVersionKey, running);
 }
 
 void ComVantorel_FerloPref::watchSharedSettings()

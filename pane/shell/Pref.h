@@ -4,6 +4,7 @@
 #include "model/rules/RuleSet.h"
 #include "pane/shell/FolderListAccess.h"
 #include "pane/shell/InfoTab.h"
+#include "pane/shell/NotificationOptionsController.h"
 #include "pane/shell/TrashTab.h"
 #include "platform/core/Value.h"
 
@@ -190,6 +191,21 @@ public:
     void updatePartialDownloadAge(const std::shared_ptr<ComVantorel_PemmetMeasurement>& age);
     void updateTrashUI();
 
+    // ---- Notifications and upgrades (PrefNotifications.cpp, PrefUpgrade.cpp) ---
+
+    // Opens the notification sheet; the controller lives while it is up.
+    void showNotificationOptions();
+    ComVantorel_FerloNotificationOptionsController* notificationOptionsController() const
+    {
+        return notificationOptionsController_;
+    }
+    // "Update concerning file and disk sizes", a sheet on the pane's window;
+    // "More Details" opens the page on SI units.
+    void showSIUnitsAlert();
+    // Delays the background update check after a system upgrade.
+    static constexpr int osUpdateCheckDelayMs = 1000;
+    QTimer* osUpdateCheckTimer() const { return osUpdateCheckTimer_; }
+
 signals:
     // Alerts the pane showed (title, text), for the window's own log and tests.
     void alertShown(const QString& title, const QString& text);
@@ -203,6 +219,8 @@ private:
     void initializeFolders();
     void loadRuleSets();
     void updateOSVersion();
+    void migrateSizeUnits(bool upgrading);
+    void convertTrashMaxSizeToSI();
     void showWelcome();
     void initializeVersion();
     bool performDeploymentSync(QMap<QString, QString> map);
@@ -227,4 +245,6 @@ private:
     QPointer<QWidget> foldersTab_;
     QPointer<ComVantorel_FerloTrashTab> trashTab_;
     QPointer<ComVantorel_FerloInfoTab> infoTab_;
+    QPointer<ComVantorel_FerloNotificationOptionsController> notificationOptionsController_;
+    QTimer* osUpdateCheckTimer_ = nullptr;
 };

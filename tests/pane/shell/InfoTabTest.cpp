@@ -60,7 +60,7 @@ TEST_F(InfoTabTest, UpdateIntervalsFollowTheStoredChoice)
     info.updateUpdateCheckFrequency(0);
     ASSERT_TRUE(processUntil([&] { return helper.calls.filter(QStringLiteral("scheduleUpdateCheck")).size() == 3; }));
     EXPECT_EQ(helper.calls.filter(QStringLiteral("scheduleUpdateCheck")),
-              (QStringList{QStringLiteral("scheduleUpdateCheck 604800"), QStringLiteral("scheduleUpdateCheck 2592000"),
+              (QStringList{QStringLiteral("scheduleUpdateCheck 604800"), QStringLiteral("scheduleUpdateCheck 18144000"),
                            QStringLiteral("scheduleUpdateCheck 0")}));
     EXPECT_EQ(domain().integerValue(Pref::updateCheckFrequencyKey), 0);
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+// A small puff of smoke that swells and fades at one point of the screen,
+// then removes itself: the Info tab's icon plays three of them when clicked.
+class ComVantorel_FerloPoofEffect : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qreal progress READ progress WRITE setProgress)
+
+public:
+    static constexpr int durationMs = 250;
+    static constexpr int size = 48;
+
+    // A puff centred on `globalCenter`, started at once.
+    static ComVantorel_FerloPoofEffect* showAt(const QPoint& globalCenter);
+
+    qreal progress() const { return progress_; }
+    void setProgress(qreal progress);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    explicit ComVantorel_FerloPoofEffect(QWidget* parent = nullptr);
+
+    qreal progress_ = 0.0;
+};
