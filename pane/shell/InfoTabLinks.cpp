@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QStyle>
 #include <QSysInfo>
+#include <QTimer>
 #include <QVBoxLayout>
 
 void ComVantorel_FerloInfoTab::makeHeader(QLayout* layout)
@@ -74,11 +75,14 @@ QString ComVantorel_FerloInfoTab::systemVersionString()
 QUrl ComVantorel_FerloInfoTab::supportMailUrl(const QString& systemVersion, const QString& version,
                                               const QString& build)
 {
-    const QString query = QStringLiteral("?subject=Ferlo Support Request&body=\n\n\n\n%1\nFerlo Version %2")
-                              .arg(systemVersion, QStringLiteral("%1 (Build %2)").arg(version, build));
-    // The characters a URL query may hold as they are stay; all else is encoded.
-    const QByteArray encoded = QUrl::toPercentEncoding(query, "!$&'()*+,;=:@/?");
-    return QUrl::fromEncoded("mailto:" + ComVantorel_FerloWebAddresses::supportAddress.toUtf8() + encoded,
+    const QString body = QStringLiteral("\n\n\n\n%1\nFerlo Version %2")
+                             .arg(systemVersion, QStringLiteral("%1 (Build %2)").arg(version, build));
+    // Each value keeps the characters a URL query may hold as they are, but
+    // for the query's own separators: a "&" in a system name must not end
+    // the body early.
+    const auto encoded = [](const QString& value) { return QUrl::toPercentEncoding(value, "!$'()*,;:@/?"); };
+    return QUrl::fromEncoded("mailto:" + ComVantorel_FerloWebAddresses::supportAddress.toUtf8() + "?subject="
+                                 + encoded(QStringLiteral("Ferlo Support Request")) + "&body=" + encoded(body),
                              QUrl::StrictMode);
 }
 
@@ -122,6 +126,8 @@ void ComVantorel_FerloInfoTab::showSystemProfile()
     if (profileController_)
         return;
     profileController_ = new ComVantorel_FerloSystemProfileController(this);
-    profileController_->showProfileModalForWindow(
-        window(), [](ComVantorel_FerloSystemProfileController* controller) { controller->deleteLater(); });
+    // Dropped on the next pass of the event loop, after the sheet's own signals.
+    profileController_->showProfileModalForWindow(window(), [this](ComVantorel_FerloSystemProfileController* done) {
+        QTimer::singleShot(0, this, [controller = QPointer(done)] { delete controller; });
+    });
 }

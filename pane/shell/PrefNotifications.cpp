@@ -3,12 +3,16 @@
 
 #include "pane/shell/NotificationOptionsController.h"
 
+#include <QTimer>
+
 void ComVantorel_FerloPref::showNotificationOptions()
 {
     // One sheet at a time: a second click while it is up leaves it as it is.
     if (notificationOptionsController_)
         return;
     notificationOptionsController_ = new ComVantorel_FerloNotificationOptionsController(*this, this);
-    notificationOptionsController_->runWithCompletionBlock(
-        [](ComVantorel_FerloNotificationOptionsController* controller) { controller->deleteLater(); });
+    // Dropped on the next pass of the event loop, after the sheet's own signals.
+    notificationOptionsController_->runWithCompletionBlock([this](ComVantorel_FerloNotificationOptionsController* done) {
+        QTimer::singleShot(0, this, [controller = QPointer(done)] { delete controller; });
+    });
 }
