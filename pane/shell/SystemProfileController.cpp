@@ -14,6 +14,8 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -128,14 +130,17 @@ ComVantorel_FerloSystemProfileController::Facts ComVantorel_FerloSystemProfileCo
     facts.is64Bit = machineIs64Bit(sources.machine);
     facts.cpuModel = cpuinfoField(cpuinfo, {QStringLiteral("model name"), QStringLiteral("Model"), QStringLiteral("cpu")});
     facts.model = QString::fromUtf8(readSmallFile(sources.productNamePath)).trimmed();
-    facts.cpuCount = qint64(::sysconf(_SC_NPROCESSORS_CONF));
+    facts.cpuCount = std::max<qint64>(1, ::sysconf(_SC_NPROCESSORS_CONF));
     facts.language = QLocale::system().uiLanguages().value(0);
     if (const std::optional<platform::Bundle> bundle = ComVantorel_FerloCommon::ferloBundle()) {
         facts.appName = bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString();
         facts.appVersion = ComVantorel_FerloCommon::ferloVersion();
     }
     facts.cpuMHz = cpuMHz(sources, cpuinfo);
-    facts.ramMB = qint64((quint64(::sysconf(_SC_PHYS_PAGES)) * quint64(::sysconf(_SC_PAGESIZE))) >> 20);
+    // sysconf answers -1 when it cannot tell: no memory rather than a wrapped product.
+    facts.ramMB = qint64((quint64(std::max<long>(0, ::sysconf(_SC_PHYS_PAGES)))
+                          * quint64(std::max<long>(0, ::sysconf(_SC_PAGESIZE))))
+                         >> 20);
     facts.uuid = ComVantorel_FerloCommon::uuid();
     const platform::Value ignoreGrowl = domain.value(QStringLiteral("IgnoreGrowl"));
     facts.usesNotificationCenter = !(ignoreGrowl.isNumber() && !ignoreGrowl.toBool());
