@@ -113,7 +113,7 @@ void ComVantorel_FerloInfoTab::eggTimerFired()
     const qreal x = frame.left() + qreal(eggRandom_.generate() % quint32(frame.width() + 25)) - 12.5;
     const qreal y = frame.bottom() - qreal(eggRandom_.generate() % 30);
     const QPointF point(x, y);
-    ComVantorel_FerloPoofEffect::showAt(point.toPoint());
+    ComVantorel_FerloPoofEffect::showAt(window(), point.toPoint());
     emit eggPoofShown(point);
     ++eggStep_;
     eggTimer_->start(eggStep_ < eggSteps ? eggStepMs : eggLastStepMs);

@@ -3,21 +3,20 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 
-ComVantorel_FerloPoofEffect::ComVantorel_FerloPoofEffect(QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+ComVantorel_FerloPoofEffect::ComVantorel_FerloPoofEffect(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FerloPoof"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(size, size);
 }
 
-ComVantorel_FerloPoofEffect* ComVantorel_FerloPoofEffect::showAt(const QPoint& globalCenter)
+ComVantorel_FerloPoofEffect* ComVantorel_FerloPoofEffect::showAt(QWidget* window, const QPoint& globalCenter)
 {
-    auto* poof = new ComVantorel_FerloPoofEffect();
-    poof->move(globalCenter - QPoint(size / 2, size / 2));
+    auto* poof = new ComVantorel_FerloPoofEffect(window);
+    poof->move(window->mapFromGlobal(globalCenter) - QPoint(size / 2, size / 2));
+    poof->raise();
     poof->show();
     auto* animation = new QPropertyAnimation(poof, "progress", poof);
     animation->setDuration(durationMs);

@@ -128,6 +128,8 @@ TEST_F(InfoTabLinksTest, TheIconPlaysThreePuffsAndIgnoresClicksMeanwhile)
     info.eggTimerFired();
     EXPECT_FALSE(info.isEggRunning());
     EXPECT_EQ(puffs.size(), Info::eggSteps);
+    // The puffs are drawn inside the window, over its controls.
+    EXPECT_EQ(info.window()->findChildren<QWidget*>(QStringLiteral("FerloPoof")).size(), Info::eggSteps);
 
     const QRect frame(info.iconButton()->mapToGlobal(QPoint(0, 0)), info.iconButton()->size());
     for (const QPointF& point : puffs) {
