@@ -133,6 +133,8 @@ void ComVantorel_FerloInfoTab::observeHelper()
                 SLOT(schedulerDidStop(QString, QVariantMap)));
     bus.connect(QString(), path, Announcements::interface, updateCheckCompletedName, this,
                 SLOT(interactiveUpdateCheckCompleted(QString, QVariantMap)));
+    bus.connect(QString(), path, Announcements::interface, Announcements::statusItemVisibilityChanged, this,
+                SLOT(statusItemVisibilityChanged(QString, QVariantMap)));
     observing_ = true;
 }
 
@@ -197,6 +199,17 @@ void ComVantorel_FerloInfoTab::schedulerDidStop(const QString&, const QVariantMa
 void ComVantorel_FerloInfoTab::interactiveUpdateCheckCompleted(const QString&, const QVariantMap&)
 {
     updateCheckCompleted();
+}
+
+void ComVantorel_FerloInfoTab::statusItemVisibilityChanged(const QString&, const QVariantMap&)
+{
+    syncShowRunStatus();
+}
+
+void ComVantorel_FerloInfoTab::syncShowRunStatus()
+{
+    pref_.domain().synchronize();
+    showStatus_->setChecked(pref_.domain().boolValue(ComVantorel_FerloPref::showStatusInMenuBarKey));
 }
 
 void ComVantorel_FerloInfoTab::enableShowRunStatus(bool on)

@@ -56,6 +56,9 @@ public:
     // The scheduler's announcements.
     void runStatusChanged(bool running);
     void enableShowRunStatus(bool on);
+    // The helper's status item was shown or hidden: read the domain again
+    // and show its "ShowStatusInMenuBar".
+    void syncShowRunStatus();
     void updateUpdateCheckFrequency(int index);
     // Tells the helper the interval of the stored frequency.
     void syncUpdateFrequency();
@@ -115,6 +118,7 @@ private slots:
     void schedulerDidStart(const QString& object, const QVariantMap& userInfo);
     void schedulerDidStop(const QString& object, const QVariantMap& userInfo);
     void interactiveUpdateCheckCompleted(const QString& object, const QVariantMap& userInfo);
+    void statusItemVisibilityChanged(const QString& object, const QVariantMap& userInfo);
 
 private:
     void askRunState(const QString& method);
