@@ -36,7 +36,8 @@ void ComVantorel_FerloInfoTab::makeHeader(QLayout* layout)
     version_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     header->addWidget(version_, 1);
     auto* links = new QVBoxLayout();
-    auto* website = new QPushButton(QIcon::fromTheme(QStringLiteral("internet-web-browser")), tr("Visit the &Web Site"));
+    auto* website =
+        new QPushButton(QIcon::fromTheme(QStringLiteral("internet-web-browser")), tr("Visit the &Web Site"));
     auto* support = new QPushButton(QIcon::fromTheme(QStringLiteral("mail-message-new")), tr("Contact Su&pport"));
     links->addWidget(website);
     links->addWidget(support);

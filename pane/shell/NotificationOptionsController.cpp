@@ -3,6 +3,7 @@
 #include "model/filesui/HelpBook.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/Pref.h"
+#include "pane/shell/SheetDialog.h"
 #include "platform/core/PreferenceDomain.h"
 
 #include <QDialogButtonBox>
@@ -23,10 +24,8 @@ ComVantorel_FerloNotificationOptionsController::~ComVantorel_FerloNotificationOp
 
 void ComVantorel_FerloNotificationOptionsController::makeSheet(QWidget* window)
 {
-    sheet_ = new QDialog(window);
-    sheet_->setObjectName(QStringLiteral("FerloNotificationOptions"));
-    sheet_->setWindowTitle(tr("Notifications"));
-    sheet_->setWindowModality(Qt::WindowModal);
+    sheet_ = ComVantorel_FerloSheetDialog::make(window, QStringLiteral("FerloNotificationOptions"),
+                                                tr("Notifications"));
     auto* layout = new QVBoxLayout(sheet_);
 
     auto* destination = new QFormLayout();

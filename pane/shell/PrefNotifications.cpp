@@ -12,7 +12,8 @@ void ComVantorel_FerloPref::showNotificationOptions()
         return;
     notificationOptionsController_ = new ComVantorel_FerloNotificationOptionsController(*this, this);
     // Dropped on the next pass of the event loop, after the sheet's own signals.
-    notificationOptionsController_->runWithCompletionBlock([this](ComVantorel_FerloNotificationOptionsController* done) {
+    using Controller = ComVantorel_FerloNotificationOptionsController;
+    notificationOptionsController_->runWithCompletionBlock([this](Controller* done) {
         QTimer::singleShot(0, this, [controller = QPointer(done)] { delete controller; });
     });
 }

@@ -89,7 +89,8 @@ void ComVantorel_FerloPref::convertTrashMaxSizeToSI()
     const platform::Value current = maxTrashSize();
     if (current.isNumber()) {
         const auto bytes = quint64(std::max(0.0, current.toReal()));
-        setPreferenceValue(qint64(ComVantorel_FerloCommon::convertBinaryDataCapacityValueToSI(bytes)), Keys::maxSizeKey);
+        const quint64 si = ComVantorel_FerloCommon::convertBinaryDataCapacityValueToSI(bytes);
+        setPreferenceValue(qint64(si), Keys::maxSizeKey);
     } else if (const auto measurement = current.as<Measurement>()) {
         // Only binary units are converted: SI amounts mean what they say
         // already, and a share of the disk is no byte count at all.

@@ -2,6 +2,7 @@
 
 #include "model/files/Common.h"
 #include "pemmet/SystemVersion.h"
+#include "pane/shell/SheetDialog.h"
 #include "platform/core/PreferenceDomain.h"
 #include "platform/core/PropertyList.h"
 #include "platform/system/Bundle.h"
@@ -53,7 +54,9 @@ bool machineIs64Bit(const QString& machine)
     return wide.contains(machine) || sizeof(void*) == 8;
 }
 
-std::optional<qint64> cpuMHz(const ComVantorel_FerloSystemProfileController::Sources& sources, const QByteArray& cpuinfo)
+using Sources = ComVantorel_FerloSystemProfileController::Sources;
+
+std::optional<qint64> cpuMHz(const Sources& sources, const QByteArray& cpuinfo)
 {
     bool ok = false;
     const qint64 kHz = readSmallFile(sources.cpuMaxFrequencyPath).trimmed().toLongLong(&ok);
@@ -128,7 +131,8 @@ ComVantorel_FerloSystemProfileController::Facts ComVantorel_FerloSystemProfileCo
     facts.osVersion = sources.osVersion;
     facts.machine = sources.machine;
     facts.is64Bit = machineIs64Bit(sources.machine);
-    facts.cpuModel = cpuinfoField(cpuinfo, {QStringLiteral("model name"), QStringLiteral("Model"), QStringLiteral("cpu")});
+    facts.cpuModel =
+        cpuinfoField(cpuinfo, {QStringLiteral("model name"), QStringLiteral("Model"), QStringLiteral("cpu")});
     facts.model = QString::fromUtf8(readSmallFile(sources.productNamePath)).trimmed();
     facts.cpuCount = std::max<qint64>(1, ::sysconf(_SC_NPROCESSORS_CONF));
     facts.language = QLocale::system().uiLanguages().value(0);
@@ -184,7 +188,8 @@ QList<QVariantMap> ComVantorel_FerloSystemProfileController::rowsForFacts(const 
 
 QVariantMap ComVantorel_FerloSystemProfileController::modelTranslation() const
 {
-    const std::optional<platform::Bundle> helper = platform::Bundle::bundleWithPath(ComVantorel_FerloCommon::ferloHelperPath());
+    const std::optional<platform::Bundle> helper =
+        platform::Bundle::bundleWithPath(ComVantorel_FerloCommon::ferloHelperPath());
     const QString path = helper ? helper->pathForResource(QStringLiteral("SUModelTranslation"), QStringLiteral("plist"))
                                 : QString();
     if (path.isEmpty())
@@ -212,10 +217,7 @@ QList<QVariantMap> ComVantorel_FerloSystemProfileController::systemProfileArray(
 
 void ComVantorel_FerloSystemProfileController::makeSheet(QWidget* window)
 {
-    sheet_ = new QDialog(window);
-    sheet_->setObjectName(QStringLiteral("FerloSystemProfile"));
-    sheet_->setWindowTitle(tr("System Profile"));
-    sheet_->setWindowModality(Qt::WindowModal);
+    sheet_ = ComVantorel_FerloSheetDialog::make(window, QStringLiteral("FerloSystemProfile"), tr("System Profile"));
     auto* layout = new QVBoxLayout(sheet_);
     auto* intro = new QLabel(tr("An update check that includes the system profile sends this information:"));
     intro->setWordWrap(true);
