@@ -1,10 +1,8 @@
-#include "tests/pane/lists/ListsFixture.h"
+#include "tests/pane/lists/PaneListsFixture.h"
 
 #include "pane/editor/FolderPickerController.h"
 #include "pane/lists/FoldersTab.h"
-#include "pane/lists/PaneFolderLists.h"
 #include "pane/shell/Button.h"
-#include "pane/shell/Pref.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,19 +13,11 @@
 
 // A rules file opened with the window: the user picks the folder, whose
 // list receives the file's rules at its end, switched off.
-class OpenedRulesFileTest : public ListsFixture {
+class OpenedRulesFileTest : public PaneListsFixture {
 protected:
     void SetUp() override
     {
-        ListsFixture::SetUp();
-        inbox = watchedFolder(QStringLiteral("Inbox"));
-        desk = watchedFolder(QStringLiteral("Desk"));
-        ASSERT_TRUE(ComVantorel_FerloCommon::writeSourceFolders(
-            platform::Array{platform::Value(inbox), platform::Value(desk)}));
-        for (const auto& folder : {inbox, desk})
-            ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
-        pref = std::make_unique<ComVantorel_FerloPref>();
-        lists = ComVantorel_FerloPaneFolderLists::install(*pref);
+        PaneListsFixture::SetUp();
         pref->tabView()->resize(800, 500);
         pref->tabView()->show();
         ComVantorel_FerloFoldersTab& tab = lists->tab();
@@ -42,12 +32,6 @@ protected:
         ASSERT_TRUE(tab.exchange().exportRulesOfFolder(inbox, rulesFile));
         tab.folders().setCurrentFolder(inbox);
     }
-    void TearDown() override
-    {
-        pref.reset();
-        ListsFixture::TearDown();
-    }
-
     QStringList namesIn(const ComVantorel_FerloFolder::Ptr& folder) const
     {
         QStringList names;
@@ -57,10 +41,7 @@ protected:
     }
     ComVantorel_FerloFolderPickerController& picker() const { return *pref->folderPickerController(); }
 
-    ComVantorel_FerloFolder::Ptr inbox, desk;
     QString rulesFile;
-    std::unique_ptr<ComVantorel_FerloPref> pref;
-    ComVantorel_FerloPaneFolderLists* lists = nullptr;
 };
 
 TEST_F(OpenedRulesFileTest, ThePickedFolderBecomesCurrentAndGetsTheRulesSwitchedOffAtItsEnd)

@@ -38,12 +38,7 @@ protected:
     void SetUp() override
     {
         PaneFixture::SetUp();
-        platform::Array stored;
-        for (const QString& name : {QStringLiteral("Inbox"), QStringLiteral("Desk")}) {
-            QDir().mkpath(path(QStringLiteral("home/") + name));
-            stored.append(platform::Value(ComVantorel_FerloFolder::folderWithPath(path(QStringLiteral("home/") + name))));
-        }
-        ASSERT_TRUE(ComVantorel_FerloCommon::writeSourceFolders(stored));
+        storeWatchedFolders({QStringLiteral("Inbox"), QStringLiteral("Desk")});
         domain().setValue(Pref::lastRunVersionKey, ComVantorel_FerloCommon::ferloVersion());
         startHelper();
         module_ = std::make_unique<ComVantorel_FerloPrefModule>();
