@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 ComVantorel_FerloFolderPickerController::ComVantorel_FerloFolderPickerController(QObject* parent) : QObject(parent) {}
@@ -91,7 +92,10 @@ void ComVantorel_FerloFolderPickerController::setFolderList(const QList<FolderPt
     folderList_ = folders;
     model_->clear();
     for (const FolderPtr& folder : folders) {
-        auto* item = new QStandardItem(ferloIconForImageReference(folder->icon()), folder->displayName());
+        QIcon icon = ferloIconForImageReference(folder->icon());
+        if (icon.isNull())
+            icon = folderTable_->style()->standardIcon(QStyle::SP_DirIcon);
+        auto* item = new QStandardItem(icon, folder->displayName());
         item->setToolTip(folder->path());
         model_->appendRow(item);
     }

@@ -14,9 +14,10 @@
 // release clicks anyway, nor does the window becoming active again, which
 // gives back a focus the button already had.
 //
-// The cell's bezel style defaults to the rounded one, whose contents keep
-// the style's own place; an unbordered (auto-raise) button's image sits a
-// point higher and a point taller, as the cell says.
+// The cell's bezel style defaults to the rounded one, whose label spans the
+// whole button (a centred label stands where the style puts it); an
+// unbordered (auto-raise) button's image sits a point higher and a point
+// taller, as the cell says.
 class ComVantorel_FerloButton : public QToolButton {
     Q_OBJECT
 
