@@ -55,6 +55,18 @@ QDialog* ComVantorel_FerloFolderPickerController::window()
     return window_;
 }
 
+QListView* ComVantorel_FerloFolderPickerController::folderTable()
+{
+    window();
+    return folderTable_;
+}
+
+QPushButton* ComVantorel_FerloFolderPickerController::doneButton()
+{
+    window();
+    return doneButton_;
+}
+
 QString ComVantorel_FerloFolderPickerController::message()
 {
     window();

@@ -10,7 +10,6 @@
 #include <functional>
 
 class QDialog;
-class QDialogButtonBox;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -48,14 +47,17 @@ public:
 
     // Shows the sheet on `parent`'s window with `folders`; the first folder
     // whose display name is `initialFolderName` is selected and scrolled to.
+    // `handler` runs after the sheet has closed; it may run the picker again
+    // but must not delete it.
     void runForWindow(QWidget* parent, const QList<FolderPtr>& folders, const QString& initialFolderName,
                       CompletionHandler handler);
 
     // The folders of the running sheet; empty when none runs.
     const QList<FolderPtr>& folderList() const { return folderList_; }
     bool isRunning() const { return running_; }
-    QListView* folderTable() { window(); return folderTable_; }
-    QPushButton* doneButton() { window(); return doneButton_; }
+    // The controls of the sheet (made with it).
+    QListView* folderTable();
+    QPushButton* doneButton();
     // The row selected now, -1 for none.
     int selectedRow() const;
 
