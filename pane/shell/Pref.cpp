@@ -4,6 +4,7 @@
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
 #include "model/rules/Registration.h"
+#include "pane/editor/FolderPickerController.h"
 #include "pane/shell/AlertHelper.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/InfoTab.h"
@@ -48,6 +49,7 @@ ComVantorel_FerloPref::ComVantorel_FerloPref(std::shared_ptr<platform::Preferenc
     const platform::Value debug = domain_->value(debugKey);
     if (debug.isNumber() && debug.toBool())
         pemmetSetDebugOn(true);
+    observeOpenedFiles();
 }
 
 ComVantorel_FerloPref::~ComVantorel_FerloPref()
@@ -246,6 +248,7 @@ void ComVantorel_FerloPref::mainViewDidLoad()
         selectTabWithIdentifier(lastPane);
     migrateSizeUnits(!lastRunVersion.isNull());
     updateOSVersion();
+    installFileDropView();
     QTimer::singleShot(0, this, [this] { syncSettings(); });
     folderSelected(folderList().currentFolder());
     if (lastRunVersion.isNull()) {

@@ -12,12 +12,15 @@
 #include <QPointer>
 #include <QString>
 #include <QTabWidget>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 
 class QTimer;
 class QWidget;
+class ComVantorel_FerloFileDropView;
+class ComVantorel_FerloFolderPickerController;
 class ComVantorel_FerloHelperConnection;
 class ComVantorel_PemmetMeasurement;
 namespace platform {
@@ -206,6 +209,27 @@ public:
     static constexpr int osUpdateCheckDelayMs = 1000;
     QTimer* osUpdateCheckTimer() const { return osUpdateCheckTimer_; }
 
+    // ---- Opened rules files (PrefOpenFile.cpp) --------------------------------
+
+    // Reads a rules file into the end of a folder's rule list; the folder
+    // list sets it. False when the file could not be imported.
+    using RulesFileImporter = std::function<bool(const QString& path, const FolderPtr& folder)>;
+    void setRulesFileImporter(RulesFileImporter importer) { rulesFileImporter_ = std::move(importer); }
+    // A "ferlorules" file (extension in any case) shows the "Folders" tab and
+    // the folder picker, preselecting the folder named like the file; the
+    // chosen folder becomes current and receives the file's rules. Any other
+    // file is logged and ignored (false).
+    bool openFile(const QString& path);
+    // The picker of openFile (made on first use) and the drop view over the
+    // main view (made at main view load), none before.
+    ComVantorel_FerloFolderPickerController* folderPickerController() const { return folderPickerController_.get(); }
+    ComVantorel_FerloFileDropView* fileDropView() const;
+
+public slots:
+    // The helper's "openFileNotification" (object "com.vantorel.FerloHelper",
+    // the path under "file"): openFile once the pane is shown.
+    void receivedFile(const QString& object, const QVariantMap& userInfo);
+
 signals:
     // Alerts the pane showed (title, text), for the window's own log and tests.
     void alertShown(const QString& title, const QString& text);
@@ -247,4 +271,10 @@ private:
     QPointer<ComVantorel_FerloInfoTab> infoTab_;
     QPointer<ComVantorel_FerloNotificationOptionsController> notificationOptionsController_;
     QTimer* osUpdateCheckTimer_ = nullptr;
+
+    void observeOpenedFiles();
+    void installFileDropView();
+    RulesFileImporter rulesFileImporter_;
+    QPointer<ComVantorel_FerloFileDropView> fileDropView_;
+    std::unique_ptr<ComVantorel_FerloFolderPickerController> folderPickerController_;
 };
