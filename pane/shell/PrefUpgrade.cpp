@@ -46,16 +46,16 @@ std::shared_ptr<Measurement> siMeasurementForBytes(quint64 bytes)
 
 void ComVantorel_FerloPref::updateOSVersion()
 {
+    // A system that names no version answers "": it is still stored, so that
+    // a number of an older version never stays behind to move the sizes to
+    // SI units at every load.
     const QString running = ComVantorel_PemmetSystemVersion::runningVersion();
-    // A system that names no version gives nothing to compare or to keep.
-    if (running.isEmpty())
-        return;
     const platform::Value stored = domain_->value(lastRunOSVersionKey);
     if (stored.isString()) {
         const int order = ComVantorel_PemmetVersion(stored.toString()).compare(ComVantorel_PemmetVersion(running));
         if (order == 0)
             return;
-        if (order < 0) {
+        if (order < 0 && !running.isEmpty()) {
             if (!osUpdateCheckTimer_) {
                 osUpdateCheckTimer_ = new QTimer(this);
                 osUpdateCheckTimer_->setSingleShot(true);

@@ -130,18 +130,25 @@ TEST_F(UpgradeTest, AnOlderSystemVersionAsksForOneBackgroundCheckASecondLater)
 
 TEST_F(UpgradeTest, SizesOfABinaryCountingSystemMoveToSIUnitsWithAnAlertOnceShown)
 {
-    const auto set = watchDownloadsWithSizeRule(5 * mebibyte);
+    // 1 TiB becomes 10^12 bytes, which is still a whole number of KiB: a
+    // second move would shrink it again.
+    const auto set = watchDownloadsWithSizeRule(qint64(1) << 40);
     domain().setValue(Keys::maxSizeKey, qint64(2) << 30);
     Pref& pref = loadUpgrade(platform::Value(4191));
 
-    EXPECT_EQ(sizeInRule(ComVantorel_FerloRuleSet::ruleSetForFolder(set->folder())), platform::Value(qint64(5000000)));
+    const platform::Value tera(qint64(1000000000000));
+    EXPECT_EQ(sizeInRule(ComVantorel_FerloRuleSet::ruleSetForFolder(set->folder())), tera);
     // A plain byte count of older versions stays a plain byte count.
     EXPECT_EQ(domain().value(Keys::maxSizeKey), platform::Value(qint64(2000000000)));
     EXPECT_FALSE(alerts_.contains(sizesAlertTitle));
     pref.didSelect();
     EXPECT_EQ(alerts_.count(sizesAlertTitle), 1);
-    // The stored system version is the running one now: the move happens once.
+
+    // The stored system version is no number now: the next load moves nothing.
     EXPECT_FALSE(domain().value(Pref::lastRunOSVersionKey).isNumber());
+    makePref().mainViewDidLoad();
+    EXPECT_EQ(sizeInRule(ComVantorel_FerloRuleSet::ruleSetForFolder(set->folder())), tera);
+    EXPECT_EQ(domain().value(Keys::maxSizeKey), platform::Value(qint64(2000000000)));
 }
 
 TEST_F(UpgradeTest, ATrashLimitInBinaryUnitsMovesToSIUnitsAndAShareOfTheDiskStays)
