@@ -10,6 +10,7 @@
 #include "pane/shell/InfoTab.h"
 #include "pane/shell/StoredFolderList.h"
 #include "pane/shell/TrashTab.h"
+#include "pemmet/FileAlias.h"
 #include "pemmet/Logging.h"
 #include "pemmet/SystemInfo.h"
 #include "platform/core/PreferenceDomain.h"
@@ -232,6 +233,8 @@ void ComVantorel_FerloPref::mainViewDidLoad()
         domain_->setValue(showStatusInMenuBarKey, true);
         domain_->synchronize();
         performWhenSelected([this] { showWelcome(); });
+    } else {
+        upgradeFromVersion(lastRunVersion);
     }
     initializeVersion();
     helper_->setNewVersion(newVersion_);
@@ -248,6 +251,7 @@ void ComVantorel_FerloPref::mainViewDidLoad()
         selectTabWithIdentifier(lastPane);
     migrateSizeUnits(!lastRunVersion.isNull());
     updateOSVersion();
+    ComVantorel_PemmetFileAlias::setRegenerateBookmarksMode(false);
     installFileDropView();
     QTimer::singleShot(0, this, [this] { syncSettings(); });
     folderSelected(folderList().currentFolder());

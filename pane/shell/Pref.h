@@ -243,6 +243,7 @@ private:
     void initializeFolders();
     void loadRuleSets();
     void updateOSVersion();
+    void upgradeFromVersion(const platform::Value& lastRunVersion);
     void migrateSizeUnits(bool upgrading);
     void convertTrashMaxSizeToSI();
     void showWelcome();

@@ -1,6 +1,7 @@
-// The upgrade steps of the main view's load that follow the running system:
-// the background update check after a system upgrade and the move of stored
-// sizes from binary (1024-based) to SI (1000-based) units.
+// The upgrade steps of the main view's load: those that follow the version
+// of Ferlo that ran last, the background update check after a system
+// upgrade and the move of stored sizes from binary (1024-based) to SI
+// (1000-based) units.
 #include "pane/shell/Pref.h"
 
 #include "model/engine/TrashSettings.h"
@@ -8,6 +9,7 @@
 #include "pane/shell/AlertHelper.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/WebAddresses.h"
+#include "pemmet/FileAlias.h"
 #include "pemmet/Measurement.h"
 #include "pemmet/SystemVersion.h"
 #include "pemmet/Version.h"
@@ -43,6 +45,23 @@ std::shared_ptr<Measurement> siMeasurementForBytes(quint64 bytes)
 }
 
 } // namespace
+
+void ComVantorel_FerloPref::upgradeFromVersion(const platform::Value& lastRunVersion)
+{
+    if (!lastRunVersion.isString())
+        return;
+    const ComVantorel_PemmetVersion last(lastRunVersion.toString());
+    // Settings of the first major version that later ones no longer read.
+    // (Its login items never existed on this desktop, so none are removed.)
+    if (last.majorVersion() <= 1) {
+        for (const char* key : {"DestinationDirectories", "LastUpdateCheckDate", "LastUpdateVersion"})
+            domain_->removeValue(QString::fromLatin1(key));
+    }
+    // Aliases stored before 3.3 are written again in today's form; the load
+    // turns this off once the folders and rules are read.
+    if (last < ComVantorel_PemmetVersion(QStringLiteral("3.3")))
+        ComVantorel_PemmetFileAlias::setRegenerateBookmarksMode(true);
+}
 
 void ComVantorel_FerloPref::updateOSVersion()
 {

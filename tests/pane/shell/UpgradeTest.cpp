@@ -2,6 +2,7 @@
 
 #include "model/engine/TrashSettings.h"
 #include "model/rules/Rule.h"
+#include "pemmet/FileAlias.h"
 #include "pemmet/Measurement.h"
 #include "pemmet/SystemVersion.h"
 #include "platform/core/KeyedArchiver.h"
@@ -209,6 +210,33 @@ TEST_F(UpgradeTest, NothingMovesWithoutSizesOrAfterABinaryCountingSystem)
     pref_->didSelect();
     EXPECT_FALSE(alerts_.contains(sizesAlertTitle));
     EXPECT_EQ(storedTrashMaxSize()->canonicalValue(), std::optional<double>(1e9));
+}
+
+} // namespace
+} // namespace panetest
+
+namespace panetest {
+namespace {
+
+TEST_F(UpgradeTest, SettingsOfTheFirstMajorVersionAreDroppedAndAliasesRegeneratedOnlyDuringTheLoad)
+{
+    const QStringList retired{QStringLiteral("DestinationDirectories"), QStringLiteral("LastUpdateCheckDate"),
+                              QStringLiteral("LastUpdateVersion")};
+    struct Case {
+        const char* lastRun;
+        bool dropped;
+    };
+    const Case cases[] = {{"1.9.2", true}, {"0.8", true}, {"2.0", false}, {"3.2", false}};
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.lastRun);
+        for (const QString& key : retired)
+            domain().setValue(key, QStringLiteral("old"));
+        domain().setValue(Pref::lastRunVersionKey, QString::fromLatin1(testCase.lastRun));
+        makePref().mainViewDidLoad();
+        for (const QString& key : retired)
+            EXPECT_EQ(domain().contains(key), !testCase.dropped) << key.toStdString();
+        EXPECT_FALSE(ComVantorel_PemmetFileAlias::regenerateBookmarksMode());
+    }
 }
 
 } // namespace
