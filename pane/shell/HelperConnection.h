@@ -2,6 +2,7 @@
 
 #include "platform/ipc/DBusProxy.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -62,5 +63,8 @@ signals:
     void launchFinished(bool started);
 
 private:
+    // Asks the bus to start the helper (StartServiceByName); launchFinished follows.
+    void startByActivation(QDBusConnection bus);
+
     bool newVersion_ = false;
 };
