@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/actions/MoveAction.h"
 #include "model/actions/Registration.h"
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
@@ -14,12 +15,14 @@
 #include "pemmet/ScopedSystemInfo.h"
 #include "platform/core/PreferenceDomain.h"
 #include "platform/system/Bundle.h"
+#include "tests/model/rules/RuleTestSupport.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -27,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QListView>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -136,11 +140,33 @@ protected:
     }
 
     ComVantorel_FerloPref& pref() const { return module_->pref(); }
+    QWidget* window() const { return window_.get(); }
     ComVantorel_FerloFoldersTab& foldersTab() const
     {
         const auto lists = pref().findChild<ComVantorel_FerloPaneFolderLists*>();
         EXPECT_NE(lists, nullptr);
         return lists->tab();
+    }
+
+    // "<name>": files whose extension is `extension` move to `destination`.
+    static ComVantorel_FerloRulePtr moveRule(const QString& name, const QString& extension, const QString& destination)
+    {
+        auto rule = ComVantorel_FerloRule::initWithName(name);
+        rule->setCriteria(platform::Array{
+            platform::Value(ruletest::leaf("extension", ruletest::equalTo(), platform::Value(extension)))});
+        auto move = std::make_shared<ComVantorel_FerloMoveAction>();
+        move->setParameter(platform::Value(ComVantorel_FerloFolder::folderWithPath(destination)));
+        rule->setActions(platform::Array{platform::Value(move)});
+        return rule;
+    }
+
+    // Closes the first run's welcome.
+    void dismissWelcome()
+    {
+        ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }, 20000)) << "no welcome";
+        EXPECT_EQ(alert()->accessibleName(), QStringLiteral("Welcome to Ferlo"));
+        alert()->buttons().first()->click();
+        QCoreApplication::processEvents();
     }
 
     // The alert shown in the window, none when there is none.

@@ -1,10 +1,5 @@
 #include "tests/endtoend/NewUserFixture.h"
 
-#include "model/actions/MoveAction.h"
-#include "tests/model/rules/RuleTestSupport.h"
-
-#include <QAbstractButton>
-#include <QListView>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -20,18 +15,6 @@ using Pref = ComVantorel_FerloPref;
 // it; "Stop Ferlo" holds the helper until it is started again.
 class NewUserTest : public NewUserFixture {
 protected:
-    // "Move PDFs": files whose extension is "pdf" go to `destination`.
-    static ComVantorel_FerloRulePtr movePdfRule(const QString& destination)
-    {
-        auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Move PDFs"));
-        rule->setCriteria(platform::Array{
-            platform::Value(ruletest::leaf("extension", ruletest::equalTo(), platform::Value(QStringLiteral("pdf"))))});
-        auto move = std::make_shared<ComVantorel_FerloMoveAction>();
-        move->setParameter(platform::Value(ComVantorel_FerloFolder::folderWithPath(destination)));
-        rule->setActions(platform::Array{platform::Value(move)});
-        return rule;
-    }
-
     QStringList deployedFolderIDs() const
     {
         const platform::Value ids = pref().domain().value(Pref::deployedFolderIDsKey);
@@ -64,9 +47,7 @@ TEST_F(NewUserTest, AFolderAddedInTheWindowIsOrganisedByTheHelperWithAnImportedR
     openWindow();
 
     // First run: a welcome, and the Downloads folder is the one watched folder.
-    ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }, 20000)) << "no welcome";
-    EXPECT_EQ(alert()->accessibleName(), QStringLiteral("Welcome to Ferlo"));
-    alert()->buttons().first()->click();
+    dismissWelcome();
     ComVantorel_FerloFoldersTab& tab = foldersTab();
     ASSERT_EQ(tab.folders().folderList().size(), 1u);
     const auto downloadsFolder = tab.folders().folderList().front();
@@ -80,7 +61,7 @@ TEST_F(NewUserTest, AFolderAddedInTheWindowIsOrganisedByTheHelperWithAnImportedR
     const QString papers = home(QStringLiteral("Documents/Papers"));
     ASSERT_TRUE(QDir().mkpath(papers));
     const QString rulesFile = home(QStringLiteral("Move PDFs.ferlorules"));
-    ASSERT_TRUE(tab.exchange().performExport({movePdfRule(papers)}, rulesFile));
+    ASSERT_TRUE(tab.exchange().performExport({moveRule(QStringLiteral("Move PDFs"), QStringLiteral("pdf"), papers)}, rulesFile));
 
     // "+" and the folder panel add the inbox, which becomes the shown folder.
     const QString inbox = home(QStringLiteral("Inbox"));
@@ -104,6 +85,7 @@ TEST_F(NewUserTest, AFolderAddedInTheWindowIsOrganisedByTheHelperWithAnImportedR
     ASSERT_EQ(rules->rowCount(), 1);
     EXPECT_EQ(rules->index(0, 0).data().toString(), QStringLiteral("Move PDFs"));
     EXPECT_EQ(rules->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(rules->index(0, 0).data(ComVantorel_FerloRuleListModel::invalidRole).toBool());
     ASSERT_TRUE(rules->setData(rules->index(0, 0), Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(rules->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
 
