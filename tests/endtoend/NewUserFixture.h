@@ -41,8 +41,8 @@
 
 namespace endtoend {
 
-// A new user on a fresh machine: a home of its own with empty XDG folders
-// (and the Downloads folder a desktop makes at first login), the pane bundle
+// A new user on a fresh machine: a home of its own without so much as a
+// Downloads folder, with empty XDG folders named in the environment, the pane bundle
 // laid out as it is staged with the build tree's helper and worker in it, a
 // private session bus on which the scheduler's name is activatable from that
 // bundle (as the staged D-Bus activation file makes it), and the settings
@@ -240,7 +240,6 @@ private:
         set("XDG_DATA_HOME", home(QStringLiteral(".local/share")));
         set("XDG_CACHE_HOME", home(QStringLiteral(".cache")));
         set("XDG_STATE_HOME", home(QStringLiteral(".local/state")));
-        ASSERT_TRUE(QDir().mkpath(downloads()));
         systemInfo_ = std::make_unique<ComVantorel_PemmetScopedSystemInfo>(
             std::make_shared<ComVantorel_PemmetSystemInfo>(ComVantorel_PemmetSystemInfo::Roots{environment}));
     }
