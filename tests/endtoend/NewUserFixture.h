@@ -41,11 +41,11 @@
 
 namespace endtoend {
 
-// A new user on a fresh machine: a home of its own without so much as a
-// Downloads folder, with empty XDG folders named in the environment, the pane bundle
-// laid out as it is staged with the build tree's helper and worker in it, a
+// A new user on a fresh machine: a home of its own, without so much as a
+// Downloads folder, whose XDG folders the environment names; the pane bundle
+// laid out as it is staged, with the build tree's helper and worker in it; a
 // private session bus on which the scheduler's name is activatable from that
-// bundle (as the staged D-Bus activation file makes it), and the settings
+// bundle (as the staged D-Bus activation file makes it); and the settings
 // window: the settings library's module shown in a window as the settings
 // host shows it.
 class NewUserFixture : public ::testing::Test {

@@ -1,6 +1,5 @@
 #include "tests/endtoend/NewUserFixture.h"
 
-#include <QImage>
 
 namespace endtoend {
 namespace {
@@ -78,21 +77,15 @@ TEST_F(WindowScreensTest, WritesEveryTabEmptyAndWithThreeFoldersAndFiveRulesUnde
 {
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
+    QStringList paths;
     for (const QString& tab : tabs)
         for (const QString& state : states)
-            QFile::remove(screenPath(tab, state));
+            paths.append(screenPath(tab, state));
     const ferlotest::XvfbRun run =
-        ferlotest::runThisProgramUnderXvfb(childVariable, QStringLiteral("WindowScreensTest.*"));
+        ferlotest::writeScreenshotsUnderXvfb(childVariable, QStringLiteral("WindowScreensTest.*"), paths, 700);
     if (!run.available)
         GTEST_SKIP() << "xvfb-run is not installed";
-    ASSERT_TRUE(run.succeeded) << run.output.toStdString();
-    for (const QString& tab : tabs) {
-        for (const QString& state : states) {
-            const QImage image(screenPath(tab, state));
-            ASSERT_FALSE(image.isNull()) << screenPath(tab, state).toStdString();
-            EXPECT_GE(image.width(), 700);
-        }
-    }
+    EXPECT_TRUE(run.succeeded) << run.output.toStdString();
 }
 
 } // namespace
