@@ -34,7 +34,8 @@ public:
     std::optional<platform::DBusProxy> helperProxy();
     std::optional<platform::DBusProxy> helperProxyNoLaunch() const;
 
-    // Starts the helper unless a current one runs.
+    // Starts the helper unless a current one runs; a stale one is ended
+    // first, and the new one asked for once the old has let go of its name.
     void deployHelper();
     // Ends stale helpers; true when a start is needed.
     bool undeployHelperIfNeeded(bool force);
