@@ -15,10 +15,10 @@
 #include "pemmet/SystemInfo.h"
 #include "platform/core/PreferenceDomain.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QIcon>
-#include <QDir>
 #include <QLabel>
 #include <QStyle>
 #include <QTabWidget>
@@ -356,6 +356,10 @@ void ComVantorel_FerloPref::initializeFolders()
     const bool stored = domain_->contains(ComVantorel_FerloCommon::sourceDirectoriesKey);
     if (!stored) {
         const QString downloads = ComVantorel_PemmetSystemInfo::sharedInstance()->userDownloadsDirectory();
+        // A fresh home may not have it yet (the browser makes it on the first
+        // download): made here, so that the welcome's word holds.
+        if (!downloads.isEmpty() && !QDir().mkpath(downloads))
+            PemmetLog(QStringLiteral("Could not make the Downloads folder %1.").arg(downloads));
         if (const FolderPtr folder = ComVantorel_FerloFolder::folderWithPath(downloads)) {
             ComVantorel_FerloCommon::writeSourceFolders(platform::Array{platform::Value(folder)});
             ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
