@@ -1,5 +1,7 @@
 #include "platform/core/Value.h"
 
+#include "platform/core/DictionaryKeyIndex.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -224,7 +226,7 @@ struct Dictionary::Storage : QSharedData {
     static constexpr std::size_t indexThreshold = 16;
 
     std::vector<Entry> entries;
-    std::unique_ptr<QHash<QString, std::size_t>> index;
+    std::unique_ptr<DictionaryKeyIndex> index;
 
     Storage() = default;
     Storage(const Storage& other) : QSharedData(), entries(other.entries) { updateIndex(); }
@@ -232,10 +234,8 @@ struct Dictionary::Storage : QSharedData {
 
     std::size_t find(const QString& key) const
     {
-        if (index) {
-            const auto it = index->constFind(key);
-            return it == index->cend() ? npos : *it;
-        }
+        if (index)
+            return index->find(entries, key);
         const QChar* data = key.constData();
         const qsizetype size = key.size();
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -257,7 +257,7 @@ struct Dictionary::Storage : QSharedData {
         }
         entries.emplace_back(key, std::move(value));
         if (index)
-            index->insert(key, entries.size() - 1);
+            index->appended(entries);
         else
             updateIndex();
     }
@@ -269,13 +269,12 @@ struct Dictionary::Storage : QSharedData {
             index.reset();
             return;
         }
-        index = std::make_unique<QHash<QString, std::size_t>>();
-        index->reserve(static_cast<qsizetype>(entries.size()));
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            index->insert(entries[i].first, i);
+        if (!index)
+            index = std::make_unique<DictionaryKeyIndex>();
+        index->rebuild(entries);
     }
 
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    static constexpr std::size_t npos = DictionaryKeyIndex::npos;
 };
 
 Dictionary::Dictionary() : d_(new Storage) {}
