@@ -114,11 +114,18 @@ char32_t entityValue(std::string_view name)
     return value;
 }
 
+// Interned keys by their raw text, owned: the data behind may be dropped as
+// the reading goes on (see `reached`).
+struct RawKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view raw) const { return std::hash<std::string_view>{}(raw); }
+};
+
 class Scanner {
 public:
-    explicit Scanner(const QByteArray& data)
-        : p_(reinterpret_cast<const uchar*>(data.constData())), end_(p_ + data.size()),
-          entries_(static_cast<std::size_t>(PropertyList::maxDepth) + 2)
+    Scanner(const QByteArray& data, const std::function<void(qsizetype)>& reached)
+        : begin_(reinterpret_cast<const uchar*>(data.constData())), p_(begin_), end_(p_ + data.size()),
+          reached_(reached), entries_(static_cast<std::size_t>(PropertyList::maxDepth) + 2)
     {
     }
 
@@ -143,6 +150,16 @@ public:
 
 private:
     bool at(char c) const { return p_ < end_ && *p_ == static_cast<uchar>(c); }
+
+    // Before each element of a container: tells `reached_` how far the reading came.
+    void report()
+    {
+        const qsizetype offset = p_ - begin_;
+        if (!reached_ || offset < nextReport_)
+            return;
+        nextReport_ = offset + PropertyListXmlFastReader::reachedStep;
+        reached_(offset);
+    }
 
     bool consume(std::string_view s)
     {
@@ -319,6 +336,7 @@ private:
         std::vector<Value> elements;
         if (!empty) {
             for (;;) {
+                report();
                 if (!skipMisc())
                     return Value();
                 if (consume("</array>"))
@@ -351,7 +369,7 @@ private:
             return known->second;
         std::optional<QString> key = decode(raw, references);
         if (key)
-            keys_.emplace(raw, *key);
+            keys_.emplace(std::string(raw), *key);
         return key;
     }
 
@@ -362,6 +380,7 @@ private:
         std::vector<Dictionary::Entry>& entries = entries_[static_cast<std::size_t>(level)];
         entries.clear();
         while (!empty) {
+            report();
             if (!skipMisc())
                 return Value();
             if (consume("</dict>"))
@@ -382,9 +401,12 @@ private:
         return plistmarkers::resolve(std::move(dictionary), true, level);
     }
 
+    const uchar* begin_;
     const uchar* p_;
     const uchar* end_;
-    std::unordered_map<std::string_view, QString> keys_;
+    const std::function<void(qsizetype)>& reached_;
+    qsizetype nextReport_ = 0;
+    std::unordered_map<std::string, QString, RawKeyHash, std::equal_to<>> keys_;
     // Per level, the entries of the dictionary being read there (sized
     // once: mayOpen bounds the levels, and a reference into it is held
     // across the reading of deeper levels).
@@ -393,9 +415,10 @@ private:
 
 } // namespace
 
-std::optional<Value> PropertyListXmlFastReader::read(const QByteArray& data)
+std::optional<Value> PropertyListXmlFastReader::read(const QByteArray& data,
+                                                     const std::function<void(qsizetype offset)>& reached)
 {
-    Scanner scanner(data);
+    Scanner scanner(data, reached);
     return scanner.document();
 }
 

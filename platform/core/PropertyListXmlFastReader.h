@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -22,9 +23,18 @@ namespace platform {
 // which gives the same value or the error. Scalars are spelled as that
 // reader takes them (PropertyListXmlScalars). Keys are interned: equal keys
 // of the list share one string.
+//
+// `reached`, when given, is told the offset the reading has come to, about
+// once every `reachedStep` bytes, before the next element of an array or a
+// dictionary is read. Nothing before that offset is read again, so a caller
+// that fills the data as it goes may drop what lies behind it; the text of
+// one element is read without a call.
 class PropertyListXmlFastReader {
 public:
-    static std::optional<Value> read(const QByteArray& data);
+    static constexpr qsizetype reachedStep = qsizetype(1) << 20;
+
+    static std::optional<Value> read(const QByteArray& data,
+                                     const std::function<void(qsizetype offset)>& reached = {});
 };
 
 } // namespace platform
