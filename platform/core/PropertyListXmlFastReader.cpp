@@ -3,6 +3,7 @@
 #include "platform/core/PropertyListMarkers.h"
 #include "platform/core/PropertyListXmlScalars.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -292,12 +293,13 @@ private:
             return Value();
         static const std::string_view endTags[] = {"</string>", "</key>", "</integer>", "</real>", "",
                                                    "",          "</date>", "</data>"};
+        if (kind == Kind::String)
+            return string();
         std::string_view raw;
         const std::optional<QString> text = elementText(endTags[static_cast<int>(kind)], &raw);
         if (!text)
             return Value();
         switch (kind) {
-        case Kind::String: return *text;
         case Kind::Integer: return integer(raw, *text);
         case Kind::Real: {
             const auto real = plistxml::parseReal(*text);
@@ -313,6 +315,36 @@ private:
         }
         default: return Value();
         }
+    }
+
+    // A string element's text, through its end tag. Short strings that
+    // repeat (kinds, rule signatures, flags spelled as text) share one
+    // QString: a small cache, indexed by the raw text's hash, keeps one
+    // string a slot, the more often used one when strings compete for it.
+    Value string()
+    {
+        std::string_view raw;
+        bool references = false;
+        if (!text(&raw, &references) || !consume("</string>"))
+            return Value();
+        if (references || raw.empty() || raw.size() > maxSharedLength) {
+            std::optional<QString> decoded = decode(raw, references);
+            return decoded ? Value(std::move(*decoded)) : Value();
+        }
+        SharedString& slot = strings_[std::hash<std::string_view>{}(raw) % strings_.size()];
+        if (slot.raw == raw && !slot.text.isNull()) {
+            slot.uses = std::min(slot.uses + 1, maxUses);
+            return slot.text;
+        }
+        QString text = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+        // A string that repeats keeps its slot against strings that do not.
+        if (slot.uses > 0) {
+            --slot.uses;
+            return text;
+        }
+        slot.raw.assign(raw);
+        slot.text = text;
+        return text;
     }
 
     // The value whose start tag begins at p_, at `level` (see PropertyListXmlReader).
@@ -407,6 +439,14 @@ private:
     const std::function<void(qsizetype)>& reached_;
     qsizetype nextReport_ = 0;
     std::unordered_map<std::string, QString, RawKeyHash, std::equal_to<>> keys_;
+    struct SharedString {
+        std::string raw;
+        QString text;
+        int uses = 0;
+    };
+    static constexpr std::size_t maxSharedLength = 64;
+    static constexpr int maxUses = 8;
+    std::vector<SharedString> strings_ = std::vector<SharedString>(512);
     // Per level, the entries of the dictionary being read there (sized
     // once: mayOpen bounds the levels, and a reference into it is held
     // across the reading of deeper levels).

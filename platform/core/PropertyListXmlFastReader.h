@@ -22,7 +22,7 @@ namespace platform {
 // PropertyListXmlReader reads the text with its strict, general parser,
 // which gives the same value or the error. Scalars are spelled as that
 // reader takes them (PropertyListXmlScalars). Keys are interned: equal keys
-// of the list share one string.
+// of the list share one string; so do most repeats of a short string value.
 //
 // `reached`, when given, is told the offset the reading has come to, about
 // once every `reachedStep` bytes, before the next element of an array or a
