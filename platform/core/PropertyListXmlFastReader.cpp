@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -114,13 +113,6 @@ char32_t entityValue(std::string_view name)
         return 0;
     return value;
 }
-
-// Interned keys by their raw text, owned: the data behind may be dropped as
-// the reading goes on (see `reached`).
-struct RawKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view raw) const { return std::hash<std::string_view>{}(raw); }
-};
 
 class Scanner {
 public:
@@ -317,33 +309,39 @@ private:
         }
     }
 
-    // A string element's text, through its end tag. Short strings that
-    // repeat (kinds, rule signatures, flags spelled as text) share one
-    // QString: a small cache, indexed by the raw text's hash, keeps one
-    // string a slot, the more often used one when strings compete for it.
+    // A string element's text, through its end tag.
     Value string()
     {
         std::string_view raw;
         bool references = false;
         if (!text(&raw, &references) || !consume("</string>"))
             return Value();
-        if (references || raw.empty() || raw.size() > maxSharedLength) {
-            std::optional<QString> decoded = decode(raw, references);
-            return decoded ? Value(std::move(*decoded)) : Value();
-        }
-        SharedString& slot = strings_[std::hash<std::string_view>{}(raw) % strings_.size()];
+        std::optional<QString> decoded = shared(raw, references);
+        return decoded ? Value(std::move(*decoded)) : Value();
+    }
+
+    // The text `raw` decoded. Short texts that repeat (the keys of records,
+    // kinds, rule signatures) share one QString: a small cache, indexed by
+    // the raw text's hash, keeps one text a slot, the more often used one
+    // when texts compete for it, so that the many texts of a list that
+    // never repeat (names, identifiers) cost it nothing. It owns its texts,
+    // since the data behind the reading may be gone (see `reached`).
+    std::optional<QString> shared(std::string_view raw, bool references)
+    {
+        if (raw.empty() || raw.size() > maxSharedLength)
+            return decode(raw, references);
+        SharedText& slot = shared_[std::hash<std::string_view>{}(raw) % shared_.size()];
         if (slot.raw == raw && !slot.text.isNull()) {
             slot.uses = std::min(slot.uses + 1, maxUses);
             return slot.text;
         }
-        QString text = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
-        // A string that repeats keeps its slot against strings that do not.
-        if (slot.uses > 0) {
-            --slot.uses;
+        std::optional<QString> text = decode(raw, references);
+        if (!text || slot.uses > 0) {
+            slot.uses = std::max(slot.uses - 1, 0);
             return text;
         }
         slot.raw.assign(raw);
-        slot.text = text;
+        slot.text = *text;
         return text;
     }
 
@@ -385,7 +383,6 @@ private:
         return Array(std::move(elements));
     }
 
-    // Equal keys share one string for the whole list.
     std::optional<QString> key()
     {
         if (consume("<key/>"))
@@ -396,13 +393,7 @@ private:
         bool references = false;
         if (!text(&raw, &references) || !consume("</key>"))
             return std::nullopt;
-        const auto known = keys_.find(raw);
-        if (known != keys_.end())
-            return known->second;
-        std::optional<QString> key = decode(raw, references);
-        if (key)
-            keys_.emplace(std::string(raw), *key);
-        return key;
+        return shared(raw, references);
     }
 
     Value dictionary(int level, bool empty)
@@ -438,15 +429,14 @@ private:
     const uchar* end_;
     const std::function<void(qsizetype)>& reached_;
     qsizetype nextReport_ = 0;
-    std::unordered_map<std::string, QString, RawKeyHash, std::equal_to<>> keys_;
-    struct SharedString {
+    struct SharedText {
         std::string raw;
         QString text;
         int uses = 0;
     };
     static constexpr std::size_t maxSharedLength = 64;
     static constexpr int maxUses = 8;
-    std::vector<SharedString> strings_ = std::vector<SharedString>(512);
+    std::vector<SharedText> shared_ = std::vector<SharedText>(1024);
     // Per level, the entries of the dictionary being read there (sized
     // once: mayOpen bounds the levels, and a reference into it is held
     // across the reading of deeper levels).
