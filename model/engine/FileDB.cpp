@@ -115,9 +115,10 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::initWithPath(c
 std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::initWithPath(const QString& rootPath,
                                                                               const QString& filePath)
 {
-    // Read without holding the text beside the records it makes.
+    // Read without holding the text beside the records it makes, with room
+    // in every record and map entry for the "Mark" a walk gives each.
     platform::Error error;
-    const Value root = platform::PropertyListFile::read(filePath, maxFileBytes, &error);
+    const Value root = platform::PropertyListFile::read(filePath, maxFileBytes, &error, 1);
     if (error.isSet() && error.domain != QLatin1String("PropertyList")) {
         if (error.code == ENOENT)
             return nullptr;

@@ -86,7 +86,7 @@ private:
 };
 
 // The list read by the fast reader through a window, or none.
-std::optional<Value> readWindowed(const QString& path, qint64 maxBytes)
+std::optional<Value> readWindowed(const QString& path, qint64 maxBytes, qsizetype spareKeys)
 {
     struct stat status {};
     const int fd = AtomicFile::openForReading(path, 0, maxBytes, &status, nullptr);
@@ -100,7 +100,7 @@ std::optional<Value> readWindowed(const QString& path, qint64 maxBytes)
     if (text.startsWith("bplist"))
         return std::nullopt;
     std::optional<Value> root =
-        PropertyListXmlFastReader::read(text, [&window](qsizetype offset) { window.reach(offset); });
+        PropertyListXmlFastReader::read(text, [&window](qsizetype offset) { window.reach(offset); }, spareKeys);
     if (!root || !window.readToEnd())
         return std::nullopt;
     return root;
@@ -108,9 +108,9 @@ std::optional<Value> readWindowed(const QString& path, qint64 maxBytes)
 
 } // namespace
 
-Value PropertyListFile::read(const QString& path, qint64 maxBytes, Error* error)
+Value PropertyListFile::read(const QString& path, qint64 maxBytes, Error* error, qsizetype spareKeys)
 {
-    if (std::optional<Value> root = readWindowed(path, maxBytes))
+    if (std::optional<Value> root = readWindowed(path, maxBytes, spareKeys))
         return std::move(*root);
     QByteArray data;
     if (!AtomicFile::read(path, maxBytes, &data, error))

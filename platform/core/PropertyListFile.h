@@ -23,8 +23,10 @@ public:
     // The root value of the list in the file at `path`, or a null Value with
     // `error` set: an error of AtomicFile::read (a POSIX error naming the
     // file: ENOENT, EFBIG, EISDIR, ...) or of PropertyList::read (domain
-    // "PropertyList").
-    static Value read(const QString& path, qint64 maxBytes, Error* error = nullptr);
+    // "PropertyList"). Dictionaries read through the window get room for
+    // `spareKeys` more keys (see PropertyListXmlFastReader), so that a
+    // caller adding a key to each of many dictionaries does not move them all.
+    static Value read(const QString& path, qint64 maxBytes, Error* error = nullptr, qsizetype spareKeys = 0);
 };
 
 } // namespace platform

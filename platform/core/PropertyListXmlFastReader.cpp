@@ -116,9 +116,9 @@ char32_t entityValue(std::string_view name)
 
 class Scanner {
 public:
-    Scanner(const QByteArray& data, const std::function<void(qsizetype)>& reached)
+    Scanner(const QByteArray& data, const std::function<void(qsizetype)>& reached, qsizetype spareKeys)
         : begin_(reinterpret_cast<const uchar*>(data.constData())), p_(begin_), end_(p_ + data.size()),
-          reached_(reached), entries_(static_cast<std::size_t>(PropertyList::maxDepth) + 2)
+          reached_(reached), spareKeys_(spareKeys), entries_(static_cast<std::size_t>(PropertyList::maxDepth) + 2)
     {
     }
 
@@ -417,7 +417,7 @@ private:
             entries.emplace_back(std::move(*key), std::move(element));
         }
         Dictionary dictionary;
-        dictionary.reserve(static_cast<qsizetype>(entries.size()));
+        dictionary.reserve(static_cast<qsizetype>(entries.size()) + spareKeys_);
         for (Dictionary::Entry& entry : entries)
             dictionary.setValue(entry.first, std::move(entry.second));
         entries.clear();
@@ -428,6 +428,7 @@ private:
     const uchar* p_;
     const uchar* end_;
     const std::function<void(qsizetype)>& reached_;
+    const qsizetype spareKeys_;
     qsizetype nextReport_ = 0;
     struct SharedText {
         std::string raw;
@@ -446,9 +447,10 @@ private:
 } // namespace
 
 std::optional<Value> PropertyListXmlFastReader::read(const QByteArray& data,
-                                                     const std::function<void(qsizetype offset)>& reached)
+                                                     const std::function<void(qsizetype offset)>& reached,
+                                                     qsizetype spareKeys)
 {
-    Scanner scanner(data, reached);
+    Scanner scanner(data, reached, spareKeys);
     return scanner.document();
 }
 

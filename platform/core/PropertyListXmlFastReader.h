@@ -30,12 +30,16 @@ namespace platform {
 // dictionary is read. Nothing before that offset is read again, so a caller
 // that fills the data as it goes may drop what lies behind it; the text of
 // one element is read without a call.
+//
+// Each dictionary is made with room for exactly its keys and `spareKeys`
+// more, for a caller that will add as many to every dictionary it reads.
 class PropertyListXmlFastReader {
 public:
     static constexpr qsizetype reachedStep = qsizetype(1) << 20;
 
     static std::optional<Value> read(const QByteArray& data,
-                                     const std::function<void(qsizetype offset)>& reached = {});
+                                     const std::function<void(qsizetype offset)>& reached = {},
+                                     qsizetype spareKeys = 0);
 };
 
 } // namespace platform

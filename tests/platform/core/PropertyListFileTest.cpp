@@ -67,7 +67,7 @@ TEST_F(PropertyListFileTest, ReadsWhatTheBytesHold)
         EXPECT_FALSE(error.isSet()) << error.toString().toStdString();
         EXPECT_TRUE(read.isEqual(PropertyList::read(bytes)));
     }
-    EXPECT_TRUE(PropertyListFile::read(write(xml), qint64(1) << 30).isEqual(records));
+    EXPECT_TRUE(PropertyListFile::read(write(xml), qint64(1) << 30, nullptr, 1).isEqual(records)); // room to grow
 }
 
 TEST_F(PropertyListFileTest, AnswersTheErrorsOfTheFileOrOfTheList)
