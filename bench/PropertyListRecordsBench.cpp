@@ -13,10 +13,16 @@
 //  - memory: bytes per record of a built and of a read tree (heap in use,
 //    mallinfo2), and per format the peak resident size, above the size
 //    before, over building the records, writing them, dropping the built
-//    tree and reading the list back.
+//    tree and reading the list back: in memory (the text held whole) and,
+//    for XML, through a file as the file database goes (written streamed,
+//    read by PropertyListFile), next to the peak of writing and reading the
+//    same bytes through a file by plain calls (the same-run baseline).
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/PropertyListFile.h"
 
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
@@ -272,22 +278,50 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// The peak resident size, in MB above the size before, of building the
-// records, writing them in `format`, dropping them and reading them back.
-double peakMegabytes(PropertyListFormat format)
+// The peak resident size, in MB above the size before, of `work`.
+double peakMegabytes(const std::function<void()>& work)
 {
     resetPeak();
     const long residentBefore = statusKilobytes("VmRSS");
-    {
-        QByteArray bytes;
-        {
-            const Array built = makeRecords(recordCount);
-            bytes = PropertyList::write(built, format);
-        }
-        const Value back = PropertyList::read(bytes);
-        benchmark::DoNotOptimize(back);
-    }
+    work();
     return double(statusKilobytes("VmHWM") - residentBefore) / 1024.0;
+}
+
+// Building the records, writing them in `format`, dropping them and reading
+// them back, all in memory.
+void roundTripInMemory(PropertyListFormat format)
+{
+    QByteArray bytes;
+    {
+        const Array built = makeRecords(recordCount);
+        bytes = PropertyList::write(built, format);
+    }
+    const Value back = PropertyList::read(bytes);
+    benchmark::DoNotOptimize(back);
+}
+
+// The same in XML through the file at `path`, as the file database does.
+void roundTripThroughFile(const QString& path)
+{
+    {
+        const Array built = makeRecords(recordCount);
+        AtomicFile::writeStreamed(path, [&](const AtomicFile::PieceWriter& put) {
+            return PropertyList::writeXml(built, put);
+        });
+    }
+    const Value back = PropertyListFile::read(path, qint64(1) << 30);
+    benchmark::DoNotOptimize(back);
+}
+
+// The baseline of the above: the file's bytes written and read back whole.
+void plainBytesThroughFile(const QString& path)
+{
+    QByteArray bytes;
+    AtomicFile::read(path, qint64(1) << 30, &bytes);
+    AtomicFile::write(path + QStringLiteral(".copy"), bytes);
+    bytes = QByteArray();
+    AtomicFile::read(path + QStringLiteral(".copy"), qint64(1) << 30, &bytes);
+    benchmark::DoNotOptimize(bytes);
 }
 
 // Heap bytes per record that `make` leaves in use.
@@ -314,9 +348,15 @@ void BM_RecordMemory(benchmark::State& state)
 
 void BM_PeakMemory(benchmark::State& state)
 {
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("records.plist"));
     for (auto _ : state) {
-        state.counters["xml_peak_MB"] = peakMegabytes(PropertyListFormat::Xml);
-        state.counters["binary_peak_MB"] = peakMegabytes(PropertyListFormat::Binary);
+        state.counters["xml_file_peak_MB"] = peakMegabytes([&] { roundTripThroughFile(path); });
+        state.counters["plain_file_bytes_peak_MB"] = peakMegabytes([&] { plainBytesThroughFile(path); });
+        state.counters["x_plain_file_bytes"] =
+            state.counters["xml_file_peak_MB"].value / state.counters["plain_file_bytes_peak_MB"].value;
+        state.counters["xml_peak_MB"] = peakMegabytes([] { roundTripInMemory(PropertyListFormat::Xml); });
+        state.counters["binary_peak_MB"] = peakMegabytes([] { roundTripInMemory(PropertyListFormat::Binary); });
     }
 }
 

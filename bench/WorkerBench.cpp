@@ -4,8 +4,9 @@
 //   readdir + statx + getxattr walk of the same folder;
 // - writing and reading a file database of 100,000 records, next to writing
 //   and reading the same number of bytes;
-// - the peak resident memory of a run over 100,000 files (in a child
-//   process), next to that of a child that only walks the folder.
+// - the peak resident memory of a first and a second run over 100,000
+//   files (each in a child process; the second reads the database the first
+//   wrote), next to that of a child that only walks the folder.
 
 #include "bench/BaselineRatio.h"
 #include "bench/WorkerBenchSupport.h"
@@ -280,13 +281,17 @@ void BM_WorkerPeakMemory100k(benchmark::State& state)
 {
     const auto folder = watchedFolder(QStringLiteral("hundredk"), 100000);
     long worker = 0;
+    long again = 0;
     long walk = 0;
     for (auto _ : state) {
         QFile::remove(ComVantorel_FerloCommon::dbPathForFolder(*folder));
         worker = childPeakKiB([&] { runWorker(folder); });
+        // The next run reads the database of 100,000 records the first wrote.
+        again = childPeakKiB([&] { runWorker(folder); });
         walk = childPeakKiB([&] { plainWalk(folder->path()); });
     }
     state.counters["worker_peak_MiB"] = double(worker) / 1024.0;
+    state.counters["second_run_peak_MiB"] = double(again) / 1024.0;
     state.counters["walk_peak_MiB"] = double(walk) / 1024.0;
 }
 BENCHMARK(BM_WorkerPeakMemory100k)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -6,6 +6,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/PropertyListFile.h"
 #include "platform/files/SafeRename.h"
 
 #include <QDateTime>
@@ -114,9 +115,11 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::initWithPath(c
 std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::initWithPath(const QString& rootPath,
                                                                               const QString& filePath)
 {
-    QByteArray data;
+    // Read without holding the text beside the records it makes, with room
+    // in every record and map entry for the "Mark" a walk gives each.
     platform::Error error;
-    if (!platform::AtomicFile::read(filePath, maxFileBytes, &data, &error)) {
+    const Value root = platform::PropertyListFile::read(filePath, maxFileBytes, &error, 1);
+    if (error.isSet() && error.domain != QLatin1String("PropertyList")) {
         if (error.code == ENOENT)
             return nullptr;
         PemmetLog(QStringLiteral("Could not read internal db file %1: %2").arg(rootPath, error.description));
@@ -124,7 +127,6 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::initWithPath(c
             keepAside(filePath, rootPath, error.description);
         return nullptr;
     }
-    const Value root = platform::PropertyList::read(data, &error);
     QString damage = error.description;
     if (damage.isEmpty())
         damage = damageOf(root);

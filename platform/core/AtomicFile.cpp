@@ -28,6 +28,8 @@ public:
         close();
         fd_ = fd;
     }
+    // Gives the descriptor up to the caller.
+    int release() { return std::exchange(fd_, -1); }
     // Answers close()'s result, which reports write-back failures on some file systems.
     int close() { return fd_ >= 0 ? ::close(std::exchange(fd_, -1)) : 0; }
 
@@ -157,24 +159,39 @@ bool AtomicFile::readWithoutFollowingLink(const QString& path, qint64 maxBytes, 
     return readOpened(path, O_NOFOLLOW, maxBytes, contents, error, status);
 }
 
-bool AtomicFile::readOpened(const QString& path, int flags, qint64 maxBytes, QByteArray* contents, Error* error,
-                            struct stat* status)
+int AtomicFile::openForReading(const QString& path, int flags, qint64 maxBytes, struct stat* status, Error* error)
 {
     const QByteArray name = QFile::encodeName(path);
     Descriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags));
-    if (!fd.isValid())
-        return fail(error, posixError(errno, QStringLiteral("Could not open %1").arg(path)));
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return fail(error, posixError(errno, QStringLiteral("Could not read the status of %1").arg(path)));
-    if (!S_ISREG(info.st_mode))
-        return fail(error, posixError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL,
-                                      QStringLiteral("%1 is not a regular file").arg(path)));
+    Error failure;
+    if (!fd.isValid())
+        failure = posixError(errno, QStringLiteral("Could not open %1").arg(path));
+    else if (::fstat(fd.get(), &info) != 0)
+        failure = posixError(errno, QStringLiteral("Could not read the status of %1").arg(path));
+    else if (!S_ISREG(info.st_mode))
+        failure = posixError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL,
+                             QStringLiteral("%1 is not a regular file").arg(path));
+    else if (info.st_size > maxBytes)
+        failure = posixError(EFBIG, QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes));
+    if (failure.isSet()) {
+        fail(error, failure);
+        return -1;
+    }
+    *status = info;
+    return fd.release();
+}
+
+bool AtomicFile::readOpened(const QString& path, int flags, qint64 maxBytes, QByteArray* contents, Error* error,
+                            struct stat* status)
+{
+    struct stat info {};
+    Descriptor fd(openForReading(path, flags, maxBytes, &info, error));
+    if (!fd.isValid())
+        return false;
     const auto tooLarge = [&] {
         return fail(error, posixError(EFBIG, QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes)));
     };
-    if (info.st_size > maxBytes)
-        return tooLarge();
 
     // One byte past the limit is enough to tell a file that grew while read.
     QByteArray data(static_cast<qsizetype>(std::min<qint64>(info.st_size, maxBytes) + 1), Qt::Uninitialized);

@@ -50,6 +50,13 @@ public:
     static bool readWithoutFollowingLink(const QString& path, qint64 maxBytes, QByteArray* contents,
                                          Error* error = nullptr, struct stat* status = nullptr);
 
+    // The regular file at `path` opened for reading (O_CLOEXEC, without
+    // blocking on a FIFO; `flags` adds e.g. O_NOFOLLOW), with the checks and
+    // errors of read(): a descriptor the caller closes, with its fstat in
+    // `status`, or -1 with `error` set.
+    static int openForReading(const QString& path, int flags, qint64 maxBytes, struct stat* status,
+                              Error* error = nullptr);
+
 private:
     static bool readOpened(const QString& path, int flags, qint64 maxBytes, QByteArray* contents, Error* error,
                            struct stat* status);

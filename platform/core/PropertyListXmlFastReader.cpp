@@ -3,11 +3,11 @@
 #include "platform/core/PropertyListMarkers.h"
 #include "platform/core/PropertyListXmlScalars.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -116,9 +116,9 @@ char32_t entityValue(std::string_view name)
 
 class Scanner {
 public:
-    explicit Scanner(const QByteArray& data)
-        : p_(reinterpret_cast<const uchar*>(data.constData())), end_(p_ + data.size()),
-          entries_(static_cast<std::size_t>(PropertyList::maxDepth) + 2)
+    Scanner(const QByteArray& data, const std::function<void(qsizetype)>& reached, qsizetype spareKeys)
+        : begin_(reinterpret_cast<const uchar*>(data.constData())), p_(begin_), end_(p_ + data.size()),
+          reached_(reached), spareKeys_(spareKeys), entries_(static_cast<std::size_t>(PropertyList::maxDepth) + 2)
     {
     }
 
@@ -143,6 +143,16 @@ public:
 
 private:
     bool at(char c) const { return p_ < end_ && *p_ == static_cast<uchar>(c); }
+
+    // Before each element of a container: tells `reached_` how far the reading came.
+    void report()
+    {
+        const qsizetype offset = p_ - begin_;
+        if (!reached_ || offset < nextReport_)
+            return;
+        nextReport_ = offset + PropertyListXmlFastReader::reachedStep;
+        reached_(offset);
+    }
 
     bool consume(std::string_view s)
     {
@@ -275,12 +285,13 @@ private:
             return Value();
         static const std::string_view endTags[] = {"</string>", "</key>", "</integer>", "</real>", "",
                                                    "",          "</date>", "</data>"};
+        if (kind == Kind::String)
+            return string();
         std::string_view raw;
         const std::optional<QString> text = elementText(endTags[static_cast<int>(kind)], &raw);
         if (!text)
             return Value();
         switch (kind) {
-        case Kind::String: return *text;
         case Kind::Integer: return integer(raw, *text);
         case Kind::Real: {
             const auto real = plistxml::parseReal(*text);
@@ -296,6 +307,42 @@ private:
         }
         default: return Value();
         }
+    }
+
+    // A string element's text, through its end tag.
+    Value string()
+    {
+        std::string_view raw;
+        bool references = false;
+        if (!text(&raw, &references) || !consume("</string>"))
+            return Value();
+        std::optional<QString> decoded = shared(raw, references);
+        return decoded ? Value(std::move(*decoded)) : Value();
+    }
+
+    // The text `raw` decoded. Short texts that repeat (the keys of records,
+    // kinds, rule signatures) share one QString: a small cache, indexed by
+    // the raw text's hash, keeps one text a slot, the more often used one
+    // when texts compete for it, so that the many texts of a list that
+    // never repeat (names, identifiers) cost it nothing. It owns its texts,
+    // since the data behind the reading may be gone (see `reached`).
+    std::optional<QString> shared(std::string_view raw, bool references)
+    {
+        if (raw.empty() || raw.size() > maxSharedLength)
+            return decode(raw, references);
+        SharedText& slot = shared_[std::hash<std::string_view>{}(raw) % shared_.size()];
+        if (slot.raw == raw && !slot.text.isNull()) {
+            slot.uses = std::min(slot.uses + 1, maxUses);
+            return slot.text;
+        }
+        std::optional<QString> text = decode(raw, references);
+        if (!text || slot.uses > 0) {
+            slot.uses = std::max(slot.uses - 1, 0);
+            return text;
+        }
+        slot.raw.assign(raw);
+        slot.text = *text;
+        return text;
     }
 
     // The value whose start tag begins at p_, at `level` (see PropertyListXmlReader).
@@ -319,6 +366,7 @@ private:
         std::vector<Value> elements;
         if (!empty) {
             for (;;) {
+                report();
                 if (!skipMisc())
                     return Value();
                 if (consume("</array>"))
@@ -335,7 +383,6 @@ private:
         return Array(std::move(elements));
     }
 
-    // Equal keys share one string for the whole list.
     std::optional<QString> key()
     {
         if (consume("<key/>"))
@@ -346,13 +393,7 @@ private:
         bool references = false;
         if (!text(&raw, &references) || !consume("</key>"))
             return std::nullopt;
-        const auto known = keys_.find(raw);
-        if (known != keys_.end())
-            return known->second;
-        std::optional<QString> key = decode(raw, references);
-        if (key)
-            keys_.emplace(raw, *key);
-        return key;
+        return shared(raw, references);
     }
 
     Value dictionary(int level, bool empty)
@@ -362,6 +403,7 @@ private:
         std::vector<Dictionary::Entry>& entries = entries_[static_cast<std::size_t>(level)];
         entries.clear();
         while (!empty) {
+            report();
             if (!skipMisc())
                 return Value();
             if (consume("</dict>"))
@@ -375,16 +417,27 @@ private:
             entries.emplace_back(std::move(*key), std::move(element));
         }
         Dictionary dictionary;
-        dictionary.reserve(static_cast<qsizetype>(entries.size()));
+        dictionary.reserve(static_cast<qsizetype>(entries.size()) + spareKeys_);
         for (Dictionary::Entry& entry : entries)
             dictionary.setValue(entry.first, std::move(entry.second));
         entries.clear();
         return plistmarkers::resolve(std::move(dictionary), true, level);
     }
 
+    const uchar* begin_;
     const uchar* p_;
     const uchar* end_;
-    std::unordered_map<std::string_view, QString> keys_;
+    const std::function<void(qsizetype)>& reached_;
+    const qsizetype spareKeys_;
+    qsizetype nextReport_ = 0;
+    struct SharedText {
+        std::string raw;
+        QString text;
+        int uses = 0;
+    };
+    static constexpr std::size_t maxSharedLength = 64;
+    static constexpr int maxUses = 8;
+    std::vector<SharedText> shared_ = std::vector<SharedText>(1024);
     // Per level, the entries of the dictionary being read there (sized
     // once: mayOpen bounds the levels, and a reference into it is held
     // across the reading of deeper levels).
@@ -393,9 +446,11 @@ private:
 
 } // namespace
 
-std::optional<Value> PropertyListXmlFastReader::read(const QByteArray& data)
+std::optional<Value> PropertyListXmlFastReader::read(const QByteArray& data,
+                                                     const std::function<void(qsizetype offset)>& reached,
+                                                     qsizetype spareKeys)
 {
-    Scanner scanner(data);
+    Scanner scanner(data, reached, spareKeys);
     return scanner.document();
 }
 

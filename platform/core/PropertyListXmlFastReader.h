@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -20,11 +21,25 @@ namespace platform {
 // subset, a raw carriage return, any error at all) it answers nothing, and
 // PropertyListXmlReader reads the text with its strict, general parser,
 // which gives the same value or the error. Scalars are spelled as that
-// reader takes them (PropertyListXmlScalars). Keys are interned: equal keys
-// of the list share one string.
+// reader takes them (PropertyListXmlScalars). Keys and short strings that
+// repeat share one QString (a small cache keeps the most used ones, so that
+// the keys of records share while unique names cost no table).
+//
+// `reached`, when given, is told the offset the reading has come to, about
+// once every `reachedStep` bytes, before the next element of an array or a
+// dictionary is read. Nothing before that offset is read again, so a caller
+// that fills the data as it goes may drop what lies behind it; the text of
+// one element is read without a call.
+//
+// Each dictionary is made with room for exactly its keys and `spareKeys`
+// more, for a caller that will add as many to every dictionary it reads.
 class PropertyListXmlFastReader {
 public:
-    static std::optional<Value> read(const QByteArray& data);
+    static constexpr qsizetype reachedStep = qsizetype(1) << 20;
+
+    static std::optional<Value> read(const QByteArray& data,
+                                     const std::function<void(qsizetype offset)>& reached = {},
+                                     qsizetype spareKeys = 0);
 };
 
 } // namespace platform

@@ -1,9 +1,12 @@
 #include "platform/core/Value.h"
 
+#include "platform/core/DictionaryKeyIndex.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace platform {
 
@@ -122,42 +125,59 @@ QString formatReal(double value)
 
 // ---------------------------------------------------------------- Array
 
-Array::Array() : d_(std::make_shared<std::vector<Value>>()) {}
+struct Array::Storage : QSharedData {
+    std::vector<Value> values;
+};
 
-Array::Array(std::initializer_list<Value> values) : d_(std::make_shared<std::vector<Value>>(values)) {}
+Array::Array() : d_(new Storage) {}
 
-Array::Array(std::vector<Value> values) : d_(std::make_shared<std::vector<Value>>(std::move(values))) {}
+Array::Array(std::initializer_list<Value> values) : d_(new Storage)
+{
+    d_->values = values;
+}
 
-qsizetype Array::count() const { return static_cast<qsizetype>(d_->size()); }
+Array::Array(std::vector<Value> values) : d_(new Storage)
+{
+    d_->values = std::move(values);
+}
+
+Array::Array(Storage* shared) : d_(shared) {}
+Array::Array(const Array& other) = default;
+Array::Array(Array&& other) noexcept = default;
+Array& Array::operator=(const Array& other) = default;
+Array& Array::operator=(Array&& other) noexcept = default;
+Array::~Array() = default;
+
+qsizetype Array::count() const { return static_cast<qsizetype>(d_->values.size()); }
 
 const Value& Array::at(qsizetype index) const
 {
     if (index < 0 || index >= count())
         return nullValue();
-    return (*d_)[static_cast<std::size_t>(index)];
+    return d_->values[static_cast<std::size_t>(index)];
 }
 
-void Array::append(Value value) { d_->push_back(std::move(value)); }
+void Array::append(Value value) { d_->values.push_back(std::move(value)); }
 
 void Array::insert(qsizetype index, Value value)
 {
     index = std::clamp<qsizetype>(index, 0, count());
-    d_->insert(d_->begin() + index, std::move(value));
+    d_->values.insert(d_->values.begin() + index, std::move(value));
 }
 
 void Array::replace(qsizetype index, Value value)
 {
     if (index >= 0 && index < count())
-        (*d_)[static_cast<std::size_t>(index)] = std::move(value);
+        d_->values[static_cast<std::size_t>(index)] = std::move(value);
 }
 
 void Array::removeAt(qsizetype index)
 {
     if (index >= 0 && index < count())
-        d_->erase(d_->begin() + index);
+        d_->values.erase(d_->values.begin() + index);
 }
 
-void Array::clear() { d_->clear(); }
+void Array::clear() { d_->values.clear(); }
 
 qsizetype Array::indexOf(const Value& value) const
 {
@@ -167,17 +187,17 @@ qsizetype Array::indexOf(const Value& value) const
     return -1;
 }
 
-const std::vector<Value>& Array::values() const { return *d_; }
-std::vector<Value>::const_iterator Array::begin() const { return d_->cbegin(); }
-std::vector<Value>::const_iterator Array::end() const { return d_->cend(); }
+const std::vector<Value>& Array::values() const { return d_->values; }
+std::vector<Value>::const_iterator Array::begin() const { return d_->values.cbegin(); }
+std::vector<Value>::const_iterator Array::end() const { return d_->values.cend(); }
 
-Array Array::copy() const { return Array(*d_); }
+Array Array::copy() const { return Array(d_->values); }
 
 Array Array::deepCopy() const
 {
     std::vector<Value> values;
-    values.reserve(d_->size());
-    for (const Value& v : *d_)
+    values.reserve(d_->values.size());
+    for (const Value& v : d_->values)
         values.push_back(v.deepCopy());
     return Array(std::move(values));
 }
@@ -202,22 +222,20 @@ bool Array::isEqual(const Array& other) const
 // change that crosses the threshold, never by a lookup, so that reading a
 // dictionary from several threads stays free of writes. Interned keys
 // (shared QString data) compare by pointer.
-struct Dictionary::Storage {
+struct Dictionary::Storage : QSharedData {
     static constexpr std::size_t indexThreshold = 16;
 
     std::vector<Entry> entries;
-    std::unique_ptr<QHash<QString, std::size_t>> index;
+    std::unique_ptr<DictionaryKeyIndex> index;
 
     Storage() = default;
-    Storage(const Storage& other) : entries(other.entries) { updateIndex(); }
+    Storage(const Storage& other) : QSharedData(), entries(other.entries) { updateIndex(); }
     Storage& operator=(const Storage&) = delete;
 
     std::size_t find(const QString& key) const
     {
-        if (index) {
-            const auto it = index->constFind(key);
-            return it == index->cend() ? npos : *it;
-        }
+        if (index)
+            return index->find(entries, key);
         const QChar* data = key.constData();
         const qsizetype size = key.size();
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -239,7 +257,7 @@ struct Dictionary::Storage {
         }
         entries.emplace_back(key, std::move(value));
         if (index)
-            index->insert(key, entries.size() - 1);
+            index->appended(entries);
         else
             updateIndex();
     }
@@ -251,16 +269,21 @@ struct Dictionary::Storage {
             index.reset();
             return;
         }
-        index = std::make_unique<QHash<QString, std::size_t>>();
-        index->reserve(static_cast<qsizetype>(entries.size()));
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            index->insert(entries[i].first, i);
+        if (!index)
+            index = std::make_unique<DictionaryKeyIndex>();
+        index->rebuild(entries);
     }
 
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    static constexpr std::size_t npos = DictionaryKeyIndex::npos;
 };
 
-Dictionary::Dictionary() : d_(std::make_shared<Storage>()) {}
+Dictionary::Dictionary() : d_(new Storage) {}
+Dictionary::Dictionary(Storage* shared) : d_(shared) {}
+Dictionary::Dictionary(const Dictionary& other) = default;
+Dictionary::Dictionary(Dictionary&& other) noexcept = default;
+Dictionary& Dictionary::operator=(const Dictionary& other) = default;
+Dictionary& Dictionary::operator=(Dictionary&& other) noexcept = default;
+Dictionary::~Dictionary() = default;
 
 Dictionary::Dictionary(std::initializer_list<Entry> entries) : Dictionary()
 {
@@ -332,7 +355,7 @@ std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return 
 Dictionary Dictionary::copy() const
 {
     Dictionary result;
-    result.d_ = std::make_shared<Storage>(*d_);
+    result.d_ = new Storage(*d_);
     return result;
 }
 
@@ -361,12 +384,146 @@ bool Dictionary::isEqual(const Dictionary& other) const
 
 // ---------------------------------------------------------------- Value
 
+static_assert(sizeof(Value) == 16, "a Value is two words");
+
+struct Value::ObjectBox : QSharedData {
+    explicit ObjectBox(ObjectPtr o) : object(std::move(o)) {}
+    ObjectPtr object;
+};
+
+namespace {
+
+// A string's or data's characters are kept as the buffer of the QString or
+// QByteArray they came in, counted; the pointer to the characters follows
+// from the buffer when they start it, which is how Qt allocates. Raw data
+// (literals, fromRawData) is kept as its pointer, uncounted, as the QString
+// keeps it. Characters that start further into their buffer (after a
+// removal at the front) are copied once.
+template <typename Char>
+struct TextBuffer {
+    using Pointer = QArrayDataPointer<Char>;
+    using Data = QTypedArrayData<Char>;
+
+    static Char* start(QArrayData* buffer) { return Data::dataStart(buffer, alignof(typename Data::AlignmentDummy)); }
+
+    // Takes `text` over: answers whether the payload is raw, and sets it.
+    template <typename Text>
+    static bool take(Text&& text, const void** raw, QArrayData** buffer)
+    {
+        Pointer& pointer = text.data_ptr();
+        if (!pointer.d_ptr()) {
+            *raw = pointer.data();
+            return true;
+        }
+        if (pointer.freeSpaceAtBegin() != 0)
+            text = Text(text.constData(), text.size());
+        // The reference moves into the payload.
+        Pointer& owned = text.data_ptr();
+        *buffer = owned.d_ptr();
+        owned.d = nullptr;
+        owned.ptr = nullptr;
+        owned.size = 0;
+        return false;
+    }
+
+    // A new reference to the characters.
+    static Pointer share(bool raw, const void* rawData, QArrayData* buffer, qsizetype length)
+    {
+        if (raw)
+            return Pointer(nullptr, static_cast<Char*>(const_cast<void*>(rawData)), length);
+        buffer->ref();
+        return Pointer(static_cast<Data*>(buffer), start(buffer), length);
+    }
+
+    static const Char* characters(bool raw, const void* rawData, QArrayData* buffer)
+    {
+        return raw ? static_cast<const Char*>(rawData) : start(buffer);
+    }
+
+    static void release(QArrayData* buffer)
+    {
+        if (!buffer->deref())
+            Data::deallocate(buffer);
+    }
+};
+
+using StringBuffer = TextBuffer<char16_t>;
+using DataBuffer = TextBuffer<char>;
+
+template <typename Storage>
+void releaseShared(Storage* storage)
+{
+    if (!storage->ref.deref())
+        delete storage;
+}
+
+} // namespace
+
+Value::Value(QString&& s) : head_(headOf(Type::String) | (std::uint64_t(s.size()) << lengthShift))
+{
+    if (StringBuffer::take(std::move(s), &payload_.raw, &payload_.buffer))
+        head_ |= rawFlag;
+}
+
+Value::Value(const QByteArray& data) : head_(headOf(Type::Data) | (std::uint64_t(data.size()) << lengthShift))
+{
+    if (DataBuffer::take(QByteArray(data), &payload_.raw, &payload_.buffer))
+        head_ |= rawFlag;
+}
+
+Value::Value(platform::Array a) : head_(headOf(Type::Array)) { payload_.array = a.d_.take(); }
+
+Value::Value(platform::Dictionary d) : head_(headOf(Type::Dictionary)) { payload_.dictionary = d.d_.take(); }
+
+Value::Value(ObjectPtr o)
+{
+    if (!o)
+        return;
+    head_ = headOf(Type::Object);
+    payload_.object = new ObjectBox(std::move(o));
+    payload_.object->ref.ref();
+}
+
+void Value::retain() const
+{
+    switch (type()) {
+    case Type::String:
+    case Type::Data:
+        if (!(head_ & rawFlag))
+            payload_.buffer->ref();
+        break;
+    case Type::Array: payload_.array->ref.ref(); break;
+    case Type::Dictionary: payload_.dictionary->ref.ref(); break;
+    case Type::Object: payload_.object->ref.ref(); break;
+    default: break;
+    }
+}
+
+void Value::release()
+{
+    switch (type()) {
+    case Type::String:
+        if (!(head_ & rawFlag))
+            StringBuffer::release(payload_.buffer);
+        break;
+    case Type::Data:
+        if (!(head_ & rawFlag))
+            DataBuffer::release(payload_.buffer);
+        break;
+    case Type::Array: releaseShared(payload_.array); break;
+    case Type::Dictionary: releaseShared(payload_.dictionary); break;
+    case Type::Object: releaseShared(payload_.object); break;
+    default: break;
+    }
+    head_ = 0;
+}
+
 bool Value::toBool(bool fallback) const
 {
     switch (type()) {
-    case Type::Bool: return std::get<bool>(v_);
-    case Type::Integer: return std::get<qint64>(v_) != 0;
-    case Type::Real: return std::get<double>(v_) != 0.0;
+    case Type::Bool: return payload_.boolean;
+    case Type::Integer: return payload_.integer != 0;
+    case Type::Real: return payload_.real != 0.0;
     default: return fallback;
     }
 }
@@ -374,10 +531,10 @@ bool Value::toBool(bool fallback) const
 qint64 Value::toInteger(qint64 fallback) const
 {
     switch (type()) {
-    case Type::Bool: return std::get<bool>(v_) ? 1 : 0;
-    case Type::Integer: return std::get<qint64>(v_);
+    case Type::Bool: return payload_.boolean ? 1 : 0;
+    case Type::Integer: return payload_.integer;
     case Type::Real: {
-        const double d = std::get<double>(v_);
+        const double d = payload_.real;
         if (std::isnan(d))
             return 0;
         if (d >= 9.2233720368547758e18)
@@ -393,38 +550,45 @@ qint64 Value::toInteger(qint64 fallback) const
 double Value::toReal(double fallback) const
 {
     switch (type()) {
-    case Type::Bool: return std::get<bool>(v_) ? 1.0 : 0.0;
-    case Type::Integer: return static_cast<double>(std::get<qint64>(v_));
-    case Type::Real: return std::get<double>(v_);
+    case Type::Bool: return payload_.boolean ? 1.0 : 0.0;
+    case Type::Integer: return static_cast<double>(payload_.integer);
+    case Type::Real: return payload_.real;
     default: return fallback;
     }
 }
 
 QString Value::toString(const QString& fallback) const
 {
-    return isString() ? std::get<QString>(v_) : fallback;
+    if (!isString())
+        return fallback;
+    return QString(StringBuffer::share(head_ & rawFlag, payload_.raw, payload_.buffer, length()));
 }
 
 platform::Date Value::toDate(platform::Date fallback) const
 {
-    return isDate() ? std::get<platform::Date>(v_) : fallback;
+    return isDate() ? platform::Date(payload_.real) : fallback;
 }
 
 QByteArray Value::toData(const QByteArray& fallback) const
 {
-    return isData() ? std::get<QByteArray>(v_) : fallback;
+    if (!isData())
+        return fallback;
+    return QByteArray(DataBuffer::share(head_ & rawFlag, payload_.raw, payload_.buffer, length()));
 }
 
-platform::Uid Value::toUid() const { return isUid() ? std::get<platform::Uid>(v_) : platform::Uid{}; }
+platform::Uid Value::toUid() const { return isUid() ? platform::Uid{payload_.uid} : platform::Uid{}; }
 
-platform::Array Value::toArray() const { return isArray() ? std::get<platform::Array>(v_) : platform::Array(); }
+platform::Array Value::toArray() const
+{
+    return isArray() ? platform::Array(payload_.array) : platform::Array();
+}
 
 platform::Dictionary Value::toDictionary() const
 {
-    return isDictionary() ? std::get<platform::Dictionary>(v_) : platform::Dictionary();
+    return isDictionary() ? platform::Dictionary(payload_.dictionary) : platform::Dictionary();
 }
 
-ObjectPtr Value::toObject() const { return isObject() ? std::get<ObjectPtr>(v_) : ObjectPtr(); }
+ObjectPtr Value::toObject() const { return isObject() ? payload_.object->object : ObjectPtr(); }
 
 bool Value::isEqual(const Value& other) const
 {
@@ -437,16 +601,23 @@ bool Value::isEqual(const Value& other) const
         return false;
     switch (type()) {
     case Type::Null: return true;
-    case Type::String: return std::get<QString>(v_) == std::get<QString>(other.v_);
-    case Type::Date: return std::get<platform::Date>(v_) == std::get<platform::Date>(other.v_);
-    case Type::Data: return std::get<QByteArray>(v_) == std::get<QByteArray>(other.v_);
-    case Type::Uid: return std::get<platform::Uid>(v_) == std::get<platform::Uid>(other.v_);
-    case Type::Array: return std::get<platform::Array>(v_).isEqual(std::get<platform::Array>(other.v_));
-    case Type::Dictionary:
-        return std::get<platform::Dictionary>(v_).isEqual(std::get<platform::Dictionary>(other.v_));
+    case Type::String:
+        return QStringView(StringBuffer::characters(head_ & rawFlag, payload_.raw, payload_.buffer), length())
+               == QStringView(StringBuffer::characters(other.head_ & rawFlag, other.payload_.raw,
+                                                       other.payload_.buffer),
+                              other.length());
+    case Type::Date: return toDate() == other.toDate();
+    case Type::Uid: return payload_.uid == other.payload_.uid;
+    case Type::Data:
+        return QByteArrayView(DataBuffer::characters(head_ & rawFlag, payload_.raw, payload_.buffer), length())
+               == QByteArrayView(DataBuffer::characters(other.head_ & rawFlag, other.payload_.raw,
+                                                        other.payload_.buffer),
+                                 other.length());
+    case Type::Array: return toArray().isEqual(other.toArray());
+    case Type::Dictionary: return toDictionary().isEqual(other.toDictionary());
     case Type::Object: {
-        const ObjectPtr& a = std::get<ObjectPtr>(v_);
-        const ObjectPtr& b = std::get<ObjectPtr>(other.v_);
+        const ObjectPtr& a = payload_.object->object;
+        const ObjectPtr& b = other.payload_.object->object;
         return a == b || a->isEqual(*b);
     }
     default: return false;
@@ -464,9 +635,11 @@ std::size_t Value::hash() const
         const bool integral = std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18;
         return hashNumber(d, integral ? static_cast<qint64>(d) : 0, integral);
     }
-    case Type::String: return qHash(std::get<QString>(v_));
+    case Type::String:
+        return qHash(QStringView(StringBuffer::characters(head_ & rawFlag, payload_.raw, payload_.buffer), length()));
     case Type::Date: return std::hash<double>{}(toDate().timeIntervalSinceReferenceDate());
-    case Type::Data: return qHash(std::get<QByteArray>(v_));
+    case Type::Data:
+        return qHash(QByteArrayView(DataBuffer::characters(head_ & rawFlag, payload_.raw, payload_.buffer), length()));
     case Type::Uid: return std::hash<std::uint64_t>{}(toUid().index);
     case Type::Array: return static_cast<std::size_t>(toArray().count()) * 31u + 7u;
     case Type::Dictionary: return static_cast<std::size_t>(toDictionary().count()) * 37u + 11u;

@@ -4,6 +4,7 @@
 #include "platform/core/Object.h"
 
 #include <QByteArray>
+#include <QExplicitlySharedDataPointer>
 #include <QHash>
 #include <QString>
 
@@ -11,7 +12,6 @@
 #include <initializer_list>
 #include <memory>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace platform {
@@ -33,6 +33,11 @@ public:
     Array();
     Array(std::initializer_list<Value> values);
     explicit Array(std::vector<Value> values);
+    Array(const Array& other);
+    Array(Array&& other) noexcept;
+    Array& operator=(const Array& other);
+    Array& operator=(Array&& other) noexcept;
+    ~Array();
 
     qsizetype count() const;
     bool isEmpty() const { return count() == 0; }
@@ -53,7 +58,7 @@ public:
     std::vector<Value>::const_iterator end() const;
 
     bool isSameObject(const Array& other) const { return d_ == other.d_; }
-    const void* identity() const { return d_.get(); }
+    const void* identity() const { return d_.data(); }
     Array copy() const;
     Array deepCopy() const;
     bool isEqual(const Array& other) const;
@@ -64,7 +69,11 @@ public:
     std::vector<std::shared_ptr<T>> objectsOfClass() const;
 
 private:
-    std::shared_ptr<std::vector<Value>> d_;
+    friend class Value;
+    struct Storage;
+    explicit Array(Storage* shared);
+    // Counted in the list itself, so that a Value holding an Array holds one pointer.
+    QExplicitlySharedDataPointer<Storage> d_;
 };
 
 // A mutable dictionary with string keys and reference semantics (as Array).
@@ -79,6 +88,11 @@ public:
 
     Dictionary();
     Dictionary(std::initializer_list<Entry> entries);
+    Dictionary(const Dictionary& other);
+    Dictionary(Dictionary&& other) noexcept;
+    Dictionary& operator=(const Dictionary& other);
+    Dictionary& operator=(Dictionary&& other) noexcept;
+    ~Dictionary();
 
     qsizetype count() const;
     bool isEmpty() const { return count() == 0; }
@@ -101,46 +115,84 @@ public:
     std::vector<Entry>::const_iterator end() const;
 
     bool isSameObject(const Dictionary& other) const { return d_ == other.d_; }
-    const void* identity() const { return d_.get(); }
+    const void* identity() const { return d_.data(); }
     Dictionary copy() const;
     Dictionary deepCopy() const;
     bool isEqual(const Dictionary& other) const;
 
 private:
+    friend class Value;
     struct Storage;
-    std::shared_ptr<Storage> d_;
+    explicit Dictionary(Storage* shared);
+    // Counted in the storage itself, as Array's.
+    QExplicitlySharedDataPointer<Storage> d_;
 };
 
 // One value of any kind a property list, an archive or a preference can hold.
 // Numbers compare across kinds (1 == 1.0 == true), as the platform's numbers do.
+//
+// A Value is two words, since a file database holds millions of them: a
+// head (the kind, and the length of a string or data) and one word of
+// payload. A string or data keeps the QString's or QByteArray's shared
+// buffer (or its raw data), so converting either way copies no characters;
+// an Array or a Dictionary is one counted pointer, an Object a counted box.
 class Value {
 public:
     enum class Type { Null, Bool, Integer, Real, String, Date, Data, Uid, Array, Dictionary, Object };
 
     Value() = default;
     Value(std::nullptr_t) {}
-    Value(bool b) : v_(b) {}
-    Value(int i) : v_(static_cast<qint64>(i)) {}
-    Value(long i) : v_(static_cast<qint64>(i)) {}
-    Value(long long i) : v_(static_cast<qint64>(i)) {}
-    Value(unsigned int i) : v_(static_cast<qint64>(i)) {}
-    Value(unsigned long i) : v_(static_cast<qint64>(i)) {}
-    Value(unsigned long long i) : v_(static_cast<qint64>(i)) {}
-    Value(double d) : v_(d) {}
-    Value(const QString& s) : v_(s) {}
-    Value(QString&& s) : v_(std::move(s)) {}
-    Value(const char* utf8) : v_(QString::fromUtf8(utf8)) {}
-    Value(QLatin1String s) : v_(QString(s)) {}
-    Value(platform::Date d) : v_(d) {}
-    Value(const QByteArray& data) : v_(data) {}
-    Value(platform::Uid uid) : v_(uid) {}
-    Value(platform::Array a) : v_(std::move(a)) {}
-    Value(platform::Dictionary d) : v_(std::move(d)) {}
-    Value(ObjectPtr o) : v_(std::move(o)) { if (!std::get<ObjectPtr>(v_)) v_ = std::monostate{}; }
+    Value(bool b) : head_(headOf(Type::Bool)) { payload_.boolean = b; }
+    Value(int i) : Value(static_cast<qint64>(i), Type::Integer) {}
+    Value(long i) : Value(static_cast<qint64>(i), Type::Integer) {}
+    Value(long long i) : Value(static_cast<qint64>(i), Type::Integer) {}
+    Value(unsigned int i) : Value(static_cast<qint64>(i), Type::Integer) {}
+    Value(unsigned long i) : Value(static_cast<qint64>(i), Type::Integer) {}
+    Value(unsigned long long i) : Value(static_cast<qint64>(i), Type::Integer) {}
+    Value(double d) : head_(headOf(Type::Real)) { payload_.real = d; }
+    Value(const QString& s) : Value(QString(s)) {}
+    Value(QString&& s);
+    Value(const char* utf8) : Value(QString::fromUtf8(utf8)) {}
+    Value(QLatin1String s) : Value(QString(s)) {}
+    Value(platform::Date d) : head_(headOf(Type::Date)) { payload_.real = d.timeIntervalSinceReferenceDate(); }
+    Value(const QByteArray& data);
+    Value(platform::Uid uid) : head_(headOf(Type::Uid)) { payload_.uid = uid.index; }
+    Value(platform::Array a);
+    Value(platform::Dictionary d);
+    Value(ObjectPtr o);
     template <typename T, typename = std::enable_if_t<std::is_base_of_v<platform::Object, T>>>
     Value(std::shared_ptr<T> o) : Value(ObjectPtr(std::move(o))) {}
 
-    Type type() const { return static_cast<Type>(v_.index()); }
+    Value(const Value& other) : head_(other.head_), payload_(other.payload_)
+    {
+        if (holdsReference())
+            retain();
+    }
+    Value(Value&& other) noexcept : head_(other.head_), payload_(other.payload_) { other.head_ = 0; }
+    Value& operator=(const Value& other)
+    {
+        Value copy(other);
+        swap(copy);
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept
+    {
+        Value taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
+    ~Value()
+    {
+        if (holdsReference())
+            release();
+    }
+    void swap(Value& other) noexcept
+    {
+        std::swap(head_, other.head_);
+        std::swap(payload_, other.payload_);
+    }
+
+    Type type() const { return static_cast<Type>(head_ & typeMask); }
     bool isNull() const { return type() == Type::Null; }
     bool isBool() const { return type() == Type::Bool; }
     bool isInteger() const { return type() == Type::Integer; }
@@ -184,9 +236,37 @@ public:
     Value deepCopy() const;
 
 private:
-    std::variant<std::monostate, bool, qint64, double, QString, platform::Date, QByteArray, platform::Uid,
-                 platform::Array, platform::Dictionary, ObjectPtr>
-        v_;
+    struct ObjectBox;
+
+    // The head: the kind in the low byte; for a string or data, whether the
+    // payload is raw (not counted) data, and from bit 16 on the length.
+    static constexpr std::uint64_t typeMask = 0xFF;
+    static constexpr std::uint64_t rawFlag = 0x100;
+    static constexpr int lengthShift = 16;
+    // Kinds whose payload holds a counted reference (String, Data, Array, Dictionary, Object).
+    static constexpr unsigned countedKinds = (1u << unsigned(Type::String)) | (1u << unsigned(Type::Data))
+                                             | (1u << unsigned(Type::Array)) | (1u << unsigned(Type::Dictionary))
+                                             | (1u << unsigned(Type::Object));
+
+    static constexpr std::uint64_t headOf(Type type) { return static_cast<std::uint64_t>(type); }
+    Value(qint64 integer, Type type) : head_(headOf(type)) { payload_.integer = integer; }
+    bool holdsReference() const { return (countedKinds >> (head_ & typeMask)) & 1u; }
+    qsizetype length() const { return static_cast<qsizetype>(head_ >> lengthShift); }
+    void retain() const;
+    void release();
+
+    std::uint64_t head_ = 0;
+    union Payload {
+        bool boolean;
+        qint64 integer;
+        double real; // also a Date's seconds
+        std::uint64_t uid;
+        const void* raw;    // a string's or data's characters when not counted
+        QArrayData* buffer; // a string's or data's counted buffer
+        Array::Storage* array;
+        Dictionary::Storage* dictionary;
+        ObjectBox* object;
+    } payload_{};
 };
 
 template <typename T>

@@ -98,3 +98,24 @@ TEST(PropertyListXmlFastReader, LeavesEverythingElseToTheStrictReader)
         }
     }
 }
+
+// Repeats of a short string share one buffer, even among many strings that
+// do not repeat; every string is read as it stands.
+TEST(PropertyListXmlFastReader, RepeatedShortStringsShareOneBuffer)
+{
+    QByteArray body = "<array>";
+    for (int i = 0; i < 2000; ++i)
+        body += "<string>kind</string><string>name " + QByteArray::number(i) + "</string>";
+    body += "<string>kind</string><string></string><string>a &amp; b</string><string>" + QByteArray(100, 'x')
+            + "</string></array>";
+    const std::optional<Value> read = PropertyListXmlFastReader::read(list(body));
+    ASSERT_TRUE(read.has_value());
+    const Array values = read->toArray();
+    ASSERT_EQ(values.count(), 4004);
+    EXPECT_EQ(values[0].toString().constData(), values[4000].toString().constData());
+    EXPECT_EQ(values[4001].toString(), QString());
+    EXPECT_EQ(values[4002].toString(), QStringLiteral("a & b"));
+    EXPECT_EQ(values[4003].toString(), QString(100, u'x'));
+    for (int i = 0; i < 2000; ++i)
+        EXPECT_EQ(values[2 * i + 1].toString(), QStringLiteral("name %1").arg(i));
+}

@@ -171,3 +171,68 @@ TEST(Value, DictionariesBehaveAlikeAtEverySize)
         EXPECT_EQ(d.value(QStringLiteral("again")).toInteger(), 1);
     }
 }
+
+// A Value keeps a string's or data's buffer itself; every way a QString or
+// QByteArray can hold its characters must come back exactly, unaffected by
+// later changes to the original.
+TEST(Value, KeepsStringsAndDataExactlyWhateverTheirBuffer)
+{
+    static const char16_t raw[] = u"raw characters";
+    QString offset = QStringLiteral("abcdefgh").repeated(3);
+    offset.remove(0, 3); // the characters now start inside their buffer
+    QString grown = QStringLiteral("x");
+    grown.reserve(100);
+    const QString strings[] = {QString(), QString(QLatin1String("")), QStringLiteral("literal"),
+                               QString::fromRawData(reinterpret_cast<const QChar*>(raw), 3), offset, grown,
+                               QStringLiteral("äöü 😀").repeated(50)};
+    for (const QString& s : strings) {
+        QString original = s;
+        const Value value(original);
+        original.append(u'!');
+        EXPECT_EQ(value.toString(), s);
+        EXPECT_EQ(value.toString().isNull(), s.isNull());
+        EXPECT_EQ(value.hash(), Value(QString(s)).hash());
+        EXPECT_TRUE(value.isEqual(Value(QString(s.constData(), s.size()))));
+        EXPECT_FALSE(value.isEqual(Value(s + u'?')));
+    }
+    QByteArray bytesOffset = QByteArray("0123456789").repeated(4);
+    bytesOffset.remove(0, 5);
+    const QByteArray datas[] = {QByteArray(), QByteArray(""), QByteArray("\x00\x01\xff", 3), bytesOffset,
+                                QByteArray::fromRawData("raw", 3)};
+    for (const QByteArray& d : datas) {
+        QByteArray original = d;
+        const Value value(original);
+        original.append('!');
+        EXPECT_EQ(value.toData(), d);
+        EXPECT_EQ(value.toData().isNull(), d.isNull());
+        EXPECT_TRUE(value.isEqual(Value(QByteArray(d.constData(), d.size()))));
+        EXPECT_FALSE(value.isEqual(Value(QString::fromLatin1(d))));
+    }
+}
+
+TEST(Value, CopiesMovesAndAssignmentsKeepEveryKind)
+{
+    const Value kinds[] = {Value(), true, 7, 2.5, QStringLiteral("text"), Date(12.5), QByteArray("data"), Uid{9},
+                           Array{Value(1)}, Dictionary{{QStringLiteral("k"), 1}}, Value(std::make_shared<Thing>(3))};
+    for (const Value& kind : kinds) {
+        Value copy = kind;
+        EXPECT_TRUE(copy.isEqual(kind));
+        Value moved = std::move(copy);
+        EXPECT_TRUE(moved.isEqual(kind));
+        for (const Value& other : kinds) {
+            Value assigned = other;
+            assigned = kind;
+            EXPECT_TRUE(assigned.isEqual(kind));
+            assigned = std::move(moved);
+            moved = assigned;
+        }
+        Value& self = moved;
+        moved = self;
+        EXPECT_TRUE(moved.isEqual(kind));
+    }
+    Array list{Value(1)};
+    const Value holder(list);
+    list.append(Value(2)); // the Value holds the same list, not a copy
+    EXPECT_EQ(holder.toArray().count(), 2);
+    EXPECT_TRUE(holder.toArray().isSameObject(list));
+}
