@@ -146,8 +146,11 @@ QStringList ComVantorel_PemmetFirefoxInfo::profileFolders() const
 std::optional<QString> ComVantorel_PemmetFirefoxInfo::defaultProfileFolder() const
 {
     for (const QString& root : profileRoots_) {
-        if (std::optional<QString> preferred = readRoot(root).preferred)
-            return preferred;
+        // Taking the member out of the temporary by move keeps GCC's
+        // optimiser from a false "used uninitialized" warning.
+        auto answer = readRoot(root);
+        if (answer.preferred)
+            return std::move(answer.preferred);
     }
     return std::nullopt;
 }
