@@ -79,8 +79,9 @@ void FerloUserNotificationDelegate::postNotification(const QString& name, const 
     QVariantMap hints;
     if (!soundName.isEmpty())
         hints.insert(QStringLiteral("sound-name"), soundName);
-    const QStringList actions =
-        target.isEmpty() ? QStringList() : QStringList{defaultActionKey, tr("Show in Folder")};
+    QStringList actions;
+    if (!target.isEmpty())
+        actions << defaultActionKey << tr("Show in Folder");
     QDBusMessage call = QDBusMessage::createMethodCall(notificationsService, notificationsPath,
                                                        notificationsInterface, QStringLiteral("Notify"));
     call << QStringLiteral("Ferlo") << uint(0) << Common::ferloIcon() << title << description << actions << hints
