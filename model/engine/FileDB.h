@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+struct statx;
 class ComVantorel_FerloFolderFacts;
 
 class ComVantorel_FerloFileData;
@@ -155,10 +156,12 @@ public:
     // The entry for `name` in `contents` (the "Contents" of directory
     // `directory`), following a file renamed outside the system through
     // `fileMap`; made when needed, and marked. *changed is set when the
-    // tables changed.
+    // tables changed. `itemStat`: the item's statx just read by the caller
+    // (see ComVantorel_FerloRuleEngine::fileIDForStat), or none to read it.
     static platform::Dictionary fileDBEntryForName(platform::Dictionary contents,
                                                    const std::optional<platform::Dictionary>& fileMap,
-                                                   const QString& directory, const QString& name, bool* changed);
+                                                   const QString& directory, const QString& name, bool* changed,
+                                                   const struct statx* itemStat = nullptr);
     static bool updateFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID,
                                    const QString& name);
     static void markFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID);

@@ -8,6 +8,8 @@
 #include "model/files/FileDBEntryLookup.h"
 #include "pemmet/ThreadSafeManager.h"
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <mutex>
 
@@ -38,9 +40,10 @@ void markEntry(Dictionary& entry, const std::optional<Dictionary>& fileMap, cons
 class DatabaseEntryLookup final : public ComVantorel_FerloFileDBEntryLookup {
 public:
     Dictionary fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
-                                  const QString& directory, const QString& name, bool* changed) const override
+                                  const QString& directory, const QString& name, bool* changed,
+                                  const struct statx* itemStat) const override
     {
-        return ComVantorel_FerloFileDB::fileDBEntryForName(contents, fileMap, directory, name, changed);
+        return ComVantorel_FerloFileDB::fileDBEntryForName(contents, fileMap, directory, name, changed, itemStat);
     }
 };
 
@@ -53,10 +56,15 @@ void ComVantorel_FerloFileDB::installEntryLookup()
 }
 
 Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
-                                                      const QString& directory, const QString& name, bool* changed)
+                                                      const QString& directory, const QString& name, bool* changed,
+                                                      const struct statx* itemStat)
 {
     const QString path = directory.isEmpty() ? name : childPath(directory, name);
-    const QString fileID = ComVantorel_FerloRuleEngine::fileIDForPath(path);
+    // The caller's read stands for ours, unless it stopped short of an
+    // automount point that ours would mount.
+    const bool useStat = itemStat && !(itemStat->stx_attributes & STATX_ATTR_AUTOMOUNT);
+    const QString fileID = useStat ? ComVantorel_FerloRuleEngine::fileIDForStat(path, *itemStat)
+                                   : ComVantorel_FerloRuleEngine::fileIDForPath(path);
 
     const Value& existing = contents.value(name);
     if (existing.isDictionary()) {
@@ -125,7 +133,8 @@ bool ComVantorel_FerloFileDB::updateFileMapEntry(const std::optional<Dictionary>
         entry.setValue(Keys::name, name);
         changed = true;
     }
-    markFileMapEntry(fileMap, fileID);
+    // The entry found above is the one markFileMapEntry would look up again.
+    entry.setValue(Keys::mark, true);
     return changed;
 }
 

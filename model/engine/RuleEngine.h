@@ -8,6 +8,7 @@
 
 #include <memory>
 
+struct statx;
 class ComVantorel_FerloFileData;
 class ComVantorel_FerloFolder;
 
@@ -63,6 +64,9 @@ public:
     // volume identity) keeps items of different file systems apart when the
     // walk crosses mounts. "" when the item cannot be examined.
     static QString fileIDForPath(const QString& path);
+    // The same from the item's statx (link not followed; STATX_INO and, where
+    // the file system has it, STATX_BTIME) read by the caller.
+    static QString fileIDForStat(const QString& path, const struct statx& info);
     // The lasting identity of the volume holding `path` as above (cached per
     // device number for the life of the process); "" when unknown.
     static QString volumeIdentityForPath(const QString& path);

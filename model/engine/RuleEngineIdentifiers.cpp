@@ -162,17 +162,20 @@ QString ComVantorel_FerloRuleEngine::trashFolderIDForPath(const QString& path)
 QString ComVantorel_FerloRuleEngine::fileIDForPath(const QString& path)
 {
     const std::optional<struct statx> info = statItem(path, false);
-    if (!info)
-        return QString();
-    QString id = QString::number(static_cast<quint64>(info->stx_ino));
-    if (info->stx_mask & STATX_BTIME) {
-        const quint64 nanoseconds = quint64(info->stx_btime.tv_sec) * 1000000000ULL + info->stx_btime.tv_nsec;
+    return info ? fileIDForStat(path, *info) : QString();
+}
+
+QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& path, const struct statx& info)
+{
+    QString id = QString::number(static_cast<quint64>(info.stx_ino));
+    if (info.stx_mask & STATX_BTIME) {
+        const quint64 nanoseconds = quint64(info.stx_btime.tv_sec) * 1000000000ULL + info.stx_btime.tv_nsec;
         id += QLatin1Char('-') + QString::number(nanoseconds, 16);
     }
     // The item's own volume: a mount root's identity is the mounted file
     // system's, which is what keeps two file systems' inodes apart.
     // Made to its exact size: every record and the file map keep it.
-    const QString& token = nameForDevice(path, deviceOf(*info)).token;
+    const QString& token = nameForDevice(path, deviceOf(info)).token;
     QString identifier;
     identifier.reserve(id.size() + 1 + token.size());
     identifier.append(id).append(QLatin1Char('@')).append(token);

@@ -42,7 +42,9 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloChildFileDataEnumera
     const QString path = nextPath();
     if (path.isNull())
         return nullptr;
-    std::shared_ptr<ComVantorel_FerloFileData> file = rootFile_->fileDataForDescendantAtURL(QUrl::fromLocalFile(path));
+    const struct statx* itemStat = walk_ && walk_->fileStatx() ? &*walk_->fileStatx() : nullptr;
+    std::shared_ptr<ComVantorel_FerloFileData> file =
+        rootFile_->fileDataForDescendantAtURL(QUrl::fromLocalFile(path), itemStat);
     raiseMaxSubdirLevel(*file);
     currentFile_ = file;
     return file;

@@ -97,14 +97,16 @@ std::optional<QString> ComVantorel_FerloDescendantWalk::consider(Frame& frame, c
     if (isLeftOut(name, nativePath))
         return std::nullopt;
     const QString path = displayPath(nativePath);
-    struct stat info {};
+    struct statx full {};
     platform::Error error;
-    if (!platform::DirectoryEntries::statEntry(frame.fd.get(), name, &info, path, &error)) {
+    if (!platform::DirectoryEntries::statxEntry(frame.fd.get(), name, &full, path, &error)) {
         if (error.code != ENOENT)
             report(path, error);
         return std::nullopt;
     }
+    const struct stat info = platform::DirectoryEntries::statOf(full);
     lastAttributes_ = info;
+    lastStatx_ = full;
     lastName_ = name;
     lastNativePath_ = nativePath;
     lastLevel_ = int(frames_.size());
@@ -227,6 +229,7 @@ void ComVantorel_FerloDescendantWalk::finish()
     frames_.clear();
     pendingDescent_ = false;
     lastAttributes_.reset();
+    lastStatx_.reset();
     lastLevel_ = 0;
     lastIsVolumeRoot_ = false;
 }

@@ -60,6 +60,9 @@ public:
     int level() const { return lastLevel_; }
     // The attributes (lstat) of the item returned last, and of the root.
     std::optional<struct stat> fileAttributes() const { return lastAttributes_; }
+    // The same as statx read them, birth time included (no automount
+    // triggered); none for the root.
+    const std::optional<struct statx>& fileStatx() const { return lastStatx_; }
     // Whether the item returned last is the root of a file system other than
     // that of the folder holding it (the walk enters it all the same).
     bool isVolumeRoot() const { return lastIsVolumeRoot_; }
@@ -102,6 +105,7 @@ private:
     std::optional<std::vector<FolderIdentity>> rootAncestors_;
     struct stat rootAttributes_ {};
     std::optional<struct stat> lastAttributes_;
+    std::optional<struct statx> lastStatx_;
     QByteArray lastName_;
     QByteArray lastNativePath_;
     int lastLevel_ = 0;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+struct statx;
+
 // How the descendant lookup of the file data finds the record of one item in
 // a "Contents" table of the folder's file database.
 //
@@ -29,10 +31,13 @@ public:
     // `name` the item's full path). The record is made or moved into
     // `contents` when needed; `fileMap` is the database's file map, or none.
     // *changed is set (never cleared) when the table or the map changed.
+    // `itemStat`, when given, is the item's statx (link not followed, basic
+    // stats and birth time) that the caller has just read: it stands for
+    // the lookup's own read of the item's identity.
     virtual platform::Dictionary fileDBEntryForName(platform::Dictionary contents,
                                                     const std::optional<platform::Dictionary>& fileMap,
-                                                    const QString& directory, const QString& name,
-                                                    bool* changed) const = 0;
+                                                    const QString& directory, const QString& name, bool* changed,
+                                                    const struct statx* itemStat) const = 0;
 
     // The lookup in use: the installed one, or the plain one.
     static std::shared_ptr<const ComVantorel_FerloFileDBEntryLookup> shared();

@@ -325,6 +325,11 @@ std::optional<ComVantorel_FerloFileData::PosixAttributes> ComVantorel_FerloFileD
         PemmetLog(QStringLiteral("DEBUG: Could not get attributes for file %1: %2").arg(itemPath, error.description));
         return std::nullopt;
     }
+    return _adoptPosixAttributes(info);
+}
+
+ComVantorel_FerloFileData::PosixAttributes ComVantorel_FerloFileData::_adoptPosixAttributes(const struct statx& info)
+{
     PosixAttributes attributes;
     attributes.mode = info.stx_mode;
     attributes.fileType = resourceType(info.stx_mode);

@@ -29,6 +29,7 @@
 #include <thread>
 #include <unordered_map>
 
+struct statx;
 class ComVantorel_FerloString;
 class ComVantorel_FerloDate;
 class ComVantorel_FerloArray;
@@ -266,6 +267,8 @@ public:
     // a debug log line) when the read fails, and the next call tries again.
     std::optional<PosixAttributes> _posixAttributes();
     void _invalidatePosixAttributes();
+    // Caches `info` (read as _posixAttributes reads) as the item's attributes.
+    PosixAttributes _adoptPosixAttributes(const struct statx& info);
 
     // The item's metadata, from one platform::MetadataReader made on first use
     // and kept until invalidation. A symbolic link has none: *hasItem is set
@@ -490,7 +493,12 @@ public:
                                                                                  ComVantorel_FerloHiddenItems::included);
     // The file data of a descendant joined to its record (records made for
     // new items, renamed ones followed through the context's "Map Dict").
-    std::shared_ptr<ComVantorel_FerloFileData> fileDataForDescendantAtURL(const QUrl& url);
+    // `itemStat`, when given, is the item's statx as the caller's walk has
+    // just read it (see ComVantorel_FerloDescendantWalk::fileStatx): it
+    // serves the record lookup and the item's file-system attributes, which
+    // are then not read again.
+    std::shared_ptr<ComVantorel_FerloFileData> fileDataForDescendantAtURL(const QUrl& url,
+                                                                          const struct statx* itemStat = nullptr);
     // Entries {"url", "value"} of the siblings, largest value first.
     platform::Array siblingsSortedByKey(const QString& key);
     // Position in siblingsSortedByKey (notFound when absent) and its length.

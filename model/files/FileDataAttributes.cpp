@@ -103,10 +103,21 @@ ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::basename()
 
 ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::extension()
 {
-    const QString whole = _lastPathComponent(path());
-    const QString base = pemmetBasenameWithPath(path());
-    return _wrapString(base.size() < whole.size() ? whole.mid(base.size() + 1) : QString(QLatin1String("")),
-                       QStringLiteral("extension"));
+    const QString itemPath = path();
+    const QString whole = _lastPathComponent(itemPath);
+    QString extension(QLatin1String(""));
+    // Cleaning the path leaves a plain last component (not empty, "." or
+    // "..", no slash after it) as it is; only other paths need the cleaning
+    // that pemmetBasenameWithPath does, which costs more than the rest.
+    if (!whole.isEmpty() && whole != QLatin1String(".") && whole != QLatin1String("..")
+        && !itemPath.endsWith(QLatin1Char('/'))) {
+        const qsizetype dot = whole.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0 && dot < whole.size() - 1)
+            extension = whole.mid(dot + 1);
+    } else if (const QString base = pemmetBasenameWithPath(itemPath); base.size() < whole.size()) {
+        extension = whole.mid(base.size() + 1);
+    }
+    return _wrapString(extension, QStringLiteral("extension"));
 }
 
 ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::displayExtensions()

@@ -56,7 +56,8 @@ ComVantorel_FerloFileData::enumeratorForDescendantsWithErrorHandler(DescendantEr
     return ComVantorel_FerloChildFileDataEnumerator::initWithFileData(self(), std::move(handler), hidden);
 }
 
-std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataForDescendantAtURL(const QUrl& url)
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataForDescendantAtURL(const QUrl& url,
+                                                                                             const struct statx* itemStat)
 {
     const bool smartFolder = isSmartFolder();
     if (!smartFolder && !isDirectory())
@@ -98,7 +99,8 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataFo
         } else if (!isNew) {
             isNew = !table->contains(name);
         }
-        record = lookup->fileDBEntryForName(*table, fileMap, basePath, name, &changed);
+        const bool item = &name == &steps->back();
+        record = lookup->fileDBEntryForName(*table, fileMap, basePath, name, &changed, item ? itemStat : nullptr);
         parentTable = table;
         table = dictionaryAt(record, RecordKeys::contents);
         basePath += QLatin1Char('/') + name;
@@ -108,6 +110,8 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataFo
         context.setValue(ContextKeys::isDirty, true);
 
     std::shared_ptr<ComVantorel_FerloFileData> descendant = fileDataWithURL(url, folderFacts_);
+    if (itemStat)
+        descendant->_adoptPosixAttributes(*itemStat);
     descendant->setFerloAttributes(record);
     descendant->setExecutionContext(context);
     descendant->setParentContentsDB(parentTable);

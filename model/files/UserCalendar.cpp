@@ -42,26 +42,23 @@ Date fromMillis(UDate millis)
 icu::Calendar* userCalendar(quint64* generation = nullptr)
 {
     thread_local std::unique_ptr<icu::Calendar> calendar;
-    thread_local std::string madeFor;
+    thread_local std::string madeForLocale;
     thread_local quint64 made = 0;
 
+    // Asked on every call; comparing the zone with the calendar's own (same
+    // class, ID and rules) costs less than naming both.
     const icu::Locale& locale = icu::Locale::getDefault();
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     if (!zone)
         return nullptr;
-    icu::UnicodeString zoneID;
-    zone->getID(zoneID);
-    std::string key = locale.getName();
-    key += '\n';
-    zoneID.toUTF8String(key);
-    if (!calendar || key != madeFor) {
+    if (!calendar || madeForLocale != locale.getName() || !(*zone == calendar->getTimeZone())) {
         UErrorCode status = U_ZERO_ERROR;
         calendar.reset(icu::Calendar::createInstance(zone.release(), locale, status));
         if (U_FAILURE(status) || !calendar) {
             calendar.reset();
             return nullptr;
         }
-        madeFor = key;
+        madeForLocale = locale.getName();
         ++made;
     }
     if (generation)

@@ -169,10 +169,13 @@ platform::PredicatePtr ComVantorel_FerloComparisonBehaviour::pemmetDeepCopy(cons
 void ComVantorel_FerloComparisonBehaviour::ferloPrecache(const platform::PredicatePtr& node) const
 {
     QList<platform::ObjectPtr> roots;
-    for (const platform::ObjectPtr& token : ferloCustomMatchTokens(*node))
+    const ComVantorel_FerloTokenList tokens = ferloCustomMatchTokens(*node);
+    for (const platform::ObjectPtr& token : tokens)
         if (platform::ObjectPtr root = ComVantorel_FerloConditionTokens::rootToken(token))
             roots.append(std::move(root));
-    ComVantorel_FerloConditionSideData::of(*node).setCachedCustomAttributes(std::move(roots));
+    ComVantorel_FerloConditionSideData& sideData = ComVantorel_FerloConditionSideData::of(*node);
+    sideData.setCachedCustomAttributes(std::move(roots));
+    sideData.setCustomMatchTokens(tokens);
 }
 
 bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platform::PredicatePtr& node,
@@ -247,7 +250,13 @@ bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platfor
 
 void ComVantorel_FerloComparisonBehaviour::ferloResetMatchState(const platform::Predicate& node) const
 {
-    for (const platform::ObjectPtr& token : ferloCustomMatchTokens(node))
+    // A precached node (every rule's) keeps its tokens: working them out
+    // again for every file and rule would cost more than the reset itself.
+    const auto* sideData = ComVantorel_FerloConditionSideData::find(node);
+    const ComVantorel_FerloTokenList tokens = sideData && sideData->customMatchTokens()
+        ? *sideData->customMatchTokens()
+        : ferloCustomMatchTokens(node);
+    for (const platform::ObjectPtr& token : tokens)
         ComVantorel_FerloConditionTokens::resetMatchState(token);
 }
 

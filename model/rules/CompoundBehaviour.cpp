@@ -13,6 +13,7 @@
 #include "platform/predicates/ComparisonPredicate.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 using platform::CompoundPredicate;
 using platform::PredicatePtr;
@@ -64,11 +65,11 @@ bool sharesAnObject(const TokenList& left, const TokenList& right)
 // A NOT over exactly one comparison: that comparison.
 PredicatePtr negatedComparison(const platform::Predicate& part)
 {
-    const auto* negation = dynamic_cast<const CompoundPredicate*>(&part);
+    const auto* negation = CompoundPredicate::cast(&part);
     if (!negation || !isNot(*negation) || negation->subpredicates().size() != 1)
         return nullptr;
     const PredicatePtr& inner = negation->subpredicates().front();
-    return dynamic_cast<const platform::ComparisonPredicate*>(inner.get()) ? inner : nullptr;
+    return platform::ComparisonPredicate::cast(inner.get()) ? inner : nullptr;
 }
 
 // Gives every ranking comparison of an AND the group's other conditions as
@@ -78,7 +79,7 @@ void setRankFilters(const CompoundPredicate& node)
     std::vector<PredicatePtr> ranking;
     std::vector<PredicatePtr> filter;
     for (const PredicatePtr& part : node.subpredicates()) {
-        if (const auto* negation = dynamic_cast<const CompoundPredicate*>(part.get()); negation && isNot(*negation)) {
+        if (const auto* negation = CompoundPredicate::cast(part.get()); negation && isNot(*negation)) {
             if (const PredicatePtr comparison = negatedComparison(*part))
                 (ferloDoesComputeRank(*comparison) ? ranking.push_back(comparison) : filter.push_back(part));
             continue;
@@ -109,7 +110,10 @@ const ComVantorel_FerloCompoundBehaviour& ComVantorel_FerloCompoundBehaviour::fo
 
 const CompoundPredicate& ComVantorel_FerloCompoundBehaviour::compound(const platform::Predicate& node)
 {
-    return dynamic_cast<const CompoundPredicate&>(node);
+    const CompoundPredicate* compound = CompoundPredicate::cast(&node);
+    if (!compound)
+        throw std::bad_cast();
+    return *compound;
 }
 
 // ------------------------------------------------------------ queries

@@ -1,5 +1,7 @@
 #include "model/rules/ConditionSideData.h"
 
+#include <typeinfo>
+
 ComVantorel_FerloConditionSideData& ComVantorel_FerloConditionSideData::of(const platform::Predicate& node)
 {
     if (auto* existing = find(node))
@@ -11,7 +13,12 @@ ComVantorel_FerloConditionSideData& ComVantorel_FerloConditionSideData::of(const
 
 ComVantorel_FerloConditionSideData* ComVantorel_FerloConditionSideData::find(const platform::Predicate& node)
 {
-    return dynamic_cast<ComVantorel_FerloConditionSideData*>(node.attachment());
+    // Asked for every condition on every file: the class is final, so its
+    // exact type tells what a cast would.
+    platform::Predicate::Attachment* attachment = node.attachment();
+    return attachment && typeid(*attachment) == typeid(ComVantorel_FerloConditionSideData)
+        ? static_cast<ComVantorel_FerloConditionSideData*>(attachment)
+        : nullptr;
 }
 
 void ComVantorel_FerloConditionSideData::setCachedCustomAttributes(std::optional<QList<platform::ObjectPtr>> tokens)

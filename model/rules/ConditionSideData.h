@@ -19,6 +19,8 @@ class ComVantorel_FerloPredicateDelegate;
 // - the delegate (held weakly), which learns how the node evaluated;
 // - the cached custom attributes: the custom tokens the node captures
 //   (root tokens, each held once by identity), built by ferloPrecache;
+// - the node's custom match tokens as ferloPrecache found them, whose match
+//   state is reset before every evaluation;
 // - the always-evaluate parts of a compound (held weakly, by identity),
 //   built by ferloPrecache;
 // - the rank filter of a comparison that ranks files among their siblings:
@@ -36,6 +38,9 @@ public:
     // None until the node was precached.
     const std::optional<QList<platform::ObjectPtr>>& cachedCustomAttributes() const { return cachedCustomAttributes_; }
     void setCachedCustomAttributes(std::optional<QList<platform::ObjectPtr>> tokens);
+    // None until the node was precached.
+    const std::optional<QList<platform::ObjectPtr>>& customMatchTokens() const { return customMatchTokens_; }
+    void setCustomMatchTokens(QList<platform::ObjectPtr> tokens) { customMatchTokens_ = std::move(tokens); }
 
     // None until the node was precached; parts that are gone are left out.
     std::optional<QList<platform::PredicatePtr>> alwaysEvaluateParts() const;
@@ -47,6 +52,7 @@ public:
 private:
     std::weak_ptr<ComVantorel_FerloPredicateDelegate> delegate_;
     std::optional<QList<platform::ObjectPtr>> cachedCustomAttributes_;
+    std::optional<QList<platform::ObjectPtr>> customMatchTokens_;
     std::optional<QList<std::weak_ptr<platform::Predicate>>> alwaysEvaluateParts_;
     platform::PredicatePtr rankFilter_;
 };

@@ -62,7 +62,7 @@ platform::ExpressionPtr rightExpressionFor(const platform::Value& value)
 // Enables one node (not what lies below it) when it may run.
 bool enableNode(platform::Predicate& node, const QString& ruleName)
 {
-    if (const auto* comparison = dynamic_cast<const ComparisonPredicate*>(&node)) {
+    if (const auto* comparison = ComparisonPredicate::cast(&node)) {
         if (!PemmetIsSecureSelector(comparison->customSelector())) {
             PemmetLog(QStringLiteral("Insecure selector found in rule %1 predicate: %2")
                           .arg(ruleName, comparison->predicateFormat()));
@@ -163,10 +163,12 @@ platform::PredicatePtr ferloPredicateWithAttribute(const platform::Value& attrib
 
 const Behaviour& ferloBehaviourForNode(const platform::Predicate& node)
 {
-    if (dynamic_cast<const ComparisonPredicate*>(&node))
-        return ComVantorel_FerloComparisonBehaviour::shared();
-    if (const auto* compound = dynamic_cast<const CompoundPredicate*>(&node))
-        return ComVantorel_FerloCompoundBehaviour::forNode(*compound);
+    switch (node.predicateKind()) {
+    case platform::Predicate::Kind::comparison: return ComVantorel_FerloComparisonBehaviour::shared();
+    case platform::Predicate::Kind::compound:
+        return ComVantorel_FerloCompoundBehaviour::forNode(static_cast<const CompoundPredicate&>(node));
+    case platform::Predicate::Kind::other: break;
+    }
     return Behaviour::plain();
 }
 

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <typeinfo>
+
 using platform::PredicatePtr;
 using Target = ComVantorel_FerloCompoundPredicate::Target;
 using FilePtr = ComVantorel_FerloConditionBehaviour::FilePtr;
@@ -24,9 +26,20 @@ namespace {
 
 const QString predictionTag = QStringLiteral("PREDICTION");
 
+// The class is final, so its exact type is what a cast would look for;
+// comparing type identities is far cheaper than the cast, and this runs for
+// every rule and file.
+bool isTargeted(const platform::Predicate& node)
+{
+    return node.predicateKind() == platform::Predicate::Kind::compound
+        && typeid(node) == typeid(ComVantorel_FerloCompoundPredicate);
+}
+
 const ComVantorel_FerloCompoundPredicate& targeted(const platform::Predicate& node)
 {
-    return dynamic_cast<const ComVantorel_FerloCompoundPredicate&>(node);
+    if (!isTargeted(node))
+        throw std::bad_cast();
+    return static_cast<const ComVantorel_FerloCompoundPredicate&>(node);
 }
 
 bool isSubfileTarget(quint64 target) { return target == Target::anySubfile || target == Target::allSubfiles; }
@@ -77,7 +90,7 @@ const ComVantorel_FerloTargetCompoundBehaviour& ComVantorel_FerloTargetCompoundB
 
 bool ComVantorel_FerloTargetCompoundBehaviour::handles(const platform::CompoundPredicate& node)
 {
-    return dynamic_cast<const ComVantorel_FerloCompoundPredicate*>(&node) != nullptr;
+    return isTargeted(node);
 }
 
 quint64 ComVantorel_FerloTargetCompoundBehaviour::ferloMaxDirectoryDepth(const platform::Predicate& node) const

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform {
@@ -70,6 +71,34 @@ bool DirectoryEntries::statEntry(int dirFd, const QByteArray& name, struct stat*
     if (::fstatat(dirFd, name.constData(), info, AT_SYMLINK_NOFOLLOW) == 0)
         return true;
     return fail(error, posixError(errno, QStringLiteral("Could not read the attributes of %1").arg(displayPath)));
+}
+
+bool DirectoryEntries::statxEntry(int dirFd, const QByteArray& name, struct statx* info, const QString& displayPath,
+                                  Error* error)
+{
+    if (::statx(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, info)
+        == 0)
+        return true;
+    return fail(error, posixError(errno, QStringLiteral("Could not read the attributes of %1").arg(displayPath)));
+}
+
+struct stat DirectoryEntries::statOf(const struct statx& info)
+{
+    struct stat plain {};
+    plain.st_dev = makedev(info.stx_dev_major, info.stx_dev_minor);
+    plain.st_ino = info.stx_ino;
+    plain.st_mode = info.stx_mode;
+    plain.st_nlink = info.stx_nlink;
+    plain.st_uid = info.stx_uid;
+    plain.st_gid = info.stx_gid;
+    plain.st_rdev = makedev(info.stx_rdev_major, info.stx_rdev_minor);
+    plain.st_size = static_cast<off_t>(info.stx_size);
+    plain.st_blksize = static_cast<blksize_t>(info.stx_blksize);
+    plain.st_blocks = static_cast<blkcnt_t>(info.stx_blocks);
+    plain.st_atim = {info.stx_atime.tv_sec, info.stx_atime.tv_nsec};
+    plain.st_mtim = {info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec};
+    plain.st_ctim = {info.stx_ctime.tv_sec, info.stx_ctime.tv_nsec};
+    return plain;
 }
 
 bool DirectoryEntries::forEachChild(int dirFd, const QByteArray& name, const QString& displayPath,

@@ -11,6 +11,7 @@
 #include <optional>
 
 struct stat;
+struct statx;
 
 namespace platform {
 
@@ -44,6 +45,12 @@ public:
     // lstat of `name` inside `dirFd`.
     static bool statEntry(int dirFd, const QByteArray& name, struct stat* info, const QString& displayPath,
                           Error* error);
+    // The same through statx, with the birth time where the file system
+    // keeps one (basic stats and STATX_BTIME; no automount triggered).
+    static bool statxEntry(int dirFd, const QByteArray& name, struct statx* info, const QString& displayPath,
+                           Error* error);
+    // `info` as lstat tells it.
+    static struct stat statOf(const struct statx& info);
 };
 
 } // namespace platform

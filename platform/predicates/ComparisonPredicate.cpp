@@ -14,10 +14,14 @@
 
 namespace platform {
 
+// What evaluation works out once and reuses: the compiled pattern, and the
+// custom operator's function as of a registry generation.
 struct ComparisonPredicate::MatchCache {
     std::mutex mutex;
     QString pattern;
     std::shared_ptr<const RegularExpression> expression;
+    std::uint64_t operatorGeneration = 0;
+    std::shared_ptr<const PredicateOperatorRegistry::Function> function;
 };
 
 namespace {
@@ -276,10 +280,21 @@ bool ComparisonPredicate::matches(const QString& text, const QString& pattern) c
 
 bool ComparisonPredicate::sendCustomSelector(const Value& left, const Value& right) const
 {
-    const PredicateOperatorRegistry::Function function = PredicateOperatorRegistry::find(selector_);
+    std::shared_ptr<const PredicateOperatorRegistry::Function> function;
+    {
+        std::lock_guard lock(matchCache_->mutex);
+        const std::uint64_t generation = PredicateOperatorRegistry::generation();
+        if (matchCache_->operatorGeneration != generation) {
+            PredicateOperatorRegistry::Function found = PredicateOperatorRegistry::find(selector_);
+            matchCache_->function =
+                found ? std::make_shared<const PredicateOperatorRegistry::Function>(std::move(found)) : nullptr;
+            matchCache_->operatorGeneration = generation;
+        }
+        function = matchCache_->function;
+    }
     if (!function)
         invalidOperands(*this, QStringLiteral("no operator is registered for the selector \"%1\"").arg(selector_));
-    return function(left, right);
+    return (*function)(left, right);
 }
 
 // ---------------------------------------------------------------- text, equality, copies

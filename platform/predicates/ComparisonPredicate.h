@@ -99,6 +99,14 @@ public:
 
     static QString archivedClassName() { return QStringLiteral("NSComparisonPredicate"); }
 
+    // `node` as a comparison; null when it is none (or null).
+    static const ComparisonPredicate* cast(const Predicate* node)
+    {
+        return node && node->predicateKind() == Kind::comparison ? static_cast<const ComparisonPredicate*>(node)
+                                                                 : nullptr;
+    }
+    Kind predicateKind() const override { return Kind::comparison; }
+
     // A comparison of any type but CustomSelector (which needs a selector:
     // use the other maker). Null when `type` is not one of the OperatorType
     // values or is CustomSelector, `modifier` is not a Modifier, or

@@ -45,6 +45,13 @@ public:
 
     static QString archivedClassName() { return QStringLiteral("NSCompoundPredicate"); }
 
+    // `node` as a compound (of any subclass); null when it is none (or null).
+    static const CompoundPredicate* cast(const Predicate* node)
+    {
+        return node && node->predicateKind() == Kind::compound ? static_cast<const CompoundPredicate*>(node) : nullptr;
+    }
+    Kind predicateKind() const final { return Kind::compound; }
+
     static CompoundPredicatePtr make(Type type, std::vector<PredicatePtr> subpredicates);
     static CompoundPredicatePtr andPredicateWithSubpredicates(std::vector<PredicatePtr> subpredicates);
     static CompoundPredicatePtr orPredicateWithSubpredicates(std::vector<PredicatePtr> subpredicates);

@@ -2,6 +2,7 @@
 
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
+#include "platform/predicates/InterfaceCast.h"
 #include "platform/predicates/KeyValueSource.h"
 #include "platform/predicates/PredicateArchiveError.h"
 
@@ -19,7 +20,7 @@ KeyValueSource* sourceOf(const Value& value)
 {
     if (!value.isObject())
         return nullptr;
-    return dynamic_cast<KeyValueSource*>(value.toObject().get());
+    return interfaceOf<KeyValueSource>(value.toObject().get());
 }
 
 // A source answers the rest of the path itself; dictionaries are walked one key at a time.

@@ -50,6 +50,13 @@ public:
     virtual void allowEvaluation();
     bool isEvaluationAllowed() const { return evaluationAllowed_.load(std::memory_order_relaxed); }
 
+    // The kind of node, for code that walks trees often: telling a
+    // comparison from a compound by it costs no run-time type cast.
+    // ComparisonPredicate answers comparison and CompoundPredicate (with
+    // every subclass) compound; no other class may answer either.
+    enum class Kind { comparison, compound, other };
+    virtual Kind predicateKind() const { return Kind::other; }
+
     // The direct subpredicates (only compounds have any).
     virtual std::vector<PredicatePtr> subpredicateList() const { return {}; }
 

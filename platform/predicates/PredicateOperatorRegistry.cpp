@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 
@@ -12,6 +13,7 @@ namespace {
 struct Table {
     std::shared_mutex mutex;
     QHash<QString, PredicateOperatorRegistry::Function> functions;
+    std::atomic<std::uint64_t> generation{1};
 };
 
 Table& table()
@@ -27,6 +29,7 @@ void PredicateOperatorRegistry::registerOperator(const QString& selector, Functi
     Table& t = table();
     std::unique_lock lock(t.mutex);
     t.functions.insert(selector, std::move(function));
+    t.generation.fetch_add(1, std::memory_order_release);
 }
 
 bool PredicateOperatorRegistry::isRegistered(const QString& selector)
@@ -41,6 +44,15 @@ PredicateOperatorRegistry::Function PredicateOperatorRegistry::find(const QStrin
     Table& t = table();
     std::shared_lock lock(t.mutex);
     return t.functions.value(selector);
+}
+
+} // namespace platform
+
+namespace platform {
+
+std::uint64_t PredicateOperatorRegistry::generation()
+{
+    return table().generation.load(std::memory_order_acquire);
 }
 
 } // namespace platform

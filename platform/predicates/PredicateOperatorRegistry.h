@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 namespace platform {
@@ -27,6 +28,9 @@ public:
     static bool isRegistered(const QString& selector);
     // The function of `selector`, or an empty function when none is registered.
     static Function find(const QString& selector);
+    // Grows with every registration: a function found earlier stands as long
+    // as the generation it was found in does.
+    static std::uint64_t generation();
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/core/FerloException.h"
 #include "platform/predicates/Comparable.h"
 #include "platform/predicates/ComparisonPredicate.h"
+#include "platform/predicates/InterfaceCast.h"
 #include "platform/predicates/Predicate.h"
 #include "platform/predicates/RegularExpression.h"
 #include "platform/predicates/StringFolding.h"
@@ -18,7 +19,7 @@ const Comparable* comparableOf(const Value& value)
 {
     if (!value.isObject())
         return nullptr;
-    return dynamic_cast<const Comparable*>(value.toObject().get());
+    return interfaceOf<const Comparable>(value.toObject().get());
 }
 
 bool folds(unsigned options)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using DB = ComVantorel_FerloFileDB;
@@ -123,6 +124,12 @@ TEST_F(FileDBTest, IdentifiersHoldTheVolumeIdentityAndBirthTimeNeverADeviceNumbe
     EXPECT_EQ(ComVantorel_FerloRuleEngine::folderIDForPath(root), volume + QStringLiteral("-%1").arg(info.st_ino));
     const QString fileID = ComVantorel_FerloRuleEngine::fileIDForPath(item(QStringLiteral("a")));
     EXPECT_TRUE(fileID.contains(QLatin1Char('@')));
+    // A walk's own statx of the item names it the same.
+    struct statx read {};
+    ASSERT_EQ(::statx(AT_FDCWD, QFile::encodeName(item(QStringLiteral("a"))).constData(),
+                      AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &read),
+              0);
+    EXPECT_EQ(ComVantorel_FerloRuleEngine::fileIDForStat(item(QStringLiteral("a")), read), fileID);
     EXPECT_EQ(ComVantorel_FerloRuleEngine::fileIDForPath(item(QStringLiteral("missing"))), QString());
     // A new file in the place of a removed one is another file, even on the same inode.
     ASSERT_TRUE(QFile::remove(item(QStringLiteral("a"))));

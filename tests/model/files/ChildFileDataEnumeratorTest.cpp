@@ -370,13 +370,16 @@ public:
         QString directory;
         QString name;
         const void* map;
+        std::optional<quint64> statInode; // of the statx handed over, if any
     };
     mutable QList<Call> calls;
 
     Dictionary fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
-                                  const QString& directory, const QString& name, bool* changed) const override
+                                  const QString& directory, const QString& name, bool* changed,
+                                  const struct statx* itemStat) const override
     {
-        calls.append({directory, name, fileMap ? fileMap->identity() : nullptr});
+        calls.append({directory, name, fileMap ? fileMap->identity() : nullptr,
+                      itemStat ? std::optional<quint64>(itemStat->stx_ino) : std::nullopt});
         if (!contents.contains(name)) {
             contents.setValue(name, Dictionary());
             *changed = true;
@@ -410,6 +413,35 @@ TEST_F(ChildFileDataEnumeratorTest, DescendantLookupGoesThroughTheInstalledEntry
     EXPECT_TRUE(context.value(Keys::isDirty).toBool());
     EXPECT_FALSE(item->ferloAttributes()->contains(RecordKeys::dateAdded));
     EXPECT_EQ(item->subfolderLevel(), 1u);
+}
+
+TEST_F(ChildFileDataEnumeratorTest, TheWalksReadOfAnItemServesItsLookupAndAttributes)
+{
+    addFile(QStringLiteral("sub/item.txt"));
+    auto lookup = std::make_shared<RecordingLookup>();
+    ScopedLookup installed(lookup);
+    FileDataPtr rootData = passRoot({});
+    const auto enumerator = rootData->enumeratorForDescendants();
+    struct stat plain {};
+    ASSERT_EQ(::lstat(QFile::encodeName(at(QStringLiteral("sub/item.txt"))).constData(), &plain), 0);
+    FileDataPtr item;
+    while (FileDataPtr next = enumerator->nextObject())
+        if (next->path() == at(QStringLiteral("sub/item.txt")))
+            item = next;
+    ASSERT_TRUE(item);
+    // The item's own step gets the walk's statx; the folder above it, reached
+    // again by name, is read by the lookup itself.
+    ASSERT_GE(lookup->calls.size(), 2);
+    const RecordingLookup::Call& folderStep = lookup->calls[lookup->calls.size() - 2];
+    EXPECT_EQ(folderStep.name, QStringLiteral("sub"));
+    EXPECT_FALSE(folderStep.statInode);
+    EXPECT_EQ(lookup->calls.back().name, QStringLiteral("item.txt"));
+    EXPECT_EQ(lookup->calls.back().statInode, std::optional<quint64>(plain.st_ino));
+    // The file data took the same read as its attributes.
+    const auto attributes = item->_posixAttributes();
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ(attributes->inode, quint64(plain.st_ino));
+    EXPECT_EQ(attributes->size, quint64(plain.st_size));
 }
 
 TEST_F(ChildFileDataEnumeratorTest, DescendantLookupRefusesWhatIsNotBelowAFolder)
