@@ -169,9 +169,10 @@ std::optional<TrashDirectory> Trash::trashDirectoryForPath(const QString& path, 
     return chooseTrash(resolved, *table, create, error);
 }
 
-std::optional<Trash::Leaving> Trash::prepare(const QString& path, bool moving, const char* verb, Error* error) const
+std::optional<Trash::Leaving> Trash::prepare(const QString& path, bool moving, Error* error) const
 {
-    const QString cannot = QStringLiteral("Cannot %1 %2 to the Trash").arg(QLatin1String(verb), path);
+    const QLatin1String verb(moving ? "move" : "copy");
+    const QString cannot = QStringLiteral("Cannot %1 %2 to the Trash").arg(verb, path);
     // Trailing slashes go, nothing else: "link/.." must not be cleaned into
     // another item than the one the kernel would name.
     QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
@@ -180,7 +181,7 @@ std::optional<Trash::Leaving> Trash::prepare(const QString& path, bool moving, c
     const QFileInfo given(absolute);
     const QString name = given.fileName();
     if (path.isEmpty() || !isSingleComponent(name)) {
-        fail(error, trashError(9, QStringLiteral("Cannot %1 \"%2\" to the Trash").arg(QLatin1String(verb), path)));
+        fail(error, trashError(9, QStringLiteral("Cannot %1 \"%2\" to the Trash").arg(verb, path)));
         return std::nullopt;
     }
     const QString parent = MountTable::resolvedPath(given.path(), error);
@@ -219,21 +220,22 @@ std::optional<Trash::Leaving> Trash::prepare(const QString& path, bool moving, c
 
 QString Trash::moveToTrash(const QString& path, Error* error) const
 {
-    const std::optional<Leaving> item = prepare(path, true, "move", error);
-    QString reservedName;
-    if (!item || !moveInto(item->trash, item->itemPath, item->name, &reservedName, error))
-        return QString();
-    if (item->isFolder)
-        recordDirectorySize(item->trash, reservedName);
-    return item->trash.itemPath(reservedName);
+    return trashItem(path, true, error);
 }
 
 QString Trash::copyToTrash(const QString& path, Error* error) const
 {
     FileTransfer::settleAbandonedOperations();
-    const std::optional<Leaving> item = prepare(path, false, "copy", error);
+    return trashItem(path, false, error);
+}
+
+QString Trash::trashItem(const QString& path, bool moving, Error* error) const
+{
+    const std::optional<Leaving> item = prepare(path, moving, error);
     QString reservedName;
-    if (!item || !copyInto(item->trash, item->itemPath, item->name, &reservedName, error))
+    if (!item
+        || !(moving ? moveInto(item->trash, item->itemPath, item->name, &reservedName, error)
+                    : copyInto(item->trash, item->itemPath, item->name, &reservedName, error)))
         return QString();
     if (item->isFolder)
         recordDirectorySize(item->trash, reservedName);

@@ -113,8 +113,9 @@ private:
         bool isFolder = false;
     };
     // Checks the item at `path` for a trashing (`moving`: of the item
-    // itself, else of a copy) and picks its Trash; `verb` words the errors.
-    std::optional<Leaving> prepare(const QString& path, bool moving, const char* verb, Error* error) const;
+    // itself, else of a copy) and picks its Trash.
+    std::optional<Leaving> prepare(const QString& path, bool moving, Error* error) const;
+    QString trashItem(const QString& path, bool moving, Error* error) const;
     std::optional<Located> locate(const QString& trashedPath, Error* error) const;
     bool removeLocated(const QString& trashedPath, bool secure, Error* error) const;
     std::optional<TrashDirectory> chooseTrash(const QString& resolvedPath, const MountTable& table, bool create,

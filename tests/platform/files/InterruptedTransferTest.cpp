@@ -110,6 +110,17 @@ protected:
         return listed;
     }
 
+    // What a whole run leaves in the Trash at `home` after a killed one: no
+    // partial copy, an info file for every item and none without, no record.
+    void expectSettled(const QString& home) const
+    {
+        EXPECT_EQ(partialCopies(QFile::encodeName(home)), QList<QByteArray>());
+        EXPECT_EQ(filetest::entries(QFile::encodeName(home + QStringLiteral("/info"))).size(),
+                  filetest::entries(QFile::encodeName(home + QStringLiteral("/files"))).size())
+            << "an info file for every item, and none without";
+        EXPECT_EQ(journalLeftovers(), QList<QByteArray>());
+    }
+
     QList<QByteArray> journalLeftovers() const
     {
         return filetest::entries(FileOperationJournal(stateHome + QStringLiteral("/Ferlo/operations")).folder().toLocal8Bit());
@@ -180,11 +191,8 @@ TEST_F(InterruptedTransferTest, KilledTrashingsAcrossVolumesLeaveNoInfoWithoutIt
         run(arguments, 0);
 
         ASSERT_EQ(filetest::entries(QFile::encodeName(volume + QStringLiteral("/items"))), QList<QByteArray>());
-        ASSERT_EQ(partialCopies(QFile::encodeName(home)), QList<QByteArray>());
-        ASSERT_EQ(filetest::entries(QFile::encodeName(home + QStringLiteral("/info"))).size(),
-                  filetest::entries(QFile::encodeName(home + QStringLiteral("/files"))).size())
-            << "an info file for every item, and none without";
-        EXPECT_EQ(journalLeftovers(), QList<QByteArray>());
+        expectSettled(home);
+        ASSERT_FALSE(HasFailure());
     }
     EXPECT_GT(killed, killedRuns / 2);
 
@@ -233,11 +241,8 @@ TEST_F(InterruptedTransferTest, KilledCopiesIntoTheTrashLeaveNothingOrACompleteC
         killed += run(arguments, random.bounded(1, 16)) ? 1 : 0;
         run(arguments, 0);
 
-        ASSERT_EQ(partialCopies(QFile::encodeName(home)), QList<QByteArray>());
-        ASSERT_EQ(filetest::entries(QFile::encodeName(home + QStringLiteral("/info"))).size(),
-                  filetest::entries(QFile::encodeName(home + QStringLiteral("/files"))).size())
-            << "an info file for every copy, and none without";
-        EXPECT_EQ(journalLeftovers(), QList<QByteArray>());
+        expectSettled(home);
+        ASSERT_FALSE(HasFailure());
     }
     EXPECT_GT(killed, killedRuns / 2);
 
