@@ -148,6 +148,9 @@ std::optional<TrashDirectory> Trash::chooseTrash(const QString& resolvedPath, co
     }
     if (itemMount->mountId == homeMount->mountId)
         return homeTrash(create, error);
+    // Nothing can be made on a read-only volume; a copy of its item goes home.
+    if (create && itemMount->isReadOnly())
+        return homeTrash(true, error);
     Error volumeError;
     if (std::optional<TrashDirectory> trash = TrashDirectory::forVolume(itemMount->mountPoint, create, &volumeError))
         return trash;
@@ -196,13 +199,12 @@ std::optional<Trash::Leaving> Trash::prepare(const QString& path, bool moving, E
     const std::optional<MountTable> table = MountTable::read(mountTableSource_, error);
     if (!table)
         return std::nullopt;
-    // A copy leaves its item where it is: a mount point or a read-only volume
-    // may give one.
     const MountEntry* mount = table->entryForPath(itemPath);
-    if (moving && S_ISDIR(status.st_mode) && table->entryForMountPoint(itemPath)) {
+    if (S_ISDIR(status.st_mode) && table->entryForMountPoint(itemPath)) {
         fail(error, posixError(EBUSY, cannot + QStringLiteral(": it is a mount point")));
         return std::nullopt;
     }
+    // A copy leaves its item where it is: a read-only volume may give one.
     if (moving && mount && mount->isReadOnly()) {
         fail(error, posixError(EROFS, cannot));
         return std::nullopt;

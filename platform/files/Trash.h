@@ -69,7 +69,9 @@ public:
     // (TreeCopier: flushed and verified) and recorded in the
     // FileOperationJournal, so that a killed process leaves, once settled,
     // either nothing or the complete copy with its info file. Refused: a
-    // missing item, the Trash itself or an item already in it.
+    // missing item, a mount point, the Trash itself or an item already in it.
+    // An item of a read-only volume may be copied: its copy goes to the home
+    // Trash, since that volume can hold no Trash.
     QString copyToTrash(const QString& path, Error* error) const;
 
     // When the trashed item `trashedPath` was trashed, from its info file.
