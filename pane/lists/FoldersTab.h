@@ -5,13 +5,13 @@
 #include "pane/lists/ListsPane.h"
 #include "pane/lists/RuleExchange.h"
 #include "pane/lists/RuleListController.h"
+#include "pane/shell/SearchField.h"
 
 #include <QWidget>
 
 class QAction;
 class QCheckBox;
 class QLayout;
-class QLineEdit;
 class QListView;
 class QMenu;
 class QPushButton;
@@ -35,7 +35,7 @@ public:
 
     QListView* folderView() const { return folderView_; }
     QListView* ruleView() const { return ruleView_; }
-    QLineEdit* searchField() const { return searchField_; }
+    ComVantorel_FerloSearchField* searchField() const { return searchField_; }
     QToolButton* removeFolderButton() const { return removeFolderButton_; }
     QToolButton* addRuleButton() const { return addRuleButton_; }
     QToolButton* removeRuleButton() const { return removeRuleButton_; }
@@ -79,7 +79,7 @@ private:
 
     QListView* folderView_ = nullptr;
     QListView* ruleView_ = nullptr;
-    QLineEdit* searchField_ = nullptr;
+    ComVantorel_FerloSearchField* searchField_ = nullptr;
     QToolButton* addFolderButton_ = nullptr;
     QToolButton* removeFolderButton_ = nullptr;
     QToolButton* addRuleButton_ = nullptr;
