@@ -1,11 +1,14 @@
 // Moves across file systems (/tmp on disk, /dev/shm in memory) killed with
 // SIGKILL at random moments, each followed by one more move between the same
 // folders, as a program's next run would do; then the same for trashings
-// that travel to a home Trash on another volume. Reports what was left:
+// that travel to a home Trash on another volume, and for copies trashed there.
+// Reports what was left:
 // items found exactly once, items found complete in two places, items lost,
 // partial copies (count and bytes), info files without their item, and
 // records of the operation journal; and the time of an uninterrupted run
-// next to `mv` moving the same items in the same run.
+// next to `mv` moving the same items in the same run. Last, copies into
+// that Trash killed the same way: copies found whole with their info file,
+// info files without their copy, partial copies, copies that differ.
 //
 //   ferlo_bench_InterruptedMove --benchmark_counters_tabular=true
 // FERLO_BENCH_KILLS sets the number of killed moves (200 by default).
@@ -135,12 +138,17 @@ void moveAll(const QString& a, const QString& b)
     }
 }
 
-void trashAll(const QString& folder, const Trash& trash)
+// Trashes every item of `folder`, or a copy of each with `copies`.
+void trashAll(const QString& folder, const Trash& trash, bool copies = false)
 {
     FileOperationJournal().recoverAbandonedOperations();
     for (const QString& name : itemsOf(folder)) {
         Error error;
-        trash.moveToTrash(folder + QLatin1Char('/') + name, &error);
+        const QString item = folder + QLatin1Char('/') + name;
+        if (copies)
+            trash.copyToTrash(item, &error);
+        else
+            trash.moveToTrash(item, &error);
     }
 }
 
@@ -258,20 +266,34 @@ int listedByTrashCli(const QString& dataHome, const QString& volume)
     return listed;
 }
 
+// A volume on disk whose own Trash is blocked, so that its items travel to
+// the home Trash in memory.
+struct VolumeWithHomeTrashElsewhere {
+    explicit VolumeWithHomeTrashElsewhere(const TwoFileSystems& places)
+        : volume(places.disk.filePath(QStringLiteral("volume"))), items(volume + QStringLiteral("/items")),
+          dataHome(places.memory.filePath(QStringLiteral("data"))),
+          trash(dataHome + QStringLiteral("/Trash"), mountTableWithVolume(places.disk.path(), volume))
+    {
+        QDir().mkpath(items);
+        writeFile(volume + QStringLiteral("/.Trash-") + QString::number(::geteuid()), "in the way");
+    }
+
+    QString volume;
+    QString items;
+    QString dataHome;
+    Trash trash;
+};
+
 void BM_KilledTrashingsAcrossVolumes(benchmark::State& state)
 {
     const TwoFileSystems places;
     if (!places.check(state))
         return;
-    const QTemporaryDir& disk = places.disk;
-    const QTemporaryDir& memory = places.memory;
-    // The volume's own Trash is blocked, so its items travel to the home Trash.
-    const QString volume = disk.filePath(QStringLiteral("volume"));
-    const QString items = volume + QStringLiteral("/items");
-    QDir().mkpath(items);
-    writeFile(volume + QStringLiteral("/.Trash-") + QString::number(::geteuid()), "in the way");
-    const QString dataHome = memory.filePath(QStringLiteral("data"));
-    const Trash trash(dataHome + QStringLiteral("/Trash"), mountTableWithVolume(disk.path(), volume));
+    const VolumeWithHomeTrashElsewhere place(places);
+    const QString& volume = place.volume;
+    const QString& items = place.items;
+    const QString& dataHome = place.dataHome;
+    const Trash& trash = place.trash;
 
     makeItems(items);
     const qint64 oursUs = timedUs([&] { trashAll(items, trash); });
@@ -310,5 +332,63 @@ void BM_KilledTrashingsAcrossVolumes(benchmark::State& state)
                 kills, hits, qlonglong(trashed.size()), expected, orphanInfos, debris.partialCopies, listed);
 }
 BENCHMARK(BM_KilledTrashingsAcrossVolumes)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Copies into the home Trash killed at random moments, each round on items
+// of its own, each followed by a whole run: every copy must be whole, with
+// its info file, and nothing else may be left.
+void BM_KilledCopiesIntoTheTrash(benchmark::State& state)
+{
+    const TwoFileSystems places;
+    if (!places.check(state))
+        return;
+    const VolumeWithHomeTrashElsewhere place(places);
+    const QString files = place.dataHome + QStringLiteral("/Trash/files");
+    makeItems(place.items + QStringLiteral("/timed"));
+    const qint64 oursUs = timedUs([&] { trashAll(place.items + QStringLiteral("/timed"), place.trash, true); });
+    const int kills = qMax(1, killCount() / 4);
+    int hits = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < kills; ++round) {
+            const QString folder = place.items + QStringLiteral("/round %1").arg(round);
+            writeFile(folder + QStringLiteral("/item %1.bin").arg(1 + round % (itemCount - 1)),
+                      contents(1 + round % (itemCount - 1)));
+            for (int part = 0; part < 3; ++part)
+                writeFile(folder + QStringLiteral("/tree/part %1.bin").arg(part), contents(100 + part));
+            hits += runKilledAfter(QRandomGenerator::global()->bounded(qint64(oursUs / 4 + 1)),
+                                   [&] { trashAll(folder, place.trash, true); })
+                ? 1 : 0;
+            trashAll(folder, place.trash, true);
+        }
+    }
+    const QStringList copies = itemsOf(files);
+    int whole = 0;
+    int withoutInfo = 0;
+    for (const QString& name : copies) {
+        Error error;
+        const QString original = place.trash.originalPath(files + QLatin1Char('/') + name, &error);
+        withoutInfo += original.isEmpty() ? 1 : 0;
+        const QString originalName = QFileInfo(original).fileName();
+        const int item = originalName == QLatin1String("tree") ? 0 : originalName.mid(5).chopped(4).toInt();
+        whole += !original.isEmpty() && isComplete(files + QLatin1Char('/') + name, item) ? 1 : 0;
+    }
+    int orphanInfos = 0;
+    for (const QString& name : QDir(place.dataHome + QStringLiteral("/Trash/info")).entryList(QDir::Files | QDir::Hidden))
+        orphanInfos += copies.contains(name.chopped(int(qstrlen(TrashInfo::fileExtension)))) ? 0 : 1;
+    Debris debris;
+    collectPartials(files, &debris);
+    const int listed = listedByTrashCli(place.dataHome, place.volume);
+    state.counters["kills"] = kills;
+    state.counters["killed_running"] = hits;
+    state.counters["copies"] = copies.size();
+    state.counters["whole_with_info"] = whole;
+    state.counters["copy_without_info"] = withoutInfo;
+    state.counters["info_without_copy"] = orphanInfos;
+    state.counters["partial_copies"] = debris.partialCopies;
+    state.counters["trash_list_lines"] = listed;
+    std::printf("%d killed copies into the Trash (%d of a running one): %lld copies, %d whole with their info, "
+                "%d without info, %d info files without their copy, %d partial copies; trash-list lists %d\n",
+                kills, hits, qlonglong(copies.size()), whole, withoutInfo, orphanInfos, debris.partialCopies, listed);
+}
+BENCHMARK(BM_KilledCopiesIntoTheTrash)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

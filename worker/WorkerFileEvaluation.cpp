@@ -32,6 +32,10 @@ struct ReportedRuleFailure {
     platform::FerloException exception;
 };
 
+// The item was opened by another process since the walk's scan of open
+// files: its actions wait, as for an item the walk found busy.
+struct OpenedSinceTheScan {};
+
 bool removeKey(Dictionary& record, const QString& key)
 {
     if (!record.contains(key))
@@ -91,6 +95,10 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
     bool recurse = false;
     try {
         evaluateRules(file, record, countsAsForced, &recurse);
+    } catch (const OpenedSinceTheScan&) {
+        holdBackBusyItem(file, record);
+        heldBackBusy_ = true;
+        return false;
     } catch (const ReportedRuleFailure&) {
         recordExecutionError(record, true);
         PemmetLogLoadAddress(QStringLiteral("main"));
@@ -190,6 +198,8 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         }
 
         PemmetLog(QStringLiteral("%1: Rule %2 matched.").arg(name, rule->name()));
+        if (isOpenElsewhereNow(file))
+            throw OpenedSinceTheScan{};
         Dictionary runDictionary;
         bool succeeded = false;
         if (!known || countsAsForced) {

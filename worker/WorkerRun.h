@@ -164,9 +164,14 @@ private:
     bool stillRunning(double* lastRunningCheck);
     // The busy test of the walk, with the busy retry it schedules.
     bool isBusyItem(const FilePtr& file, platform::Dictionary& record);
+    // Holds a busy item back: logged, "Found Busy Time", the busy retry.
+    void holdBackBusyItem(const FilePtr& file, platform::Dictionary& record);
     // Whether another process has the item open, from a scan of all open
     // files made at most runningCheckInterval seconds ago.
     bool isOpenElsewhere(const FilePtr& file);
+    // The same asked now of this one item, right before actions change it:
+    // the scan may be older than a download that began since.
+    bool isOpenElsewhereNow(const FilePtr& file);
     bool descendInto(const FilePtr& file, const QString& rootPath, EnumeratorStack& stack);
     void trackMovedItem(const FilePtr& file, platform::Dictionary& record, const QString& originalPath,
                         const std::optional<platform::Dictionary>& parentContents);
@@ -246,6 +251,9 @@ private:
     ComVantorel_FerloFileDB* database_ = nullptr;
     std::optional<QSet<QPair<quint64, quint64>>> openFiles_;
     double openFilesTime_ = 0.0;
+    // Set by the evaluation of the item that it held back as busy before its
+    // actions ran; the walk then keeps its busy keys.
+    bool heldBackBusy_ = false;
 
     std::shared_ptr<ComVantorel_FerloSchedulerConnection> scheduler_;
     std::shared_ptr<ComVantorel_FerloSleeper> sleeper_;

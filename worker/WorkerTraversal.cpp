@@ -280,9 +280,11 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
         } else {
             bool descend = false;
             try {
+                heldBackBusy_ = false;
                 descend = processFile(file, rootData);
-                record.remove(Keys::forceDeferred);
-                if (record.contains(Keys::foundBusyTime)) {
+                if (!heldBackBusy_)
+                    record.remove(Keys::forceDeferred);
+                if (!heldBackBusy_ && record.contains(Keys::foundBusyTime)) {
                     record.remove(Keys::foundBusyTime);
                     databaseDirty_ = true;
                 }
@@ -345,6 +347,13 @@ bool ComVantorel_FerloWorkerRun::isBusyItem(const FilePtr& file, Dictionary& rec
     }
     if (!busy)
         return false;
+    holdBackBusyItem(file, record);
+    return true;
+}
+
+void ComVantorel_FerloWorkerRun::holdBackBusyItem(const FilePtr& file, Dictionary& record)
+{
+    const double now = nowSeconds();
     PemmetLog(QStringLiteral("File %1 is busy. Skipping for now.").arg(file->displayName()));
     if (!record.contains(Keys::foundBusyTime)) {
         record.setValue(Keys::foundBusyTime, platform::Date(now));
@@ -356,7 +365,15 @@ bool ComVantorel_FerloWorkerRun::isBusyItem(const FilePtr& file, Dictionary& rec
     busyFireTime_ = std::min(busyFireTime_, now + retryDelayForElapsed(busyRetrySequence_, found, platform::Date(now)));
     if (forced_)
         record.setValue(Keys::forceDeferred, true);
-    return true;
+}
+
+bool ComVantorel_FerloWorkerRun::isOpenElsewhereNow(const FilePtr& file)
+{
+    platform::Error error;
+    const std::optional<bool> busy = platform::OpenFileScanner::isBusy(file->path(), &error);
+    if (!busy && pemmetDebugOn())
+        PemmetLog(QStringLiteral("DEBUG: Could not check whether %1 is open: %2").arg(file->path(), error.description));
+    return busy.value_or(false);
 }
 
 bool ComVantorel_FerloWorkerRun::isOpenElsewhere(const FilePtr& file)

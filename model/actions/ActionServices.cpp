@@ -102,8 +102,12 @@ enum class TransferKind { move, copy };
 // One try: answers where the item now is, or "" with *error.
 QString transferOnce(const QString& source, const QString& target, TransferKind kind, platform::Error* error)
 {
-    if (kind == TransferKind::move && isTrashItemsFolder(Paths::parentPath(target)))
-        return ComVantorel_PemmetSystemInfo::sharedInstance()->trash().moveToTrash(source, error);
+    // Into the Trash, an item (or its copy) is trashed, with the info file
+    // that lets trash clients list and restore it.
+    if (isTrashItemsFolder(Paths::parentPath(target))) {
+        const platform::Trash& trash = ComVantorel_PemmetSystemInfo::sharedInstance()->trash();
+        return kind == TransferKind::move ? trash.moveToTrash(source, error) : trash.copyToTrash(source, error);
+    }
     const bool done = kind == TransferKind::move ? pemmetThreadSafeManager().pemmetMovePath(source, target, error)
                                                  : pemmetThreadSafeManager().pemmetCopyPath(source, target, error);
     return done ? target : QString();

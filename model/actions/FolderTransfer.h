@@ -11,7 +11,8 @@
 // ends the chain as a success ("Stop"), a move then trashing its source. The
 // transfer never replaces an item: in keep-both mode (and in the Trash) a
 // name taken meanwhile makes it take the next free one. A move into the
-// Trash is a trashing, with the info file that lets the user put it back.
+// Trash is a trashing, with the info file that lets the user put it back; a
+// copy into the Trash trashes the copy the same way (Trash::copyToTrash).
 class ComVantorel_FerloFolderTransfer {
 public:
     enum class Kind { move, copy };

@@ -142,9 +142,10 @@ void FileOperationJournal::Intent::finish()
 {
     if (!lock_.isValid())
         return;
+    // Not flushed: see the class comment.
     const FileDescriptor dir = openFolder(folder_, nullptr);
-    if (dir.isValid() && ::unlinkat(dir.get(), name_.constData(), 0) == 0)
-        ::fsync(dir.get());
+    if (dir.isValid())
+        ::unlinkat(dir.get(), name_.constData(), 0);
     lock_.reset();
 }
 

@@ -15,7 +15,9 @@ namespace platform {
 // Each operation has a record file of its own in the journal folder, named by
 // its process id and a random part ("<pid>-<random>.intent"). The record is
 // written under a temporary name, flushed to disk and renamed into place
-// before the operation changes anything, and removed after its last change.
+// before the operation changes anything, and removed after its last change
+// (without a flush: a record that a power cut brings back only has its
+// finished operation settled again, which finds nothing left to do).
 // The process holds an exclusive flock on its record from before the record
 // carries its name until it is removed (a replaced version is locked before
 // it replaces the old one), so a record whose lock can be taken belongs to a

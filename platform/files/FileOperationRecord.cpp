@@ -16,6 +16,7 @@ constexpr struct {
     {FileOperationRecord::Kind::Copy, "copy"},
     {FileOperationRecord::Kind::Trash, "trash"},
     {FileOperationRecord::Kind::Restore, "restore"},
+    {FileOperationRecord::Kind::TrashCopy, "trash-copy"},
 };
 
 Error recordError(const QString& why)

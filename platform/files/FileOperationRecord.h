@@ -22,6 +22,9 @@ public:
         Copy,    // source to target through a copy at `temporary`
         Trash,   // an item going into a Trash: `trashInfo` reserved for `trashItem`
         Restore, // an item leaving a Trash: `trashInfo` belongs to `trashItem`
+        // A copy of `source` going into a Trash: built at `temporary` in the
+        // Trash's "files" folder, `trashInfo` reserved for it as `trashItem`
+        TrashCopy,
     };
 
     static constexpr qsizetype maximumSize = 64 * 1024;

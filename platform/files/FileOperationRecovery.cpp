@@ -192,6 +192,7 @@ bool FileOperationRecovery::settle(const FileOperationRecord& record, Error* err
         return true;
     case FileOperationRecord::Kind::Trash:
     case FileOperationRecord::Kind::Restore:
+    case FileOperationRecord::Kind::TrashCopy: // the partial copy went first: no item, no info
         return releaseTrashInfo(record, error);
     }
     return true;

@@ -18,7 +18,9 @@ namespace platform {
 //     changed since stays where it is;
 //   - a ".trashinfo" file of the record whose item is not in the Trash's
 //     "files" folder is removed, but only while it holds the bytes the
-//     operation wrote into it (another program may have reused the name).
+//     operation wrote into it (another program may have reused the name);
+//     so a copy going into the Trash ends as nothing, or as the complete
+//     copy under its name with its info file.
 class FileOperationRecovery {
 public:
     // True when nothing is left to do and the record may go; false with

@@ -15,16 +15,6 @@ namespace platform {
 
 namespace {
 
-// Settles what killed processes left before this operation begins, so that
-// partial copies and half-moved items do not outlive the next move.
-void settleAbandonedOperations(const FileOperationJournal& journal)
-{
-    Error error;
-    journal.recoverAbandonedOperations(&error);
-    if (error.isSet())
-        qWarning().noquote() << "An interrupted file operation could not be settled yet:" << error.toString();
-}
-
 // Copies under a partial name recorded in the journal first. When the copy
 // failed and could not remove its partial item, the record stays behind for
 // the next recovery.
@@ -60,10 +50,19 @@ FileOperationRecord transferRecord(FileOperationRecord::Kind kind, const QString
 
 } // namespace
 
+void FileTransfer::settleAbandonedOperations()
+{
+    // Partial copies and half-moved items must not outlive the next operation.
+    Error error;
+    FileOperationJournal().recoverAbandonedOperations(&error);
+    if (error.isSet())
+        qWarning().noquote() << "An interrupted file operation could not be settled yet:" << error.toString();
+}
+
 bool FileTransfer::move(const QString& source, const QString& target, Error* error)
 {
     const FileOperationJournal journal;
-    settleAbandonedOperations(journal);
+    settleAbandonedOperations();
     const FileOperationRecord record = transferRecord(FileOperationRecord::Kind::Move, source, target);
     Error renameError;
     if (SafeRename::nativeRename(record.source, record.target, &renameError))
@@ -88,7 +87,7 @@ bool FileTransfer::move(const QString& source, const QString& target, Error* err
 bool FileTransfer::copy(const QString& source, const QString& target, Error* error)
 {
     const FileOperationJournal journal;
-    settleAbandonedOperations(journal);
+    settleAbandonedOperations();
     FileOperationJournal::Intent intent;
     return journaledCopy(journal, transferRecord(FileOperationRecord::Kind::Copy, source, target), nullptr, &intent,
                          error);

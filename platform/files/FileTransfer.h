@@ -29,6 +29,10 @@ public:
 
     // Copies `source` to `target` with the same care; the source stays.
     static bool copy(const QString& source, const QString& target, Error* error);
+
+    // Settles what killed processes left in the journal, as move() and copy()
+    // do before they begin; what cannot be settled yet is logged.
+    static void settleAbandonedOperations();
 };
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/files/OperationStepHook.h"
 #include "platform/files/SafeRename.h"
 #include "platform/files/TrashDirectorySizes.h"
+#include "platform/files/TreeCopier.h"
 #include "platform/files/TreeRemover.h"
 
 #include <QDir>
@@ -67,19 +68,23 @@ bool isSingleComponent(const QString& name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-// The journal record of an item entering (or leaving) `trash` under `name`
-// (still unknown when empty), whose info file holds `infoData`.
-FileOperationRecord trashRecord(FileOperationRecord::Kind kind, const QString& itemPath, const TrashDirectory& trash,
-                                const QString& name, const QByteArray& infoData)
+// Names the item and info file of `name` in `record` (kept empty while the
+// name is still unknown), with the bytes the info file holds.
+void nameTrashItem(FileOperationRecord* record, const TrashDirectory& trash, const QString& name,
+                   const QByteArray& infoData)
+{
+    record->trashInfoData = infoData;
+    if (!name.isEmpty()) {
+        record->trashItem = NativePath::encode(trash.itemPath(name));
+        record->trashInfo = NativePath::encode(trash.infoFilePath(name));
+    }
+}
+
+FileOperationRecord sourceRecord(FileOperationRecord::Kind kind, const QString& itemPath)
 {
     FileOperationRecord record;
     record.kind = kind;
     record.source = NativePath::encode(itemPath);
-    record.trashInfoData = infoData;
-    if (!name.isEmpty()) {
-        record.trashItem = NativePath::encode(trash.itemPath(name));
-        record.trashInfo = NativePath::encode(trash.infoFilePath(name));
-    }
     return record;
 }
 
@@ -143,6 +148,9 @@ std::optional<TrashDirectory> Trash::chooseTrash(const QString& resolvedPath, co
     }
     if (itemMount->mountId == homeMount->mountId)
         return homeTrash(create, error);
+    // Nothing can be made on a read-only volume; a copy of its item goes home.
+    if (create && itemMount->isReadOnly())
+        return homeTrash(true, error);
     Error volumeError;
     if (std::optional<TrashDirectory> trash = TrashDirectory::forVolume(itemMount->mountPoint, create, &volumeError))
         return trash;
@@ -164,8 +172,10 @@ std::optional<TrashDirectory> Trash::trashDirectoryForPath(const QString& path, 
     return chooseTrash(resolved, *table, create, error);
 }
 
-QString Trash::moveToTrash(const QString& path, Error* error) const
+std::optional<Trash::Leaving> Trash::prepare(const QString& path, bool moving, Error* error) const
 {
+    const QLatin1String verb(moving ? "move" : "copy");
+    const QString cannot = QStringLiteral("Cannot %1 %2 to the Trash").arg(verb, path);
     // Trailing slashes go, nothing else: "link/.." must not be cleaned into
     // another item than the one the kernel would name.
     QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
@@ -174,58 +184,79 @@ QString Trash::moveToTrash(const QString& path, Error* error) const
     const QFileInfo given(absolute);
     const QString name = given.fileName();
     if (path.isEmpty() || !isSingleComponent(name)) {
-        fail(error, trashError(9, QStringLiteral("Cannot move \"%1\" to the Trash").arg(path)));
-        return QString();
+        fail(error, trashError(9, QStringLiteral("Cannot %1 \"%2\" to the Trash").arg(verb, path)));
+        return std::nullopt;
     }
     const QString parent = MountTable::resolvedPath(given.path(), error);
     if (parent.isEmpty())
-        return QString();
+        return std::nullopt;
     const QString itemPath = joined(parent, name);
     struct stat status;
     if (!statPath(itemPath, &status)) {
-        fail(error, posixError(errno, QStringLiteral("Cannot move %1 to the Trash").arg(path)));
-        return QString();
+        fail(error, posixError(errno, cannot));
+        return std::nullopt;
     }
     const std::optional<MountTable> table = MountTable::read(mountTableSource_, error);
     if (!table)
-        return QString();
+        return std::nullopt;
     const MountEntry* mount = table->entryForPath(itemPath);
     if (S_ISDIR(status.st_mode) && table->entryForMountPoint(itemPath)) {
-        fail(error, posixError(EBUSY, QStringLiteral("Cannot move %1 to the Trash: it is a mount point").arg(path)));
-        return QString();
+        fail(error, posixError(EBUSY, cannot + QStringLiteral(": it is a mount point")));
+        return std::nullopt;
     }
-    if (mount && mount->isReadOnly()) {
-        fail(error, posixError(EROFS, QStringLiteral("Cannot move %1 to the Trash").arg(path)));
-        return QString();
+    // A copy leaves its item where it is: a read-only volume may give one.
+    if (moving && mount && mount->isReadOnly()) {
+        fail(error, posixError(EROFS, cannot));
+        return std::nullopt;
     }
-    const std::optional<TrashDirectory> trash = chooseTrash(itemPath, *table, true, error);
+    std::optional<TrashDirectory> trash = chooseTrash(itemPath, *table, true, error);
     if (!trash)
-        return QString();
+        return std::nullopt;
     const QString trashPath = MountTable::resolvedPath(trash->path(), nullptr);
     if (MountTable::pathIsInside(itemPath, trashPath) || MountTable::pathIsInside(trashPath, itemPath)) {
-        fail(error, posixError(EINVAL, QStringLiteral("Cannot move %1 to the Trash: it is the Trash or in it").arg(path)));
-        return QString();
+        fail(error, posixError(EINVAL, cannot + QStringLiteral(": it is the Trash or in it")));
+        return std::nullopt;
     }
-    QString reservedName;
-    if (!moveInto(*trash, itemPath, name, &reservedName, error))
-        return QString();
-    if (S_ISDIR(status.st_mode))
-        recordDirectorySize(*trash, reservedName);
-    return trash->itemPath(reservedName);
+    return Leaving{std::move(*trash), itemPath, name, S_ISDIR(status.st_mode)};
 }
 
-QString Trash::reserveRecorded(const TrashDirectory& trash, const QString& itemPath, const QString& preferredName,
-                               const TrashInfo& info, FileOperationJournal::Intent* intent, Error* error) const
+QString Trash::moveToTrash(const QString& path, Error* error) const
+{
+    return trashItem(path, true, error);
+}
+
+QString Trash::copyToTrash(const QString& path, Error* error) const
+{
+    FileTransfer::settleAbandonedOperations();
+    return trashItem(path, false, error);
+}
+
+QString Trash::trashItem(const QString& path, bool moving, Error* error) const
+{
+    const std::optional<Leaving> item = prepare(path, moving, error);
+    QString reservedName;
+    if (!item
+        || !(moving ? moveInto(item->trash, item->itemPath, item->name, &reservedName, error)
+                    : copyInto(item->trash, item->itemPath, item->name, &reservedName, error)))
+        return QString();
+    if (item->isFolder)
+        recordDirectorySize(item->trash, reservedName);
+    return item->trash.itemPath(reservedName);
+}
+
+QString Trash::reserveRecorded(const TrashDirectory& trash, const FileOperationRecord& record,
+                               const QString& preferredName, const TrashInfo& info,
+                               FileOperationJournal::Intent* intent, Error* error) const
 {
     // The intent names each info file before it is created, so that a process
     // killed before its item arrived leaves no info file describing nothing.
     const QByteArray infoData = info.toData();
     const auto recordIntent = [&](const QString& name, Error* stepError) {
-        const FileOperationRecord record =
-            trashRecord(FileOperationRecord::Kind::Trash, itemPath, trash, name, infoData);
+        FileOperationRecord named = record;
+        nameTrashItem(&named, trash, name, infoData);
         if (intent->isValid())
-            return intent->update(record, stepError);
-        *intent = FileOperationJournal().begin(record, stepError);
+            return intent->update(named, stepError);
+        *intent = FileOperationJournal().begin(named, stepError);
         return intent->isValid();
     };
     const QString name = trash.reserve(preferredName, info, error, recordIntent);
@@ -238,9 +269,10 @@ bool Trash::moveInto(const TrashDirectory& trash, const QString& itemPath, const
                      QString* reservedName, Error* error) const
 {
     const TrashInfo info(trash.storedPathFor(itemPath), Clock::currentDate());
+    const FileOperationRecord record = sourceRecord(FileOperationRecord::Kind::Trash, itemPath);
     FileOperationJournal::Intent intent;
     for (int attempt = 0; attempt < maximumRenameAttempts; ++attempt) {
-        const QString name = reserveRecorded(trash, itemPath, preferredName, info, &intent, error);
+        const QString name = reserveRecorded(trash, record, preferredName, info, &intent, error);
         if (name.isEmpty())
             return false;
         Error moveError;
@@ -258,6 +290,39 @@ bool Trash::moveInto(const TrashDirectory& trash, const QString& itemPath, const
         if (!statPath(trash.itemPath(name), &copied))
             trash.releaseReservation(name);
         return fail(error, moveError);
+    }
+    return fail(error, trashError(5, QStringLiteral("No free name for %1 in %2").arg(preferredName, trash.path())));
+}
+
+bool Trash::copyInto(const TrashDirectory& trash, const QString& itemPath, const QString& preferredName,
+                     QString* reservedName, Error* error) const
+{
+    const TrashInfo info(trash.storedPathFor(itemPath), Clock::currentDate());
+    FileOperationRecord record = sourceRecord(FileOperationRecord::Kind::TrashCopy, itemPath);
+    FileOperationJournal::Intent intent;
+    for (int attempt = 0; attempt < maximumRenameAttempts; ++attempt) {
+        // A partial name of its own for each try: the record names it before
+        // the info file exists, and recovery removes it with that file.
+        const QByteArray partialName = TreeCopier::newPartialCopyName();
+        record.temporary = NativePath::join(NativePath::encode(trash.filesPath()), partialName);
+        const QString name = reserveRecorded(trash, record, preferredName, info, &intent, error);
+        if (name.isEmpty())
+            return false;
+        Error copyError;
+        if (TreeCopier::copy(record.source, NativePath::encode(trash.itemPath(name)), nullptr, &copyError,
+                             partialName)) {
+            *reservedName = name;
+            return true;
+        }
+        struct stat partial;
+        if (statPath(NativePath::decode(record.temporary), &partial)) {
+            intent.abandon(); // the next recovery removes what the copy could not, info file and all
+            return fail(error, copyError);
+        }
+        trash.releaseReservation(name);
+        if (!SafeRename::isTargetExisting(copyError))
+            return fail(error, copyError);
+        // another program put an item of that name into files/ meanwhile
     }
     return fail(error, trashError(5, QStringLiteral("No free name for %1 in %2").arg(preferredName, trash.path())));
 }
@@ -358,8 +423,9 @@ QString Trash::restore(const QString& trashedPath, Error* error) const
     const std::optional<QByteArray> infoData = trash.readInfoData(located->name, error);
     if (!infoData)
         return QString();
-    const FileOperationJournal::Intent intent = FileOperationJournal().begin(
-        trashRecord(FileOperationRecord::Kind::Restore, itemPath, trash, located->name, *infoData), error);
+    FileOperationRecord record = sourceRecord(FileOperationRecord::Kind::Restore, itemPath);
+    nameTrashItem(&record, trash, located->name, *infoData);
+    const FileOperationJournal::Intent intent = FileOperationJournal().begin(record, error);
     if (!intent.isValid() || !FileTransfer::move(itemPath, original, error))
         return QString();
     Error cleanupError;
@@ -408,8 +474,9 @@ QString Trash::makeDirectory(const TrashDirectory& trash, const QString& baseNam
     const TrashInfo info(trash.storedPathFor(joined(destination, baseName)), Clock::currentDate());
     FileOperationJournal::Intent intent;
     for (int attempt = 0; attempt < maximumRenameAttempts; ++attempt) {
-        const QString name =
-            reserveRecorded(trash, joined(destination, baseName), baseName, info, &intent, error);
+        const QString name = reserveRecorded(
+            trash, sourceRecord(FileOperationRecord::Kind::Trash, joined(destination, baseName)), baseName, info,
+            &intent, error);
         if (name.isEmpty())
             return QString();
         const FileDescriptor files = trash.openFiles(error);

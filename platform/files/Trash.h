@@ -62,6 +62,18 @@ public:
     // a read-only volume, the Trash itself or an item already in it.
     QString moveToTrash(const QString& path, Error* error) const;
 
+    // Trashes a copy of the item at `path` (a link is copied as the link) and
+    // answers the copy's path; the item stays. The copy goes where a move
+    // would send the item, with an info file that restores it to the item's
+    // place. It is built under a partial name in the Trash's "files" folder
+    // (TreeCopier: flushed and verified) and recorded in the
+    // FileOperationJournal, so that a killed process leaves, once settled,
+    // either nothing or the complete copy with its info file. Refused: a
+    // missing item, a mount point, the Trash itself or an item already in it.
+    // An item of a read-only volume may be copied: its copy goes to the home
+    // Trash, since that volume can hold no Trash.
+    QString copyToTrash(const QString& path, Error* error) const;
+
     // When the trashed item `trashedPath` was trashed, from its info file.
     std::optional<Date> deletionDate(const QString& trashedPath, Error* error) const;
     // Where the trashed item came from, from its info file.
@@ -95,15 +107,30 @@ private:
         TrashDirectory trash;
         QString name;
     };
+    // An item about to go into `trash`, by its resolved path and its name.
+    struct Leaving {
+        TrashDirectory trash;
+        QString itemPath;
+        QString name;
+        bool isFolder = false;
+    };
+    // Checks the item at `path` for a trashing (`moving`: of the item
+    // itself, else of a copy) and picks its Trash.
+    std::optional<Leaving> prepare(const QString& path, bool moving, Error* error) const;
+    QString trashItem(const QString& path, bool moving, Error* error) const;
     std::optional<Located> locate(const QString& trashedPath, Error* error) const;
     bool removeLocated(const QString& trashedPath, bool secure, Error* error) const;
     std::optional<TrashDirectory> chooseTrash(const QString& resolvedPath, const MountTable& table, bool create,
                                               Error* error) const;
     // Reserves a name in `trash` for the item at `itemPath` (TrashDirectory::reserve),
-    // recording the intent in `intent` first.
-    QString reserveRecorded(const TrashDirectory& trash, const QString& itemPath, const QString& preferredName,
-                            const TrashInfo& info, FileOperationJournal::Intent* intent, Error* error) const;
+    // recording the intent in `intent` first: `record` with the name's item
+    // and info file filled in.
+    QString reserveRecorded(const TrashDirectory& trash, const FileOperationRecord& record,
+                            const QString& preferredName, const TrashInfo& info,
+                            FileOperationJournal::Intent* intent, Error* error) const;
     bool moveInto(const TrashDirectory& trash, const QString& itemPath, const QString& preferredName,
+                  QString* reservedName, Error* error) const;
+    bool copyInto(const TrashDirectory& trash, const QString& itemPath, const QString& preferredName,
                   QString* reservedName, Error* error) const;
     void recordDirectorySize(const TrashDirectory& trash, const QString& name) const;
 

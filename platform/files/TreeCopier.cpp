@@ -390,11 +390,12 @@ bool checkTargetFree(const QByteArray& source, const QByteArray& target, Error* 
     return true;
 }
 
-// Renames the finished copy to its name, then makes the rename durable.
+// Renames the finished copy to its name, then makes the rename durable. Its
+// contents and the folders inside it were flushed already; the partial name
+// need not reach the disk before it goes.
 bool putInPlace(int dstDir, const QByteArray& temporary, const QByteArray& source, const QByteArray& target,
                 Error* error)
 {
-    ::fsync(dstDir);
     Error renameError;
     if (!SafeRename::nativeRename(temporary, target, &renameError)) {
         return fail(error, SafeRename::isTargetExisting(renameError) ? targetExists(source, target) : renameError);

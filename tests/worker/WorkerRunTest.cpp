@@ -4,6 +4,9 @@
 
 #include "tests/worker/WorkerFixture.h"
 
+#include <csignal>
+#include <sys/wait.h>
+
 using platform::Dictionary;
 using platform::Value;
 
@@ -251,6 +254,46 @@ TEST_F(WorkerRunTest, WrongTypedPreferencesReadAsTheirDefaults)
 } // namespace
 
 namespace {
+
+// The walk asks a scan of open files that may be seconds old; right before
+// an item's actions run it is asked again. Each rule's action opens the other
+// item in another process: whichever item comes second was opened after the
+// scan, and waits like any busy item until it is closed.
+TEST_F(WorkerRunTest, AnItemOpenedSinceTheScanOfOpenFilesWaitsBeforeItsActions)
+{
+    const QString a = makeFile(watched + QStringLiteral("/a.txt"));
+    const QString b = makeFile(watched + QStringLiteral("/b.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"), {{QStringLiteral("holdOpen"), b}}),
+               countingRule(QStringLiteral("b.txt"), QStringLiteral("B"), {{QStringLiteral("holdOpen"), a}})});
+    const auto killHolders = [this] {
+        QFile holders(actionLog + QStringLiteral(".holders"));
+        if (!holders.open(QIODevice::ReadOnly))
+            return;
+        for (const QByteArray& line : holders.readAll().split('\n')) {
+            if (const pid_t pid = pid_t(line.toLongLong()); pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+        holders.remove();
+    };
+    const bool ran = runWorker();
+    const QStringList first = loggedActions();
+    killHolders();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(first.size(), 1) << qPrintable(first.join(QLatin1Char('|')));
+    const QString waiting = first.first() == QLatin1String("A a.txt") ? QStringLiteral("b.txt") : QStringLiteral("a.txt");
+    EXPECT_TRUE(storedRecord(waiting).value(Keys::foundBusyTime).isDate());
+
+    clock.advance(60);
+    const bool ranAgain = runWorker();
+    killHolders();
+    ASSERT_TRUE(ranAgain);
+    QStringList all = loggedActions();
+    all.sort();
+    EXPECT_EQ(all, (QStringList{QStringLiteral("A a.txt"), QStringLiteral("B b.txt")}));
+    EXPECT_FALSE(storedRecord(waiting).contains(Keys::foundBusyTime));
+}
 
 TEST_F(WorkerRunTest, AFileAnotherProcessHasOpenIsBusyUntilItIsClosed)
 {

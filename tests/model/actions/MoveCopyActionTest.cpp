@@ -5,6 +5,10 @@
 #include "model/files/TrashFolder.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/files/FileAnnotations.h"
+#include "platform/files/Trash.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 
@@ -90,6 +94,7 @@ const QList<TransferCase>& cases()
          "out/report.txt=new; w/a/b/report.txt=new", 0, "Stop", ""},
         {"CopyKeepsTheEnclosingFolder", "copy", "report.txt", {}, structure(1), "out", true,
          "out/b/report.txt=new; w/a/b/report.txt=new", 0, copied, ""},
+        {"CopyToTheTrashTrashesACopy", "copy", "report.txt", {}, keepBoth, "trash", true, source, 1, copied, ""},
         {"CopyIntoItsOwnFolderIsRefused", "copy", "report.txt", {}, keepBoth, "w/a/b", false, source, 0, "Dirty",
          "Could not copy file: report.txt. Source and destination are the same."},
     };
@@ -286,6 +291,50 @@ TEST_F(MoveCopyFailuresTest, TrashingANameTheTrashHoldsAlreadyKeepsBoth)
     const QString files = path(QStringLiteral("home/.local/share/Trash/files"));
     EXPECT_EQ(read(files + QStringLiteral("/memo.txt")), QByteArray("first"));
     EXPECT_EQ(read(files + QStringLiteral("/memo 2.txt")), QByteArray("second"));
+}
+
+// A copy into the Trash is a trashing of the copy: trash clients list it
+// under the item's own path, and it can be restored there once the item is gone.
+TEST_F(MoveCopyFailuresTest, CopiesIntoTheTrashCarryInfoFilesThatTrashClientsRead)
+{
+    auto copy = std::make_shared<ComVantorel_FerloCopyAction>();
+    copy->setParameter(platform::Value(ComVantorel_FerloFolder::trashFolder()));
+    const QString file = write(QStringLiteral("w/memo.txt"), "memo");
+    write(QStringLiteral("w/album/page.txt"), "page");
+    for (const char* name : {"memo.txt", "memo.txt", "album"}) {
+        Dictionary run;
+        EXPECT_TRUE(copy->executeWithObject(fileData(path(QStringLiteral("w/")) + QLatin1String(name), path(QStringLiteral("w"))), &run));
+        EXPECT_TRUE(run.value(Action::stopKey).isNull()) << "never a duplicate in the Trash";
+    }
+    EXPECT_EQ(trashed(root_.path()), 3);
+    EXPECT_EQ(listing(path(QStringLiteral("w"))), QStringLiteral("album/page.txt=page; memo.txt=memo"));
+
+    const platform::Trash trash(path(QStringLiteral("home/.local/share/Trash")));
+    const QString files = trash.homeTrashPath() + QStringLiteral("/files/");
+    EXPECT_EQ(read(files + QStringLiteral("album/page.txt")), QByteArray("page"));
+    for (const QString& name : {QStringLiteral("memo.txt"), QStringLiteral("memo 2.txt")}) {
+        EXPECT_EQ(read(files + name), QByteArray("memo"));
+        EXPECT_EQ(trash.originalPath(files + name, nullptr), file);
+    }
+
+    const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
+    if (!trashList.isEmpty()) {
+        QProcess lister;
+        lister.start(trashList, {});
+        ASSERT_TRUE(lister.waitForFinished(60000));
+        QStringList listed;
+        for (const QString& line : QString::fromUtf8(lister.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (line.contains(path(QStringLiteral("w/"))))
+                listed << line.section(QLatin1Char(' '), 2);
+        listed.sort();
+        EXPECT_EQ(listed, (QStringList{path(QStringLiteral("w/album")), file, file}));
+    }
+
+    ASSERT_TRUE(QFile::remove(file));
+    platform::Error error;
+    EXPECT_EQ(trash.restore(files + QStringLiteral("memo 2.txt"), &error), file) << qPrintable(error.toString());
+    EXPECT_EQ(read(file), QByteArray("memo"));
+    EXPECT_EQ(trashed(root_.path()), 2);
 }
 
 TEST_F(MoveCopyFailuresTest, TheKindsAreRegisteredUnderTheirNamesAndOlderClassNames)

@@ -1,4 +1,5 @@
 #include "platform/files/FileOperationJournal.h"
+#include "platform/files/Trash.h"
 #include "platform/files/TrashInfo.h"
 #include "platform/files/TreeCopier.h"
 
@@ -49,7 +50,7 @@ QList<QByteArray> partialCopies(const QByteArray& root)
 }
 
 // Two file systems: /tmp on disk and /dev/shm (tmpfs). A helper process
-// moves or trashes items between them and is killed (SIGKILL, by itself) at
+// moves, trashes or trashes copies of items between them and is killed (SIGKILL, by itself) at
 // a step of the run picked at random: in the middle of copying a block,
 // right after the intent was recorded, after the copy got its name, while the
 // source is removed, after a Trash name was reserved, or while a previous
@@ -88,6 +89,36 @@ protected:
             EXPECT_EQ(helper.exitCode(), 0) << qPrintable(all.join(QLatin1Char(' ')));
         }
         return killed;
+    }
+
+    // How many items trash-list (trash-cli) lists from the home Trash on
+    // /dev/shm with an original path below `prefix`; none without trash-cli.
+    std::optional<int> listedByTrashCli(const QString& prefix) const
+    {
+        const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
+        if (trashList.isEmpty())
+            return std::nullopt;
+        QProcess lister;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), other.path() + QStringLiteral("/data"));
+        lister.setProcessEnvironment(environment);
+        lister.start(trashList, {});
+        EXPECT_TRUE(lister.waitForFinished(60000));
+        int listed = 0;
+        for (const QByteArray& line : lister.readAllStandardOutput().split('\n'))
+            listed += line.contains(QFile::encodeName(prefix)) ? 1 : 0;
+        return listed;
+    }
+
+    // What a whole run leaves in the Trash at `home` after a killed one: no
+    // partial copy, an info file for every item and none without, no record.
+    void expectSettled(const QString& home) const
+    {
+        EXPECT_EQ(partialCopies(QFile::encodeName(home)), QList<QByteArray>());
+        EXPECT_EQ(filetest::entries(QFile::encodeName(home + QStringLiteral("/info"))).size(),
+                  filetest::entries(QFile::encodeName(home + QStringLiteral("/files"))).size())
+            << "an info file for every item, and none without";
+        EXPECT_EQ(journalLeftovers(), QList<QByteArray>());
     }
 
     QList<QByteArray> journalLeftovers() const
@@ -160,11 +191,8 @@ TEST_F(InterruptedTransferTest, KilledTrashingsAcrossVolumesLeaveNoInfoWithoutIt
         run(arguments, 0);
 
         ASSERT_EQ(filetest::entries(QFile::encodeName(volume + QStringLiteral("/items"))), QList<QByteArray>());
-        ASSERT_EQ(partialCopies(QFile::encodeName(home)), QList<QByteArray>());
-        ASSERT_EQ(filetest::entries(QFile::encodeName(home + QStringLiteral("/info"))).size(),
-                  filetest::entries(QFile::encodeName(home + QStringLiteral("/files"))).size())
-            << "an info file for every item, and none without";
-        EXPECT_EQ(journalLeftovers(), QList<QByteArray>());
+        expectSettled(home);
+        ASSERT_FALSE(HasFailure());
     }
     EXPECT_GT(killed, killedRuns / 2);
 
@@ -184,17 +212,61 @@ TEST_F(InterruptedTransferTest, KilledTrashingsAcrossVolumesLeaveNoInfoWithoutIt
     EXPECT_EQ(files.size(), trashed.size());
 
     // An outside Trash client lists exactly the items there are.
-    const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
-    if (trashList.isEmpty())
+    const std::optional<int> listed = listedByTrashCli(volume + QStringLiteral("/items/"));
+    if (!listed)
         GTEST_SKIP() << "trash-list (trash-cli) is not installed";
-    QProcess lister;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), other.path() + QStringLiteral("/data"));
-    lister.setProcessEnvironment(environment);
-    lister.start(trashList, {});
-    ASSERT_TRUE(lister.waitForFinished(60000));
-    int listed = 0;
-    for (const QByteArray& line : lister.readAllStandardOutput().split('\n'))
-        listed += line.contains(QFile::encodeName(volume + QStringLiteral("/items/"))) ? 1 : 0;
-    EXPECT_EQ(listed, trashed.size());
+    EXPECT_EQ(*listed, trashed.size());
+}
+
+TEST_F(InterruptedTransferTest, KilledCopiesIntoTheTrashLeaveNothingOrACompleteCopyWithItsInfo)
+{
+    // Copies from a volume whose own Trash is blocked travel to a home Trash on /dev/shm.
+    const QString volume = addVolume(QStringLiteral("volume"));
+    ASSERT_TRUE(writeFile(volume + QStringLiteral("/.Trash-") + uid(), "in the way"));
+    const QString home = other.path() + QStringLiteral("/data/Trash");
+    const platform::Trash trash(home, mountInfo);
+
+    QMap<QString, QMap<QByteArray, QByteArray>> originals;
+    int killed = 0;
+    for (int round = 0; round < killedRuns; ++round) {
+        SCOPED_TRACE(round);
+        const QString folder = volume + QStringLiteral("/items/round %1").arg(round);
+        ASSERT_TRUE(writeFile(folder + QStringLiteral("/file.bin"), pattern(1024 * 1024 + round, round)));
+        ASSERT_TRUE(writeFile(folder + QStringLiteral("/folder/inside.bin"), pattern(300000, round + 50)));
+        ASSERT_TRUE(writeFile(folder + QStringLiteral("/folder/sub/note.txt"), "note"));
+        for (const QString& name : {QStringLiteral("file.bin"), QStringLiteral("folder")})
+            originals.insert(folder + QLatin1Char('/') + name,
+                             filetest::snapshot(QFile::encodeName(folder + QLatin1Char('/') + name)));
+        const QStringList arguments{QStringLiteral("trash-copy"), folder, home, mountInfo};
+        killed += run(arguments, random.bounded(1, 16)) ? 1 : 0;
+        run(arguments, 0);
+
+        expectSettled(home);
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_GT(killed, killedRuns / 2);
+
+    // Each copy is whole and restores to its item's place; every item was
+    // copied, once or (a copy finished just before the kill) twice; the
+    // items themselves are untouched.
+    const QList<QByteArray> files = filetest::entries(QFile::encodeName(home + QStringLiteral("/files")));
+    QMap<QString, int> copies;
+    for (const QByteArray& name : files) {
+        platform::Error error;
+        const QString copy = home + QStringLiteral("/files/") + QFile::decodeName(name);
+        const QString original = trash.originalPath(copy, &error);
+        ASSERT_TRUE(originals.contains(original)) << qPrintable(copy) << qPrintable(error.toString());
+        EXPECT_EQ(filetest::snapshot(QFile::encodeName(copy)), originals.value(original)) << qPrintable(copy);
+        ++copies[original];
+    }
+    for (auto item = originals.cbegin(); item != originals.cend(); ++item) {
+        EXPECT_EQ(filetest::snapshot(QFile::encodeName(item.key())), item.value()) << qPrintable(item.key());
+        EXPECT_GE(copies.value(item.key()), 1) << qPrintable(item.key());
+        EXPECT_LE(copies.value(item.key()), 2) << qPrintable(item.key());
+    }
+
+    const std::optional<int> listed = listedByTrashCli(volume + QStringLiteral("/items/"));
+    if (!listed)
+        GTEST_SKIP() << "trash-list (trash-cli) is not installed";
+    EXPECT_EQ(*listed, files.size());
 }

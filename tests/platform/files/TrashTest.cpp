@@ -304,14 +304,24 @@ TEST_F(TrashTest, RefusesWhatCannotGoToTheTrash)
         {QString(), 0},
     };
     for (const Case& c : cases) {
-        error = Error();
-        EXPECT_TRUE(t.moveToTrash(c.path, &error).isEmpty()) << c.path.toStdString();
-        EXPECT_TRUE(error.isSet()) << c.path.toStdString();
-        if (c.code) {
-            EXPECT_EQ(error.code, c.code) << c.path.toStdString() << ": " << error.toString().toStdString();
+        for (const bool copying : {false, true}) {
+            if (copying && c.code == EROFS)
+                continue; // a copy leaves its item on the read-only volume
+            error = Error();
+            EXPECT_TRUE((copying ? t.copyToTrash(c.path, &error) : t.moveToTrash(c.path, &error)).isEmpty())
+                << c.path.toStdString() << copying;
+            EXPECT_TRUE(error.isSet()) << c.path.toStdString();
+            if (c.code) {
+                EXPECT_EQ(error.code, c.code) << c.path.toStdString() << ": " << error.toString().toStdString();
+            }
         }
     }
     EXPECT_EQ(readFile(inTrash), QByteArray("x"));
+    EXPECT_EQ(readFile(readOnly + QStringLiteral("/track.ogg")), QByteArray("ogg"));
+    error = Error();
+    const QString copiedTrack = t.copyToTrash(readOnly + QStringLiteral("/track.ogg"), &error);
+    EXPECT_EQ(copiedTrack, homeTrash + QStringLiteral("/files/track.ogg")) << error.toString().toStdString();
+    EXPECT_EQ(readFile(copiedTrack), QByteArray("ogg"));
     EXPECT_EQ(readFile(readOnly + QStringLiteral("/track.ogg")), QByteArray("ogg"));
 
     // A trailing slash still names the folder itself.

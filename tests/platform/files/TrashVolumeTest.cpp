@@ -77,6 +77,44 @@ TEST_F(TrashVolumeTest, ItemsOnAnotherVolumeGoToItsOwnTrashWithRelativePaths)
     EXPECT_EQ(readFile(original), QByteArray("jpg"));
 }
 
+// A trashed copy goes where a move would send its item, and restores to the
+// item's place; the item stays. The Trash and what it holds are not copied into it.
+TEST_F(TrashVolumeTest, CopiesGoToTheTrashAMoveWouldUse)
+{
+    const QString volume = addVolume(QStringLiteral("usb stick"));
+    const QString original = volume + QStringLiteral("/photos/Grüße 1.jpg");
+    ASSERT_TRUE(writeFile(original, "jpg"));
+    ASSERT_TRUE(writeFile(volume + QStringLiteral("/album/page.txt"), "page"));
+    const Trash t = trash();
+    const QString volumeTrash = volume + QStringLiteral("/.Trash-") + uid();
+
+    Error error;
+    const QString copy = t.copyToTrash(original, &error);
+    ASSERT_EQ(copy, volumeTrash + QStringLiteral("/files/Grüße 1.jpg")) << error.toString().toStdString();
+    EXPECT_EQ(readFile(copy), QByteArray("jpg"));
+    EXPECT_EQ(readFile(original), QByteArray("jpg"));
+    EXPECT_EQ(infoPathLine(infoFile(volumeTrash, QStringLiteral("Grüße 1.jpg"))), QByteArray("photos/Gr%C3%BC%C3%9Fe%201.jpg"));
+    EXPECT_EQ(t.deletionDate(copy, &error), std::optional<platform::Date>(clock.now()));
+    EXPECT_EQ(t.copyToTrash(original, &error), volumeTrash + QStringLiteral("/files/Grüße 1 2.jpg"));
+    const QString folderCopy = t.copyToTrash(volume + QStringLiteral("/album"), &error);
+    EXPECT_EQ(readFile(folderCopy + QStringLiteral("/page.txt")), QByteArray("page"));
+    EXPECT_TRUE(readFile(volumeTrash + QStringLiteral("/directorysizes")).endsWith(" album\n"));
+    EXPECT_FALSE(exists(homeTrash));
+
+    for (const QString& refused : {volumeTrash, copy}) {
+        error = Error();
+        EXPECT_TRUE(t.copyToTrash(refused, &error).isEmpty());
+        EXPECT_EQ(error.code, EINVAL) << error.toString().toStdString();
+    }
+    error = Error();
+    EXPECT_TRUE(t.copyToTrash(volume + QStringLiteral("/missing"), &error).isEmpty());
+    EXPECT_EQ(error.code, ENOENT);
+
+    ASSERT_TRUE(QFile::remove(original));
+    EXPECT_EQ(t.restore(copy, &error), original) << error.toString().toStdString();
+    EXPECT_EQ(readFile(original), QByteArray("jpg"));
+}
+
 TEST_F(TrashVolumeTest, TheSharedTrashIsUsedOnlyWhenARealStickyFolder)
 {
     struct Case { const char* name; std::function<void(const QString&)> prepare; TrashDirectory::Kind kind; };

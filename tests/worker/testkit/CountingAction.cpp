@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 void CountingAction::registerKind()
@@ -35,6 +36,37 @@ std::shared_ptr<CountingAction> CountingAction::make(const QString& label, const
         action->options().setValue(key, value);
     return action;
 }
+
+namespace {
+
+// Forks a child that opens `path` and waits to be killed; answers its pid
+// once the path is open, or -1.
+pid_t holdOpenElsewhere(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(native.constData(), O_RDONLY);
+        const char state = fd >= 0 ? '1' : '0';
+        (void)!::write(ready[1], &state, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char state = '0';
+    const bool opened = child > 0 && ::read(ready[0], &state, 1) == 1 && state == '1';
+    ::close(ready[0]);
+    if (child > 0 && !opened) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    return opened ? child : -1;
+}
+
+} // namespace
 
 bool CountingAction::executeWithObject(const std::shared_ptr<ComVantorel_FerloFileData>& file,
                                        platform::Dictionary* runDictionary)
@@ -60,6 +92,13 @@ bool CountingAction::executeWithObject(const std::shared_ptr<ComVantorel_FerloFi
             runDictionary->setValue(recurseKey, true);
         if (opts.value(QStringLiteral("continue")).toBool())
             runDictionary->setValue(continueKey, true);
+    }
+    const QString holdOpen = opts.value(QStringLiteral("holdOpen")).toString();
+    if (!holdOpen.isEmpty()) {
+        const pid_t holder = holdOpenElsewhere(holdOpen);
+        QFile holders(opts.value(QStringLiteral("log")).toString() + QStringLiteral(".holders"));
+        if (holder < 0 || !holders.open(QIODevice::Append) || holders.write(QByteArray::number(holder) + '\n') < 0)
+            return false;
     }
     const QString renameTo = opts.value(QStringLiteral("renameTo")).toString();
     const QString moveTo = opts.value(QStringLiteral("moveTo")).toString();

@@ -1,9 +1,11 @@
 // A second process for the tests of interrupted file operations: it settles
-// what killed runs left, as a program does at its start, then moves or
-// trashes every item of a folder, and with a step number it kills itself with
-// SIGKILL when that many copy blocks and operation steps have been reached.
+// what killed runs left, as a program does at its start, then moves, trashes
+// or trashes copies of every item of a folder, and with a step number it
+// kills itself with SIGKILL when that many copy blocks and operation steps
+// have been reached.
 //   move <folder a> <folder b> [step]   moves all of a into b, or all of b into a when a is empty
 //   trash <folder> <home Trash> <mount table> [step]   trashes every item of the folder
+//   trash-copy <folder> <home Trash> <mount table> [step]   trashes a copy of every item of the folder
 // The journal folder comes from XDG_STATE_HOME. Exit 0 when every item went,
 // 1 when one failed (the error on stderr), 3 for bad arguments.
 
@@ -71,13 +73,14 @@ int moveAll(const QByteArray& a, const QByteArray& b)
     return result;
 }
 
-int trashAll(const QByteArray& folder, const QString& homeTrash, const QString& mountTable)
+int trashAll(const QByteArray& folder, const QString& homeTrash, const QString& mountTable, bool copies)
 {
     const Trash trash(homeTrash, mountTable);
     int result = 0;
     for (const QByteArray& name : itemsOf(folder)) {
+        const QString item = NativePath::decode(NativePath::join(folder, name));
         Error error;
-        if (trash.moveToTrash(NativePath::decode(NativePath::join(folder, name)), &error).isEmpty())
+        if ((copies ? trash.copyToTrash(item, &error) : trash.moveToTrash(item, &error)).isEmpty())
             result = report(name, error);
     }
     return result;
@@ -88,7 +91,8 @@ int trashAll(const QByteArray& folder, const QString& homeTrash, const QString& 
 int main(int argc, char** argv)
 {
     const bool move = argc >= 4 && argc <= 5 && std::strcmp(argv[1], "move") == 0;
-    const bool trash = argc >= 5 && argc <= 6 && std::strcmp(argv[1], "trash") == 0;
+    const bool copies = argc >= 5 && argc <= 6 && std::strcmp(argv[1], "trash-copy") == 0;
+    const bool trash = copies || (argc >= 5 && argc <= 6 && std::strcmp(argv[1], "trash") == 0);
     if (!move && !trash)
         return 3;
     const int stepArgument = move ? 4 : 5;
@@ -105,5 +109,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "recovery: %s\n", qPrintable(error.toString()));
     if (move)
         return moveAll(argv[2], argv[3]);
-    return trashAll(argv[2], QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    return trashAll(argv[2], QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]), copies);
 }
