@@ -57,9 +57,7 @@ QString ComVantorel_FerloFolder::inaccessibleFolderIcon()
 
 QString ComVantorel_FerloFolder::expandTildeInPath(const QString& path)
 {
-    if (path != QLatin1String("~") && !path.startsWith(QLatin1String("~/")))
-        return path;
-    return ComVantorel_PemmetSystemInfo::sharedInstance()->homeDirectory() + path.mid(1);
+    return pemmetThreadSafeManager().pemmetPathByExpandingTilde(path);
 }
 
 bool ComVantorel_FerloFolder::isSavedSearchPath(const QString& path)

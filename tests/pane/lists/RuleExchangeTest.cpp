@@ -1,6 +1,8 @@
 #include "tests/pane/lists/ListsFixture.h"
 
 #include "pane/lists/RuleExchange.h"
+#include "model/actions/MoveAction.h"
+#include "model/actions/Registration.h"
 #include "model/rules/RulesFile.h"
 #include "platform/core/KeyedArchiver.h"
 
@@ -141,4 +143,44 @@ TEST_F(RuleExchangeTest, ASlashInADisplayNameBecomesAColon)
     const auto named = std::make_shared<Named>();
     EXPECT_EQ(ComVantorel_FerloRuleExchange::exportFileName(*named, {named, folder}),
               QStringLiteral("Reports:2026.ferlorules"));
+}
+
+// An export is read by other users and machines: a move into ~/Sorted
+// moves, for a reader with another home, into that home's Sorted; nothing
+// that names items on this machine (inodes, volumes) is written. The
+// folder's own rules file keeps them.
+TEST_F(RuleExchangeTest, AnExportNamesPlacesInTheHomeFolderForAnyHome)
+{
+    ferloRegisterActionClasses();
+    const auto source = addFolderWithRules(QStringLiteral("Source"), 0);
+    const QString sorted = home + QStringLiteral("/Sorted");
+    ASSERT_TRUE(QDir().mkpath(sorted));
+    auto rule = ruletest::stampRule(QStringLiteral("File away"), QStringLiteral("x"));
+    auto move = std::make_shared<ComVantorel_FerloMoveAction>();
+    move->setParameter(platform::Value(ComVantorel_FerloFolder::folderWithPath(sorted)));
+    rule->setActions(platform::Array{platform::Value(move)});
+    rules.addRuleForFolder(rule, source);
+    const QString path = exportPath(QStringLiteral("Source.ferlorules"));
+    ASSERT_TRUE(exchange.exportRulesOfFolder(source, path));
+    ASSERT_TRUE(ComVantorel_FerloRuleSet::flushRuleSets());
+
+    const QByteArray exported = readAll(path);
+    const QByteArray own = readAll(ComVantorel_FerloRulesFile::pathForFolder(*source));
+    for (const char* identityKey : {"device", "inode", "volumeIdentity"})
+        EXPECT_FALSE(exported.contains(identityKey)) << identityKey;
+    EXPECT_TRUE(own.contains("inode"));
+
+    const QString otherHome = base + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(otherHome + QStringLiteral("/Sorted")));
+    environment.insert(QStringLiteral("HOME"), otherHome);
+    install();
+    platform::Error error;
+    const auto read = ComVantorel_FerloRuleSet::readRuleSetFromFile(path, nullptr, &error);
+    ASSERT_TRUE(read) << error.toString().toStdString();
+    ASSERT_EQ(read->ruleList().size(), 1u);
+    const auto actions = read->ruleList()[0]->actions();
+    ASSERT_EQ(actions.count(), 1);
+    const auto destination = actions.at(0).as<ComVantorel_FerloAction>()->parameter().as<ComVantorel_FerloFolder>();
+    ASSERT_TRUE(destination);
+    EXPECT_EQ(destination->path(), otherHome + QStringLiteral("/Sorted"));
 }
