@@ -1,10 +1,10 @@
 #include "pane/lists/FoldersTab.h"
 
-#include "model/actions/RevealAction.h"
 #include "model/files/Common.h"
+#include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FolderListDelegate.h"
-#include "platform/ipc/DBusProxy.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -43,17 +43,6 @@ QToolButton* menuButton(QMenu* menu, const QString& toolTip, QWidget* parent)
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     return button;
-}
-
-void revealInFileManager(const QString& path)
-{
-    const platform::DBusProxy fileManager(ComVantorel_FerloRevealAction::fileManagerService,
-                                          ComVantorel_FerloRevealAction::fileManagerPath,
-                                          ComVantorel_FerloRevealAction::fileManagerService,
-                                          ComVantorel_FerloCommon::busConnection(),
-                                          ComVantorel_FerloRevealAction::revealTimeoutMs);
-    fileManager.send(QStringLiteral("ShowItems"),
-                     {QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}, QString()});
 }
 
 // A file dialog of the window that deletes itself when closed; `chosen` gets
@@ -128,7 +117,7 @@ QWidget* ComVantorel_FerloFoldersTab::makeFolderColumn()
     folderView_->setItemDelegate(new ComVantorel_FerloFolderListDelegate(folderView_));
     folderView_->setIconSize(QSize(20, 20));
     folderView_->setUniformItemSizes(true);
-    folderView_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    folderView_->setContextMenuPolicy(Qt::CustomContextMenu);
     folderView_->installEventFilter(this);
 
     addFolderButton_ = toolButton(QStringLiteral("list-add"), QStringLiteral("+"), tr("Add a folder to watch"), column);
@@ -136,7 +125,15 @@ QWidget* ComVantorel_FerloFoldersTab::makeFolderColumn()
     connect(addFolderButton_, &QToolButton::clicked, this, &ComVantorel_FerloFoldersTab::chooseNewFolder);
     connect(removeFolderButton_, &QToolButton::clicked, this, [this] { folders_.deleteFolder(); });
     QMenu* menu = makeFolderMenu();
-    folderView_->addActions(menu->actions());
+    contextMenu_ = new ComVantorel_FerloFolderContextMenu(
+        menu, [this] { return folders_.currentFolder(); },
+        [this] { return pane_.preferenceValue(ComVantorel_FerloFolderContextMenu::alwaysShowRunPeriodicallyKey).toBool(); },
+        this);
+    connect(contextMenu_, &ComVantorel_FerloFolderContextMenu::toggleFolderPolling, this,
+            [this] { store_.toggleFolderPolling(folders_); });
+    connect(folderView_, &QListView::customContextMenuRequested, this, [this](const QPoint& position) {
+        contextMenu_->menu()->popup(folderView_->viewport()->mapToGlobal(position));
+    });
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(addFolderButton_);
@@ -193,8 +190,15 @@ QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
     previewButton_ = new QPushButton(tr("Rule Status"), column);
     previewButton_->setToolTip(tr("See which rules match the folder's files and when they were processed."));
     connect(previewButton_, &QPushButton::clicked, this, [this] {
+        // Who has found the status needs no more pointing to it.
+        pane_.setPreferenceValue(true, ComVantorel_FerloRuleListController::suppressRuleStatusButtonHelpKey);
         if (const auto folder = folders_.currentFolder())
             pane_.showRulePreview(folder);
+    });
+    connect(&rules_, &ComVantorel_FerloRuleListController::ruleStatusHelpOffered, this, [this] {
+        pane_.showHelpText(ComVantorel_FerloRuleListController::ruleStatusHelpText, previewButton_,
+                           ComVantorel_FerloListsPane::topEdge,
+                           ComVantorel_FerloRuleListController::suppressRuleStatusButtonHelpKey);
     });
     buttons->addWidget(previewButton_);
     buttons->addWidget(menuButton(menu, tr("Rule actions"), column));
@@ -232,12 +236,6 @@ QMenu* ComVantorel_FerloFoldersTab::makeFolderMenu()
 {
     auto* menu = new QMenu(this);
     pauseAction_ = menu->addAction(tr("Pause Rules"), this, [this] { store_.toggleFolderPause(folders_); });
-    pollingAction_ = menu->addAction(tr("Run Periodically"), this, [this] { store_.toggleFolderPolling(folders_); });
-    pollingAction_->setCheckable(true);
-    menu->addAction(tr("Show in File Manager"), this, [this] {
-        if (const auto folder = folders_.currentFolder(); folder && !folder->path().isEmpty())
-            revealInFileManager(folder->path());
-    });
     return menu;
 }
 
@@ -265,13 +263,11 @@ void ComVantorel_FerloFoldersTab::updateControls()
     const auto states = rules_.buttonStates();
     removeFolderButton_->setEnabled(folders_.selectedRow() >= 0);
     pauseAction_->setEnabled(folder != nullptr);
-    pollingAction_->setEnabled(folder != nullptr);
     if (folder) {
         pauseAction_->setText(folder->isPaused() ? tr("Resume \u201c%1\u201d Rules").arg(folder->displayName())
                                                  : tr("Pause \u201c%1\u201d Rules").arg(folder->displayName()));
         pauseAction_->setToolTip(folder->isPaused() ? tr("Resumes rule processing for the selected folder.")
                                                     : tr("Pauses rule processing for the selected folder."));
-        pollingAction_->setChecked(folder->needsPolling());
         exportAction_->setText(tr("Export \u201c%1\u201d Rules…").arg(folder->displayName()));
     }
     addRuleButton_->setEnabled(states.add);
@@ -292,6 +288,25 @@ void ComVantorel_FerloFoldersTab::updateControls()
     const bool downloads = folder && folder->isBrowserDownloadFolder();
     purgePartialDownloadsBox_->setEnabled(downloads);
     purgePartialDownloadsBox_->setChecked(downloads && option(ComVantorel_FerloRuleSet::purgePartialDownloadsOption));
+}
+
+void ComVantorel_FerloFoldersTab::endRuleNameEditing()
+{
+    // The row's open editor (the rules table puts no other widgets in rows).
+    QWidget* editor = ruleView_->indexWidget(ruleView_->currentIndex());
+    if (!editor)
+        return;
+    QMetaObject::invokeMethod(ruleView_, "commitData", Q_ARG(QWidget*, editor));
+    QMetaObject::invokeMethod(ruleView_, "closeEditor", Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    ruleView_->setFocus();
+}
+
+void ComVantorel_FerloFoldersTab::revealCurrentFolder()
+{
+    folderView_->scrollToTop();
+    if (const int row = folders_.selectedRow(); row >= 0)
+        folderView_->scrollTo(folders_.model()->index(row), QAbstractItemView::EnsureVisible);
 }
 
 bool ComVantorel_FerloFoldersTab::eventFilter(QObject* watched, QEvent* event)

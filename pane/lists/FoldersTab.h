@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class ComVantorel_FerloFolderContextMenu;
 class QAction;
 class QCheckBox;
 class QLayout;
@@ -45,6 +46,7 @@ public:
     QCheckBox* purgeDupesBox() const { return purgeDupesBox_; }
     QCheckBox* purgePartialDownloadsBox() const { return purgePartialDownloadsBox_; }
     QAction* pauseFolderAction() const { return pauseAction_; }
+    ComVantorel_FerloFolderContextMenu* folderContextMenu() const { return contextMenu_; }
 
     static inline const QString missingFolderTitle =
         QStringLiteral("Ferlo cannot find folder. Would you like to select another folder?");
@@ -53,6 +55,11 @@ public:
 
     // Enables the controls for the current folder and selection.
     void updateControls();
+    // Ends a rename in the rules table, keeping the name typed so far.
+    void endRuleNameEditing();
+    // The folder list from its beginning, with the selected folder in view
+    // (after the last selected folder was restored).
+    void revealCurrentFolder();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,7 +96,7 @@ private:
     QCheckBox* purgeDupesBox_ = nullptr;
     QCheckBox* purgePartialDownloadsBox_ = nullptr;
     QAction* pauseAction_ = nullptr;
-    QAction* pollingAction_ = nullptr;
+    ComVantorel_FerloFolderContextMenu* contextMenu_ = nullptr;
     QAction* runAction_ = nullptr;
     QAction* duplicateAction_ = nullptr;
     QAction* exportAction_ = nullptr;

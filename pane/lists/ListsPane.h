@@ -3,8 +3,11 @@
 #include "model/files/Folder.h"
 #include "model/rules/Rule.h"
 #include "model/rules/RuleSet.h"
+#include "platform/core/Value.h"
 
 #include <QString>
+
+class QWidget;
 
 #include <functional>
 
@@ -49,5 +52,12 @@ public:
     }
     // The rule status preview of the folder.
     virtual void showRulePreview(const FolderPtr&) {}
+    // The settings window's preferences (null when absent), and writing one.
+    virtual platform::Value preferenceValue(const QString& /*key*/) const { return {}; }
+    virtual void setPreferenceValue(const platform::Value& /*value*/, const QString& /*key*/) {}
+    // A help popover at `view` on `edge` (0 left, 1 bottom, 2 right, 3 top)
+    // unless the user turned it off under `defaultsKey`.
+    static constexpr int topEdge = 3;
+    virtual void showHelpText(const QString& /*text*/, QWidget* /*view*/, int /*edge*/, const QString& /*defaultsKey*/) {}
     virtual void beep() {}
 };

@@ -93,3 +93,19 @@ void ComVantorel_FerloPrefListsPane::beep()
 {
     QApplication::beep();
 }
+
+platform::Value ComVantorel_FerloPrefListsPane::preferenceValue(const QString& key) const
+{
+    return pref_.preferenceValueForKey(key);
+}
+
+void ComVantorel_FerloPrefListsPane::setPreferenceValue(const platform::Value& value, const QString& key)
+{
+    pref_.setPreferenceValue(value, key);
+}
+
+void ComVantorel_FerloPrefListsPane::showHelpText(const QString& text, QWidget* view, int edge,
+                                                 const QString& defaultsKey)
+{
+    pref_.showHelpText(text, view, edge, defaultsKey);
+}

@@ -7,7 +7,9 @@
 #include "pane/shell/AlertHelper.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/InfoTab.h"
+#include "pane/shell/HelpTextController.h"
 #include "pane/shell/StoredFolderList.h"
+#include "pane/shell/TabSwitcher.h"
 #include "pane/shell/TrashTab.h"
 #include "pemmet/Logging.h"
 #include "pemmet/SystemInfo.h"
@@ -54,6 +56,7 @@ ComVantorel_FerloPref::~ComVantorel_FerloPref()
 {
     if (sharedPref == this)
         sharedPref = nullptr;
+    delete helpTextController_;
     if (tabs_ && !tabs_->parent())
         delete tabs_;
 }
@@ -200,6 +203,8 @@ QWidget* ComVantorel_FerloPref::mainView()
     tabs_->addTab(infoTab_,
                   QIcon::fromTheme(QStringLiteral("help-about"), style->standardIcon(QStyle::SP_MessageBoxInformation)),
                   tr("Info"));
+    new ComVantorel_FerloTabSwitcher(tabs_, [this](const QString& identifier) { refreshTab(identifier); });
+    tabs_->installEventFilter(this);
     return tabs_;
 }
 
@@ -265,10 +270,7 @@ void ComVantorel_FerloPref::mainViewDidLoad()
 
 void ComVantorel_FerloPref::willSelect()
 {
-    if (trashTab_)
-        trashTab_->refresh();
-    if (infoTab_)
-        infoTab_->refresh();
+    refreshTab(currentTabIdentifier());
 }
 
 void ComVantorel_FerloPref::didSelect()

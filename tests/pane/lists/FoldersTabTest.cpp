@@ -1,5 +1,6 @@
 #include "tests/pane/lists/ListsFixture.h"
 
+#include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FoldersTab.h"
 
 #include <QAction>
@@ -8,6 +9,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 // The tab on real widgets: what the user does reaches the lists, and the
@@ -143,4 +147,98 @@ TEST_F(FoldersTabTest, TheDuplicatesBoxShowsAndSetsTheFoldersOption)
     EXPECT_FALSE(tab->purgeDupesBox()->isChecked());
     tab->folders().setCurrentFolder(inbox);
     EXPECT_TRUE(tab->purgeDupesBox()->isChecked());
+}
+
+// The context menu: reveal first, the action menu's own items, and "Run
+// Periodically" last, shown only while Alt is held unless the preference
+// always shows it, and refreshed while the menu is open.
+TEST_F(FoldersTabTest, TheContextMenuShowsRunPeriodicallyOnlyWithAltUnlessAlwaysWanted)
+{
+    const auto folder = addToTab(QStringLiteral("Inbox"), {QStringLiteral("a")});
+    ComVantorel_FerloFolderContextMenu* context = tab->folderContextMenu();
+    Qt::KeyboardModifiers held = Qt::NoModifier;
+    context->setModifierSource([&held] { return held; });
+    const QList<QAction*> items = context->menu()->actions();
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[0], context->revealAction());
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2], tab->pauseFolderAction());
+    EXPECT_TRUE(items[3]->isSeparator());
+    EXPECT_EQ(items[4], context->runPeriodicallyAction());
+
+    context->menu()->popup(tab->folderView()->mapToGlobal(QPoint(10, 10)));
+    EXPECT_TRUE(context->isRefreshing());
+    EXPECT_FALSE(context->runPeriodicallyAction()->isVisible());
+    held = Qt::AltModifier;
+    context->updateContextualMenu(); // the 0.1 s timer
+    EXPECT_TRUE(context->runPeriodicallyAction()->isVisible());
+    EXPECT_FALSE(context->runPeriodicallyAction()->isChecked());
+    context->runPeriodicallyAction()->trigger();
+    EXPECT_TRUE(folder->needsPolling());
+    context->updateContextualMenu();
+    EXPECT_TRUE(context->runPeriodicallyAction()->isChecked());
+    held = Qt::NoModifier;
+    context->updateContextualMenu();
+    EXPECT_FALSE(context->runPeriodicallyAction()->isVisible());
+    context->menu()->hide();
+    EXPECT_FALSE(context->isRefreshing());
+
+    pane.preferences.setValue(ComVantorel_FerloFolderContextMenu::alwaysShowRunPeriodicallyKey, true);
+    context->menu()->popup(tab->folderView()->mapToGlobal(QPoint(10, 10)));
+    EXPECT_TRUE(context->runPeriodicallyAction()->isVisible());
+    context->menu()->hide();
+}
+
+TEST_F(FoldersTabTest, TheRestoredFolderIsScrolledIntoViewFromTheTop)
+{
+    QStringList none;
+    for (int number = 0; number < 40; ++number)
+        addToTab(QStringLiteral("Folder %1").arg(number, 2, 10, QLatin1Char('0')), none);
+    QListView* view = tab->folderView();
+    tab->folders().setCurrentFolder(tab->folders().folderList()[35]);
+    view->scrollToTop();
+    tab->revealCurrentFolder();
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(35, 0))));
+    tab->folders().setCurrentFolder(tab->folders().folderList()[1]);
+    tab->revealCurrentFolder();
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+}
+
+// Adding a rule or switching one on points at the rule status button; the
+// status itself, once opened, turns the pointer off.
+TEST_F(FoldersTabTest, NewAndSwitchedOnRulesPointAtTheRuleStatus)
+{
+    addToTab(QStringLiteral("Inbox"), {QStringLiteral("a")});
+    pane.editor = [](const ComVantorel_FerloRulePtr& rule, const RecordingPane::RuleHandler& handler) { handler(rule); };
+    const QString pointer = QStringLiteral("SuppressRuleStatusButtonHelp 3: ")
+        + ComVantorel_FerloRuleListController::ruleStatusHelpText;
+    tab->addRuleButton()->click();
+    EXPECT_EQ(pane.helpTexts, QStringList{pointer});
+    EXPECT_TRUE(pointer.contains(QStringLiteral("doing?\n\nClick")));
+
+    auto* model = tab->ruleView()->model();
+    ASSERT_TRUE(model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(pane.helpTexts.size(), 1);
+    ASSERT_TRUE(model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(pane.helpTexts.size(), 2);
+
+    tab->previewButton()->setEnabled(true);
+    tab->previewButton()->click();
+    EXPECT_TRUE(pane.preferences.value(ComVantorel_FerloRuleListController::suppressRuleStatusButtonHelpKey).toBool());
+}
+
+// The window losing focus ends a rename and keeps what was typed.
+TEST_F(FoldersTabTest, EndingTheRenameKeepsTheTypedName)
+{
+    const auto folder = addToTab(QStringLiteral("Inbox"), {QStringLiteral("Old name")});
+    QListView* view = tab->ruleView();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    view->edit(view->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("New name"));
+    tab->endRuleNameEditing();
+    EXPECT_EQ(ComVantorel_FerloRuleSet::ruleSetForFolder(folder)->ruleList()[0]->name(), QStringLiteral("New name"));
+    EXPECT_FALSE(view->indexWidget(view->currentIndex()));
+    tab->endRuleNameEditing(); // nothing open: nothing happens
 }

@@ -37,8 +37,18 @@ public:
             editor(rule, handler);
     }
     void beep() override { ++beeps; }
+    platform::Value preferenceValue(const QString& key) const override { return preferences.value(key); }
+    void setPreferenceValue(const platform::Value& value, const QString& key) override
+    {
+        preferences.setValue(key, value);
+    }
+    void showHelpText(const QString& text, QWidget*, int edge, const QString& defaultsKey) override
+    {
+        helpTexts.append(QStringLiteral("%1 %2: %3").arg(defaultsKey).arg(edge).arg(text));
+    }
 
-    QStringList validated, removed, alerts, questions, edited;
+    platform::Dictionary preferences;
+    QStringList validated, removed, alerts, questions, edited, helpTexts;
     int validatedAll = 0, synced = 0, beeps = 0;
     bool answer = true;
     // Plays the user in the editor: gets the rule shown and the handler of the finished rule.
