@@ -8,7 +8,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -242,14 +244,20 @@ QMenu* ComVantorel_FerloFoldersTab::makeFolderMenu()
 QMenu* ComVantorel_FerloFoldersTab::makeRuleMenu()
 {
     auto* menu = new QMenu(this);
+    editAction_ = menu->addAction(tr("Edit Rule…"), this, [this] { rules_.editRule(); });
+    renameAction_ = menu->addAction(tr("Rename Rule"), this, [this] {
+        if (const QList<int> rows = rules_.selectedRows(); rows.size() == 1)
+            ruleView_->edit(rules_.model()->index(rows.first()));
+    });
     duplicateAction_ = menu->addAction(tr("Duplicate Rule"), this, [this] { rules_.duplicateRule(); });
+    removeAction_ = menu->addAction(tr("Remove Rule"), this, [this] { rules_.removeRule(); });
     menu->addAction(tr("Copy"), QKeySequence(QKeySequence::Copy), this, [this] { rules_.copy(); });
     menu->addAction(tr("Paste"), QKeySequence(QKeySequence::Paste), this, [this] { rules_.paste(); });
     menu->addSeparator();
     runAction_ = menu->addAction(tr("Run Rules Now"), this, [this] { rules_.runRulesNow(); });
     menu->addSeparator();
     importAction_ = menu->addAction(tr("Import Rules…"), this, &ComVantorel_FerloFoldersTab::chooseImportFile);
-    exportAction_ = menu->addAction(tr("Export Rules…"), this, &ComVantorel_FerloFoldersTab::chooseExportFile);
+    exportAction_ = menu->addAction(tr("Export Rules"), this, &ComVantorel_FerloFoldersTab::chooseExportFile);
     exportAllAction_ = menu->addAction(tr("Export All Rules…"), this, &ComVantorel_FerloFoldersTab::chooseExportDirectory);
     sampleRulesAction_ = menu->addAction(tr("Load Sample Rules"), this, [this] {
         exchange_.importRulesFromFile(ComVantorel_FerloCommon::ferloStockRulesPath(), folders_.currentFolder(), -1);
@@ -268,13 +276,16 @@ void ComVantorel_FerloFoldersTab::updateControls()
                                                  : tr("Pause \u201c%1\u201d Rules").arg(folder->displayName()));
         pauseAction_->setToolTip(folder->isPaused() ? tr("Resumes rule processing for the selected folder.")
                                                     : tr("Pauses rule processing for the selected folder."));
-        exportAction_->setText(tr("Export \u201c%1\u201d Rules…").arg(folder->displayName()));
     }
+    exportAction_->setText(folder ? tr("Export \u201c%1\u201d Rules").arg(folder->displayName()) : tr("Export Rules"));
     addRuleButton_->setEnabled(states.add);
     removeRuleButton_->setEnabled(states.remove);
     editRuleButton_->setEnabled(states.edit);
     previewButton_->setEnabled(states.preview);
     duplicateAction_->setEnabled(states.duplicate);
+    editAction_->setEnabled(states.edit);
+    renameAction_->setEnabled(states.edit);
+    removeAction_->setEnabled(states.remove);
     runAction_->setEnabled(states.run);
     exportAction_->setEnabled(states.exportRules);
     importAction_->setEnabled(folder != nullptr);
@@ -383,6 +394,7 @@ void ComVantorel_FerloFoldersTab::chooseImportFile()
                                          exchange_.importRulesFromFile(path, target.lock(), -1);
                                      });
     dialog->setNameFilter(tr("Rules files (*.ferlorules)"));
+    dialog->selectFile(folder->displayName() + QLatin1Char('.') + ComVantorel_FerloRuleExchange::fileExtension);
     dialog->open();
 }
 
@@ -407,6 +419,27 @@ void ComVantorel_FerloFoldersTab::chooseExportDirectory()
         exchange_.exportAllRules(folders_.folderList(), directory);
         ruleView_->setFocus();
     });
+    dialog->setObjectName(QStringLiteral("ExportAllDialog"));
+    dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, tr("Save"));
+    dialog->setLabelText(QFileDialog::FileName, tr("Save To:"));
+    // The dialog has no message line of its own: the explanation goes above its contents.
+    auto* message = new QLabel(exportAllMessage, dialog);
+    message->setObjectName(QStringLiteral("ExportAllMessage"));
+    message->setWordWrap(true);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+        // Everything the grid holds moves one row down under the message.
+        QList<std::tuple<QLayoutItem*, int, int, int, int>> items;
+        while (grid->count() > 0) {
+            int row = 0, col = 0, rows = 0, cols = 0;
+            grid->getItemPosition(0, &row, &col, &rows, &cols);
+            items.append({grid->takeAt(0), row, col, rows, cols});
+        }
+        grid->addWidget(message, 0, 0, 1, -1);
+        for (const auto& [item, row, col, rows, cols] : items)
+            grid->addItem(item, row + 1, col, rows, cols);
+    } else {
+        dialog->setToolTip(exportAllMessage);
+    }
     dialog->open();
 }

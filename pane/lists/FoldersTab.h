@@ -46,12 +46,18 @@ public:
     QCheckBox* purgeDupesBox() const { return purgeDupesBox_; }
     QCheckBox* purgePartialDownloadsBox() const { return purgePartialDownloadsBox_; }
     QAction* pauseFolderAction() const { return pauseAction_; }
+    QAction* exportRulesAction() const { return exportAction_; }
+    QAction* exportAllRulesAction() const { return exportAllAction_; }
+    QAction* importRulesAction() const { return importAction_; }
     ComVantorel_FerloFolderContextMenu* folderContextMenu() const { return contextMenu_; }
 
     static inline const QString missingFolderTitle =
         QStringLiteral("Ferlo cannot find folder. Would you like to select another folder?");
     static inline const QString missingFolderText = QStringLiteral(
         "Any rules for this folder will be transferred to the folder you select, otherwise they will be disabled.");
+
+    static inline const QString exportAllMessage = QStringLiteral(
+        "Select a folder to save your rules to. There will be one export file for each folder.");
 
     // Enables the controls for the current folder and selection.
     void updateControls();
@@ -98,7 +104,10 @@ private:
     QAction* pauseAction_ = nullptr;
     ComVantorel_FerloFolderContextMenu* contextMenu_ = nullptr;
     QAction* runAction_ = nullptr;
+    QAction* editAction_ = nullptr;
+    QAction* renameAction_ = nullptr;
     QAction* duplicateAction_ = nullptr;
+    QAction* removeAction_ = nullptr;
     QAction* exportAction_ = nullptr;
     QAction* exportAllAction_ = nullptr;
     QAction* importAction_ = nullptr;

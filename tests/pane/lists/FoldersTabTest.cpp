@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -241,4 +243,70 @@ TEST_F(FoldersTabTest, EndingTheRenameKeepsTheTypedName)
     EXPECT_EQ(ComVantorel_FerloRuleSet::ruleSetForFolder(folder)->ruleList()[0]->name(), QStringLiteral("New name"));
     EXPECT_FALSE(view->indexWidget(view->currentIndex()));
     tab->endRuleNameEditing(); // nothing open: nothing happens
+}
+
+TEST_F(FoldersTabTest, MenuItemsFollowTheFolderAndTheSelection)
+{
+    EXPECT_EQ(tab->exportRulesAction()->text(), QStringLiteral("Export Rules"));
+    EXPECT_FALSE(tab->exportRulesAction()->isEnabled());
+    EXPECT_FALSE(tab->exportAllRulesAction()->isEnabled());
+    EXPECT_FALSE(tab->importRulesAction()->isEnabled());
+    addToTab(QStringLiteral("Empty"), {});
+    EXPECT_FALSE(tab->exportRulesAction()->isEnabled()); // nothing to export
+    EXPECT_TRUE(tab->exportAllRulesAction()->isEnabled());
+    EXPECT_TRUE(tab->importRulesAction()->isEnabled());
+    addToTab(QStringLiteral("Inbox"), {QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(tab->exportRulesAction()->text(), QStringLiteral("Export \u201cInbox\u201d Rules"));
+    EXPECT_TRUE(tab->exportRulesAction()->isEnabled());
+
+    const auto action = [this](const QString& text) {
+        for (QAction* item : tab->ruleView()->actions())
+            if (item->text() == text)
+                return item;
+        ADD_FAILURE() << text.toStdString();
+        return static_cast<QAction*>(nullptr);
+    };
+    auto* selection = tab->ruleView()->selectionModel();
+    auto* model = tab->ruleView()->model();
+    selection->select(model->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_TRUE(action(QStringLiteral("Edit Rule…"))->isEnabled());
+    EXPECT_TRUE(action(QStringLiteral("Rename Rule"))->isEnabled());
+    selection->select(model->index(1, 0), QItemSelectionModel::Select);
+    EXPECT_FALSE(action(QStringLiteral("Edit Rule…"))->isEnabled());
+    EXPECT_FALSE(action(QStringLiteral("Rename Rule"))->isEnabled());
+    EXPECT_FALSE(action(QStringLiteral("Duplicate Rule"))->isEnabled());
+    EXPECT_TRUE(action(QStringLiteral("Remove Rule"))->isEnabled());
+    selection->clearSelection();
+    EXPECT_FALSE(action(QStringLiteral("Remove Rule"))->isEnabled());
+}
+
+TEST_F(FoldersTabTest, TheImportAndExportAllPanelsSayWhatTheyAreFor)
+{
+    addToTab(QStringLiteral("Inbox"), {QStringLiteral("a")});
+    const auto openDialog = [this](QAction* action) {
+        action->trigger();
+        QFileDialog* dialog = nullptr;
+        for (QFileDialog* found : tab->window()->findChildren<QFileDialog*>())
+            if (found->isVisible())
+                dialog = found;
+        return dialog;
+    };
+    QFileDialog* import = openDialog(tab->importRulesAction());
+    ASSERT_TRUE(import);
+    EXPECT_EQ(import->fileMode(), QFileDialog::ExistingFile);
+    ASSERT_TRUE(import->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")));
+    EXPECT_EQ(import->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("Inbox.ferlorules"));
+    import->reject();
+
+    QFileDialog* exportAll = openDialog(tab->exportAllRulesAction());
+    ASSERT_TRUE(exportAll);
+    EXPECT_EQ(exportAll->windowTitle(), QStringLiteral("Export All"));
+    EXPECT_EQ(exportAll->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(exportAll->labelText(QFileDialog::Accept), QStringLiteral("Save"));
+    EXPECT_EQ(exportAll->labelText(QFileDialog::FileName), QStringLiteral("Save To:"));
+    auto* message = exportAll->findChild<QLabel*>(QStringLiteral("ExportAllMessage"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text(), ComVantorel_FerloFoldersTab::exportAllMessage);
+    EXPECT_TRUE(message->isVisible());
+    exportAll->reject();
 }
