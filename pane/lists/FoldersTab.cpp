@@ -3,6 +3,8 @@
 #include "model/files/Common.h"
 #include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FolderListDelegate.h"
+#include "model/engine/TrashSettings.h"
+#include "pane/shell/UnitField.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -227,9 +229,18 @@ QLayout* ComVantorel_FerloFoldersTab::makeFolderOptions()
     };
     follow(purgeDupesBox_, ComVantorel_FerloRuleSet::purgeDupesOption);
     follow(purgePartialDownloadsBox_, ComVantorel_FerloRuleSet::purgePartialDownloadsOption);
+    partialDownloadAgeField_ = new ComVantorel_FerloUnitField(ComVantorel_FerloUnitField::timeUnits(2, 6),
+                                                              tr("Age of incomplete downloads to delete"), this);
+    partialDownloadAgeField_->setObjectName(QStringLiteral("PartialDownloadAge"));
+    connect(partialDownloadAgeField_, &ComVantorel_FerloUnitField::measurementChanged, this, [this] {
+        if (const auto folder = folders_.currentFolder())
+            pane_.setPartialDownloadAge(folder, platform::Value(partialDownloadAgeField_->measurement()));
+    });
     auto* row = new QHBoxLayout;
     row->addWidget(purgeDupesBox_);
     row->addWidget(purgePartialDownloadsBox_);
+    row->addWidget(new QLabel(tr("older than"), this));
+    row->addWidget(partialDownloadAgeField_);
     row->addStretch();
     return row;
 }
@@ -299,6 +310,13 @@ void ComVantorel_FerloFoldersTab::updateControls()
     const bool downloads = folder && folder->isBrowserDownloadFolder();
     purgePartialDownloadsBox_->setEnabled(downloads);
     purgePartialDownloadsBox_->setChecked(downloads && option(ComVantorel_FerloRuleSet::purgePartialDownloadsOption));
+    partialDownloadAgeField_->setEnabled(downloads && purgePartialDownloadsBox_->isChecked());
+    const auto age = set ? set->options().value(ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption)
+                               .as<ComVantorel_PemmetMeasurement>()
+                         : nullptr;
+    const QSignalBlocker quiet(partialDownloadAgeField_);
+    partialDownloadAgeField_->setMeasurement(
+        age ? age : ComVantorel_FerloTrashSettings::defaultMaxTrashFileAge().as<ComVantorel_PemmetMeasurement>());
 }
 
 void ComVantorel_FerloFoldersTab::endRuleNameEditing()

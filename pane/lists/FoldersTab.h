@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class ComVantorel_FerloFolderContextMenu;
+class ComVantorel_FerloUnitField;
 class QAction;
 class QCheckBox;
 class QLayout;
@@ -45,6 +46,7 @@ public:
     QAction* runRulesAction() const { return runAction_; }
     QCheckBox* purgeDupesBox() const { return purgeDupesBox_; }
     QCheckBox* purgePartialDownloadsBox() const { return purgePartialDownloadsBox_; }
+    ComVantorel_FerloUnitField* partialDownloadAgeField() const { return partialDownloadAgeField_; }
     QAction* pauseFolderAction() const { return pauseAction_; }
     QAction* exportRulesAction() const { return exportAction_; }
     QAction* exportAllRulesAction() const { return exportAllAction_; }
@@ -101,6 +103,7 @@ private:
     QPushButton* previewButton_ = nullptr;
     QCheckBox* purgeDupesBox_ = nullptr;
     QCheckBox* purgePartialDownloadsBox_ = nullptr;
+    ComVantorel_FerloUnitField* partialDownloadAgeField_ = nullptr;
     QAction* pauseAction_ = nullptr;
     ComVantorel_FerloFolderContextMenu* contextMenu_ = nullptr;
     QAction* runAction_ = nullptr;

@@ -50,6 +50,15 @@ public:
             validateDeploymentForFolder(folder);
         }
     }
+    // The age after which the folder's abandoned downloads go
+    // ("PartialDownloadMaxAge"), and redeploys the folder.
+    virtual void setPartialDownloadAge(const FolderPtr& folder, const platform::Value& age)
+    {
+        if (const auto set = ComVantorel_FerloRuleSet::ruleSetForFolder(folder)) {
+            set->setOption(age, ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption);
+            validateDeploymentForFolder(folder);
+        }
+    }
     // The rule status preview of the folder.
     virtual void showRulePreview(const FolderPtr&) {}
     // The settings window's preferences (null when absent), and writing one.

@@ -1,6 +1,7 @@
 #include "pane/lists/PrefListsPane.h"
 
 #include "pane/shell/AlertHelper.h"
+#include "pemmet/Measurement.h"
 #include "pane/shell/Pref.h"
 #include "pane/shell/RuleController.h"
 #include "pane/shell/RulePreviewController.h"
@@ -108,4 +109,13 @@ void ComVantorel_FerloPrefListsPane::showHelpText(const QString& text, QWidget* 
                                                  const QString& defaultsKey)
 {
     pref_.showHelpText(text, view, edge, defaultsKey);
+}
+
+void ComVantorel_FerloPrefListsPane::setPartialDownloadAge(const FolderPtr& folder, const platform::Value& age)
+{
+    const auto measurement = age.as<ComVantorel_PemmetMeasurement>();
+    if (folder != pref_.folderList().currentFolder() || !measurement)
+        return ComVantorel_FerloListsPane::setPartialDownloadAge(folder, age);
+    pref_.updatePartialDownloadAge(measurement);
+    pref_.validateDeploymentForFolder(folder);
 }

@@ -2,6 +2,7 @@
 
 #include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FoldersTab.h"
+#include "pane/shell/UnitField.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -309,4 +310,29 @@ TEST_F(FoldersTabTest, TheImportAndExportAllPanelsSayWhatTheyAreFor)
     EXPECT_EQ(message->text(), ComVantorel_FerloFoldersTab::exportAllMessage);
     EXPECT_TRUE(message->isVisible());
     exportAll->reject();
+}
+
+TEST_F(FoldersTabTest, ThePartialDownloadAgeShowsAndSetsTheFoldersOption)
+{
+    ComVantorel_FerloUnitField* field = tab->partialDownloadAgeField();
+    const auto inbox = addToTab(QStringLiteral("Inbox"), {});
+    EXPECT_FALSE(field->isEnabled()); // not a browser's download folder
+    const auto shown = field->measurement();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->unit(), ComVantorel_PemmetUnit::timeUnits().at(4)); // one week
+    EXPECT_DOUBLE_EQ(shown->amount(), 1.0);
+
+    field->amountField()->setValue(3);
+    emit field->amountField()->editingFinished();
+    const auto set = ComVantorel_FerloRuleSet::ruleSetForFolder(inbox);
+    const auto stored = set->options().value(ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption)
+                            .as<ComVantorel_PemmetMeasurement>();
+    ASSERT_TRUE(stored);
+    EXPECT_DOUBLE_EQ(stored->amount(), 3.0);
+    EXPECT_TRUE(pane.validated.contains(inbox->identifier()));
+
+    addToTab(QStringLiteral("Other"), {});
+    EXPECT_DOUBLE_EQ(field->measurement()->amount(), 1.0);
+    tab->folders().setCurrentFolder(inbox);
+    EXPECT_DOUBLE_EQ(field->measurement()->amount(), 3.0);
 }
