@@ -2,7 +2,11 @@
 
 #include "model/rules/RulesFile.h"
 
+#include <QDesktopServices>
 #include <QFile>
+#include <QUrl>
+
+#include <cerrno>
 
 namespace {
 
@@ -205,3 +209,42 @@ TEST_F(FolderListTest, APathChangeRenamesTheRowAndItsNameCount)
     center.post(ComVantorel_FerloFolder::pathDidChangeNotification, movable);
     EXPECT_TRUE(folders.folderNameIsUnique(*inbox));
 }
+
+namespace {
+
+// Takes the addresses the desktop would have opened.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+} // namespace
+
+// Only a refusal by the system's protections (EPERM) sends the user to the
+// instructions; a plain permission problem (EACCES) is no such case.
+TEST_F(FolderListTest, AFolderTheSystemKeepsUsOutOfOffersInstructions)
+{
+    store.setAccessCheck([](const QString& path) {
+        return path.endsWith(QStringLiteral("Protected")) ? EPERM : path.endsWith(QStringLiteral("Locked")) ? EACCES : 0;
+    });
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    folders.insertFolder(watchedFolder(QStringLiteral("Open")), -1);
+    folders.insertFolder(watchedFolder(QStringLiteral("Locked")), -1);
+    EXPECT_TRUE(pane.questions.isEmpty());
+    pane.answer = true;
+    const auto protectedFolder = watchedFolder(QStringLiteral("Protected"));
+    folders.insertFolder(protectedFolder, -1);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(pane.questions, QStringList{ComVantorel_FerloFolderListStore::privacyTitle + QStringLiteral(": ")
+                                          + ComVantorel_FerloFolderListStore::privacyText});
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(ComVantorel_FerloFolderListStore::privacyHelpAddress)});
+    // The folder is listed all the same.
+    EXPECT_EQ(folders.folderList().size(), 3u);
+    EXPECT_EQ(folders.currentFolder(), protectedFolder);
+}
+
+#include "FolderListTest.moc"
