@@ -1,8 +1,8 @@
 #include "tests/pane/lists/ListsFixture.h"
+#include "tests/support/widgets/UrlCatcher.h"
 
 #include "model/rules/RulesFile.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QUrl>
 
@@ -210,18 +210,6 @@ TEST_F(FolderListTest, APathChangeRenamesTheRowAndItsNameCount)
     EXPECT_TRUE(folders.folderNameIsUnique(*inbox));
 }
 
-namespace {
-
-// Takes the addresses the desktop would have opened.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
-} // namespace
 
 // Only a refusal by the system's protections (EPERM) sends the user to the
 // instructions; a plain permission problem (EACCES) is no such case.
@@ -230,15 +218,13 @@ TEST_F(FolderListTest, AFolderTheSystemKeepsUsOutOfOffersInstructions)
     store.setAccessCheck([](const QString& path) {
         return path.endsWith(QStringLiteral("Protected")) ? EPERM : path.endsWith(QStringLiteral("Locked")) ? EACCES : 0;
     });
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    UrlCatcher catcher({QStringLiteral("https")});
     folders.insertFolder(watchedFolder(QStringLiteral("Open")), -1);
     folders.insertFolder(watchedFolder(QStringLiteral("Locked")), -1);
     EXPECT_TRUE(pane.questions.isEmpty());
     pane.answer = true;
     const auto protectedFolder = watchedFolder(QStringLiteral("Protected"));
     folders.insertFolder(protectedFolder, -1);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     EXPECT_EQ(pane.questions, QStringList{ComVantorel_FerloFolderListStore::privacyTitle + QStringLiteral(": ")
                                           + ComVantorel_FerloFolderListStore::privacyText});
     EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(ComVantorel_FerloFolderListStore::privacyHelpAddress)});
@@ -246,5 +232,3 @@ TEST_F(FolderListTest, AFolderTheSystemKeepsUsOutOfOffersInstructions)
     EXPECT_EQ(folders.folderList().size(), 3u);
     EXPECT_EQ(folders.currentFolder(), protectedFolder);
 }
-
-#include "FolderListTest.moc"

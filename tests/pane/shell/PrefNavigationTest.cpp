@@ -1,11 +1,11 @@
 #include "tests/pane/shell/PaneFixture.h"
 #include "tests/pemmet/LogCapture.h"
+#include "tests/support/widgets/UrlCatcher.h"
 
 #include "pane/shell/HelpTextController.h"
 #include "pane/shell/TabSwitcher.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -19,27 +19,21 @@ namespace {
 using Pref = ComVantorel_FerloPref;
 using Popover = ComVantorel_PemmetHelpTextController;
 
-// Takes the addresses the desktop would have opened.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
+QRect globalRect(QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
 
 class PrefNavigationTest : public PaneFixture {
 protected:
-    // The pane's tabs in a shown window, with a button on the Trash page.
+    // The pane's tabs, shown as a window of their own.
     Pref& shownPref()
     {
         Pref& pref = makePref();
-        QTabWidget* tabs = static_cast<QTabWidget*>(pref.mainView());
-        tabs->resize(640, 480);
-        tabs->show();
+        pref.mainView()->resize(640, 480);
+        pref.mainView()->show();
         return pref;
     }
-    static QRect globalRect(QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
 };
 
 const QString suppressKey = QStringLiteral("SuppressTestButtonHelp");
@@ -134,13 +128,9 @@ TEST_F(PrefNavigationTest, SearchKeysSelectTheirTabAndOthersAreLogged)
 TEST_F(PrefNavigationTest, HelpAndLogsOpenInTheDesktopsPrograms)
 {
     Pref& pref = makePref();
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    UrlCatcher catcher({QStringLiteral("https"), QStringLiteral("file")});
     pref.help();
     pref.viewLogs();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.opened.size(), 2);
     EXPECT_EQ(catcher.opened[0], QUrl(Pref::helpPageAddress));
     EXPECT_EQ(catcher.opened[1], QUrl::fromLocalFile(ComVantorel_FerloCommon::ferloLogFilePath()));
@@ -208,5 +198,3 @@ TEST_F(PrefNavigationTest, TheWindowLosingFocusIsAnnounced)
 
 } // namespace
 } // namespace panetest
-
-#include "PrefNavigationTest.moc"
