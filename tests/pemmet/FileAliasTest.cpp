@@ -307,6 +307,7 @@ TEST_F(FileAliasTest, EqualityFollowsTheItemOrThePathWithoutOne)
 // the home folder as "~", and another home reads it as a place in its own.
 TEST_F(FileAliasTest, AHostIndependentArchiveKeepsThePathAloneWithTheHomeAsTilde)
 {
+    pemmetRegisterClasses();
     const QString inHome = work + QStringLiteral("/Invoices");
     const QString outside = base + QStringLiteral("/shared/Invoices");
     ASSERT_TRUE(makeFolder(inHome));
