@@ -169,6 +169,10 @@ TEST_F(RuleExchangeTest, AnExportNamesPlacesInTheHomeFolderForAnyHome)
     for (const char* identityKey : {"device", "inode", "volumeIdentity"})
         EXPECT_FALSE(exported.contains(identityKey)) << identityKey;
     EXPECT_TRUE(own.contains("inode"));
+    // Nor the place's identifier, which is made of its device and inode.
+    const QString placeIdentifier = move->parameter().as<ComVantorel_FerloFolder>()->identifier();
+    EXPECT_FALSE(exported.contains(placeIdentifier.toLatin1())) << placeIdentifier.toStdString();
+    EXPECT_TRUE(own.contains(placeIdentifier.toLatin1()));
 
     const QString otherHome = base + QStringLiteral("/elsewhere");
     ASSERT_TRUE(QDir().mkpath(otherHome + QStringLiteral("/Sorted")));
@@ -183,4 +187,5 @@ TEST_F(RuleExchangeTest, AnExportNamesPlacesInTheHomeFolderForAnyHome)
     const auto destination = actions.at(0).as<ComVantorel_FerloAction>()->parameter().as<ComVantorel_FerloFolder>();
     ASSERT_TRUE(destination);
     EXPECT_EQ(destination->path(), otherHome + QStringLiteral("/Sorted"));
+    EXPECT_EQ(destination->identifier(), ComVantorel_FerloFolder::generateIdentifierForPath(destination->path()));
 }
