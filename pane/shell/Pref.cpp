@@ -6,6 +6,7 @@
 #include "model/rules/Registration.h"
 #include "pane/shell/AlertHelper.h"
 #include "pane/shell/HelperConnection.h"
+#include "pane/shell/RetiredActionAlert.h"
 #include "pane/shell/InfoTab.h"
 #include "pane/shell/HelpTextController.h"
 #include "pane/shell/StoredFolderList.h"
@@ -381,19 +382,16 @@ void ComVantorel_FerloPref::loadRuleSets()
         });
     const auto retired = [this](const QString& name) {
         performWhenSelected([this, name] {
-            showAlertOnMainWindow(
-                tr("\"%1\" action no longer supported").arg(name),
-                tr("The \"%1\" action is no longer supported.  Any instances of it in your rules have been "
-                   "removed. If you have any questions about this, please contact support.")
-                    .arg(name));
+            showAlertOnMainWindow(ComVantorel_FerloRetiredActionAlert::title(name),
+                                  ComVantorel_FerloRetiredActionAlert::text(name));
         });
     };
     if (ComVantorel_FerloRuleSet::foundKeywordActions()) {
-        retired(QStringLiteral("Add Keywords"));
+        retired(ComVantorel_FerloRetiredActionAlert::addKeywordsAction);
         ComVantorel_FerloRuleSet::resetFoundKeywordActions();
     }
     if (ComVantorel_FerloRuleSet::foundOpenMetaActions()) {
-        retired(QStringLiteral("Add OpenMeta tags"));
+        retired(ComVantorel_FerloRetiredActionAlert::addOpenMetaTagsAction);
         ComVantorel_FerloRuleSet::resetFoundOpenMetaActions();
     }
     ComVantorel_FerloRuleSet::setDoBackupsBeforeConversion(false);

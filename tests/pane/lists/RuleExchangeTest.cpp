@@ -1,10 +1,12 @@
 #include "tests/pane/lists/ListsFixture.h"
 
 #include "pane/lists/RuleExchange.h"
+#include "model/actions/AddKeywordsAction.h"
 #include "model/actions/MoveAction.h"
 #include "model/actions/Registration.h"
 #include "model/rules/RulesFile.h"
 #include "platform/core/KeyedArchiver.h"
+#include "tests/model/rules/OlderArchive.h"
 
 #include <QFile>
 
@@ -188,4 +190,29 @@ TEST_F(RuleExchangeTest, AnExportNamesPlacesInTheHomeFolderForAnyHome)
     ASSERT_TRUE(destination);
     EXPECT_EQ(destination->path(), otherHome + QStringLiteral("/Sorted"));
     EXPECT_EQ(destination->identifier(), ComVantorel_FerloFolder::generateIdentifierForPath(destination->path()));
+}
+
+// A file from an older version whose keyword actions were dropped while
+// reading: the rest arrives, and the user is told once.
+TEST_F(RuleExchangeTest, ImportingAnOlderFileTellsWhenKeywordActionsWereDropped)
+{
+    ferloRegisterActionClasses();
+    const auto target = addFolderWithRules(QStringLiteral("Target"), 0);
+    auto rule = ruletest::stampRule(QStringLiteral("Tagging"), QStringLiteral("x"));
+    auto keywords = std::make_shared<ComVantorel_FerloAddKeywordsAction>();
+    keywords->setParameter(platform::Value(QStringLiteral("work")));
+    rule->setActions(platform::Array{platform::Value(keywords)});
+    const auto older = std::make_shared<ComVantorel_FerloRuleSet>();
+    older->setRules(platform::Array{platform::Value(rule)});
+    const QString path = exportPath(QStringLiteral("older.ferlorules"));
+    ASSERT_TRUE(writeFile(path, OlderArchive::archive(*older, 7)));
+
+    ASSERT_TRUE(exchange.importRulesFromFile(path, target, -1));
+    const QString retired = QStringLiteral("\"Add Keywords\" action no longer supported: The \"Add Keywords\" action "
+                                           "is no longer supported.  Any instances of it in your rules have been "
+                                           "removed. If you have any questions about this, please contact support.");
+    EXPECT_EQ(pane.alerts, QStringList{retired});
+    EXPECT_FALSE(ComVantorel_FerloRuleSet::foundKeywordActions());
+    ASSERT_EQ(ComVantorel_FerloRuleSet::ruleSetForFolder(target)->ruleList().size(), 1u);
+    EXPECT_TRUE(ComVantorel_FerloRuleSet::ruleSetForFolder(target)->ruleList()[0]->actionList().empty());
 }
