@@ -4,6 +4,9 @@
 #include "model/files/Common.h"
 #include "platform/ipc/DBusProxy.h"
 
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
@@ -66,6 +69,16 @@ void ComVantorel_FerloFolderContextMenu::updateContextualMenu()
 
 void ComVantorel_FerloFolderContextMenu::revealInFileManager(const QString& path)
 {
+    // Without a file manager that can select an item, the folder that holds
+    // it is opened instead.
+    QDBusConnectionInterface* bus = ComVantorel_FerloCommon::busConnection().interface();
+    const QString service = ComVantorel_FerloRevealAction::fileManagerService;
+    const bool canSelect = bus
+        && (bus->isServiceRegistered(service).value() || bus->activatableServiceNames().value().contains(service));
+    if (!canSelect) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        return;
+    }
     const platform::DBusProxy fileManager(ComVantorel_FerloRevealAction::fileManagerService,
                                           ComVantorel_FerloRevealAction::fileManagerPath,
                                           ComVantorel_FerloRevealAction::fileManagerService,

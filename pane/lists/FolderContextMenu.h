@@ -50,7 +50,8 @@ public:
     // Shows or hides "Run Periodically" and ticks it; the timer's action.
     void updateContextualMenu();
 
-    // Selects the item at `path` in the desktop's file manager window.
+    // Selects the item at `path` in the desktop's file manager window
+    // (org.freedesktop.FileManager1); without one, opens the folder holding it.
     static void revealInFileManager(const QString& path);
 
 signals:

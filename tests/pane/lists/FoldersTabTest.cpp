@@ -3,9 +3,11 @@
 #include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FoldersTab.h"
 #include "pane/shell/UnitField.h"
+#include "tests/support/widgets/UrlCatcher.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDBusConnectionInterface>
 #include <QFileDialog>
 #include <QLabel>
 #include <QApplication>
@@ -335,4 +337,17 @@ TEST_F(FoldersTabTest, ThePartialDownloadAgeShowsAndSetsTheFoldersOption)
     EXPECT_DOUBLE_EQ(field->measurement()->amount(), 1.0);
     tab->folders().setCurrentFolder(inbox);
     EXPECT_DOUBLE_EQ(field->measurement()->amount(), 3.0);
+}
+
+// No file manager on the bus that could select the folder: its parent opens.
+TEST_F(FoldersTabTest, RevealingWithoutAFileManagerOpensTheParentFolder)
+{
+    QDBusConnectionInterface* bus = ComVantorel_FerloCommon::busConnection().interface();
+    ASSERT_TRUE(bus);
+    if (bus->activatableServiceNames().value().contains(QStringLiteral("org.freedesktop.FileManager1")))
+        GTEST_SKIP() << "this bus starts a real file manager";
+    addToTab(QStringLiteral("Inbox"), {});
+    UrlCatcher catcher({QStringLiteral("file")});
+    tab->folderContextMenu()->revealAction()->trigger();
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(work)});
 }
