@@ -237,9 +237,7 @@ TEST_F(FoldersTabTest, EndingTheRenameKeepsTheTypedName)
 {
     const auto folder = addToTab(QStringLiteral("Inbox"), {QStringLiteral("Old name")});
     QListView* view = tab->ruleView();
-    view->setCurrentIndex(view->model()->index(0, 0));
-    view->edit(view->currentIndex());
-    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
+    QLineEdit* editor = startRenaming(view, 0);
     ASSERT_TRUE(editor);
     editor->setText(QStringLiteral("New name"));
     tab->endRuleNameEditing();

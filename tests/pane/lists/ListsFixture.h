@@ -9,6 +9,8 @@
 #include "tests/model/rules/RuleTestSupport.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QListView>
 #include <QStringList>
 
 #include <functional>
@@ -88,6 +90,15 @@ protected:
                 ruletest::stampRule(QStringLiteral("%1 rule %2").arg(name).arg(number), name + QStringLiteral(".txt")),
                 folder);
         return folder;
+    }
+
+    // Opens the in-place editor of the rule at `row` in the rules table, as
+    // the rename menu item does; none when it did not open.
+    static QLineEdit* startRenaming(QListView* view, int row)
+    {
+        view->setCurrentIndex(view->model()->index(row, 0));
+        view->edit(view->currentIndex());
+        return qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
     }
 
     QStringList ruleNames() const

@@ -84,10 +84,7 @@ TEST_F(PaneFolderListsTest, TabSelectionFocusLossAndHelpReachTheLists)
     EXPECT_TRUE(tab.purgeDupesBox()->isChecked());
 
     tab.rules().addRuleForFolder(ruletest::stampRule(QStringLiteral("Old"), QStringLiteral("x")), folder);
-    QListView* rules = tab.ruleView();
-    rules->setCurrentIndex(rules->model()->index(0, 0));
-    rules->edit(rules->currentIndex());
-    auto* editor = qobject_cast<QLineEdit*>(rules->indexWidget(rules->currentIndex()));
+    QLineEdit* editor = startRenaming(tab.ruleView(), 0);
     ASSERT_TRUE(editor);
     editor->setText(QStringLiteral("Typed"));
     pref->windowDidResignKey();
