@@ -49,7 +49,8 @@ QList<QVariantMap> FerloUpdateChecker::feedParameters(bool sendingProfile) const
 {
     QList<QVariantMap> parameters;
     if (sendingProfile) {
-        const QString uuid = Common::preferences()->stringValue(Common::uuidKey);
+        // Made when absent, so the check and the pane's profile sheet name one identifier.
+        const QString uuid = Common::uuid();
         parameters.append(parameter(QStringLiteral("uuid"), QStringLiteral("UUID"), uuid, uuid));
         const platform::Value ignoreGrowl = Common::preferences()->value(QStringLiteral("IgnoreGrowl"));
         const QString usesCenter = ignoreGrowl.isNumber() && !ignoreGrowl.toBool() ? QStringLiteral("No")

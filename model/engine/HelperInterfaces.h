@@ -33,7 +33,8 @@
 // com.vantorel.Ferlo at helperObjectPath, each (s object, a{sv} userInfo),
 // object "com.vantorel.FerloHelper": folderRunCompleted {"folder": s},
 // schedulerDidStartNotification {}, schedulerDidStopNotification {},
-// interactiveUpdateCheckCompletedNotification {}; and, object "",
+// interactiveUpdateCheckCompletedNotification {}, openFileNotification
+// {"file": s, a file opened with the helper, for the pane}; and, object "",
 // statusItemVisibilityChanged {}.
 //
 // Remote folders, on the scheduler's server, one-way:
@@ -97,6 +98,9 @@ public:
         static inline const QString schedulerDidStart = QStringLiteral("schedulerDidStartNotification");
         static inline const QString schedulerDidStop = QStringLiteral("schedulerDidStopNotification");
         static inline const QString folderKey = QStringLiteral("folder");
+        // A file opened with the helper, for the pane to open.
+        static inline const QString openFileNotification = QStringLiteral("openFileNotification");
+        static inline const QString fileKey = QStringLiteral("file");
         // After a check the user asked for found an update or none.
         static inline const QString interactiveUpdateCheckCompleted =
             QStringLiteral("interactiveUpdateCheckCompletedNotification");

@@ -4,6 +4,8 @@
 #include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FolderListDelegate.h"
 #include "model/engine/TrashSettings.h"
+#include "pane/shell/Button.h"
+#include "pane/shell/SearchField.h"
 #include "pane/shell/UnitField.h"
 
 #include <QAbstractItemDelegate>
@@ -14,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -29,7 +30,7 @@ namespace {
 // `label` stands in for the icon on a desktop without an icon theme.
 QToolButton* toolButton(const QString& iconName, const QString& label, const QString& toolTip, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new ComVantorel_FerloButton(parent);
     const QIcon icon = QIcon::fromTheme(iconName);
     if (icon.isNull())
         button->setText(label);
@@ -154,13 +155,10 @@ QWidget* ComVantorel_FerloFoldersTab::makeFolderColumn()
 QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
 {
     auto* column = new QWidget(this);
-    searchField_ = new QLineEdit(column);
+    searchField_ = new ComVantorel_FerloSearchField(column);
     searchField_->setObjectName(QStringLiteral("RuleSearchField"));
     searchField_->setPlaceholderText(tr("Search rules"));
     searchField_->setAccessibleName(tr("Search rules"));
-    searchField_->setClearButtonEnabled(true);
-    if (QIcon::hasThemeIcon(QStringLiteral("edit-find")))
-        searchField_->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) { rules_.searchRules(text); });
 
     ruleView_ = new QListView(column);

@@ -5,6 +5,7 @@
 #include "pane/lists/ListsPane.h"
 #include "pane/lists/RuleExchange.h"
 #include "pane/lists/RuleListController.h"
+#include "pane/shell/SearchField.h"
 
 #include <QWidget>
 
@@ -13,7 +14,6 @@ class ComVantorel_FerloUnitField;
 class QAction;
 class QCheckBox;
 class QLayout;
-class QLineEdit;
 class QListView;
 class QMenu;
 class QPushButton;
@@ -37,7 +37,7 @@ public:
 
     QListView* folderView() const { return folderView_; }
     QListView* ruleView() const { return ruleView_; }
-    QLineEdit* searchField() const { return searchField_; }
+    ComVantorel_FerloSearchField* searchField() const { return searchField_; }
     QToolButton* removeFolderButton() const { return removeFolderButton_; }
     QToolButton* addRuleButton() const { return addRuleButton_; }
     QToolButton* removeRuleButton() const { return removeRuleButton_; }
@@ -94,7 +94,7 @@ private:
 
     QListView* folderView_ = nullptr;
     QListView* ruleView_ = nullptr;
-    QLineEdit* searchField_ = nullptr;
+    ComVantorel_FerloSearchField* searchField_ = nullptr;
     QToolButton* addFolderButton_ = nullptr;
     QToolButton* removeFolderButton_ = nullptr;
     QToolButton* addRuleButton_ = nullptr;

@@ -5,7 +5,8 @@
 
 // The settings library's module with the folder and rule lists: the pane
 // controller's module, and once its main view has loaded the lists fill the
-// "Folders" tab. An opened rules file is imported into the shown folder.
+// "Folders" tab, and an opened rules file is imported into the folder the
+// user picks (ComVantorel_FerloPaneFolderLists sets the pane's importer).
 class ComVantorel_FerloListsPaneModule final : public ComVantorel_FerloPaneModule {
 public:
     ComVantorel_FerloListsPaneModule();

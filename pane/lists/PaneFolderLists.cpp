@@ -9,6 +9,7 @@
 
 #include <QDBusConnection>
 #include <QLayout>
+#include <QPointer>
 
 ComVantorel_FerloPaneFolderLists* ComVantorel_FerloPaneFolderLists::install(ComVantorel_FerloPref& pref)
 {
@@ -40,6 +41,10 @@ ComVantorel_FerloPaneFolderLists::ComVantorel_FerloPaneFolderLists(ComVantorel_F
             tab->updateControls();
     });
     connect(&pref, &ComVantorel_FerloPref::windowResignedKey, tab_, &ComVantorel_FerloFoldersTab::endRuleNameEditing);
+    // Opened rules files arrive at the end of the folder the user picked.
+    pref.setRulesFileImporter([tab = QPointer(tab_)](const QString& path, const ComVantorel_FerloFolder::Ptr& folder) {
+        return tab && tab->exchange().importRulesFromFile(path, folder, -1);
+    });
     // The helper announces the end of every run, whichever folder it was.
     using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
     ComVantorel_FerloCommon::busConnection().connect(QString(), ComVantorel_FerloCommon::helperObjectPath,

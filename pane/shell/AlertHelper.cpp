@@ -1,8 +1,10 @@
 #include "pane/shell/AlertHelper.h"
 
 #include "model/files/Common.h"
+#include "model/filesui/ImageReference.h"
 
 #include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -17,8 +19,14 @@ void ComVantorel_FerloAlertHelper::runAlertWithCompletion(const QString& title, 
     box->setTextFormat(Qt::PlainText);
     box->setText(title);
     box->setInformativeText(text);
+    // The message box reads its informative text as markup when it looks like
+    // markup; texts name files and rules, so they are shown as they stand.
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     box->setAccessibleName(title);
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("ferlo"), QIcon(ComVantorel_FerloCommon::ferloIcon()));
+    QIcon icon = ferloIconForImageReference(ComVantorel_FerloCommon::ferloIcon());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("ferlo"));
     if (!icon.isNull())
         box->setIconPixmap(icon.pixmap(64, 64));
     else

@@ -3,6 +3,7 @@
 #include "model/engine/HelperInterfaces.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/Pref.h"
+#include "pane/shell/SheetDialog.h"
 #include "platform/core/PreferenceDomain.h"
 
 #include <QDialogButtonBox>
@@ -25,9 +26,7 @@ ComVantorel_FerloDebugOptionsController::~ComVantorel_FerloDebugOptionsControlle
 
 void ComVantorel_FerloDebugOptionsController::makeSheet(QWidget* window)
 {
-    sheet_ = new QDialog(window);
-    sheet_->setObjectName(QStringLiteral("FerloDebugOptions"));
-    sheet_->setWindowTitle(tr("Debug Options"));
+    sheet_ = ComVantorel_FerloSheetDialog::make(window, QStringLiteral("FerloDebugOptions"), tr("Debug Options"));
     auto* layout = new QVBoxLayout(sheet_);
     debug_ = new QCheckBox(tr("Write &debugging details to the log"));
     connection_ = new QCheckBox(tr("Include &connections to the helper"));
@@ -40,7 +39,6 @@ void ComVantorel_FerloDebugOptionsController::makeSheet(QWidget* window)
     connect(debug_, &QCheckBox::toggled, this, &ComVantorel_FerloDebugOptionsController::validateUI);
     connect(buttons, &QDialogButtonBox::accepted, this, &ComVantorel_FerloDebugOptionsController::confirm);
     connect(buttons, &QDialogButtonBox::rejected, sheet_, &QDialog::reject);
-    sheet_->setWindowModality(Qt::WindowModal);
 }
 
 void ComVantorel_FerloDebugOptionsController::runForWindow(QWidget* window)

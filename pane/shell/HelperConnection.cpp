@@ -8,12 +8,15 @@
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
+#include <utility>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -137,6 +140,31 @@ void ComVantorel_FerloHelperConnection::deployHelper()
                       .arg(helperExecutablePath(), QStringLiteral("no session bus")));
         return;
     }
+    if (helperProcessID() == 0) {
+        startByActivation(bus);
+        return;
+    }
+    // An ended helper owns the name until it has quit, and a start asked for
+    // before then is answered "already running": the new helper is asked for
+    // once the name is free, or once the forced end has surely killed the old.
+    auto* watcher = new QDBusServiceWatcher(ComVantorel_FerloCommon::helperServerName, bus,
+                                            QDBusServiceWatcher::WatchForUnregistration, this);
+    const auto started = std::make_shared<bool>(false);
+    const auto start = [this, bus, watcher, started] {
+        if (std::exchange(*started, true))
+            return;
+        watcher->deleteLater();
+        startByActivation(bus);
+    };
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, start);
+    QTimer::singleShot(forcedEndGraceMs + 1000, this, start);
+    // The watch is in place once this answer comes: a name freed before it is seen here.
+    if (helperProcessID() == 0)
+        start();
+}
+
+void ComVantorel_FerloHelperConnection::startByActivation(QDBusConnection bus)
+{
     // Started by D-Bus activation of the scheduler's name; the answer comes
     // back later, so the window never waits for the helper to start.
     QDBusMessage start = QDBusMessage::createMethodCall(
@@ -159,10 +187,25 @@ bool ComVantorel_FerloHelperConnection::send(const QString& method, const QVaria
     return proxy && proxy->send(method, arguments);
 }
 
+std::optional<platform::DBusProxy> ComVantorel_FerloHelperConnection::notifierProxy()
+{
+    using Common = ComVantorel_FerloCommon;
+    const QDBusConnection bus = Common::busConnection();
+    if (!bus.isConnected() || !platform::DBusServer::isNameOwned(bus, Common::notifierServerName))
+        return std::nullopt;
+    return platform::DBusProxy(Common::notifierServerName, Common::notifierObjectPath, Common::notifierInterfaceName,
+                               bus, Common::helperCallTimeoutMs);
+}
+
 void ComVantorel_FerloHelperConnection::askFlag(const QString& method, int timeoutMs,
                                                 std::function<void(std::optional<bool>)> done)
 {
-    const std::optional<platform::DBusProxy> proxy = helperProxyNoLaunch();
+    askFlag(helperProxyNoLaunch(), method, timeoutMs, std::move(done));
+}
+
+void ComVantorel_FerloHelperConnection::askFlag(const std::optional<platform::DBusProxy>& proxy, const QString& method,
+                                                int timeoutMs, std::function<void(std::optional<bool>)> done)
+{
     if (!proxy) {
         done(std::nullopt);
         return;

@@ -2,6 +2,7 @@
 
 #include "platform/ipc/DBusProxy.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -33,7 +34,8 @@ public:
     std::optional<platform::DBusProxy> helperProxy();
     std::optional<platform::DBusProxy> helperProxyNoLaunch() const;
 
-    // Starts the helper unless a current one runs.
+    // Starts the helper unless a current one runs; a stale one is ended
+    // first, and the new one asked for once the old has let go of its name.
     void deployHelper();
     // Ends stale helpers; true when a start is needed.
     bool undeployHelperIfNeeded(bool force);
@@ -50,6 +52,11 @@ public:
     // Asks a flag of the scheduler without blocking: `done` gets the answer,
     // or none when the helper could not be reached in `timeoutMs`.
     void askFlag(const QString& method, int timeoutMs, std::function<void(std::optional<bool>)> done);
+    // The same question to another of the helper's servers (none: no answer).
+    void askFlag(const std::optional<platform::DBusProxy>& proxy, const QString& method, int timeoutMs,
+                 std::function<void(std::optional<bool>)> done);
+    // The helper's notifier server; none when nobody owns its name.
+    static std::optional<platform::DBusProxy> notifierProxy();
 
     // The executable the bundle's helper runs (its Info.plist
     // "CFBundleExecutable" inside ferloHelperPath).
@@ -62,5 +69,8 @@ signals:
     void launchFinished(bool started);
 
 private:
+    // Asks the bus to start the helper (StartServiceByName); launchFinished follows.
+    void startByActivation(QDBusConnection bus);
+
     bool newVersion_ = false;
 };

@@ -4,6 +4,7 @@
 #include "model/files/Common.h"
 #include "pane/shell/DebugOptionsController.h"
 #include "pane/shell/HelperConnection.h"
+#include "pane/shell/ModifierKeySwapper.h"
 #include "pane/shell/Pref.h"
 #include "platform/core/PreferenceDomain.h"
 
@@ -25,8 +26,8 @@ const QString updateCheckCompletedName = QStringLiteral("interactiveUpdateCheckC
 
 qint64 ComVantorel_FerloInfoTab::updateIntervalForIndex(qint64 index)
 {
-    // Index 3 is the "Monthly" choice: 30 days, not 30 weeks.
-    static constexpr qint64 intervals[] = {0, 86400, 604800, 2592000};
+    // Index 3 is 30 weeks (210 days), as stored settings and the helper have it.
+    static constexpr qint64 intervals[] = {0, 86400, 604800, 18144000};
     return index >= 0 && index < 4 ? intervals[index] : intervals[defaultUpdateCheckFrequency];
 }
 
@@ -34,20 +35,7 @@ ComVantorel_FerloInfoTab::ComVantorel_FerloInfoTab(ComVantorel_FerloPref& pref, 
     : QWidget(parent), pref_(pref)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* header = new QHBoxLayout();
-    auto* icon = new QLabel();
-    const QIcon programIcon = QIcon::fromTheme(
-        QStringLiteral("ferlo"), QIcon::fromTheme(QStringLiteral("folder-open"), style()->standardIcon(QStyle::SP_DirOpenIcon)));
-    icon->setPixmap(programIcon.pixmap(64, 64));
-    icon->setAccessibleName(tr("Ferlo"));
-    header->addWidget(icon);
-    const QString version = ComVantorel_FerloCommon::ferloVersion();
-    version_ = new QLabel(version.isEmpty() ? tr("Version unknown (not run from its bundle)")
-                                            : tr("Version %1\n(build %2)")
-                                                  .arg(version, ComVantorel_FerloCommon::ferloBuildNumber()));
-    version_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    header->addWidget(version_, 1);
-    layout->addLayout(header);
+    makeHeader(layout);
 
     auto* form = new QFormLayout();
     auto* runRow = new QHBoxLayout();
@@ -60,12 +48,17 @@ ComVantorel_FerloInfoTab::ComVantorel_FerloInfoTab(ComVantorel_FerloPref& pref, 
     form->addRow(tr("Status:"), runRow);
     showStatus_ = new QCheckBox(tr("Show Ferlo in the &status bar"));
     form->addRow(QString(), showStatus_);
+    notifications_ = new QPushButton(tr("&Notifications…"));
+    auto* notificationsRow = new QHBoxLayout();
+    notificationsRow->addWidget(notifications_);
+    notificationsRow->addStretch(1);
+    form->addRow(QString(), notificationsRow);
 
     frequency_ = new QComboBox();
     frequency_->addItem(tr("Never"), 0);
     frequency_->addItem(tr("Daily"), 1);
     frequency_->addItem(tr("Weekly"), 2);
-    frequency_->addItem(tr("Monthly"), 3);
+    frequency_->addItem(tr("Every 30 weeks"), 3);
     frequency_->setAccessibleName(tr("Check for updates"));
     checkNow_ = new QPushButton(tr("Check &Now"));
     auto* updateRow = new QHBoxLayout();
@@ -76,7 +69,12 @@ ComVantorel_FerloInfoTab::ComVantorel_FerloInfoTab(ComVantorel_FerloPref& pref, 
     frequencyLabel->setBuddy(frequency_);
     form->addRow(frequencyLabel, updateRow);
     includeProfile_ = new QCheckBox(tr("Include anonymous system &profile"));
-    form->addRow(QString(), includeProfile_);
+    showProfile_ = new QPushButton(tr("Show P&rofile…"));
+    auto* profileRow = new QHBoxLayout();
+    profileRow->addWidget(includeProfile_);
+    profileRow->addWidget(showProfile_);
+    profileRow->addStretch(1);
+    form->addRow(QString(), profileRow);
     layout->addLayout(form);
     layout->addStretch(1);
     debugOptions_ = new QPushButton(QIcon::fromTheme(QStringLiteral("tools-report-bug")), tr("&Debug Options…"));
@@ -84,11 +82,18 @@ ComVantorel_FerloInfoTab::ComVantorel_FerloInfoTab(ComVantorel_FerloPref& pref, 
     footer->addStretch(1);
     footer->addWidget(debugOptions_);
     layout->addLayout(footer);
+    modifierKeySwapper_ = new ComVantorel_FerloModifierKeySwapper(this);
+    modifierKeySwapper_->registerWidget(debugOptions_, Qt::AltModifier);
 
     updateCheckTimer_ = new QTimer(this);
     updateCheckTimer_->setSingleShot(true);
     updateCheckTimer_->setInterval(updateCheckTimeoutMs);
     connect(updateCheckTimer_, &QTimer::timeout, this, &ComVantorel_FerloInfoTab::updateCheckCompleted);
+    eggTimer_ = new QTimer(this);
+    eggTimer_->setSingleShot(true);
+    connect(eggTimer_, &QTimer::timeout, this, &ComVantorel_FerloInfoTab::eggTimerFired);
+    connect(showProfile_, &QPushButton::clicked, this, &ComVantorel_FerloInfoTab::showSystemProfile);
+    connect(notifications_, &QPushButton::clicked, this, [this] { pref_.showNotificationOptions(); });
     connect(runButton_, &QPushButton::clicked, this, &ComVantorel_FerloInfoTab::toggleRunStatus);
     connect(showStatus_, &QCheckBox::clicked, this, &ComVantorel_FerloInfoTab::enableShowRunStatus);
     connect(frequency_, &QComboBox::activated, this,
@@ -128,6 +133,8 @@ void ComVantorel_FerloInfoTab::observeHelper()
                 SLOT(schedulerDidStop(QString, QVariantMap)));
     bus.connect(QString(), path, Announcements::interface, updateCheckCompletedName, this,
                 SLOT(interactiveUpdateCheckCompleted(QString, QVariantMap)));
+    bus.connect(QString(), path, Announcements::interface, Announcements::statusItemVisibilityChanged, this,
+                SLOT(statusItemVisibilityChanged(QString, QVariantMap)));
     observing_ = true;
 }
 
@@ -192,6 +199,17 @@ void ComVantorel_FerloInfoTab::schedulerDidStop(const QString&, const QVariantMa
 void ComVantorel_FerloInfoTab::interactiveUpdateCheckCompleted(const QString&, const QVariantMap&)
 {
     updateCheckCompleted();
+}
+
+void ComVantorel_FerloInfoTab::statusItemVisibilityChanged(const QString&, const QVariantMap&)
+{
+    syncShowRunStatus();
+}
+
+void ComVantorel_FerloInfoTab::syncShowRunStatus()
+{
+    pref_.domain().synchronize();
+    showStatus_->setChecked(pref_.domain().boolValue(ComVantorel_FerloPref::showStatusInMenuBarKey));
 }
 
 void ComVantorel_FerloInfoTab::enableShowRunStatus(bool on)

@@ -1,17 +1,23 @@
 #pragma once
 
+#include "pane/shell/SystemProfileController.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTimer>
+#include <QToolButton>
+#include <QUrl>
 #include <QWidget>
 
 #include <optional>
 
 class ComVantorel_FerloPref;
 class ComVantorel_FerloDebugOptionsController;
+class ComVantorel_FerloModifierKeySwapper;
 
 // The "Info" tab: the installed version, the scheduler's run state with its
 // start/stop button, the status-bar switch, how often updates are checked,
@@ -22,11 +28,16 @@ class ComVantorel_FerloDebugOptionsController;
 // (not as stopped, which is a state of a running helper). A started update
 // check gives the button back when the helper announces the end of the check,
 // or after updateCheckTimeoutMs when no announcement comes.
+//
+// The debug options button shows only while Alt is held. A click on the
+// program icon plays three puffs of smoke around it (egg): steps 0, 1 and 2
+// of eggTimer, 0.13 s apart and 0.16 s before the end; clicks while it
+// plays are ignored.
 class ComVantorel_FerloInfoTab : public QWidget {
     Q_OBJECT
 
 public:
-    // Intervals of "UpdateCheckFrequency" 0-3: never, daily, weekly, monthly.
+    // Intervals of "UpdateCheckFrequency" 0-3: never, daily, weekly, every 30 weeks.
     static qint64 updateIntervalForIndex(qint64 index);
     static constexpr int defaultUpdateCheckFrequency = 2;
     static constexpr int runStateTimeoutMs = 5000;
@@ -45,6 +56,9 @@ public:
     // The scheduler's announcements.
     void runStatusChanged(bool running);
     void enableShowRunStatus(bool on);
+    // The helper's status item was shown or hidden: read the domain again
+    // and show its "ShowStatusInMenuBar".
+    void syncShowRunStatus();
     void updateUpdateCheckFrequency(int index);
     // Tells the helper the interval of the stored frequency.
     void syncUpdateFrequency();
@@ -54,6 +68,30 @@ public:
     // Opens the debug options sheet (made once, then reused).
     void showDebugOptions();
     ComVantorel_FerloDebugOptionsController* debugOptionsController() const { return debugController_; }
+    // Opens the system profile sheet; the controller lives while it is up.
+    void showSystemProfile();
+    ComVantorel_FerloSystemProfileController* systemProfileController() const { return profileController_; }
+
+    // The product's web site, and a mail to support that names the system
+    // and the program's version.
+    void gotoWebsite();
+    void gotoSupport();
+    // "mailto:" the support address with the subject "Ferlo Support Request"
+    // and a body that ends with the system and the program's version,
+    // percent-encoded as a URL query.
+    static QUrl supportMailUrl(const QString& systemVersion, const QString& version, const QString& build);
+    // This system as the support mail names it: the distribution and the kernel.
+    static QString systemVersionString();
+
+    // The icon's action; anything but the icon as `sender` is ignored.
+    void egg(QObject* sender);
+    // The egg timer's action: plays step 0, 1 or 2, or ends after step 2.
+    void eggTimerFired();
+    static constexpr int eggStepMs = 130;
+    static constexpr int eggLastStepMs = 160;
+    static constexpr int eggSteps = 3;
+    QTimer* eggTimer() const { return eggTimer_; }
+    bool isEggRunning() const { return eggTimer_->isActive(); }
 
     // What the tab shows, for the window's tests.
     QString runStateText() const { return runState_->text(); }
@@ -62,18 +100,34 @@ public:
     QComboBox* frequencyPopUp() const { return frequency_; }
     QCheckBox* statusBarCheckbox() const { return showStatus_; }
     QTimer* updateCheckTimer() const { return updateCheckTimer_; }
+    QToolButton* iconButton() const { return icon_; }
+    QPushButton* debugOptionsButton() const { return debugOptions_; }
+    QPushButton* showProfileButton() const { return showProfile_; }
+    QPushButton* notificationsButton() const { return notifications_; }
+    QLabel* versionLabel() const { return version_; }
+
+signals:
+    // A puff of the egg at that point of the screen.
+    void eggPoofShown(const QPointF& globalPoint);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void schedulerDidStart(const QString& object, const QVariantMap& userInfo);
     void schedulerDidStop(const QString& object, const QVariantMap& userInfo);
     void interactiveUpdateCheckCompleted(const QString& object, const QVariantMap& userInfo);
+    void statusItemVisibilityChanged(const QString& object, const QVariantMap& userInfo);
 
 private:
     void askRunState(const QString& method);
     void showRunState(std::optional<bool> running);
     void observeHelper();
+    void makeHeader(QLayout* layout);
 
     ComVantorel_FerloPref& pref_;
+    QToolButton* icon_ = nullptr;
     QLabel* version_ = nullptr;
     QLabel* runState_ = nullptr;
     QPushButton* runButton_ = nullptr;
@@ -82,7 +136,14 @@ private:
     QPushButton* checkNow_ = nullptr;
     QCheckBox* includeProfile_ = nullptr;
     QPushButton* debugOptions_ = nullptr;
+    QPushButton* showProfile_ = nullptr;
+    QPushButton* notifications_ = nullptr;
     QTimer* updateCheckTimer_ = nullptr;
+    QTimer* eggTimer_ = nullptr;
+    int eggStep_ = 0;
+    QRandomGenerator eggRandom_;
+    ComVantorel_FerloModifierKeySwapper* modifierKeySwapper_ = nullptr;
     ComVantorel_FerloDebugOptionsController* debugController_ = nullptr;
+    QPointer<ComVantorel_FerloSystemProfileController> profileController_;
     bool observing_ = false;
 };

@@ -4,6 +4,7 @@
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
 #include "model/rules/Registration.h"
+#include "pane/editor/FolderPickerController.h"
 #include "pane/shell/AlertHelper.h"
 #include "pane/shell/HelpTextController.h"
 #include "pane/shell/HelperConnection.h"
@@ -12,14 +13,15 @@
 #include "pane/shell/StoredFolderList.h"
 #include "pane/shell/TabSwitcher.h"
 #include "pane/shell/TrashTab.h"
+#include "pemmet/FileAlias.h"
 #include "pemmet/Logging.h"
 #include "pemmet/SystemInfo.h"
 #include "platform/core/PreferenceDomain.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QIcon>
-#include <QDir>
 #include <QLabel>
 #include <QStyle>
 #include <QTabWidget>
@@ -51,6 +53,7 @@ ComVantorel_FerloPref::ComVantorel_FerloPref(std::shared_ptr<platform::Preferenc
     const platform::Value debug = domain_->value(debugKey);
     if (debug.isNumber() && debug.toBool())
         pemmetSetDebugOn(true);
+    observeOpenedFiles();
 }
 
 ComVantorel_FerloPref::~ComVantorel_FerloPref()
@@ -236,6 +239,8 @@ void ComVantorel_FerloPref::mainViewDidLoad()
         domain_->setValue(showStatusInMenuBarKey, true);
         domain_->synchronize();
         performWhenSelected([this] { showWelcome(); });
+    } else {
+        upgradeFromVersion(lastRunVersion);
     }
     initializeVersion();
     helper_->setNewVersion(newVersion_);
@@ -250,7 +255,10 @@ void ComVantorel_FerloPref::mainViewDidLoad()
     const QString lastPane = domain_->stringValue(lastSelectedPaneKey);
     if (!lastPane.isEmpty())
         selectTabWithIdentifier(lastPane);
+    migrateSizeUnits(!lastRunVersion.isNull());
     updateOSVersion();
+    ComVantorel_PemmetFileAlias::setRegenerateBookmarksMode(false);
+    installFileDropView();
     QTimer::singleShot(0, this, [this] { syncSettings(); });
     folderSelected(folderList().currentFolder());
     if (lastRunVersion.isNull()) {
@@ -351,6 +359,10 @@ void ComVantorel_FerloPref::initializeFolders()
     const bool stored = domain_->contains(ComVantorel_FerloCommon::sourceDirectoriesKey);
     if (!stored) {
         const QString downloads = ComVantorel_PemmetSystemInfo::sharedInstance()->userDownloadsDirectory();
+        // A fresh home may not have it yet (the browser makes it on the first
+        // download): made here, so that the welcome's word holds.
+        if (!downloads.isEmpty() && !QDir().mkpath(downloads))
+            PemmetLog(QStringLiteral("Could not make the Downloads folder %1.").arg(downloads));
         if (const FolderPtr folder = ComVantorel_FerloFolder::folderWithPath(downloads)) {
             ComVantorel_FerloCommon::writeSourceFolders(platform::Array{platform::Value(folder)});
             ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
@@ -395,17 +407,6 @@ void ComVantorel_FerloPref::loadRuleSets()
         ComVantorel_FerloRuleSet::resetFoundOpenMetaActions();
     }
     ComVantorel_FerloRuleSet::setDoBackupsBeforeConversion(false);
-}
-
-void ComVantorel_FerloPref::updateOSVersion()
-{
-    const QString running = QSysInfo::kernelVersion();
-    const platform::Value stored = domain_->value(lastRunOSVersionKey);
-    if (stored.isString() && stored.toString() == running)
-        return;
-    if (stored.isString())
-        QTimer::singleShot(1000, this, [this] { helper_->send(QStringLiteral("checkForUpdatesInBackground")); });
-    domain_->setValue(lastRunOSVersionKey, running);
 }
 
 void ComVantorel_FerloPref::watchSharedSettings()

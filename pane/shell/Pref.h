@@ -5,6 +5,7 @@
 #include "pane/shell/FolderListAccess.h"
 #include "pane/shell/HelpTextController.h"
 #include "pane/shell/InfoTab.h"
+#include "pane/shell/NotificationOptionsController.h"
 #include "pane/shell/TrashTab.h"
 #include "platform/core/Value.h"
 
@@ -13,12 +14,15 @@
 #include <QRect>
 #include <QString>
 #include <QTabWidget>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 
 class QTimer;
 class QWidget;
+class ComVantorel_FerloFileDropView;
+class ComVantorel_FerloFolderPickerController;
 class ComVantorel_FerloHelperConnection;
 class ComVantorel_PemmetMeasurement;
 namespace platform {
@@ -220,6 +224,42 @@ public:
     void windowDidResignKey();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // ---- Notifications and upgrades (PrefNotifications.cpp, PrefUpgrade.cpp) ---
+
+    // Opens the notification sheet; the controller lives while it is up.
+    void showNotificationOptions();
+    ComVantorel_FerloNotificationOptionsController* notificationOptionsController() const
+    {
+        return notificationOptionsController_;
+    }
+    // "Update concerning file and disk sizes", a sheet on the pane's window;
+    // "More Details" opens the page on SI units.
+    void showSIUnitsAlert();
+    // Delays the background update check after a system upgrade.
+    static constexpr int osUpdateCheckDelayMs = 1000;
+    QTimer* osUpdateCheckTimer() const { return osUpdateCheckTimer_; }
+
+    // ---- Opened rules files (PrefOpenFile.cpp) --------------------------------
+
+    // Reads a rules file into the end of a folder's rule list; the folder
+    // list sets it. False when the file could not be imported.
+    using RulesFileImporter = std::function<bool(const QString& path, const FolderPtr& folder)>;
+    void setRulesFileImporter(RulesFileImporter importer) { rulesFileImporter_ = std::move(importer); }
+    // A "ferlorules" file (extension in any case) shows the "Folders" tab and
+    // the folder picker, preselecting the folder named like the file; the
+    // chosen folder becomes current and receives the file's rules. Any other
+    // file is logged and ignored (false).
+    bool openFile(const QString& path);
+    // The picker of openFile (made on first use) and the drop view over the
+    // main view (made at main view load), none before.
+    ComVantorel_FerloFolderPickerController* folderPickerController() const { return folderPickerController_.get(); }
+    ComVantorel_FerloFileDropView* fileDropView() const;
+
+public slots:
+    // The helper's "openFileNotification" (object "com.vantorel.FerloHelper",
+    // the path under "file"): openFile once the pane is shown.
+    void receivedFile(const QString& object, const QVariantMap& userInfo);
+
 signals:
     // The tab with this identifier is about to be seen: its contents are
     // refreshed (the folder list answers for "Folders").
@@ -238,6 +278,9 @@ private:
     void initializeFolders();
     void loadRuleSets();
     void updateOSVersion();
+    void upgradeFromVersion(const platform::Value& lastRunVersion);
+    void migrateSizeUnits(bool upgrading);
+    void convertTrashMaxSizeToSI();
     void showWelcome();
     void initializeVersion();
     bool performDeploymentSync(QMap<QString, QString> map);
@@ -270,4 +313,12 @@ private:
     QPointer<QWidget> foldersTab_;
     QPointer<ComVantorel_FerloTrashTab> trashTab_;
     QPointer<ComVantorel_FerloInfoTab> infoTab_;
+    QPointer<ComVantorel_FerloNotificationOptionsController> notificationOptionsController_;
+    QTimer* osUpdateCheckTimer_ = nullptr;
+
+    void observeOpenedFiles();
+    void installFileDropView();
+    RulesFileImporter rulesFileImporter_;
+    QPointer<ComVantorel_FerloFileDropView> fileDropView_;
+    std::unique_ptr<ComVantorel_FerloFolderPickerController> folderPickerController_;
 };

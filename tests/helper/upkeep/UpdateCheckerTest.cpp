@@ -191,6 +191,18 @@ TEST_F(UpdateCheckerTest, ScheduleAndFeedParametersFollowThePanesRequests)
     EXPECT_EQ(parameters[1].value(QStringLiteral("displayKey")).toString(), QStringLiteral("Uses Notification Center"));
 }
 
+TEST_F(UpdateCheckerTest, AFirstProfileMakesTheInstallationIdentifierThePaneShows)
+{
+    // Before the pane ever ran there is no identifier yet: the check makes
+    // it, rather than sending an empty one the pane's profile would not show.
+    Common::preferences()->removeValue(Common::uuidKey);
+    FerloUpdateChecker checker(server.url(QStringLiteral("feed.xml")), QStringLiteral("3.1"));
+    const QString sent = checker.feedParameters(true).value(0).value(QStringLiteral("value")).toString();
+    EXPECT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent, Common::uuid());
+    EXPECT_EQ(Common::preferences()->stringValue(Common::uuidKey), sent);
+}
+
 TEST(VersionComparisonTest, OrdersDottedVersions)
 {
     struct Case {

@@ -1,4 +1,4 @@
-#include "tests/pane/lists/ListsFixture.h"
+#include "tests/pane/lists/PaneListsFixture.h"
 
 #include "model/rules/RulesFile.h"
 #include "pane/lists/FoldersTab.h"
@@ -11,30 +11,7 @@
 
 // The lists inside the real pane controller: the pane reads the folders from
 // them, edits reach its batched saving, and removals its deployment map.
-class PaneFolderListsTest : public ListsFixture {
-protected:
-    void SetUp() override
-    {
-        ListsFixture::SetUp();
-        inbox = watchedFolder(QStringLiteral("Inbox"));
-        desk = watchedFolder(QStringLiteral("Desk"));
-        ASSERT_TRUE(ComVantorel_FerloCommon::writeSourceFolders(
-            platform::Array{platform::Value(inbox), platform::Value(desk)}));
-        for (const auto& folder : {inbox, desk})
-            ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
-        pref = std::make_unique<ComVantorel_FerloPref>();
-        lists = ComVantorel_FerloPaneFolderLists::install(*pref);
-    }
-    void TearDown() override
-    {
-        pref.reset();
-        ListsFixture::TearDown();
-    }
-
-    ComVantorel_FerloFolder::Ptr inbox, desk;
-    std::unique_ptr<ComVantorel_FerloPref> pref;
-    ComVantorel_FerloPaneFolderLists* lists = nullptr;
-};
+using PaneFolderListsTest = PaneListsFixture;
 
 TEST_F(PaneFolderListsTest, ThePaneReadsTheFoldersAndTheSelectionFromTheList)
 {

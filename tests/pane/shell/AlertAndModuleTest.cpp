@@ -1,12 +1,13 @@
 #include "tests/pane/shell/PaneFixture.h"
 
 #include "pane/shell/AlertHelper.h"
-#include "pane/shell/PrefModule.h"
 #include "pane/shell/RuleController.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace panetest {
 namespace {
@@ -43,19 +44,37 @@ TEST_F(AlertAndModuleTest, ASheetAlertAnswersTheCodeOfTheClickedButtonAndShowsTe
     }
 }
 
-TEST_F(AlertAndModuleTest, OnlyRulesFilesAreHandedOnAndAnyCaseOfTheExtensionCounts)
+TEST_F(AlertAndModuleTest, MarkupInTheTextIsShownAsItStandsWithTheProgramIcon)
 {
-    ComVantorel_FerloPrefModule module;
-    QStringList opened;
-    ComVantorel_FerloPrefModule::setFileHandler([&](ComVantorel_FerloPref&, const QString& path) {
-        opened.append(path);
-        return true;
+    QWidget window;
+    window.show();
+    ComVantorel_FerloAlertHelper::runAlertWithCompletion(QStringLiteral("Title"), QStringLiteral("OK"), QString(),
+                                                         QString(), &window, QStringLiteral("<b>Inbox</b> & co"));
+    QMessageBox* box = openAlert();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    const auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(informative);
+    EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+    EXPECT_EQ(informative->text(), QStringLiteral("<b>Inbox</b> & co"));
+    EXPECT_FALSE(box->iconPixmap().isNull());
+    box->buttons().first()->click();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(AlertAndModuleTest, AnAlertWithoutWindowOrCompletionRunsModallyAndEndsQuietly)
+{
+    bool sawModal = false;
+    QTimer::singleShot(0, [&sawModal] {
+        QMessageBox* box = openAlert();
+        sawModal = box && QApplication::activeModalWidget() == box && box->windowModality() == Qt::ApplicationModal;
+        if (box)
+            box->buttons().first()->click();
     });
-    EXPECT_FALSE(module.openFile(QStringLiteral("/tmp/notes.txt")));
-    EXPECT_TRUE(module.openFile(QStringLiteral("/tmp/Mine.FerloRules")));
-    EXPECT_EQ(opened, QStringList{QStringLiteral("/tmp/Mine.FerloRules")});
-    ComVantorel_FerloPrefModule::setFileHandler(nullptr);
-    EXPECT_FALSE(module.openFile(QStringLiteral("/tmp/Mine.ferlorules")));
+    ComVantorel_FerloAlertHelper::runAlertWithCompletion(QStringLiteral("Alone"), QString(), QString(), QString(),
+                                                         nullptr, QStringLiteral("No one listens."));
+    EXPECT_TRUE(sawModal);
+    EXPECT_FALSE(openAlert());
 }
 
 TEST_F(AlertAndModuleTest, TheRuleEditorStandInEditsACopyAndRemembersTheOriginal)

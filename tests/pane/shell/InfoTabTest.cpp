@@ -1,7 +1,10 @@
 #include "tests/pane/shell/PaneFixture.h"
 
+#include "model/engine/HelperInterfaces.h"
 #include "pane/shell/DebugOptionsController.h"
 #include "pane/shell/InfoTab.h"
+
+#include <QDBusMessage>
 
 #include <QFileInfo>
 
@@ -60,7 +63,7 @@ TEST_F(InfoTabTest, UpdateIntervalsFollowTheStoredChoice)
     info.updateUpdateCheckFrequency(0);
     ASSERT_TRUE(processUntil([&] { return helper.calls.filter(QStringLiteral("scheduleUpdateCheck")).size() == 3; }));
     EXPECT_EQ(helper.calls.filter(QStringLiteral("scheduleUpdateCheck")),
-              (QStringList{QStringLiteral("scheduleUpdateCheck 604800"), QStringLiteral("scheduleUpdateCheck 2592000"),
+              (QStringList{QStringLiteral("scheduleUpdateCheck 604800"), QStringLiteral("scheduleUpdateCheck 18144000"),
                            QStringLiteral("scheduleUpdateCheck 0")}));
     EXPECT_EQ(domain().integerValue(Pref::updateCheckFrequencyKey), 0);
 }
@@ -106,6 +109,26 @@ TEST_F(InfoTabTest, ChangesByAnotherProgramShowUp)
                                      QFileInfo(domain().filePath()).absolutePath());
     ASSERT_TRUE(other.setValue(Pref::showStatusInMenuBarKey, true));
     ASSERT_TRUE(processUntil([&] { return info.statusBarCheckbox()->isChecked(); }));
+}
+
+TEST_F(InfoTabTest, TheHelpersStatusItemAnnouncementReadsTheSettingAgain)
+{
+    Info& info = tab();
+    info.initializeRunStatusUI();
+    platform::PreferenceDomain other(ComVantorel_FerloCommon::preferencesDomainName,
+                                     QFileInfo(domain().filePath()).absolutePath());
+    ASSERT_TRUE(other.setValue(Pref::showStatusInMenuBarKey, true));
+    info.syncShowRunStatus();
+    EXPECT_TRUE(info.statusBarCheckbox()->isChecked());
+
+    // The helper's announcement on the bus does the same.
+    ASSERT_TRUE(other.setValue(Pref::showStatusInMenuBarKey, false));
+    QDBusMessage announcement = QDBusMessage::createSignal(
+        ComVantorel_FerloCommon::helperObjectPath, ComVantorel_FerloHelperInterfaces::Announcements::interface,
+        ComVantorel_FerloHelperInterfaces::Announcements::statusItemVisibilityChanged);
+    announcement << QString() << QVariantMap();
+    ASSERT_TRUE(bus_.connect().send(announcement));
+    ASSERT_TRUE(processUntil([&] { return !info.statusBarCheckbox()->isChecked(); }));
 }
 
 TEST_F(InfoTabTest, DebugOptionsKeepTheTagsWhileDebuggingIsOff)

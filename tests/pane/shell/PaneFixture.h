@@ -69,6 +69,21 @@ protected:
         return *helper_;
     }
 
+    // Folders of these names below the home, stored as the watched folders.
+    QList<ComVantorel_FerloFolder::Ptr> storeWatchedFolders(const QStringList& names)
+    {
+        QList<ComVantorel_FerloFolder::Ptr> folders;
+        platform::Array list;
+        for (const QString& name : names) {
+            QDir().mkpath(path(QStringLiteral("home/") + name));
+            folders.append(ComVantorel_FerloFolder::folderWithPath(path(QStringLiteral("home/") + name)));
+            EXPECT_TRUE(folders.last()) << name.toStdString();
+            list.append(platform::Value(folders.last()));
+        }
+        EXPECT_TRUE(ComVantorel_FerloCommon::writeSourceFolders(list));
+        return folders;
+    }
+
     ComVantorel_FerloPref& makePref()
     {
         pref_ = std::make_unique<ComVantorel_FerloPref>();

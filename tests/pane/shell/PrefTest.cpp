@@ -54,6 +54,17 @@ TEST_F(PrefTest, FirstRunWatchesDownloadsShowsStatusItemAndWelcomesOnceShown)
     closeAlerts();
 }
 
+TEST_F(PrefTest, OnAFreshHomeTheFirstRunMakesTheDownloadsFolderAndWatchesIt)
+{
+    ASSERT_TRUE(QDir(downloads()).removeRecursively());
+    Pref& pref = makePref();
+    pref.mainViewDidLoad();
+    EXPECT_TRUE(QFileInfo(downloads()).isDir());
+    ASSERT_EQ(pref.folderList().folders().size(), 1);
+    EXPECT_EQ(pref.folderList().folders().first()->path(), downloads());
+    EXPECT_EQ(ComVantorel_FerloCommon::sourceFolders().count(), 1);
+}
+
 TEST_F(PrefTest, StoredEmptyFolderListStaysEmptyAndLaterRunsDoNotWelcome)
 {
     domain().setValue(ComVantorel_FerloCommon::sourceDirectoriesKey, platform::Array());

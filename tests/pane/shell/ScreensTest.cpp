@@ -2,6 +2,8 @@
 
 #include "model/engine/TrashSettings.h"
 #include "pane/shell/InfoTab.h"
+#include "pane/shell/NotificationOptionsController.h"
+#include "pane/shell/SystemProfileController.h"
 #include "pane/shell/TrashTab.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
@@ -60,6 +62,34 @@ TEST_F(ScreensTest, EveryTabWithSettings)
         5, ComVantorel_PemmetUnit::dataCapacityUnits().at(3)));
     for (const QString& tab : {Pref::foldersTabIdentifier, Pref::trashTabIdentifier, Pref::infoTabIdentifier})
         shoot(pref, tab, tab.toLower() + QStringLiteral("-settings"));
+}
+
+TEST_F(ScreensTest, NotificationAndProfileSheets)
+{
+    domain().setValue(ComVantorel_FerloNotificationOptionsController::notificationCategoriesKey,
+                      platform::Array{QStringLiteral("Error"), QStringLiteral("Trash Event")});
+    Pref& pref = makePref();
+    QWidget* view = pref.mainView();
+    view->resize(760, 560);
+    view->show();
+    const QString folder = ferlotest::screensFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    pref.showNotificationOptions();
+    ComVantorel_FerloNotificationOptionsController* notifications = pref.notificationOptionsController();
+    ASSERT_TRUE(notifications);
+    processUntil([&] { return !notifications->isAskingNotifier(); });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(notifications->sheet()->grab().save(folder + QStringLiteral("/pane-notification-options.png")));
+    notifications->cancel();
+
+    pref.infoTab()->showSystemProfile();
+    ComVantorel_FerloSystemProfileController* profile = pref.infoTab()->systemProfileController();
+    ASSERT_TRUE(profile);
+    profile->sheet()->resize(520, 420);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(profile->sheet()->grab().save(folder + QStringLiteral("/pane-system-profile.png")));
+    profile->sheet()->reject();
+    view->hide();
 }
 
 } // namespace

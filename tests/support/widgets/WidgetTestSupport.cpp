@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -51,6 +53,24 @@ XvfbRun runThisProgramUnderXvfb(const char* childVariable, const QString& gtestF
     if (!finished)
         run.output.prepend(QStringLiteral("the copy under xvfb-run did not finish: "));
     run.succeeded = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    return run;
+}
+
+XvfbRun writeScreenshotsUnderXvfb(const char* childVariable, const QString& gtestFilter, const QStringList& paths,
+                                  int minWidth)
+{
+    for (const QString& path : paths)
+        QFile::remove(path);
+    XvfbRun run = runThisProgramUnderXvfb(childVariable, gtestFilter);
+    for (const QString& path : paths) {
+        if (!run.succeeded)
+            break;
+        const QImage image(path);
+        if (image.isNull() || image.width() < minWidth) {
+            run.succeeded = false;
+            run.output.prepend(path + (image.isNull() ? QStringLiteral(" was not written\n") : QStringLiteral(" is too narrow\n")));
+        }
+    }
     return run;
 }
 

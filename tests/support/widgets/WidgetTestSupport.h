@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,6 +25,13 @@ struct XvfbRun {
 };
 XvfbRun runThisProgramUnderXvfb(const char* childVariable, const QString& gtestFilter,
                                 const QString& screen = QStringLiteral("1024x768x24"));
+
+// The calling side of a screenshot test: removes the pictures at `paths`,
+// runs the copy (runThisProgramUnderXvfb) and checks that it wrote each as
+// an image at least `minWidth` wide; a missing or narrow one fails the run,
+// named in its output.
+XvfbRun writeScreenshotsUnderXvfb(const char* childVariable, const QString& gtestFilter, const QStringList& paths,
+                                  int minWidth = 1);
 
 // Shows `window` at the screen's top left, waits until the X server has
 // drawn it and saves it as PNG at `path`; false when either failed.

@@ -1,0 +1,92 @@
+#include "tests/endtoend/NewUserFixture.h"
+
+
+namespace endtoend {
+namespace {
+
+using Pref = ComVantorel_FerloPref;
+
+// Set in the copy of this program that draws on the X server.
+constexpr const char* childVariable = "FERLO_WINDOW_SCREENS_CHILD";
+
+const QStringList tabs{Pref::foldersTabIdentifier, Pref::trashTabIdentifier, Pref::infoTabIdentifier};
+const QStringList states{QStringLiteral("empty"), QStringLiteral("three-folders")};
+
+QString screenPath(const QString& tab, const QString& state)
+{
+    return ferlotest::screensFolder() + QStringLiteral("/window-") + tab.toLower() + QLatin1Char('-') + state
+         + QStringLiteral(".png");
+}
+
+// The settings window as a new user sees it, every tab, for people to look
+// at: first empty (the first run, the Downloads folder without rules), then
+// with three folders and five rules, drawn by an X server as a desktop
+// draws it, into <build>/screens.
+class WindowScreensTest : public NewUserFixture {
+protected:
+    void shootEveryTab(const QString& state)
+    {
+        for (const QString& tab : tabs) {
+            ASSERT_TRUE(pref().selectTabWithIdentifier(tab));
+            ComVantorel_FerloInfoTab& info = *pref().infoTab();
+            ASSERT_TRUE(waitUntil([&] { return info.runButton()->isEnabled(); }, 60000));
+            ASSERT_TRUE(ferlotest::grabWindowToFile(window(), screenPath(tab, state))) << screenPath(tab, state).toStdString();
+        }
+    }
+
+    void writeScreenshots()
+    {
+        openWindow();
+        dismissWelcome();
+        ASSERT_TRUE(waitUntil([&] { return helperPid() != 0; }));
+        shootEveryTab(states[0]);
+
+        ComVantorel_FerloFoldersTab& tab = foldersTab();
+        const auto downloads = tab.folders().currentFolder();
+        for (const QString& name : {QStringLiteral("Desktop"), QStringLiteral("Pictures/Screenshots")}) {
+            ASSERT_TRUE(QDir().mkpath(home(name)));
+            platform::Error error;
+            ASSERT_TRUE(tab.folders().addFolderAtPath(home(name), &error)) << error.toString().toStdString();
+        }
+        const QString documents = home(QStringLiteral("Documents"));
+        for (const QString& folder : {documents, home(QStringLiteral("Pictures")), home(QStringLiteral("Images")),
+                                      home(QStringLiteral("Music"))})
+            ASSERT_TRUE(QDir().mkpath(folder));
+        std::vector<ComVantorel_FerloRulePtr> rules{
+            moveRule(QStringLiteral("Move PDFs to Documents"), QStringLiteral("pdf"), documents),
+            moveRule(QStringLiteral("Sort photos into Pictures"), QStringLiteral("jpg"), home(QStringLiteral("Pictures"))),
+            moveRule(QStringLiteral("File invoices"), QStringLiteral("odt"), documents),
+            moveRule(QStringLiteral("Put disk images away"), QStringLiteral("iso"), home(QStringLiteral("Images"))),
+            moveRule(QStringLiteral("Keep music together"), QStringLiteral("ogg"), home(QStringLiteral("Music")))};
+        const QString rulesFile = home(QStringLiteral("Downloads.ferlorules"));
+        ASSERT_TRUE(tab.exchange().performExport(rules, rulesFile));
+        tab.folders().setCurrentFolder(downloads);
+        ASSERT_TRUE(tab.exchange().importRulesFromFile(rulesFile, downloads, -1));
+        QAbstractItemModel* rows = tab.ruleView()->model();
+        ASSERT_EQ(rows->rowCount(), 5);
+        for (int row = 0; row < 5; ++row)
+            EXPECT_FALSE(rows->index(row, 0).data(ComVantorel_FerloRuleListModel::invalidRole).toBool()) << row;
+        for (const int row : {0, 1, 2, 4})
+            rows->setData(rows->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+        tab.rules().selectVisibleRows({1});
+        shootEveryTab(states[1]);
+    }
+};
+
+TEST_F(WindowScreensTest, WritesEveryTabEmptyAndWithThreeFoldersAndFiveRulesUnderXvfb)
+{
+    if (qEnvironmentVariableIsSet(childVariable))
+        return writeScreenshots();
+    QStringList paths;
+    for (const QString& tab : tabs)
+        for (const QString& state : states)
+            paths.append(screenPath(tab, state));
+    const ferlotest::XvfbRun run =
+        ferlotest::writeScreenshotsUnderXvfb(childVariable, QStringLiteral("WindowScreensTest.*"), paths, 700);
+    if (!run.available)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    EXPECT_TRUE(run.succeeded) << run.output.toStdString();
+}
+
+} // namespace
+} // namespace endtoend
