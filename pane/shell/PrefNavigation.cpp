@@ -109,8 +109,11 @@ void ComVantorel_FerloPref::windowDidResignKey()
 
 bool ComVantorel_FerloPref::eventFilter(QObject* watched, QEvent* event)
 {
-    // The type first: the tab widget's own destruction passes events through here.
-    if (event->type() == QEvent::ActivationChange && watched == tabs_ && !tabs_->isActiveWindow())
+    // The tab widget's own destruction passes events through here, when it
+    // is a tab widget no longer: it is looked at as one only while it is one.
+    if (event->type() != QEvent::ActivationChange)
+        return QObject::eventFilter(watched, event);
+    if (auto* tabs = qobject_cast<QTabWidget*>(watched); tabs && tabs == tabs_ && !tabs->isActiveWindow())
         windowDidResignKey();
     return QObject::eventFilter(watched, event);
 }

@@ -1,5 +1,5 @@
 #include "tests/pane/lists/ListsFixture.h"
-#include "tests/support/widgets/UrlCatcher.h"
+#include "tests/support/widgets/UrlRecorder.h"
 
 #include "model/rules/RulesFile.h"
 
@@ -218,7 +218,7 @@ TEST_F(FolderListTest, AFolderTheSystemKeepsUsOutOfOffersInstructions)
     store.setAccessCheck([](const QString& path) {
         return path.endsWith(QStringLiteral("Protected")) ? EPERM : path.endsWith(QStringLiteral("Locked")) ? EACCES : 0;
     });
-    UrlCatcher catcher({QStringLiteral("https")});
+    UrlRecorder catcher({QStringLiteral("https")});
     folders.insertFolder(watchedFolder(QStringLiteral("Open")), -1);
     folders.insertFolder(watchedFolder(QStringLiteral("Locked")), -1);
     EXPECT_TRUE(pane.questions.isEmpty());

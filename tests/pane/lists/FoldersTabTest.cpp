@@ -3,7 +3,7 @@
 #include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FoldersTab.h"
 #include "pane/shell/UnitField.h"
-#include "tests/support/widgets/UrlCatcher.h"
+#include "tests/support/widgets/UrlRecorder.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -345,7 +345,7 @@ TEST_F(FoldersTabTest, RevealingWithoutAFileManagerOpensTheParentFolder)
     if (bus->activatableServiceNames().value().contains(QStringLiteral("org.freedesktop.FileManager1")))
         GTEST_SKIP() << "this bus starts a real file manager";
     addToTab(QStringLiteral("Inbox"), {});
-    UrlCatcher catcher({QStringLiteral("file")});
+    UrlRecorder catcher({QStringLiteral("file")});
     tab->folderContextMenu()->revealAction()->trigger();
     EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(work)});
 }

@@ -1,6 +1,6 @@
 #include "tests/pane/shell/PaneFixture.h"
 #include "tests/pemmet/LogCapture.h"
-#include "tests/support/widgets/UrlCatcher.h"
+#include "tests/support/widgets/UrlRecorder.h"
 
 #include "pane/shell/HelpTextController.h"
 #include "pane/shell/TabSwitcher.h"
@@ -128,7 +128,7 @@ TEST_F(PrefNavigationTest, SearchKeysSelectTheirTabAndOthersAreLogged)
 TEST_F(PrefNavigationTest, HelpAndLogsOpenInTheDesktopsPrograms)
 {
     Pref& pref = makePref();
-    UrlCatcher catcher({QStringLiteral("https"), QStringLiteral("file")});
+    UrlRecorder catcher({QStringLiteral("https"), QStringLiteral("file")});
     pref.help();
     pref.viewLogs();
     ASSERT_EQ(catcher.opened.size(), 2);

@@ -3,20 +3,22 @@
 #include <QDesktopServices>
 #include <QList>
 #include <QObject>
-#include <QString>
+#include <QStringList>
 #include <QUrl>
 
-// Takes the addresses that the desktop would have opened, for the schemes
-// given, while it lives.
-class UrlCatcher : public QObject {
+// Takes the place of the desktop's handlers for some URL schemes while it
+// lives, so that a test sees what the window opens and nothing starts a
+// browser or a mail program.
+class UrlRecorder : public QObject {
     Q_OBJECT
+
 public:
-    explicit UrlCatcher(QStringList schemes) : schemes_(std::move(schemes))
+    explicit UrlRecorder(QStringList schemes) : schemes_(std::move(schemes))
     {
         for (const QString& scheme : schemes_)
             QDesktopServices::setUrlHandler(scheme, this, "open");
     }
-    ~UrlCatcher() override
+    ~UrlRecorder() override
     {
         for (const QString& scheme : schemes_)
             QDesktopServices::unsetUrlHandler(scheme);
