@@ -4,6 +4,7 @@
 #include "pemmet/Logging.h"
 #include "pemmet/Registration.h"
 #include "pemmet/SystemInfo.h"
+#include "pemmet/ThreadSafeManager.h"
 
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
@@ -346,6 +347,12 @@ platform::ObjectPtr ComVantorel_PemmetFileAlias::copy() const
 void ComVantorel_PemmetFileAlias::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
     const State s = snapshot();
+    // Another user or machine reads a host-independent archive: its inodes
+    // and volumes mean nothing there, and its home folder is elsewhere.
+    if (coder.isHostIndependent()) {
+        coder.encodeObject(pathKey, pemmetThreadSafeManager().pemmetDisplayPathForPath(s.path));
+        return;
+    }
     coder.encodeObject(pathKey, s.path);
     if (!s.identity)
         return;
@@ -360,13 +367,17 @@ void ComVantorel_PemmetFileAlias::encodeWithCoder(platform::KeyedArchiver& coder
 
 bool ComVantorel_PemmetFileAlias::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    const platform::Value path = coder.decodeObject(pathKey);
-    if (!path.isString() || !path.toString().startsWith(QLatin1Char('/')) || path.toString().contains(QChar(0)))
+    const platform::Value storedPath = coder.decodeObject(pathKey);
+    // A host-independent archive names places in the home folder from "~".
+    const QString path = storedPath.isString()
+        ? pemmetThreadSafeManager().pemmetPathByExpandingTilde(storedPath.toString())
+        : QString();
+    if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)))
         return decodeFailure(coder, QStringLiteral("A file alias needs an absolute path."));
     if (coder.containsValue(deviceKey) != coder.containsValue(inodeKey))
         return decodeFailure(coder, QStringLiteral("A file alias has both a device and an inode, or neither."));
     State s;
-    s.path = path.toString();
+    s.path = path;
     if (coder.containsValue(inodeKey)) {
         Identity identity;
         identity.device = static_cast<quint64>(coder.decodeInteger(deviceKey));

@@ -52,6 +52,10 @@
 // "device" and "inode" (integers, both or neither; inode not 0),
 // "volumeIdentity" (string, optional) and "birthTime" (nanoseconds since
 // 1970, optional). Decoding refuses anything else with a clear error.
+// An archive made host-independent (platform::KeyedArchiver's context, for
+// exports and shared rules files) holds the path alone, a path in the home
+// folder written "~" or "~/...", which decoding expands against the reading
+// user's home, so that the alias refers to the same place there.
 //
 // One alias may be used from several threads; its own state is guarded.
 class ComVantorel_PemmetFileAlias final : public platform::Object {

@@ -15,6 +15,8 @@
 #include "platform/files/Volume.h"
 #include "platform/system/ThreadIoPriority.h"
 
+#include <QDir>
+
 #include <sys/stat.h>
 
 namespace {
@@ -210,4 +212,14 @@ QString ComVantorel_PemmetThreadSafeManager::pemmetDisplayPathForPath(const QStr
     if (!below)
         return path;
     return below->isEmpty() ? QStringLiteral("~") : QStringLiteral("~/") + *below;
+}
+
+QString ComVantorel_PemmetThreadSafeManager::pemmetPathByExpandingTilde(const QString& path) const
+{
+    if (path != QLatin1String("~") && !path.startsWith(QLatin1String("~/")))
+        return path;
+    const QString home = ComVantorel_PemmetSystemInfo::sharedInstance()->homeDirectory();
+    if (!home.startsWith(QLatin1Char('/')))
+        return QString();
+    return QDir::cleanPath(home + path.mid(1));
 }

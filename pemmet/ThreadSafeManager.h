@@ -120,6 +120,10 @@ public:
     // The path for showing: "~" for the home folder, "~/..." below it, any
     // other path as it stands.
     QString pemmetDisplayPathForPath(const QString& path) const;
+    // The other way: "~" and "~/..." made absolute against the home folder,
+    // cleaned; any other path as it stands. Empty for a "~" form when there
+    // is no home folder to expand it against.
+    QString pemmetPathByExpandingTilde(const QString& path) const;
 };
 
 // The process's one file manager.

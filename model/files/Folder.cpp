@@ -12,6 +12,8 @@
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/NativePath.h"
 
+#include <QRegularExpression>
+
 #include <QHash>
 
 #include <fcntl.h>
@@ -57,9 +59,7 @@ QString ComVantorel_FerloFolder::inaccessibleFolderIcon()
 
 QString ComVantorel_FerloFolder::expandTildeInPath(const QString& path)
 {
-    if (path != QLatin1String("~") && !path.startsWith(QLatin1String("~/")))
-        return path;
-    return ComVantorel_PemmetSystemInfo::sharedInstance()->homeDirectory() + path.mid(1);
+    return pemmetThreadSafeManager().pemmetPathByExpandingTilde(path);
 }
 
 bool ComVantorel_FerloFolder::isSavedSearchPath(const QString& path)
@@ -205,7 +205,12 @@ platform::ObjectPtr ComVantorel_FerloFolder::copy() const
 
 void ComVantorel_FerloFolder::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
-    coder.encodeObject(identifierKey, identifier());
+    // An identifier made of this machine's device and inode means nothing
+    // to another reader, and could name one of its own folders there: a
+    // host-independent archive leaves it out and the reader makes its own.
+    static const QRegularExpression placeIdentifier(QStringLiteral("^[0-9]+-[0-9]+(-[0-9]+)?$"));
+    if (!coder.isHostIndependent() || !placeIdentifier.match(identifier()).hasMatch())
+        coder.encodeObject(identifierKey, identifier());
     coder.encodeBool(isPausedKey, paused_);
     coder.encodeBool(needsPollingKey, needsPolling_);
 }

@@ -212,7 +212,9 @@ public:
     bool isEqual(const platform::Object& other) const override;
     std::size_t hash() const override;
     platform::ObjectPtr copy() const override;
-    // Keys "identifier", "isPaused" and "needsPolling".
+    // Keys "identifier", "isPaused" and "needsPolling"; a host-independent
+    // archive (platform::KeyedArchiver::isHostIndependent) leaves out an
+    // identifier made of a device and an inode.
     void encodeWithCoder(platform::KeyedArchiver& coder) const override;
     bool initWithCoder(platform::KeyedUnarchiver& coder) override;
 

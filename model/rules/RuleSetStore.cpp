@@ -328,7 +328,8 @@ bool ComVantorel_FerloRuleSet::syncToFile(const QString& path, platform::Error* 
         releaseSharedRules(oldPath, this);
     } else {
         // A bookmark needs the file to exist: write the rules there first.
-        const QByteArray bytes = ComVantorel_FerloRulesFile::fileData(*this, &failure);
+        const QByteArray bytes = ComVantorel_FerloRulesFile::fileData(
+            *this, &failure, ComVantorel_FerloRulesFile::References::hostIndependent);
         if (bytes.isEmpty() || !ComVantorel_FerloRulesFile::write(path, bytes, &failure))
             return failed();
         const auto alias = ComVantorel_PemmetFileAlias::fileAliasWithPath(path, &failure);
@@ -490,7 +491,12 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
                 && !ComVantorel_FerloArchiveConversion::backupBeforeOverwriting(sharedPath, originalArchiveVersion_,
                                                                                  &failure))
                 return failed();
-            if (sharedPath.isEmpty() || !ComVantorel_FerloRulesFile::write(sharedPath, bytes, &failure)) {
+            // Other users and machines read the shared file: its references are host-independent.
+            const QByteArray sharedBytes = sharedPath.isEmpty()
+                ? QByteArray()
+                : ComVantorel_FerloRulesFile::fileData(*this, &failure,
+                                                       ComVantorel_FerloRulesFile::References::hostIndependent);
+            if (sharedBytes.isEmpty() || !ComVantorel_FerloRulesFile::write(sharedPath, sharedBytes, &failure)) {
                 PemmetLog(QStringLiteral("Error writing out ruleset to path %1: %2")
                               .arg(sharedPath, failure.description));
                 return failed();

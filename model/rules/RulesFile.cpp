@@ -57,13 +57,17 @@ QString ComVantorel_FerloRulesFile::pathForFolder(const ComVantorel_FerloFolder&
     return supportPathForFolder(folder, QStringLiteral("ferlorules"));
 }
 
-QByteArray ComVantorel_FerloRulesFile::archiveData(const ComVantorel_FerloRuleSet& set, platform::Error* error)
+QByteArray ComVantorel_FerloRulesFile::archiveData(const ComVantorel_FerloRuleSet& set, platform::Error* error,
+                                                   References references)
 {
     platform::Error archiveError;
     QByteArray archive;
+    platform::Dictionary context;
+    if (references == References::hostIndependent)
+        context.setValue(platform::KeyedArchiver::hostIndependentContextKey, true);
     try {
         const auto object = std::const_pointer_cast<platform::Object>(set.shared_from_this());
-        archive = platform::KeyedArchiver::archivedData(platform::Value(object), &archiveError);
+        archive = platform::KeyedArchiver::archivedData(platform::Value(object), context, &archiveError);
     } catch (const platform::FerloException& exception) {
         archiveError.description = exception.reason();
     } catch (const std::exception& exception) {
@@ -76,9 +80,10 @@ QByteArray ComVantorel_FerloRulesFile::archiveData(const ComVantorel_FerloRuleSe
     return archive;
 }
 
-QByteArray ComVantorel_FerloRulesFile::fileData(const ComVantorel_FerloRuleSet& set, platform::Error* error)
+QByteArray ComVantorel_FerloRulesFile::fileData(const ComVantorel_FerloRuleSet& set, platform::Error* error,
+                                                References references)
 {
-    const QByteArray archive = archiveData(set, error);
+    const QByteArray archive = archiveData(set, error, references);
     if (archive.isEmpty())
         return {};
     QByteArray bytes;
@@ -191,6 +196,6 @@ bool ComVantorel_FerloRulesFile::write(const QString& path, const QByteArray& by
 bool ComVantorel_FerloRulesFile::exportRuleSet(const ComVantorel_FerloRuleSet& set, const QString& path,
                                                platform::Error* error)
 {
-    const QByteArray archive = archiveData(set, error);
+    const QByteArray archive = archiveData(set, error, References::hostIndependent);
     return !archive.isEmpty() && write(path, archive, error);
 }

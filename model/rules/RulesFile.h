@@ -56,10 +56,18 @@ public:
     // "<identifier>.<extension>" in the program's data folder, or "".
     static QString supportPathForFolder(const ComVantorel_FerloFolder& folder, const QString& extension);
 
+    // How file references (folders, scripts) in the rules are written: with
+    // what names the item on this machine (a folder's own rules file), or
+    // as another user or machine can read them (an export, a shared rules
+    // file: no inode or volume identity, the home folder as "~").
+    enum class References { local, hostIndependent };
+
     // The set as a bare keyed archive; empty with *error (904) on failure.
-    static QByteArray archiveData(const ComVantorel_FerloRuleSet& set, platform::Error* error);
+    static QByteArray archiveData(const ComVantorel_FerloRuleSet& set, platform::Error* error,
+                                  References references = References::local);
     // The whole file: header, digest and archive; empty with *error (904) on failure.
-    static QByteArray fileData(const ComVantorel_FerloRuleSet& set, platform::Error* error);
+    static QByteArray fileData(const ComVantorel_FerloRuleSet& set, platform::Error* error,
+                               References references = References::local);
 
     // Reads the file at `path` (see above). *isDirty is set for a bare archive.
     static std::shared_ptr<ComVantorel_FerloRuleSet> read(const QString& path, bool* isDirty, platform::Error* error);
@@ -71,7 +79,7 @@ public:
     static bool createFolderFor(const QString& path, platform::Error* error);
     // Writes `bytes` to `path` atomically, making its folder first.
     static bool write(const QString& path, const QByteArray& bytes, platform::Error* error);
-    // Writes the set as an export (a bare archive) to `path`, atomically.
+    // Writes the set as an export (a bare, host-independent archive) to `path`, atomically.
     static bool exportRuleSet(const ComVantorel_FerloRuleSet& set, const QString& path, platform::Error* error);
 
     static platform::Error error(long long code, const QString& description);

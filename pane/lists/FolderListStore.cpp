@@ -13,7 +13,12 @@
 #include "pane/lists/FolderListController.h"
 #include "pemmet/Logging.h"
 
+#include <QDesktopServices>
 #include <QFile>
+#include <QUrl>
+
+#include <cerrno>
+#include <unistd.h>
 
 bool ComVantorel_FerloFolderListStore::writeFolders(const Controller& controller)
 {
@@ -26,12 +31,30 @@ bool ComVantorel_FerloFolderListStore::writeFolders(const Controller& controller
     return written;
 }
 
+ComVantorel_FerloFolderListStore::ComVantorel_FerloFolderListStore(ComVantorel_FerloListsPane& pane)
+    : pane_(pane), accessCheck_([](const QString& path) {
+          return ::access(QFile::encodeName(path).constData(), R_OK) == 0 ? 0 : errno;
+      })
+{
+}
+
 void ComVantorel_FerloFolderListStore::didAddFolder(Controller& controller, const FolderPtr& folder)
 {
     writeFolders(controller);
     ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
     pane_.validateDeploymentForFolder(folder);
     changed();
+    offerPrivacyHelp(folder);
+}
+
+void ComVantorel_FerloFolderListStore::offerPrivacyHelp(const FolderPtr& folder)
+{
+    if (folder->path().isEmpty() || accessCheck_(folder->path()) != EPERM)
+        return;
+    pane_.askUser(privacyTitle, privacyText, QObject::tr("View Instructions"), QObject::tr("Cancel"), [](bool view) {
+        if (view)
+            QDesktopServices::openUrl(QUrl(privacyHelpAddress));
+    });
 }
 
 void ComVantorel_FerloFolderListStore::didRemoveFolder(Controller& controller, const FolderPtr& folder)

@@ -17,7 +17,17 @@ public:
     static inline const QString removeWarning = QStringLiteral(
         "Do you really want to remove folder \"%1\" and all its rules from Ferlo? This operation cannot be undone.");
 
-    explicit ComVantorel_FerloFolderListStore(ComVantorel_FerloListsPane& pane) : pane_(pane) {}
+    static inline const QString privacyTitle = QStringLiteral("Privacy Protected Folder");
+    static inline const QString privacyText = QStringLiteral(
+        "This folder may be protected by the operating system's privacy protections. To allow Ferlo to access this "
+        "folder, you must give it full disk access. Proceed to view instructions on how to accomplish this.");
+    static inline const QString privacyHelpAddress = QStringLiteral("https://www.vantorel.com/ferlo/help/#FullDiskAccess");
+    // Answers the errno of a read-access check of the path, 0 when it may be read.
+    using AccessCheck = std::function<int(const QString& path)>;
+
+    explicit ComVantorel_FerloFolderListStore(ComVantorel_FerloListsPane& pane);
+    // Tests stand in for the system's refusal.
+    void setAccessCheck(AccessCheck check) { accessCheck_ = std::move(check); }
 
     void didAddFolder(Controller& controller, const FolderPtr& folder) override;
     void didRemoveFolder(Controller& controller, const FolderPtr& folder) override;
@@ -43,6 +53,11 @@ private:
             changed_();
     }
 
+    // A new folder the system's protections keep us out of (EPERM, not a
+    // plain permission): the user learns how to let us in.
+    void offerPrivacyHelp(const FolderPtr& folder);
+
     ComVantorel_FerloListsPane& pane_;
     std::function<void()> changed_;
+    AccessCheck accessCheck_;
 };

@@ -1,16 +1,20 @@
 #include "pane/lists/FoldersTab.h"
 
-#include "model/actions/RevealAction.h"
 #include "model/files/Common.h"
+#include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FolderListDelegate.h"
+#include "model/engine/TrashSettings.h"
 #include "pane/shell/Button.h"
 #include "pane/shell/SearchField.h"
-#include "platform/ipc/DBusProxy.h"
+#include "pane/shell/UnitField.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
@@ -44,17 +48,6 @@ QToolButton* menuButton(QMenu* menu, const QString& toolTip, QWidget* parent)
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     return button;
-}
-
-void revealInFileManager(const QString& path)
-{
-    const platform::DBusProxy fileManager(ComVantorel_FerloRevealAction::fileManagerService,
-                                          ComVantorel_FerloRevealAction::fileManagerPath,
-                                          ComVantorel_FerloRevealAction::fileManagerService,
-                                          ComVantorel_FerloCommon::busConnection(),
-                                          ComVantorel_FerloRevealAction::revealTimeoutMs);
-    fileManager.send(QStringLiteral("ShowItems"),
-                     {QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}, QString()});
 }
 
 // A file dialog of the window that deletes itself when closed; `chosen` gets
@@ -129,7 +122,7 @@ QWidget* ComVantorel_FerloFoldersTab::makeFolderColumn()
     folderView_->setItemDelegate(new ComVantorel_FerloFolderListDelegate(folderView_));
     folderView_->setIconSize(QSize(20, 20));
     folderView_->setUniformItemSizes(true);
-    folderView_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    folderView_->setContextMenuPolicy(Qt::CustomContextMenu);
     folderView_->installEventFilter(this);
 
     addFolderButton_ = toolButton(QStringLiteral("list-add"), QStringLiteral("+"), tr("Add a folder to watch"), column);
@@ -137,7 +130,15 @@ QWidget* ComVantorel_FerloFoldersTab::makeFolderColumn()
     connect(addFolderButton_, &QToolButton::clicked, this, &ComVantorel_FerloFoldersTab::chooseNewFolder);
     connect(removeFolderButton_, &QToolButton::clicked, this, [this] { folders_.deleteFolder(); });
     QMenu* menu = makeFolderMenu();
-    folderView_->addActions(menu->actions());
+    contextMenu_ = new ComVantorel_FerloFolderContextMenu(
+        menu, [this] { return folders_.currentFolder(); },
+        [this] { return pane_.preferenceValue(ComVantorel_FerloFolderContextMenu::alwaysShowRunPeriodicallyKey).toBool(); },
+        this);
+    connect(contextMenu_, &ComVantorel_FerloFolderContextMenu::toggleFolderPolling, this,
+            [this] { store_.toggleFolderPolling(folders_); });
+    connect(folderView_, &QListView::customContextMenuRequested, this, [this](const QPoint& position) {
+        contextMenu_->menu()->popup(folderView_->viewport()->mapToGlobal(position));
+    });
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(addFolderButton_);
@@ -191,8 +192,15 @@ QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
     previewButton_ = new QPushButton(tr("Rule Status"), column);
     previewButton_->setToolTip(tr("See which rules match the folder's files and when they were processed."));
     connect(previewButton_, &QPushButton::clicked, this, [this] {
+        // Who has found the status needs no more pointing to it.
+        pane_.setPreferenceValue(true, ComVantorel_FerloRuleListController::suppressRuleStatusButtonHelpKey);
         if (const auto folder = folders_.currentFolder())
             pane_.showRulePreview(folder);
+    });
+    connect(&rules_, &ComVantorel_FerloRuleListController::ruleStatusHelpOffered, this, [this] {
+        pane_.showHelpText(ComVantorel_FerloRuleListController::ruleStatusHelpText, previewButton_,
+                           ComVantorel_FerloListsPane::topEdge,
+                           ComVantorel_FerloRuleListController::suppressRuleStatusButtonHelpKey);
     });
     buttons->addWidget(previewButton_);
     buttons->addWidget(menuButton(menu, tr("Rule actions"), column));
@@ -219,9 +227,18 @@ QLayout* ComVantorel_FerloFoldersTab::makeFolderOptions()
     };
     follow(purgeDupesBox_, ComVantorel_FerloRuleSet::purgeDupesOption);
     follow(purgePartialDownloadsBox_, ComVantorel_FerloRuleSet::purgePartialDownloadsOption);
+    partialDownloadAgeField_ = new ComVantorel_FerloUnitField(ComVantorel_FerloUnitField::timeUnits(2, 6),
+                                                              tr("Age of incomplete downloads to delete"), this);
+    partialDownloadAgeField_->setObjectName(QStringLiteral("PartialDownloadAge"));
+    connect(partialDownloadAgeField_, &ComVantorel_FerloUnitField::measurementChanged, this, [this] {
+        if (const auto folder = folders_.currentFolder())
+            pane_.setPartialDownloadAge(folder, platform::Value(partialDownloadAgeField_->measurement()));
+    });
     auto* row = new QHBoxLayout;
     row->addWidget(purgeDupesBox_);
     row->addWidget(purgePartialDownloadsBox_);
+    row->addWidget(new QLabel(tr("older than"), this));
+    row->addWidget(partialDownloadAgeField_);
     row->addStretch();
     return row;
 }
@@ -230,26 +247,26 @@ QMenu* ComVantorel_FerloFoldersTab::makeFolderMenu()
 {
     auto* menu = new QMenu(this);
     pauseAction_ = menu->addAction(tr("Pause Rules"), this, [this] { store_.toggleFolderPause(folders_); });
-    pollingAction_ = menu->addAction(tr("Run Periodically"), this, [this] { store_.toggleFolderPolling(folders_); });
-    pollingAction_->setCheckable(true);
-    menu->addAction(tr("Show in File Manager"), this, [this] {
-        if (const auto folder = folders_.currentFolder(); folder && !folder->path().isEmpty())
-            revealInFileManager(folder->path());
-    });
     return menu;
 }
 
 QMenu* ComVantorel_FerloFoldersTab::makeRuleMenu()
 {
     auto* menu = new QMenu(this);
+    editAction_ = menu->addAction(tr("Edit Rule…"), this, [this] { rules_.editRule(); });
+    renameAction_ = menu->addAction(tr("Rename Rule"), this, [this] {
+        if (const QList<int> rows = rules_.selectedRows(); rows.size() == 1)
+            ruleView_->edit(rules_.model()->index(rows.first()));
+    });
     duplicateAction_ = menu->addAction(tr("Duplicate Rule"), this, [this] { rules_.duplicateRule(); });
+    removeAction_ = menu->addAction(tr("Remove Rule"), this, [this] { rules_.removeRule(); });
     menu->addAction(tr("Copy"), QKeySequence(QKeySequence::Copy), this, [this] { rules_.copy(); });
     menu->addAction(tr("Paste"), QKeySequence(QKeySequence::Paste), this, [this] { rules_.paste(); });
     menu->addSeparator();
     runAction_ = menu->addAction(tr("Run Rules Now"), this, [this] { rules_.runRulesNow(); });
     menu->addSeparator();
     importAction_ = menu->addAction(tr("Import Rules…"), this, &ComVantorel_FerloFoldersTab::chooseImportFile);
-    exportAction_ = menu->addAction(tr("Export Rules…"), this, &ComVantorel_FerloFoldersTab::chooseExportFile);
+    exportAction_ = menu->addAction(tr("Export Rules"), this, &ComVantorel_FerloFoldersTab::chooseExportFile);
     exportAllAction_ = menu->addAction(tr("Export All Rules…"), this, &ComVantorel_FerloFoldersTab::chooseExportDirectory);
     sampleRulesAction_ = menu->addAction(tr("Load Sample Rules"), this, [this] {
         exchange_.importRulesFromFile(ComVantorel_FerloCommon::ferloStockRulesPath(), folders_.currentFolder(), -1);
@@ -263,20 +280,21 @@ void ComVantorel_FerloFoldersTab::updateControls()
     const auto states = rules_.buttonStates();
     removeFolderButton_->setEnabled(folders_.selectedRow() >= 0);
     pauseAction_->setEnabled(folder != nullptr);
-    pollingAction_->setEnabled(folder != nullptr);
     if (folder) {
         pauseAction_->setText(folder->isPaused() ? tr("Resume \u201c%1\u201d Rules").arg(folder->displayName())
                                                  : tr("Pause \u201c%1\u201d Rules").arg(folder->displayName()));
         pauseAction_->setToolTip(folder->isPaused() ? tr("Resumes rule processing for the selected folder.")
                                                     : tr("Pauses rule processing for the selected folder."));
-        pollingAction_->setChecked(folder->needsPolling());
-        exportAction_->setText(tr("Export \u201c%1\u201d Rules…").arg(folder->displayName()));
     }
+    exportAction_->setText(folder ? tr("Export \u201c%1\u201d Rules").arg(folder->displayName()) : tr("Export Rules"));
     addRuleButton_->setEnabled(states.add);
     removeRuleButton_->setEnabled(states.remove);
     editRuleButton_->setEnabled(states.edit);
     previewButton_->setEnabled(states.preview);
     duplicateAction_->setEnabled(states.duplicate);
+    editAction_->setEnabled(states.edit);
+    renameAction_->setEnabled(states.edit);
+    removeAction_->setEnabled(states.remove);
     runAction_->setEnabled(states.run);
     exportAction_->setEnabled(states.exportRules);
     importAction_->setEnabled(folder != nullptr);
@@ -290,6 +308,32 @@ void ComVantorel_FerloFoldersTab::updateControls()
     const bool downloads = folder && folder->isBrowserDownloadFolder();
     purgePartialDownloadsBox_->setEnabled(downloads);
     purgePartialDownloadsBox_->setChecked(downloads && option(ComVantorel_FerloRuleSet::purgePartialDownloadsOption));
+    partialDownloadAgeField_->setEnabled(downloads && purgePartialDownloadsBox_->isChecked());
+    const auto age = set ? set->options().value(ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption)
+                               .as<ComVantorel_PemmetMeasurement>()
+                         : nullptr;
+    const QSignalBlocker quiet(partialDownloadAgeField_);
+    partialDownloadAgeField_->setMeasurement(
+        age ? age : ComVantorel_FerloTrashSettings::defaultMaxTrashFileAge().as<ComVantorel_PemmetMeasurement>());
+}
+
+void ComVantorel_FerloFoldersTab::endRuleNameEditing()
+{
+    // The row's open editor (the rules table puts no other widgets in rows).
+    QWidget* editor = ruleView_->indexWidget(ruleView_->currentIndex());
+    if (!editor)
+        return;
+    QMetaObject::invokeMethod(ruleView_, "commitData", Q_ARG(QWidget*, editor));
+    QMetaObject::invokeMethod(ruleView_, "closeEditor", Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    ruleView_->setFocus();
+}
+
+void ComVantorel_FerloFoldersTab::revealCurrentFolder()
+{
+    folderView_->scrollToTop();
+    if (const int row = folders_.selectedRow(); row >= 0)
+        folderView_->scrollTo(folders_.model()->index(row), QAbstractItemView::EnsureVisible);
 }
 
 bool ComVantorel_FerloFoldersTab::eventFilter(QObject* watched, QEvent* event)
@@ -366,6 +410,7 @@ void ComVantorel_FerloFoldersTab::chooseImportFile()
                                          exchange_.importRulesFromFile(path, target.lock(), -1);
                                      });
     dialog->setNameFilter(tr("Rules files (*.ferlorules)"));
+    dialog->selectFile(folder->displayName() + QLatin1Char('.') + ComVantorel_FerloRuleExchange::fileExtension);
     dialog->open();
 }
 
@@ -390,6 +435,27 @@ void ComVantorel_FerloFoldersTab::chooseExportDirectory()
         exchange_.exportAllRules(folders_.folderList(), directory);
         ruleView_->setFocus();
     });
+    dialog->setObjectName(QStringLiteral("ExportAllDialog"));
+    dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, tr("Save"));
+    dialog->setLabelText(QFileDialog::FileName, tr("Save To:"));
+    // The dialog has no message line of its own: the explanation goes above its contents.
+    auto* message = new QLabel(exportAllMessage, dialog);
+    message->setObjectName(QStringLiteral("ExportAllMessage"));
+    message->setWordWrap(true);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+        // Everything the grid holds moves one row down under the message.
+        QList<std::tuple<QLayoutItem*, int, int, int, int>> items;
+        while (grid->count() > 0) {
+            int row = 0, col = 0, rows = 0, cols = 0;
+            grid->getItemPosition(0, &row, &col, &rows, &cols);
+            items.append({grid->takeAt(0), row, col, rows, cols});
+        }
+        grid->addWidget(message, 0, 0, 1, -1);
+        for (const auto& [item, row, col, rows, cols] : items)
+            grid->addItem(item, row + 1, col, rows, cols);
+    } else {
+        dialog->setToolTip(exportAllMessage);
+    }
     dialog->open();
 }

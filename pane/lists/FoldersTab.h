@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+class ComVantorel_FerloFolderContextMenu;
+class ComVantorel_FerloUnitField;
 class QAction;
 class QCheckBox;
 class QLayout;
@@ -44,15 +46,28 @@ public:
     QAction* runRulesAction() const { return runAction_; }
     QCheckBox* purgeDupesBox() const { return purgeDupesBox_; }
     QCheckBox* purgePartialDownloadsBox() const { return purgePartialDownloadsBox_; }
+    ComVantorel_FerloUnitField* partialDownloadAgeField() const { return partialDownloadAgeField_; }
     QAction* pauseFolderAction() const { return pauseAction_; }
+    QAction* exportRulesAction() const { return exportAction_; }
+    QAction* exportAllRulesAction() const { return exportAllAction_; }
+    QAction* importRulesAction() const { return importAction_; }
+    ComVantorel_FerloFolderContextMenu* folderContextMenu() const { return contextMenu_; }
 
     static inline const QString missingFolderTitle =
         QStringLiteral("Ferlo cannot find folder. Would you like to select another folder?");
     static inline const QString missingFolderText = QStringLiteral(
         "Any rules for this folder will be transferred to the folder you select, otherwise they will be disabled.");
 
+    static inline const QString exportAllMessage = QStringLiteral(
+        "Select a folder to save your rules to. There will be one export file for each folder.");
+
     // Enables the controls for the current folder and selection.
     void updateControls();
+    // Ends a rename in the rules table, keeping the name typed so far.
+    void endRuleNameEditing();
+    // The folder list from its beginning, with the selected folder in view
+    // (after the last selected folder was restored).
+    void revealCurrentFolder();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,10 +103,14 @@ private:
     QPushButton* previewButton_ = nullptr;
     QCheckBox* purgeDupesBox_ = nullptr;
     QCheckBox* purgePartialDownloadsBox_ = nullptr;
+    ComVantorel_FerloUnitField* partialDownloadAgeField_ = nullptr;
     QAction* pauseAction_ = nullptr;
-    QAction* pollingAction_ = nullptr;
+    ComVantorel_FerloFolderContextMenu* contextMenu_ = nullptr;
     QAction* runAction_ = nullptr;
+    QAction* editAction_ = nullptr;
+    QAction* renameAction_ = nullptr;
     QAction* duplicateAction_ = nullptr;
+    QAction* removeAction_ = nullptr;
     QAction* exportAction_ = nullptr;
     QAction* exportAllAction_ = nullptr;
     QAction* importAction_ = nullptr;

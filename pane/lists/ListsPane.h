@@ -3,8 +3,11 @@
 #include "model/files/Folder.h"
 #include "model/rules/Rule.h"
 #include "model/rules/RuleSet.h"
+#include "platform/core/Value.h"
 
 #include <QString>
+
+class QWidget;
 
 #include <functional>
 
@@ -47,7 +50,23 @@ public:
             validateDeploymentForFolder(folder);
         }
     }
+    // The age after which the folder's abandoned downloads go
+    // ("PartialDownloadMaxAge"), and redeploys the folder.
+    virtual void setPartialDownloadAge(const FolderPtr& folder, const platform::Value& age)
+    {
+        if (const auto set = ComVantorel_FerloRuleSet::ruleSetForFolder(folder)) {
+            set->setOption(age, ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption);
+            validateDeploymentForFolder(folder);
+        }
+    }
     // The rule status preview of the folder.
     virtual void showRulePreview(const FolderPtr&) {}
+    // The settings window's preferences (null when absent), and writing one.
+    virtual platform::Value preferenceValue(const QString& /*key*/) const { return {}; }
+    virtual void setPreferenceValue(const platform::Value& /*value*/, const QString& /*key*/) {}
+    // A help popover at `view` on `edge` (0 left, 1 bottom, 2 right, 3 top)
+    // unless the user turned it off under `defaultsKey`.
+    static constexpr int topEdge = 3;
+    virtual void showHelpText(const QString& /*text*/, QWidget* /*view*/, int /*edge*/, const QString& /*defaultsKey*/) {}
     virtual void beep() {}
 };

@@ -31,10 +31,16 @@ ComVantorel_FerloPaneFolderLists::ComVantorel_FerloPaneFolderLists(ComVantorel_F
     const auto current = pref.folderList().currentFolder();
     folders.setFolderList({stored.begin(), stored.end()});
     folders.setCurrentFolder(current);
+    tab_->revealCurrentFolder();
     pref.setFolderListAccess(std::make_shared<ComVantorel_FerloControllerFolderListAccess>(folders));
     connect(&folders, &ComVantorel_FerloFolderListController::folderSelected, &pref,
             [&pref](const ComVantorel_FerloFolder::Ptr& folder) { pref.folderSelected(folder); });
     pref.folderSelected(folders.currentFolder());
+    connect(&pref, &ComVantorel_FerloPref::willShowTab, tab_, [tab = tab_](const QString& identifier) {
+        if (identifier == ComVantorel_FerloPref::foldersTabIdentifier)
+            tab->updateControls();
+    });
+    connect(&pref, &ComVantorel_FerloPref::windowResignedKey, tab_, &ComVantorel_FerloFoldersTab::endRuleNameEditing);
     // Opened rules files arrive at the end of the folder the user picked.
     pref.setRulesFileImporter([tab = QPointer(tab_)](const QString& path, const ComVantorel_FerloFolder::Ptr& folder) {
         return tab && tab->exchange().importRulesFromFile(path, folder, -1);

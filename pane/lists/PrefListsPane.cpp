@@ -1,6 +1,7 @@
 #include "pane/lists/PrefListsPane.h"
 
 #include "pane/shell/AlertHelper.h"
+#include "pemmet/Measurement.h"
 #include "pane/shell/Pref.h"
 #include "pane/shell/RuleController.h"
 #include "pane/shell/RulePreviewController.h"
@@ -92,4 +93,29 @@ void ComVantorel_FerloPrefListsPane::setFolderOption(const FolderPtr& folder, co
 void ComVantorel_FerloPrefListsPane::beep()
 {
     QApplication::beep();
+}
+
+platform::Value ComVantorel_FerloPrefListsPane::preferenceValue(const QString& key) const
+{
+    return pref_.preferenceValueForKey(key);
+}
+
+void ComVantorel_FerloPrefListsPane::setPreferenceValue(const platform::Value& value, const QString& key)
+{
+    pref_.setPreferenceValue(value, key);
+}
+
+void ComVantorel_FerloPrefListsPane::showHelpText(const QString& text, QWidget* view, int edge,
+                                                 const QString& defaultsKey)
+{
+    pref_.showHelpText(text, view, edge, defaultsKey);
+}
+
+void ComVantorel_FerloPrefListsPane::setPartialDownloadAge(const FolderPtr& folder, const platform::Value& age)
+{
+    const auto measurement = age.as<ComVantorel_PemmetMeasurement>();
+    if (folder != pref_.folderList().currentFolder() || !measurement)
+        return ComVantorel_FerloListsPane::setPartialDownloadAge(folder, age);
+    pref_.updatePartialDownloadAge(measurement);
+    pref_.validateDeploymentForFolder(folder);
 }

@@ -27,7 +27,11 @@ public:
                  AnswerHandler handler) override;
     void runRuleEditor(const FolderPtr& folder, const ComVantorel_FerloRulePtr& rule, RuleHandler handler) override;
     void setFolderOption(const FolderPtr& folder, const QString& key, bool on) override;
+    void setPartialDownloadAge(const FolderPtr& folder, const platform::Value& age) override;
     void beep() override;
+    platform::Value preferenceValue(const QString& key) const override;
+    void setPreferenceValue(const platform::Value& value, const QString& key) override;
+    void showHelpText(const QString& text, QWidget* view, int edge, const QString& defaultsKey) override;
 
     // Made on first use.
     ComVantorel_FerloRuleController& ruleController();

@@ -2,6 +2,7 @@
 
 #include "model/rules/RulesFile.h"
 #include "pane/lists/RuleListController.h"
+#include "pane/shell/RetiredActionAlert.h"
 #include "pemmet/Logging.h"
 #include "platform/files/UniqueName.h"
 
@@ -82,6 +83,11 @@ bool ComVantorel_FerloRuleExchange::importRulesFromFile(const QString& path, con
             return false;
         }
         std::vector<ComVantorel_FerloRulePtr> rules = set->ruleList();
+        if (ComVantorel_FerloRuleSet::foundKeywordActions()) {
+            using Retired = ComVantorel_FerloRetiredActionAlert;
+            ComVantorel_FerloRuleSet::resetFoundKeywordActions();
+            pane_.showAlert(Retired::title(Retired::addKeywordsAction), Retired::text(Retired::addKeywordsAction));
+        }
         for (const ComVantorel_FerloRulePtr& rule : rules) {
             rule->resetIdentifier();
             rule->setActive(false);

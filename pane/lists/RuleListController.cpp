@@ -201,8 +201,10 @@ void ComVantorel_FerloRuleListController::addRule()
     const FolderPtr folder = currentFolder();
     if (!folder)
         return;
-    pane_->runRuleEditor(folder, ComVantorel_FerloRule::initWithName(newRuleName),
-                         [this](const RulePtr& rule) { insertFinishedRule(rule); });
+    pane_->runRuleEditor(folder, ComVantorel_FerloRule::initWithName(newRuleName), [this](const RulePtr& rule) {
+        insertFinishedRule(rule);
+        emit ruleStatusHelpOffered();
+    });
 }
 
 void ComVantorel_FerloRuleListController::editRule()
@@ -288,6 +290,8 @@ void ComVantorel_FerloRuleListController::toggleActive(int row, bool active, boo
         set->setRuleActive(rule, active);
         if (active && !rule->isValid())
             pane_->showAlert(invalidRuleTitle, invalidRuleText);
+        if (active)
+            emit ruleStatusHelpOffered();
         emit model_.dataChanged(model_.index(row), model_.index(row));
     }
     set->addToDirtyMask(ComVantorel_FerloRuleSet::localDatabaseBit);

@@ -46,6 +46,11 @@ public:
         "rule may not run properly.");
     static inline const QString loadErrorTitle = QStringLiteral("Could not load rules");
     static inline const QString loadErrorText = QStringLiteral("The rules are either corrupt or not a valid rules file.");
+    static inline const QString suppressRuleStatusButtonHelpKey = QStringLiteral("SuppressRuleStatusButtonHelp");
+    static inline const QString ruleStatusHelpText = QStringLiteral(
+        "Want see how your rules are doing?\n\nClick on the Rule Status button above to see the status of your "
+        "files. There you can see what rules match your files as well as the last time they were processed.\n\nIf "
+        "there was an error, you can see that there as well.");
     // The clipboard's type of copied rules (a keyed archive of the rule list).
     static inline const QString rulePasteboardType = QStringLiteral("application/x-ferlo-rules");
 
@@ -119,6 +124,9 @@ signals:
     void buttonsChanged();
     // The view should scroll to this visible row and take the focus.
     void rowRevealed(int row);
+    // A rule was added or switched on: the rule status button is worth a
+    // pointer (ruleStatusHelpText).
+    void ruleStatusHelpOffered();
 
 private:
     void validateRuleButtons() { emit buttonsChanged(); }

@@ -6,9 +6,12 @@
 #include "model/rules/Registration.h"
 #include "pane/editor/FolderPickerController.h"
 #include "pane/shell/AlertHelper.h"
+#include "pane/shell/HelpTextController.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/InfoTab.h"
+#include "pane/shell/RetiredActionAlert.h"
 #include "pane/shell/StoredFolderList.h"
+#include "pane/shell/TabSwitcher.h"
 #include "pane/shell/TrashTab.h"
 #include "pemmet/FileAlias.h"
 #include "pemmet/Logging.h"
@@ -57,6 +60,7 @@ ComVantorel_FerloPref::~ComVantorel_FerloPref()
 {
     if (sharedPref == this)
         sharedPref = nullptr;
+    delete helpTextController_;
     if (tabs_ && !tabs_->parent())
         delete tabs_;
 }
@@ -203,6 +207,8 @@ QWidget* ComVantorel_FerloPref::mainView()
     tabs_->addTab(infoTab_,
                   QIcon::fromTheme(QStringLiteral("help-about"), style->standardIcon(QStyle::SP_MessageBoxInformation)),
                   tr("Info"));
+    new ComVantorel_FerloTabSwitcher(tabs_, [this](const QString& identifier) { refreshTab(identifier); });
+    tabs_->installEventFilter(this);
     return tabs_;
 }
 
@@ -273,10 +279,7 @@ void ComVantorel_FerloPref::mainViewDidLoad()
 
 void ComVantorel_FerloPref::willSelect()
 {
-    if (trashTab_)
-        trashTab_->refresh();
-    if (infoTab_)
-        infoTab_->refresh();
+    refreshTab(currentTabIdentifier());
 }
 
 void ComVantorel_FerloPref::didSelect()
@@ -391,19 +394,16 @@ void ComVantorel_FerloPref::loadRuleSets()
         });
     const auto retired = [this](const QString& name) {
         performWhenSelected([this, name] {
-            showAlertOnMainWindow(
-                tr("\"%1\" action no longer supported").arg(name),
-                tr("The \"%1\" action is no longer supported.  Any instances of it in your rules have been "
-                   "removed. If you have any questions about this, please contact support.")
-                    .arg(name));
+            showAlertOnMainWindow(ComVantorel_FerloRetiredActionAlert::title(name),
+                                  ComVantorel_FerloRetiredActionAlert::text(name));
         });
     };
     if (ComVantorel_FerloRuleSet::foundKeywordActions()) {
-        retired(QStringLiteral("Add Keywords"));
+        retired(ComVantorel_FerloRetiredActionAlert::addKeywordsAction);
         ComVantorel_FerloRuleSet::resetFoundKeywordActions();
     }
     if (ComVantorel_FerloRuleSet::foundOpenMetaActions()) {
-        retired(QStringLiteral("Add OpenMeta tags"));
+        retired(ComVantorel_FerloRetiredActionAlert::addOpenMetaTagsAction);
         ComVantorel_FerloRuleSet::resetFoundOpenMetaActions();
     }
     ComVantorel_FerloRuleSet::setDoBackupsBeforeConversion(false);

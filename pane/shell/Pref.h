@@ -3,6 +3,7 @@
 #include "model/files/Folder.h"
 #include "model/rules/RuleSet.h"
 #include "pane/shell/FolderListAccess.h"
+#include "pane/shell/HelpTextController.h"
 #include "pane/shell/InfoTab.h"
 #include "pane/shell/NotificationOptionsController.h"
 #include "pane/shell/TrashTab.h"
@@ -10,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QTabWidget>
 #include <QVariantMap>
@@ -194,6 +196,34 @@ public:
     void updatePartialDownloadAge(const std::shared_ptr<ComVantorel_PemmetMeasurement>& age);
     void updateTrashUI();
 
+    // ---- Help popovers and navigation (PrefNavigation.cpp) ---------------------
+
+    static constexpr int helpTextDelayMs = 500;
+    static inline const QString helpPageAddress = QStringLiteral("https://www.vantorel.com/ferlo/help/#FerloOverview");
+    // A help popover at the view (its whole rectangle, or `rect` in it) on
+    // `edge` (ComVantorel_PemmetHelpTextController::Edge), 0.5 s from now
+    // if the view is still shown then; nothing when `defaultsKey` is on.
+    // Text before the first blank line ("\n\n") is the title. Ticking
+    // "Don't show again" sets `defaultsKey`. A newer popover replaces one
+    // that is waiting or shown.
+    void showHelpText(const QString& text, QWidget* view, int edge, const QString& defaultsKey);
+    void showHelpText(const QString& text, const QRect& rect, QWidget* view, int edge, const QString& defaultsKey);
+    // The popover on screen (or waiting for its delay), none otherwise.
+    ComVantorel_PemmetHelpTextController* helpTextController() const { return helpTextController_; }
+    // The delay's end: shows the waiting popover.
+    void showPendingHelpText();
+    bool hasPendingHelpText() const;
+    // The desktop's search: "Folders", "Trash" or "Info" selects that tab.
+    void revealElementForKey(const QString& key);
+    // The host has no other panes to show: only logged.
+    void showAll();
+    // Opens the help page, and the log file, in the desktop's programs.
+    void help();
+    void viewLogs();
+    // A rename in the rules table ends when the window is no longer active.
+    void windowDidResignKey();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // ---- Notifications and upgrades (PrefNotifications.cpp, PrefUpgrade.cpp) ---
 
     // Opens the notification sheet; the controller lives while it is up.
@@ -231,6 +261,11 @@ public slots:
     void receivedFile(const QString& object, const QVariantMap& userInfo);
 
 signals:
+    // The tab with this identifier is about to be seen: its contents are
+    // refreshed (the folder list answers for "Folders").
+    void willShowTab(const QString& identifier);
+    // The settings window stopped being the active window.
+    void windowResignedKey();
     // Alerts the pane showed (title, text), for the window's own log and tests.
     void alertShown(const QString& title, const QString& text);
     // The rule set of the selected folder changed (folderSelected, refresh).
@@ -265,6 +300,14 @@ private:
     bool newVersion_ = false;
 
     void watchSharedSettings();
+
+    void refreshTab(const QString& identifier);
+
+    QPointer<ComVantorel_PemmetHelpTextController> helpTextController_;
+    QTimer* helpTextTimer_ = nullptr;
+    QPointer<QWidget> helpTextView_;
+    QRect helpTextRect_;
+    int helpTextEdge_ = 0;
 
     QPointer<QTabWidget> tabs_;
     QPointer<QWidget> foldersTab_;

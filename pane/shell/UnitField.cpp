@@ -70,3 +70,10 @@ void ComVantorel_FerloUnitField::setMeasurement(const std::shared_ptr<ComVantore
     applyUnitRules();
     amount_->setValue(measurement->amount());
 }
+
+std::vector<ComVantorel_FerloUnitField::UnitPtr> ComVantorel_FerloUnitField::timeUnits(std::size_t first,
+                                                                                    std::size_t last)
+{
+    const auto& all = ComVantorel_PemmetUnit::timeUnits();
+    return {all.begin() + qsizetype(first), all.begin() + qsizetype(last + 1)};
+}

@@ -21,6 +21,10 @@ public:
 
     ComVantorel_FerloUnitField(std::vector<UnitPtr> units, const QString& accessibleName, QWidget* parent = nullptr);
 
+    // The time units from index `first` to `last` of the shared list (ages
+    // of old Trash items and of abandoned downloads take 2 to 6).
+    static std::vector<UnitPtr> timeUnits(std::size_t first, std::size_t last);
+
     std::shared_ptr<ComVantorel_PemmetMeasurement> measurement() const;
     // Shows `measurement` (a unit not in the list shows in the nearest listed one).
     void setMeasurement(const std::shared_ptr<ComVantorel_PemmetMeasurement>& measurement);

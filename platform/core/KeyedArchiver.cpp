@@ -24,6 +24,7 @@ struct KeyedArchiver::State {
     std::uint64_t nullObject = 0;
     int depth = 0;
     std::vector<Dictionary> stack{Dictionary()};
+    Dictionary context;
     Error error;
 
     std::uint64_t append(Value v)
@@ -203,6 +204,20 @@ QByteArray KeyedArchiver::archivedData(const Value& root, Error* error)
     archiver.encodeObject(QStringLiteral("root"), root);
     return archiver.finishEncoding(error);
 }
+
+QByteArray KeyedArchiver::archivedData(const Value& root, const Dictionary& context, Error* error)
+{
+    KeyedArchiver archiver;
+    archiver.setContext(context);
+    archiver.encodeObject(QStringLiteral("root"), root);
+    return archiver.finishEncoding(error);
+}
+
+void KeyedArchiver::setContext(const Dictionary& context) { d_->context = context; }
+
+const Dictionary& KeyedArchiver::context() const { return d_->context; }
+
+bool KeyedArchiver::isHostIndependent() const { return d_->context.value(hostIndependentContextKey).toBool(); }
 
 void KeyedArchiver::encodeObject(const QString& key, const Value& value)
 {

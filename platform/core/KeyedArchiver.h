@@ -28,6 +28,17 @@ public:
     // Archives `root` under the key "root"; answers an empty array with `error`
     // set when a value cannot be archived (an unregistered class).
     static QByteArray archivedData(const Value& root, Error* error = nullptr);
+    // The same with `context` for the encoders to read (see context()).
+    static QByteArray archivedData(const Value& root, const Dictionary& context, Error* error = nullptr);
+
+    // What the caller tells the encoders about this archive, empty unless
+    // set. With hostIndependentContextKey true, references to files are
+    // written so that another user or machine can read them as its own (no
+    // device, inode or volume identity; paths below the home folder as "~/...").
+    static inline const QString hostIndependentContextKey = QStringLiteral("hostIndependent");
+    void setContext(const Dictionary& context);
+    const Dictionary& context() const;
+    bool isHostIndependent() const;
 
     // Calls for encodeWithCoder: each writes into the object being encoded.
     void encodeObject(const QString& key, const Value& value);

@@ -302,3 +302,55 @@ TEST_F(FileAliasTest, EqualityFollowsTheItemOrThePathWithoutOne)
     EXPECT_EQ(pathOnly->path(), second);
     EXPECT_EQ(pathOnly->description(), QStringLiteral("<ComVantorel_PemmetFileAlias \"%1\">").arg(second));
 }
+
+// An archive for other users and machines names the item by a path alone,
+// the home folder as "~", and another home reads it as a place in its own.
+TEST_F(FileAliasTest, AHostIndependentArchiveKeepsThePathAloneWithTheHomeAsTilde)
+{
+    pemmetRegisterClasses();
+    const QString inHome = work + QStringLiteral("/Invoices");
+    const QString outside = base + QStringLiteral("/shared/Invoices");
+    ASSERT_TRUE(makeFolder(inHome));
+    ASSERT_TRUE(makeFolder(outside));
+    const platform::Dictionary hostIndependent{{platform::KeyedArchiver::hostIndependentContextKey, true}};
+    const QStringList allowed = platform::KeyedUnarchiver::standardValueClasses() << Alias::archivedClassName();
+    const auto archived = [&](const QString& path, const platform::Dictionary& context) {
+        return platform::KeyedArchiver::archivedData(Value(platform::Array{Value(Alias::fileAliasWithPath(path))}),
+                                                     context);
+    };
+    const QByteArray portable = archived(inHome, hostIndependent);
+    const QByteArray portableOutside = archived(outside, hostIndependent);
+    for (const char* identityKey : {"device", "inode", "volumeIdentity", "birthTime"}) {
+        EXPECT_FALSE(portable.contains(identityKey)) << identityKey;
+        EXPECT_FALSE(portableOutside.contains(identityKey)) << identityKey;
+    }
+    EXPECT_TRUE(portable.contains("~/work/Invoices"));
+    EXPECT_TRUE(archived(inHome, {}).contains("inode")); // the local form keeps the identity
+    const QByteArray local = archived(inHome, {});
+
+    // Another user: the same archives read in a home of its own.
+    const QString otherHome = base + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(otherHome));
+    environment.insert(QStringLiteral("HOME"), otherHome);
+    install();
+    const auto decoded = [&](const QByteArray& archive) {
+        platform::Error error;
+        const Value list = platform::KeyedUnarchiver::unarchivedObject(archive, allowed, &error);
+        EXPECT_TRUE(list.isArray()) << error.toString().toStdString();
+        return list.isArray() ? list.toArray().at(0).as<Alias>() : AliasPtr();
+    };
+    const AliasPtr mine = decoded(portable);
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->lastResolvedPath(), otherHome + QStringLiteral("/work/Invoices"));
+    EXPECT_FALSE(mine->hasIdentity());
+    ASSERT_TRUE(decoded(portableOutside));
+    EXPECT_EQ(decoded(portableOutside)->lastResolvedPath(), outside);
+    // An absolute path written by an older version still reads as it stands.
+    ASSERT_TRUE(decoded(local));
+    EXPECT_EQ(decoded(local)->lastResolvedPath(), inHome);
+    platform::Error error;
+    const AliasPtr home = Alias::fileAliasWithBookmarkData(forged({{"path", "~"}}), &error);
+    ASSERT_TRUE(home) << error.toString().toStdString();
+    EXPECT_EQ(home->lastResolvedPath(), otherHome);
+    EXPECT_FALSE(Alias::fileAliasWithBookmarkData(forged({{"path", "~someone/x"}}), &error));
+}

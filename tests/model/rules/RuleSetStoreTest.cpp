@@ -543,3 +543,25 @@ TEST_F(RuleSetStore, OlderArchivesKeepTheirOptionsAndTellTheyHadNoVersion)
 }
 
 } // namespace
+
+// Other machines read the shared file: places in it carry no inode or
+// volume identity and name the home folder "~"; this machine's own copy
+// keeps the identity that follows a renamed folder.
+TEST_F(SharedRefresh, TheSharedFileNamesPlacesForEveryMachineAndTheCopyKeepsTheirIdentity)
+{
+    const QString filed = work + QStringLiteral("/Filed");
+    ASSERT_TRUE(QDir().mkpath(filed));
+    auto rule = ruletest::stampRule(QStringLiteral("Filing"), QStringLiteral("x"));
+    rule->setActions(platform::Array{Value(TestStampAction::make(Value(ComVantorel_FerloFolder::folderWithPath(filed))))});
+    const auto set = Set::ruleSetForFolder(home);
+    set->rules().append(Value(rule));
+    set->addToDirtyMask(Set::sharedFileBit);
+    ASSERT_TRUE(set->flush());
+
+    const QByteArray sharedBytes = readAll(shared);
+    const QByteArray copyBytes = readAll(Set::_ruleSetFilePathForFolder(*home));
+    EXPECT_TRUE(sharedBytes.contains("~/work/Filed"));
+    for (const char* identityKey : {"device", "inode", "volumeIdentity"})
+        EXPECT_FALSE(sharedBytes.contains(identityKey)) << identityKey;
+    EXPECT_TRUE(copyBytes.contains("inode"));
+}

@@ -1,8 +1,12 @@
 #include "tests/pane/lists/ListsFixture.h"
+#include "tests/support/widgets/UrlRecorder.h"
 
 #include "model/rules/RulesFile.h"
 
 #include <QFile>
+#include <QUrl>
+
+#include <cerrno>
 
 namespace {
 
@@ -204,4 +208,27 @@ TEST_F(FolderListTest, APathChangeRenamesTheRowAndItsNameCount)
     movable->name = QStringLiteral("Inbox");
     center.post(ComVantorel_FerloFolder::pathDidChangeNotification, movable);
     EXPECT_TRUE(folders.folderNameIsUnique(*inbox));
+}
+
+
+// Only a refusal by the system's protections (EPERM) sends the user to the
+// instructions; a plain permission problem (EACCES) is no such case.
+TEST_F(FolderListTest, AFolderTheSystemKeepsUsOutOfOffersInstructions)
+{
+    store.setAccessCheck([](const QString& path) {
+        return path.endsWith(QStringLiteral("Protected")) ? EPERM : path.endsWith(QStringLiteral("Locked")) ? EACCES : 0;
+    });
+    UrlRecorder catcher({QStringLiteral("https")});
+    folders.insertFolder(watchedFolder(QStringLiteral("Open")), -1);
+    folders.insertFolder(watchedFolder(QStringLiteral("Locked")), -1);
+    EXPECT_TRUE(pane.questions.isEmpty());
+    pane.answer = true;
+    const auto protectedFolder = watchedFolder(QStringLiteral("Protected"));
+    folders.insertFolder(protectedFolder, -1);
+    EXPECT_EQ(pane.questions, QStringList{ComVantorel_FerloFolderListStore::privacyTitle + QStringLiteral(": ")
+                                          + ComVantorel_FerloFolderListStore::privacyText});
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(ComVantorel_FerloFolderListStore::privacyHelpAddress)});
+    // The folder is listed all the same.
+    EXPECT_EQ(folders.folderList().size(), 3u);
+    EXPECT_EQ(folders.currentFolder(), protectedFolder);
 }

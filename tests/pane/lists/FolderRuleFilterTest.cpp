@@ -1,9 +1,11 @@
 #include "tests/pane/lists/ListsFixture.h"
 
 #include "model/actions/MoveAction.h"
+#include "model/actions/Registration.h"
 #include "model/actions/RecurseAction.h"
 #include "model/rules/CompoundPredicate.h"
 #include "pane/lists/FolderRuleFilter.h"
+#include "pane/lists/RuleExchange.h"
 #include "platform/core/KeyedArchiver.h"
 
 namespace {
@@ -97,4 +99,35 @@ TEST_F(FolderRuleFilterTest, RecurseActionsLeaveSmartFoldersOnlyAndTheRuleArrive
     EXPECT_TRUE(ComVantorel_FerloRuleSet::ruleSetForFolder(ordinary)->isRuleActive(*kept));
     EXPECT_EQ(pane.alerts.size(), 1);
     EXPECT_EQ(platform::KeyedArchiver::archivedData(platform::Value(plain)), plainBefore);
+}
+
+// Rules read from a file into a smart folder: those that reach into
+// subfolders arrive changed and off, and one warning covers the import.
+TEST_F(FolderRuleFilterTest, ImportingIntoASmartFolderWarnsOnceForTheWholeFile)
+{
+    ferloRegisterActionClasses();
+    const auto ordinary = watchedFolder(QStringLiteral("Ordinary"));
+    folders.insertFolder(ordinary, -1);
+    auto subfiles = ruletest::stampRule(QStringLiteral("subfiles"), QStringLiteral("x"));
+    subfiles->setCriteria(platform::Array{node(Compound::make(Compound::And, Compound::allSubfiles, {nameIs("a")}))});
+    auto emptyGroup = ruletest::stampRule(QStringLiteral("empty group"), QStringLiteral("x"));
+    emptyGroup->setCriteria(platform::Array{node(Compound::make(Compound::Or, 0, {}))});
+    rules.insertRules({subfiles, emptyGroup, ruletest::stampRule(QStringLiteral("plain"), QStringLiteral("x"))},
+                      ordinary, -1);
+    settle();
+    ASSERT_TRUE(pane.alerts.isEmpty());
+    ComVantorel_FerloRuleExchange exchange(rules, pane);
+    const QString file = base + QStringLiteral("/three.ferlorules");
+    ASSERT_TRUE(exchange.exportRulesOfFolder(ordinary, file));
+
+    const auto smart = smartFolder();
+    folders.insertFolder(smart, -1);
+    ASSERT_TRUE(exchange.importRulesFromFile(file, smart, -1));
+    settle();
+    EXPECT_EQ(pane.alerts, QStringList{QStringLiteral("Rule Warning: ") + ComVantorel_FerloFolderRuleFilter::smartFolderMessage});
+    const auto imported = ComVantorel_FerloRuleSet::ruleSetForFolder(smart)->ruleList();
+    ASSERT_EQ(imported.size(), 3u);
+    EXPECT_TRUE(imported[0]->criteria().isEmpty());
+    EXPECT_TRUE(imported[1]->criteria().isEmpty());
+    EXPECT_EQ(imported[2]->criteria().count(), 1);
 }

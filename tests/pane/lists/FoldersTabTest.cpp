@@ -1,13 +1,22 @@
 #include "tests/pane/lists/ListsFixture.h"
 
+#include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FoldersTab.h"
+#include "pane/shell/UnitField.h"
+#include "tests/support/widgets/UrlRecorder.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDBusConnectionInterface>
+#include <QFileDialog>
+#include <QLabel>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 // The tab on real widgets: what the user does reaches the lists, and the
@@ -143,4 +152,200 @@ TEST_F(FoldersTabTest, TheDuplicatesBoxShowsAndSetsTheFoldersOption)
     EXPECT_FALSE(tab->purgeDupesBox()->isChecked());
     tab->folders().setCurrentFolder(inbox);
     EXPECT_TRUE(tab->purgeDupesBox()->isChecked());
+}
+
+// The context menu: reveal first, the action menu's own items, and "Run
+// Periodically" last, shown only while Alt is held unless the preference
+// always shows it, and refreshed while the menu is open.
+TEST_F(FoldersTabTest, TheContextMenuShowsRunPeriodicallyOnlyWithAltUnlessAlwaysWanted)
+{
+    const auto folder = addToTab(QStringLiteral("Inbox"), {QStringLiteral("a")});
+    ComVantorel_FerloFolderContextMenu* context = tab->folderContextMenu();
+    Qt::KeyboardModifiers held = Qt::NoModifier;
+    context->setModifierSource([&held] { return held; });
+    const QList<QAction*> items = context->menu()->actions();
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[0], context->revealAction());
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2], tab->pauseFolderAction());
+    EXPECT_TRUE(items[3]->isSeparator());
+    EXPECT_EQ(items[4], context->runPeriodicallyAction());
+
+    context->menu()->popup(tab->folderView()->mapToGlobal(QPoint(10, 10)));
+    EXPECT_TRUE(context->isRefreshing());
+    EXPECT_FALSE(context->runPeriodicallyAction()->isVisible());
+    held = Qt::AltModifier;
+    context->updateContextualMenu(); // the 0.1 s timer
+    EXPECT_TRUE(context->runPeriodicallyAction()->isVisible());
+    EXPECT_FALSE(context->runPeriodicallyAction()->isChecked());
+    context->runPeriodicallyAction()->trigger();
+    EXPECT_TRUE(folder->needsPolling());
+    context->updateContextualMenu();
+    EXPECT_TRUE(context->runPeriodicallyAction()->isChecked());
+    held = Qt::NoModifier;
+    context->updateContextualMenu();
+    EXPECT_FALSE(context->runPeriodicallyAction()->isVisible());
+    context->menu()->hide();
+    EXPECT_FALSE(context->isRefreshing());
+
+    pane.preferences.setValue(ComVantorel_FerloFolderContextMenu::alwaysShowRunPeriodicallyKey, true);
+    context->menu()->popup(tab->folderView()->mapToGlobal(QPoint(10, 10)));
+    EXPECT_TRUE(context->runPeriodicallyAction()->isVisible());
+    context->menu()->hide();
+}
+
+TEST_F(FoldersTabTest, TheRestoredFolderIsScrolledIntoViewFromTheTop)
+{
+    QStringList none;
+    for (int number = 0; number < 40; ++number)
+        addToTab(QStringLiteral("Folder %1").arg(number, 2, 10, QLatin1Char('0')), none);
+    QListView* view = tab->folderView();
+    tab->folders().setCurrentFolder(tab->folders().folderList()[35]);
+    view->scrollToTop();
+    tab->revealCurrentFolder();
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(35, 0))));
+    tab->folders().setCurrentFolder(tab->folders().folderList()[1]);
+    tab->revealCurrentFolder();
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+}
+
+// Adding a rule or switching one on points at the rule status button; the
+// status itself, once opened, turns the pointer off.
+TEST_F(FoldersTabTest, NewAndSwitchedOnRulesPointAtTheRuleStatus)
+{
+    addToTab(QStringLiteral("Inbox"), {QStringLiteral("a")});
+    pane.editor = [](const ComVantorel_FerloRulePtr& rule, const RecordingPane::RuleHandler& handler) { handler(rule); };
+    const QString pointer = QStringLiteral("SuppressRuleStatusButtonHelp 3: ")
+        + ComVantorel_FerloRuleListController::ruleStatusHelpText;
+    tab->addRuleButton()->click();
+    EXPECT_EQ(pane.helpTexts, QStringList{pointer});
+    EXPECT_TRUE(pointer.contains(QStringLiteral("doing?\n\nClick")));
+
+    auto* model = tab->ruleView()->model();
+    ASSERT_TRUE(model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(pane.helpTexts.size(), 1);
+    ASSERT_TRUE(model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(pane.helpTexts.size(), 2);
+
+    tab->previewButton()->setEnabled(true);
+    tab->previewButton()->click();
+    EXPECT_TRUE(pane.preferences.value(ComVantorel_FerloRuleListController::suppressRuleStatusButtonHelpKey).toBool());
+}
+
+// The window losing focus ends a rename and keeps what was typed.
+TEST_F(FoldersTabTest, EndingTheRenameKeepsTheTypedName)
+{
+    const auto folder = addToTab(QStringLiteral("Inbox"), {QStringLiteral("Old name")});
+    QListView* view = tab->ruleView();
+    QLineEdit* editor = startRenaming(view, 0);
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("New name"));
+    tab->endRuleNameEditing();
+    EXPECT_EQ(ComVantorel_FerloRuleSet::ruleSetForFolder(folder)->ruleList()[0]->name(), QStringLiteral("New name"));
+    EXPECT_FALSE(view->indexWidget(view->currentIndex()));
+    tab->endRuleNameEditing(); // nothing open: nothing happens
+}
+
+TEST_F(FoldersTabTest, MenuItemsFollowTheFolderAndTheSelection)
+{
+    EXPECT_EQ(tab->exportRulesAction()->text(), QStringLiteral("Export Rules"));
+    EXPECT_FALSE(tab->exportRulesAction()->isEnabled());
+    EXPECT_FALSE(tab->exportAllRulesAction()->isEnabled());
+    EXPECT_FALSE(tab->importRulesAction()->isEnabled());
+    addToTab(QStringLiteral("Empty"), {});
+    EXPECT_FALSE(tab->exportRulesAction()->isEnabled()); // nothing to export
+    EXPECT_TRUE(tab->exportAllRulesAction()->isEnabled());
+    EXPECT_TRUE(tab->importRulesAction()->isEnabled());
+    addToTab(QStringLiteral("Inbox"), {QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(tab->exportRulesAction()->text(), QStringLiteral("Export \u201cInbox\u201d Rules"));
+    EXPECT_TRUE(tab->exportRulesAction()->isEnabled());
+
+    const auto action = [this](const QString& text) {
+        for (QAction* item : tab->ruleView()->actions())
+            if (item->text() == text)
+                return item;
+        ADD_FAILURE() << text.toStdString();
+        return static_cast<QAction*>(nullptr);
+    };
+    auto* selection = tab->ruleView()->selectionModel();
+    auto* model = tab->ruleView()->model();
+    selection->select(model->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_TRUE(action(QStringLiteral("Edit Rule…"))->isEnabled());
+    EXPECT_TRUE(action(QStringLiteral("Rename Rule"))->isEnabled());
+    selection->select(model->index(1, 0), QItemSelectionModel::Select);
+    EXPECT_FALSE(action(QStringLiteral("Edit Rule…"))->isEnabled());
+    EXPECT_FALSE(action(QStringLiteral("Rename Rule"))->isEnabled());
+    EXPECT_FALSE(action(QStringLiteral("Duplicate Rule"))->isEnabled());
+    EXPECT_TRUE(action(QStringLiteral("Remove Rule"))->isEnabled());
+    selection->clearSelection();
+    EXPECT_FALSE(action(QStringLiteral("Remove Rule"))->isEnabled());
+}
+
+TEST_F(FoldersTabTest, TheImportAndExportAllPanelsSayWhatTheyAreFor)
+{
+    addToTab(QStringLiteral("Inbox"), {QStringLiteral("a")});
+    const auto openDialog = [this](QAction* action) {
+        action->trigger();
+        QFileDialog* dialog = nullptr;
+        for (QFileDialog* found : tab->window()->findChildren<QFileDialog*>())
+            if (found->isVisible())
+                dialog = found;
+        return dialog;
+    };
+    QFileDialog* import = openDialog(tab->importRulesAction());
+    ASSERT_TRUE(import);
+    EXPECT_EQ(import->fileMode(), QFileDialog::ExistingFile);
+    ASSERT_TRUE(import->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")));
+    EXPECT_EQ(import->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("Inbox.ferlorules"));
+    import->reject();
+
+    QFileDialog* exportAll = openDialog(tab->exportAllRulesAction());
+    ASSERT_TRUE(exportAll);
+    EXPECT_EQ(exportAll->windowTitle(), QStringLiteral("Export All"));
+    EXPECT_EQ(exportAll->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(exportAll->labelText(QFileDialog::Accept), QStringLiteral("Save"));
+    EXPECT_EQ(exportAll->labelText(QFileDialog::FileName), QStringLiteral("Save To:"));
+    auto* message = exportAll->findChild<QLabel*>(QStringLiteral("ExportAllMessage"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text(), ComVantorel_FerloFoldersTab::exportAllMessage);
+    EXPECT_TRUE(message->isVisible());
+    exportAll->reject();
+}
+
+TEST_F(FoldersTabTest, ThePartialDownloadAgeShowsAndSetsTheFoldersOption)
+{
+    ComVantorel_FerloUnitField* field = tab->partialDownloadAgeField();
+    const auto inbox = addToTab(QStringLiteral("Inbox"), {});
+    EXPECT_FALSE(field->isEnabled()); // not a browser's download folder
+    const auto shown = field->measurement();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->unit(), ComVantorel_PemmetUnit::timeUnits().at(4)); // one week
+    EXPECT_DOUBLE_EQ(shown->amount(), 1.0);
+
+    field->amountField()->setValue(3);
+    emit field->amountField()->editingFinished();
+    const auto set = ComVantorel_FerloRuleSet::ruleSetForFolder(inbox);
+    const auto stored = set->options().value(ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption)
+                            .as<ComVantorel_PemmetMeasurement>();
+    ASSERT_TRUE(stored);
+    EXPECT_DOUBLE_EQ(stored->amount(), 3.0);
+    EXPECT_TRUE(pane.validated.contains(inbox->identifier()));
+
+    addToTab(QStringLiteral("Other"), {});
+    EXPECT_DOUBLE_EQ(field->measurement()->amount(), 1.0);
+    tab->folders().setCurrentFolder(inbox);
+    EXPECT_DOUBLE_EQ(field->measurement()->amount(), 3.0);
+}
+
+// No file manager on the bus that could select the folder: its parent opens.
+TEST_F(FoldersTabTest, RevealingWithoutAFileManagerOpensTheParentFolder)
+{
+    QDBusConnectionInterface* bus = ComVantorel_FerloCommon::busConnection().interface();
+    ASSERT_TRUE(bus);
+    if (bus->activatableServiceNames().value().contains(QStringLiteral("org.freedesktop.FileManager1")))
+        GTEST_SKIP() << "this bus starts a real file manager";
+    addToTab(QStringLiteral("Inbox"), {});
+    UrlRecorder catcher({QStringLiteral("file")});
+    tab->folderContextMenu()->revealAction()->trigger();
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(work)});
 }

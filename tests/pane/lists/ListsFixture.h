@@ -9,6 +9,8 @@
 #include "tests/model/rules/RuleTestSupport.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QListView>
 #include <QStringList>
 
 #include <functional>
@@ -37,8 +39,18 @@ public:
             editor(rule, handler);
     }
     void beep() override { ++beeps; }
+    platform::Value preferenceValue(const QString& key) const override { return preferences.value(key); }
+    void setPreferenceValue(const platform::Value& value, const QString& key) override
+    {
+        preferences.setValue(key, value);
+    }
+    void showHelpText(const QString& text, QWidget*, int edge, const QString& defaultsKey) override
+    {
+        helpTexts.append(QStringLiteral("%1 %2: %3").arg(defaultsKey).arg(edge).arg(text));
+    }
 
-    QStringList validated, removed, alerts, questions, edited;
+    platform::Dictionary preferences;
+    QStringList validated, removed, alerts, questions, edited, helpTexts;
     int validatedAll = 0, synced = 0, beeps = 0;
     bool answer = true;
     // Plays the user in the editor: gets the rule shown and the handler of the finished rule.
@@ -78,6 +90,15 @@ protected:
                 ruletest::stampRule(QStringLiteral("%1 rule %2").arg(name).arg(number), name + QStringLiteral(".txt")),
                 folder);
         return folder;
+    }
+
+    // Opens the in-place editor of the rule at `row` in the rules table, as
+    // the rename menu item does; none when it did not open.
+    static QLineEdit* startRenaming(QListView* view, int row)
+    {
+        view->setCurrentIndex(view->model()->index(row, 0));
+        view->edit(view->currentIndex());
+        return qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
     }
 
     QStringList ruleNames() const

@@ -3,8 +3,10 @@
 #include "model/rules/RulesFile.h"
 #include "pane/lists/FoldersTab.h"
 #include "pane/lists/PaneFolderLists.h"
+#include "pane/lists/PrefListsPane.h"
 #include "pane/shell/Pref.h"
 
+#include <QLineEdit>
 #include <QListView>
 
 // The lists inside the real pane controller: the pane reads the folders from
@@ -41,4 +43,33 @@ TEST_F(PaneFolderListsTest, RuleEditsAreSavedByThePaneAndRemovalsLeaveItsDeploym
     EXPECT_EQ(pref->pendingDeploymentForFolder(folder), ComVantorel_FerloPref::removeAction);
     EXPECT_EQ(pref->folderList().folders().size(), 1);
     EXPECT_EQ(pref->ruleSet(), ComVantorel_FerloRuleSet::ruleSetForFolder(pref->folderList().currentFolder()));
+}
+
+// What the pane controller announces reaches the lists: selecting the
+// Folders tab shows the folder's settings as they now are, and the window
+// losing focus ends a rule rename. Help popovers and preferences go through
+// the pane controller.
+TEST_F(PaneFolderListsTest, TabSelectionFocusLossAndHelpReachTheLists)
+{
+    ComVantorel_FerloFoldersTab& tab = lists->tab();
+    pref->mainView()->show();
+    const auto folder = tab.folders().currentFolder();
+    ComVantorel_FerloRuleSet::ruleSetForFolder(folder)->setOption(true, ComVantorel_FerloRuleSet::purgeDupesOption);
+    EXPECT_FALSE(tab.purgeDupesBox()->isChecked());
+    pref->selectTabWithIdentifier(ComVantorel_FerloPref::trashTabIdentifier);
+    pref->selectTabWithIdentifier(ComVantorel_FerloPref::foldersTabIdentifier);
+    EXPECT_TRUE(tab.purgeDupesBox()->isChecked());
+
+    tab.rules().addRuleForFolder(ruletest::stampRule(QStringLiteral("Old"), QStringLiteral("x")), folder);
+    QLineEdit* editor = startRenaming(tab.ruleView(), 0);
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("Typed"));
+    pref->windowDidResignKey();
+    EXPECT_EQ(ComVantorel_FerloRuleSet::ruleSetForFolder(folder)->ruleList()[0]->name(), QStringLiteral("Typed"));
+
+    lists->pane().setPreferenceValue(true, QStringLiteral("AlwaysShowRunPeriodically"));
+    EXPECT_TRUE(pref->preferenceValueForKey(QStringLiteral("AlwaysShowRunPeriodically")).toBool());
+    lists->pane().showHelpText(QStringLiteral("Title\n\nBody"), tab.previewButton(), 3, QStringLiteral("SuppressXHelp"));
+    ASSERT_TRUE(pref->helpTextController());
+    EXPECT_EQ(pref->helpTextController()->title(), QStringLiteral("Title"));
 }

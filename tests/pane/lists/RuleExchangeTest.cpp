@@ -1,8 +1,12 @@
 #include "tests/pane/lists/ListsFixture.h"
 
 #include "pane/lists/RuleExchange.h"
+#include "model/actions/AddKeywordsAction.h"
+#include "model/actions/MoveAction.h"
+#include "model/actions/Registration.h"
 #include "model/rules/RulesFile.h"
 #include "platform/core/KeyedArchiver.h"
+#include "tests/model/rules/OlderArchive.h"
 
 #include <QFile>
 
@@ -141,4 +145,74 @@ TEST_F(RuleExchangeTest, ASlashInADisplayNameBecomesAColon)
     const auto named = std::make_shared<Named>();
     EXPECT_EQ(ComVantorel_FerloRuleExchange::exportFileName(*named, {named, folder}),
               QStringLiteral("Reports:2026.ferlorules"));
+}
+
+// An export is read by other users and machines: a move into ~/Sorted
+// moves, for a reader with another home, into that home's Sorted; nothing
+// that names items on this machine (inodes, volumes) is written. The
+// folder's own rules file keeps them.
+TEST_F(RuleExchangeTest, AnExportNamesPlacesInTheHomeFolderForAnyHome)
+{
+    ferloRegisterActionClasses();
+    const auto source = addFolderWithRules(QStringLiteral("Source"), 0);
+    const QString sorted = home + QStringLiteral("/Sorted");
+    ASSERT_TRUE(QDir().mkpath(sorted));
+    auto rule = ruletest::stampRule(QStringLiteral("File away"), QStringLiteral("x"));
+    auto move = std::make_shared<ComVantorel_FerloMoveAction>();
+    move->setParameter(platform::Value(ComVantorel_FerloFolder::folderWithPath(sorted)));
+    rule->setActions(platform::Array{platform::Value(move)});
+    rules.addRuleForFolder(rule, source);
+    const QString path = exportPath(QStringLiteral("Source.ferlorules"));
+    ASSERT_TRUE(exchange.exportRulesOfFolder(source, path));
+    ASSERT_TRUE(ComVantorel_FerloRuleSet::flushRuleSets());
+
+    const QByteArray exported = readAll(path);
+    const QByteArray own = readAll(ComVantorel_FerloRulesFile::pathForFolder(*source));
+    for (const char* identityKey : {"device", "inode", "volumeIdentity"})
+        EXPECT_FALSE(exported.contains(identityKey)) << identityKey;
+    EXPECT_TRUE(own.contains("inode"));
+    // Nor the place's identifier, which is made of its device and inode.
+    const QString placeIdentifier = move->parameter().as<ComVantorel_FerloFolder>()->identifier();
+    EXPECT_FALSE(exported.contains(placeIdentifier.toLatin1())) << placeIdentifier.toStdString();
+    EXPECT_TRUE(own.contains(placeIdentifier.toLatin1()));
+
+    const QString otherHome = base + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(otherHome + QStringLiteral("/Sorted")));
+    environment.insert(QStringLiteral("HOME"), otherHome);
+    install();
+    platform::Error error;
+    const auto read = ComVantorel_FerloRuleSet::readRuleSetFromFile(path, nullptr, &error);
+    ASSERT_TRUE(read) << error.toString().toStdString();
+    ASSERT_EQ(read->ruleList().size(), 1u);
+    const auto actions = read->ruleList()[0]->actions();
+    ASSERT_EQ(actions.count(), 1);
+    const auto destination = actions.at(0).as<ComVantorel_FerloAction>()->parameter().as<ComVantorel_FerloFolder>();
+    ASSERT_TRUE(destination);
+    EXPECT_EQ(destination->path(), otherHome + QStringLiteral("/Sorted"));
+    EXPECT_EQ(destination->identifier(), ComVantorel_FerloFolder::generateIdentifierForPath(destination->path()));
+}
+
+// A file from an older version whose keyword actions were dropped while
+// reading: the rest arrives, and the user is told once.
+TEST_F(RuleExchangeTest, ImportingAnOlderFileTellsWhenKeywordActionsWereDropped)
+{
+    ferloRegisterActionClasses();
+    const auto target = addFolderWithRules(QStringLiteral("Target"), 0);
+    auto rule = ruletest::stampRule(QStringLiteral("Tagging"), QStringLiteral("x"));
+    auto keywords = std::make_shared<ComVantorel_FerloAddKeywordsAction>();
+    keywords->setParameter(platform::Value(QStringLiteral("work")));
+    rule->setActions(platform::Array{platform::Value(keywords)});
+    const auto older = std::make_shared<ComVantorel_FerloRuleSet>();
+    older->setRules(platform::Array{platform::Value(rule)});
+    const QString path = exportPath(QStringLiteral("older.ferlorules"));
+    ASSERT_TRUE(writeFile(path, OlderArchive::archive(*older, 7)));
+
+    ASSERT_TRUE(exchange.importRulesFromFile(path, target, -1));
+    const QString retired = QStringLiteral("\"Add Keywords\" action no longer supported: The \"Add Keywords\" action "
+                                           "is no longer supported.  Any instances of it in your rules have been "
+                                           "removed. If you have any questions about this, please contact support.");
+    EXPECT_EQ(pane.alerts, QStringList{retired});
+    EXPECT_FALSE(ComVantorel_FerloRuleSet::foundKeywordActions());
+    ASSERT_EQ(ComVantorel_FerloRuleSet::ruleSetForFolder(target)->ruleList().size(), 1u);
+    EXPECT_TRUE(ComVantorel_FerloRuleSet::ruleSetForFolder(target)->ruleList()[0]->actionList().empty());
 }

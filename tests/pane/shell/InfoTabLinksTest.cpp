@@ -5,7 +5,7 @@
 #include "pane/shell/SystemProfileController.h"
 #include "pane/shell/WebAddresses.h"
 #include "platform/core/PropertyList.h"
-#include "tests/pane/shell/UrlRecorder.h"
+#include "tests/support/widgets/UrlRecorder.h"
 
 #include <QApplication>
 #include <QKeyEvent>

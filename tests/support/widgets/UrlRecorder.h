@@ -6,8 +6,6 @@
 #include <QStringList>
 #include <QUrl>
 
-namespace panetest {
-
 // Takes the place of the desktop's handlers for some URL schemes while it
 // lives, so that a test sees what the window opens and nothing starts a
 // browser or a mail program.
@@ -34,5 +32,3 @@ public slots:
 private:
     QStringList schemes_;
 };
-
-} // namespace panetest

@@ -1,0 +1,82 @@
+#include "pane/shell/HelpTextController.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+ComVantorel_PemmetHelpTextController::ComVantorel_PemmetHelpTextController(const QString& title, const QString& body,
+                                                                           QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint),
+      title_(new QLabel(title, this)),
+      body_(new QLabel(body, this)),
+      suppressionBox_(new QCheckBox(tr("Don't show again"), this))
+{
+    setObjectName(QStringLiteral("FerloHelpPopover"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAccessibleName(title.isEmpty() ? tr("Help") : title);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    title_->setWordWrap(true);
+    title_->setVisible(!title.isEmpty());
+    // Help texts are plain text, whatever characters they hold.
+    title_->setTextFormat(Qt::PlainText);
+    body_->setTextFormat(Qt::PlainText);
+    body_->setWordWrap(true);
+    body_->setMinimumWidth(260);
+    body_->setMaximumWidth(340);
+    connect(suppressionBox_, &QCheckBox::toggled, this, &ComVantorel_PemmetHelpTextController::suppressionChanged);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->addWidget(title_);
+    layout->addWidget(body_);
+    layout->addWidget(suppressionBox_);
+}
+
+QString ComVantorel_PemmetHelpTextController::title() const
+{
+    return title_->text();
+}
+
+QString ComVantorel_PemmetHelpTextController::body() const
+{
+    return body_->text();
+}
+
+QPoint ComVantorel_PemmetHelpTextController::placement(const QRect& globalRect, const QSize& size, Edge edge,
+                                                       const QRect& screen)
+{
+    const QPoint middle(globalRect.left() + globalRect.width() / 2, globalRect.top() + globalRect.height() / 2);
+    QPoint corner;
+    switch (edge) {
+    case minXEdge:
+        corner = QPoint(globalRect.left() - gap - size.width(), middle.y() - size.height() / 2);
+        break;
+    case maxXEdge:
+        corner = QPoint(globalRect.right() + 1 + gap, middle.y() - size.height() / 2);
+        break;
+    case minYEdge:
+        corner = QPoint(middle.x() - size.width() / 2, globalRect.bottom() + 1 + gap);
+        break;
+    case maxYEdge:
+        corner = QPoint(middle.x() - size.width() / 2, globalRect.top() - gap - size.height());
+        break;
+    }
+    if (screen.isValid()) {
+        corner.setX(std::clamp(corner.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+        corner.setY(std::clamp(corner.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    }
+    return corner;
+}
+
+void ComVantorel_PemmetHelpTextController::showRelativeToRect(const QRect& rect, QWidget* view, Edge edge)
+{
+    adjustSize();
+    const QRect global(view->mapToGlobal(rect.topLeft()), rect.size());
+    const QScreen* screen = view->screen();
+    move(placement(global, size(), edge, screen ? screen->availableGeometry() : QRect()));
+    show();
+}

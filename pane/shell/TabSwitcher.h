@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractAnimation>
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QTabWidget;
+
+// Switching the settings window's tabs. Each page is brought up to date as
+// it is selected (the page is refreshed before the event loop first paints
+// it), and the change slides: the old page leaves towards the side away
+// from the new tab while the new page comes in from the other side, over
+// 0.25 s. No slide when the desktop asks for no animations: Qt's general UI
+// effects are off (the platform theme follows the desktop's setting, e.g.
+// GNOME's "enable-animations") or the style's widget animation time is 0.
+class ComVantorel_FerloTabSwitcher : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int slideDurationMs = 250;
+    // Refreshes the page with that identifier (its object name).
+    using Refresh = std::function<void(const QString& identifier)>;
+
+    ComVantorel_FerloTabSwitcher(QTabWidget* tabs, Refresh refresh);
+
+    // Whether the desktop allows the slide (see above).
+    static bool desktopAllowsAnimations(const QTabWidget& tabs);
+    // Tests decide instead of the desktop.
+    void setAnimationsEnabled(std::function<bool()> enabled) { animationsEnabled_ = std::move(enabled); }
+    // The slide running now, none when there is none.
+    QAbstractAnimation* currentAnimation() const
+    {
+        return animation_ && animation_->state() == QAbstractAnimation::Running ? animation_.data() : nullptr;
+    }
+
+private:
+    void currentChanged(int index);
+    void slide(int fromIndex, int toIndex);
+
+    QTabWidget* tabs_;
+    Refresh refresh_;
+    std::function<bool()> animationsEnabled_;
+    int shownIndex_ = -1;
+    QPointer<QAbstractAnimation> animation_;
+    QPointer<QLabel> leaving_;
+};
