@@ -61,6 +61,9 @@ bool CountingAction::executeWithObject(const std::shared_ptr<ComVantorel_FerloFi
         if (opts.value(QStringLiteral("continue")).toBool())
             runDictionary->setValue(continueKey, true);
     }
+    const QString removed = opts.value(QStringLiteral("remove")).toString();
+    if (!removed.isEmpty() && !QFile::remove(removed))
+        return false;
     const QString renameTo = opts.value(QStringLiteral("renameTo")).toString();
     const QString moveTo = opts.value(QStringLiteral("moveTo")).toString();
     if (!renameTo.isEmpty() || !moveTo.isEmpty()) {

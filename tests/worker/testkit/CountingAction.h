@@ -18,6 +18,8 @@
 //   "continue" (true)      sets "Continue"
 //   "renameTo" (name)      renames the item in its folder and tracks the output
 //   "moveTo" (folder)      moves the item into that folder
+//   "remove" (path)        removes another item, one the walk may have listed
+//                          already: it vanishes before its turn comes
 // With the environment variable FERLO_TEST_KILL_AT_ACTION=<k> the process
 // kills itself with SIGKILL when its k-th action begins, before doing
 // anything: a kill between two completed actions.
