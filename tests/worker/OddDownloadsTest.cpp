@@ -18,6 +18,8 @@
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileAnnotations.h"
 
+#include <QRegularExpression>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,7 +37,7 @@ enum class Kind { file, empty, unreadable, sparse, busy, link, fifo, socket, fol
 
 // Where an item is after the pass: moved into PDFs, left in the Inbox, in the
 // Trash, renamed in the Inbox ("Photo " before its name), or gone.
-enum class Ends { pdfs, inbox, trash, renamed, gone };
+enum class Ends { pdfs, inbox, trash, renamed, gone, invoices };
 
 struct OddItem {
     const char* label;
@@ -52,6 +54,9 @@ const QByteArray longPhoto = "IMG_" + QByteArray(247, '7') + ".jpg";
 
 const QList<OddItem> oddItems = {
     {"plain", "report.pdf", Kind::file, Ends::pdfs},
+    {"found by its text", "invoice 42.txt", Kind::file, Ends::invoices},
+    {"FIFO read for its text", "pipe.txt", Kind::fifo, Ends::inbox},
+    {"unreadable read for its text", "secret.txt", Kind::unreadable, Ends::inbox},
     {"not UTF-8", notUtf8, Kind::file, Ends::inbox, "its name is not valid UTF-8"},
     {"newline", "two\nlines.pdf", Kind::file, Ends::pdfs},
     {"backslash", "back\\slash.pdf", Kind::file, Ends::pdfs},
@@ -75,6 +80,7 @@ const QList<OddItem> oddItems = {
     {"remover", "a-remover.txt", Kind::file, Ends::inbox},
     {"vanishes before its turn", "zz-vanishes.pdf", Kind::file, Ends::gone},
     {"sparse 2 GiB", "movie.mkv", Kind::sparse, Ends::inbox},
+    {"sparse 2 GiB read for its text", "huge.log", Kind::sparse, Ends::inbox},
     {"being written", "busy.pdf", Kind::busy, Ends::inbox},
     {"temporary", "old.tmp", Kind::file, Ends::trash},
 };
@@ -170,7 +176,9 @@ protected:
     {
         ferloRegisterActionClasses();
         pdfs = work + QStringLiteral("/PDFs");
+        invoices = work + QStringLiteral("/Invoices");
         ASSERT_TRUE(QDir().mkpath(pdfs));
+        ASSERT_TRUE(QDir().mkpath(invoices));
         const auto rule = [](const char* name, platform::PredicatePtr criterion, platform::ObjectPtr action) {
             auto made = ComVantorel_FerloRule::initWithName(QString::fromLatin1(name));
             made->setCriteria(platform::Array{Value(criterion)});
@@ -192,14 +200,19 @@ protected:
         trash->setParameter(Value(ComVantorel_FerloFolder::trashFolder()));
         auto file = std::make_shared<ComVantorel_FerloMoveAction>();
         file->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(pdfs)));
+        auto fileInvoice = std::make_shared<ComVantorel_FerloMoveAction>();
+        fileInvoice->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(invoices)));
         saveRules({countingRule(QStringLiteral("a-remover.txt"), QStringLiteral("Remover"),
                                 platform::Dictionary{{QStringLiteral("remove"),
                                                       QFile::decodeName(nativeIn("zz-vanishes.pdf"))}}),
                    rule("Folders", ruletest::leaf("name", op(ComVantorel_FerloOperator::beginsWith), QStringLiteral("dir-")), enter),
-                   rule("Big", ruletest::leaf("sizeObject", op(ComVantorel_FerloOperator::greaterThan), Value(qint64(1) << 30)), tag),
                    rule("Photos", ruletest::leaf("name", op(ComVantorel_FerloOperator::beginsWith), QStringLiteral("IMG_")), rename),
                    rule("Temporary", ruletest::leaf("extension", ruletest::equalTo(), QStringLiteral("tmp")), trash),
-                   rule("PDFs", ruletest::leaf("extension", ruletest::equalTo(), QStringLiteral("pdf")), file)});
+                   rule("PDFs", ruletest::leaf("extension", ruletest::equalTo(), QStringLiteral("pdf")), file),
+                   // Reads what every other item holds: pipes, unreadable and huge files too.
+                   rule("Invoices", ruletest::leaf("textContent", ruletest::custom("containsText:"), QStringLiteral("invoice")),
+                        fileInvoice),
+                   rule("Big", ruletest::leaf("sizeObject", op(ComVantorel_FerloOperator::greaterThan), Value(qint64(1) << 30)), tag)});
     }
 
     int runWorkerWithoutOverride()
@@ -210,7 +223,8 @@ protected:
         worker.start(QStringLiteral("setpriv"), {QStringLiteral("--bounding-set"),
                                                  QStringLiteral("-dac_override,-dac_read_search"), testWorker,
                                                  folder->identifier()});
-        if (!worker.waitForFinished(600000)) {
+        // A worker blocked on a pipe would stay here.
+        if (!worker.waitForFinished(120000)) {
             worker.kill();
             worker.waitForFinished();
             return -1;
@@ -245,6 +259,7 @@ protected:
     }
 
     QString pdfs;
+    QString invoices;
     int writer_ = -1;
     int socket_ = -1;
 };
@@ -269,6 +284,7 @@ TEST_F(OddDownloadsTest, EveryOddItemIsHandledOrLeftInPlaceWithALogLineAndNothin
             return names.count(name);
         };
         EXPECT_EQ(count(filed, item.name), item.ends == Ends::pdfs ? 1 : 0);
+        EXPECT_EQ(count(tree(invoices), item.name), item.ends == Ends::invoices ? 1 : 0);
         EXPECT_EQ(count(inbox, item.name), item.ends == Ends::inbox ? 1 : 0);
         EXPECT_EQ(count(trashed, item.name), item.ends == Ends::trash ? 1 : 0);
         EXPECT_EQ(count(inbox, "Photo " + item.name), item.ends == Ends::renamed ? 1 : 0);
@@ -282,9 +298,20 @@ TEST_F(OddDownloadsTest, EveryOddItemIsHandledOrLeftInPlaceWithALogLineAndNothin
     }
     EXPECT_EQ(tree(pdfs).count("deep.pdf"), 1) << "the open folder was walked";
     EXPECT_TRUE(inbox.contains(lockedInner)) << "the locked folder is left as it was";
-    EXPECT_EQ(platform::FileAnnotations::tags(QFile::decodeName(nativeIn("movie.mkv")), nullptr).value_or(QStringList()),
-              QStringList{QStringLiteral("big")});
+    for (const QByteArray& name : {QByteArrayLiteral("movie.mkv"), QByteArrayLiteral("huge.log")}) {
+        const QString path = QFile::decodeName(nativeIn(name));
+        EXPECT_EQ(platform::FileAnnotations::tags(path, nullptr).value_or(QStringList()), QStringList{QStringLiteral("big")});
+        struct stat attributes {};
+        ASSERT_EQ(::lstat(nativeIn(name).constData(), &attributes), 0);
+        EXPECT_LT(attributes.st_blocks, 1024) << "still sparse";
+    }
     EXPECT_FALSE(logged.contains("\xef\xbf\xbd")) << "no item is named with a replacement character";
+    const QRegularExpression entry(QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d |\\t)"));
+    for (const QByteArray& line : logged.split('\n')) {
+        if (!line.isEmpty()) {
+            EXPECT_TRUE(entry.match(QString::fromUtf8(line)).hasMatch()) << "a name broke a log line: " << line.toStdString();
+        }
+    }
     for (const QList<QByteArray>& names : {inbox, filed, trashed})
         for (const QByteArray& name : names)
             EXPECT_FALSE(name.contains("\xef\xbf\xbd")) << name.toStdString();
@@ -299,6 +326,13 @@ TEST_F(OddDownloadsTest, EveryOddItemIsHandledOrLeftInPlaceWithALogLineAndNothin
     platform::Error error;
     EXPECT_TRUE(platform::PropertyList::read(database.readAll(), &error).isDictionary()) << error.toString().toStdString();
     EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("Remover a-remover.txt")});
+
+    // Once written, the busy file is filed like any other.
+    ::close(writer_);
+    writer_ = -1;
+    ASSERT_EQ(runWorkerWithoutOverride(), 0);
+    EXPECT_EQ(tree(pdfs).count("busy.pdf"), 1);
+    EXPECT_EQ(tree(watched).count("busy.pdf"), 0);
 }
 
 } // namespace
