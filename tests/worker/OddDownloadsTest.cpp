@@ -55,8 +55,8 @@ const QByteArray longPhoto = "IMG_" + QByteArray(247, '7') + ".jpg";
 const QList<OddItem> oddItems = {
     {"plain", "report.pdf", Kind::file, Ends::pdfs},
     {"found by its text", "invoice 42.txt", Kind::file, Ends::invoices},
-    {"FIFO read for its text", "pipe.txt", Kind::fifo, Ends::inbox},
-    {"unreadable read for its text", "secret.txt", Kind::unreadable, Ends::inbox},
+    {"FIFO read for its text", "pipe.txt", Kind::fifo, Ends::inbox, "Inbox/pipe.txt: "},
+    {"unreadable read for its text", "secret.txt", Kind::unreadable, Ends::inbox, "Inbox/secret.txt: "},
     {"not UTF-8", notUtf8, Kind::file, Ends::inbox, "its name is not valid UTF-8"},
     {"newline", "two\nlines.pdf", Kind::file, Ends::pdfs},
     {"backslash", "back\\slash.pdf", Kind::file, Ends::pdfs},
@@ -80,7 +80,7 @@ const QList<OddItem> oddItems = {
     {"remover", "a-remover.txt", Kind::file, Ends::inbox},
     {"vanishes before its turn", "zz-vanishes.pdf", Kind::file, Ends::gone},
     {"sparse 2 GiB", "movie.mkv", Kind::sparse, Ends::inbox},
-    {"sparse 2 GiB read for its text", "huge.log", Kind::sparse, Ends::inbox},
+    {"sparse 2 GiB read for its text, within the read limits", "huge.log", Kind::sparse, Ends::inbox},
     {"being written", "busy.pdf", Kind::busy, Ends::inbox},
     {"temporary", "old.tmp", Kind::file, Ends::trash},
 };
