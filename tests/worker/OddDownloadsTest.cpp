@@ -215,21 +215,16 @@ protected:
                    rule("Big", ruletest::leaf("sizeObject", op(ComVantorel_FerloOperator::greaterThan), Value(qint64(1) << 30)), tag)});
     }
 
+    // The test worker without root's power over permissions, so that what
+    // the user may not read or enter stays so.
     int runWorkerWithoutOverride()
     {
-        QProcess worker;
-        worker.setProcessEnvironment(childEnvironment());
-        worker.setProcessChannelMode(QProcess::ForwardedChannels);
-        worker.start(QStringLiteral("setpriv"), {QStringLiteral("--bounding-set"),
-                                                 QStringLiteral("-dac_override,-dac_read_search"), testWorker,
-                                                 folder->identifier()});
-        // A worker blocked on a pipe would stay here.
-        if (!worker.waitForFinished(120000)) {
-            worker.kill();
-            worker.waitForFinished();
-            return -1;
-        }
-        return worker.exitStatus() == QProcess::NormalExit ? worker.exitCode() : -1;
+        const Ending ending = ::geteuid() != 0
+                                  ? runProgram(testWorker, {folder->identifier()})
+                                  : runProgram(QStringLiteral("setpriv"), {QStringLiteral("--bounding-set"),
+                                                                           QStringLiteral("-dac_override,-dac_read_search"),
+                                                                           testWorker, folder->identifier()});
+        return ending.status == QProcess::NormalExit ? ending.code : -1;
     }
 
     // Every name below `folder` as bytes, relative, folders included (a
@@ -266,7 +261,7 @@ protected:
 
 TEST_F(OddDownloadsTest, EveryOddItemIsHandledOrLeftInPlaceWithALogLineAndNothingIsLostOrDoubled)
 {
-    if (!runsWithoutOverride())
+    if (::geteuid() == 0 && !runsWithoutOverride())
         GTEST_SKIP() << "setpriv cannot drop the permission override here";
     for (const OddItem& item : oddItems)
         make(item);
