@@ -67,6 +67,10 @@ const QList<OddItem> oddItems = {
     {"renamed", "IMG_0001.jpg", Kind::file, Ends::renamed},
     {"NFC", "Caf\xc3\xa9 menu.pdf", Kind::file, Ends::pdfs},
     {"NFD", "Cafe\xcc\x81 menu.pdf", Kind::file, Ends::pdfs},
+    // Noted where they lie: each keeps a record of its own in the database.
+    {"NFC, noted", "Caf\xc3\xa9.note", Kind::file, Ends::inbox},
+    {"NFD, noted", "Cafe\xcc\x81.note", Kind::file, Ends::inbox},
+    {"newline, noted", "two\nlines.note", Kind::file, Ends::inbox},
     {"link to a file", "link.pdf", Kind::link, Ends::pdfs, {}, "report-target.txt"},
     {"link target", "report-target.txt", Kind::file, Ends::inbox},
     {"dangling link", "dangling.pdf", Kind::link, Ends::pdfs, {}, "nowhere.pdf"},
@@ -205,6 +209,8 @@ protected:
         saveRules({countingRule(QStringLiteral("a-remover.txt"), QStringLiteral("Remover"),
                                 platform::Dictionary{{QStringLiteral("remove"),
                                                       QFile::decodeName(nativeIn("zz-vanishes.pdf"))}}),
+                   rule("Notes", ruletest::leaf("extension", ruletest::equalTo(), QStringLiteral("note")),
+                        CountingAction::make(QStringLiteral("Note"), actionLog)),
                    rule("Folders", ruletest::leaf("name", op(ComVantorel_FerloOperator::beginsWith), QStringLiteral("dir-")), enter),
                    rule("Photos", ruletest::leaf("name", op(ComVantorel_FerloOperator::beginsWith), QStringLiteral("IMG_")), rename),
                    rule("Temporary", ruletest::leaf("extension", ruletest::equalTo(), QStringLiteral("tmp")), trash),
@@ -320,7 +326,12 @@ TEST_F(OddDownloadsTest, EveryOddItemIsHandledOrLeftInPlaceWithALogLineAndNothin
     ASSERT_TRUE(database.open(QIODevice::ReadOnly));
     platform::Error error;
     EXPECT_TRUE(platform::PropertyList::read(database.readAll(), &error).isDictionary()) << error.toString().toStdString();
-    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("Remover a-remover.txt")});
+    QFile actions(actionLog);
+    ASSERT_TRUE(actions.open(QIODevice::ReadOnly));
+    const QByteArray acted = actions.readAll();
+    EXPECT_EQ(acted.count("Remover a-remover.txt\n"), 1);
+    for (const QByteArray& noted : {QByteArray("Caf\xc3\xa9.note"), QByteArray("Cafe\xcc\x81.note"), QByteArray("two\nlines.note")})
+        EXPECT_EQ(acted.count("Note " + noted + '\n'), 1) << "acted on once: " << noted.toStdString();
 
     // Once written, the busy file is filed like any other.
     ::close(writer_);
