@@ -341,4 +341,42 @@ TEST_F(OddDownloadsTest, EveryOddItemIsHandledOrLeftInPlaceWithALogLineAndNothin
     EXPECT_EQ(tree(watched).count("busy.pdf"), 0);
 }
 
+// A name that really holds U+FFFD is what an undecodable name turns into as a
+// QString: filing it must neither take the undecodable file along nor replace
+// the one of that spelling already at the destination.
+TEST_F(OddDownloadsTest, ANameWithAReplacementCharacterNeverStandsForAnUndecodableOne)
+{
+    const QByteArray replacement = "caf\xef\xbf\xbd.pdf";
+    const auto write = [](const QByteArray& path, const QByteArray& contents) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 && ::write(fd, contents.constData(), size_t(contents.size())) == contents.size();
+        if (fd >= 0)
+            ::close(fd);
+        return written;
+    };
+    saveDownloadsRules();
+    ASSERT_TRUE(write(nativeIn(notUtf8), "inbox bytes"));
+    ASSERT_TRUE(write(nativeIn(replacement), "real name"));
+    ASSERT_TRUE(write(QFile::encodeName(pdfs) + '/' + notUtf8, "filed before"));
+    startScheduler();
+    ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+
+    EXPECT_EQ(tree(pdfs), (QList<QByteArray>{notUtf8, replacement}));
+    QList<QByteArray> inbox = tree(watched);
+    inbox.removeAll(".ferlolock");
+    EXPECT_EQ(inbox, QList<QByteArray>{notUtf8});
+    const auto contents = [](const QByteArray& path) {
+        QFile file(QFile::decodeName(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(contents(QFile::encodeName(pdfs) + '/' + replacement), "real name");
+    // The undecodable names are read through their bytes.
+    QFile filedBefore;
+    const int fd = ::open((QFile::encodeName(pdfs) + '/' + notUtf8).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(filedBefore.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    EXPECT_EQ(filedBefore.readAll(), "filed before");
+    ::unlink((QFile::encodeName(pdfs) + '/' + notUtf8).constData());
+}
+
 } // namespace
