@@ -80,7 +80,7 @@ const QList<OddItem> oddItems = {
     {"zero bytes", "empty.pdf", Kind::empty, Ends::pdfs},
     {"unreadable", "secret.pdf", Kind::unreadable, Ends::pdfs},
     {"folder entered", "dir-open", Kind::folder, Ends::inbox},
-    {"locked folder", "dir-locked", Kind::lockedFolder, Ends::inbox, "dir-locked"},
+    {"locked folder", "dir-locked", Kind::lockedFolder, Ends::inbox, "Inbox/dir-locked: Permission denied"},
     {"remover", "a-remover.txt", Kind::file, Ends::inbox},
     {"vanishes before its turn", "zz-vanishes.pdf", Kind::file, Ends::gone},
     {"sparse 2 GiB", "movie.mkv", Kind::sparse, Ends::inbox},
