@@ -102,9 +102,14 @@ void PemmetLog(const QString& tag, const QString& line)
 {
     if (!passesGates(tag, line))
         return;
-    QByteArray bytes = linePrefix() + line.toUtf8();
-    if (!bytes.endsWith('\n'))
-        bytes += '\n';
+    QByteArray text = line.toUtf8();
+    if (text.endsWith('\n'))
+        text.chop(1);
+    // Line breaks inside the text (a file may be named "a\nb") begin indented
+    // continuation lines, so that no text can pass for a line of its own.
+    text.replace('\r', "\\r");
+    text.replace('\n', "\n\t");
+    QByteArray bytes = linePrefix() + text + '\n';
     LogState& s = state();
     // Held across the write so that PemmetTerminateLogging, and the close
     // that follows it, cannot come between choosing the descriptor and using it.

@@ -9,7 +9,9 @@
 //
 // A line reads "<local time> <program>[<pid>] <text>\n" and is written with a
 // single write() (repeated only for a short write), so lines of several
-// processes interleave whole. Before PemmetInitializeLogging, after
+// processes interleave whole. A line break inside the text starts a
+// continuation line indented by a tab, and a carriage return shows as "\r":
+// text that names files cannot forge a line. Before PemmetInitializeLogging, after
 // PemmetTerminateLogging, or when initialised with a negative descriptor,
 // lines go to standard error.
 //

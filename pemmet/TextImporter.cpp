@@ -1,6 +1,7 @@
 #include "pemmet/TextImporter.h"
 
 #include "pemmet/FileURL.h"
+#include "pemmet/Logging.h"
 #include "platform/text/TextExtractor.h"
 
 #include <QDir>
@@ -25,7 +26,13 @@ std::optional<QString> ComVantorel_PemmetTextImporter::textContentOfFileAtURL(co
 std::optional<QString> ComVantorel_PemmetTextImporter::textContentOfFile(const QString& path)
 {
     QString text;
-    if (!platform::TextExtractor().textContentOfFile(path, &text, nullptr))
+    platform::Error error;
+    if (!platform::TextExtractor().textContentOfFile(path, &text, &error)) {
+        // A file without text is no news; one whose text could not be read
+        // would otherwise fail every text condition without a word.
+        if (platform::TextExtractionError::isCannotRead(error))
+            PemmetLog(QStringLiteral("Could not read the text of %1: %2").arg(path, error.description));
         return std::nullopt;
+    }
     return text;
 }

@@ -14,7 +14,7 @@ public:
     // The text of the file at `url` (a file URL), or none when the file has
     // no text (empty, binary, an archive that is no document) or cannot be
     // read, or when `url` is no local file URL. An empty string is a success:
-    // a document without words.
+    // a document without words. A file that cannot be read is logged.
     static std::optional<QString> textContentOfFileAtURL(const QUrl& url);
 
     // The same for text that is either a file URL ("file:///...", told by its

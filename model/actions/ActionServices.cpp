@@ -269,11 +269,7 @@ bool Action::_completelyCopyFileToFreeName(const FilePtr& file, QString* target)
 
 bool Action::isUsableFileName(const QString& name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    if (name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
-        return false;
-    return platform::NativePath::encode(name).size() <= 255;
+    return platform::NativePath::checkNewName(name, nullptr);
 }
 
 // ---- Import time-out ------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "pemmet/Logging.h"
 #include "pemmet/ThreadSafeManager.h"
+#include "platform/files/NativePath.h"
 
 using Paths = ComVantorel_FerloActionPaths;
 
@@ -78,9 +79,13 @@ bool ComVantorel_FerloRenameAction::executeWithObject(const FilePtr& file, platf
                           .arg(oldPath));
         return true;
     }
-    if (!isUsableFileName(newName))
+    platform::Error unusable;
+    if (!platform::NativePath::checkNewName(newName, &unusable)) {
+        // The event names both names only; the log says which rule of names it breaks.
+        PemmetLog(QStringLiteral("Leaving %1 under its name: %2").arg(oldPath, unusable.description));
         return reportFileError("File rename failed", "Could not rename %@ to %@.", file, runDictionary,
                                platform::Array{platform::Value(file), newName});
+    }
 
     QString target = Paths::joined(folder, newName);
     if (isTakenByOther(target, oldPath)) {

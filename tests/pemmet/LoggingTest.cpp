@@ -137,6 +137,16 @@ TEST_F(LoggingTest, LineCarriesProgramAndPidAndEndsOnce)
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
 }
 
+TEST_F(LoggingTest, LineBreaksInsideTheTextNeverStartALineOfTheirOwn)
+{
+    PemmetLog(QStringLiteral("Moved two\n2026-01-01 00:00:00.000 ferlo[1] forged\r.pdf\n"));
+    const QList<QByteArray> lines = readAll(logPath).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(linePattern.match(QString::fromUtf8(lines.at(0))).hasMatch());
+    EXPECT_EQ(lines.at(1), QByteArray("\t2026-01-01 00:00:00.000 ferlo[1] forged\\r.pdf"));
+    EXPECT_TRUE(lines.at(2).isEmpty());
+}
+
 TEST_F(LoggingTest, WithoutLogFileLinesGoToStandardError)
 {
     PemmetTerminateLogging();

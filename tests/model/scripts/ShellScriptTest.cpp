@@ -80,9 +80,10 @@ TEST(ShellScript, EmbeddedScriptsAnswerTheirExitStatusAndLogTheirOutputInDebugMo
         const char* output;
     };
     const Case cases[] = {
-        {"success with output", "echo hello\nexit 0\n", 0, "== script output ==\nhello\n"},
-        {"non-zero exit", "exit 3\n", 3, "== script output ==\n\n== End script output =="},
-        {"output on standard error", "echo oops >&2\necho after\nexit 1\n", 1, "oops\nafter\n"},
+        // The log shows the output's lines as continuation lines, each after a tab.
+        {"success with output", "echo hello\nexit 0\n", 0, "== script output ==\n\thello\n"},
+        {"non-zero exit", "exit 3\n", 3, "== script output ==\n\t\n\t== End script output =="},
+        {"output on standard error", "echo oops >&2\necho after\nexit 1\n", 1, "oops\n\tafter\n"},
         {"last command decides", "false\n", 1, ""},
     };
     for (const Case& c : cases) {

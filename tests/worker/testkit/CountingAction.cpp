@@ -100,6 +100,9 @@ bool CountingAction::executeWithObject(const std::shared_ptr<ComVantorel_FerloFi
         if (holder < 0 || !holders.open(QIODevice::Append) || holders.write(QByteArray::number(holder) + '\n') < 0)
             return false;
     }
+    const QString removed = opts.value(QStringLiteral("remove")).toString();
+    if (!removed.isEmpty() && !QFile::remove(removed))
+        return false;
     const QString renameTo = opts.value(QStringLiteral("renameTo")).toString();
     const QString moveTo = opts.value(QStringLiteral("moveTo")).toString();
     if (!renameTo.isEmpty() || !moveTo.isEmpty()) {

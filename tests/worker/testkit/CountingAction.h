@@ -20,6 +20,8 @@
 //   "moveTo" (folder)      moves the item into that folder
 //   "holdOpen" (path)      leaves a child process that keeps that path open
 //                          until killed; its pid is appended to "<log>.holders"
+//   "remove" (path)        removes another item, one the walk may have listed
+//                          already: it vanishes before its turn comes
 // With the environment variable FERLO_TEST_KILL_AT_ACTION=<k> the process
 // kills itself with SIGKILL when its k-th action begins, before doing
 // anything: a kill between two completed actions.

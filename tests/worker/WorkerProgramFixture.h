@@ -1,0 +1,124 @@
+#pragma once
+
+// The real program, started as the scheduler starts it, against the fake
+// scheduler on a private bus.
+
+#include "tests/worker/WorkerFixture.h"
+
+#include "tests/support/PrivateBus.h"
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+
+namespace ferlotest {
+
+inline QString programPath(const char* relative)
+{
+    return ferlotest::binaryDir() + QLatin1Char('/') + QLatin1String(relative);
+}
+
+inline const QString realWorker = programPath("worker/program/ferloworker");
+inline const QString testWorker = programPath("tests/worker/ferloworker_testkit");
+inline const QString fakeScheduler = programPath("tests/support/fake_scheduler/fake_scheduler");
+
+class WorkerProgramTest : public WorkerFixture {
+protected:
+    void SetUp() override
+    {
+        WorkerFixture::SetUp();
+        // The program reads the real clock: files are dated against it.
+        clock.setNow(platform::SystemClock().now());
+        ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+        watched = work + QStringLiteral("/Inbox");
+        watch(watched);
+        record = base + QStringLiteral("/scheduler.log");
+    }
+    void TearDown() override
+    {
+        stopScheduler();
+        WorkerFixture::TearDown();
+    }
+
+    void stopScheduler()
+    {
+        if (scheduler.state() == QProcess::NotRunning)
+            return;
+        scheduler.closeWriteChannel();
+        if (!scheduler.waitForFinished(5000))
+            scheduler.kill();
+        scheduler.waitForFinished(5000);
+    }
+
+    QProcessEnvironment childEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : environment.keys())
+            env.insert(key, environment.value(key));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        env.insert(QStringLiteral("FERLOWORKER_TEST_VIRTUAL_TIME"), QStringLiteral("1"));
+        env.insert(QStringLiteral("FERLOWORKER_TEST_CALL_TIMEOUT_MS"), QStringLiteral("20000"));
+        return env;
+    }
+
+    void startScheduler(const QStringList& answers = {})
+    {
+        scheduler.setProcessEnvironment(childEnvironment());
+        scheduler.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        ferlotest::PrivateBus::killWithParent(scheduler);
+        scheduler.start(fakeScheduler, QStringList{QStringLiteral("--record"), record} + answers);
+        ASSERT_TRUE(waitForSchedulerLine("ready"));
+    }
+
+    // Waits until the scheduler printed a line beginning with `prefix`.
+    bool waitForSchedulerLine(const char* prefix)
+    {
+        for (int round = 0; round < 600; ++round) {
+            while (scheduler.canReadLine()) {
+                if (scheduler.readLine().startsWith(prefix))
+                    return true;
+            }
+            if (!scheduler.waitForReadyRead(100) && scheduler.state() == QProcess::NotRunning)
+                return false;
+        }
+        return false;
+    }
+
+    struct Ending {
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        int code = -1;
+    };
+
+    Ending runProgram(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& extra = QProcessEnvironment())
+    {
+        QProcess worker;
+        QProcessEnvironment env = childEnvironment();
+        for (const QString& key : extra.keys())
+            env.insert(key, extra.value(key));
+        worker.setProcessEnvironment(env);
+        worker.setProcessChannelMode(QProcess::ForwardedChannels);
+        worker.start(program, arguments);
+        if (!worker.waitForFinished(600000)) {
+            worker.kill();
+            worker.waitForFinished();
+            return {};
+        }
+        return {worker.exitStatus(), worker.exitCode()};
+    }
+
+    QStringList schedulerCalls() const
+    {
+        QFile file(record);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+
+    QString databasePath() const { return ComVantorel_FerloCommon::dbPathForFolder(*folder); }
+
+    ferlotest::PrivateBus bus;
+    QProcess scheduler;
+    QString watched;
+    QString record;
+};
+
+} // namespace ferlotest
