@@ -28,7 +28,11 @@ protected:
         view->resize(760, 560);
         view->show();
         pref.willSelect();
-        processUntil([&] { return !pref.infoTab()->runStateText().startsWith(QStringLiteral("Asking")); });
+        // The host asks the helper a second after the view loads; ask now so
+        // that the picture shows the answer rather than the question.
+        if (pref.infoTab()->runStateText().startsWith(QStringLiteral("Asking")))
+            pref.infoTab()->initializeRunStatusUI();
+        processUntil([&] { return pref.infoTab()->runButton()->isEnabled(); });
         QCoreApplication::processEvents();
         const QString folder = ferlotest::screensFolder();
         ASSERT_TRUE(QDir().mkpath(folder));
