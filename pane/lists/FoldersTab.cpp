@@ -79,7 +79,7 @@ ComVantorel_FerloFoldersTab::ComVantorel_FerloFoldersTab(ComVantorel_FerloListsP
     splitter->setStretchFactor(1, 3);
     splitter->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(splitter);
+    layout->addWidget(splitter, 1);
     layout->addLayout(makeFolderOptions());
 
     connect(&folders_, &ComVantorel_FerloFolderListController::folderSelected, this,

@@ -154,6 +154,17 @@ TEST_F(FoldersTabTest, TheDuplicatesBoxShowsAndSetsTheFoldersOption)
     EXPECT_TRUE(tab->purgeDupesBox()->isChecked());
 }
 
+// A taller window makes the lists taller; the options row below them keeps
+// its own height (a field in it once took half the window).
+TEST_F(FoldersTabTest, TheListsTakeTheHeightTheWindowGives)
+{
+    tab->resize(800, 900);
+    QApplication::processEvents();
+    const int options = tab->height() - tab->purgeDupesBox()->geometry().top();
+    EXPECT_GT(tab->folderView()->height(), tab->height() * 3 / 4);
+    EXPECT_LT(options, tab->purgeDupesBox()->sizeHint().height() * 3);
+}
+
 // The context menu: reveal first, the action menu's own items, and "Run
 // Periodically" last, shown only while Alt is held unless the preference
 // always shows it, and refreshed while the menu is open.
