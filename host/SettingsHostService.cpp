@@ -41,10 +41,10 @@ SettingsHostService::SettingsHostService(SettingsHost& host, QDBusConnection con
 
 SettingsHostService::~SettingsHostService()
 {
-    if (!registered_)
-        return;
-    connection_.unregisterService(serviceName);
-    connection_.unregisterObject(objectPath);
+    if (owner_)
+        connection_.unregisterService(serviceName);
+    if (registered_)
+        connection_.unregisterObject(objectPath);
 }
 
 SettingsHostService::Start SettingsHostService::claimOrForward(const QStringList& files)
@@ -79,8 +79,10 @@ SettingsHostService::Claim SettingsHostService::claim()
     registered_ = true;
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = connection_.interface()->registerService(
         serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
-    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        owner_ = true;
         return Claim::Owned;
+    }
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceNotRegistered)
         return Claim::Taken;
     std::fprintf(stderr, "ferlosettings: could not claim %s (%s); running alone.\n", qPrintable(serviceName),

@@ -56,6 +56,7 @@ private:
 
     SettingsHost& host_;
     QDBusConnection connection_;
-    bool registered_ = false;
+    bool registered_ = false; // the object is served on connection_
+    bool owner_ = false;      // this process owns serviceName
     QString error_;
 };

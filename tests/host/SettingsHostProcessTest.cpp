@@ -73,16 +73,29 @@ protected:
         return file;
     }
 
-    // Starts the first window and waits until it answers on the bus.
-    void startWindow(const QStringList& files = {})
+    // Starts the first window, whose standard error gathers in windowOutput_.
+    void launchWindow(const QStringList& files = {})
     {
-        window_.setProgram(QStringLiteral(FERLO_SETTINGS_PROGRAM));
-        window_.setArguments(QStringList{QStringLiteral("--pane"), QStringLiteral(FERLO_PANE_LIBRARY)} + files);
-        window_.setProcessEnvironment(environment_);
+        prepare(window_, files);
         QObject::connect(&window_, &QProcess::readyReadStandardError,
                          [this] { windowOutput_ += window_.readAllStandardError(); });
-        ferlotest::PrivateBus::killWithParent(window_);
         window_.start();
+    }
+
+    // The settings program from the build tree with the settings library in
+    // the test's environment, to be ended with the test should that die.
+    void prepare(QProcess& process, const QStringList& files) const
+    {
+        process.setProgram(QStringLiteral(FERLO_SETTINGS_PROGRAM));
+        process.setArguments(QStringList{QStringLiteral("--pane"), QStringLiteral(FERLO_PANE_LIBRARY)} + files);
+        process.setProcessEnvironment(environment_);
+        ferlotest::PrivateBus::killWithParent(process);
+    }
+
+    // Starts the first window and waits until it answers on the bus.
+    void startWindow()
+    {
+        launchWindow();
         std::optional<QDBusPendingCall> call;
         ASSERT_TRUE(ferlotest::processEventsUntil([&] {
             if (window_.state() == QProcess::NotRunning)
@@ -109,16 +122,12 @@ protected:
 
     // Runs a second start of the program to its end: its exit code, -1 when
     // it crashed or never ended; what it printed goes to `output`.
-    int runSecondStart(const QStringList& files, const QString& workingDirectory, QByteArray* output,
-                       const QProcessEnvironment* environment = nullptr)
+    int runSecondStart(const QStringList& files, const QString& workingDirectory, QByteArray* output)
     {
         QProcess second;
-        second.setProgram(QStringLiteral(FERLO_SETTINGS_PROGRAM));
-        second.setArguments(QStringList{QStringLiteral("--pane"), QStringLiteral(FERLO_PANE_LIBRARY)} + files);
-        second.setProcessEnvironment(environment ? *environment : environment_);
+        prepare(second, files);
         second.setWorkingDirectory(workingDirectory);
         second.setProcessChannelMode(QProcess::MergedChannels);
-        ferlotest::PrivateBus::killWithParent(second);
         second.start();
         const bool ended = second.waitForFinished(boundMs);
         *output = second.readAll();
@@ -225,13 +234,7 @@ TEST_F(SettingsHostProcessTest, WithoutASessionBusTheWindowRunsAlone)
     environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                         QStringLiteral("unix:path=") + path(QStringLiteral("no-bus")));
     const QString file = makeRulesFile(QStringLiteral("rules.ferlorules"));
-    window_.setProgram(QStringLiteral(FERLO_SETTINGS_PROGRAM));
-    window_.setArguments({QStringLiteral("--pane"), QStringLiteral(FERLO_PANE_LIBRARY), file});
-    window_.setProcessEnvironment(environment_);
-    QObject::connect(&window_, &QProcess::readyReadStandardError,
-                     [this] { windowOutput_ += window_.readAllStandardError(); });
-    ferlotest::PrivateBus::killWithParent(window_);
-    window_.start();
+    launchWindow({file});
     EXPECT_TRUE(windowReceived(file));
     EXPECT_EQ(window_.state(), QProcess::Running);
 }
