@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QVBoxLayout>
 
@@ -50,8 +49,23 @@ void SettingsHost::present(const QStringList& files)
     show();
     module_->didSelect();
     selected_ = true;
+    openFiles(files);
+}
+
+void SettingsHost::openFiles(const QStringList& files)
+{
+    if (!module_)
+        return;
     for (const QString& file : files)
-        module_->openFile(QFileInfo(file).absoluteFilePath());
+        module_->openFile(file);
+}
+
+void SettingsHost::activate()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 void SettingsHost::closeEvent(QCloseEvent* event)

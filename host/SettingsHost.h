@@ -28,6 +28,11 @@ public:
     ComVantorel_FerloPaneModule* module() const { return module_.get(); }
     // Shows the window (select) and hands `files` to the module.
     void present(const QStringList& files);
+    // Hands each of `files` (absolute paths) to the module, which asks
+    // where its rules go.
+    void openFiles(const QStringList& files);
+    // Brings the shown window forward, as when a later start found it.
+    void activate();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
