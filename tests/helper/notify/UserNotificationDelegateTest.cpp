@@ -56,11 +56,12 @@ protected:
               const QString& sound = QString())
     {
         notifier->postNotification(name, title, QStringLiteral("Details of ") + title, target, sticky, sound);
-        // A marker post that is always shown: once it arrived, the post before it was handled.
-        const qsizetype before = server->shown.size();
-        notifier->postNotification(Notifier::customMessageCategory, QStringLiteral("marker %1").arg(markers_++),
-                                   QString());
-        ASSERT_TRUE(waitUntil([&] { return server->shown.size() > before; }));
+        // A marker post that is always shown: once this very marker arrived,
+        // the post before it was handled (counting arrivals would also count
+        // that post itself when it comes late).
+        const QString marker = QStringLiteral("marker %1").arg(markers_++);
+        notifier->postNotification(Notifier::customMessageCategory, marker, QString());
+        ASSERT_TRUE(waitUntil([&] { return shownTitled(marker) != nullptr; }));
     }
 
     QStringList shownTitles() const
