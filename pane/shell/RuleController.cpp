@@ -1,6 +1,7 @@
 #include "pane/shell/RuleController.h"
 
 #include "pane/shell/AlertHelper.h"
+#include "pane/shell/SheetDialog.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -46,9 +47,9 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     handler_ = std::move(handler);
     originalRuleIdentifier_ = rule->identifierString();
 
-    sheet_ = new QDialog(window);
-    sheet_->setObjectName(QStringLiteral("FerloRuleEditor"));
-    sheet_->setWindowTitle(folder ? tr("Rule for \"%1\"").arg(folder->displayName()) : tr("Rule"));
+    sheet_ = ComVantorel_FerloSheetDialog::make(
+        window, QStringLiteral("FerloRuleEditor"),
+        folder ? tr("Rule for \"%1\"").arg(folder->displayName()) : tr("Rule"));
     auto* form = new QFormLayout(sheet_);
     nameField_ = new QLineEdit(rule->name());
     nameField_->setAccessibleName(tr("Rule name"));
@@ -58,8 +59,15 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &ComVantorel_FerloRuleController::confirmRuleSheet);
-    connect(buttons, &QDialogButtonBox::rejected, this, &ComVantorel_FerloRuleController::cancelRuleSheet);
-    sheet_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    connect(buttons, &QDialogButtonBox::rejected, sheet_, &QDialog::reject);
+    // Escape and the window's close button end the dialog before anyone asks:
+    // an edited rule brings it back for the question, so that nothing is lost
+    // and the editor can open again afterwards.
+    connect(sheet_, &QDialog::rejected, this, [this] {
+        if (sheet_ && nameField_->text() != original_->name())
+            sheet_->show();
+        cancelRuleSheet();
+    });
     sheet_->show();
 }
 

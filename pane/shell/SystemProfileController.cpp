@@ -227,6 +227,8 @@ void ComVantorel_FerloSystemProfileController::makeSheet(QWidget* window)
     table_->setHorizontalHeaderLabels({tr("Profile Item"), tr("Value")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Arrows move between the rows; Tab goes on to the Close button.
+    table_->setTabKeyNavigation(false);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table_);
