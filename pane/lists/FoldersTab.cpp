@@ -189,7 +189,7 @@ QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
     buttons->addWidget(removeRuleButton_);
     buttons->addWidget(editRuleButton_);
     buttons->addStretch();
-    previewButton_ = new QPushButton(tr("Rule Status"), column);
+    previewButton_ = new QPushButton(tr("Rule &Status"), column);
     previewButton_->setToolTip(tr("See which rules match the folder's files and when they were processed."));
     connect(previewButton_, &QPushButton::clicked, this, [this] {
         // Who has found the status needs no more pointing to it.
@@ -214,9 +214,9 @@ QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
 
 QLayout* ComVantorel_FerloFoldersTab::makeFolderOptions()
 {
-    purgeDupesBox_ = new QCheckBox(tr("Delete duplicate files"), this);
+    purgeDupesBox_ = new QCheckBox(tr("Delete &duplicate files"), this);
     purgeDupesBox_->setToolTip(tr("Moves files that are copies of another file in this folder to the Trash."));
-    purgePartialDownloadsBox_ = new QCheckBox(tr("Delete incomplete downloads"), this);
+    purgePartialDownloadsBox_ = new QCheckBox(tr("Delete &incomplete downloads"), this);
     purgePartialDownloadsBox_->setToolTip(tr("Moves downloads that were abandoned unfinished to the Trash."));
     const auto follow = [this](QCheckBox* box, const QString& key) {
         connect(box, &QCheckBox::clicked, this, [this, key](bool on) {

@@ -60,7 +60,7 @@ ComVantorel_FerloInfoTab::ComVantorel_FerloInfoTab(ComVantorel_FerloPref& pref, 
     frequency_->addItem(tr("Weekly"), 2);
     frequency_->addItem(tr("Every 30 weeks"), 3);
     frequency_->setAccessibleName(tr("Check for updates"));
-    checkNow_ = new QPushButton(tr("Check &Now"));
+    checkNow_ = new QPushButton(tr("Check N&ow"));
     auto* updateRow = new QHBoxLayout();
     updateRow->addWidget(frequency_);
     updateRow->addWidget(checkNow_);

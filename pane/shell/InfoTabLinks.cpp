@@ -38,7 +38,7 @@ void ComVantorel_FerloInfoTab::makeHeader(QLayout* layout)
     auto* links = new QVBoxLayout();
     auto* website =
         new QPushButton(QIcon::fromTheme(QStringLiteral("internet-web-browser")), tr("Visit the &Web Site"));
-    auto* support = new QPushButton(QIcon::fromTheme(QStringLiteral("mail-message-new")), tr("Contact Su&pport"));
+    auto* support = new QPushButton(QIcon::fromTheme(QStringLiteral("mail-message-new")), tr("&Contact Support"));
     links->addWidget(website);
     links->addWidget(support);
     header->addLayout(links);

@@ -71,7 +71,7 @@ ComVantorel_FerloTrashTab::ComVantorel_FerloTrashTab(ComVantorel_FerloPref& pref
     addRadio(secureDelete_, secureDeleteButtons_, secureLayout, tr("Delete &normally"), 0);
     // Overwriting cannot reach blocks that journals, snapshots or flash wear
     // levelling keep, so the choice says it is a best effort.
-    addRadio(secureDelete_, secureDeleteButtons_, secureLayout, tr("Overwrite &securely (best effort)"), 1);
+    addRadio(secureDelete_, secureDeleteButtons_, secureLayout, tr("Overwrite s&ecurely (best effort)"), 1);
     secureDeleteButtons_.back()->setToolTip(
         tr("Each file is overwritten before it is removed. Journaling and copy-on-write file systems, snapshots, "
            "backups and the wear levelling of SSDs may still keep the old data."));

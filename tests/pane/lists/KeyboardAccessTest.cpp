@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -111,6 +113,29 @@ void expectEveryControlReachableAndNamed(QWidget* window, const QString& where)
     }
 }
 
+// Alt+letter of the visible buttons and labelled fields of `window` picks one
+// control each: a letter used twice only moves the focus between them.
+void expectNoMnemonicUsedTwice(QWidget* window, const QString& where)
+{
+    QHash<QKeySequence, QString> owners;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (widget->window() != window || !widget->isVisible())
+            continue;
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            text = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
+            text = label->text();
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty())
+            continue;
+        EXPECT_FALSE(owners.contains(key)) << where.toStdString() << ": " << key.toString().toStdString() << " of \""
+                                           << text.toStdString() << "\" and \"" << owners.value(key).toStdString()
+                                           << '"';
+        owners.insert(key, text);
+    }
+}
+
 // The whole settings window (folder lists installed) on Qt's offscreen
 // platform, as a keyboard and screen-reader user meets it.
 class KeyboardAccessTest : public PaneListsFixture {
@@ -186,6 +211,7 @@ TEST_F(KeyboardAccessTest, TabReachesEveryControlOfEveryTabAndEachHasAName)
     for (const QString& tab : {Pref::foldersTabIdentifier, Pref::trashTabIdentifier, Pref::infoTabIdentifier}) {
         ASSERT_TRUE(pref->selectTabWithIdentifier(tab));
         expectEveryControlReachableAndNamed(window(), tab);
+        expectNoMnemonicUsedTwice(window(), tab);
     }
 }
 
@@ -198,6 +224,7 @@ TEST_F(KeyboardAccessTest, EverySheetIsModalToTheWindowReachableByTabAndEndsWith
         EXPECT_EQ(dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr, window()) << sheet.name;
         EXPECT_FALSE(accessibleName(dialog).isEmpty()) << sheet.name;
         expectEveryControlReachableAndNamed(dialog, QString::fromLatin1(sheet.name));
+        expectNoMnemonicUsedTwice(dialog, QString::fromLatin1(sheet.name));
 
         pressKey(Qt::Key_Escape);
         QCoreApplication::processEvents();
