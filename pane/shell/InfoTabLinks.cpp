@@ -28,6 +28,7 @@ void ComVantorel_FerloInfoTab::makeHeader(QLayout* layout)
         QIcon::fromTheme(QStringLiteral("folder-open"), style()->standardIcon(QStyle::SP_DirOpenIcon))));
     icon_->setIconSize(QSize(64, 64));
     icon_->setAccessibleName(tr("Ferlo"));
+    icon_->setToolTip(tr("Ferlo"));
     header->addWidget(icon_);
     const QString version = ComVantorel_FerloCommon::ferloVersion();
     version_ = new QLabel(version.isEmpty() ? tr("Version unknown (not run from its bundle)")

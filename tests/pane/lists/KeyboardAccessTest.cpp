@@ -4,6 +4,7 @@
 #include "pane/editor/FolderPickerController.h"
 #include "pane/lists/FoldersTab.h"
 #include "pane/lists/PrefListsPane.h"
+#include "pane/shell/AlertHelper.h"
 #include "pane/shell/DebugOptionsController.h"
 #include "pane/shell/InfoTab.h"
 #include "pane/shell/NotificationOptionsController.h"
@@ -22,10 +23,12 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <functional>
 
@@ -103,6 +106,12 @@ void expectEveryControlReachableAndNamed(QWidget* window, const QString& where)
         order.append(describe(widget));
         if (isControl(widget)) {
             EXPECT_FALSE(accessibleName(widget).isEmpty()) << where.toStdString() << ": " << describe(widget).toStdString();
+        }
+        // A tool button shows an icon or a sign ("+", "\u2212"): its own name
+        // and a tip say what it does.
+        if (qobject_cast<QToolButton*>(widget)) {
+            EXPECT_FALSE(widget->accessibleName().isEmpty() || widget->toolTip().isEmpty())
+                << where.toStdString() << ": " << describe(widget).toStdString();
         }
     }
     for (QWidget* widget : window->findChildren<QWidget*>()) {
@@ -243,6 +252,41 @@ TEST_F(KeyboardAccessTest, EverySheetIsModalToTheWindowReachableByTabAndEndsWith
             dialog->reject();
         QCoreApplication::processEvents();
     }
+}
+
+TEST_F(KeyboardAccessTest, EscapeInTheRuleEditorAsksBeforeDroppingAnEditedName)
+{
+    ComVantorel_FerloRuleController& editor = lists->pane().ruleController();
+    const Sheet rule = sheets().last();
+    QPointer<QDialog> dialog = openSheet(rule);
+    ASSERT_TRUE(dialog);
+    auto* name = dialog->findChild<QLineEdit*>();
+    ASSERT_TRUE(name);
+    name->setText(QStringLiteral("Sort more"));
+    pressKey(Qt::Key_Escape);
+    auto* question = dialog->findChild<QMessageBox*>(ComVantorel_FerloAlertHelper::alertObjectName);
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(dialog->isVisible());
+
+    // "Continue Editing" keeps the edit; a second Escape asks again and
+    // "Discard Changes" ends the editor, which then opens anew.
+    question->buttons().at(1)->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(name->text(), QStringLiteral("Sort more"));
+    dialog->activateWindow();
+    EXPECT_TRUE(ferlotest::processEventsUntil([&] { return QApplication::activeWindow() == dialog; }));
+    name->setFocus();
+    pressKey(Qt::Key_Escape);
+    question = nullptr;
+    for (auto* box : dialog->findChildren<QMessageBox*>(ComVantorel_FerloAlertHelper::alertObjectName))
+        if (box->isVisible())
+            question = box;
+    ASSERT_TRUE(question);
+    question->buttons().at(0)->click();
+    ferlotest::processEventsUntil([&] { return !dialog; });
+    EXPECT_FALSE(editor.sheet());
+    EXPECT_TRUE(openSheet(rule));
 }
 
 } // namespace
