@@ -10,6 +10,7 @@
 #include "pane/shell/NotificationOptionsController.h"
 #include "pane/shell/RuleController.h"
 #include "pane/shell/SystemProfileController.h"
+#include "pane/shell/TrashTab.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
@@ -26,10 +28,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -117,7 +121,11 @@ void expectEveryControlReachableAndNamed(QWidget* window, const QString& where)
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (widget->window() != window || !widget->isVisible() || !widget->isEnabled() || !isControl(widget))
             continue;
-        EXPECT_TRUE(chain.contains(widget)) << where.toStdString() << ": Tab never reaches " << describe(widget).toStdString()
+        // Tab enters a group of radio buttons at its checked one; arrows move within.
+        const bool groupReached = qobject_cast<QRadioButton*>(widget) && std::any_of(chain.begin(), chain.end(), [&](QWidget* other) {
+            return qobject_cast<QRadioButton*>(other) && other->parentWidget() == widget->parentWidget();
+        });
+        EXPECT_TRUE(chain.contains(widget) || groupReached) << where.toStdString() << ": Tab never reaches " << describe(widget).toStdString()
                                             << "\n  order: " << order.join(QStringLiteral(", ")).toStdString();
     }
 }
@@ -219,6 +227,12 @@ TEST_F(KeyboardAccessTest, TabReachesEveryControlOfEveryTabAndEachHasAName)
 {
     for (const QString& tab : {Pref::foldersTabIdentifier, Pref::trashTabIdentifier, Pref::infoTabIdentifier}) {
         ASSERT_TRUE(pref->selectTabWithIdentifier(tab));
+        // Switched on, the Trash limits show and enable their fields and choices.
+        if (tab == Pref::trashTabIdentifier) {
+            for (QCheckBox* box : pref->trashTab()->findChildren<QCheckBox*>())
+                if (!box->isChecked())
+                    box->click();
+        }
         expectEveryControlReachableAndNamed(window(), tab);
         expectNoMnemonicUsedTwice(window(), tab);
     }
