@@ -12,7 +12,7 @@ ComVantorel_PemmetHelpTextController::ComVantorel_PemmetHelpTextController(const
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint),
       title_(new QLabel(title, this)),
       body_(new QLabel(body, this)),
-      suppressionBox_(new QCheckBox(tr("Don't show again"), this))
+      suppressionBox_(new QCheckBox(tr("&Don't show again"), this))
 {
     setObjectName(QStringLiteral("FerloHelpPopover"));
     setAttribute(Qt::WA_DeleteOnClose);
