@@ -7,7 +7,6 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QDir>
 #include <QTimer>
 #include <QUrl>
 
@@ -27,7 +26,7 @@ QString usablePath(const QString& uri)
     if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
         return QString();
     const QString path = url.toLocalFile();
-    if (!QDir::isAbsolutePath(path) || path.size() > ComVantorel_FerloHelperInterfaces::Scheduler::maxPathLength)
+    if (!ComVantorel_FerloHelperInterfaces::Announcements::isOpenablePath(path))
         return QString();
     return path;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 
 // The D-Bus interfaces of the helper's servers as the worker, the fake
@@ -101,6 +102,12 @@ public:
         // A file opened with the helper, for the pane to open.
         static inline const QString openFileNotification = QStringLiteral("openFileNotification");
         static inline const QString fileKey = QStringLiteral("file");
+        // Whether a path handed over the bus for opening may be taken: anyone
+        // on the bus may send one, so only an absolute path of sane length.
+        static bool isOpenablePath(const QString& path)
+        {
+            return !path.isEmpty() && QDir::isAbsolutePath(path) && path.size() <= Scheduler::maxPathLength;
+        }
         // After a check the user asked for found an update or none.
         static inline const QString interactiveUpdateCheckCompleted =
             QStringLiteral("interactiveUpdateCheckCompletedNotification");

@@ -54,7 +54,7 @@ QString ComVantorel_FerloRulesFile::supportPathForFolder(const ComVantorel_Ferlo
 
 QString ComVantorel_FerloRulesFile::pathForFolder(const ComVantorel_FerloFolder& folder)
 {
-    return supportPathForFolder(folder, QStringLiteral("ferlorules"));
+    return supportPathForFolder(folder, fileExtension);
 }
 
 QByteArray ComVantorel_FerloRulesFile::archiveData(const ComVantorel_FerloRuleSet& set, platform::Error* error,

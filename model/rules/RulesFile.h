@@ -48,6 +48,9 @@ public:
     // Larger files are refused unread (a rules file is a few hundred KiB).
     static constexpr qint64 maxFileSize = qint64(64) << 20;
 
+    // The extension of rules files: a folder's own and exported ones alike.
+    static inline const QString fileExtension = QStringLiteral("ferlorules");
+
     ComVantorel_FerloRulesFile() = delete;
 
     // The folder's own rules file ("<identifier>.ferlorules" in the

@@ -1,6 +1,7 @@
 #include "pane/lists/FoldersTab.h"
 
 #include "model/files/Common.h"
+#include "model/rules/RulesFile.h"
 #include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FolderListDelegate.h"
 #include "model/engine/TrashSettings.h"
@@ -410,7 +411,7 @@ void ComVantorel_FerloFoldersTab::chooseImportFile()
                                          exchange_.importRulesFromFile(path, target.lock(), -1);
                                      });
     dialog->setNameFilter(tr("Rules files (*.ferlorules)"));
-    dialog->selectFile(folder->displayName() + QLatin1Char('.') + ComVantorel_FerloRuleExchange::fileExtension);
+    dialog->selectFile(folder->displayName() + QLatin1Char('.') + ComVantorel_FerloRulesFile::fileExtension);
     dialog->open();
 }
 

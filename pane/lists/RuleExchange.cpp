@@ -47,7 +47,7 @@ QString ComVantorel_FerloRuleExchange::exportFileName(const ComVantorel_FerloFol
     QString name = sharing == 0 ? displayName
                                 : QStringLiteral("%1 %2 %3").arg(displayName, QChar(0x2014), folder.displayContext());
     name.replace(QLatin1Char('/'), QLatin1Char(':'));
-    return name + QLatin1Char('.') + fileExtension;
+    return name + QLatin1Char('.') + ComVantorel_FerloRulesFile::fileExtension;
 }
 
 QStringList ComVantorel_FerloRuleExchange::exportAllRules(const std::vector<FolderPtr>& folders,

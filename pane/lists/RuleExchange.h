@@ -24,7 +24,6 @@ class ComVantorel_FerloRuleExchange {
 public:
     using FolderPtr = ComVantorel_FerloFolder::Ptr;
 
-    static inline const QString fileExtension = QStringLiteral("ferlorules");
     static inline const QString exportErrorTitle = QStringLiteral("Export Error");
     static inline const QString exportAllErrorText =
         QStringLiteral("There was an error exporting your rules. Please check the folder's permissions");

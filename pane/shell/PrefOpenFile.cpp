@@ -4,21 +4,19 @@
 
 #include "model/engine/HelperInterfaces.h"
 #include "model/files/Common.h"
+#include "model/rules/RulesFile.h"
 #include "pane/editor/FileDropView.h"
 #include "pane/editor/FolderPickerController.h"
 #include "pemmet/Logging.h"
 
 #include <QDBusConnection>
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-const QString rulesFileExtension = QStringLiteral("ferlorules");
-
 bool isRulesFile(const QString& path)
 {
-    return QFileInfo(path).suffix().compare(rulesFileExtension, Qt::CaseInsensitive) == 0;
+    return QFileInfo(path).suffix().compare(ComVantorel_FerloRulesFile::fileExtension, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -64,8 +62,7 @@ void ComVantorel_FerloPref::receivedFile(const QString& object, const QVariantMa
     // Anyone on the bus may announce a file: only an absolute path of sane
     // length is taken, and the user still chooses in the picker.
     const QString path = userInfo.value(Announcements::fileKey).toString();
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) ||
-        path.size() > ComVantorel_FerloHelperInterfaces::Scheduler::maxPathLength) {
+    if (!Announcements::isOpenablePath(path)) {
         PemmetLog(QStringLiteral("Ignored an opened file without a usable path."));
         return;
     }
