@@ -3,11 +3,11 @@
 #include "model/files/Common.h"
 #include "pemmet/Logging.h"
 #include "platform/core/PreferenceDomain.h"
+#include "platform/ipc/FileManagerWindow.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QUrl>
 
 using Common = ComVantorel_FerloCommon;
 
@@ -146,9 +146,5 @@ void FerloUserNotificationDelegate::revealTarget(const QVariantMap& userInfo)
     const QVariant context = userInfo.value(contextKey);
     if (context.typeId() != QMetaType::QString)
         return;
-    QDBusMessage show = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    show << QStringList{QUrl::fromLocalFile(context.toString()).toString(QUrl::FullyEncoded)} << QString();
-    bus_.call(show, QDBus::NoBlock);
+    bus_.call(platform::FileManagerWindow::showItemsCall({context.toString()}), QDBus::NoBlock);
 }

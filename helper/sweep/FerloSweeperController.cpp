@@ -6,10 +6,10 @@
 #include "model/filesui/HelpBook.h"
 #include "pemmet/Logging.h"
 #include "pemmet/UserAccount.h"
+#include "platform/ipc/FileManagerWindow.h"
 #include "platform/system/UserAccount.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -190,11 +190,7 @@ void FerloSweeperController::revealInFinder(int row)
     if (row < 0 || row >= associatedFiles().size())
         return;
     const QString path = associatedFiles().at(row)->path();
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    message.setArguments({QStringList{QUrl::fromLocalFile(path).toString()}, QString()});
-    if (!QDBusConnection::sessionBus().send(message))
+    if (!QDBusConnection::sessionBus().send(platform::FileManagerWindow::showItemsCall({path})))
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).path()));
 }
 

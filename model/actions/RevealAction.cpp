@@ -6,16 +6,17 @@
 #include "pemmet/Logging.h"
 
 #include "platform/ipc/DBusProxy.h"
-
-#include <QUrl>
+#include "platform/ipc/FileManagerWindow.h"
 
 bool ComVantorel_FerloRevealAction::executeWithObject(const FilePtr& file, platform::Dictionary*)
 {
-    const platform::DBusProxy fileManager(fileManagerService, fileManagerPath, fileManagerService,
-                                          ComVantorel_FerloCommon::busConnection(), revealTimeoutMs);
-    const QStringList uris{QUrl::fromLocalFile(file->path()).toString(QUrl::FullyEncoded)};
+    using platform::FileManagerWindow;
+    const platform::DBusProxy fileManager(FileManagerWindow::service, FileManagerWindow::objectPath,
+                                          FileManagerWindow::interface, ComVantorel_FerloCommon::busConnection(),
+                                          revealTimeoutMs);
     platform::Error error;
-    if (fileManager.call(QStringLiteral("ShowItems"), {uris, QString()}, nullptr, &error))
+    if (fileManager.call(FileManagerWindow::showItemsMethod, FileManagerWindow::showItemsArguments({file->path()}),
+                         nullptr, &error))
         return true;
     PemmetLog(QStringLiteral("Could not reveal %1: %2").arg(file->path(), error.description));
     file->setLastError(error);

@@ -13,8 +13,6 @@ class ComVantorel_FerloRevealAction final : public ComVantorel_FerloAction {
 public:
     static QString archivedClassName() { return QStringLiteral("ComVantorel_FerloRevealAction"); }
     static inline const QString bringFrontOption = QStringLiteral("bringFront");
-    static inline const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
-    static inline const QString fileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
     static constexpr int revealTimeoutMs = 10000;
     QString className() const override { return archivedClassName(); }
     QString actionName() const override { return QStringLiteral("reveal"); }

@@ -1,10 +1,8 @@
 #include "pane/lists/FolderContextMenu.h"
 
-#include "model/actions/RevealAction.h"
 #include "model/files/Common.h"
-#include "platform/ipc/DBusProxy.h"
+#include "platform/ipc/FileManagerWindow.h"
 
-#include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -71,19 +69,11 @@ void ComVantorel_FerloFolderContextMenu::revealInFileManager(const QString& path
 {
     // Without a file manager that can select an item, the folder that holds
     // it is opened instead.
-    QDBusConnectionInterface* bus = ComVantorel_FerloCommon::busConnection().interface();
-    const QString service = ComVantorel_FerloRevealAction::fileManagerService;
-    const bool canSelect = bus
-        && (bus->isServiceRegistered(service).value() || bus->activatableServiceNames().value().contains(service));
-    if (!canSelect) {
+    using platform::FileManagerWindow;
+    const QDBusConnection bus = ComVantorel_FerloCommon::busConnection();
+    if (!FileManagerWindow::isAvailable(bus)) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
         return;
     }
-    const platform::DBusProxy fileManager(ComVantorel_FerloRevealAction::fileManagerService,
-                                          ComVantorel_FerloRevealAction::fileManagerPath,
-                                          ComVantorel_FerloRevealAction::fileManagerService,
-                                          ComVantorel_FerloCommon::busConnection(),
-                                          ComVantorel_FerloRevealAction::revealTimeoutMs);
-    fileManager.send(QStringLiteral("ShowItems"),
-                     {QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}, QString()});
+    bus.send(FileManagerWindow::showItemsCall({path}));
 }

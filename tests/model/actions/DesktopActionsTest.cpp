@@ -140,8 +140,8 @@ TEST_F(DesktopActionsTest, RevealAsksTheFileManagerToShowTheFile)
     auto reveal = std::make_shared<ComVantorel_FerloRevealAction>();
     platform::Dictionary runDictionary;
     ASSERT_TRUE(reveal->executeWithObject(file_, &runDictionary)) << lastErrorMessage(file_).toStdString();
-    EXPECT_EQ(records(ComVantorel_FerloRevealAction::fileManagerService, ComVantorel_FerloRevealAction::fileManagerPath,
-                      ComVantorel_FerloRevealAction::fileManagerService),
+    EXPECT_EQ(records(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+                      QStringLiteral("org.freedesktop.FileManager1")),
               QStringList{QStringLiteral("ShowItems ") + QUrl::fromLocalFile(file_->path()).toString(QUrl::FullyEncoded)});
     EXPECT_TRUE(runDictionary.isEmpty());
 
