@@ -281,6 +281,39 @@ TEST_F(WorkerProgramTest, RunsKilledBetweenRealActionsRepeatNoneAndLeaveNothingB
     EXPECT_EQ(archives.size(), perKind) << archives.join(QLatin1Char(' ')).toStdString();
 }
 
+// A worker killed while rsync works leaves rsync's hidden working folder in
+// the user's backup folder; the next start clears it, even when nothing
+// syncs there again.
+TEST_F(WorkerProgramTest, AWorkerKilledDuringASyncLeavesNoWorkingFolderBehind)
+{
+    ferloRegisterActionClasses();
+    const QString mirror = work + QStringLiteral("/Mirror");
+    const QString fakeBin = work + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(mirror));
+    // An rsync that ends the worker which started it, at the moment rsync would work.
+    ASSERT_TRUE(QDir().mkpath(fakeBin));
+    makeFile(fakeBin + QStringLiteral("/rsync"), "#!/bin/sh\nkill -KILL $PPID\nsleep 2\n");
+    ASSERT_TRUE(QFile::setPermissions(fakeBin + QStringLiteral("/rsync"), QFile::ReadOwner | QFile::ExeOwner));
+    makeFile(watched + QStringLiteral("/a.sy"), "a");
+    auto sync = std::make_shared<ComVantorel_FerloSyncAction>();
+    sync->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(mirror)));
+    auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Mirror"));
+    rule->setCriteria(platform::Array{Value(ruletest::leaf("extension", ruletest::equalTo(), Value(QStringLiteral("sy"))))});
+    rule->setActions(platform::Array{Value(sync)});
+    saveRules({rule});
+
+    startScheduler();
+    QProcessEnvironment fakePath;
+    fakePath.insert(QStringLiteral("PATH"), fakeBin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    ASSERT_EQ(runProgram(testWorker, {folder->identifier()}, fakePath).status, QProcess::CrashExit);
+    ASSERT_EQ(entriesOf(mirror).filter(QStringLiteral(".ferlo-sync-")).size(), 1) << "the kill came during the sync";
+
+    // The item went meanwhile: nothing syncs into the folder again.
+    ASSERT_TRUE(QFile::remove(watched + QStringLiteral("/a.sy")));
+    ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+    EXPECT_EQ(entriesOf(mirror), QStringList());
+}
+
 // The real program with real actions: a numbering rename and a move that
 // would take anything else. The rename's lock file and counter stay in the
 // watched folder and never become work; a second run finds nothing to do.
