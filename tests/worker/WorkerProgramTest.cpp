@@ -5,23 +5,30 @@
 #include "tests/worker/WorkerProgramFixture.h"
 
 #include "tests/support/FakeSweeper.h"
+#include "tests/support/RemoteTestServer.h"
+#include "tests/support/TestKeyring.h"
 
 #include "model/actions/ArchiveAction.h"
 #include "model/actions/CopyAction.h"
 #include "model/actions/CreateAliasAction.h"
 #include "model/actions/MoveAction.h"
+#include "model/actions/ProtocolInfo.h"
 #include "model/actions/Registration.h"
 #include "model/actions/RenameAction.h"
+#include "model/actions/ServerData.h"
 #include "model/actions/ShellScriptAction.h"
 #include "model/actions/SyncAction.h"
+#include "model/actions/UploadAction.h"
 #include "model/files/FileData.h"
 #include "model/scripts/ShellScript.h"
 #include "model/tokens/FilenameFormatToken.h"
 #include "platform/files/ExtendedAttributes.h"
+#include "platform/security/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <csignal>
 
@@ -279,6 +286,54 @@ TEST_F(WorkerProgramTest, RunsKilledBetweenRealActionsRepeatNoneAndLeaveNothingB
     EXPECT_EQ(entriesOf(mirror), expected[3]) << "one mirror of each, no working folder left";
     const QStringList archives = entriesOf(watched).filter(QStringLiteral(".zip"));
     EXPECT_EQ(archives.size(), perKind) << archives.join(QLatin1Char(' ')).toStdString();
+}
+
+// Runs killed between uploads to a WebDAV server on 127.0.0.1 upload each
+// file once: a repeated upload would add "up-000 2.up" beside the first. The
+// server's password is in a keyring on the workers' bus.
+TEST_F(WorkerProgramTest, RunsKilledBetweenUploadsUploadEachFileOnce)
+{
+    ferloRegisterActionClasses();
+    // The keyring starts on the bus the worker uses, as this process's session bus.
+    const QByteArray sessionBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto restore = qScopeGuard([&sessionBus] { qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus); });
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    const QString keyringProblem = ferlotest::TestKeyring::shared().skipReason();
+    if (!keyringProblem.isEmpty())
+        GTEST_SKIP() << keyringProblem.toStdString();
+    ferlotest::RemoteTestServer server(ferlotest::RemoteTestServer::Kind::webdav);
+    if (!server.skipReason().isEmpty())
+        GTEST_SKIP() << server.skipReason().toStdString();
+    ASSERT_TRUE(server.failure().isEmpty()) << server.failure().toStdString();
+    const auto protocol = ComVantorel_FerloProtocolInfo::protocolInfoForProtocol(server.url().scheme());
+    platform::Error error;
+    ASSERT_TRUE(platform::SecretStore::setInternetPassword(
+        {QStringLiteral("127.0.0.1"), server.user(), QString(), protocol->secProtocolType(), quint32(server.url().port())},
+        server.password(), &error))
+        << error.toString().toStdString();
+    ASSERT_TRUE(QDir().mkpath(server.root() + QStringLiteral("/in")));
+
+    const int files = 8;
+    QStringList expected;
+    for (int i = 0; i < files; ++i) {
+        expected << QStringLiteral("up-%1.up").arg(i, 3, 10, QLatin1Char('0'));
+        makeFile(watched + QLatin1Char('/') + expected.last(), expected.last().toUtf8());
+    }
+    auto upload = std::make_shared<ComVantorel_FerloUploadAction>();
+    upload->setParameter(ComVantorel_FerloServerData::serverDataWithURL(server.url().resolved(QUrl(QStringLiteral("in/")))));
+    upload->options().setValue(ComVantorel_FerloAction::replaceExistingKey, qint64(0)); // keep both
+    saveRules({realKindRule(QStringLiteral("up"), actionLog, upload)});
+
+    startScheduler();
+    for (int killAt = 2; loggedActions().size() < files && killAt < 2 * files; killAt += 2) {
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("FERLO_TEST_KILL_AT_ACTION"), QString::number(killAt));
+        const Ending ending = runProgram(testWorker, {folder->identifier()}, extra);
+        ASSERT_TRUE(ending.status == QProcess::CrashExit || ending.code == 0);
+    }
+    ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+    EXPECT_EQ(loggedActions().size(), files);
+    EXPECT_EQ(entriesOf(server.root() + QStringLiteral("/in")), expected);
 }
 
 // A worker killed while rsync works leaves rsync's hidden working folder in
