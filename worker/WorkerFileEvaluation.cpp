@@ -19,6 +19,7 @@
 #include "platform/core/FerloException.h"
 
 #include <algorithm>
+#include <exception>
 
 using Keys = ComVantorel_FerloFileDB::Keys;
 using Action = ComVantorel_FerloAction;
@@ -105,6 +106,13 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
     } catch (const platform::FerloException& exception) {
         PemmetLog(QStringLiteral("Caught exception in rule evaluation of file %1: %2")
                       .arg(file->displayName(), exception.reason()));
+        recordExecutionError(record, true);
+        PemmetLogLoadAddress(QStringLiteral("main"));
+    } catch (const std::exception& exception) {
+        // A fault of one item (a library's or our own) is that item's error:
+        // the walk goes on with the others.
+        PemmetLog(QStringLiteral("Caught exception in rule evaluation of file %1: %2")
+                      .arg(file->displayName(), QString::fromLocal8Bit(exception.what())));
         recordExecutionError(record, true);
         PemmetLogLoadAddress(QStringLiteral("main"));
     }
@@ -200,6 +208,10 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         PemmetLog(QStringLiteral("%1: Rule %2 matched.").arg(name, rule->name()));
         if (isOpenElsewhereNow(file))
             throw OpenedSinceTheScan{};
+        // The journal names the item as it is now: the actions may leave the
+        // data object on a copy, an alias or an archive outside the folder.
+        const QString itemPath = file->path();
+        const QString itemID = database_ ? ComVantorel_FerloRuleEngine::fileIDForPath(itemPath) : QString();
         Dictionary runDictionary;
         bool succeeded = false;
         if (!known || countsAsForced) {
@@ -225,7 +237,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         bool goOn = false;
         if (succeeded) {
             if (database_)
-                database_->journalCompletedAction(file->path(), signature);
+                database_->journalCompletedAction(itemPath, itemID, signature, file->path());
             // The record knows at once that these actions are done: should a
             // later rule of this evaluation raise, the signatures below are
             // not written, and the next pass would run the actions again (and

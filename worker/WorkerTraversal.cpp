@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -291,6 +292,11 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
             } catch (const platform::FerloException& exception) {
                 PemmetLog(QStringLiteral("Caught exception while processing %1: %2")
                               .arg(file->displayName(), exception.reason()));
+                PemmetLogLoadAddress(QStringLiteral("main"));
+                descend = false;
+            } catch (const std::exception& exception) {
+                PemmetLog(QStringLiteral("Caught exception while processing %1: %2")
+                              .arg(file->displayName(), QString::fromLocal8Bit(exception.what())));
                 PemmetLogLoadAddress(QStringLiteral("main"));
                 descend = false;
             }

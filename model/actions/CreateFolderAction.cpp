@@ -11,6 +11,7 @@
 #include "pemmet/Logging.h"
 #include "pemmet/ThreadSafeManager.h"
 
+#include "platform/files/ParkedFolder.h"
 #include "platform/files/SafeRename.h"
 
 #include <QDir>
@@ -95,6 +96,19 @@ platform::Array foldersAlong(const QString& folder, const QString& relative)
     return paths;
 }
 
+// A folder parked under a free name is undone on every way out but the one
+// that gives it its final name.
+struct ParkedFolderUndo {
+    QString path;
+    platform::FileOperationJournal::Intent intent;
+
+    ~ParkedFolderUndo()
+    {
+        if (!path.isEmpty())
+            platform::ParkedFolder::discard(path, &intent);
+    }
+};
+
 } // namespace
 
 void ComVantorel_FerloCreateFolderAction::registerKind()
@@ -160,11 +174,13 @@ bool ComVantorel_FerloCreateFolderAction::executeWithObject(const FilePtr& file,
     // A first folder named like the item itself is made under a temporary name.
     const QString first = relative->section(QLatin1Char('/'), 0, 0);
     const QString finalFirst = Paths::joined(folder, first);
-    QString parked;
+    ParkedFolderUndo undo;
+    const QString& parked = undo.path;
     QString destination = Paths::joined(folder, *relative);
     if (Paths::isSameItem(finalFirst, itemPath)) {
         // Made under a free name at once, so that no other item can take it meanwhile.
-        parked = pemmetThreadSafeManager().pemmetCreateUniqueDirectoryInDirectory(folder, name);
+        platform::Error parkError;
+        undo.path = platform::ParkedFolder::create(folder, name, finalFirst, &undo.intent, &parkError);
         if (parked.isEmpty())
             return reportFileError(failedTitle, "Failed to create folder %@.", file, runDictionary,
                                    platform::Array{*relative});
@@ -218,6 +234,7 @@ bool ComVantorel_FerloCreateFolderAction::executeWithObject(const FilePtr& file,
         }
         file->setURL(QUrl::fromLocalFile(
             Paths::joined(Paths::joined(folder, *relative), Paths::lastComponent(file->path()))));
+        undo.path.clear();
     }
 
     reportFileEvent("File moved into subfolder", "%@ sorted from folder %@ to subfolder %@.",

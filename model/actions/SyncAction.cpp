@@ -9,9 +9,7 @@
 #include "pemmet/SystemInfo.h"
 #include "pemmet/ThreadSafeManager.h"
 
-#include "platform/files/NativePath.h"
 #include "platform/files/ScratchFolder.h"
-#include "platform/files/TreeRemover.h"
 #include "platform/system/ProcessRunner.h"
 
 
@@ -48,11 +46,15 @@ void removeEmptyBackupDirectory(const QString& backup)
                       .arg(backup, error.description));
 }
 
-// A hidden folder for rsync's partial files on the destination's own volume.
-QString makeTemporaryDirectory(const QString& destination, const Action::FilePtr& file)
+// A hidden folder for rsync's partial files on the destination's own
+// volume, recorded as an operation in progress: a worker killed during the
+// sync leaves nothing in the user's folder once recovery has run.
+QString makeTemporaryDirectory(const QString& destination, const Action::FilePtr& file,
+                               platform::FileOperationJournal::Intent* intent)
 {
     platform::Error error;
-    const QString temporary = platform::ScratchFolder::create(destination, QStringLiteral("ferlo-sync"), &error);
+    const QString temporary =
+        platform::ScratchFolder::create(destination, QStringLiteral("ferlo-sync"), intent, &error);
     if (!temporary.isEmpty())
         return temporary;
     PemmetLog(QStringLiteral("DEBUG: Could not create temporary directory for %1: %2").arg(destination, error.description));
@@ -60,14 +62,12 @@ QString makeTemporaryDirectory(const QString& destination, const Action::FilePtr
     return QString();
 }
 
-void removeTemporaryDirectory(const QString& temporary)
+void removeTemporaryDirectory(const QString& temporary, platform::FileOperationJournal::Intent* intent)
 {
     if (temporary.isEmpty())
         return;
     platform::Error error;
-    platform::TreeRemover::Options options;
-    options.makeFoldersWritable = true;
-    if (!platform::TreeRemover::remove(platform::NativePath::encode(temporary), options, &error))
+    if (!platform::ScratchFolder::remove(temporary, intent, &error))
         PemmetLog(QStringLiteral("Could not remove temporary directory  %1: %2").arg(temporary, error.description));
 }
 
@@ -99,7 +99,8 @@ bool ComVantorel_FerloSyncAction::runRsync(const QString& rsync, const FilePtr& 
     const QString name = file->name()->stringValue();
     const platform::Array objects{name, destination + QLatin1Char('/') + name};
     const QString backup = makeBackupDirectory(destination, name);
-    const QString temporary = makeTemporaryDirectory(destination, file);
+    platform::FileOperationJournal::Intent intent;
+    const QString temporary = makeTemporaryDirectory(destination, file, &intent);
 
     platform::ProcessRunner::Request request;
     request.program = rsync;
@@ -115,7 +116,7 @@ bool ComVantorel_FerloSyncAction::runRsync(const QString& rsync, const FilePtr& 
                       .arg(QString::fromUtf8(result.standardOutput)));
 
     removeEmptyBackupDirectory(backup);
-    removeTemporaryDirectory(temporary);
+    removeTemporaryDirectory(temporary, &intent);
     if (!result.succeeded()) {
         if (result.timedOut)
             PemmetLog(QStringLiteral("Sync stopped after its time-out of %1 s.").arg(request.timeoutSeconds));

@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -40,9 +41,14 @@ class ComVantorel_FerloFileData;
 // killed in the middle of a pass would lose the records of the actions it
 // completed, and the next run would repeat them. Each completed rule run is
 // therefore appended (and synced) to a small journal beside the database
-// file ("<database>.journal": the item's path below the root and the rule's
-// signature) before the walk goes on. Loading replays a journal left behind
-// into the records; a successful write of the database removes it.
+// file ("<database>.journal") before the walk goes on. A line holds the
+// item's path below the root as it was before the actions ran, the rule's
+// signature and the item's identity (RuleEngine::fileIDForPath) then: an
+// action may leave the item's data object pointing at a copy, an alias or an
+// archive outside the root, and the original must still be known as done.
+// Lines of two fields (no identity) are what earlier versions wrote and
+// replay as before. Loading replays a journal left behind into the records;
+// a successful write of the database removes it.
 //
 // Records are shared by reference with the file data objects of the walk:
 // what the evaluation writes into an item's record is what gets written.
@@ -145,10 +151,20 @@ public:
     void setJournalPath(const QString& path) { journalPath_ = path; }
     const QString& journalPath() const { return journalPath_; }
     // Appends (durably) that the rule with `signature` completed its actions
-    // on the item at `itemPath`; false when it could not be written.
-    bool journalCompletedAction(const QString& itemPath, const QString& signature);
+    // on the item that was at `itemPath` with identity `itemID` before they
+    // ran ("" when unknown). `outputPath`, when not empty, is where the
+    // actions left the item inside the root (a rename, a sort into a
+    // subfolder): it is given the signature too, as the walk carries it
+    // there. False when nothing could be written (a path outside the root
+    // is no error, just not journaled).
+    bool journalCompletedAction(const QString& itemPath, const QString& itemID, const QString& signature,
+                                const QString& outputPath = QString());
     // Puts the signatures of a journal left by an earlier process into the
     // records (made when missing); answers how many entries were replayed.
+    // A line with an identity is replayed only while its path holds that
+    // item, or nothing (it was renamed or moved away: its record then
+    // carries the identity, so the next walk follows a rename); another
+    // item now at that path is left alone.
     int replayJournal();
 
     // ---- Functions on the dictionaries (FileDBEntries.cpp) ------------------------------
@@ -176,6 +192,10 @@ public:
 private:
     ComVantorel_FerloFileDB(QString rootPath, platform::Dictionary root);
     platform::Dictionary contentsTable();
+    // One journal line for the item at `itemPath`; empty when it lies outside the root.
+    QByteArray journalLine(const QString& itemPath, const QString& itemID, const QString& signature) const;
+    // Puts `signature` into the record at `steps` below the root (see replayJournal).
+    bool replayLine(const QStringList& steps, const QString& signature, const QString& itemID);
 
     platform::Dictionary root_;
     std::optional<platform::Dictionary> mapTable_;

@@ -29,16 +29,53 @@ QByteArray encodeField(const QString& text)
     return QUrl::toPercentEncoding(text, "/ ()[]{},:;=+-_.!@#$&'~");
 }
 
+// What the journal knows of one completed rule run.
+struct JournalLine {
+    QStringList steps;  // the item's path below the root
+    QString signature;
+    QString itemID;     // "" on lines of earlier versions
+};
+
+std::optional<JournalLine> parseLine(const QByteArray& line)
+{
+    const QList<QByteArray> fields = line.split('\t');
+    if ((fields.size() != 2 && fields.size() != 3) || fields[1].isEmpty())
+        return std::nullopt;
+    JournalLine parsed;
+    parsed.steps = QUrl::fromPercentEncoding(fields[0]).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parsed.signature = QUrl::fromPercentEncoding(fields[1]);
+    if (fields.size() == 3)
+        parsed.itemID = QUrl::fromPercentEncoding(fields[2]);
+    if (parsed.steps.isEmpty() || parsed.steps.contains(QStringLiteral("..")) || parsed.steps.contains(QStringLiteral(".")))
+        return std::nullopt;
+    return parsed;
+}
+
 } // namespace
 
-bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, const QString& signature)
+QByteArray ComVantorel_FerloFileDB::journalLine(const QString& itemPath, const QString& itemID,
+                                                const QString& signature) const
+{
+    const QString prefix = rootPath_.endsWith(QLatin1Char('/')) ? rootPath_ : rootPath_ + QLatin1Char('/');
+    if (!itemPath.startsWith(prefix))
+        return QByteArray();
+    QByteArray line = encodeField(itemPath.mid(prefix.size())) + '\t' + encodeField(signature);
+    if (!itemID.isEmpty())
+        line += '\t' + encodeField(itemID);
+    return line + '\n';
+}
+
+bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, const QString& itemID,
+                                                     const QString& signature, const QString& outputPath)
 {
     if (journalPath_.isEmpty())
         return false;
-    const QString prefix = rootPath_.endsWith(QLatin1Char('/')) ? rootPath_ : rootPath_ + QLatin1Char('/');
-    if (!itemPath.startsWith(prefix))
+    QByteArray lines = journalLine(itemPath, itemID, signature);
+    // The output is carried as the walk carries it, whatever is there now.
+    if (!outputPath.isEmpty() && outputPath != itemPath)
+        lines += journalLine(outputPath, QString(), signature);
+    if (lines.isEmpty())
         return false;
-    const QByteArray line = encodeField(itemPath.mid(prefix.size())) + '\t' + encodeField(signature) + '\n';
     const int fd = ::open(platform::NativePath::encode(journalPath_).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
@@ -46,7 +83,7 @@ bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, co
                       .arg(journalPath_, QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
-    const bool written = platform::DescriptorIo::writeAll(fd, line) && ::fdatasync(fd) == 0;
+    const bool written = platform::DescriptorIo::writeAll(fd, lines) && ::fdatasync(fd) == 0;
     ::close(fd);
     if (!written)
         PemmetLog(QStringLiteral("Could not write the journal %1.").arg(journalPath_));
@@ -66,47 +103,58 @@ int ComVantorel_FerloFileDB::replayJournal()
     // What follows the last line break is empty, or a line cut short by a kill.
     lines.removeLast();
     for (const QByteArray& line : lines) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 2 || fields[1].isEmpty())
-            continue;
-        const QStringList steps = QUrl::fromPercentEncoding(fields[0]).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        const QString signature = QUrl::fromPercentEncoding(fields[1]);
-        if (steps.isEmpty() || steps.contains(QStringLiteral("..")) || steps.contains(QStringLiteral(".")))
-            continue;
-        Dictionary contents = contentsTable();
-        Dictionary entry;
-        QString path = rootPath_;
-        for (qsizetype i = 0; i < steps.size(); ++i) {
-            path += QLatin1Char('/') + steps[i];
-            const Value& existing = contents.value(steps[i]);
-            if (existing.isDictionary()) {
-                entry = existing.toDictionary();
-            } else {
-                entry = Dictionary();
-                entry.setValue(Keys::fileID, ComVantorel_FerloRuleEngine::fileIDForPath(path));
-                contents.setValue(steps[i], entry);
-            }
-            if (i + 1 < steps.size()) {
-                const Value& inner = entry.value(Keys::contents);
-                if (inner.isDictionary()) {
-                    contents = inner.toDictionary();
-                } else {
-                    contents = Dictionary();
-                    entry.setValue(Keys::contents, contents);
-                }
-            }
-        }
-        platform::Array signatures = entry.value(Keys::ruleSignature).toArray();
-        if (!entry.value(Keys::ruleSignature).isArray())
-            entry.setValue(Keys::ruleSignature, signatures);
-        if (!signatures.contains(signature))
-            signatures.append(signature);
-        entry.remove(Keys::actionsFailed);
-        ++replayed;
+        const std::optional<JournalLine> parsed = parseLine(line);
+        if (parsed && replayLine(parsed->steps, parsed->signature, parsed->itemID))
+            ++replayed;
     }
     if (replayed > 0) {
         isDirty_ = true;
         PemmetLog(QStringLiteral("Recovered %1 completed actions for %2 from its journal.").arg(replayed).arg(rootPath_));
     }
     return replayed;
+}
+
+bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString& signature, const QString& itemID)
+{
+    const QString itemPath = rootPath_ + QLatin1Char('/') + steps.join(QLatin1Char('/'));
+    const QString present = itemID.isEmpty() ? QString() : ComVantorel_FerloRuleEngine::fileIDForPath(itemPath);
+    // Another item took the name: the one acted on went away, and its
+    // record goes with it (or is dropped by the next walk).
+    if (!present.isEmpty() && present != itemID)
+        return false;
+    Dictionary contents = contentsTable();
+    Dictionary entry;
+    QString path = rootPath_;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        path += QLatin1Char('/') + steps[i];
+        const Value& existing = contents.value(steps[i]);
+        if (existing.isDictionary()) {
+            entry = existing.toDictionary();
+        } else {
+            entry = Dictionary();
+            const bool last = i + 1 == steps.size();
+            entry.setValue(Keys::fileID, last && !itemID.isEmpty() ? itemID
+                                                                   : ComVantorel_FerloRuleEngine::fileIDForPath(path));
+            contents.setValue(steps[i], entry);
+        }
+        if (i + 1 < steps.size()) {
+            const Value& inner = entry.value(Keys::contents);
+            if (inner.isDictionary()) {
+                contents = inner.toDictionary();
+            } else {
+                contents = Dictionary();
+                entry.setValue(Keys::contents, contents);
+            }
+        }
+    }
+    // An item renamed since is found again through the map by its identity.
+    if (present.isEmpty() && !itemID.isEmpty() && entry.value(Keys::fileID).toString() == itemID)
+        updateFileMapEntry(mapTable_, itemID, steps.last());
+    platform::Array signatures = entry.value(Keys::ruleSignature).toArray();
+    if (!entry.value(Keys::ruleSignature).isArray())
+        entry.setValue(Keys::ruleSignature, signatures);
+    if (!signatures.contains(signature))
+        signatures.append(signature);
+    entry.remove(Keys::actionsFailed);
+    return true;
 }

@@ -17,6 +17,8 @@ constexpr struct {
     {FileOperationRecord::Kind::Trash, "trash"},
     {FileOperationRecord::Kind::Restore, "restore"},
     {FileOperationRecord::Kind::TrashCopy, "trash-copy"},
+    {FileOperationRecord::Kind::WorkFolder, "work-folder"},
+    {FileOperationRecord::Kind::ParkedFolder, "parked-folder"},
 };
 
 Error recordError(const QString& why)

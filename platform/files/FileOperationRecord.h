@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// What a move, copy or trashing in progress is about to change, as the
+// What a move, copy, trashing or working folder in progress is about to change, as the
 // FileOperationJournal keeps it: enough for another process to finish or undo
 // the operation when the one that began it was killed. Paths are native
 // (bytes) and absolute.
@@ -25,6 +25,13 @@ public:
         // A copy of `source` going into a Trash: built at `temporary` in the
         // Trash's "files" folder, `trashInfo` reserved for it as `trashItem`
         TrashCopy,
+        // A hidden working folder at `source` (ScratchFolder) that holds only
+        // what the operation itself put there: it goes with all it holds
+        WorkFolder,
+        // A folder made at `source` to take the name `target` once the item
+        // holding that name has left it: its empty folders go; holding more,
+        // it takes that name when free and else stays as it is
+        ParkedFolder,
     };
 
     static constexpr qsizetype maximumSize = 64 * 1024;

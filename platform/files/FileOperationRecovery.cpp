@@ -6,6 +6,7 @@
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/NativePath.h"
 #include "platform/files/OperationStepHook.h"
+#include "platform/files/SafeRename.h"
 #include "platform/files/TreeCopier.h"
 #include "platform/files/TreeRemover.h"
 
@@ -179,6 +180,61 @@ bool releaseTrashInfo(const FileOperationRecord& record, Error* error)
     return true;
 }
 
+// A working folder goes with all it holds; anything but a folder there is
+// not the operation's and stays.
+bool removeWorkFolder(const QByteArray& path, Error* error)
+{
+    struct stat info;
+    const std::optional<bool> exists = itemExists(path, &info, error);
+    if (!exists || !*exists || !S_ISDIR(info.st_mode))
+        return exists.has_value();
+    TreeRemover::Options options;
+    options.makeFoldersWritable = true;
+    return TreeRemover::remove(path, options, error);
+}
+
+// Removes the folder `name` of `dirFd` when it holds nothing but empty
+// folders, depth first; answers whether it went.
+bool removeEmptyFolders(int dirFd, const QByteArray& name, const QByteArray& path, int depth)
+{
+    if (depth >= TreeCopier::maxDepth)
+        return false;
+    const FileDescriptor dir = DirectoryEntries::openDirectory(dirFd, name, NativePath::decode(path), nullptr);
+    const std::optional<QList<QByteArray>> names =
+        dir.isValid() ? DirectoryEntries::list(dir.get(), NativePath::decode(path), nullptr) : std::nullopt;
+    if (!names)
+        return false;
+    bool empty = true;
+    for (const QByteArray& child : *names) {
+        struct stat info;
+        const bool isFolder = ::fstatat(dir.get(), child.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                              && S_ISDIR(info.st_mode);
+        empty = isFolder && removeEmptyFolders(dir.get(), child, NativePath::join(path, child), depth + 1) && empty;
+    }
+    return empty && ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) == 0;
+}
+
+// A parked folder that received nothing is undone; one that holds the item
+// is what the operation was about to name, so it gets its name.
+bool settleParkedFolder(const FileOperationRecord& record, Error* error)
+{
+    struct stat info;
+    const std::optional<bool> exists = itemExists(record.source, &info, error);
+    if (!exists || !*exists || !S_ISDIR(info.st_mode))
+        return exists.has_value();
+    const FileDescriptor parent = openParent(record.source, error);
+    if (!parent.isValid())
+        return false;
+    if (removeEmptyFolders(parent.get(), NativePath::lastComponent(record.source), record.source, 0)
+        || record.target.isEmpty())
+        return true;
+    Error renameError;
+    if (!SafeRename::nativeRename(record.source, record.target, &renameError))
+        qWarning().noquote() << "An interrupted sort left its folder" << NativePath::decode(record.source) << "for"
+                             << NativePath::decode(record.target) << renameError.description;
+    return true;
+}
+
 } // namespace
 
 bool FileOperationRecovery::settle(const FileOperationRecord& record, Error* error)
@@ -194,6 +250,10 @@ bool FileOperationRecovery::settle(const FileOperationRecord& record, Error* err
     case FileOperationRecord::Kind::Restore:
     case FileOperationRecord::Kind::TrashCopy: // the partial copy went first: no item, no info
         return releaseTrashInfo(record, error);
+    case FileOperationRecord::Kind::WorkFolder:
+        return removeWorkFolder(record.source, error);
+    case FileOperationRecord::Kind::ParkedFolder:
+        return settleParkedFolder(record, error);
     }
     return true;
 }

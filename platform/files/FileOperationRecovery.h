@@ -20,7 +20,11 @@ namespace platform {
 //     "files" folder is removed, but only while it holds the bytes the
 //     operation wrote into it (another program may have reused the name);
 //     so a copy going into the Trash ends as nothing, or as the complete
-//     copy under its name with its info file.
+//     copy under its name with its info file;
+//   - a working folder goes with all it holds (it holds nothing else);
+//   - a parked folder holding only empty folders goes; holding the item it
+//     was made for, it takes its final name when that is free, and else
+//     stays where it is.
 class FileOperationRecovery {
 public:
     // True when nothing is left to do and the record may go; false with

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/files/FileOperationJournal.h"
 
 #include <QString>
 
@@ -17,6 +18,15 @@ public:
     // A new, empty folder (mode 0700) in `directory`; "" with *error when it
     // cannot be made.
     static QString create(const QString& directory, const QString& prefix, Error* error);
+
+    // The same, recorded in the FileOperationJournal (*intent) before it is
+    // made: should the process be killed before remove(), the next recovery
+    // removes it with all it holds, wherever it is and whatever runs next.
+    static QString create(const QString& directory, const QString& prefix, FileOperationJournal::Intent* intent,
+                          Error* error);
+    // Removes such a folder with all it holds and ends its record; a folder
+    // that cannot be removed keeps its record for the next recovery.
+    static bool remove(const QString& path, FileOperationJournal::Intent* intent, Error* error);
 
     // Removes the folders of `prefix` in `directory` whose process has ended.
     static void removeAbandoned(const QString& directory, const QString& prefix);

@@ -5,17 +5,30 @@
 #include "tests/worker/WorkerProgramFixture.h"
 
 #include "tests/support/FakeSweeper.h"
+#include "tests/support/RemoteTestServer.h"
+#include "tests/support/TestKeyring.h"
 
+#include "model/actions/ArchiveAction.h"
+#include "model/actions/CopyAction.h"
+#include "model/actions/CreateAliasAction.h"
 #include "model/actions/MoveAction.h"
+#include "model/actions/ProtocolInfo.h"
 #include "model/actions/Registration.h"
 #include "model/actions/RenameAction.h"
+#include "model/actions/ServerData.h"
+#include "model/actions/ShellScriptAction.h"
+#include "model/actions/SyncAction.h"
+#include "model/actions/UploadAction.h"
 #include "model/files/FileData.h"
+#include "model/scripts/ShellScript.h"
 #include "model/tokens/FilenameFormatToken.h"
 #include "platform/files/ExtendedAttributes.h"
+#include "platform/security/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <csignal>
 
@@ -183,6 +196,177 @@ TEST_F(WorkerProgramTest, RunsKilledAtRandomMomentsNeverTearTheDatabaseNorRepeat
     const QStringList actions = loggedActions();
     EXPECT_EQ(actions.size(), files);
     EXPECT_EQ(QSet<QString>(actions.begin(), actions.end()).size(), files) << "no file was acted on twice";
+}
+
+namespace {
+
+// The entries of a folder, hidden ones too.
+QStringList entriesOf(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A rule for the files of one extension: a counted first step (where the
+// kill comes) and then the real action.
+ComVantorel_FerloRulePtr realKindRule(const QString& extension, const QString& log,
+                                      const ComVantorel_FerloActionPtr& action)
+{
+    auto rule = ComVantorel_FerloRule::initWithName(extension);
+    rule->setCriteria(platform::Array{Value(ruletest::leaf("extension", ruletest::equalTo(), Value(extension)))});
+    rule->setActions(platform::Array{Value(CountingAction::make(extension, log)), Value(action)});
+    return rule;
+}
+
+} // namespace
+
+// Runs killed between the rules of real action kinds, most of which leave
+// the item's data object on what they made outside the folder (a copy, a
+// link, an archive), never repeat one: every item is acted on exactly once
+// and nothing is left half made. FERLO_KILL_TEST_FILES scales it up.
+TEST_F(WorkerProgramTest, RunsKilledBetweenRealActionsRepeatNoneAndLeaveNothingBehind)
+{
+    ferloRegisterActionClasses();
+    const int perKind = qEnvironmentVariableIntValue("FERLO_KILL_TEST_FILES") > 0
+                            ? qEnvironmentVariableIntValue("FERLO_KILL_TEST_FILES") / 5
+                            : 6;
+    const QString copies = work + QStringLiteral("/Copies");
+    const QString links = work + QStringLiteral("/Links");
+    const QString mirror = work + QStringLiteral("/Mirror");
+    const QString scriptLog = work + QStringLiteral("/script.log");
+    for (const QString& folderPath : {copies, links, mirror})
+        ASSERT_TRUE(QDir().mkpath(folderPath));
+    const QStringList kinds = {QStringLiteral("cp"), QStringLiteral("al"), QStringLiteral("ar"), QStringLiteral("sh"),
+                               QStringLiteral("sy")};
+    for (const QString& kind : kinds)
+        for (int i = 0; i < perKind; ++i)
+            makeFile(watched + QStringLiteral("/%1-%2.%1").arg(kind).arg(i, 3, 10, QLatin1Char('0')), kind.toUtf8());
+
+    auto copy = std::make_shared<ComVantorel_FerloCopyAction>();
+    copy->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(copies)));
+    auto alias = std::make_shared<ComVantorel_FerloCreateAliasAction>();
+    alias->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(links)));
+    auto script = std::make_shared<ComVantorel_FerloShellScriptAction>();
+    script->setParameter(std::make_shared<ComVantorel_FerloShellScript>(
+        QStringLiteral("/bin/sh"), QStringLiteral("basename \"$1\" >> '%1'\n").arg(scriptLog).toUtf8()));
+    auto sync = std::make_shared<ComVantorel_FerloSyncAction>();
+    sync->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(mirror)));
+    saveRules({realKindRule(kinds[0], actionLog, copy), realKindRule(kinds[1], actionLog, alias),
+               realKindRule(kinds[2], actionLog, std::make_shared<ComVantorel_FerloArchiveAction>()),
+               realKindRule(kinds[3], actionLog, script), realKindRule(kinds[4], actionLog, sync)});
+
+    const int files = perKind * int(kinds.size());
+    startScheduler();
+    QRandomGenerator random(20261213);
+    for (int round = 0; round < 40 && loggedActions().size() < files; ++round) {
+        const int left = files - int(loggedActions().size());
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("FERLO_TEST_KILL_AT_ACTION"),
+                     QString::number(2 + int(random.bounded(quint32(std::max(1, left / 3))))));
+        const Ending ending = runProgram(testWorker, {folder->identifier()}, extra);
+        ASSERT_TRUE(ending.status == QProcess::CrashExit || ending.code == 0) << "round " << round;
+    }
+    ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+
+    const QStringList actions = loggedActions();
+    EXPECT_EQ(actions.size(), files);
+    EXPECT_EQ(QSet<QString>(actions.begin(), actions.end()).size(), files) << "no file was acted on twice";
+    QStringList expected[4];
+    for (int i = 0; i < perKind; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        expected[0] << QStringLiteral("cp-%1.cp").arg(number);
+        expected[1] << QStringLiteral("al-%1.al").arg(number);
+        expected[2] << QStringLiteral("sh-%1.sh").arg(number);
+        expected[3] << QStringLiteral("sy-%1.sy").arg(number);
+    }
+    EXPECT_EQ(entriesOf(copies), expected[0]);
+    EXPECT_EQ(entriesOf(links), expected[1]);
+    QFile ran(scriptLog);
+    ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(ran.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected[2]);
+    EXPECT_EQ(entriesOf(mirror), expected[3]) << "one mirror of each, no working folder left";
+    const QStringList archives = entriesOf(watched).filter(QStringLiteral(".zip"));
+    EXPECT_EQ(archives.size(), perKind) << archives.join(QLatin1Char(' ')).toStdString();
+}
+
+// Runs killed between uploads to a WebDAV server on 127.0.0.1 upload each
+// file once: a repeated upload would add "up-000 2.up" beside the first. The
+// server's password is in a keyring on the workers' bus.
+TEST_F(WorkerProgramTest, RunsKilledBetweenUploadsUploadEachFileOnce)
+{
+    ferloRegisterActionClasses();
+    // The keyring starts on the bus the worker uses, as this process's session bus.
+    const QByteArray sessionBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto restore = qScopeGuard([&sessionBus] { qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus); });
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    const QString keyringProblem = ferlotest::TestKeyring::shared().skipReason();
+    if (!keyringProblem.isEmpty())
+        GTEST_SKIP() << keyringProblem.toStdString();
+    ferlotest::RemoteTestServer server(ferlotest::RemoteTestServer::Kind::webdav);
+    if (!server.skipReason().isEmpty())
+        GTEST_SKIP() << server.skipReason().toStdString();
+    ASSERT_TRUE(server.failure().isEmpty()) << server.failure().toStdString();
+    const auto protocol = ComVantorel_FerloProtocolInfo::protocolInfoForProtocol(server.url().scheme());
+    platform::Error error;
+    ASSERT_TRUE(platform::SecretStore::setInternetPassword(
+        {QStringLiteral("127.0.0.1"), server.user(), QString(), protocol->secProtocolType(), quint32(server.url().port())},
+        server.password(), &error))
+        << error.toString().toStdString();
+    ASSERT_TRUE(QDir().mkpath(server.root() + QStringLiteral("/in")));
+
+    const int files = 8;
+    QStringList expected;
+    for (int i = 0; i < files; ++i) {
+        expected << QStringLiteral("up-%1.up").arg(i, 3, 10, QLatin1Char('0'));
+        makeFile(watched + QLatin1Char('/') + expected.last(), expected.last().toUtf8());
+    }
+    auto upload = std::make_shared<ComVantorel_FerloUploadAction>();
+    upload->setParameter(ComVantorel_FerloServerData::serverDataWithURL(server.url().resolved(QUrl(QStringLiteral("in/")))));
+    upload->options().setValue(ComVantorel_FerloAction::replaceExistingKey, qint64(0)); // keep both
+    saveRules({realKindRule(QStringLiteral("up"), actionLog, upload)});
+
+    startScheduler();
+    for (int killAt = 2; loggedActions().size() < files && killAt < 2 * files; killAt += 2) {
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("FERLO_TEST_KILL_AT_ACTION"), QString::number(killAt));
+        const Ending ending = runProgram(testWorker, {folder->identifier()}, extra);
+        ASSERT_TRUE(ending.status == QProcess::CrashExit || ending.code == 0);
+    }
+    ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+    EXPECT_EQ(loggedActions().size(), files);
+    EXPECT_EQ(entriesOf(server.root() + QStringLiteral("/in")), expected);
+}
+
+// A worker killed while rsync works leaves rsync's hidden working folder in
+// the user's backup folder; the next start clears it, even when nothing
+// syncs there again.
+TEST_F(WorkerProgramTest, AWorkerKilledDuringASyncLeavesNoWorkingFolderBehind)
+{
+    ferloRegisterActionClasses();
+    const QString mirror = work + QStringLiteral("/Mirror");
+    const QString fakeBin = work + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(mirror));
+    // An rsync that ends the worker which started it, at the moment rsync would work.
+    ASSERT_TRUE(QDir().mkpath(fakeBin));
+    makeFile(fakeBin + QStringLiteral("/rsync"), "#!/bin/sh\nkill -KILL $PPID\nsleep 2\n");
+    ASSERT_TRUE(QFile::setPermissions(fakeBin + QStringLiteral("/rsync"), QFile::ReadOwner | QFile::ExeOwner));
+    makeFile(watched + QStringLiteral("/a.sy"), "a");
+    auto sync = std::make_shared<ComVantorel_FerloSyncAction>();
+    sync->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(mirror)));
+    auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Mirror"));
+    rule->setCriteria(platform::Array{Value(ruletest::leaf("extension", ruletest::equalTo(), Value(QStringLiteral("sy"))))});
+    rule->setActions(platform::Array{Value(sync)});
+    saveRules({rule});
+
+    startScheduler();
+    QProcessEnvironment fakePath;
+    fakePath.insert(QStringLiteral("PATH"), fakeBin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    ASSERT_EQ(runProgram(testWorker, {folder->identifier()}, fakePath).status, QProcess::CrashExit);
+    ASSERT_EQ(entriesOf(mirror).filter(QStringLiteral(".ferlo-sync-")).size(), 1) << "the kill came during the sync";
+
+    // The item went meanwhile: nothing syncs into the folder again.
+    ASSERT_TRUE(QFile::remove(watched + QStringLiteral("/a.sy")));
+    ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+    EXPECT_EQ(entriesOf(mirror), QStringList());
 }
 
 // The real program with real actions: a numbering rename and a move that

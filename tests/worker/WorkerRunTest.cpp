@@ -96,6 +96,21 @@ TEST_F(WorkerRunTest, FailingActionsAreRetriedAlongTheErrorSequence)
     EXPECT_EQ(requested, last + 300);
 }
 
+// An exception that is none of the system's own ends only its item's
+// evaluation: each such item keeps its error, and the others are acted on.
+TEST_F(WorkerRunTest, AnyExceptionOfAnItemIsThatItemsErrorAndTheWalkGoesOn)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        makeFile(watched + QLatin1Char('/') + QLatin1String(name));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"), Dictionary{{QStringLiteral("throw"), QStringLiteral("bad a")}}),
+               countingRule(QStringLiteral("b.txt"), QStringLiteral("B"), Dictionary{{QStringLiteral("throw"), QStringLiteral("bad b")}}),
+               countingRule(QStringLiteral("c.txt"), QStringLiteral("C"))});
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("C c.txt")});
+    for (const char* name : {"a.txt", "b.txt"})
+        EXPECT_TRUE(storedRecord(QLatin1String(name)).contains(Keys::lastExecutionErrorTime)) << name;
+}
+
 TEST_F(WorkerRunTest, RetryDelaysFollowTheTimeSinceTheFirstFailure)
 {
     const struct {

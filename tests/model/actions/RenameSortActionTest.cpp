@@ -174,6 +174,26 @@ TEST_F(RenameSortActionTest, AnItemSortedIntoAFolderOfItsOwnNameGoesThroughATemp
     EXPECT_EQ(data->path(), inbox + QStringLiteral("/Photos/2024/Photos"));
 }
 
+// A sort through a temporary folder that fails (here the path grows longer
+// than a path may be) takes back the folders it made, and its record.
+TEST_F(RenameSortActionTest, AFailedSortThroughATemporaryFolderLeavesNothingBehind)
+{
+    const QString inbox = path(QStringLiteral("Inbox"));
+    const FilePtr data = fileData(write(QStringLiteral("Inbox/Photos/one.jpg"), "1").section(QLatin1Char('/'), 0, -2),
+                                  inbox);
+    Array pattern{"Photos"};
+    for (int level = 0; level < 20; ++level) {
+        pattern.append(token("pathSeparator"));
+        pattern.append(QString(250, QLatin1Char(char('a' + level))));
+    }
+    Dictionary run;
+    EXPECT_FALSE(withPattern<ComVantorel_FerloCreateFolderAction>(pattern)->executeWithObject(data, &run));
+    EXPECT_EQ(listing(inbox), QStringLiteral("Photos/one.jpg=1"));
+    EXPECT_EQ(QDir(inbox).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Photos")});
+    EXPECT_EQ(data->path(), inbox + QStringLiteral("/Photos"));
+    EXPECT_TRUE(QDir(path(QStringLiteral("home/.local/state/Ferlo/operations"))).isEmpty());
+}
+
 TEST_F(RenameSortActionTest, SortedCountersAreConsecutiveAndAFailedSortUsesNone)
 {
     const QString inbox = path(QStringLiteral("Inbox"));

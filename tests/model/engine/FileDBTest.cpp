@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -218,9 +219,9 @@ TEST_F(FileDBTest, TheJournalBringsBackActionsCompletedBeforeAKill)
     {
         auto database = DB::initWithPath(root);
         database->setJournalPath(dbPath + QStringLiteral(".journal"));
-        ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("sub/a b")), QStringLiteral("{sig\t1}")));
-        ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("c")), QStringLiteral("{sig2}")));
-        EXPECT_FALSE(database->journalCompletedAction(QStringLiteral("/elsewhere/x"), QStringLiteral("{sig}")));
+        ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("sub/a b")), QString(), QStringLiteral("{sig\t1}")));
+        ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("c")), QString(), QStringLiteral("{sig2}")));
+        EXPECT_FALSE(database->journalCompletedAction(QStringLiteral("/elsewhere/x"), QString(), QStringLiteral("{sig}")));
     }
     // A line cut short by the kill is left out.
     QFile journal(dbPath + QStringLiteral(".journal"));
@@ -238,6 +239,56 @@ TEST_F(FileDBTest, TheJournalBringsBackActionsCompletedBeforeAKill)
     EXPECT_FALSE(contents.contains(QStringLiteral("d")));
     ASSERT_TRUE(database->writeToFile(dbPath));
     EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral(".journal")));
+}
+
+// The journal names an item as it was before the actions: a copy, an alias
+// or an archive leaves the item's data on the new file outside the root,
+// and a rename leaves it under another name.
+TEST_F(FileDBTest, TheJournalNamesTheItemAsItWasBeforeItsActions)
+{
+    for (const char* name : {"kept", "renamed", "replaced", "gone"})
+        ASSERT_TRUE(write(item(QString::fromLatin1(name)), name));
+    QHash<QString, QString> ids;
+    for (const char* name : {"kept", "renamed", "replaced", "gone"})
+        ids.insert(QString::fromLatin1(name), ComVantorel_FerloRuleEngine::fileIDForPath(item(QString::fromLatin1(name))));
+    const QString outside = QFileInfo(dbPath).path() + QStringLiteral("/copies/kept");
+    {
+        auto database = DB::initWithPath(root);
+        database->setJournalPath(dbPath + QStringLiteral(".journal"));
+        for (const char* name : {"kept", "renamed", "replaced", "gone"}) {
+            const QString path = item(QString::fromLatin1(name));
+            // The copy's path, where the item's data object points after the action.
+            ASSERT_TRUE(database->journalCompletedAction(path, ids.value(QString::fromLatin1(name)), QStringLiteral("{s}"),
+                                                         QString::fromLatin1(name) == QLatin1String("kept") ? outside : path));
+        }
+        // The renamed item is given the signature under its new name as well.
+        ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("renamed")), ids.value(QStringLiteral("renamed")),
+                                                     QStringLiteral("{r}"), item(QStringLiteral("new name"))));
+    }
+    ASSERT_TRUE(QFile::rename(item(QStringLiteral("renamed")), item(QStringLiteral("new name"))));
+    ASSERT_TRUE(QFile::remove(item(QStringLiteral("replaced"))));
+    ASSERT_TRUE(write(item(QStringLiteral("replaced")), "another item"));
+    ASSERT_TRUE(QFile::remove(item(QStringLiteral("gone"))));
+
+    auto database = DB::initWithPath(root);
+    database->setJournalPath(dbPath + QStringLiteral(".journal"));
+    EXPECT_EQ(database->replayJournal(), 5);
+    Dictionary contents = database->root().value(Keys::contents).toDictionary();
+    const auto signatures = [&](const QString& name) {
+        QStringList found;
+        for (const Value& value : contents.value(name).toDictionary().value(Keys::ruleSignature).toArray())
+            found << value.toString();
+        return found;
+    };
+    EXPECT_EQ(signatures(QStringLiteral("kept")), QStringList{QStringLiteral("{s}")});
+    EXPECT_EQ(signatures(QStringLiteral("replaced")), QStringList()) << "another item now has the name";
+    EXPECT_EQ(signatures(QStringLiteral("new name")), QStringList{QStringLiteral("{r}")});
+    // The old name's record carries the identity, so the walk follows the rename to it.
+    EXPECT_EQ(contents.value(QStringLiteral("gone")).toDictionary().value(Keys::fileID).toString(), ids.value(QStringLiteral("gone")));
+    contents.remove(QStringLiteral("new name"));
+    const std::optional<Dictionary> map = database->root().value(Keys::fileMap).toDictionary();
+    const Dictionary followed = DB::fileDBEntryForName(contents, map, root, QStringLiteral("new name"), nullptr);
+    EXPECT_EQ(followed.value(Keys::ruleSignature).toArray().count(), 2);
 }
 
 } // namespace

@@ -159,6 +159,47 @@ TEST_F(FileOperationJournalTest, AbandonedMovesAndCopiesEndCompleteOrUndone)
     EXPECT_EQ(journal().recoverAbandonedOperations(&error), 0);
 }
 
+// Working folders and parked folders of a killed process: what the
+// operation made for itself goes, an item it held is never lost.
+TEST_F(FileOperationJournalTest, AbandonedWorkingAndParkedFoldersLeaveNothingBehind)
+{
+    // rsync's working folder, with partial files in read-only folders.
+    makeTree(path(".ferlo-sync-1-abc"));
+    ASSERT_EQ(::chmod(path(".ferlo-sync-1-abc/sub").constData(), 0500), 0);
+    abandon(transfer(Kind::WorkFolder, path(".ferlo-sync-1-abc"), QByteArray()));
+    // Something else where a working folder was recorded stays.
+    filetest::writeFile(path(".ferlo-sync-2-abc"), "not a folder");
+    abandon(transfer(Kind::WorkFolder, path(".ferlo-sync-2-abc"), QByteArray()));
+
+    // Killed before the item moved in: the empty folders go.
+    ASSERT_EQ(::mkdir(path("empty 2").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(path("empty 2/2026").constData(), 0755), 0);
+    filetest::writeFile(path("empty"), "the item");
+    abandon(transfer(Kind::ParkedFolder, path("empty 2"), path("empty")));
+    // Killed after the item moved in: the folder takes the item's old name.
+    ASSERT_EQ(::mkdir(path("held 2").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(path("held 2/2026").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(path("held 2/other").constData(), 0755), 0);
+    filetest::writeFile(path("held 2/2026/held"), "the item");
+    abandon(transfer(Kind::ParkedFolder, path("held 2"), path("held")));
+    // ... unless something took that name meanwhile: then it stays as it is.
+    ASSERT_EQ(::mkdir(path("taken 2").constData(), 0755), 0);
+    filetest::writeFile(path("taken 2/taken"), "the item");
+    filetest::writeFile(path("taken"), "a new item");
+    abandon(transfer(Kind::ParkedFolder, path("taken 2"), path("taken")));
+
+    Error error;
+    EXPECT_EQ(journal().recoverAbandonedOperations(&error), 5) << qPrintable(error.toString());
+    EXPECT_FALSE(error.isSet()) << qPrintable(error.toString());
+    EXPECT_EQ(filetest::entries(dir.nativePath()),
+              (QList<QByteArray>{".ferlo-sync-2-abc", "empty", "held", "journal", "taken", "taken 2"}));
+    EXPECT_EQ(filetest::entries(path("held")), QList<QByteArray>{"2026"});
+    EXPECT_EQ(filetest::readFile(path("held/2026/held")), "the item");
+    EXPECT_EQ(filetest::readFile(path("taken 2/taken")), "the item");
+    EXPECT_EQ(filetest::readFile(path("empty")), "the item");
+    EXPECT_EQ(journalEntries(), QList<QByteArray>());
+}
+
 TEST_F(FileOperationJournalTest, InfoFilesWithoutTheirItemGoOnlyWhileTheOperationsOwn)
 {
     ASSERT_EQ(::mkdir(path("files").constData(), 0700), 0);

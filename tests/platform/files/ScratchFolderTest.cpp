@@ -46,4 +46,45 @@ TEST(ScratchFolderTest, FoldersOfEndedProcessesAreClearedAndLiveOnesKept)
     EXPECT_TRUE(error.isSet());
 }
 
+// A recorded working folder that its process could not remove (killed) is
+// removed by the next recovery, wherever it is; one removed in time leaves
+// no record.
+TEST(ScratchFolderTest, ARecordedFolderOfAKilledProcessGoesWithTheNextRecovery)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(root.filePath(QStringLiteral("state"))));
+    const QString destination = root.filePath(QStringLiteral("Backup"));
+    ASSERT_TRUE(QDir().mkpath(destination));
+
+    platform::Error error;
+    platform::FileOperationJournal::Intent intent;
+    const QString made = platform::ScratchFolder::create(destination, QStringLiteral("ferlo-sync"), &intent, &error);
+    ASSERT_FALSE(made.isEmpty()) << error.description.toStdString();
+    EXPECT_TRUE(QFileInfo(made).fileName().startsWith(QStringLiteral(".ferlo-sync-%1-").arg(::getpid())));
+    filetest::writeFile(made + QStringLiteral("/partial"), "half");
+    EXPECT_TRUE(platform::ScratchFolder::remove(made, &intent, &error));
+    EXPECT_TRUE(QDir(destination).isEmpty());
+    EXPECT_TRUE(QDir(platform::FileOperationJournal::defaultFolder()).isEmpty());
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::FileOperationJournal::Intent killed;
+        const QString left = platform::ScratchFolder::create(destination, QStringLiteral("ferlo-sync"), &killed, nullptr);
+        filetest::writeFile(left + QStringLiteral("/partial"), "half");
+        ::_exit(left.isEmpty() ? 1 : 0); // no clean-up, as a kill
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(platform::FileOperationJournal().recoverAbandonedOperations(&error), 1);
+    EXPECT_TRUE(QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    if (savedState.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", savedState);
+}
+
 } // namespace

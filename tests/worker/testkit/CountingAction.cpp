@@ -10,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <mutex>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -85,6 +86,8 @@ bool CountingAction::executeWithObject(const std::shared_ptr<ComVantorel_FerloFi
     }
     if (opts.value(QStringLiteral("fail")).toBool())
         return false;
+    if (opts.contains(QStringLiteral("throw")))
+        throw std::runtime_error(opts.value(QStringLiteral("throw")).toString().toStdString());
     if (runDictionary) {
         if (opts.value(QStringLiteral("changed")).toBool())
             runDictionary->setValue(fileChangedKey, true);

@@ -22,6 +22,8 @@
 //                          until killed; its pid is appended to "<log>.holders"
 //   "remove" (path)        removes another item, one the walk may have listed
 //                          already: it vanishes before its turn comes
+//   "throw" (text)         raises a std::runtime_error with that text, as a
+//                          fault of a library or of the action itself would
 // With the environment variable FERLO_TEST_KILL_AT_ACTION=<k> the process
 // kills itself with SIGKILL when its k-th action begins, before doing
 // anything: a kill between two completed actions.
