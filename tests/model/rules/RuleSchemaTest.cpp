@@ -21,8 +21,8 @@
 #include "platform/core/PropertyList.h"
 #include "platform/predicates/Expression.h"
 #include "tests/model/files/FileTreeFixture.h"
+#include "tests/support/CoreApplication.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -187,15 +187,10 @@ const QStringList scriptValueTypes{"shellscript", "applescript", "javascript"};
 
 class ShippedVocabulary : public FileTreeFixture {
 protected:
-    // JavaScript conditions need the application object; the test program
-    // has none of its own (it uses gtest_main).
+    // JavaScript conditions need the application object.
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_model_rules";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        ferlotest::ensureCoreApplication("test_model_rules");
         ferloRegisterRuleClasses();
         ferloRegisterActionClasses();
     }
