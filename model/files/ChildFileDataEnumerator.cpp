@@ -46,8 +46,8 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloChildFileDataEnumera
     if (path.isNull())
         return nullptr;
     const struct statx* itemStat = walk_ && walk_->fileStatx() ? &*walk_->fileStatx() : nullptr;
-    std::shared_ptr<ComVantorel_FerloFileData> file =
-        rootFile_->fileDataForDescendantAtURL(QUrl::fromLocalFile(path), itemStat);
+    std::shared_ptr<ComVantorel_FerloFileData> file = rootFile_->fileDataForDescendantAtURL(
+        QUrl::fromLocalFile(path), itemStat, walk_ ? walk_->currentFolderDescriptor() : -1);
     raiseMaxSubdirLevel(*file);
     currentFile_ = file;
     return file;

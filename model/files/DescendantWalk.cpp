@@ -150,6 +150,11 @@ int ComVantorel_FerloDescendantWalk::rootDescriptor() const
     return frames_.empty() ? -1 : frames_.front().fd.get();
 }
 
+int ComVantorel_FerloDescendantWalk::currentFolderDescriptor() const
+{
+    return frames_.empty() || lastLevel_ == 0 ? -1 : frames_.back().fd.get();
+}
+
 bool ComVantorel_FerloDescendantWalk::isLeftOut(const QByteArray& name, const QByteArray& nativePath) const
 {
     if (platform::LockFile::isLockFileName(name) || platform::TreeCopier::isPartialCopyName(name))

@@ -87,8 +87,11 @@ public:
     // no path is walked); nothing when the walk has no current item or the
     // read fails otherwise.
     std::optional<bool> currentItemExists() const;
-    // The descriptor of the root folder (valid while the walk is not over).
+    // The descriptor of the root folder (valid while the walk is not over),
+    // and of the folder holding the item returned last (-1 when none; valid
+    // until the next item).
     int rootDescriptor() const;
+    int currentFolderDescriptor() const;
 
 private:
     // A folder as the file system knows it, whatever path reached it.

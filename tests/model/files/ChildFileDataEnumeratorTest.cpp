@@ -372,15 +372,19 @@ public:
         QString name;
         const void* map;
         std::optional<quint64> statInode; // of the statx handed over, if any
+        std::optional<quint64> folderInode; // of the folder descriptor handed over, if any
     };
     mutable QList<Call> calls;
 
     Dictionary fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
                                   const QString& directory, const QString& name, bool* changed,
-                                  const struct statx* itemStat) const override
+                                  const struct statx* itemStat, int directoryFd) const override
     {
+        struct stat folder {};
+        const bool hasFolder = directoryFd >= 0 && ::fstat(directoryFd, &folder) == 0;
         calls.append({directory, name, fileMap ? fileMap->identity() : nullptr,
-                      itemStat ? std::optional<quint64>(itemStat->stx_ino) : std::nullopt});
+                      itemStat ? std::optional<quint64>(itemStat->stx_ino) : std::nullopt,
+                      hasFolder ? std::optional<quint64>(folder.st_ino) : std::nullopt});
         if (!contents.contains(name)) {
             contents.setValue(name, Dictionary());
             *changed = true;
@@ -430,14 +434,19 @@ TEST_F(ChildFileDataEnumeratorTest, TheWalksReadOfAnItemServesItsLookupAndAttrib
         if (next->path() == at(QStringLiteral("sub/item.txt")))
             item = next;
     ASSERT_TRUE(item);
-    // The item's own step gets the walk's statx; the folder above it, reached
-    // again by name, is read by the lookup itself.
+    struct stat sub {};
+    ASSERT_EQ(::lstat(QFile::encodeName(at(QStringLiteral("sub"))).constData(), &sub), 0);
+    // The item's own step gets the walk's statx and its descriptor of the
+    // folder holding the item; the folder above it, reached again by name,
+    // is read by the lookup itself.
     ASSERT_GE(lookup->calls.size(), 2);
     const RecordingLookup::Call& folderStep = lookup->calls[lookup->calls.size() - 2];
     EXPECT_EQ(folderStep.name, QStringLiteral("sub"));
     EXPECT_FALSE(folderStep.statInode);
+    EXPECT_FALSE(folderStep.folderInode);
     EXPECT_EQ(lookup->calls.back().name, QStringLiteral("item.txt"));
     EXPECT_EQ(lookup->calls.back().statInode, std::optional<quint64>(plain.st_ino));
+    EXPECT_EQ(lookup->calls.back().folderInode, std::optional<quint64>(sub.st_ino));
     // The file data took the same read as its attributes.
     const auto attributes = item->_posixAttributes();
     ASSERT_TRUE(attributes);
