@@ -427,14 +427,16 @@ void ComVantorel_FerloWorkerRun::stopForChangedFolder(const QString& path)
     aborted_ = true;
 }
 
-bool ComVantorel_FerloWorkerRun::descendInto(const FilePtr& file, const ComVantorel_FerloChildFileDataEnumerator& walker,
+bool ComVantorel_FerloWorkerRun::descendInto(const FilePtr& file,
+                                             const ComVantorel_FerloChildFileDataEnumerator& walker,
                                              const QString& rootPath, EnumeratorStack& stack)
 {
     const QString path = file->path();
     // What the walk read through the folder's descriptor, not what the path
-    // leads to by now.
+    // leads to by now; at an automount point the walk stopped short of what
+    // gets mounted there.
     std::optional<struct statx> info = walker.fileStatx();
-    if (!info)
+    if (!info || (info->stx_attributes & STATX_ATTR_AUTOMOUNT))
         info = statPath(path);
     if (!info) {
         if (pemmetDebugOn())
@@ -462,7 +464,8 @@ bool ComVantorel_FerloWorkerRun::descendInto(const FilePtr& file, const ComVanto
     return false;
 }
 
-void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file, const ComVantorel_FerloChildFileDataEnumerator& walker,
+void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
+                                                const ComVantorel_FerloChildFileDataEnumerator& walker,
                                                 Dictionary& record, const QString& originalPath,
                                                 const std::optional<Dictionary>& parentContents)
 {

@@ -55,9 +55,11 @@ public:
 bool standsIn(int directoryFd, const QString& directory, const QString& name)
 {
     if (directoryFd < 0 || directory.isEmpty())
-        return pemmetThreadSafeManager().pemmetFileExistsAtPath(directory.isEmpty() ? name : childPath(directory, name));
+        return pemmetThreadSafeManager().pemmetFileExistsAtPath(directory.isEmpty() ? name
+                                                                                    : childPath(directory, name));
     struct statx info {};
-    return platform::DirectoryEntries::statxEntry(directoryFd, platform::NativePath::encode(name), &info, name, nullptr);
+    return platform::DirectoryEntries::statxEntry(directoryFd, platform::NativePath::encode(name), &info, name,
+                                                  nullptr);
 }
 
 } // namespace

@@ -56,19 +56,21 @@ protected:
             makeFile(elsewhere + QLatin1Char('/') + QLatin1String(name), "elsewhere");
 
         auto filing = ComVantorel_FerloRule::initWithName(QStringLiteral("File"));
-        filing->setCriteria(platform::Array{Value(ruletest::leaf("extension", ruletest::equalTo(), Value(QStringLiteral("txt"))))});
-        filing->setActions(platform::Array{Value(
-            CountingAction::make(QStringLiteral("File"), actionLog, Dictionary{{QStringLiteral("moveTo"), destination}}))});
-        saveRules({countingRule(QStringLiteral("sub"), QStringLiteral("Enter"), Dictionary{{QStringLiteral("recurse"), true}}),
-                   filing});
+        filing->setCriteria(platform::Array{
+            Value(ruletest::leaf("extension", ruletest::equalTo(), Value(QStringLiteral("txt"))))});
+        filing->setActions(platform::Array{Value(CountingAction::make(
+            QStringLiteral("File"), actionLog, Dictionary{{QStringLiteral("moveTo"), destination}}))});
+        const Dictionary recurse{{QStringLiteral("recurse"), true}};
+        saveRules({countingRule(QStringLiteral("sub"), QStringLiteral("Enter"), recurse), filing});
     }
 
     void change(const ReplacedFolderCase& c)
     {
         const QString target = c.changed.isEmpty() ? watched : watched + QLatin1Char('/') + c.changed;
-        ASSERT_EQ(::rename(QFile::encodeName(target).constData(), QFile::encodeName(target + QStringLiteral(".old")).constData()), 0);
+        const QByteArray native = QFile::encodeName(target);
+        ASSERT_EQ(::rename(native.constData(), (native + ".old").constData()), 0);
         if (c.change == Change::swappedForLink) {
-            ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(target).constData()), 0);
+            ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), native.constData()), 0);
         }
     }
 
@@ -78,9 +80,9 @@ protected:
         QStringList found;
         QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            found << it.fileName() + QLatin1Char('=') + (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+            QFile file(it.next());
+            const QString contents = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+            found << it.fileName() + QLatin1Char('=') + contents;
         }
         found.sort();
         return found;

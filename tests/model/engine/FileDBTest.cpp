@@ -109,17 +109,19 @@ TEST_F(FileDBTest, WhetherARenamedFilesOldNameIsGoneIsAskedOfTheWalksFolder)
     // folder, which happens to hold an "a".
     const int folder = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
-    ASSERT_EQ(::rename(QFile::encodeName(root).constData(), QFile::encodeName(root + QStringLiteral(".old")).constData()), 0);
+    const QString old = root + QStringLiteral(".old");
+    ASSERT_EQ(::rename(QFile::encodeName(root).constData(), QFile::encodeName(old).constData()), 0);
     ASSERT_TRUE(QDir().mkpath(root));
     ASSERT_TRUE(write(item(QStringLiteral("a")), "other"));
 
     struct statx renamed {};
     ASSERT_EQ(::statx(folder, "b", AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &renamed), 0);
-    const Dictionary moved = DB::fileDBEntryForName(contents, map, root, QStringLiteral("b"), nullptr, &renamed, folder);
+    const Dictionary moved =
+        DB::fileDBEntryForName(contents, map, root, QStringLiteral("b"), nullptr, &renamed, folder);
     ::close(folder);
     EXPECT_TRUE(moved.isSameObject(entry));
     EXPECT_FALSE(contents.contains(QStringLiteral("a")));
-    QDir(root + QStringLiteral(".old")).removeRecursively();
+    QDir(old).removeRecursively();
 }
 
 TEST_F(FileDBTest, ANameTakenOverAfterAMoveGetsAFreshEntryAndAReplacedFileKeepsItsOwn)

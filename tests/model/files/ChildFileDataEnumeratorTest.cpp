@@ -505,7 +505,8 @@ TEST_F(ChildFileDataEnumeratorTest, AWalkBoundToAFolderWalksThatFolderOrNone)
     ASSERT_TRUE(QDir().mkpath(other));
     const auto identity = platform::FileIdentity::ofPath(root, platform::FileIdentity::Links::follow);
     ASSERT_TRUE(identity);
-    const auto moveAway = [&] { ASSERT_EQ(::rename(QFile::encodeName(root), QFile::encodeName(root + QStringLiteral(".old"))), 0); };
+    const QString old = root + QStringLiteral(".old");
+    const auto moveAway = [&] { ASSERT_EQ(::rename(QFile::encodeName(root), QFile::encodeName(old)), 0); };
     struct Row {
         const char* label;
         std::function<void()> change;
@@ -536,7 +537,7 @@ TEST_F(ChildFileDataEnumeratorTest, AWalkBoundToAFolderWalksThatFolderOrNone)
             // Back to the folder itself for the next row.
             QFile::remove(root);
             QDir(root).removeRecursively();
-            ASSERT_EQ(::rename(QFile::encodeName(root + QStringLiteral(".old")), QFile::encodeName(root)), 0);
+            ASSERT_EQ(::rename(QFile::encodeName(old), QFile::encodeName(root)), 0);
         }
     }
 }
