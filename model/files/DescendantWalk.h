@@ -35,7 +35,10 @@
 // a folder above it cannot send the walk round in a loop; such a refusal is
 // logged. Each folder is opened relative to the one holding it without
 // following links, so a folder swapped for a link during the walk can never
-// lead it elsewhere.
+// lead it elsewhere. Whoever acts on the items by path asks first whether
+// that path still leads to the folder the walk opened
+// (currentFolderStillAtItsPath); a walk can be bound to the root its caller
+// expects (see open).
 //
 // A folder that cannot be opened or listed, or an item whose attributes
 // cannot be read, goes to the error handler with its path; the handler's
