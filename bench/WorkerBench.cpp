@@ -2,6 +2,9 @@
 // - a first and a second full pass over a folder of 10,000 files with ten
 //   cheap rules (name, extension, size, dates, tags; none matches), next to a
 //   readdir + statx + getxattr walk of the same folder;
+// - a first pass over the same number of files in 100 folders two levels
+//   down, which a rule makes the worker go into, next to the same plain walk
+//   going down through descriptors (openat, fdopendir);
 // - writing and reading a file database of 100,000 records, next to writing
 //   and reading the same number of bytes;
 // - the peak resident memory of a first and a second run over 100,000
@@ -12,6 +15,8 @@
 #include "bench/WorkerBenchSupport.h"
 
 #include "model/actions/Action.h"
+#include "model/actions/RecurseAction.h"
+#include "model/actions/Registration.h"
 #include "model/engine/FileDB.h"
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
@@ -78,15 +83,38 @@ platform::PredicatePtr condition(const char* attribute, ComVantorel_FerloOperato
                                        ComVantorel_FerloOperator(type, ComVantorel_FerloOperator::direct), value, nullptr);
 }
 
-// A watched folder of `count` files with ten cheap rules that match nothing.
-ComVantorel_FerloFolder::Ptr watchedFolder(const QString& name, int count)
+// 100 folders "d-<a>/d-<b>" (a, b from 0 to 9) of `perFolder` files each.
+void makeTree(const QString& root, int perFolder)
+{
+    for (int a = 0; a < 10; ++a) {
+        for (int b = 0; b < 10; ++b)
+            makeFiles(root + QStringLiteral("/d-%1/d-%2").arg(a).arg(b), perFolder);
+    }
+}
+
+// A watched folder of `count` files with ten cheap rules that match nothing;
+// `tree` spreads the files over the folders of makeTree and adds a first
+// rule that goes into every folder.
+ComVantorel_FerloFolder::Ptr watchedFolder(const QString& name, int count, bool tree = false)
 {
     const QString path = benchHome() + QLatin1Char('/') + name;
-    if (!QFileInfo::exists(path))
-        makeFiles(path, count);
+    if (!QFileInfo::exists(path)) {
+        if (tree)
+            makeTree(path, count / 100);
+        else
+            makeFiles(path, count);
+    }
     auto folder = ComVantorel_FerloFolder::sourceFolderWithPath(path);
     ComVantorel_FerloCommon::writeSourceFolders(platform::Array{Value(folder)});
     auto set = ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
+    if (tree) {
+        ferloRegisterActionClasses();
+        auto enter = ComVantorel_FerloRule::initWithName(QStringLiteral("Folders"));
+        enter->setCriteria(platform::Array{
+            Value(condition("fileType", ComVantorel_FerloOperator::equalTo, Value(QStringLiteral("Directory"))))});
+        enter->setActions(platform::Array{Value(std::make_shared<ComVantorel_FerloRecurseAction>())});
+        set->rules().append(Value(enter));
+    }
     const platform::Date old(-400000000.0);
     const QList<platform::PredicatePtr> conditions = {
         condition("displayName", ComVantorel_FerloOperator::equalTo, Value(QStringLiteral("nothing.txt"))),
@@ -171,8 +199,63 @@ void BM_WorkerSecondPass10k(benchmark::State& state)
 }
 BENCHMARK(BM_WorkerSecondPass10k)->Unit(benchmark::kMillisecond);
 
+// The plain walk of the folder open at `dirFd` and of all folders below it.
+qint64 plainTreeWalk(int dirFd, const QByteArray& path)
+{
+    const int own = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (!dir)
+        return 0;
+    qint64 files = 0;
+    char tags[256];
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        struct statx info {};
+        ::statx(own, entry->d_name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info);
+        const QByteArray childPath = path + '/' + entry->d_name;
+        if (S_ISDIR(info.stx_mode)) {
+            const int child = ::openat(own, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) {
+                files += plainTreeWalk(child, childPath);
+                ::close(child);
+            }
+            continue;
+        }
+        benchmark::DoNotOptimize(::lgetxattr(childPath.constData(), "user.xdg.tags", tags, sizeof tags));
+        ++files;
+    }
+    ::closedir(dir);
+    return files;
+}
+
+void BM_PlainTreeWalk10k(benchmark::State& state)
+{
+    const auto folder = watchedFolder(QStringLiteral("tree"), 10000, true);
+    const QByteArray path = QFile::encodeName(folder->path());
+    for (auto _ : state) {
+        const int root = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        benchmark::DoNotOptimize(plainTreeWalk(root, path));
+        ::close(root);
+    }
+}
+BENCHMARK(BM_PlainTreeWalk10k)->Unit(benchmark::kMillisecond);
+
+void BM_WorkerFirstPassTree10k(benchmark::State& state)
+{
+    const auto folder = watchedFolder(QStringLiteral("tree"), 10000, true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(ComVantorel_FerloCommon::dbPathForFolder(*folder));
+        state.ResumeTiming();
+        runWorker(folder);
+    }
+}
+BENCHMARK(BM_WorkerFirstPassTree10k)->Unit(benchmark::kMillisecond);
+
 [[maybe_unused]] const bool passRatios = ferloCompareWithBaseline("BM_WorkerFirstPass10k", "BM_PlainWalk10k", 3.0)
-    && ferloCompareWithBaseline("BM_WorkerSecondPass10k", "BM_PlainWalk10k", 1.5);
+    && ferloCompareWithBaseline("BM_WorkerSecondPass10k", "BM_PlainWalk10k", 1.5)
+    && ferloCompareWithBaseline("BM_WorkerFirstPassTree10k", "BM_PlainTreeWalk10k", 3.0);
 
 // ---- The database ----------------------------------------------------------------
 

@@ -71,6 +71,11 @@ void ComVantorel_FerloWorkerRun::run()
                   .arg(folder_->displayName()));
     processTime_ = platform::Clock::currentDate();
     const QStringList directories = scanDirectories();
+    directoryIdentities_.clear();
+    for (const QString& directory : directories) {
+        if (const auto identity = platform::FileIdentity::ofPath(directory, platform::FileIdentity::Links::follow))
+            directoryIdentities_.insert(directory, *identity);
+    }
     if (pemmetDebugOn())
         PemmetLog(QStringLiteral("DEBUG: Pausing to wait for things to settle down."));
     sleeper_->sleepForSeconds(isTrashDirectoryRun(folderFlags_) ? trashSettleDelay : settleDelay);
@@ -126,6 +131,12 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloWorkerRun::loadDatabas
 void ComVantorel_FerloWorkerRun::processOneDirectory(const QString& path)
 {
     const QString directory = resolvedPath(path);
+    const auto known = directoryIdentities_.constFind(path);
+    rootIdentity_ = known == directoryIdentities_.cend() ? std::nullopt : std::optional(*known);
+    if (!isStillTheProcessedFolder(directory)) {
+        stopForChangedFolder(path);
+        return;
+    }
     QString dbPath;
     std::unique_ptr<ComVantorel_FerloFileDB> database = loadDatabase(directory, &dbPath);
     database_ = database.get();
@@ -198,6 +209,8 @@ bool ComVantorel_FerloWorkerRun::runPasses(ComVantorel_FerloFileDB& database, co
             database.writeToFile(dbPath);
             databaseDirty_ = false;
         }
+        if (aborted_)
+            break;
         const double seconds = PemmetStopTiming(timing);
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Directory %1 processed in %2 seconds").arg(directory).arg(seconds));

@@ -9,9 +9,11 @@
 #include "pemmet/Sequence.h"
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
+#include "platform/files/FileIdentity.h"
 #include "platform/files/TrashDirectory.h"
 #include "platform/ipc/DBusProxy.h"
 
+#include <QHash>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class ComVantorel_FerloChildFileDataEnumerator;
 class ComVantorel_FerloEventLogger;
 class ComVantorel_FerloFileDB;
 class ComVantorel_FerloFileData;
@@ -172,9 +175,19 @@ private:
     // The same asked now of this one item, right before actions change it:
     // the scan may be older than a download that began since.
     bool isOpenElsewhereNow(const FilePtr& file);
-    bool descendInto(const FilePtr& file, const QString& rootPath, EnumeratorStack& stack);
-    void trackMovedItem(const FilePtr& file, platform::Dictionary& record, const QString& originalPath,
+    // `walker` is the enumerator that offered `file`, as the item was offered.
+    bool descendInto(const FilePtr& file, const ComVantorel_FerloChildFileDataEnumerator& walker,
+                     const QString& rootPath, EnumeratorStack& stack);
+    void trackMovedItem(const FilePtr& file, const ComVantorel_FerloChildFileDataEnumerator& walker,
+                        platform::Dictionary& record, const QString& originalPath,
                         const std::optional<platform::Dictionary>& parentContents);
+    // Whether the path `directory` still leads to the folder the run set out
+    // to process (rootIdentity_); true when that was not known.
+    bool isStillTheProcessedFolder(const QString& directory) const;
+    // Actions act by path: once a folder being processed was moved, removed
+    // or replaced (by a link to another folder, say), its path leads
+    // elsewhere and nothing more is done. Logs the folder and ends the run.
+    void stopForChangedFolder(const QString& path);
 
     // Evaluation steps.
     // The hidden-item and no-active-rules gates; true when the item is left alone.
@@ -249,6 +262,11 @@ private:
     std::shared_ptr<ComVantorel_PemmetPathSet> triggerPaths_;
     double requestedTime_ = 0.0;
     ComVantorel_FerloFileDB* database_ = nullptr;
+    // The folders to process, as their paths led when the run began (links
+    // followed), and the one being processed: the walk goes through that
+    // folder or none.
+    QHash<QString, platform::FileIdentity> directoryIdentities_;
+    std::optional<platform::FileIdentity> rootIdentity_;
     std::optional<QSet<QPair<quint64, quint64>>> openFiles_;
     double openFilesTime_ = 0.0;
     // Set by the evaluation of the item that it held back as busy before its

@@ -204,13 +204,6 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
     const Dictionary previousSignatures = carriedSignatures_;
     carriedSignatures_ = Dictionary();
 
-    bool changedDirectory = false;
-    if (!root.endsWith(QStringLiteral(".savedSearch"))) {
-        changedDirectory = QDir::setCurrent(root);
-        if (!changedDirectory)
-            PemmetLog(QStringLiteral("Could not switch to directory: <%1>").arg(root));
-    }
-
     const FilePtr rootData = database.rootFileData(std::make_shared<ComVantorel_FerloFolderFacts>());
     Dictionary rootContext = rootData->executionContext().value_or(Dictionary());
     for (const auto& entry : context)
@@ -221,10 +214,20 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
         PemmetLog(QStringLiteral("Received error while processing file %1: %2").arg(path, error.description));
         return true;
     };
-    const auto enumerator = rootData->enumeratorForDescendantsWithErrorHandler(handler);
+    const auto enumerator = ComVantorel_FerloChildFileDataEnumerator::initWithFileData(
+        rootData, handler, ComVantorel_FerloHiddenItems::included, rootIdentity_ ? &*rootIdentity_ : nullptr);
     if (!enumerator) {
-        PemmetLog(QStringLiteral("Can't process directory %1. Maybe it was unmounted?").arg(root));
+        if (isStillTheProcessedFolder(root))
+            PemmetLog(QStringLiteral("Can't process directory %1. Maybe it was unmounted?").arg(root));
+        else
+            stopForChangedFolder(root);
         return;
+    }
+    bool changedDirectory = false;
+    if (!root.endsWith(QStringLiteral(".savedSearch"))) {
+        changedDirectory = enumerator->changeToRootFolder();
+        if (!changedDirectory)
+            PemmetLog(QStringLiteral("Could not switch to directory: <%1>").arg(root));
     }
     EnumeratorStack stack;
     stack.levels.push_back({rootData->filesystemIdentifier(), enumerator});
@@ -234,7 +237,8 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
 
     double lastRunningCheck = 0;
     while (!stack.levels.empty() && !aborted_) {
-        const FilePtr file = stack.levels.back().enumerator->nextObject();
+        const std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator> walker = stack.levels.back().enumerator;
+        const FilePtr file = walker->nextObject();
         if (!file) {
             stack.levels.pop_back();
             lastRunningCheck = 0;
@@ -243,7 +247,9 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
         if (!stillRunning(&lastRunningCheck))
             break;
         const QString path = file->path();
-        if (!file->exists()) {
+        // An item the walk has just read is there; a saved search's result is
+        // only a path.
+        if (!walker->fileStatx() && !file->exists()) {
             PemmetLog(QStringLiteral("File %1 has disappeared!").arg(path));
             continue;
         }
@@ -274,10 +280,13 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
             if (pemmetDebugOn())
                 PemmetLog(QStringLiteral("DEBUG: Skipped %1. File/folder not part of change set/file event.").arg(path));
             if (isFolder)
-                stack.levels.back().enumerator->skipDescendants();
+                walker->skipDescendants();
         } else if (isBusyItem(file, record)) {
             if (isFolder)
-                stack.levels.back().enumerator->skipDescendants();
+                walker->skipDescendants();
+        } else if (!walker->currentFolderStillAtItsPath()) {
+            stopForChangedFolder(directoryOf(path));
+            break;
         } else {
             bool descend = false;
             try {
@@ -302,11 +311,11 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
             }
             if (!descend) {
                 if (isFolder)
-                    stack.levels.back().enumerator->skipDescendants();
+                    walker->skipDescendants();
             } else {
                 if (pemmetDebugOn())
                     PemmetLog(QStringLiteral("DEBUG: Recursing into directory: %1").arg(path));
-                descendInto(file, root, stack);
+                descendInto(file, *walker, root, stack);
                 record.setValue(Keys::cover, true);
             }
         }
@@ -316,7 +325,7 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
             predictedFireTime_ = std::min(predictedFireTime_, *predicted);
         if (record.value(Keys::shouldPoll).toBool())
             needsPolling_ = true;
-        trackMovedItem(file, record, originalPath, parentContents);
+        trackMovedItem(file, *walker, record, originalPath, parentContents);
     }
 
     if (!aborted_) {
@@ -410,10 +419,31 @@ bool ComVantorel_FerloWorkerRun::isOpenElsewhere(const FilePtr& file)
     return openFiles_->contains(qMakePair(device, attributes->inode));
 }
 
-bool ComVantorel_FerloWorkerRun::descendInto(const FilePtr& file, const QString& rootPath, EnumeratorStack& stack)
+bool ComVantorel_FerloWorkerRun::isStillTheProcessedFolder(const QString& directory) const
+{
+    return !rootIdentity_
+           || platform::FileIdentity::ofPath(directory, platform::FileIdentity::Links::follow) == rootIdentity_;
+}
+
+void ComVantorel_FerloWorkerRun::stopForChangedFolder(const QString& path)
+{
+    PemmetLog(QStringLiteral("Stopping the run: %1 is no longer the folder being processed "
+                             "(it was moved, removed or replaced by a link).")
+                  .arg(path));
+    aborted_ = true;
+}
+
+bool ComVantorel_FerloWorkerRun::descendInto(const FilePtr& file,
+                                             const ComVantorel_FerloChildFileDataEnumerator& walker,
+                                             const QString& rootPath, EnumeratorStack& stack)
 {
     const QString path = file->path();
-    const std::optional<struct statx> info = statPath(path);
+    // What the walk read through the folder's descriptor, not what the path
+    // leads to by now; at an automount point the walk stopped short of what
+    // gets mounted there.
+    std::optional<struct statx> info = walker.fileStatx();
+    if (!info || (info->stx_attributes & STATX_ATTR_AUTOMOUNT))
+        info = statPath(path);
     if (!info) {
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Could not check if path %1 is a volume root: %2")
@@ -426,27 +456,33 @@ bool ComVantorel_FerloWorkerRun::descendInto(const FilePtr& file, const QString&
         PemmetLog(QStringLiteral("DEBUG: %1 is a volume mount.").arg(path));
     // The folder's contents are walked by an enumerator of their own, or not at all.
     stack.levels.back().enumerator->skipDescendants();
+    const platform::FileIdentity mounted = platform::FileIdentity::of(*info);
     const Value filesystem = file->filesystemIdentifier();
     if (stack.holds(filesystem) || isOwnAncestor(path, rootPath, *info)) {
         PemmetLog(QStringLiteral("%1 loops back to already traversed filesystem. Not descending.").arg(path));
         return false;
     }
-    if (const auto enumerator = file->enumeratorForDescendants()) {
+    if (const auto enumerator = ComVantorel_FerloChildFileDataEnumerator::initWithFileData(
+            file, nullptr, ComVantorel_FerloHiddenItems::included, &mounted)) {
         stack.levels.push_back({filesystem, enumerator});
         return true;
     }
     return false;
 }
 
-void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file, Dictionary& record, const QString& originalPath,
+void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
+                                                const ComVantorel_FerloChildFileDataEnumerator& walker,
+                                                Dictionary& record, const QString& originalPath,
                                                 const std::optional<Dictionary>& parentContents)
 {
-    if (pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath))
-        return;
     const QString currentPath = file->path();
-    // Deleted where it stood (purged from the Trash): its entry goes with the
-    // next garbage collection, so nothing marks it again.
+    // Left where it stood, or deleted there (purged from the Trash): its
+    // entry goes with the next garbage collection, so nothing marks it again.
     if (currentPath == originalPath)
+        return;
+    // Asked of the folder the walk read the item from, without walking the path again.
+    const std::optional<bool> stillThere = walker.currentItemExists();
+    if (stillThere ? *stillThere : pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath))
         return;
     if (directoryOf(originalPath) == directoryOf(currentPath)) {
         // Renamed in place: the entry of the new name is made (or found) and marked.

@@ -174,10 +174,12 @@ public:
     // `fileMap`; made when needed, and marked. *changed is set when the
     // tables changed. `itemStat`: the item's statx just read by the caller
     // (see ComVantorel_FerloRuleEngine::fileIDForStat), or none to read it.
+    // `directoryFd`: the caller's descriptor of `directory`, of which it is
+    // asked whether a renamed file's old name is gone; -1 to ask the path.
     static platform::Dictionary fileDBEntryForName(platform::Dictionary contents,
                                                    const std::optional<platform::Dictionary>& fileMap,
                                                    const QString& directory, const QString& name, bool* changed,
-                                                   const struct statx* itemStat = nullptr);
+                                                   const struct statx* itemStat = nullptr, int directoryFd = -1);
     static bool updateFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID,
                                    const QString& name);
     static void markFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID);

@@ -7,6 +7,8 @@
 #include "model/engine/RuleEngine.h"
 #include "model/files/FileDBEntryLookup.h"
 #include "pemmet/ThreadSafeManager.h"
+#include "platform/files/DirectoryEntries.h"
+#include "platform/files/NativePath.h"
 
 #include <sys/stat.h>
 
@@ -41,11 +43,24 @@ class DatabaseEntryLookup final : public ComVantorel_FerloFileDBEntryLookup {
 public:
     Dictionary fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
                                   const QString& directory, const QString& name, bool* changed,
-                                  const struct statx* itemStat) const override
+                                  const struct statx* itemStat, int directoryFd) const override
     {
-        return ComVantorel_FerloFileDB::fileDBEntryForName(contents, fileMap, directory, name, changed, itemStat);
+        return ComVantorel_FerloFileDB::fileDBEntryForName(contents, fileMap, directory, name, changed, itemStat,
+                                                           directoryFd);
     }
 };
+
+// Whether `name` stands in `directory` (for a saved search: `name` is a full
+// path), asked of the caller's descriptor of the folder when it has one.
+bool standsIn(int directoryFd, const QString& directory, const QString& name)
+{
+    if (directoryFd < 0 || directory.isEmpty())
+        return pemmetThreadSafeManager().pemmetFileExistsAtPath(directory.isEmpty() ? name
+                                                                                    : childPath(directory, name));
+    struct statx info {};
+    return platform::DirectoryEntries::statxEntry(directoryFd, platform::NativePath::encode(name), &info, name,
+                                                  nullptr);
+}
 
 } // namespace
 
@@ -57,7 +72,7 @@ void ComVantorel_FerloFileDB::installEntryLookup()
 
 Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
                                                       const QString& directory, const QString& name, bool* changed,
-                                                      const struct statx* itemStat)
+                                                      const struct statx* itemStat, int directoryFd)
 {
     const QString path = directory.isEmpty() ? name : childPath(directory, name);
     // The caller's read stands for ours, unless it stopped short of an
@@ -89,8 +104,7 @@ Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, cons
         const QString oldName = mapped.toDictionary().value(Keys::name).toString();
         const Value& old = oldName.isEmpty() ? Value() : contents.value(oldName);
         if (mapped.isDictionary() && old.isDictionary() && old.toDictionary().value(Keys::fileID).toString() == fileID
-            && !pemmetThreadSafeManager().pemmetFileExistsAtPath(directory.isEmpty() ? oldName
-                                                                                     : childPath(directory, oldName))) {
+            && !standsIn(directoryFd, directory, oldName)) {
             // Renamed: the same file (volume, inode and birth time) under a new name.
             Dictionary entry = old.toDictionary();
             contents.setValue(name, entry);

@@ -5,11 +5,14 @@
 
 #include <QUrl>
 
+#include <unistd.h>
+
 using Keys = ComVantorel_FerloFileData::ContextKeys;
 
 std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator>
 ComVantorel_FerloChildFileDataEnumerator::initWithFileData(const std::shared_ptr<ComVantorel_FerloFileData>& root,
-                                                           ErrorHandler handler, ComVantorel_FerloHiddenItems hidden)
+                                                           ErrorHandler handler, ComVantorel_FerloHiddenItems hidden,
+                                                           const platform::FileIdentity* expectedRoot)
 {
     if (!root)
         return nullptr;
@@ -25,7 +28,7 @@ ComVantorel_FerloChildFileDataEnumerator::initWithFileData(const std::shared_ptr
             return enumerator;
         }
     } else {
-        enumerator->walk_ = ComVantorel_FerloDescendantWalk::open(path, hidden, handler, &error);
+        enumerator->walk_ = ComVantorel_FerloDescendantWalk::open(path, hidden, handler, &error, expectedRoot);
         if (enumerator->walk_)
             return enumerator;
     }
@@ -43,8 +46,8 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloChildFileDataEnumera
     if (path.isNull())
         return nullptr;
     const struct statx* itemStat = walk_ && walk_->fileStatx() ? &*walk_->fileStatx() : nullptr;
-    std::shared_ptr<ComVantorel_FerloFileData> file =
-        rootFile_->fileDataForDescendantAtURL(QUrl::fromLocalFile(path), itemStat);
+    std::shared_ptr<ComVantorel_FerloFileData> file = rootFile_->fileDataForDescendantAtURL(
+        QUrl::fromLocalFile(path), itemStat, walk_ ? walk_->currentFolderDescriptor() : -1);
     raiseMaxSubdirLevel(*file);
     currentFile_ = file;
     return file;
@@ -99,4 +102,24 @@ std::optional<struct stat> ComVantorel_FerloChildFileDataEnumerator::directoryAt
 bool ComVantorel_FerloChildFileDataEnumerator::isVolumeRoot() const
 {
     return walk_ && walk_->isVolumeRoot();
+}
+
+std::optional<struct statx> ComVantorel_FerloChildFileDataEnumerator::fileStatx() const
+{
+    return walk_ ? walk_->fileStatx() : std::nullopt;
+}
+
+bool ComVantorel_FerloChildFileDataEnumerator::currentFolderStillAtItsPath() const
+{
+    return !walk_ || walk_->currentFolderStillAtItsPath();
+}
+
+std::optional<bool> ComVantorel_FerloChildFileDataEnumerator::currentItemExists() const
+{
+    return walk_ ? walk_->currentItemExists() : std::nullopt;
+}
+
+bool ComVantorel_FerloChildFileDataEnumerator::changeToRootFolder() const
+{
+    return walk_ && walk_->rootDescriptor() >= 0 && ::fchdir(walk_->rootDescriptor()) == 0;
 }

@@ -2,6 +2,7 @@
 
 #include "model/files/FileData.h"
 #include "model/files/HiddenItems.h"
+#include "platform/files/FileIdentity.h"
 
 #include <QStringList>
 
@@ -35,10 +36,13 @@ public:
 
     // The enumerator of `root`'s descendants. None, after telling `handler`
     // (when given) why, when the folder or saved search cannot be read: the
-    // root is missing, unmounted or not a folder.
+    // root is missing, unmounted or not a folder. Given `expectedRoot`, a
+    // folder walk is of that very folder or of none (see
+    // ComVantorel_FerloDescendantWalk::open).
     static std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator>
     initWithFileData(const std::shared_ptr<ComVantorel_FerloFileData>& root, ErrorHandler handler,
-                     ComVantorel_FerloHiddenItems hidden = ComVantorel_FerloHiddenItems::included);
+                     ComVantorel_FerloHiddenItems hidden = ComVantorel_FerloHiddenItems::included,
+                     const platform::FileIdentity* expectedRoot = nullptr);
     ~ComVantorel_FerloChildFileDataEnumerator();
 
     // The next item, or none at the end (and from then on); the item
@@ -59,9 +63,25 @@ public:
     // folder; none for a saved search, whose results carry none.
     std::optional<struct stat> fileAttributes() const;
     std::optional<struct stat> directoryAttributes() const;
+    // The same as statx read them (see ComVantorel_FerloDescendantWalk::fileStatx).
+    std::optional<struct statx> fileStatx() const;
     // Whether the item returned last is the root of another file system than
     // the folder holding it (a mounted volume, which the walk enters).
     bool isVolumeRoot() const;
+
+    // Whether acting by path on the item returned last acts in the folder
+    // the walk read it from (see
+    // ComVantorel_FerloDescendantWalk::currentFolderStillAtItsPath); always
+    // true for a saved search, whose results stand anywhere.
+    bool currentFolderStillAtItsPath() const;
+    // Whether the item returned last still stands under its name in the
+    // folder it was read from, asked without walking its path; nothing for a
+    // saved search or when it cannot be told.
+    std::optional<bool> currentItemExists() const;
+    // Makes the walked folder the process's current folder through its
+    // descriptor (never through a path that might lead elsewhere by now);
+    // false when there is none or the change fails.
+    bool changeToRootFolder() const;
 
 private:
     ComVantorel_FerloChildFileDataEnumerator() = default;

@@ -48,7 +48,8 @@ ComVantorel_FerloDescendantWalk::ComVantorel_FerloDescendantWalk(ComVantorel_Fer
 
 std::unique_ptr<ComVantorel_FerloDescendantWalk>
 ComVantorel_FerloDescendantWalk::open(const QString& rootPath, ComVantorel_FerloHiddenItems hidden,
-                                      ErrorHandler handler, platform::Error* error)
+                                      ErrorHandler handler, platform::Error* error,
+                                      const platform::FileIdentity* expectedRoot)
 {
     std::unique_ptr<ComVantorel_FerloDescendantWalk> walk(
         new ComVantorel_FerloDescendantWalk(hidden, std::move(handler)));
@@ -57,16 +58,23 @@ ComVantorel_FerloDescendantWalk::open(const QString& rootPath, ComVantorel_Ferlo
         platform::fail(error, injectedFailure(err, rootPath));
         return nullptr;
     }
-    platform::FileDescriptor fd(::open(nativeRoot.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int links = expectedRoot ? O_NOFOLLOW : 0;
+    platform::FileDescriptor fd(::open(nativeRoot.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | links));
     if (!fd.isValid() || ::fstat(fd.get(), &walk->rootAttributes_) != 0) {
         const int err = errno;
         platform::fail(error, platform::posixError(err, QStringLiteral("Could not open the folder %1").arg(rootPath)));
         return nullptr;
     }
+    if (expectedRoot && platform::FileIdentity::of(walk->rootAttributes_) != *expectedRoot) {
+        platform::fail(error, platform::posixError(ESTALE, QStringLiteral("The folder %1 is not the one to walk: "
+                                                                          "it was moved or replaced")
+                                                               .arg(rootPath)));
+        return nullptr;
+    }
     std::optional<QList<QByteArray>> names = platform::DirectoryEntries::list(fd.get(), rootPath, error);
     if (!names)
         return nullptr;
-    const FolderIdentity identity{walk->rootAttributes_.st_dev, walk->rootAttributes_.st_ino};
+    const FolderIdentity identity = platform::FileIdentity::of(walk->rootAttributes_);
     walk->frames_.push_back(Frame{std::move(fd), nativeRoot, identity, std::move(*names), 0});
     return walk;
 }
@@ -115,6 +123,38 @@ std::optional<QString> ComVantorel_FerloDescendantWalk::consider(Frame& frame, c
     return path;
 }
 
+bool ComVantorel_FerloDescendantWalk::currentFolderStillAtItsPath() const
+{
+    if (frames_.empty() || lastLevel_ == 0)
+        return true;
+    const Frame& holder = frames_.back();
+    const std::optional<FolderIdentity> atPath =
+        platform::FileIdentity::ofNativePath(holder.nativePath, platform::FileIdentity::Links::follow);
+    return atPath == holder.identity;
+}
+
+std::optional<bool> ComVantorel_FerloDescendantWalk::currentItemExists() const
+{
+    if (frames_.empty() || lastLevel_ == 0)
+        return std::nullopt;
+    struct statx info {};
+    if (::statx(frames_.back().fd.get(), lastName_.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, 0, &info) == 0)
+        return true;
+    if (errno == ENOENT)
+        return false;
+    return std::nullopt;
+}
+
+int ComVantorel_FerloDescendantWalk::rootDescriptor() const
+{
+    return frames_.empty() ? -1 : frames_.front().fd.get();
+}
+
+int ComVantorel_FerloDescendantWalk::currentFolderDescriptor() const
+{
+    return frames_.empty() || lastLevel_ == 0 ? -1 : frames_.back().fd.get();
+}
+
 bool ComVantorel_FerloDescendantWalk::isLeftOut(const QByteArray& name, const QByteArray& nativePath) const
 {
     if (platform::LockFile::isLockFileName(name) || platform::TreeCopier::isPartialCopyName(name))
@@ -135,7 +175,7 @@ void ComVantorel_FerloDescendantWalk::enterPendingFolder()
         return;
     // The attributes read through the mount point are those of the mounted
     // file system's root, so a bind mount shows the folder it repeats.
-    const FolderIdentity identity{lastAttributes_->st_dev, lastAttributes_->st_ino};
+    const FolderIdentity identity = platform::FileIdentity::of(*lastAttributes_);
     if (loopsBack(identity)) {
         logLoop(displayPath(lastNativePath_));
         return;
@@ -172,7 +212,7 @@ const std::vector<ComVantorel_FerloDescendantWalk::FolderIdentity>& ComVantorel_
         struct stat info {};
         if (!parent.isValid() || ::fstat(parent.get(), &info) != 0)
             break;
-        const FolderIdentity identity{info.st_dev, info.st_ino};
+        const FolderIdentity identity = platform::FileIdentity::of(info);
         if (identity == below)
             break;
         rootAncestors_->push_back(identity);
@@ -197,7 +237,7 @@ bool ComVantorel_FerloDescendantWalk::pushFolder(int parentFd, const QByteArray&
     if (::fstat(fd.get(), &opened) != 0)
         return platform::fail(error, platform::posixError(errno, QStringLiteral("Could not read the attributes of %1")
                                                                      .arg(path)));
-    if (const FolderIdentity actual{opened.st_dev, opened.st_ino}; actual != identity) {
+    if (const FolderIdentity actual = platform::FileIdentity::of(opened); actual != identity) {
         if (loopsBack(actual)) {
             logLoop(path);
             return true;

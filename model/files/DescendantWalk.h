@@ -3,6 +3,7 @@
 #include "model/files/HiddenItems.h"
 #include "platform/core/Error.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/FileIdentity.h"
 
 #include <QByteArray>
 #include <QList>
@@ -34,7 +35,10 @@
 // a folder above it cannot send the walk round in a loop; such a refusal is
 // logged. Each folder is opened relative to the one holding it without
 // following links, so a folder swapped for a link during the walk can never
-// lead it elsewhere.
+// lead it elsewhere. Whoever acts on the items by path asks first whether
+// that path still leads to the folder the walk opened
+// (currentFolderStillAtItsPath); a walk can be bound to the root its caller
+// expects (see open).
 //
 // A folder that cannot be opened or listed, or an item whose attributes
 // cannot be read, goes to the error handler with its path; the handler's
@@ -47,9 +51,15 @@ public:
     // The walk of the folder at `rootPath` (a symbolic link to a folder is
     // followed there: the caller named it). None, with *error, when the
     // folder cannot be opened or listed.
+    //
+    // Given `expectedRoot`, the walk is of that very folder or of none: the
+    // root is opened without following a final link, and a folder of
+    // another identity found at the path (the expected one was moved away
+    // or replaced) fails with ESTALE.
     static std::unique_ptr<ComVantorel_FerloDescendantWalk> open(const QString& rootPath,
                                                                  ComVantorel_FerloHiddenItems hidden,
-                                                                 ErrorHandler handler, platform::Error* error);
+                                                                 ErrorHandler handler, platform::Error* error,
+                                                                 const platform::FileIdentity* expectedRoot = nullptr);
 
     // The path of the next item; a null string at the end, and ever after.
     QString nextPath();
@@ -68,13 +78,27 @@ public:
     bool isVolumeRoot() const { return lastIsVolumeRoot_; }
     const struct stat& directoryAttributes() const { return rootAttributes_; }
 
+    // The walk reads folders through descriptors, but whoever acts on an
+    // item it offers does so by path. Whether the path of the folder holding
+    // the item returned last (links followed, as an action follows them)
+    // still leads to the folder the walk opened: false once that folder was
+    // moved, removed or replaced (by a link to another, say), when acting by
+    // path would act elsewhere. One statx of that path.
+    bool currentFolderStillAtItsPath() const;
+    // Whether the item returned last still stands under its name in the
+    // folder the walk opened (read relative to that folder's descriptor, so
+    // no path is walked); nothing when the walk has no current item or the
+    // read fails otherwise.
+    std::optional<bool> currentItemExists() const;
+    // The descriptor of the root folder (valid while the walk is not over),
+    // and of the folder holding the item returned last (-1 when none; valid
+    // until the next item).
+    int rootDescriptor() const;
+    int currentFolderDescriptor() const;
+
 private:
     // A folder as the file system knows it, whatever path reached it.
-    struct FolderIdentity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        bool operator==(const FolderIdentity&) const = default;
-    };
+    using FolderIdentity = platform::FileIdentity;
     struct Frame {
         platform::FileDescriptor fd;
         QByteArray nativePath;

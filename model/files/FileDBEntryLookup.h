@@ -33,11 +33,14 @@ public:
     // *changed is set (never cleared) when the table or the map changed.
     // `itemStat`, when given, is the item's statx (link not followed, basic
     // stats and birth time) that the caller has just read: it stands for
-    // the lookup's own read of the item's identity.
+    // the lookup's own read of the item's identity. `directoryFd`, when not
+    // negative, is the caller's open descriptor of `directory` (the folder
+    // its walk read the item from): whether another name still stands there
+    // is asked of it rather than of the path.
     virtual platform::Dictionary fileDBEntryForName(platform::Dictionary contents,
                                                     const std::optional<platform::Dictionary>& fileMap,
                                                     const QString& directory, const QString& name, bool* changed,
-                                                    const struct statx* itemStat) const = 0;
+                                                    const struct statx* itemStat, int directoryFd) const = 0;
 
     // The lookup in use: the installed one, or the plain one.
     static std::shared_ptr<const ComVantorel_FerloFileDBEntryLookup> shared();

@@ -496,9 +496,12 @@ public:
     // `itemStat`, when given, is the item's statx as the caller's walk has
     // just read it (see ComVantorel_FerloDescendantWalk::fileStatx): it
     // serves the record lookup and the item's file-system attributes, which
-    // are then not read again.
+    // are then not read again. `directoryFd`, when not negative, is the walk's
+    // descriptor of the folder holding the item (see
+    // ComVantorel_FerloFileDBEntryLookup).
     std::shared_ptr<ComVantorel_FerloFileData> fileDataForDescendantAtURL(const QUrl& url,
-                                                                          const struct statx* itemStat = nullptr);
+                                                                          const struct statx* itemStat = nullptr,
+                                                                          int directoryFd = -1);
     // Entries {"url", "value"} of the siblings, largest value first.
     platform::Array siblingsSortedByKey(const QString& key);
     // Position in siblingsSortedByKey (notFound when absent) and its length.

@@ -57,7 +57,8 @@ ComVantorel_FerloFileData::enumeratorForDescendantsWithErrorHandler(DescendantEr
 }
 
 std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataForDescendantAtURL(const QUrl& url,
-                                                                                             const struct statx* itemStat)
+                                                                                             const struct statx* itemStat,
+                                                                                             int directoryFd)
 {
     const bool smartFolder = isSmartFolder();
     if (!smartFolder && !isDirectory())
@@ -100,7 +101,8 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataFo
             isNew = !table->contains(name);
         }
         const bool item = &name == &steps->back();
-        record = lookup->fileDBEntryForName(*table, fileMap, basePath, name, &changed, item ? itemStat : nullptr);
+        record = lookup->fileDBEntryForName(*table, fileMap, basePath, name, &changed, item ? itemStat : nullptr,
+                                            item ? directoryFd : -1);
         parentTable = table;
         table = dictionaryAt(record, RecordKeys::contents);
         basePath += QLatin1Char('/') + name;

@@ -26,6 +26,7 @@
 #include <utime.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 // A scheduler inside the test: answers from queues set by the test, records
@@ -43,6 +44,8 @@ public:
     std::optional<platform::Dictionary> lastFileEventForPath(const QString& path, const QString&) override
     {
         calls << QStringLiteral("events ") + path;
+        if (onEventRequest)
+            onEventRequest();
         if (events.empty())
             return defaultEvent;
         auto answer = events.front();
@@ -52,8 +55,15 @@ public:
     std::optional<bool> isRunning() override
     {
         calls << QStringLiteral("isRunning");
+        if (onRunningCheck)
+            onRunningCheck();
         return running;
     }
+    // Called on every request for changed paths (before each pass).
+    std::function<void()> onEventRequest;
+    // Called on every question whether the run may go on: the walk asks
+    // before an item once the clock moved on by runningCheckInterval.
+    std::function<void()> onRunningCheck;
     bool updateSchedulingForFolder(const QString&, const platform::Dictionary& sent) override
     {
         calls << QStringLiteral("metrics");
@@ -78,8 +88,12 @@ public:
     {
         pauses.append(seconds);
         clock_.advance(seconds);
+        if (onSleep)
+            onSleep();
     }
     QList<double> pauses;
+    // Called during every pause, for what happens while the worker sleeps.
+    std::function<void()> onSleep;
 
 private:
     platform::ManualClock& clock_;
@@ -148,6 +162,7 @@ protected:
     {
         ComVantorel_FerloFolder::resetProcessState();
         sleeper = std::make_shared<RecordingSleeper>(clock);
+        sleeper->onSleep = duringPauses;
         worker = std::make_unique<ComVantorel_FerloWorkerRun>(folder->identifier(), forced, scheduler, sleeper);
         if (!worker->acquireFolderLock() || !worker->setUpWorker())
             return false;
@@ -198,6 +213,8 @@ protected:
     platform::ManualClock clock;
     std::shared_ptr<ScriptedScheduler> scheduler = std::make_shared<ScriptedScheduler>();
     std::shared_ptr<RecordingSleeper> sleeper;
+    // Handed to the sleeper of each run (see RecordingSleeper::onSleep).
+    std::function<void()> duringPauses;
     std::unique_ptr<ComVantorel_FerloWorkerRun> worker;
     ComVantorel_FerloFolder::Ptr folder;
     QString actionLog;

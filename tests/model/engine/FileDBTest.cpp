@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using DB = ComVantorel_FerloFileDB;
 using Keys = DB::Keys;
@@ -95,6 +96,33 @@ TEST_F(FileDBTest, ARenamedFileKeepsItsRecordUnderItsNewName)
     EXPECT_FALSE(moved.contains(Keys::dateDiffed));
     EXPECT_EQ(map->value(moved.value(Keys::fileID).toString()).toDictionary().value(Keys::name).toString(),
               QStringLiteral("b"));
+}
+
+TEST_F(FileDBTest, WhetherARenamedFilesOldNameIsGoneIsAskedOfTheWalksFolder)
+{
+    ASSERT_TRUE(write(item(QStringLiteral("a")), "x"));
+    Dictionary contents;
+    std::optional<Dictionary> map = Dictionary();
+    DB::fileDBEntryForName(contents, map, root, QStringLiteral("a"), nullptr);
+    const Dictionary entry = contents.value(QStringLiteral("a")).toDictionary();
+    ASSERT_TRUE(QFile::rename(item(QStringLiteral("a")), item(QStringLiteral("b"))));
+    // The walk holds the folder open; by now its path leads to another
+    // folder, which happens to hold an "a".
+    const int folder = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const QString old = root + QStringLiteral(".old");
+    ASSERT_EQ(::rename(QFile::encodeName(root).constData(), QFile::encodeName(old).constData()), 0);
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(write(item(QStringLiteral("a")), "other"));
+
+    struct statx renamed {};
+    ASSERT_EQ(::statx(folder, "b", AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &renamed), 0);
+    const Dictionary moved =
+        DB::fileDBEntryForName(contents, map, root, QStringLiteral("b"), nullptr, &renamed, folder);
+    ::close(folder);
+    EXPECT_TRUE(moved.isSameObject(entry));
+    EXPECT_FALSE(contents.contains(QStringLiteral("a")));
+    QDir(old).removeRecursively();
 }
 
 TEST_F(FileDBTest, ANameTakenOverAfterAMoveGetsAFreshEntryAndAReplacedFileKeepsItsOwn)

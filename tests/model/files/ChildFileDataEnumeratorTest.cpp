@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <functional>
 
 using platform::Array;
 using platform::Dictionary;
@@ -371,15 +372,19 @@ public:
         QString name;
         const void* map;
         std::optional<quint64> statInode; // of the statx handed over, if any
+        std::optional<quint64> folderInode; // of the folder descriptor handed over, if any
     };
     mutable QList<Call> calls;
 
     Dictionary fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
                                   const QString& directory, const QString& name, bool* changed,
-                                  const struct statx* itemStat) const override
+                                  const struct statx* itemStat, int directoryFd) const override
     {
+        struct stat folder {};
+        const bool hasFolder = directoryFd >= 0 && ::fstat(directoryFd, &folder) == 0;
         calls.append({directory, name, fileMap ? fileMap->identity() : nullptr,
-                      itemStat ? std::optional<quint64>(itemStat->stx_ino) : std::nullopt});
+                      itemStat ? std::optional<quint64>(itemStat->stx_ino) : std::nullopt,
+                      hasFolder ? std::optional<quint64>(folder.st_ino) : std::nullopt});
         if (!contents.contains(name)) {
             contents.setValue(name, Dictionary());
             *changed = true;
@@ -429,14 +434,19 @@ TEST_F(ChildFileDataEnumeratorTest, TheWalksReadOfAnItemServesItsLookupAndAttrib
         if (next->path() == at(QStringLiteral("sub/item.txt")))
             item = next;
     ASSERT_TRUE(item);
-    // The item's own step gets the walk's statx; the folder above it, reached
-    // again by name, is read by the lookup itself.
+    struct stat sub {};
+    ASSERT_EQ(::lstat(QFile::encodeName(at(QStringLiteral("sub"))).constData(), &sub), 0);
+    // The item's own step gets the walk's statx and its descriptor of the
+    // folder holding the item; the folder above it, reached again by name,
+    // is read by the lookup itself.
     ASSERT_GE(lookup->calls.size(), 2);
     const RecordingLookup::Call& folderStep = lookup->calls[lookup->calls.size() - 2];
     EXPECT_EQ(folderStep.name, QStringLiteral("sub"));
     EXPECT_FALSE(folderStep.statInode);
+    EXPECT_FALSE(folderStep.folderInode);
     EXPECT_EQ(lookup->calls.back().name, QStringLiteral("item.txt"));
     EXPECT_EQ(lookup->calls.back().statInode, std::optional<quint64>(plain.st_ino));
+    EXPECT_EQ(lookup->calls.back().folderInode, std::optional<quint64>(sub.st_ino));
     // The file data took the same read as its attributes.
     const auto attributes = item->_posixAttributes();
     ASSERT_TRUE(attributes);
@@ -486,4 +496,75 @@ TEST_F(ChildFileDataEnumeratorTest, FileDataOutsideAPassGetsARecordAndContextIts
     EXPECT_TRUE(x->parentContentsDB()->isSameObject(sub.value(RecordKeys::contents).toDictionary()));
     // No watched folder is known: the folder itself counts as one level.
     EXPECT_EQ(x->subfolderLevel(), 2u);
+}
+
+TEST_F(ChildFileDataEnumeratorTest, AWalkBoundToAFolderWalksThatFolderOrNone)
+{
+    addFile(QStringLiteral("a.txt"));
+    const QString other = work + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    const auto identity = platform::FileIdentity::ofPath(root, platform::FileIdentity::Links::follow);
+    ASSERT_TRUE(identity);
+    const QString old = root + QStringLiteral(".old");
+    const auto moveAway = [&] { ASSERT_EQ(::rename(QFile::encodeName(root), QFile::encodeName(old)), 0); };
+    struct Row {
+        const char* label;
+        std::function<void()> change;
+        int expectedError; // 0: the walk opens
+    } rows[] = {
+        {"unchanged", [] {}, 0},
+        {"replaced by a link to another folder", [&] { moveAway(); ASSERT_TRUE(QFile::link(other, root)); }, ENOTDIR},
+        {"replaced by another folder", [&] { moveAway(); ASSERT_TRUE(QDir().mkpath(root)); }, ESTALE},
+        {"moved away", moveAway, ENOENT},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        row.change();
+        std::optional<platform::Error> reported;
+        const auto handler = [&reported](const QString&, const platform::Error& error) {
+            reported = error;
+            return true;
+        };
+        const auto enumerator = ComVantorel_FerloChildFileDataEnumerator::initWithFileData(
+            passRoot(), handler, ComVantorel_FerloHiddenItems::included, &*identity);
+        if (row.expectedError == 0) {
+            ASSERT_TRUE(enumerator);
+            EXPECT_EQ(drain(enumerator), QStringList{QStringLiteral("a.txt")});
+        } else {
+            EXPECT_FALSE(enumerator);
+            ASSERT_TRUE(reported);
+            EXPECT_EQ(reported->code, row.expectedError);
+            // Back to the folder itself for the next row.
+            QFile::remove(root);
+            QDir(root).removeRecursively();
+            ASSERT_EQ(::rename(QFile::encodeName(old), QFile::encodeName(root)), 0);
+        }
+    }
+}
+
+TEST_F(ChildFileDataEnumeratorTest, AWalkTellsWhetherItsCurrentFolderAndItemAreStillWhereTheirPathsLead)
+{
+    addFile(QStringLiteral("a.txt"));
+    addFile(QStringLiteral("b.txt"));
+    addFile(QStringLiteral("sub/c.txt"));
+    const QString other = work + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    const auto enumerator = passRoot()->enumeratorForDescendants();
+
+    ASSERT_TRUE(enumerator->nextObject());
+    EXPECT_TRUE(enumerator->currentFolderStillAtItsPath());
+    EXPECT_EQ(enumerator->currentItemExists(), true);
+    ASSERT_TRUE(QFile::rename(at(QStringLiteral("a.txt")), at(QStringLiteral("a2.txt"))));
+    EXPECT_EQ(enumerator->currentItemExists(), false);
+
+    ASSERT_TRUE(enumerator->nextObject()); // b.txt
+    ASSERT_EQ(relative(enumerator->nextObject()->path()), QStringLiteral("sub"));
+    ASSERT_EQ(relative(enumerator->nextObject()->path()), QStringLiteral("sub/c.txt"));
+    EXPECT_TRUE(enumerator->currentFolderStillAtItsPath());
+    // The folder the walk went into is swapped for a link: its items' paths now lead elsewhere.
+    ASSERT_TRUE(QFile::rename(at(QStringLiteral("sub")), at(QStringLiteral("sub.old"))));
+    ASSERT_TRUE(QFile::link(other, at(QStringLiteral("sub"))));
+    EXPECT_FALSE(enumerator->currentFolderStillAtItsPath());
+    // The item is asked of the folder the walk opened, not of the path.
+    EXPECT_EQ(enumerator->currentItemExists(), true);
 }

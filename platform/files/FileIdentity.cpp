@@ -1,0 +1,39 @@
+#include "platform/files/FileIdentity.h"
+
+#include "platform/files/NativePath.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace platform {
+
+FileIdentity FileIdentity::of(const struct stat& info)
+{
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+FileIdentity FileIdentity::of(const struct statx& info)
+{
+    return FileIdentity{quint64(makedev(info.stx_dev_major, info.stx_dev_minor)), quint64(info.stx_ino)};
+}
+
+std::optional<FileIdentity> FileIdentity::ofPath(const QString& path, Links links, Error* error)
+{
+    return ofNativePath(NativePath::encode(path), links, error);
+}
+
+std::optional<FileIdentity> FileIdentity::ofNativePath(const QByteArray& path, Links links, Error* error)
+{
+    struct statx info {};
+    const int flags = AT_NO_AUTOMOUNT | (links == Links::noFollow ? AT_SYMLINK_NOFOLLOW : 0);
+    if (::statx(AT_FDCWD, path.constData(), flags, STATX_INO, &info) != 0) {
+        fail(error, posixError(errno, QStringLiteral("Could not read the attributes of %1")
+                                          .arg(NativePath::decode(path))));
+        return std::nullopt;
+    }
+    return of(info);
+}
+
+} // namespace platform
