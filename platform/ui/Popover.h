@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/MotionSetting.h"
 #include "platform/ui/PopoverPlacement.h"
 
 #include <QList>
@@ -11,7 +12,6 @@ class QVariantAnimation;
 
 namespace platform::ui {
 
-class MotionSetting;
 
 // A tailed, frameless overlay inside a window that holds one content widget
 // beside an anchor control. It is a child widget of the anchor's window, not
