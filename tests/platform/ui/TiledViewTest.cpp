@@ -117,11 +117,12 @@ TEST_F(TiledViewTest, NestsRowsUpToTheLimitIndentedByLevel)
     Row* deepest = add(QStringLiteral("x"), inner);
     add(QStringLiteral("b"));
     EXPECT_EQ(order(), (QStringList{"a", "g", ".h", "..x", "b"}));
-    EXPECT_FALSE(view_->insertItem(new Row(QStringLiteral("too deep")), deepest, 0)) << "x takes no rows";
-    auto* tooDeep = new Row(QStringLiteral("too deep"), true);
+    // A refused row stays its maker's.
+    const auto leaf = std::make_unique<Row>(QStringLiteral("leaf"));
+    EXPECT_FALSE(view_->insertItem(leaf.get(), deepest, 0)) << "x takes no rows";
+    const auto tooDeep = std::make_unique<Row>(QStringLiteral("too deep"), true);
     ASSERT_TRUE(tooDeep->insertSubitem(new Row(QStringLiteral("child")), 0));
-    EXPECT_FALSE(view_->insertItem(tooDeep, inner, 0)) << "its child would be on level 3";
-    delete tooDeep;
+    EXPECT_FALSE(view_->insertItem(tooDeep.get(), inner, 0)) << "its child would be on level 3";
 
     for (int index = 0; index < view_->itemCount(); ++index) {
         TiledViewItem* item = view_->itemAtIndex(index);
