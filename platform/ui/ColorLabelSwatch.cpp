@@ -11,6 +11,7 @@ ColorLabelSwatch::ColorLabelSwatch(int index, QWidget* picker) : QAbstractButton
 {
     setFocusPolicy(Qt::NoFocus);
     setCheckable(true);
+    setFixedSize(ColorLabelPicker::swatchSize, ColorLabelPicker::swatchSize);
     setAccessibleName(LabelColourTable::name(index));
     setToolTip(LabelColourTable::name(index));
 }

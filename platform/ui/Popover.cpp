@@ -66,6 +66,9 @@ Popover::Popover(QWidget* inWindow) : QWidget(inWindow->window())
     setFocusPolicy(Qt::ClickFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The popover's size is the placement's to decide: it may have to be
+    // smaller than its content wants to stay inside the window.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     hide();
 }
 
@@ -134,7 +137,7 @@ void Popover::reposition()
     const QRect anchorRect(anchor_->mapTo(window, inAnchor.topLeft()), inAnchor.size());
     QSize body(2 * padding, 2 * padding);
     if (content_)
-        body += content_->sizeHint().expandedTo(content_->minimumSizeHint());
+        body += content_->sizeHint().expandedTo(content_->minimumSizeHint()).expandedTo(content_->minimumSize());
     geometry_ = PopoverPlacement::place(body, anchorRect, window->rect(), preferredSide_);
     const int tail = PopoverPlacement::tailLength;
     const PopoverSide side = geometry_.side;
