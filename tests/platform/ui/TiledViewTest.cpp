@@ -246,6 +246,32 @@ TEST_F(TiledViewTest, CtrlShiftArrowsMoveTheFocusedRowUnderTheVetoAndTabFollows)
     EXPECT_EQ(QApplication::focusWidget(), b->field());
 }
 
+TEST_F(TiledViewTest, RowsMadeAfterTheControlsAroundTheViewAreTabbedBetweenThem)
+{
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* view = new TiledView(&window);
+    auto* after = new QLineEdit(&window);
+    view->setGeometry(0, 30, 300, 200);
+    after->move(0, 240);
+    view->setMotionSetting(&motion_);
+    auto* b = new Row(QStringLiteral("b"));
+    auto* a = new Row(QStringLiteral("a"));
+    ASSERT_TRUE(view->insertItem(b, nullptr, 0));
+    ASSERT_TRUE(view->insertItem(a, nullptr, 0));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    before->setFocus();
+    QList<QWidget*> walk;
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walk.append(QApplication::focusWidget());
+    }
+    EXPECT_EQ(walk, (QList<QWidget*>{a->field(), b->field(), after, before}));
+}
+
 TEST_F(TiledViewTest, AsksForItsWholeHeightAndScrollsWhenGivenLess)
 {
     for (int index = 0; index < 10; ++index)
