@@ -2,6 +2,7 @@
 
 #include "platform/ui/TiledView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -30,6 +31,7 @@ void TiledRowSlot::mouseMoveEvent(QMouseEvent* event)
     const QPointF moved = event->position() - pressedAt_;
     if (!dragging_ && std::hypot(moved.x(), moved.y()) > TiledView::dragDistance) {
         dragging_ = true;
+        grabKeyboard();
         view_->beginDrag(item_, event->globalPosition().toPoint());
     }
     if (dragging_)
@@ -43,10 +45,26 @@ void TiledRowSlot::mouseReleaseEvent(QMouseEvent* event)
         return QWidget::mouseReleaseEvent(event);
     pressed_ = false;
     if (dragging_) {
-        dragging_ = false;
+        stopDragging();
         view_->endDrag(event->globalPosition().toPoint());
     }
     event->accept();
+}
+
+void TiledRowSlot::keyPressEvent(QKeyEvent* event)
+{
+    if (!dragging_ || event->key() != Qt::Key_Escape)
+        return QWidget::keyPressEvent(event);
+    pressed_ = false;
+    stopDragging();
+    view_->cancelDrag();
+    event->accept();
+}
+
+void TiledRowSlot::stopDragging()
+{
+    dragging_ = false;
+    releaseKeyboard();
 }
 
 } // namespace platform::ui

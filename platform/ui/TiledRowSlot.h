@@ -10,7 +10,8 @@ class TiledViewItem;
 
 // The clipping frame of one row in a tiled view: it is as high as the row
 // is shown (less while it grows or shrinks), and it turns a press and a
-// pull on the row's background into a drag of the row.
+// pull on the row's background into a drag of the row, which Escape
+// cancels.
 class TiledRowSlot : public QWidget {
     Q_OBJECT
 
@@ -21,8 +22,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void stopDragging();
+
     TiledView* view_;
     TiledViewItem* item_;
     QPointF pressedAt_;

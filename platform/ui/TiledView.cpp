@@ -385,4 +385,9 @@ void TiledView::endDrag(QPoint globalPosition)
         moveItem(item, *location);
 }
 
+void TiledView::cancelDrag()
+{
+    drag_.reset();
+}
+
 } // namespace platform::ui

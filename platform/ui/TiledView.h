@@ -27,12 +27,14 @@ class TiledDragSession;
 // is gone, so walks over the rows skip the removed ones. Removing deletes
 // the row afterwards.
 //
-// Rows are dragged by their background (past a small distance) and moved
-// with Ctrl+Shift+Up and Down; every move is first put to the move veto,
-// which may refuse it with a text: the move does not happen and
-// moveRefused carries the text after the drag has ended, for the caller to
-// show. retiled follows every change of the rows once it has settled. The
-// view asks for its whole content height and scrolls when it gets less.
+// Rows are dragged by their background (past a small distance; Escape
+// gives the drag up) and moved with Ctrl+Shift+Up and Down; every move is
+// first put to the move veto, which may refuse it with a text: the move
+// does not happen and moveRefused carries the text after the drag has
+// ended, for the caller to show. retiled follows every change of the rows
+// once it has settled. The view asks for its whole content height and
+// scrolls when it gets less. A row in a view leaves it through
+// removeItem (or its parent's removeSubitem), never by being deleted.
 class TiledView : public QScrollArea {
     Q_OBJECT
 
@@ -111,10 +113,12 @@ private:
     QList<TiledViewItem*> displayedItems() const;
     void moveFocusedRow(int step);
 
-    // From the row slots: a drag of `item` starts, goes on, ends.
+    // From the row slots: a drag of `item` starts, goes on, ends or is
+    // given up.
     void beginDrag(TiledViewItem* item, QPoint globalPosition);
     void continueDrag(QPoint globalPosition);
     void endDrag(QPoint globalPosition);
+    void cancelDrag();
 
     QWidget* content_ = nullptr;
     QWidget* chainHead_ = nullptr;

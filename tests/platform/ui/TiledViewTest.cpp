@@ -192,7 +192,7 @@ TEST_F(TiledViewTest, DraggingMovesARowUnlessTheVetoRefusesIt)
     EXPECT_EQ(inContent(a), QPoint(0, rowHeight));
 }
 
-TEST_F(TiledViewTest, ARowIsDraggedOnlyPastSixPixelsAndCanBeDroppedIntoAGroup)
+TEST_F(TiledViewTest, ARowIsDraggedOnlyPastSixPixelsUntilEscapeAndCanBeDroppedIntoAGroup)
 {
     add(QStringLiteral("a"));
     add(QStringLiteral("g"), nullptr, true);
@@ -205,6 +205,14 @@ TEST_F(TiledViewTest, ARowIsDraggedOnlyPastSixPixelsAndCanBeDroppedIntoAGroup)
     EXPECT_TRUE(view_->isInDragSession());
     send(slot, QEvent::MouseButtonRelease, QPoint(5, 8), Qt::NoButton);
     EXPECT_EQ(order(), (QStringList{"a", "g", "b"})) << "dropped where it was";
+
+    send(slot, QEvent::MouseButtonPress, QPoint(5, 15), Qt::LeftButton);
+    send(slot, QEvent::MouseMove, QPoint(5, -40), Qt::LeftButton);
+    ASSERT_TRUE(view_->isInDragSession());
+    QTest::keyClick(slot, Qt::Key_Escape);
+    EXPECT_FALSE(view_->isInDragSession());
+    send(slot, QEvent::MouseButtonRelease, QPoint(5, -40), Qt::NoButton);
+    EXPECT_EQ(order(), (QStringList{"a", "g", "b"})) << "Escape gave the drag up";
 
     // Pulled one indentation to the right just below the empty group.
     drag(b, QPoint(5, 15), QPoint(5 + view_->indentation(), 2));
