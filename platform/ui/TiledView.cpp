@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::ui {
 
@@ -63,7 +64,11 @@ TiledView::~TiledView()
     drag_.reset();
     for (QVariantAnimation* animation : std::as_const(animations_))
         animation->stop();
-    qDeleteAll(items_);
+    const QList<TiledViewItem*> items = std::exchange(items_, {});
+    for (TiledViewItem* item : items) {
+        item->enumerateTree([](TiledViewItem* row) { row->tiledView_ = nullptr; });
+        delete item;
+    }
 }
 
 bool TiledView::canPlace(const TiledViewItem* item, TiledViewItem* parent) const
@@ -155,21 +160,24 @@ void TiledView::finishAnimation(TiledViewItem* item, bool inserting)
     if (inserting)
         added_.remove(item);
     else
-        discard(item);
+        delete item; // it leaves the view on its way out
     tile();
 }
 
-void TiledView::discard(TiledViewItem* item)
+void TiledView::forget(TiledViewItem* item)
 {
-    removed_.remove(item);
+    if (drag_ && (drag_->item() == item || item->isAncestorOf(drag_->item())))
+        drag_.reset();
     siblingsOf(item->parent_).removeOne(item);
     item->enumerateTree([this](TiledViewItem* row) {
         added_.remove(row);
         removed_.remove(row);
         progress_.remove(row);
         delete animations_.take(row);
+        row->tiledView_ = nullptr;
     });
-    delete item;
+    // The rows around it close up once the row is wholly gone.
+    QMetaObject::invokeMethod(this, &TiledView::tile, Qt::QueuedConnection);
 }
 
 int TiledView::itemCount() const

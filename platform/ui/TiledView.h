@@ -33,8 +33,8 @@ class TiledDragSession;
 // does not happen and moveRefused carries the text after the drag has
 // ended, for the caller to show. retiled follows every change of the rows
 // once it has settled. The view asks for its whole content height and
-// scrolls when it gets less. A row in a view leaves it through
-// removeItem (or its parent's removeSubitem), never by being deleted.
+// scrolls when it gets less. A row deleted by its maker leaves the view at
+// once, without animation.
 class TiledView : public QScrollArea {
     Q_OBJECT
 
@@ -98,6 +98,7 @@ protected:
 
 private:
     friend class TiledRowSlot;
+    friend class TiledViewItem;
     friend class TiledDragSession;
 
     QList<TiledViewItem*>& siblingsOf(TiledViewItem* parent) { return parent ? parent->subitems_ : items_; }
@@ -105,12 +106,13 @@ private:
     void adopt(TiledViewItem* item);
     void animate(TiledViewItem* item, bool inserting);
     void finishAnimation(TiledViewItem* item, bool inserting);
-    void discard(TiledViewItem* item);
     void layoutRows();
     void chainFocus();
     qreal shownFraction(const TiledViewItem* item) const;
     int fullHeight(const TiledViewItem* item) const;
     QList<TiledViewItem*> displayedItems() const;
+    // A row being deleted: it and its sub-rows leave the view.
+    void forget(TiledViewItem* item);
     void moveFocusedRow(int step);
 
     // From the row slots: a drag of `item` starts, goes on, ends or is

@@ -2,13 +2,23 @@
 
 #include "platform/ui/TiledView.h"
 
+#include <utility>
+
 namespace platform::ui {
 
 TiledViewItem::TiledViewItem(QWidget* view) : view_(view) {}
 
 TiledViewItem::~TiledViewItem()
 {
-    qDeleteAll(subitems_);
+    if (tiledView_)
+        tiledView_->forget(this);
+    else if (parent_)
+        parent_->subitems_.removeOne(this);
+    // Each sub-row would take itself out of the list being walked.
+    for (TiledViewItem* item : std::exchange(subitems_, {})) {
+        item->parent_ = nullptr;
+        delete item;
+    }
     // The slot holds the row widget once the row has been in a view.
     if (slot_)
         delete slot_;

@@ -165,6 +165,24 @@ TEST_F(TiledViewTest, KeepsAddedAndRemovedRowsWhileTheyAnimate)
     EXPECT_GT(retilings_, retilingsBefore);
 }
 
+TEST_F(TiledViewTest, ARowDeletedByItsMakerLeavesTheViewAtOnce)
+{
+    motion_.setReduced(false);
+    add(QStringLiteral("a"));
+    Row* group = add(QStringLiteral("g"), nullptr, true);
+    Row* inner = add(QStringLiteral("h"), group);
+    Row* last = add(QStringLiteral("b"));
+    ASSERT_TRUE(view_->addedItems().contains(inner));
+    delete inner;
+    EXPECT_FALSE(view_->addedItems().contains(inner));
+    EXPECT_EQ(order(), (QStringList{"a", "g", "b"}));
+    delete group;
+    EXPECT_EQ(order(), (QStringList{"a", "b"}));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return view_->addedItems().isEmpty(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inContent(last), QPoint(0, rowHeight));
+}
+
 TEST_F(TiledViewTest, DraggingMovesARowUnlessTheVetoRefusesIt)
 {
     Row* a = add(QStringLiteral("a"));
