@@ -1,0 +1,294 @@
+#include "platform/ui/Popover.h"
+
+#include "platform/ui/MotionSetting.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace platform::ui {
+
+namespace {
+
+Popover* popoverAround(QWidget* widget)
+{
+    for (QWidget* walk = widget; walk && !walk->isWindow(); walk = walk->parentWidget()) {
+        if (auto* popover = qobject_cast<Popover*>(walk))
+            return popover;
+    }
+    return nullptr;
+}
+
+bool canTakeFocus(const QWidget* widget)
+{
+    return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
+}
+
+QRect bodyRect(QRect whole, PopoverSide side)
+{
+    const int tail = PopoverPlacement::tailLength;
+    switch (side) {
+    case PopoverSide::Below: return whole.adjusted(0, tail, 0, 0);
+    case PopoverSide::Above: return whole.adjusted(0, 0, 0, -tail);
+    case PopoverSide::Right: return whole.adjusted(tail, 0, 0, 0);
+    case PopoverSide::Left: return whole.adjusted(0, 0, -tail, 0);
+    }
+    return whole;
+}
+
+QPainterPath outline(QRectF body, PopoverSide side, QPointF tip)
+{
+    QPainterPath path;
+    path.addRoundedRect(body, PopoverPlacement::cornerRadius, PopoverPlacement::cornerRadius);
+    const qreal half = PopoverPlacement::tailHalfWidth;
+    const bool vertical = side == PopoverSide::Below || side == PopoverSide::Above;
+    const qreal baseY = side == PopoverSide::Below ? body.top() + 1 : body.bottom() - 1;
+    const qreal baseX = side == PopoverSide::Right ? body.left() + 1 : body.right() - 1;
+    QPolygonF tail;
+    if (vertical)
+        tail << QPointF(tip.x() - half, baseY) << tip << QPointF(tip.x() + half, baseY);
+    else
+        tail << QPointF(baseX, tip.y() - half) << tip << QPointF(baseX, tip.y() + half);
+    QPainterPath tailPath;
+    tailPath.addPolygon(tail);
+    tailPath.closeSubpath();
+    return path.united(tailPath);
+}
+
+} // namespace
+
+Popover::Popover(QWidget* inWindow) : QWidget(inWindow->window())
+{
+    setFocusPolicy(Qt::ClickFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The popover's size is the placement's to decide: it may have to be
+    // smaller than its content wants to stay inside the window.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    hide();
+}
+
+Popover::~Popover()
+{
+    if (open_)
+        qApp->removeEventFilter(this);
+}
+
+void Popover::setContent(QWidget* content)
+{
+    delete content_;
+    content_ = content;
+    if (content)
+        layout()->addWidget(content);
+    if (open_)
+        reposition();
+}
+
+void Popover::open(QWidget* anchor, QRect rectInAnchor)
+{
+    anchor_ = anchor;
+    rectInAnchor_ = rectInAnchor;
+    parentPopover_ = popoverAround(anchor);
+    if (parentPopover_ && !parentPopover_->children_.contains(this))
+        parentPopover_->children_.append(this);
+    stopFade();
+    if (!open_) {
+        focusBefore_ = QApplication::focusWidget();
+        open_ = true;
+        qApp->installEventFilter(this);
+    }
+    reposition();
+    show();
+    raise();
+    if (MotionSetting::animates(motion_))
+        fade(0.0, 1.0, fadeInMs, false);
+    takeFocus();
+    emit opened();
+}
+
+void Popover::dismiss()
+{
+    if (!open_)
+        return;
+    for (const QPointer<Popover>& child : std::as_const(children_)) {
+        if (child)
+            child->dismiss();
+    }
+    children_.clear();
+    open_ = false;
+    qApp->removeEventFilter(this);
+    returnFocus();
+    if (MotionSetting::animates(motion_))
+        fade(1.0, 0.0, fadeOutMs, true);
+    else
+        finishClosing();
+}
+
+void Popover::reposition()
+{
+    if (!anchor_)
+        return;
+    QWidget* window = parentWidget();
+    const QRect inAnchor = rectInAnchor_.isEmpty() ? anchor_->rect() : rectInAnchor_;
+    const QRect anchorRect(anchor_->mapTo(window, inAnchor.topLeft()), inAnchor.size());
+    QSize body(2 * padding, 2 * padding);
+    if (content_)
+        body += content_->sizeHint().expandedTo(content_->minimumSizeHint()).expandedTo(content_->minimumSize());
+    geometry_ = PopoverPlacement::place(body, anchorRect, window->rect(), preferredSide_);
+    const int tail = PopoverPlacement::tailLength;
+    const PopoverSide side = geometry_.side;
+    setContentsMargins(padding + (side == PopoverSide::Right ? tail : 0), padding + (side == PopoverSide::Below ? tail : 0),
+                       padding + (side == PopoverSide::Left ? tail : 0), padding + (side == PopoverSide::Above ? tail : 0));
+    setGeometry(geometry_.frame);
+    update();
+}
+
+bool Popover::event(QEvent* event)
+{
+    // Escape belongs to the popover before any shortcut of the window.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool Popover::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!open_)
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == window() && !containsWidget(widget))
+            dismiss();
+    } else if (event->type() == QEvent::Resize && watched == parentWidget()) {
+        reposition();
+    }
+    return false;
+}
+
+void Popover::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Popover::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = QRectF(bodyRect(rect(), geometry_.side)).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor line = palette().color(QPalette::WindowText);
+    line.setAlphaF(0.35f);
+    painter.setPen(QPen(line, 1.0));
+    painter.setBrush(palette().color(QPalette::Window));
+    painter.drawPath(outline(body, geometry_.side, QPointF(tailTip()) + QPointF(0.5, 0.5)));
+}
+
+bool Popover::focusNextPrevChild(bool next)
+{
+    const QList<QWidget*> chain = tabChain();
+    if (chain.isEmpty())
+        return true;
+    const int count = int(chain.size());
+    const int at = int(chain.indexOf(QApplication::focusWidget()));
+    const int to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : -1) + count) % count;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool Popover::containsWidget(const QWidget* widget) const
+{
+    if (widget == this || isAncestorOf(widget))
+        return true;
+    for (const QPointer<Popover>& child : children_) {
+        if (child && child->isOpen() && child->containsWidget(widget))
+            return true;
+    }
+    return false;
+}
+
+QList<QWidget*> Popover::tabChain() const
+{
+    QList<QWidget*> chain;
+    for (QWidget* walk = nextInFocusChain(); walk && walk != this; walk = walk->nextInFocusChain()) {
+        if (isAncestorOf(walk) && walk->isVisible() && walk->isEnabled() && (walk->focusPolicy() & Qt::TabFocus)
+            && !walk->focusProxy())
+            chain.append(walk);
+    }
+    return chain;
+}
+
+void Popover::takeFocus()
+{
+    if (canTakeFocus(initialFocus_)) {
+        initialFocus_->setFocus(Qt::PopupFocusReason);
+        return;
+    }
+    const QList<QWidget*> chain = tabChain();
+    QWidget* target = chain.isEmpty() ? this : chain.first();
+    target->setFocus(Qt::PopupFocusReason);
+}
+
+// The focus goes back only when it is still inside the popover: a click that
+// closed it may have put it on another control on purpose.
+void Popover::returnFocus()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != this && !isAncestorOf(focus))
+        return;
+    QWidget* target = canTakeFocus(anchor_) ? anchor_.data() : focusBefore_.data();
+    if (canTakeFocus(target))
+        target->setFocus(Qt::PopupFocusReason);
+    else if (focus)
+        focus->clearFocus();
+}
+
+void Popover::finishClosing()
+{
+    stopFade();
+    hide();
+    emit closed();
+}
+
+void Popover::fade(qreal from, qreal to, int ms, bool closing)
+{
+    stopFade();
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(from);
+    setGraphicsEffect(effect);
+    fade_ = new QVariantAnimation(this);
+    fade_->setStartValue(from);
+    fade_->setEndValue(to);
+    fade_->setDuration(ms);
+    connect(fade_, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant& value) { effect->setOpacity(value.toReal()); });
+    connect(fade_, &QVariantAnimation::finished, this, [this, closing] {
+        if (closing)
+            finishClosing();
+        else
+            stopFade();
+    });
+    fade_->start();
+}
+
+void Popover::stopFade()
+{
+    if (fade_) {
+        QVariantAnimation* animation = fade_;
+        fade_ = nullptr;
+        animation->stop();
+        animation->deleteLater();
+    }
+    setGraphicsEffect(nullptr);
+}
+
+} // namespace platform::ui

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/ui/MotionSetting.h"
+#include "platform/ui/PopoverPlacement.h"
+
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace platform::ui {
+
+
+// A tailed, frameless overlay inside a window that holds one content widget
+// beside an anchor control. It is a child widget of the anchor's window, not
+// a window of its own: the desktop may refuse to place windows, and a popup
+// grab would fight nested popovers and window-modal alerts.
+//
+// Opening places it on the side of the anchor with room (the preferred one
+// first), inside the window, with its tail on the anchor; it takes the
+// focus (the initial focus widget, else its first control) and keeps Tab
+// inside itself. A mouse press elsewhere in the window or Escape closes it,
+// and the focus goes back to the control that opened it. A popover opened
+// from a control inside another one is that one's child: clicks inside the
+// child leave the parent open, and closing the parent closes the child.
+// It fades in and out unless its motion setting is reduced.
+class Popover : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int padding = 10;
+    static constexpr int fadeInMs = 150;
+    static constexpr int fadeOutMs = 100;
+
+    // The popover lives in `inWindow`'s window and is owned by it.
+    explicit Popover(QWidget* inWindow);
+    ~Popover() override;
+
+    // Takes ownership of `content`; a former content is deleted.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+    void setInitialFocus(QWidget* widget) { initialFocus_ = widget; }
+    void setPreferredSide(PopoverSide side) { preferredSide_ = side; }
+    void setMotionSetting(const MotionSetting* setting) { motion_ = setting; }
+
+    // Opens at `anchor`, pointing at `rectInAnchor` (the whole anchor when
+    // empty). Opening an open popover moves it to the new anchor.
+    void open(QWidget* anchor, QRect rectInAnchor = {});
+    // Closes (fading out), closing child popovers first; `closed` follows.
+    void dismiss();
+
+    bool isOpen() const { return open_; }
+    QWidget* anchor() const { return anchor_; }
+    PopoverSide side() const { return geometry_.side; }
+    // The tail's tip in this widget's coordinates.
+    QPoint tailTip() const { return geometry_.tailTip - geometry_.frame.topLeft(); }
+    Popover* parentPopover() const { return parentPopover_; }
+
+    // Places the popover again, as after a change of the content's size.
+    void reposition();
+
+signals:
+    void opened();
+    void closed();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    bool containsWidget(const QWidget* widget) const;
+    void takeFocus();
+    void returnFocus();
+    void finishClosing();
+    void fade(qreal from, qreal to, int ms, bool closing);
+    void stopFade();
+    QList<QWidget*> tabChain() const;
+
+    QPointer<QWidget> content_;
+    QPointer<QWidget> initialFocus_;
+    QPointer<QWidget> anchor_;
+    QPointer<QWidget> focusBefore_;
+    QPointer<Popover> parentPopover_;
+    QList<QPointer<Popover>> children_;
+    QPointer<const MotionSetting> motion_;
+    QPointer<QVariantAnimation> fade_;
+    QRect rectInAnchor_;
+    PopoverSide preferredSide_ = PopoverSide::Below;
+    PopoverGeometry geometry_;
+    bool open_ = false;
+};
+
+} // namespace platform::ui
