@@ -24,7 +24,8 @@ public:
     void sweeperWindowDidFinish(FerloSweeperWindowController*) override {}
 };
 
-// The window with two applications' tabs, drawn by the real X server.
+// The window with three applications' tabs (the last one shown: one name in
+// three folders), drawn by the real X server.
 void writeScreenshots()
 {
     FixtureHome fixture;
@@ -45,6 +46,15 @@ void writeScreenshots()
              FixtureHome::entry(fixture.write(QStringLiteral(".config/systemd/user/painter-sync.service"), "[Unit]\n"),
                                 ComVantorel_FerloAppSweepEntry::LaunchdJob)},
             QString(), {});
+        // One name in three folders, as a new user met it.
+        controller.addTabForUninstalledFile(
+            QStringLiteral("/home/user/Applications/gizmo.AppImage"), QStringLiteral("Gizmo"), QIcon(),
+            {FixtureHome::entry(fixture.write(QStringLiteral(".cache/gizmo"), QByteArray(70000, 'x'))),
+             FixtureHome::entry(fixture.write(QStringLiteral(".config/gizmo"), QByteArray(1200, 'x'))),
+             FixtureHome::entry(fixture.write(QStringLiteral(".local/share/gizmo"), QByteArray(300000, 'x'))),
+             FixtureHome::entry(fixture.write(QStringLiteral(".config/autostart/gizmo.desktop"), "[Desktop Entry]\n"),
+                                ComVantorel_FerloAppSweepEntry::LoginItem)},
+            QString(), {});
         controller.tabBar()->setStyleNamed(style);
         QWidget* window = controller.window();
         const QString path = screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower());
@@ -53,7 +63,7 @@ void writeScreenshots()
     }
 }
 
-TEST(SweeperScreenshotTest, WritesTheWindowWithTwoTabsInEachStyleUnderXvfb)
+TEST(SweeperScreenshotTest, WritesTheWindowWithThreeTabsInEachStyleUnderXvfb)
 {
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
