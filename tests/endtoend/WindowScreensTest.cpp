@@ -12,6 +12,16 @@ constexpr const char* childVariable = "FERLO_WINDOW_SCREENS_CHILD";
 const QStringList tabs{Pref::foldersTabIdentifier, Pref::trashTabIdentifier, Pref::infoTabIdentifier};
 const QStringList states{QStringLiteral("empty"), QStringLiteral("three-folders")};
 
+// The first run's welcome with its offer of the sample rules, and the
+// "Folders" tab with both lists empty.
+const QString welcomeShot = QStringLiteral("window-welcome");
+const QString noFoldersShot = QStringLiteral("window-folders-no-folders");
+
+QString shotPath(const QString& name)
+{
+    return ferlotest::screensFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
 QString screenPath(const QString& tab, const QString& state)
 {
     return ferlotest::screensFolder() + QStringLiteral("/window-") + tab.toLower() + QLatin1Char('-') + state
@@ -19,9 +29,10 @@ QString screenPath(const QString& tab, const QString& state)
 }
 
 // The settings window as a new user sees it, every tab, for people to look
-// at: first empty (the first run, the Downloads folder without rules), then
-// with three folders and five rules, drawn by an X server as a desktop
-// draws it, into <build>/screens.
+// at: the welcome, then every tab empty (the first run, the Downloads folder
+// without rules), then with three folders and five rules, and last the
+// folder list emptied, drawn by an X server as a desktop draws it, into
+// <build>/screens.
 class WindowScreensTest : public NewUserFixture {
 protected:
     void shootEveryTab(const QString& state)
@@ -37,6 +48,8 @@ protected:
     void writeScreenshots()
     {
         openWindow();
+        ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }, 20000)) << "no welcome";
+        ASSERT_TRUE(ferlotest::grabWindowToFile(alert(), shotPath(welcomeShot)));
         dismissWelcome();
         ASSERT_TRUE(waitUntil([&] { return helperPid() != 0; }));
         shootEveryTab(states[0]);
@@ -70,6 +83,11 @@ protected:
             rows->setData(rows->index(row, 0), Qt::Checked, Qt::CheckStateRole);
         tab.rules().selectVisibleRows({1});
         shootEveryTab(states[1]);
+
+        ASSERT_TRUE(pref().selectTabWithIdentifier(Pref::foldersTabIdentifier));
+        tab.folders().setFolderList({});
+        ASSERT_TRUE(tab.folderListHint()->isVisible());
+        ASSERT_TRUE(ferlotest::grabWindowToFile(window(), shotPath(noFoldersShot)));
     }
 };
 
@@ -81,6 +99,7 @@ TEST_F(WindowScreensTest, WritesEveryTabEmptyAndWithThreeFoldersAndFiveRulesUnde
     for (const QString& tab : tabs)
         for (const QString& state : states)
             paths.append(screenPath(tab, state));
+    paths << shotPath(welcomeShot) << shotPath(noFoldersShot);
     const ferlotest::XvfbRun run =
         ferlotest::writeScreenshotsUnderXvfb(childVariable, QStringLiteral("WindowScreensTest.*"), paths, 700);
     if (!run.available)
