@@ -65,7 +65,7 @@ QLabel* emptyListHint(QListView* view, const QString& text)
     hint->setForegroundRole(QPalette::PlaceholderText);
     hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(view->viewport());
-    layout->addWidget(hint, 0, Qt::AlignCenter);
+    layout->addWidget(hint, 0, Qt::AlignVCenter);
     hint->hide();
     return hint;
 }

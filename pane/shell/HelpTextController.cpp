@@ -79,7 +79,8 @@ void ComVantorel_PemmetHelpTextController::showRelativeToRect(const QRect& rect,
     const QScreen* screen = view->screen();
     QRect bounds = screen ? screen->availableGeometry() : QRect();
     const QWidget* window = view->window();
-    const QRect windowRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QRect windowRect =
+        QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).adjusted(gap, gap, -gap, -gap);
     bounds = bounds.isValid() ? bounds.intersected(windowRect) : windowRect;
     move(placement(global, size(), edge, bounds));
     show();

@@ -164,15 +164,15 @@ protected:
     // Puts "Sample Rules.ferlorules" with `rules` into the bundle's resources.
     void installSampleRules(const std::vector<ComVantorel_FerloRulePtr>& rules)
     {
-        ComVantorel_FerloRuleSet set;
+        auto set = std::make_shared<ComVantorel_FerloRuleSet>();
         platform::Array list;
         for (const ComVantorel_FerloRulePtr& rule : rules)
             list.append(platform::Value(rule));
-        set.setRules(list);
+        set->setRules(list);
         const QString resources = bundle_ + QStringLiteral("/Contents/Resources");
         ASSERT_TRUE(QDir().mkpath(resources));
         platform::Error error;
-        ASSERT_TRUE(ComVantorel_FerloRulesFile::exportRuleSet(set, resources + QStringLiteral("/Sample Rules.ferlorules"), &error))
+        ASSERT_TRUE(ComVantorel_FerloRulesFile::exportRuleSet(*set, resources + QStringLiteral("/Sample Rules.ferlorules"), &error))
             << error.toString().toStdString();
     }
 

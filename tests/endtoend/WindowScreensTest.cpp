@@ -1,5 +1,10 @@
 #include "tests/endtoend/NewUserFixture.h"
 
+#include "pane/shell/HelpTextController.h"
+
+#include <QImage>
+#include <QScreen>
+#include <QWindow>
 
 namespace endtoend {
 namespace {
@@ -16,6 +21,8 @@ const QStringList states{QStringLiteral("empty"), QStringLiteral("three-folders"
 // "Folders" tab with both lists empty.
 const QString welcomeShot = QStringLiteral("window-welcome");
 const QString noFoldersShot = QStringLiteral("window-folders-no-folders");
+// The "Rule Status" help popover on its button at the window's right edge.
+const QString ruleStatusHelpShot = QStringLiteral("window-folders-rule-status-help");
 
 QString shotPath(const QString& name)
 {
@@ -84,6 +91,24 @@ protected:
         tab.rules().selectVisibleRows({1});
         shootEveryTab(states[1]);
 
+        // The popover is a window of its own: the screen's pixels over the
+        // settings window show both, and whatever of it lies outside is cut.
+        ASSERT_TRUE(pref().selectTabWithIdentifier(Pref::foldersTabIdentifier));
+        ASSERT_TRUE(ferlotest::grabWindowToFile(window(), shotPath(ruleStatusHelpShot)));
+        pref().showHelpText(ComVantorel_FerloRuleListController::ruleStatusHelpText, tab.previewButton(),
+                            ComVantorel_FerloListsPane::topEdge, QStringLiteral("ScreensRuleStatusHelp"));
+        pref().showPendingHelpText();
+        QWidget* popover = pref().helpTextController();
+        ASSERT_TRUE(popover && popover->isVisible());
+        ASSERT_TRUE(waitUntil([&] { return popover->windowHandle()->isExposed(); }, 20000));
+        for (int pass = 0; pass < 2; ++pass)
+            QCoreApplication::processEvents();
+        const QRect area(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+        ASSERT_TRUE(window()->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                        .save(shotPath(ruleStatusHelpShot), "PNG"));
+        pref().helpTextController()->close();
+        QCoreApplication::processEvents();
+
         ASSERT_TRUE(pref().selectTabWithIdentifier(Pref::foldersTabIdentifier));
         tab.folders().setFolderList({});
         ASSERT_TRUE(tab.folderListHint()->isVisible());
@@ -99,12 +124,15 @@ TEST_F(WindowScreensTest, WritesEveryTabEmptyAndWithThreeFoldersAndFiveRulesUnde
     for (const QString& tab : tabs)
         for (const QString& state : states)
             paths.append(screenPath(tab, state));
-    paths << shotPath(welcomeShot) << shotPath(noFoldersShot);
+    paths << shotPath(noFoldersShot) << shotPath(ruleStatusHelpShot);
+    // The welcome is an alert of its own, narrower than the window.
+    QFile::remove(shotPath(welcomeShot));
     const ferlotest::XvfbRun run =
         ferlotest::writeScreenshotsUnderXvfb(childVariable, QStringLiteral("WindowScreensTest.*"), paths, 700);
     if (!run.available)
         GTEST_SKIP() << "xvfb-run is not installed";
     EXPECT_TRUE(run.succeeded) << run.output.toStdString();
+    EXPECT_FALSE(QImage(shotPath(welcomeShot)).isNull());
 }
 
 } // namespace
