@@ -3,6 +3,7 @@
 #include "../../support/TestSupport.h"
 #include "helper/sweep/FerloSweeperWindowController.h"
 #include "helper/sweep/FerloSweeperWindowControllerDelegate.h"
+#include "helper/tabbar/FerloTabView.h"
 #include "helper/tabbar/PSMTabBarControl.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
@@ -18,6 +19,12 @@ constexpr const char* childVariable = "FERLO_SWEEPER_SCREENSHOT_CHILD";
 const QStringList styles{QStringLiteral("Unified"), QStringLiteral("Aqua"), QStringLiteral("Metal")};
 
 using ferlotest::screensFolder;
+
+// The third tab selected: one name in three folders and a login item.
+QString gizmoShot()
+{
+    return screensFolder() + QStringLiteral("/sweeper-window-gizmo.png");
+}
 
 class IgnoringDelegate : public FerloSweeperWindowControllerDelegate {
 public:
@@ -59,6 +66,11 @@ void writeScreenshots()
         QWidget* window = controller.window();
         const QString path = screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower());
         ASSERT_TRUE(ferlotest::grabWindowToFile(window, path)) << path.toStdString();
+        if (style == styles.first()) {
+            FerloTabView* tabs = controller.tabView();
+            ASSERT_TRUE(tabs->selectTabViewItem(tabs->tabViewItemAtIndex(tabs->numberOfTabViewItems() - 1)));
+            ASSERT_TRUE(ferlotest::grabWindowToFile(window, gizmoShot())) << gizmoShot().toStdString();
+        }
         window->hide();
     }
 }
@@ -69,6 +81,7 @@ TEST(SweeperScreenshotTest, WritesTheWindowWithThreeTabsInEachStyleUnderXvfb)
         return writeScreenshots();
     for (const QString& style : styles)
         QFile::remove(screensFolder() + QStringLiteral("/sweeper-window-%1.png").arg(style.toLower()));
+    QFile::remove(gizmoShot());
     const ferlotest::XvfbRun run =
         ferlotest::runThisProgramUnderXvfb(childVariable, QStringLiteral("SweeperScreenshotTest.*"));
     if (!run.available)
@@ -80,6 +93,7 @@ TEST(SweeperScreenshotTest, WritesTheWindowWithThreeTabsInEachStyleUnderXvfb)
         EXPECT_GE(image.width(), 400);
         EXPECT_GE(image.height(), 300);
     }
+    EXPECT_FALSE(QImage(gizmoShot()).isNull());
 }
 
 } // namespace
