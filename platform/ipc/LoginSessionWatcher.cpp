@@ -1,5 +1,6 @@
 #include "platform/ipc/LoginSessionWatcher.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -32,6 +33,36 @@ LoginSessionWatcher::LoginSessionWatcher(QDBusConnection systemBus, QObject* par
         const QDBusPendingReply<QDBusObjectPath> reply = *finished;
         if (reply.isValid())
             watch(reply.value().path());
+        else
+            askUsersDisplaySession();
+    });
+}
+
+void LoginSessionWatcher::askUsersDisplaySession()
+{
+    // Started by the bus or the service manager, this process is in no
+    // session: the user's graphical session ("Display") is the one to follow.
+    QDBusMessage call = QDBusMessage::createMethodCall(service, selfUserPath, propertiesInterface, QStringLiteral("Get"));
+    call << userInterface << QStringLiteral("Display");
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *finished;
+        if (!reply.isValid())
+            return;
+        const QVariant display = reply.value().variant();
+        if (!display.canConvert<QDBusArgument>())
+            return;
+        const QDBusArgument argument = display.value<QDBusArgument>();
+        if (argument.currentSignature() != QLatin1String("(so)"))
+            return;
+        QString identifier;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> identifier >> path;
+        argument.endStructure();
+        if (!path.path().isEmpty() && path.path() != QLatin1String("/"))
+            watch(path.path());
     });
 }
 

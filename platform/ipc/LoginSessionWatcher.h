@@ -15,9 +15,8 @@ namespace platform {
 // then; this watches its PropertiesChanged signal. A change to inactive, or
 // "Active" true while already known active, says nothing new.
 //
-// Without logind, or when this process belongs to no session (a service
-// started outside one), nothing is ever heard; callers do their check at
-// start-up anyway.
+// Without logind, or without a session to follow, nothing is ever heard;
+// callers do their check at start-up anyway.
 class LoginSessionWatcher : public QObject {
     Q_OBJECT
 
@@ -27,9 +26,13 @@ public:
     static inline const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
     static inline const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
     static inline const QString activeProperty = QStringLiteral("Active");
+    static inline const QString userInterface = QStringLiteral("org.freedesktop.login1.User");
+    static inline const QString selfUserPath = QStringLiteral("/org/freedesktop/login1/user/self");
 
     // Asks logind on `systemBus` for this process's session (GetSessionByPID,
-    // without waiting) and then watches it.
+    // without waiting), else, for a process outside any session (started by
+    // the bus or the service manager), the user's graphical session (the
+    // "Display" of user/self), and then watches it.
     explicit LoginSessionWatcher(QDBusConnection systemBus, QObject* parent = nullptr);
     // Watches the session object at `sessionPath` of whoever owns `service`
     // on `bus`, known to be active or not as `active` says.
@@ -49,6 +52,7 @@ private:
     void watch(const QString& sessionPath);
     void activeIs(bool active);
     void askActive();
+    void askUsersDisplaySession();
 
     QDBusConnection bus_;
     QString sessionPath_;

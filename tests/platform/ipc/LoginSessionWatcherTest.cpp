@@ -3,7 +3,9 @@
 #include "tests/support/PrivateBus.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDBusObjectPath>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -34,6 +36,23 @@ class FakeManager : public QObject {
 
 public slots:
     QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(sessionPath); }
+};
+
+// logind's user/self, for a process outside any session: its "Display"
+// session, (so) inside the property's variant.
+class FakeUser : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("Get") || message.arguments().value(1).toString() != QLatin1String("Display"))
+            return false;
+        QDBusArgument display;
+        display.beginStructure();
+        display << QStringLiteral("2") << QDBusObjectPath(sessionPath);
+        display.endStructure();
+        return connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(display)))));
+    }
 };
 
 class LoginSessionWatcherTest : public ::testing::Test {
@@ -88,6 +107,7 @@ protected:
     QDBusConnection client{QString()};
     FakeSession session;
     FakeManager manager;
+    FakeUser user;
 };
 
 TEST_F(LoginSessionWatcherTest, OnlyASwitchBackToTheSessionIsHeard)
@@ -115,6 +135,20 @@ TEST_F(LoginSessionWatcherTest, OnlyASwitchBackToTheSessionIsHeard)
 
 TEST_F(LoginSessionWatcherTest, TheOwnSessionIsFoundThroughLogind)
 {
+    LoginSessionWatcher watcher(client);
+    ASSERT_TRUE(waitUntil([&] { return watcher.sessionPath() == sessionPath; }));
+    int heard = 0;
+    QObject::connect(&watcher, &LoginSessionWatcher::sessionBecameActive, [&] { ++heard; });
+    announce(LoginSessionWatcher::sessionInterface, {{QStringLiteral("Active"), false}});
+    announce(LoginSessionWatcher::sessionInterface, {{QStringLiteral("Active"), true}});
+    EXPECT_EQ(heard, 1);
+}
+
+// Started by the bus, as the helper usually is, the process is in no session.
+TEST_F(LoginSessionWatcherTest, OutsideASessionTheUsersGraphicalSessionIsWatched)
+{
+    logind.unregisterObject(LoginSessionWatcher::managerPath);
+    ASSERT_TRUE(logind.registerVirtualObject(LoginSessionWatcher::selfUserPath, &user));
     LoginSessionWatcher watcher(client);
     ASSERT_TRUE(waitUntil([&] { return watcher.sessionPath() == sessionPath; }));
     int heard = 0;
