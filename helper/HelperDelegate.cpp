@@ -1,9 +1,13 @@
 #include "helper/HelperDelegate.h"
 
+#include "helper/FerloPreferencesLauncher.h"
 #include "helper/Scheduler.h"
 
 #include "model/engine/HelperInterfaces.h"
+#include "model/engine/SoftwareManager.h"
 #include "model/files/Common.h"
+#include "model/files/Folder.h"
+#include "model/files/TrashFolder.h"
 #include "pemmet/Logging.h"
 #include "pemmet/PathSet.h"
 #include "platform/core/KeyedArchiver.h"
@@ -125,6 +129,35 @@ void FerloHelperDelegate::applicationDidFinishLaunching()
     const platform::Value runState = helperDomain->value(Common::runStateKey);
     if (runState.isNull() || runState.toBool())
         scheduler_.start();
+    checkUninstallLog();
+}
+
+void FerloHelperDelegate::checkUninstallLog()
+{
+    if (!ComVantorel_FerloSoftwareManager::sharedInstance().hasUninstallLogEntriesSinceLastCheck())
+        return;
+    if (const auto trash = ComVantorel_FerloFolder::trashFolder())
+        scheduler_.triggerRunForFolder(trash);
+}
+
+bool FerloHelperDelegate::openFile(const QString& path)
+{
+    if (!Announcements::isOpenablePath(path)) {
+        PemmetLog(QStringLiteral("Ignored a file to open without a usable path: %1").arg(path));
+        return false;
+    }
+    auto* launcher = new FerloPreferencesLauncher(bus_, preferencesOpener_, this);
+    const int timeoutMs = preferencesTimeoutMs_ > 0 ? preferencesTimeoutMs_ : FerloPreferencesLauncher::launchTimeoutMs;
+    launcher->openAndWait(
+        [this, launcher, path](bool launched) {
+            launcher->deleteLater();
+            if (launched)
+                announce(Announcements::openFileNotification, {{Announcements::fileKey, path}});
+            else
+                PemmetLog(QStringLiteral("Ferlo pref pane not fully launched."));
+        },
+        timeoutMs);
+    return true;
 }
 
 void FerloHelperDelegate::applicationWillTerminate()

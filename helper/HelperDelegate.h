@@ -47,8 +47,29 @@ public:
     // Publishes the server, taking the name over from an older helper;
     // false (logged) when the bus refuses.
     bool publishServers();
-    // Starts the scheduler unless the helper's "RunState" is present and false.
+    // Starts the scheduler unless the helper's "RunState" is present and
+    // false, then checks the uninstall log.
     void applicationDidFinishLaunching();
+    // When the uninstall log has entries newer than the worker's last look
+    // at it, runs the Trash folder as a user run (the worker gets "force"),
+    // deployed or not, so that the support files of software uninstalled
+    // meanwhile are offered. The log is the user's own (see README).
+    void checkUninstallLog();
+    // The user's login session became active again (logind).
+    void userSwitchedIn() { checkUninstallLog(); }
+    // A file opened with the helper: opens the settings window and, once it
+    // answers, announces "openFileNotification" with the path under "file"
+    // (true); a path that is not absolute is refused (false). A window that
+    // does not come up within FerloPreferencesLauncher::launchTimeoutMs is
+    // logged "Ferlo pref pane not fully launched." and nothing is announced.
+    bool openFile(const QString& path);
+    // TEST HOOK: how the settings window is started and how long it is
+    // waited for (FerloPreferencesLauncher's defaults unless set).
+    void setPreferencesOpener(std::function<void()> opener, int timeoutMs)
+    {
+        preferencesOpener_ = std::move(opener);
+        preferencesTimeoutMs_ = timeoutMs;
+    }
     // Withdraws the server.
     void applicationWillTerminate();
     bool terminateTriggered() const { return terminateTriggered_; }
@@ -99,5 +120,7 @@ private:
     QDBusConnection bus_;
     RemoteOpenPanelHandler remoteOpenPanelHandler_;
     std::optional<platform::DBusServer> server_;
+    std::function<void()> preferencesOpener_;
+    int preferencesTimeoutMs_ = 0;
     bool terminateTriggered_ = false;
 };

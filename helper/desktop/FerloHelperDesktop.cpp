@@ -1,5 +1,6 @@
 #include "helper/desktop/FerloHelperDesktop.h"
 
+#include "helper/FerloPreferencesLauncher.h"
 #include "helper/HelperDelegate.h"
 #include "helper/notify/FerloUserNotificationDelegate.h"
 #include "helper/status/FerloStatusItem.h"
@@ -12,15 +13,11 @@
 #include "model/engine/SoftwareManager.h"
 #include "model/files/Common.h"
 #include "pemmet/Logging.h"
-#include "pemmet/SystemInfo.h"
 #include "platform/core/Clock.h"
 #include "platform/system/Bundle.h"
-#include "platform/system/DesktopApplications.h"
-#include "platform/system/DesktopKeyFile.h"
 
 #include <QApplication>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QThread>
 
 using Common = ComVantorel_FerloCommon;
@@ -117,15 +114,5 @@ void FerloHelperDesktop::announceUpdateCheckCompleted(bool manual)
 
 void FerloHelperDesktop::openPreferences()
 {
-    // The pane is installed as a desktop application of its own.
-    const platform::XdgPaths& xdg = ComVantorel_PemmetSystemInfo::sharedInstance()->xdgPaths();
-    const platform::DesktopApplications applications(platform::DesktopApplications::rootsFor(xdg));
-    const std::optional<platform::DesktopEntry> pane = applications.entry(QStringLiteral("com.vantorel.Ferlo.desktop"));
-    platform::Error error;
-    const QList<QStringList> lines =
-        pane ? pane->commandLines({}, platform::DesktopKeyFile::messagesLocale(xdg.environment()), &error)
-             : QList<QStringList>();
-    if (lines.isEmpty() || !QProcess::startDetached(lines.first().first(), lines.first().mid(1)))
-        PemmetLog(QStringLiteral("Could not open Ferlo's settings: %1")
-                      .arg(pane ? error.toString() : QStringLiteral("com.vantorel.Ferlo.desktop is not installed")));
+    FerloPreferencesLauncher::openPreferences();
 }

@@ -11,6 +11,7 @@
 #include "pemmet/Logging.h"
 #include "pemmet/Registration.h"
 #include "platform/ipc/DBusServer.h"
+#include "platform/ipc/LoginSessionWatcher.h"
 #include "platform/system/Bundle.h"
 
 #include <QCoreApplication>
@@ -148,8 +149,16 @@ int FerloHelperApplication::run(int argc, char** argv)
                 remoteOpenPanel->runRemoteOpenPanelWithServer(server, urls, caller);
             });
     }
+    // Software uninstalled while the user was away shows in the uninstall
+    // log when the session becomes active again.
+    platform::LoginSessionWatcher session(QDBusConnection::systemBus());
+    QObject::connect(&session, &platform::LoginSessionWatcher::sessionBecameActive, &delegate,
+                     &FerloHelperDelegate::userSwitchedIn);
     delegate.applicationDidFinishLaunching();
     desktop.applicationDidFinishLaunching();
+    // Files opened with the helper go to the settings window.
+    for (const QString& argument : application->arguments().mid(1))
+        delegate.openFile(QFileInfo(argument).absoluteFilePath());
     const int status = application->exec();
     sweeperServer.unpublish();
     scheduler.setTerminating(true);

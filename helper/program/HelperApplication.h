@@ -10,6 +10,10 @@
 // no window and no tray. Notifications, log upkeep and update checks work
 // either way (FerloHelperDesktop).
 //
+// Files named on the command line are opened with the helper
+// (FerloHelperDelegate::openFile). The uninstall log is checked at start-up
+// and whenever logind says the user's session became active again.
+//
 // The pane's bundle: with PEMMET_DEBUGGER set, "Ferlo.prefPane" beside the
 // helper's own bundle; otherwise the folder three levels above the helper's
 // bundle (Ferlo.prefPane/Contents/bin/FerloHelper.app), which must end in

@@ -88,8 +88,9 @@ QVariant FerloSweeperTableModel::data(const QModelIndex& index, int role) const
     case Qt::CheckStateRole:
         return index.column() == CheckColumn ? QVariant(entry.doUninstall() ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::DisplayRole:
+        // Items of one name ("gizmo" in three folders) differ by their folder.
         if (index.column() == NameColumn)
-            return entry.displayName();
+            return entry.displayName() + QLatin1Char('\n') + entry.displayFolder();
         if (index.column() == SizeColumn)
             return sizes_.value(index.row());
         return {};
@@ -98,7 +99,8 @@ QVariant FerloSweeperTableModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return entry.displayPath();
     case Qt::AccessibleTextRole:
-        return index.column() == CheckColumn ? entry.displayName() : QVariant();
+        return index.column() == CheckColumn ? tr("%1 in %2").arg(entry.displayName(), entry.displayFolder())
+                                             : QVariant();
     case Qt::TextAlignmentRole:
         return index.column() == SizeColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     default:

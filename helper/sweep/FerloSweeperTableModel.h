@@ -6,7 +6,8 @@
 #include <QList>
 
 // The rows of one sweeper tab: a check box column for each entry's choice
-// (doUninstall), then its icon and name, then its size. An entry whose item
+// (doUninstall), then its icon and name with its folder on a second line,
+// then its size. An entry whose item
 // has vanished shows unchecked and disabled, and vanishedEntryShown asks
 // for the rows to be checked again.
 class FerloSweeperTableModel : public QAbstractTableModel {

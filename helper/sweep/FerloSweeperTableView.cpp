@@ -17,6 +17,8 @@ FerloSweeperTableView::FerloSweeperTableView(QWidget* parent) : QTableView(paren
     setWordWrap(false);
     setTextElideMode(Qt::ElideMiddle);
     verticalHeader()->hide();
+    // Each row shows its item's folder under the name.
+    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     horizontalHeader()->setHighlightSections(false);
     setAccessibleName(tr("Files related to the application"));
 }

@@ -65,6 +65,15 @@ QString ComVantorel_FerloAppSweepEntry::displayPath() const
     return ComVantorel_PemmetThreadSafeManager().pemmetDisplayPathForPath(path_);
 }
 
+QString ComVantorel_FerloAppSweepEntry::displayFolder() const
+{
+    if (type_ == LoginItem)
+        return QStringLiteral("Login Items");
+    const QString path = displayPath();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash > 0 ? path.left(slash) : QStringLiteral("/");
+}
+
 QString ComVantorel_FerloAppSweepEntry::displaySize() const
 {
     if (type_ == LoginItem)

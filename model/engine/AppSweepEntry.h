@@ -51,6 +51,9 @@ public:
     QString displayName() const override;
     // "Login Items ▸ <name>" for a login item, else the path with "~" for home.
     QString displayPath() const override;
+    // Where the item is, to tell items of one name apart: "Login Items" for
+    // a login item, else its folder with "~" for home.
+    QString displayFolder() const;
     // "" for a login item, else the size of everything under the path as a
     // decimal number of bytes, or "-" when it cannot be measured.
     QString displaySize() const;

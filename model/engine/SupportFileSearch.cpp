@@ -163,8 +163,15 @@ void ComVantorel_FerloSupportFileSearch::addIconMatches(const QStringList& ident
                        identifiers, names);
 }
 
-void ComVantorel_FerloSupportFileSearch::loginItemsForPaths(const QStringList& softwarePaths)
+void ComVantorel_FerloSupportFileSearch::loginItems(const QStringList& softwarePaths, const QStringList& names)
 {
+    // A login item is often named unlike its program ("Gizmo Tray.desktop"
+    // running "gizmo --tray"): the program it runs says whose it is. Only
+    // distinctive names count, so a "sh -c ..." entry is nobody's.
+    QStringList programNames;
+    for (const QString& name : usableTerms(names))
+        if (!isGenericName(name))
+            programNames.append(name);
     const QString autostart = locations_.configHome + QStringLiteral("/autostart");
     for (const QString& name : QDir(autostart).entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Hidden)) {
         const QString path = autostart + QLatin1Char('/') + name;
@@ -174,12 +181,16 @@ void ComVantorel_FerloSupportFileSearch::loginItemsForPaths(const QStringList& s
             continue;
         const std::optional<platform::DesktopExecLine> exec = platform::DesktopExecLine::parse(entry->exec(), &error);
         const QString program = exec ? exec->program() : QString();
-        if (!program.startsWith(QLatin1Char('/')))
+        if (program.isEmpty() || isExcluded(path))
             continue;
-        for (const QString& softwarePath : softwarePaths) {
-            if (program == softwarePath || pemmetIsDescendantOfPath(program, softwarePath))
-                sets_[static_cast<int>(Set::LoginItems)][path] = true;
-        }
+        const QString programName = program.section(QLatin1Char('/'), -1);
+        const bool runsSoftware =
+            program.startsWith(QLatin1Char('/'))
+            && std::any_of(softwarePaths.begin(), softwarePaths.end(), [&](const QString& softwarePath) {
+                   return program == softwarePath || pemmetIsDescendantOfPath(program, softwarePath);
+               });
+        if (runsSoftware || programNames.contains(programName, Qt::CaseInsensitive))
+            sets_[static_cast<int>(Set::LoginItems)][path] = true;
     }
 }
 
@@ -204,8 +215,7 @@ QList<FerloAppSweepEntryPtr> ComVantorel_FerloSupportFileSearch::search(const QS
     addMatches(Set::Files, at.dataHome + QStringLiteral("/dbus-1/services"), identifiers, names);
     addMatches(Set::LoginItems, at.configHome + QStringLiteral("/autostart"), identifiers, names);
     addMatches(Set::LaunchdJobs, at.configHome + QStringLiteral("/systemd/user"), identifiers, names);
-    if (software.startsWith(QLatin1Char('/')))
-        loginItemsForPaths(QStringList{software} + originalPaths);
+    loginItems(software.startsWith(QLatin1Char('/')) ? QStringList{software} + originalPaths : QStringList(), names);
     PemmetDLogTiming(timing, QStringLiteral("Sweep time:"));
 
     QList<FerloAppSweepEntryPtr> entries;

@@ -61,7 +61,9 @@ public:
     // an uninstall-log entry recorded), sorted by path. `originalPaths` are
     // other places the software was known at (where it was before it went to
     // the Trash): autostart entries whose program lies at or inside the
-    // software or one of them are its login items as well.
+    // software or one of them are its login items as well, and so are those,
+    // whatever their file name, whose program's file name is one of the
+    // software's distinctive names (the command its own entry runs).
     QList<FerloAppSweepEntryPtr> search(const QString& software, const QStringList& identifiers,
                                         const QStringList& names, const QStringList& originalPaths = {});
 
@@ -80,7 +82,7 @@ private:
     enum class Set { Files, LoginItems, LaunchdJobs };
     void addMatches(Set set, const QString& directory, const QStringList& identifiers, const QStringList& names);
     void addIconMatches(const QStringList& identifiers, const QStringList& names);
-    void loginItemsForPaths(const QStringList& softwarePaths);
+    void loginItems(const QStringList& softwarePaths, const QStringList& names);
     bool isExcluded(const QString& path) const;
 
     Locations locations_;

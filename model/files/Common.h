@@ -165,6 +165,11 @@ public:
     static inline const QString sweeperInterfaceName = QStringLiteral("com.vantorel.FerloSweeper");
     static inline const QString notifierObjectPath = QStringLiteral("/com/vantorel/FerloNotifier");
     static inline const QString notifierInterfaceName = QStringLiteral("com.vantorel.FerloNotifier");
+    // The settings window (the program ferlosettings, see host/): its desktop
+    // entry is settingsServerName + ".desktop", and while it runs it owns that
+    // name and serves org.freedesktop.Application at settingsObjectPath.
+    static inline const QString settingsServerName = QStringLiteral("com.vantorel.FerloSettings");
+    static inline const QString settingsObjectPath = QStringLiteral("/com/vantorel/FerloSettings");
     // The longest a call through helperProxy waits for its answer.
     static constexpr int helperCallTimeoutMs = 30000;
 

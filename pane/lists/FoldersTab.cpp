@@ -12,6 +12,7 @@
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -43,12 +45,29 @@ QToolButton* toolButton(const QString& iconName, const QString& label, const QSt
     return button;
 }
 
-QToolButton* menuButton(QMenu* menu, const QString& toolTip, QWidget* parent)
+// The two lists' menu buttons say on screen whose actions they hold.
+QToolButton* menuButton(QMenu* menu, const QString& label, const QString& toolTip, QWidget* parent)
 {
-    QToolButton* button = toolButton(QStringLiteral("application-menu"), QObject::tr("Actions"), toolTip, parent);
+    QToolButton* button = toolButton(QStringLiteral("application-menu"), label, toolTip, parent);
+    button->setText(label);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     return button;
+}
+
+// What to do in a list that is empty, centred over it; clicks go through.
+QLabel* emptyListHint(QListView* view, const QString& text)
+{
+    auto* hint = new QLabel(text, view->viewport());
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    hint->setForegroundRole(QPalette::PlaceholderText);
+    hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QVBoxLayout(view->viewport());
+    layout->addWidget(hint, 0, Qt::AlignVCenter);
+    hint->hide();
+    return hint;
 }
 
 // A file dialog of the window that deletes itself when closed; `chosen` gets
@@ -102,7 +121,19 @@ ComVantorel_FerloFoldersTab::ComVantorel_FerloFoldersTab(ComVantorel_FerloListsP
     connect(&rules_, &ComVantorel_FerloRuleListController::rowRevealed, this,
             [this](int row) { ruleView_->scrollTo(rules_.model()->index(row)); });
     store_.setChangeHandler([this] { updateControls(); });
+    for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(folders_.model()), static_cast<QAbstractItemModel*>(rules_.model())}) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &ComVantorel_FerloFoldersTab::updateListHints);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &ComVantorel_FerloFoldersTab::updateListHints);
+        connect(model, &QAbstractItemModel::modelReset, this, &ComVantorel_FerloFoldersTab::updateListHints);
+    }
+    connect(searchField_, &QLineEdit::textChanged, this, &ComVantorel_FerloFoldersTab::updateListHints);
     updateControls();
+}
+
+void ComVantorel_FerloFoldersTab::updateListHints()
+{
+    folderListHint_->setVisible(folders_.model()->rowCount() == 0);
+    ruleListHint_->setVisible(folders_.currentFolder() && rules_.model()->rowCount() == 0 && searchField_->text().isEmpty());
 }
 
 ComVantorel_FerloFoldersTab::~ComVantorel_FerloFoldersTab()
@@ -145,7 +176,9 @@ QWidget* ComVantorel_FerloFoldersTab::makeFolderColumn()
     buttons->addWidget(addFolderButton_);
     buttons->addWidget(removeFolderButton_);
     buttons->addStretch();
-    buttons->addWidget(menuButton(menu, tr("Folder actions"), column));
+    folderActionsButton_ = menuButton(menu, tr("Folder Actions"), tr("Folder actions"), column);
+    buttons->addWidget(folderActionsButton_);
+    folderListHint_ = emptyListHint(folderView_, tr("Add a folder with +"));
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(folderView_);
@@ -204,7 +237,9 @@ QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
                            ComVantorel_FerloRuleListController::suppressRuleStatusButtonHelpKey);
     });
     buttons->addWidget(previewButton_);
-    buttons->addWidget(menuButton(menu, tr("Rule actions"), column));
+    ruleActionsButton_ = menuButton(menu, tr("Rule Actions"), tr("Rule actions"), column);
+    buttons->addWidget(ruleActionsButton_);
+    ruleListHint_ = emptyListHint(ruleView_, tr("Import rules or add one with +"));
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(searchField_);
@@ -220,7 +255,7 @@ QLayout* ComVantorel_FerloFoldersTab::makeFolderOptions()
     purgePartialDownloadsBox_ = new QCheckBox(tr("Delete &incomplete downloads"), this);
     purgePartialDownloadsBox_->setToolTip(tr("Moves downloads that were abandoned unfinished to the Trash."));
     const auto follow = [this](QCheckBox* box, const QString& key) {
-        connect(box, &QCheckBox::clicked, this, [this, key](bool on) {
+        connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
             if (const auto folder = folders_.currentFolder())
                 pane_.setFolderOption(folder, key, on);
             updateControls();
@@ -269,14 +304,23 @@ QMenu* ComVantorel_FerloFoldersTab::makeRuleMenu()
     importAction_ = menu->addAction(tr("Import Rules…"), this, &ComVantorel_FerloFoldersTab::chooseImportFile);
     exportAction_ = menu->addAction(tr("Export Rules"), this, &ComVantorel_FerloFoldersTab::chooseExportFile);
     exportAllAction_ = menu->addAction(tr("Export All Rules…"), this, &ComVantorel_FerloFoldersTab::chooseExportDirectory);
-    sampleRulesAction_ = menu->addAction(tr("Load Sample Rules"), this, [this] {
-        exchange_.importRulesFromFile(ComVantorel_FerloCommon::ferloStockRulesPath(), folders_.currentFolder(), -1);
-    });
+    sampleRulesAction_ = menu->addAction(tr("Load Sample Rules"), this, [this] { loadSampleRules(); });
     return menu;
+}
+
+bool ComVantorel_FerloFoldersTab::loadSampleRules()
+{
+    const QString path = ComVantorel_FerloCommon::ferloStockRulesPath();
+    const auto folder = folders_.currentFolder();
+    if (path.isEmpty() || !folder || !exchange_.importRulesFromFile(path, folder, -1))
+        return false;
+    rules_.selectVisibleRows({0});
+    return true;
 }
 
 void ComVantorel_FerloFoldersTab::updateControls()
 {
+    updateListHints();
     const auto folder = folders_.currentFolder();
     const auto states = rules_.buttonStates();
     removeFolderButton_->setEnabled(folders_.selectedRow() >= 0);
@@ -304,6 +348,9 @@ void ComVantorel_FerloFoldersTab::updateControls()
     searchField_->setEnabled(folder != nullptr);
     const auto set = rules_.ruleSet();
     const auto option = [&set](const QString& key) { return set && set->options().value(key).toBool(); };
+    // Showing the folder's options must not store them again.
+    const QSignalBlocker dupesBlocker(purgeDupesBox_);
+    const QSignalBlocker downloadsBlocker(purgePartialDownloadsBox_);
     purgeDupesBox_->setEnabled(folder && !folder->isSmartFolder());
     purgeDupesBox_->setChecked(folder && option(ComVantorel_FerloRuleSet::purgeDupesOption));
     const bool downloads = folder && folder->isBrowserDownloadFolder();
@@ -362,8 +409,8 @@ void ComVantorel_FerloFoldersTab::chooseNewFolder()
             pane_.showAlert(tr("Ferlo has encountered an error."), error.description);
         folderView_->scrollTo(folders_.model()->index(folders_.selectedRow()));
     });
-    if (const auto folder = folders_.currentFolder())
-        dialog->setDirectory(folder->path());
+    // Not the process's working directory, which means nothing to the user.
+    dialog->setDirectory(QDir::homePath());
     // The special folders that exist are offered beside the file system's places.
     QList<QUrl> places = dialog->sidebarUrls();
     for (const auto& quick : folders_.quickFolders())

@@ -13,6 +13,7 @@ class ComVantorel_FerloFolderContextMenu;
 class ComVantorel_FerloUnitField;
 class QAction;
 class QCheckBox;
+class QLabel;
 class QLayout;
 class QListView;
 class QMenu;
@@ -52,6 +53,12 @@ public:
     QAction* exportAllRulesAction() const { return exportAllAction_; }
     QAction* importRulesAction() const { return importAction_; }
     ComVantorel_FerloFolderContextMenu* folderContextMenu() const { return contextMenu_; }
+    QToolButton* folderActionsButton() const { return folderActionsButton_; }
+    QToolButton* ruleActionsButton() const { return ruleActionsButton_; }
+    // What to do, shown over a list while it is empty (the rule list's only
+    // with a folder selected and no search typed).
+    QLabel* folderListHint() const { return folderListHint_; }
+    QLabel* ruleListHint() const { return ruleListHint_; }
 
     static inline const QString missingFolderTitle =
         QStringLiteral("Ferlo cannot find folder. Would you like to select another folder?");
@@ -61,6 +68,10 @@ public:
     static inline const QString exportAllMessage = QStringLiteral(
         "Select a folder to save your rules to. There will be one export file for each folder.");
 
+    // Imports the program's sample rules at the end of the current folder's
+    // list and selects the first rule; false when there is no folder or the
+    // sample rules could not be read.
+    bool loadSampleRules();
     // Enables the controls for the current folder and selection.
     void updateControls();
     // Ends a rename in the rules table, keeping the name typed so far.
@@ -79,6 +90,7 @@ private:
     QMenu* makeFolderMenu();
     QMenu* makeRuleMenu();
     void chooseNewFolder();
+    void updateListHints();
     // A selected folder that cannot be found: offer another in its place.
     void offerReplacement(const ComVantorel_FerloFolder::Ptr& folder);
     void chooseReplacementFolder(const ComVantorel_FerloFolder::Ptr& folder);
@@ -100,6 +112,10 @@ private:
     QToolButton* addRuleButton_ = nullptr;
     QToolButton* removeRuleButton_ = nullptr;
     QToolButton* editRuleButton_ = nullptr;
+    QToolButton* folderActionsButton_ = nullptr;
+    QToolButton* ruleActionsButton_ = nullptr;
+    QLabel* folderListHint_ = nullptr;
+    QLabel* ruleListHint_ = nullptr;
     QPushButton* previewButton_ = nullptr;
     QCheckBox* purgeDupesBox_ = nullptr;
     QCheckBox* purgePartialDownloadsBox_ = nullptr;

@@ -45,6 +45,7 @@ ComVantorel_FerloPaneFolderLists::ComVantorel_FerloPaneFolderLists(ComVantorel_F
     pref.setRulesFileImporter([tab = QPointer(tab_)](const QString& path, const ComVantorel_FerloFolder::Ptr& folder) {
         return tab && tab->exchange().importRulesFromFile(path, folder, -1);
     });
+    pref.setSampleRulesLoader([tab = QPointer(tab_)] { return tab && tab->loadSampleRules(); });
     // The helper announces the end of every run, whichever folder it was.
     using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
     ComVantorel_FerloCommon::busConnection().connect(QString(), ComVantorel_FerloCommon::helperObjectPath,

@@ -2,6 +2,7 @@
 
 #include "model/files/Common.h"
 #include "pane/lists/FolderRuleFilter.h"
+#include "pane/lists/RuleProblems.h"
 #include "pemmet/Logging.h"
 #include "platform/core/Clock.h"
 #include "platform/core/KeyedArchiver.h"
@@ -277,19 +278,21 @@ void ComVantorel_FerloRuleListController::toggleActive(int row, bool active, boo
         return;
     }
     if (allVisible) {
-        bool warned = false;
+        // One alert names every invalid rule with its reasons.
+        QStringList problems;
         for (const RulePtr& rule : model_.currentRules()) {
             set->setRuleActive(rule, active);
-            if (active && !warned && !rule->isValid()) {
-                warned = true;
-                pane_->showAlert(invalidRulesTitle, invalidRulesText);
-            }
+            if (active && !rule->isValid())
+                problems.append(QStringLiteral("\u201c%1\u201d: %2")
+                                    .arg(rule->name(), ComVantorel_FerloRuleProblems::reasons(*rule).join(QLatin1Char(' '))));
         }
+        if (!problems.isEmpty())
+            pane_->showAlert(invalidRulesTitle, invalidRulesText + QStringLiteral("\n\n") + problems.join(QLatin1Char('\n')));
         model_.reload();
     } else if (const RulePtr rule = model_.ruleAt(row)) {
         set->setRuleActive(rule, active);
         if (active && !rule->isValid())
-            pane_->showAlert(invalidRuleTitle, invalidRuleText);
+            pane_->showAlert(invalidRuleTitle, ComVantorel_FerloRuleProblems::alertText(invalidRuleText, *rule));
         if (active)
             emit ruleStatusHelpOffered();
         emit model_.dataChanged(model_.index(row), model_.index(row));

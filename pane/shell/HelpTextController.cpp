@@ -47,7 +47,7 @@ QString ComVantorel_PemmetHelpTextController::body() const
 }
 
 QPoint ComVantorel_PemmetHelpTextController::placement(const QRect& globalRect, const QSize& size, Edge edge,
-                                                       const QRect& screen)
+                                                       const QRect& bounds)
 {
     const QPoint middle(globalRect.left() + globalRect.width() / 2, globalRect.top() + globalRect.height() / 2);
     QPoint corner;
@@ -65,9 +65,9 @@ QPoint ComVantorel_PemmetHelpTextController::placement(const QRect& globalRect, 
         corner = QPoint(middle.x() - size.width() / 2, globalRect.top() - gap - size.height());
         break;
     }
-    if (screen.isValid()) {
-        corner.setX(std::clamp(corner.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
-        corner.setY(std::clamp(corner.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    if (bounds.isValid()) {
+        corner.setX(std::clamp(corner.x(), bounds.left(), std::max(bounds.left(), bounds.right() + 1 - size.width())));
+        corner.setY(std::clamp(corner.y(), bounds.top(), std::max(bounds.top(), bounds.bottom() + 1 - size.height())));
     }
     return corner;
 }
@@ -77,6 +77,11 @@ void ComVantorel_PemmetHelpTextController::showRelativeToRect(const QRect& rect,
     adjustSize();
     const QRect global(view->mapToGlobal(rect.topLeft()), rect.size());
     const QScreen* screen = view->screen();
-    move(placement(global, size(), edge, screen ? screen->availableGeometry() : QRect()));
+    QRect bounds = screen ? screen->availableGeometry() : QRect();
+    const QWidget* window = view->window();
+    const QRect windowRect =
+        QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).adjusted(gap, gap, -gap, -gap);
+    bounds = bounds.isValid() ? bounds.intersected(windowRect) : windowRect;
+    move(placement(global, size(), edge, bounds));
     show();
 }

@@ -28,11 +28,13 @@ public:
     QCheckBox* suppressionBox() const { return suppressionBox_; }
 
     // Shows the popover next to `rect` (in `view`'s coordinates) on `edge`,
-    // moved onto the screen where it would stick out.
+    // moved into `view`'s window (and the screen) where it would stick out:
+    // a popover cut at the window's edge is unreadable in a screenshot and,
+    // where windows cannot place popups freely (Wayland), on screen too.
     void showRelativeToRect(const QRect& rect, QWidget* view, Edge edge);
     // Where showRelativeToRect puts the popover's top left corner, for a popover
-    // of `size` beside `globalRect`, kept within `screen`.
-    static QPoint placement(const QRect& globalRect, const QSize& size, Edge edge, const QRect& screen);
+    // of `size` beside `globalRect`, kept within `bounds` (global coordinates).
+    static QPoint placement(const QRect& globalRect, const QSize& size, Edge edge, const QRect& bounds);
 
 signals:
     void suppressionChanged(bool suppressed);

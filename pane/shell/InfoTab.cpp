@@ -11,7 +11,9 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QSignalBlocker>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,7 +49,17 @@ ComVantorel_FerloInfoTab::ComVantorel_FerloInfoTab(ComVantorel_FerloPref& pref, 
     runRow->addWidget(runButton_);
     form->addRow(tr("Status:"), runRow);
     showStatus_ = new QCheckBox(tr("Show Ferlo in the &status bar"));
-    form->addRow(QString(), showStatus_);
+    // Where the desktop has no tray the setting is kept for another session,
+    // but nothing shows now: say so beside it.
+    trayNote_ = new QLabel(tr("This desktop has no status bar area (system tray), so no icon is shown."));
+    trayNote_->setWordWrap(true);
+    trayNote_->setForegroundRole(QPalette::PlaceholderText);
+    trayNote_->setVisible(!QSystemTrayIcon::isSystemTrayAvailable());
+    showStatus_->setAccessibleDescription(trayNote_->isVisibleTo(this) ? trayNote_->text() : QString());
+    auto* statusRow = new QHBoxLayout();
+    statusRow->addWidget(showStatus_);
+    statusRow->addWidget(trayNote_, 1);
+    form->addRow(QString(), statusRow);
     notifications_ = new QPushButton(tr("&Notifications…"));
     auto* notificationsRow = new QHBoxLayout();
     notificationsRow->addWidget(notifications_);
@@ -95,12 +107,12 @@ ComVantorel_FerloInfoTab::ComVantorel_FerloInfoTab(ComVantorel_FerloPref& pref, 
     connect(showProfile_, &QPushButton::clicked, this, &ComVantorel_FerloInfoTab::showSystemProfile);
     connect(notifications_, &QPushButton::clicked, this, [this] { pref_.showNotificationOptions(); });
     connect(runButton_, &QPushButton::clicked, this, &ComVantorel_FerloInfoTab::toggleRunStatus);
-    connect(showStatus_, &QCheckBox::clicked, this, &ComVantorel_FerloInfoTab::enableShowRunStatus);
+    connect(showStatus_, &QCheckBox::toggled, this, &ComVantorel_FerloInfoTab::enableShowRunStatus);
     connect(frequency_, &QComboBox::activated, this,
             [this](int row) { updateUpdateCheckFrequency(frequency_->itemData(row).toInt()); });
     connect(checkNow_, &QPushButton::clicked, this, &ComVantorel_FerloInfoTab::checkForUpdates);
     connect(debugOptions_, &QPushButton::clicked, this, &ComVantorel_FerloInfoTab::showDebugOptions);
-    connect(includeProfile_, &QCheckBox::clicked, this, &ComVantorel_FerloInfoTab::updateIncludeSystemProfileInUpdate);
+    connect(includeProfile_, &QCheckBox::toggled, this, &ComVantorel_FerloInfoTab::updateIncludeSystemProfileInUpdate);
 }
 
 void ComVantorel_FerloInfoTab::refresh()
@@ -115,6 +127,8 @@ void ComVantorel_FerloInfoTab::refreshSettings()
     const qint64 index = domain.integerValue(ComVantorel_FerloPref::updateCheckFrequencyKey, defaultUpdateCheckFrequency);
     const int row = frequency_->findData(int(index));
     frequency_->setCurrentIndex(row >= 0 ? row : frequency_->findData(defaultUpdateCheckFrequency));
+    const QSignalBlocker statusBlocker(showStatus_);
+    const QSignalBlocker profileBlocker(includeProfile_);
     showStatus_->setChecked(domain.boolValue(ComVantorel_FerloPref::showStatusInMenuBarKey));
     includeProfile_->setChecked(ComVantorel_FerloCommon::preferenceDomain(
                                     ComVantorel_FerloCommon::helperPreferencesDomainName)
@@ -209,6 +223,7 @@ void ComVantorel_FerloInfoTab::statusItemVisibilityChanged(const QString&, const
 void ComVantorel_FerloInfoTab::syncShowRunStatus()
 {
     pref_.domain().synchronize();
+    const QSignalBlocker blocker(showStatus_);
     showStatus_->setChecked(pref_.domain().boolValue(ComVantorel_FerloPref::showStatusInMenuBarKey));
 }
 

@@ -99,6 +99,8 @@ public:
     QPushButton* checkNowButton() const { return checkNow_; }
     QComboBox* frequencyPopUp() const { return frequency_; }
     QCheckBox* statusBarCheckbox() const { return showStatus_; }
+    // Shown beside the box where the desktop has no system tray.
+    QLabel* trayNote() const { return trayNote_; }
     QTimer* updateCheckTimer() const { return updateCheckTimer_; }
     QToolButton* iconButton() const { return icon_; }
     QPushButton* debugOptionsButton() const { return debugOptions_; }
@@ -132,6 +134,7 @@ private:
     QLabel* runState_ = nullptr;
     QPushButton* runButton_ = nullptr;
     QCheckBox* showStatus_ = nullptr;
+    QLabel* trayNote_ = nullptr;
     QComboBox* frequency_ = nullptr;
     QPushButton* checkNow_ = nullptr;
     QCheckBox* includeProfile_ = nullptr;

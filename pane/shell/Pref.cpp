@@ -329,9 +329,29 @@ void ComVantorel_FerloPref::performWhenSelected(std::function<void()> callback)
 void ComVantorel_FerloPref::showWelcome()
 {
     ComVantorel_FerloAlertHelper::runAlertWithCompletion(
-        tr("Welcome to Ferlo"), tr("OK"), QString(), QString(), tabs_ ? tabs_->window() : nullptr,
+        tr("Welcome to Ferlo"), tr("Yes"), tr("No"), QString(), tabs_ ? tabs_->window() : nullptr,
         tr("Ferlo watches the folders in the Folders tab and files what arrives in them by your rules. "
-           "Your Downloads folder is already watched; add rules to it, or add more folders with the + button."));
+           "Your Downloads folder is already watched.\n\n"
+           "Would you like to load some sample rules to start from?"),
+        [this](int result) { welcomeAnswered(result); });
+}
+
+void ComVantorel_FerloPref::welcomeAnswered(int result)
+{
+    QWidget* window = tabs_ ? tabs_->window() : nullptr;
+    // A missing or unreadable sample file must not be reported as loaded.
+    if (result == ComVantorel_FerloAlertHelper::firstButtonReturn && sampleRulesLoader_ && sampleRulesLoader_()) {
+        ComVantorel_FerloAlertHelper::runAlertWithCompletion(
+            tr("Rules Loaded"), tr("OK"), QString(), QString(), window,
+            tr("Be sure to review the rules before activating them. You can activate a rule by clicking the "
+               "checkbox next to it. Some rules even have instructional notes which you can view when editing "
+               "the rule so be sure to check those out."));
+        return;
+    }
+    ComVantorel_FerloAlertHelper::runAlertWithCompletion(
+        tr("Rules Not Loaded"), tr("OK"), QString(), QString(), window,
+        tr("You can load the sample rules at any time by selecting the \"Load Sample Rules\" item in the "
+           "action menu."));
 }
 
 // ---- Folders and rules -------------------------------------------------------------

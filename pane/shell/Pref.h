@@ -245,6 +245,10 @@ public:
     // list sets it. False when the file could not be imported.
     using RulesFileImporter = std::function<bool(const QString& path, const FolderPtr& folder)>;
     void setRulesFileImporter(RulesFileImporter importer) { rulesFileImporter_ = std::move(importer); }
+    // Loads the sample rules into the current folder and selects its first
+    // rule; the folder list sets it. False when nothing was loaded.
+    using SampleRulesLoader = std::function<bool()>;
+    void setSampleRulesLoader(SampleRulesLoader loader) { sampleRulesLoader_ = std::move(loader); }
     // A "ferlorules" file (extension in any case) shows the "Folders" tab and
     // the folder picker, preselecting the folder named like the file; the
     // chosen folder becomes current and receives the file's rules. Any other
@@ -281,7 +285,10 @@ private:
     void upgradeFromVersion(const platform::Value& lastRunVersion);
     void migrateSizeUnits(bool upgrading);
     void convertTrashMaxSizeToSI();
+    // First run: "Welcome to Ferlo" offers the sample rules ("Yes"/"No"),
+    // then says whether they were loaded.
     void showWelcome();
+    void welcomeAnswered(int result);
     void initializeVersion();
     bool performDeploymentSync(QMap<QString, QString> map);
     void showAlertOnMainWindow(const QString& title, const QString& text);
@@ -319,6 +326,7 @@ private:
     void observeOpenedFiles();
     void installFileDropView();
     RulesFileImporter rulesFileImporter_;
+    SampleRulesLoader sampleRulesLoader_;
     QPointer<ComVantorel_FerloFileDropView> fileDropView_;
     std::unique_ptr<ComVantorel_FerloFolderPickerController> folderPickerController_;
 };

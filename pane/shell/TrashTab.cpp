@@ -6,6 +6,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -88,21 +89,32 @@ ComVantorel_FerloTrashTab::ComVantorel_FerloTrashTab(ComVantorel_FerloPref& pref
     layout->addWidget(sweepBox);
     layout->addStretch(1);
 
-    connect(ageCheckbox_, &QCheckBox::clicked, this, [this](bool on) { pref_.enableTrashFileAgePurging(on); });
+    // toggled, not clicked: a box switched by the keyboard's accessibility
+    // tools or by a screen reader's Toggle must store its setting too.
+    connect(ageCheckbox_, &QCheckBox::toggled, this, [this](bool on) { pref_.enableTrashFileAgePurging(on); });
     connect(ageField_, &ComVantorel_FerloUnitField::measurementChanged, this,
             [this] { pref_.updateMaxTrashFileAge(ageField_->measurement()); });
-    connect(sizeCheckbox_, &QCheckBox::clicked, this, [this](bool on) { pref_.enableTrashSizePurging(on); });
+    connect(sizeCheckbox_, &QCheckBox::toggled, this, [this](bool on) { pref_.enableTrashSizePurging(on); });
     connect(sizeField_, &ComVantorel_FerloUnitField::measurementChanged, this,
             [this] { pref_.updateMaxTrashSize(sizeField_->measurement()); });
-    connect(secureDelete_, &QButtonGroup::idClicked, this, [this](int tag) { pref_.enableSecureDelete(tag == 1); });
-    connect(oversize_, &QButtonGroup::idClicked, this,
-            [this](int tag) { pref_.updateTrashOversizeFilePurgeBehavior(tag); });
-    connect(appSweep_, &QCheckBox::clicked, this, [this](bool on) { pref_.enableAppSweep(on); });
-    connect(multiuser_, &QCheckBox::clicked, this, [this](bool on) { pref_.updateMultiuserSweepEnabled(on); });
+    connect(secureDelete_, &QButtonGroup::idToggled, this, [this](int tag, bool checked) {
+        if (checked)
+            pref_.enableSecureDelete(tag == 1);
+    });
+    connect(oversize_, &QButtonGroup::idToggled, this, [this](int tag, bool checked) {
+        if (checked)
+            pref_.updateTrashOversizeFilePurgeBehavior(tag);
+    });
+    connect(appSweep_, &QCheckBox::toggled, this, [this](bool on) { pref_.enableAppSweep(on); });
+    connect(multiuser_, &QCheckBox::toggled, this, [this](bool on) { pref_.updateMultiuserSweepEnabled(on); });
 }
 
 void ComVantorel_FerloTrashTab::refresh()
 {
+    // Showing the stored settings must not store them again.
+    const QSignalBlocker blockers[] = {QSignalBlocker(ageCheckbox_), QSignalBlocker(sizeCheckbox_),
+                                       QSignalBlocker(appSweep_),    QSignalBlocker(multiuser_),
+                                       QSignalBlocker(oversize_),    QSignalBlocker(secureDelete_)};
     const bool age = pref_.doPurgeOldTrashFiles();
     const bool size = pref_.doLimitTrashSize();
     ageCheckbox_->setChecked(age);

@@ -6,6 +6,7 @@
 #include "model/files/Registration.h"
 #include "model/rules/Registration.h"
 #include "model/rules/RuleSet.h"
+#include "model/rules/RulesFile.h"
 #include "pane/lists/FoldersTab.h"
 #include "pane/lists/ListsPaneModule.h"
 #include "pane/lists/PaneFolderLists.h"
@@ -160,13 +161,46 @@ protected:
         return rule;
     }
 
-    // Closes the first run's welcome.
-    void dismissWelcome()
+    // Puts "Sample Rules.ferlorules" with `rules` into the bundle's resources.
+    void installSampleRules(const std::vector<ComVantorel_FerloRulePtr>& rules)
+    {
+        auto set = std::make_shared<ComVantorel_FerloRuleSet>();
+        platform::Array list;
+        for (const ComVantorel_FerloRulePtr& rule : rules)
+            list.append(platform::Value(rule));
+        set->setRules(list);
+        const QString resources = bundle_ + QStringLiteral("/Contents/Resources");
+        ASSERT_TRUE(QDir().mkpath(resources));
+        platform::Error error;
+        ASSERT_TRUE(ComVantorel_FerloRulesFile::exportRuleSet(*set, resources + QStringLiteral("/Sample Rules.ferlorules"), &error))
+            << error.toString().toStdString();
+    }
+
+    // Answers the first run's welcome with `answer` ("Yes" loads the sample
+    // rules, "No" does not) and closes the follow-up that says which happened.
+    void answerWelcome(const QString& answer, const QString& expectedFollowUp)
     {
         ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }, 20000)) << "no welcome";
         EXPECT_EQ(alert()->accessibleName(), QStringLiteral("Welcome to Ferlo"));
-        alert()->buttons().first()->click();
+        clickAlertButton(answer);
+        ASSERT_TRUE(waitUntil([&] { return alert() != nullptr && alert()->text() == expectedFollowUp; }, 20000))
+            << (alert() ? alert()->text().toStdString() : std::string("no follow-up"));
+        clickAlertButton(QStringLiteral("OK"));
+    }
+    void dismissWelcome() { answerWelcome(QStringLiteral("No"), QStringLiteral("Rules Not Loaded")); }
+
+    void clickAlertButton(const QString& title)
+    {
+        QMessageBox* box = alert();
+        ASSERT_NE(box, nullptr);
+        QAbstractButton* found = nullptr;
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == title)
+                found = button;
+        ASSERT_NE(found, nullptr) << "no button " << title.toStdString();
+        found->click();
         QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return alert() != box; }, 20000));
     }
 
     // The alert shown in the window, none when there is none.

@@ -44,16 +44,28 @@ protected:
 TEST_F(NewUserTest, AFolderAddedInTheWindowIsOrganisedByTheHelperWithAnImportedRule)
 {
     startHelper();
+    ASSERT_TRUE(QDir().mkpath(home(QStringLiteral("Pictures"))) && QDir().mkpath(home(QStringLiteral("Music"))));
+    installSampleRules({moveRule(QStringLiteral("Sort Pictures"), QStringLiteral("png"), home(QStringLiteral("Pictures"))),
+                        moveRule(QStringLiteral("Sort Music"), QStringLiteral("ogg"), home(QStringLiteral("Music")))});
     openWindow();
 
-    // First run: a welcome, and the Downloads folder is the one watched folder.
-    dismissWelcome();
+    // First run: a welcome that offers the sample rules, and the Downloads
+    // folder is the one watched folder. "Yes" loads them there, switched
+    // off, with the first one selected.
+    answerWelcome(QStringLiteral("Yes"), QStringLiteral("Rules Loaded"));
     ComVantorel_FerloFoldersTab& tab = foldersTab();
     ASSERT_EQ(tab.folders().folderList().size(), 1u);
     const auto downloadsFolder = tab.folders().folderList().front();
     EXPECT_EQ(downloadsFolder->path(), downloads());
+    {
+        QAbstractItemModel* samples = tab.ruleView()->model();
+        ASSERT_EQ(samples->rowCount(), 2);
+        EXPECT_EQ(samples->index(0, 0).data().toString(), QStringLiteral("Sort Pictures"));
+        EXPECT_EQ(samples->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+        EXPECT_EQ(tab.rules().selectedRows(), QList<int>{0});
+    }
     // The helper running before is replaced by the window's, started on the
-    // bus; with no rules yet, nothing is deployed.
+    // bus; with no rule switched on yet, nothing is deployed.
     ASSERT_TRUE(waitUntil([&] { return helperPid() != 0 && pref().domain().contains(Pref::deployedFolderIDsKey); }));
     EXPECT_EQ(deployedFolderIDs(), QStringList());
 

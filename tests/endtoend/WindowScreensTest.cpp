@@ -1,5 +1,10 @@
 #include "tests/endtoend/NewUserFixture.h"
 
+#include "pane/shell/HelpTextController.h"
+
+#include <QImage>
+#include <QScreen>
+#include <QWindow>
 
 namespace endtoend {
 namespace {
@@ -12,6 +17,18 @@ constexpr const char* childVariable = "FERLO_WINDOW_SCREENS_CHILD";
 const QStringList tabs{Pref::foldersTabIdentifier, Pref::trashTabIdentifier, Pref::infoTabIdentifier};
 const QStringList states{QStringLiteral("empty"), QStringLiteral("three-folders")};
 
+// The first run's welcome with its offer of the sample rules, and the
+// "Folders" tab with both lists empty.
+const QString welcomeShot = QStringLiteral("window-welcome");
+const QString noFoldersShot = QStringLiteral("window-folders-no-folders");
+// The "Rule Status" help popover on its button at the window's right edge.
+const QString ruleStatusHelpShot = QStringLiteral("window-folders-rule-status-help");
+
+QString shotPath(const QString& name)
+{
+    return ferlotest::screensFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
 QString screenPath(const QString& tab, const QString& state)
 {
     return ferlotest::screensFolder() + QStringLiteral("/window-") + tab.toLower() + QLatin1Char('-') + state
@@ -19,9 +36,10 @@ QString screenPath(const QString& tab, const QString& state)
 }
 
 // The settings window as a new user sees it, every tab, for people to look
-// at: first empty (the first run, the Downloads folder without rules), then
-// with three folders and five rules, drawn by an X server as a desktop
-// draws it, into <build>/screens.
+// at: the welcome, then every tab empty (the first run, the Downloads folder
+// without rules), then with three folders and five rules, and last the
+// folder list emptied, drawn by an X server as a desktop draws it, into
+// <build>/screens.
 class WindowScreensTest : public NewUserFixture {
 protected:
     void shootEveryTab(const QString& state)
@@ -37,6 +55,8 @@ protected:
     void writeScreenshots()
     {
         openWindow();
+        ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }, 20000)) << "no welcome";
+        ASSERT_TRUE(ferlotest::grabWindowToFile(alert(), shotPath(welcomeShot)));
         dismissWelcome();
         ASSERT_TRUE(waitUntil([&] { return helperPid() != 0; }));
         shootEveryTab(states[0]);
@@ -70,6 +90,29 @@ protected:
             rows->setData(rows->index(row, 0), Qt::Checked, Qt::CheckStateRole);
         tab.rules().selectVisibleRows({1});
         shootEveryTab(states[1]);
+
+        // The popover is a window of its own: the screen's pixels over the
+        // settings window show both, and whatever of it lies outside is cut.
+        ASSERT_TRUE(pref().selectTabWithIdentifier(Pref::foldersTabIdentifier));
+        ASSERT_TRUE(ferlotest::grabWindowToFile(window(), shotPath(ruleStatusHelpShot)));
+        pref().showHelpText(ComVantorel_FerloRuleListController::ruleStatusHelpText, tab.previewButton(),
+                            ComVantorel_FerloListsPane::topEdge, QStringLiteral("ScreensRuleStatusHelp"));
+        pref().showPendingHelpText();
+        QWidget* popover = pref().helpTextController();
+        ASSERT_TRUE(popover && popover->isVisible());
+        ASSERT_TRUE(waitUntil([&] { return popover->windowHandle()->isExposed(); }, 20000));
+        for (int pass = 0; pass < 2; ++pass)
+            QCoreApplication::processEvents();
+        const QRect area(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+        ASSERT_TRUE(window()->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                        .save(shotPath(ruleStatusHelpShot), "PNG"));
+        pref().helpTextController()->close();
+        QCoreApplication::processEvents();
+
+        ASSERT_TRUE(pref().selectTabWithIdentifier(Pref::foldersTabIdentifier));
+        tab.folders().setFolderList({});
+        ASSERT_TRUE(tab.folderListHint()->isVisible());
+        ASSERT_TRUE(ferlotest::grabWindowToFile(window(), shotPath(noFoldersShot)));
     }
 };
 
@@ -81,11 +124,15 @@ TEST_F(WindowScreensTest, WritesEveryTabEmptyAndWithThreeFoldersAndFiveRulesUnde
     for (const QString& tab : tabs)
         for (const QString& state : states)
             paths.append(screenPath(tab, state));
+    paths << shotPath(noFoldersShot) << shotPath(ruleStatusHelpShot);
+    // The welcome is an alert of its own, narrower than the window.
+    QFile::remove(shotPath(welcomeShot));
     const ferlotest::XvfbRun run =
         ferlotest::writeScreenshotsUnderXvfb(childVariable, QStringLiteral("WindowScreensTest.*"), paths, 700);
     if (!run.available)
         GTEST_SKIP() << "xvfb-run is not installed";
     EXPECT_TRUE(run.succeeded) << run.output.toStdString();
+    EXPECT_FALSE(QImage(shotPath(welcomeShot)).isNull());
 }
 
 } // namespace

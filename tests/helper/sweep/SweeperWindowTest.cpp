@@ -84,7 +84,8 @@ TEST_F(SweeperWindowTest, EachApplicationGetsATabWithItsSuggestedRowsChecked)
     EXPECT_EQ(checks(writer), QList<bool>({true, true, false}));
     const QAbstractItemModel* model = writer->fileTable()->model();
     EXPECT_EQ(model->data(model->index(2, FerloSweeperTableModel::CheckColumn), Qt::CheckStateRole), Qt::Unchecked);
-    EXPECT_EQ(model->data(model->index(0, FerloSweeperTableModel::NameColumn)), QStringLiteral("settings.conf"));
+    EXPECT_EQ(model->data(model->index(0, FerloSweeperTableModel::NameColumn)).toString(),
+              QStringLiteral("settings.conf\n~/.config/Writer"));
     EXPECT_EQ(model->data(model->index(0, FerloSweeperTableModel::SizeColumn)), QStringLiteral("4 bytes"));
     EXPECT_EQ(writer->titleText(), QStringLiteral("Ferlo found files related to Writer."));
 
@@ -94,6 +95,33 @@ TEST_F(SweeperWindowTest, EachApplicationGetsATabWithItsSuggestedRowsChecked)
     EXPECT_EQ(windowController.tabBar()->cells()[1]->stringValue(), QStringLiteral("Painter"));
     EXPECT_EQ(windowController.tabBar()->cells()[1]->count(), 3);
     EXPECT_TRUE(windowController.tabBar()->cells()[1]->hasIcon());
+}
+
+TEST_F(SweeperWindowTest, RowsOfOneNameAreToldApartByTheirFolder)
+{
+    QList<FerloAppSweepEntryPtr> entries{
+        FixtureHome::entry(fixture.write(QStringLiteral(".cache/gizmo"))),
+        FixtureHome::entry(fixture.write(QStringLiteral(".config/gizmo"))),
+        FixtureHome::entry(fixture.write(QStringLiteral(".local/share/gizmo"))),
+        FixtureHome::entry(fixture.write(QStringLiteral(".config/autostart/gizmo.desktop")),
+                           ComVantorel_FerloAppSweepEntry::LoginItem)};
+    FerloSweeperController* gizmo = windowController.addTabForUninstalledFile(
+        QStringLiteral("/opt/gizmo.AppImage"), QStringLiteral("Gizmo"), QIcon(), entries,
+        platform::UserAccount::userName(), [](const QList<FerloAppSweepEntryPtr>&) {});
+    ASSERT_NE(gizmo, nullptr);
+    const QAbstractItemModel* model = gizmo->fileTable()->model();
+    QStringList names;
+    QStringList spoken;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        names.append(model->data(model->index(row, FerloSweeperTableModel::NameColumn)).toString());
+        spoken.append(model->data(model->index(row, FerloSweeperTableModel::CheckColumn), Qt::AccessibleTextRole).toString());
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("gizmo\n~/.cache"), QStringLiteral("gizmo\n~/.config"),
+                                  QStringLiteral("gizmo\n~/.local/share"), QStringLiteral("gizmo.desktop\nLogin Items")}));
+    EXPECT_EQ(spoken.first(), QStringLiteral("gizmo in ~/.cache"));
+    // Two lines fit in every row.
+    const int lineHeight = gizmo->fileTable()->fontMetrics().height();
+    EXPECT_GE(gizmo->fileTable()->rowHeight(0), 2 * lineHeight);
 }
 
 TEST_F(SweeperWindowTest, ThrowingAwayAnswersTheCheckedEntriesAndKeepAllAnswersNone)

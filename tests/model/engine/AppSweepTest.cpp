@@ -246,4 +246,17 @@ TEST_F(AppSweepTest, FindsLoginItemsThatStartAnAppImageFromWhereItWas)
                                               {configHome + "/autostart/tray-helper.desktop", Entry::LoginItem}}));
 }
 
+TEST_F(AppSweepTest, FindsLoginItemsOfAnyNameThatRunTheApplicationsCommand)
+{
+    ASSERT_TRUE(writeEntry(configHome + "/autostart/Writer Tray.desktop", "Writer tray", "acme-writer --minimized"));
+    ASSERT_TRUE(writeEntry(configHome + "/autostart/pro-tray.desktop", "Pro tray", "/usr/bin/acme-writer-pro --tray"));
+    ASSERT_TRUE(writeEntry(configHome + "/autostart/shell.desktop", "Shell", "sh -c acme-writer"));
+    const QString trashed = info->trash().moveToTrash(application, nullptr);
+    ASSERT_FALSE(trashed.isEmpty());
+    const auto entries = found(manager.associatedFilesForSoftwareAtPath(trashed));
+    EXPECT_TRUE(entries.contains({configHome + "/autostart/Writer Tray.desktop", Entry::LoginItem}));
+    EXPECT_FALSE(entries.contains({configHome + "/autostart/pro-tray.desktop", Entry::LoginItem})) << "a neighbour's";
+    EXPECT_FALSE(entries.contains({configHome + "/autostart/shell.desktop", Entry::LoginItem})) << "a shell's";
+}
+
 } // namespace

@@ -360,3 +360,43 @@ TEST_F(FoldersTabTest, RevealingWithoutAFileManagerOpensTheParentFolder)
     tab->folderContextMenu()->revealAction()->trigger();
     EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(work)});
 }
+
+// A new user met two look-alike "Actions" buttons and two blank lists.
+TEST_F(FoldersTabTest, TheMenuButtonsAreNamedForTheirListsAndEmptyListsSayWhatToDo)
+{
+    EXPECT_EQ(tab->folderActionsButton()->text(), QStringLiteral("Folder Actions"));
+    EXPECT_EQ(tab->ruleActionsButton()->text(), QStringLiteral("Rule Actions"));
+    EXPECT_EQ(tab->folderActionsButton()->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+
+    EXPECT_EQ(tab->folderListHint()->text(), QStringLiteral("Add a folder with +"));
+    EXPECT_EQ(tab->ruleListHint()->text(), QStringLiteral("Import rules or add one with +"));
+    EXPECT_TRUE(tab->folderListHint()->isVisible());
+    EXPECT_FALSE(tab->ruleListHint()->isVisible()) << "no folder to add rules to";
+
+    const auto inbox = addToTab(QStringLiteral("Inbox"), {});
+    tab->folderView()->selectionModel()->setCurrentIndex(tab->folderView()->model()->index(0, 0),
+                                                          QItemSelectionModel::ClearAndSelect);
+    EXPECT_FALSE(tab->folderListHint()->isVisible());
+    EXPECT_TRUE(tab->ruleListHint()->isVisible());
+    tab->rules().addRuleForFolder(ruletest::stampRule(QStringLiteral("Sort"), QStringLiteral("x")), inbox);
+    EXPECT_FALSE(tab->ruleListHint()->isVisible());
+    // A search that finds nothing is not an empty list.
+    tab->searchField()->setText(QStringLiteral("nothing like it"));
+    EXPECT_FALSE(tab->ruleListHint()->isVisible());
+}
+
+TEST_F(FoldersTabTest, TheAddFolderPanelOpensInTheHomeFolder)
+{
+    ASSERT_NE(QDir::currentPath(), QDir::homePath());
+    addToTab(QStringLiteral("Inbox"), {});
+    QToolButton* add = nullptr;
+    for (QToolButton* button : tab->findChildren<QToolButton*>())
+        if (button->toolTip() == QStringLiteral("Add a folder to watch"))
+            add = button;
+    ASSERT_NE(add, nullptr);
+    add->click();
+    auto* dialog = tab->window()->findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir(QDir::homePath()).absolutePath());
+    dialog->reject();
+}

@@ -1,5 +1,6 @@
 #include "tests/pane/lists/ListsFixture.h"
 
+#include "model/actions/PhotosAction.h"
 #include "model/rules/RulesFile.h"
 
 #include <QDBusConnection>
@@ -123,6 +124,21 @@ TEST_F(RuleListTest, ActivationSwitchesOneRuleOrEveryVisibleRule)
     rules.toggleActive(7, true, false);
     ASSERT_FALSE(pane.alerts.isEmpty());
     EXPECT_TRUE(pane.alerts.last().startsWith(QStringLiteral("Invalid Rule: ")));
+    // The alert says why, not only the log.
+    EXPECT_TRUE(pane.alerts.last().endsWith(QStringLiteral("\n\nIt has no conditions."))) << pane.alerts.last().toStdString();
+
+    auto photos = ruletest::stampRule(QStringLiteral("to photos"), QStringLiteral("y"));
+    photos->setActions(platform::Array{platform::Value(std::make_shared<ComVantorel_FerloPhotosAction>())});
+    rules.addRuleForFolder(photos, folder);
+    rules.toggleActive(8, true, false);
+    EXPECT_TRUE(pane.alerts.last().endsWith(QStringLiteral("\n\nImporting into Photos is not available on Linux.")))
+        << pane.alerts.last().toStdString();
+    rules.toggleActive(0, false, true);
+    rules.toggleActive(0, true, true);
+    EXPECT_TRUE(pane.alerts.last().startsWith(QStringLiteral("Invalid Rules: ")));
+    EXPECT_TRUE(pane.alerts.last().contains(QStringLiteral("\u201cbroken\u201d: It has no conditions.")))
+        << pane.alerts.last().toStdString();
+    EXPECT_TRUE(pane.alerts.last().contains(QStringLiteral("\u201cto photos\u201d: Importing into Photos")));
 }
 
 TEST_F(RuleListTest, DuplicatingOpensTheEditorOnANamedCopyAndInsertsItAfterTheSelection)

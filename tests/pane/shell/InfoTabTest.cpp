@@ -5,8 +5,8 @@
 #include "pane/shell/InfoTab.h"
 
 #include <QDBusMessage>
-
 #include <QFileInfo>
+#include <QSystemTrayIcon>
 
 namespace panetest {
 namespace {
@@ -91,6 +91,20 @@ TEST_F(InfoTabTest, TheStatusBarSwitchIsStoredAndAnnounced)
     info.statusBarCheckbox()->click();
     EXPECT_TRUE(domain().boolValue(Pref::showStatusInMenuBarKey));
     ASSERT_TRUE(processUntil([&] { return helper.calls.contains(QStringLiteral("syncStatusBarSetting")); }));
+    // A switch without a click (an accessibility tool's Toggle) is stored too.
+    info.statusBarCheckbox()->toggle();
+    EXPECT_FALSE(domain().boolValue(Pref::showStatusInMenuBarKey));
+}
+
+// The offscreen platform, like a desktop without a tray, has nowhere to show
+// the icon: the box says so beside it.
+TEST_F(InfoTabTest, WithoutASystemTrayTheStatusBarSwitchSaysSo)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    Info& info = tab();
+    EXPECT_TRUE(info.trayNote()->isVisibleTo(&info));
+    EXPECT_TRUE(info.trayNote()->text().contains(QStringLiteral("no status bar area")));
+    EXPECT_EQ(info.statusBarCheckbox()->accessibleDescription(), info.trayNote()->text());
 }
 
 } // namespace

@@ -112,6 +112,32 @@ TEST_F(PrefNavigationTest, PopoversStayOnTheScreenOnEverySide)
     }
 }
 
+// The "Rule Status" button sits at the window's right edge: its help must
+// not be cut there.
+TEST_F(PrefNavigationTest, APopoverAtTheWindowsEdgeStaysInsideTheWindow)
+{
+    Pref& pref = shownPref();
+    QWidget* window = pref.foldersTab()->window();
+    window->resize(700, 500);
+    auto* button = new QPushButton(QStringLiteral("Rule Status"), pref.foldersTab());
+    button->show();
+    const QPoint corner = pref.foldersTab()->mapFrom(window, QPoint(window->width() - button->width() - 2,
+                                                                   window->height() - button->height() - 2));
+    button->move(corner);
+    pref.showHelpText(QStringLiteral("Rule Status\n\nA long explanation of what the status shows."), button,
+                      Popover::maxYEdge, suppressKey);
+    pref.showPendingHelpText();
+    Popover* popover = pref.helpTextController();
+    ASSERT_TRUE(popover && popover->isVisible());
+    const QRect windowRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    EXPECT_TRUE(windowRect.contains(popover->geometry()))
+        << popover->geometry().x() << "," << popover->geometry().width() << " in " << windowRect.x() << ","
+        << windowRect.width();
+    EXPECT_LE(popover->geometry().bottom(), globalRect(button).top()) << "still above its button";
+    popover->close();
+    QCoreApplication::processEvents();
+}
+
 TEST_F(PrefNavigationTest, SearchKeysSelectTheirTabAndOthersAreLogged)
 {
     Pref& pref = shownPref();

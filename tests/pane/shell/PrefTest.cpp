@@ -28,6 +28,24 @@ void closeAlerts()
     QCoreApplication::processEvents();
 }
 
+// Clicks the button `title` of the open alert; false when there is none.
+bool answerAlert(const QString& title)
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box || box->objectName() != ComVantorel_FerloAlertHelper::alertObjectName || !box->isVisible())
+            continue;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == title) {
+                button->click();
+                QCoreApplication::processEvents();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 using PrefTest = PaneFixture;
 
 TEST_F(PrefTest, FirstRunWatchesDownloadsShowsStatusItemAndWelcomesOnceShown)
@@ -52,6 +70,38 @@ TEST_F(PrefTest, FirstRunWatchesDownloadsShowsStatusItemAndWelcomesOnceShown)
     pref.didSelect();
     EXPECT_EQ(openAlertTitles(), QStringList{QStringLiteral("Welcome to Ferlo")});
     closeAlerts();
+}
+
+TEST_F(PrefTest, TheWelcomeOffersTheSampleRulesAndSaysWhetherTheyWereLoaded)
+{
+    const struct {
+        const char* answer;
+        bool loads;
+        int loaderCalls;
+        const char* followUp;
+    } cases[] = {
+        {"Yes", true, 1, "Rules Loaded"},
+        {"Yes", false, 1, "Rules Not Loaded"}, // no sample file: never reported as loaded
+        {"No", true, 0, "Rules Not Loaded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + (c.loads ? " loading" : " failing"));
+        domain().removeValue(Pref::lastRunVersionKey);
+        Pref& pref = makePref();
+        int loaderCalls = 0;
+        pref.setSampleRulesLoader([&] {
+            ++loaderCalls;
+            return c.loads;
+        });
+        pref.mainViewDidLoad();
+        pref.didSelect();
+        ASSERT_EQ(openAlertTitles(), QStringList{QStringLiteral("Welcome to Ferlo")});
+        ASSERT_TRUE(answerAlert(QString::fromLatin1(c.answer)));
+        EXPECT_EQ(loaderCalls, c.loaderCalls);
+        EXPECT_EQ(openAlertTitles(), QStringList{QString::fromLatin1(c.followUp)});
+        ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
+        EXPECT_TRUE(openAlertTitles().isEmpty());
+    }
 }
 
 TEST_F(PrefTest, OnAFreshHomeTheFirstRunMakesTheDownloadsFolderAndWatchesIt)

@@ -87,6 +87,39 @@ TEST_F(TrashSettingsTest, EachControlWritesItsKey)
     EXPECT_EQ(pref.pendingDeploymentForFolder(ComVantorel_FerloFolder::trashFolder()), Pref::deployAction);
 }
 
+// An accessibility tool's Toggle or the keyboard's switch of a box sends no
+// click: the setting must be stored and the dependent controls follow all the same.
+TEST_F(TrashSettingsTest, ControlsSwitchedWithoutAClickStoreTheirSettingsToo)
+{
+    Pref& pref = makePref();
+    pref.mainView();
+    ComVantorel_FerloTrashTab& tab = *pref.trashTab();
+    tab.refresh();
+
+    tab.ageCheckbox()->toggle();
+    tab.sizeCheckbox()->setChecked(true);
+    tab.appSweepCheckbox()->toggle();
+    tab.multiuserCheckbox()->setChecked(true);
+    tab.secureDeleteGroup()->button(1)->toggle();
+    tab.oversizeGroup()->button(2)->setChecked(true);
+
+    const auto stored = [&](const QString& key) { return domain().value(key); };
+    EXPECT_EQ(stored(Keys::purgeOldFilesKey), platform::Value(1));
+    EXPECT_EQ(stored(Keys::maintainMaxSizeKey), platform::Value(1));
+    EXPECT_EQ(stored(Keys::uninstallAppsKey), platform::Value(1));
+    EXPECT_EQ(stored(Keys::uninstallLogEnabledKey), platform::Value(1));
+    EXPECT_EQ(stored(Keys::secureDeleteKey), platform::Value(true));
+    EXPECT_EQ(stored(Keys::oversizeFileBehaviorKey), platform::Value(2));
+    EXPECT_TRUE(tab.ageField()->isEnabled());
+    EXPECT_TRUE(tab.sizeField()->isEnabled());
+    EXPECT_TRUE(tab.multiuserCheckbox()->isEnabled());
+    EXPECT_TRUE(tab.oversizeGroup()->button(1)->isEnabled());
+
+    tab.ageCheckbox()->setChecked(false);
+    EXPECT_EQ(stored(Keys::purgeOldFilesKey), platform::Value(0));
+    EXPECT_FALSE(tab.ageField()->isEnabled());
+}
+
 TEST_F(TrashSettingsTest, ThePercentageTakesFractionsAndDataUnitsWholeAmounts)
 {
     Pref& pref = makePref();
