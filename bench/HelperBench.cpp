@@ -219,6 +219,18 @@ bool waitQuietly(Done done, double seconds)
     return true;
 }
 
+// An inotify descriptor that wakes when the action log is written. The log
+// is made first when no action has written it yet: a watch needs the file.
+int watchActionLog(const QString& actionLog)
+{
+    QFile log(actionLog);
+    log.open(QIODevice::Append);
+    log.close();
+    const int logWatch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ::inotify_add_watch(logWatch, QFile::encodeName(actionLog).constData(), IN_MODIFY | IN_CLOSE_WRITE);
+    return logWatch;
+}
+
 // Blocks until the action log holds `lines` lines.
 void waitForActions(int logWatch, const QString& actionLog, int lines)
 {
@@ -240,8 +252,7 @@ void measureLatency(qint64 helper, const QString& folder, int count, std::vector
     Setup& s = setup();
     const int reader = ::inotify_init1(IN_CLOEXEC);
     ::inotify_add_watch(reader, QFile::encodeName(folder).constData(), IN_CLOSE_WRITE);
-    const int logWatch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    ::inotify_add_watch(logWatch, QFile::encodeName(s.actionLog).constData(), IN_MODIFY | IN_CLOSE_WRITE);
+    const int logWatch = watchActionLog(s.actionLog);
     const int before = lineCount(s.actionLog);
     char buffer[4096];
     for (int i = 0; i < count; ++i) {
@@ -341,8 +352,7 @@ void BM_BurstThroughput(benchmark::State& state)
         waitFor([&] { return logCount(QStringLiteral("Done processing folder")) > scans; }, 60);
         waitQuietly([&] { return hasNoChildren(helper.pid()); }, 60);
         const QStringList names = scratchFiles(s.home + QStringLiteral("/Scratch"), count);
-        const int logWatch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        ::inotify_add_watch(logWatch, QFile::encodeName(s.actionLog).constData(), IN_MODIFY | IN_CLOSE_WRITE);
+        const int logWatch = watchActionLog(s.actionLog);
         const int before = lineCount(s.actionLog);
         const int workersBefore = logCount(QStringLiteral("Running worker"));
         const auto start = Clock::now();
