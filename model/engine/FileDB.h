@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,10 +40,16 @@ class ComVantorel_FerloFileData;
 // Completed actions: a pass writes the database when it ends, so a worker
 // killed in the middle of a pass would lose the records of the actions it
 // completed, and the next run would repeat them. Each completed rule run is
-// therefore appended (and synced) to a small journal beside the database
-// file ("<database>.journal": the item's path below the root and the rule's
+// therefore appended to a small journal beside the database file
+// ("<database>.journal": the item's path below the root and the rule's
 // signature) before the walk goes on. Loading replays a journal left behind
 // into the records; a successful write of the database removes it.
+// A line the kernel has taken survives the worker's death; against a power
+// cut the journal is also flushed to the disk, at the first line and then at
+// most once per journalSyncInterval, so that a burst of a thousand dropped
+// files waits for a few flushes instead of a thousand. Lines a burst leaves
+// unflushed go with the next flush or the database written (and synced) at
+// the end of the pass.
 //
 // Records are shared by reference with the file data objects of the walk:
 // what the evaluation writes into an item's record is what gets written.
@@ -144,9 +151,11 @@ public:
     // Where the journal of this database lives; "" keeps none.
     void setJournalPath(const QString& path) { journalPath_ = path; }
     const QString& journalPath() const { return journalPath_; }
-    // Appends (durably) that the rule with `signature` completed its actions
-    // on the item at `itemPath`; false when it could not be written.
+    // Appends that the rule with `signature` completed its actions on the
+    // item at `itemPath` (flushed as the class comment says); false when it
+    // could not be written.
     bool journalCompletedAction(const QString& itemPath, const QString& signature);
+    static constexpr std::chrono::milliseconds journalSyncInterval{1000};
     // Puts the signatures of a journal left by an earlier process into the
     // records (made when missing); answers how many entries were replayed.
     int replayJournal();
@@ -181,5 +190,7 @@ private:
     std::optional<platform::Dictionary> mapTable_;
     QString rootPath_;
     QString journalPath_;
+    // When the journal was last flushed to the disk.
+    std::optional<std::chrono::steady_clock::time_point> journalSyncTime_;
     bool isDirty_ = false;
 };
