@@ -2,10 +2,16 @@
 // worker built with the counting action kind, on a private bus), next to a
 // plain inotify reader in the same run:
 // - event-to-action latency over 1,000 files written one after another into
-//   a watched folder (each written, closed, and handled before the next):
-//   median and 99th percentile, beside the time a plain inotify reader needs
-//   to see the same close; with the worker's pauses skipped
+//   a watched folder (each written, closed, and handled before the next, and
+//   the next written once the worker of the last one has ended): median and
+//   99th percentile, beside the time a plain inotify reader needs to see the
+//   same close; with the worker's pauses skipped
 //   (FERLOWORKER_TEST_VIRTUAL_TIME), and over 20 files with its real pauses;
+// - a burst of 1,000 files dropped at once (made in a scratch folder, then
+//   renamed into the watched folder in a tight loop): files per second from
+//   the first rename to the last action, with the worker's pauses skipped and
+//   the scheduler's 1.0 s re-runs after events that came during a run taken
+//   out, beside the rate at which a plain inotify reader sees the renames;
 // - the helper idle for 60 s with 10 watched folders: CPU time and context
 //   switches (wakeups) of all its threads, beside an inotify reader watching
 //   the same folders (a child blocked in read on one inotify descriptor).
@@ -84,9 +90,11 @@ Setup& setup()
     return s;
 }
 
-// Watched, deployed folders with one rule each that counts every ".txt" file;
-// their identifiers go to `identifiersOut`.
-QStringList deployFolders(int count, QStringList* identifiersOut = nullptr)
+// Watched folders with one rule each that counts every ".txt" file, named
+// `prefix` and a number, deployed unless `deploy` is false; their
+// identifiers go to `identifiersOut`.
+QStringList deployFolders(int count, QStringList* identifiersOut = nullptr,
+                          const QString& prefix = QStringLiteral("Watched"), bool deploy = true)
 {
     Setup& s = setup();
     Array folders;
@@ -94,7 +102,7 @@ QStringList deployFolders(int count, QStringList* identifiersOut = nullptr)
     QStringList paths;
     ComVantorel_FerloFolder::setSourceMode(true);
     for (int i = 0; i < count; ++i) {
-        const QString path = s.home + QStringLiteral("/Watched %1").arg(i);
+        const QString path = s.home + QStringLiteral("/%1 %2").arg(prefix).arg(i);
         QDir().mkpath(path);
         const auto folder = ComVantorel_FerloFolder::folderWithPath(path);
         folders.append(Value(folder));
@@ -116,7 +124,8 @@ QStringList deployFolders(int count, QStringList* identifiersOut = nullptr)
     }
     ComVantorel_FerloFolder::setSourceMode(false);
     ComVantorel_FerloCommon::writeSourceFolders(folders);
-    ComVantorel_FerloCommon::preferences()->setValue(ComVantorel_FerloCommon::deployedFolderIDsKey, identifiers);
+    ComVantorel_FerloCommon::preferences()->setValue(ComVantorel_FerloCommon::deployedFolderIDsKey,
+                                                      deploy ? identifiers : Array());
     return paths;
 }
 
@@ -182,18 +191,72 @@ double percentile(std::vector<double> values, double fraction)
     return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
 }
 
-// Writes `count` files one after another, each handled before the next;
-// answers the close-to-action and close-to-inotify-event times in ms.
-void measureLatency(const QString& folder, int count, std::vector<double>* action, std::vector<double>* plain)
+// Whether the process `pid` has no child left (none running, none unreaped).
+// The helper reaps a worker and forgets its task in one turn of its event
+// loop, so after this answers true a new event starts a new worker at once
+// instead of waiting for the running one's end and the 1.0 s re-run.
+bool hasNoChildren(qint64 pid)
+{
+    const QString base = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(base + QLatin1Char('/') + task + QStringLiteral("/children"));
+        if (children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// Waits (polling every 1 ms; the wait is not measured) until `done`.
+template <typename Done>
+bool waitQuietly(Done done, double seconds)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        ::usleep(1000);
+    }
+    return true;
+}
+
+// An inotify descriptor that wakes when the action log is written. The log
+// is made first when no action has written it yet: a watch needs the file.
+int watchActionLog(const QString& actionLog)
+{
+    QFile log(actionLog);
+    log.open(QIODevice::Append);
+    log.close();
+    const int logWatch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ::inotify_add_watch(logWatch, QFile::encodeName(actionLog).constData(), IN_MODIFY | IN_CLOSE_WRITE);
+    return logWatch;
+}
+
+// Blocks until the action log holds `lines` lines.
+void waitForActions(int logWatch, const QString& actionLog, int lines)
+{
+    char buffer[4096];
+    while (lineCount(actionLog) < lines) {
+        pollfd wait{logWatch, POLLIN, 0};
+        ::poll(&wait, 1, 100);
+        while (::read(logWatch, buffer, sizeof buffer) > 0) {
+        }
+    }
+}
+
+// Writes `count` files one after another, each handled (its worker ended)
+// before the next; answers the close-to-action and close-to-inotify-event
+// times in ms.
+void measureLatency(qint64 helper, const QString& folder, int count, std::vector<double>* action,
+                    std::vector<double>* plain)
 {
     Setup& s = setup();
     const int reader = ::inotify_init1(IN_CLOEXEC);
     ::inotify_add_watch(reader, QFile::encodeName(folder).constData(), IN_CLOSE_WRITE);
-    const int logWatch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    ::inotify_add_watch(logWatch, QFile::encodeName(s.actionLog).constData(), IN_MODIFY | IN_CLOSE_WRITE);
+    const int logWatch = watchActionLog(s.actionLog);
     const int before = lineCount(s.actionLog);
     char buffer[4096];
     for (int i = 0; i < count; ++i) {
+        waitQuietly([&] { return hasNoChildren(helper); }, 60);
         QFile file(folder + QStringLiteral("/file-%1-%2.txt").arg(count).arg(i));
         file.open(QIODevice::WriteOnly);
         file.write("data\n");
@@ -201,12 +264,7 @@ void measureLatency(const QString& folder, int count, std::vector<double>* actio
         const auto closed = Clock::now();
         [[maybe_unused]] const ssize_t got = ::read(reader, buffer, sizeof buffer);
         plain->push_back(std::chrono::duration<double, std::milli>(Clock::now() - closed).count());
-        while (lineCount(s.actionLog) < before + i + 1) {
-            pollfd wait{logWatch, POLLIN, 0};
-            ::poll(&wait, 1, 100);
-            while (::read(logWatch, buffer, sizeof buffer) > 0) {
-            }
-        }
+        waitForActions(logWatch, s.actionLog, before + i + 1);
         action->push_back(std::chrono::duration<double, std::milli>(Clock::now() - closed).count());
     }
     ::close(reader);
@@ -223,7 +281,7 @@ void BM_EventToActionLatency(benchmark::State& state)
         const int scans = logCount(QStringLiteral("Done processing folder"));
         Helper helper(virtualTime);
         waitFor([&] { return logCount(QStringLiteral("Done processing folder")) > scans; }, 60);
-        measureLatency(folder, count, &action, &plain);
+        measureLatency(helper.pid(), folder, count, &action, &plain);
     }
     state.counters["files"] = count;
     state.counters["action_median_ms"] = percentile(action, 0.5);
@@ -231,8 +289,149 @@ void BM_EventToActionLatency(benchmark::State& state)
     state.counters["inotify_median_ms"] = percentile(plain, 0.5);
     state.counters["inotify_p99_ms"] = percentile(plain, 0.99);
     state.counters["median_ratio"] = percentile(action, 0.5) / std::max(1e-3, percentile(plain, 0.5));
+    state.counters["p99_ratio"] = percentile(action, 0.99) / std::max(1e-3, percentile(plain, 0.99));
 }
 BENCHMARK(BM_EventToActionLatency)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Makes `count` files in `scratch` (outside every watched folder).
+QStringList scratchFiles(const QString& scratch, int count)
+{
+    QDir().mkpath(scratch);
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("burst-%1.txt").arg(i);
+        QFile file(scratch + QLatin1Char('/') + name);
+        file.open(QIODevice::WriteOnly);
+        file.write("data\n");
+        names.append(name);
+    }
+    return names;
+}
+
+// Renames every file of `names` from `scratch` into `folder`; answers the ms
+// from the first rename until a plain inotify reader has seen them all.
+double dropFiles(const QString& scratch, const QString& folder, const QStringList& names)
+{
+    const int reader = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ::inotify_add_watch(reader, QFile::encodeName(folder).constData(), IN_MOVED_TO);
+    const auto start = Clock::now();
+    for (const QString& name : names) {
+        [[maybe_unused]] const int moved =
+            ::rename(QFile::encodeName(scratch + QLatin1Char('/') + name).constData(),
+                     QFile::encodeName(folder + QLatin1Char('/') + name).constData());
+    }
+    int seen = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    while (seen < names.size()) {
+        pollfd wait{reader, POLLIN, 0};
+        ::poll(&wait, 1, 100);
+        for (ssize_t length; (length = ::read(reader, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t offset = 0; offset < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                offset += ssize_t(sizeof(inotify_event) + event->len);
+                ++seen;
+            }
+        }
+    }
+    ::close(reader);
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void BM_BurstThroughput(benchmark::State& state)
+{
+    constexpr int count = 1000;
+    // The scheduler's re-run delay after events that came while a worker ran.
+    constexpr double rerunDelayMs = 1000.0;
+    Setup& s = setup();
+    const QString folder = deployFolders(1).first();
+    double elapsedMs = 0, plainMs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const int scans = logCount(QStringLiteral("Done processing folder"));
+        Helper helper(true);
+        waitFor([&] { return logCount(QStringLiteral("Done processing folder")) > scans; }, 60);
+        waitQuietly([&] { return hasNoChildren(helper.pid()); }, 60);
+        const QStringList names = scratchFiles(s.home + QStringLiteral("/Scratch"), count);
+        const int logWatch = watchActionLog(s.actionLog);
+        const int before = lineCount(s.actionLog);
+        const int workersBefore = logCount(QStringLiteral("Running worker"));
+        const auto start = Clock::now();
+        plainMs = dropFiles(s.home + QStringLiteral("/Scratch"), folder, names);
+        waitForActions(logWatch, s.actionLog, before + count);
+        elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        ::close(logWatch);
+        runs = logCount(QStringLiteral("Running worker")) - workersBefore;
+    }
+    // Every run after the first waited the re-run delay (the burst is over
+    // long before a first run could end and another start on new events).
+    const double pausesMs = std::max(0, runs - 1) * rerunDelayMs;
+    const double beyondMs = std::max(1.0, elapsedMs - pausesMs);
+    state.counters["files"] = count;
+    state.counters["worker_runs"] = runs;
+    state.counters["elapsed_ms"] = elapsedMs;
+    state.counters["described_pauses_ms"] = pausesMs;
+    state.counters["files_per_s"] = count / (beyondMs / 1000.0);
+    state.counters["inotify_files_per_s"] = count / (std::max(1e-3, plainMs) / 1000.0);
+    state.counters["ratio_to_inotify"] = plainMs / beyondMs;
+}
+BENCHMARK(BM_BurstThroughput)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Mean ms of `runs` runs of `program` with `arguments` and `environment`,
+// each waited for; how many of them ended with status 0 goes to `succeeded`.
+double meanRunMs(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                 int runs, int* succeeded)
+{
+    double total = 0;
+    *succeeded = 0;
+    for (int i = 0; i < runs; ++i) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const auto start = Clock::now();
+        process.start(program, arguments);
+        process.waitForFinished(60000);
+        total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+            ++*succeeded;
+    }
+    return total / runs;
+}
+
+// The worker's own cost per run, without files to act on: the whole run of
+// an empty watched folder (start, set-up, the bus calls to the running
+// helper, one pass, metrics, exit; the settle pause skipped), the program
+// started and ended at once (no argument: process start and the loading of
+// its libraries), and a plain program started the same way.
+void BM_WorkerRunOverhead(benchmark::State& state)
+{
+    constexpr int runs = 40;
+    QStringList identifiers;
+    deployFolders(1, &identifiers, QStringLiteral("Empty"), false);
+    const QString worker = setup().bundle + QStringLiteral("/Contents/bin/ferloworker");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), setup().busAddress);
+    env.insert(QStringLiteral("FERLOWORKER_TEST_VIRTUAL_TIME"), QStringLiteral("1"));
+    double runMs = 0, startMs = 0, plainMs = 0;
+    int completed = 0, ignored = 0;
+    for (auto _ : state) {
+        const int launches = logCount(QStringLiteral("launching."));
+        Helper helper(true);
+        // Its bus name is taken right after the launch line.
+        waitFor([&] { return logCount(QStringLiteral("launching.")) > launches; }, 30);
+        ::usleep(500000);
+        plainMs = meanRunMs(QStringLiteral("/bin/true"), {}, env, runs, &ignored);
+        startMs = meanRunMs(worker, {}, env, runs, &ignored);
+        runMs = meanRunMs(worker, {identifiers.first()}, env, runs, &completed);
+    }
+    state.counters["runs"] = runs;
+    state.counters["completed_runs"] = completed;
+    state.counters["worker_run_ms"] = runMs;
+    state.counters["worker_start_exit_ms"] = startMs;
+    state.counters["plain_program_ms"] = plainMs;
+    state.counters["run_ratio"] = runMs / std::max(1e-3, plainMs);
+    state.counters["start_ratio"] = startMs / std::max(1e-3, plainMs);
+}
+BENCHMARK(BM_WorkerRunOverhead)->Unit(benchmark::kSecond)->Iterations(1);
 
 struct Usage {
     double cpuSeconds = 0;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,8 +41,8 @@ class ComVantorel_FerloFileData;
 // Completed actions: a pass writes the database when it ends, so a worker
 // killed in the middle of a pass would lose the records of the actions it
 // completed, and the next run would repeat them. Each completed rule run is
-// therefore appended (and synced) to a small journal beside the database
-// file ("<database>.journal") before the walk goes on. A line holds the
+// therefore appended to a small journal beside the database file
+// ("<database>.journal") before the walk goes on. A line holds the
 // item's path below the root as it was before the actions ran, the rule's
 // signature and the item's identity (RuleEngine::fileIDForPath) then: an
 // action may leave the item's data object pointing at a copy, an alias or an
@@ -49,6 +50,12 @@ class ComVantorel_FerloFileData;
 // Lines of two fields (no identity) are what earlier versions wrote and
 // replay as before. Loading replays a journal left behind into the records;
 // a successful write of the database removes it.
+// A line the kernel has taken survives the worker's death; against a power
+// cut the journal is also flushed to the disk, at the first line and then at
+// most once per journalSyncInterval, so that a burst of a thousand dropped
+// files waits for a few flushes instead of a thousand. Lines a burst leaves
+// unflushed go with the next flush or the database written (and synced) at
+// the end of the pass.
 //
 // Records are shared by reference with the file data objects of the walk:
 // what the evaluation writes into an item's record is what gets written.
@@ -150,7 +157,7 @@ public:
     // Where the journal of this database lives; "" keeps none.
     void setJournalPath(const QString& path) { journalPath_ = path; }
     const QString& journalPath() const { return journalPath_; }
-    // Appends (durably) that the rule with `signature` completed its actions
+    // Appends (flushed as the class comment says) that the rule with `signature` completed its actions
     // on the item that was at `itemPath` with identity `itemID` before they
     // ran ("" when unknown). `outputPath`, when not empty, is where the
     // actions left the item inside the root (a rename, a sort into a
@@ -159,6 +166,7 @@ public:
     // is no error, just not journaled).
     bool journalCompletedAction(const QString& itemPath, const QString& itemID, const QString& signature,
                                 const QString& outputPath = QString());
+    static constexpr std::chrono::milliseconds journalSyncInterval{1000};
     // Puts the signatures of a journal left by an earlier process into the
     // records (made when missing); answers how many entries were replayed.
     // A line with an identity is replayed only while its path holds that
@@ -203,5 +211,7 @@ private:
     std::optional<platform::Dictionary> mapTable_;
     QString rootPath_;
     QString journalPath_;
+    // When the journal was last flushed to the disk.
+    std::optional<std::chrono::steady_clock::time_point> journalSyncTime_;
     bool isDirty_ = false;
 };

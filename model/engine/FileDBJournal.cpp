@@ -83,7 +83,12 @@ bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, co
                       .arg(journalPath_, QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
-    const bool written = platform::DescriptorIo::writeAll(fd, lines) && ::fdatasync(fd) == 0;
+    bool written = platform::DescriptorIo::writeAll(fd, lines);
+    const auto now = std::chrono::steady_clock::now();
+    if (written && (!journalSyncTime_ || now - *journalSyncTime_ >= journalSyncInterval)) {
+        written = ::fdatasync(fd) == 0;
+        journalSyncTime_ = now;
+    }
     ::close(fd);
     if (!written)
         PemmetLog(QStringLiteral("Could not write the journal %1.").arg(journalPath_));
