@@ -16,6 +16,8 @@
 #include "pemmet/Time.h"
 #include "platform/core/FerloException.h"
 
+#include <optional>
+
 using platform::ComparisonPredicate;
 using platform::Expression;
 
@@ -37,6 +39,12 @@ public:
 private:
     platform::Value attribute_;
 };
+
+bool ranksAmongSiblings(const ComparisonPredicate& comparison)
+{
+    return comparison.predicateOperatorType() == ComparisonPredicate::CustomSelector
+        && comparison.customSelector() == ComVantorel_FerloSelectors::isInTheTop;
+}
 
 QString selectorOf(const platform::Predicate& node)
 {
@@ -181,8 +189,17 @@ void ComVantorel_FerloComparisonBehaviour::ferloPrecache(const platform::Predica
 bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platform::PredicatePtr& node,
                                                                     const FilePtr& file) const
 {
-    ProxyTokenBinding binding(ferloAttribute(*node), file);
-    return ComVantorel_FerloConditionBehaviour::ferloEvaluateWithObject(node, file);
+    const ComparisonPredicate& c = comparison(*node);
+    const platform::ExpressionPtr& left = c.leftExpression();
+    std::optional<ProxyTokenBinding> binding;
+    if (left && left->expressionType() == Expression::ConstantValue)
+        binding.emplace(left->constantValue(), file);
+    // Only the sibling ranking reads "Current Predicate", and only a ranking
+    // comparison leads there: every other comparison is evaluated without
+    // writing the pass's context twice per file and condition.
+    if (ranksAmongSiblings(c))
+        return ComVantorel_FerloConditionBehaviour::ferloEvaluateWithObject(node, file);
+    return node->evaluateWithObject(platform::Value(file));
 }
 
 void ComVantorel_FerloComparisonBehaviour::fillRecord(const ComparisonPredicate& node, bool result,
