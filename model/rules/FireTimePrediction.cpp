@@ -13,6 +13,7 @@
 #include "pemmet/Measurement.h"
 #include "pemmet/Time.h"
 #include "pemmet/Unit.h"
+#include "platform/core/Clock.h"
 
 namespace {
 
@@ -64,6 +65,16 @@ struct Facts {
             poll();
     }
 };
+
+// The file's process time (its "processTime" attribute) without a wrapper
+// made and dropped for every condition.
+Date processTimeOf(const ComVantorel_FerloFileData& file)
+{
+    const std::optional<platform::Dictionary> context = file.executionContext();
+    const platform::Value time = context ? context->value(ComVantorel_FerloFileData::ContextKeys::processTime)
+                                         : platform::Value();
+    return time.isDate() ? time.toDate() : platform::Clock::currentDate();
+}
 
 std::optional<Date> attributeDate(const Facts& f)
 {
@@ -258,6 +269,16 @@ double ComVantorel_FerloFireTimePrediction::predictedFireTime(const ComparisonPr
                                                               const std::shared_ptr<ComVantorel_FerloFileData>& file,
                                                               bool result, bool* shouldPoll)
 {
+    // Most conditions test no date: their answer never changes by itself,
+    // which the key path alone tells.
+    const platform::ExpressionPtr& left = comparison.leftExpression();
+    if (left && left->expressionType() == platform::Expression::KeyPath && !pemmetDebugOn()
+        && !ComVantorel_FerloConditionAttribute::isDateKey(left->keyPath())) {
+        if (shouldPoll && left->keyPath() == QLatin1String("openMetaTags"))
+            *shouldPoll = true;
+        return never;
+    }
+
     const auto& behaviour = ComVantorel_FerloComparisonBehaviour::shared();
     Facts f;
     f.comparison = &comparison;
@@ -278,7 +299,7 @@ double ComVantorel_FerloFireTimePrediction::predictedFireTime(const ComparisonPr
         return never;
     }
 
-    f.processTime = file->processTime()->dateValue();
+    f.processTime = processTimeOf(*file);
     f.processSeconds = f.processTime.timeIntervalSinceReferenceDate();
     f.date = attributeDate(f);
     const bool accessAttribute = f.attribute.isString() && f.attribute.toString() == QLatin1String("dateAccessed");
