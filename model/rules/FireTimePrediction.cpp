@@ -46,6 +46,7 @@ struct Facts {
     Date processTime;              // P
     double processSeconds = 0.0;   // R
     platform::Value attribute;
+    const platform::Value* attributeValue = nullptr; // what the evaluation read, when known
     platform::Value value;
     std::optional<Date> date;      // D
     bool attributeIsAccessDate = false; // A
@@ -82,6 +83,8 @@ std::optional<Date> attributeDate(const Facts& f)
         const QString key = f.attribute.toString();
         if (key == QLatin1String("currentDateProxy"))
             return std::nullopt;
+        if (f.attributeValue)
+            return ComVantorel_FerloConditionAttribute::dateOf(*f.attributeValue);
         return ComVantorel_FerloConditionAttribute::dateOf(f.file->valueForKey(key));
     }
     return ComVantorel_FerloConditionAttribute::dateOf(f.attribute);
@@ -267,7 +270,8 @@ double byCase(const Facts& f)
 
 double ComVantorel_FerloFireTimePrediction::predictedFireTime(const ComparisonPredicate& comparison,
                                                               const std::shared_ptr<ComVantorel_FerloFileData>& file,
-                                                              bool result, bool* shouldPoll)
+                                                              bool result, bool* shouldPoll,
+                                                              const platform::Value* attributeValue)
 {
     // Most conditions test no date: their answer never changes by itself,
     // which the key path alone tells.
@@ -286,6 +290,7 @@ double ComVantorel_FerloFireTimePrediction::predictedFireTime(const ComparisonPr
     f.result = result;
     f.op = comparison.predicateOperatorType();
     f.shouldPoll = shouldPoll;
+    f.attributeValue = attributeValue;
     f.attribute = behaviour.ferloAttribute(comparison);
     f.value = behaviour.ferloValue(comparison);
 
