@@ -13,7 +13,6 @@
 #include "pemmet/Measurement.h"
 #include "pemmet/Time.h"
 #include "pemmet/Unit.h"
-#include "platform/core/Clock.h"
 
 namespace {
 
@@ -66,16 +65,6 @@ struct Facts {
             poll();
     }
 };
-
-// The file's process time (its "processTime" attribute) without a wrapper
-// made and dropped for every condition.
-Date processTimeOf(const ComVantorel_FerloFileData& file)
-{
-    const std::optional<platform::Dictionary> context = file.executionContext();
-    const platform::Value time = context ? context->value(ComVantorel_FerloFileData::ContextKeys::processTime)
-                                         : platform::Value();
-    return time.isDate() ? time.toDate() : platform::Clock::currentDate();
-}
 
 std::optional<Date> attributeDate(const Facts& f)
 {
@@ -304,7 +293,7 @@ double ComVantorel_FerloFireTimePrediction::predictedFireTime(const ComparisonPr
         return never;
     }
 
-    f.processTime = processTimeOf(*file);
+    f.processTime = file->processDate();
     f.processSeconds = f.processTime.timeIntervalSinceReferenceDate();
     f.date = attributeDate(f);
     const bool accessAttribute = f.attribute.isString() && f.attribute.toString() == QLatin1String("dateAccessed");
