@@ -189,7 +189,7 @@ void BM_PlainStatXattrWalk(benchmark::State& state)
 }
 BENCHMARK(BM_PlainStatXattrWalk)->Unit(benchmark::kMillisecond);
 
-[[maybe_unused]] const bool ratios = ferloCompareWithBaseline("BM_ConditionsLeafByLeaf", "BM_PlainStatXattrWalk", 3.0)
-    && ferloCompareWithBaseline("BM_RuleOfTenConditions", "BM_PlainStatXattrWalk", 3.0);
+[[maybe_unused]] const bool ratios = ferloCompareWithBaseline("BM_ConditionsLeafByLeaf", "BM_PlainStatXattrWalk", 2.0)
+    && ferloCompareWithBaseline("BM_RuleOfTenConditions", "BM_PlainStatXattrWalk", 1.5);
 
 } // namespace

@@ -374,6 +374,8 @@ public:
     platform::Date currentDate();
     // The context's "Process Time", else now.
     DatePtr processTime();
+    // The same date, unwrapped.
+    platform::Date processDate();
     DatePtr creationDate();
     DatePtr modificationDate();
     DatePtr accessDate();

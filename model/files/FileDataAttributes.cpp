@@ -244,8 +244,13 @@ platform::Date ComVantorel_FerloFileData::currentDate()
 
 ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::processTime()
 {
+    return _wrapDate(processDate(), QStringLiteral("processTime"));
+}
+
+platform::Date ComVantorel_FerloFileData::processDate()
+{
     const Value time = contextValue(ContextKeys::processTime);
-    return _wrapDate(time.isDate() ? time.toDate() : platform::Clock::currentDate(), QStringLiteral("processTime"));
+    return time.isDate() ? time.toDate() : platform::Clock::currentDate();
 }
 
 ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::creationDate()

@@ -177,6 +177,43 @@ std::size_t unitSlot(Unit unit)
     return 0;
 }
 
+// The milliseconds of components that name only a number of days or only
+// a number of weeks; none for any other mix.
+std::optional<double> wholeDaysMillis(const platform::DateComponents& components)
+{
+    using Component = platform::DateComponents::Component;
+    std::optional<double> millis;
+    for (const Component component : {Component::Year, Component::Month, Component::WeekOfYear, Component::Day,
+                                      Component::Hour, Component::Minute, Component::Second}) {
+        const qint64 amount = components.value(component).value_or(0);
+        if (amount == 0)
+            continue;
+        const bool days = component == Component::Day || component == Component::WeekOfYear;
+        if (!days || millis || !fitsInt32(amount))
+            return std::nullopt;
+        millis = double(amount) * (component == Component::Day ? 86400000.0 : 604800000.0);
+    }
+    return millis;
+}
+
+// ICU adds days and weeks as elapsed time and then puts the wall-clock time
+// back where the zone's offset changed on the way; with the same offset at
+// both ends there is nothing to put back, and the calendar need not work out
+// a single field. None when the offsets differ (the calendar decides then).
+std::optional<UDate> movedByWholeDays(const icu::Calendar& calendar, UDate startMillis, double deltaMillis)
+{
+    const UDate moved = startMillis + deltaMillis;
+    if (std::fabs(moved) > maxMillis)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t startRaw = 0, startDst = 0, movedRaw = 0, movedDst = 0;
+    calendar.getTimeZone().getOffset(startMillis, false, startRaw, startDst, status);
+    calendar.getTimeZone().getOffset(moved, false, movedRaw, movedDst, status);
+    if (U_FAILURE(status) || startRaw + startDst != movedRaw + movedDst)
+        return std::nullopt;
+    return moved;
+}
+
 } // namespace
 
 std::optional<ComVantorel_FerloUserCalendar::Range> ComVantorel_FerloUserCalendar::rangeOfUnit(Unit unit, Date date)
@@ -211,6 +248,9 @@ std::optional<Date> ComVantorel_FerloUserCalendar::dateByAddingComponents(const 
         return std::nullopt;
     // ICU works in whole milliseconds; the fraction below is put back at the end.
     const UDate startMillis = std::floor(millis);
+    if (const std::optional<double> days = wholeDaysMillis(components))
+        if (const std::optional<UDate> moved = movedByWholeDays(*calendar, startMillis, *days))
+            return date.addingTimeInterval((*moved - startMillis) / millisPerSecond);
     UErrorCode status = U_ZERO_ERROR;
     calendar->setTime(startMillis, status);
     for (const auto& [component, field] : steps) {

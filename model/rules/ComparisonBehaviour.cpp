@@ -5,6 +5,7 @@
 #include "model/rules/ConditionAttribute.h"
 #include "model/rules/ConditionSideData.h"
 #include "model/rules/ConditionTokens.h"
+#include "model/rules/CurrentPredicateScope.h"
 #include "model/rules/FireTimePrediction.h"
 #include "model/rules/Operator.h"
 #include "model/rules/PredicateDelegate.h"
@@ -15,6 +16,8 @@
 #include "pemmet/Logging.h"
 #include "pemmet/Time.h"
 #include "platform/core/FerloException.h"
+
+#include <optional>
 
 using platform::ComparisonPredicate;
 using platform::Expression;
@@ -37,6 +40,12 @@ public:
 private:
     platform::Value attribute_;
 };
+
+bool ranksAmongSiblings(const ComparisonPredicate& comparison)
+{
+    return comparison.predicateOperatorType() == ComparisonPredicate::CustomSelector
+        && comparison.customSelector() == ComVantorel_FerloSelectors::isInTheTop;
+}
 
 QString selectorOf(const platform::Predicate& node)
 {
@@ -181,8 +190,25 @@ void ComVantorel_FerloComparisonBehaviour::ferloPrecache(const platform::Predica
 bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platform::PredicatePtr& node,
                                                                     const FilePtr& file) const
 {
-    ProxyTokenBinding binding(ferloAttribute(*node), file);
-    return ComVantorel_FerloConditionBehaviour::ferloEvaluateWithObject(node, file);
+    platform::Value leftValue;
+    return evaluate(node, file, &leftValue);
+}
+
+bool ComVantorel_FerloComparisonBehaviour::evaluate(const platform::PredicatePtr& node, const FilePtr& file,
+                                                    platform::Value* leftValue) const
+{
+    const ComparisonPredicate& c = comparison(*node);
+    const platform::ExpressionPtr& left = c.leftExpression();
+    std::optional<ProxyTokenBinding> binding;
+    if (left && left->expressionType() == Expression::ConstantValue)
+        binding.emplace(left->constantValue(), file);
+    // Only the sibling ranking reads "Current Predicate", and only a ranking
+    // comparison leads there: every other comparison is evaluated without
+    // writing the pass's context twice per file and condition.
+    std::optional<ComVantorel_FerloCurrentPredicateScope> current;
+    if (ranksAmongSiblings(c))
+        current.emplace(file, node);
+    return c.evaluateReadingLeftValue(platform::Value(file), leftValue);
 }
 
 void ComVantorel_FerloComparisonBehaviour::fillRecord(const ComparisonPredicate& node, bool result,
@@ -210,13 +236,14 @@ bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platfor
 
     bool result = false;
     bool failed = false;
+    platform::Value leftValue;
     if (!delegate) {
-        result = ferloEvaluateWithObject(node, file);
+        result = evaluate(node, file, &leftValue);
     } else {
         // The preview shows why a condition could not be evaluated instead
         // of losing the whole rule to the error.
         try {
-            result = ferloEvaluateWithObject(node, file);
+            result = evaluate(node, file, &leftValue);
         } catch (const platform::FerloException& exception) {
             own->setErrorString(exception.reason());
             failed = true;
@@ -243,7 +270,8 @@ bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platfor
         // A condition whose attribute could not be read has nothing to
         // predict; reading it again would only raise the same error.
         *predictedFireTime = failed ? pemmetMaxTimeInterval
-                                    : ComVantorel_FerloFireTimePrediction::predictedFireTime(c, file, result, shouldPoll);
+                                    : ComVantorel_FerloFireTimePrediction::predictedFireTime(c, file, result, shouldPoll,
+                                                                                             &leftValue);
     }
     return result;
 }

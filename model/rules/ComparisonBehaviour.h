@@ -70,4 +70,6 @@ private:
     static const platform::ComparisonPredicate& comparison(const platform::Predicate& node);
     ComVantorel_FerloTokenList potentialTokens(const platform::Predicate& node) const;
     void fillRecord(const platform::ComparisonPredicate& node, bool result, ComVantorel_FerloRuleMatchRecord& record) const;
+    // The two-argument evaluation, handing back what the left side read.
+    bool evaluate(const platform::PredicatePtr& node, const FilePtr& file, platform::Value* leftValue) const;
 };

@@ -23,8 +23,13 @@ const std::unordered_set<QString, platform::ShortStringHash>& dateKeys()
     return keys;
 }
 
-bool isDateKey(const QString& key)
+bool dateKey(const QString& key)
 {
+    // Every date key and both prefixes begin with one of these letters; most
+    // keys are told apart by it without being hashed.
+    const char16_t first = key.isEmpty() ? u'\0' : key.front().unicode();
+    if (first != u'd' && first != u'c' && first != u'f')
+        return false;
     if (dateKeys().count(key) != 0)
         return true;
     const QString& spotlight = ComVantorel_FerloFileData::spotlightPrefix;
@@ -42,10 +47,15 @@ bool isDateKey(const QString& key)
 
 } // namespace
 
+bool ComVantorel_FerloConditionAttribute::isDateKey(const QString& key)
+{
+    return dateKey(key);
+}
+
 bool ComVantorel_FerloConditionAttribute::isDateAttribute(const platform::Value& attribute)
 {
     if (attribute.isString())
-        return isDateKey(attribute.toString());
+        return dateKey(attribute.toString());
     const auto token = proxyToken(attribute);
     return token && token->type() == 1;
 }
@@ -53,7 +63,7 @@ bool ComVantorel_FerloConditionAttribute::isDateAttribute(const platform::Value&
 bool ComVantorel_FerloConditionAttribute::isDateLikeValue(const platform::Value& value)
 {
     if (value.isString())
-        return isDateKey(value.toString());
+        return dateKey(value.toString());
     if (value.isDate() || value.as<ComVantorel_FerloDate>())
         return true;
     const auto token = proxyToken(value);

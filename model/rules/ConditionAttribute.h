@@ -27,6 +27,8 @@ public:
     // "ferlobuiltin:" with a built-in attribute of the date type; a predicate
     // proxy token of a date custom token.
     static bool isDateAttribute(const platform::Value& attribute);
+    // The same test of a key-path string.
+    static bool isDateKey(const QString& key);
     // A value the prediction treats as a date: a string that passes the
     // date-attribute test, a date (plain or wrapped), a date proxy token.
     static bool isDateLikeValue(const platform::Value& value);

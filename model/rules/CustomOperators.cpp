@@ -18,6 +18,7 @@
 #include "model/rules/ProxiedValue.h"
 #include "model/rules/StringOperators.h"
 #include "platform/core/FerloException.h"
+#include "platform/predicates/InterfaceCast.h"
 #include "platform/predicates/Predicate.h"
 #include "platform/predicates/PredicateOperatorRegistry.h"
 
@@ -35,11 +36,20 @@ namespace {
 
 // ---------------------------------------------------------------- receivers
 
+// The object `value` holds as a T (a wrapper class or an interface), or
+// null; valid while `value` holds it. Every condition asks for every file,
+// so the cast is worked out once per class (platform::interfaceOf).
+template <typename T>
+T* objectOf(const Value& value)
+{
+    return value.isObject() ? platform::interfaceOf<T>(value.toObject().get()) : nullptr;
+}
+
 std::optional<QString> textOf(const Value& value)
 {
     if (value.isString())
         return value.toString();
-    if (const auto wrapper = value.as<ComVantorel_FerloString>())
+    if (const auto* wrapper = objectOf<ComVantorel_FerloString>(value))
         return wrapper->stringValue();
     return std::nullopt;
 }
@@ -48,7 +58,7 @@ std::optional<Date> dateOf(const Value& value)
 {
     if (value.isDate())
         return value.toDate();
-    if (const auto wrapper = value.as<ComVantorel_FerloDate>())
+    if (const auto* wrapper = objectOf<ComVantorel_FerloDate>(value))
         return wrapper->dateValue();
     return std::nullopt;
 }
@@ -57,14 +67,14 @@ std::optional<Array> listOf(const Value& value)
 {
     if (value.isArray())
         return value.toArray();
-    if (const auto wrapper = value.as<ComVantorel_FerloArray>())
+    if (const auto* wrapper = objectOf<ComVantorel_FerloArray>(value))
         return wrapper->arrayValue();
     return std::nullopt;
 }
 
-std::shared_ptr<ComVantorel_FerloProxiedValue> proxiedOf(const Value& value)
+ComVantorel_FerloProxiedValue* proxiedOf(const Value& value)
 {
-    return value.as<ComVantorel_FerloProxiedValue>();
+    return objectOf<ComVantorel_FerloProxiedValue>(value);
 }
 
 [[noreturn]] void unrecognized(const QString& selector, const Value& receiver)

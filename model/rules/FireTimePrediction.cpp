@@ -45,6 +45,7 @@ struct Facts {
     Date processTime;              // P
     double processSeconds = 0.0;   // R
     platform::Value attribute;
+    const platform::Value* attributeValue = nullptr; // what the evaluation read, when known
     platform::Value value;
     std::optional<Date> date;      // D
     bool attributeIsAccessDate = false; // A
@@ -71,6 +72,8 @@ std::optional<Date> attributeDate(const Facts& f)
         const QString key = f.attribute.toString();
         if (key == QLatin1String("currentDateProxy"))
             return std::nullopt;
+        if (f.attributeValue)
+            return ComVantorel_FerloConditionAttribute::dateOf(*f.attributeValue);
         return ComVantorel_FerloConditionAttribute::dateOf(f.file->valueForKey(key));
     }
     return ComVantorel_FerloConditionAttribute::dateOf(f.attribute);
@@ -256,8 +259,19 @@ double byCase(const Facts& f)
 
 double ComVantorel_FerloFireTimePrediction::predictedFireTime(const ComparisonPredicate& comparison,
                                                               const std::shared_ptr<ComVantorel_FerloFileData>& file,
-                                                              bool result, bool* shouldPoll)
+                                                              bool result, bool* shouldPoll,
+                                                              const platform::Value* attributeValue)
 {
+    // Most conditions test no date: their answer never changes by itself,
+    // which the key path alone tells.
+    const platform::ExpressionPtr& left = comparison.leftExpression();
+    if (left && left->expressionType() == platform::Expression::KeyPath && !pemmetDebugOn()
+        && !ComVantorel_FerloConditionAttribute::isDateKey(left->keyPath())) {
+        if (shouldPoll && left->keyPath() == QLatin1String("openMetaTags"))
+            *shouldPoll = true;
+        return never;
+    }
+
     const auto& behaviour = ComVantorel_FerloComparisonBehaviour::shared();
     Facts f;
     f.comparison = &comparison;
@@ -265,6 +279,7 @@ double ComVantorel_FerloFireTimePrediction::predictedFireTime(const ComparisonPr
     f.result = result;
     f.op = comparison.predicateOperatorType();
     f.shouldPoll = shouldPoll;
+    f.attributeValue = attributeValue;
     f.attribute = behaviour.ferloAttribute(comparison);
     f.value = behaviour.ferloValue(comparison);
 
@@ -278,7 +293,7 @@ double ComVantorel_FerloFireTimePrediction::predictedFireTime(const ComparisonPr
         return never;
     }
 
-    f.processTime = file->processTime()->dateValue();
+    f.processTime = file->processDate();
     f.processSeconds = f.processTime.timeIntervalSinceReferenceDate();
     f.date = attributeDate(f);
     const bool accessAttribute = f.attribute.isString() && f.attribute.toString() == QLatin1String("dateAccessed");

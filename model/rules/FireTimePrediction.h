@@ -26,8 +26,10 @@ public:
 
     // The fire time of `comparison`, which evaluated to `result` for `file`;
     // *shouldPoll (when given) is set to true when the file must be polled
-    // and never cleared. Attribute reads may throw platform::FerloException.
+    // and never cleared. `attributeValue`, when given, is what the
+    // comparison's left side read of the file in that evaluation, so that it
+    // is not read again. Attribute reads may throw platform::FerloException.
     static double predictedFireTime(const platform::ComparisonPredicate& comparison,
                                     const std::shared_ptr<ComVantorel_FerloFileData>& file, bool result,
-                                    bool* shouldPoll);
+                                    bool* shouldPoll, const platform::Value* attributeValue = nullptr);
 };

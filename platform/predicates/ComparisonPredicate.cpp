@@ -162,7 +162,19 @@ ComparisonPredicatePtr ComparisonPredicate::makeWithCustomSelector(ExpressionPtr
 
 bool ComparisonPredicate::evaluate(const Value& object) const
 {
-    const Value left = valueOf(left_, object);
+    return evaluateWithLeftValue(valueOf(left_, object), object);
+}
+
+bool ComparisonPredicate::evaluateReadingLeftValue(const Value& object, Value* leftValue) const
+{
+    if (!isEvaluationAllowed())
+        return evaluateWithObject(object); // throws
+    *leftValue = valueOf(left_, object);
+    return evaluateWithLeftValue(*leftValue, object);
+}
+
+bool ComparisonPredicate::evaluateWithLeftValue(const Value& left, const Value& object) const
+{
     const Value right = valueOf(right_, object);
     if (modifier_ == Direct)
         return evaluateElement(left, right);

@@ -137,6 +137,11 @@ public:
 
     QString predicateFormat() const override;
 
+    // evaluateWithObject(object), handing back in *leftValue what the left
+    // side read of the object, for a caller that works with that value next
+    // and need not read it again. Throws as evaluateWithObject.
+    bool evaluateReadingLeftValue(const Value& object, Value* leftValue) const;
+
     QString className() const override { return archivedClassName(); }
     bool isEqual(const Object& other) const override;
     std::size_t hash() const override;
@@ -154,6 +159,7 @@ private:
     struct MatchCache;
 
     ComparisonPredicate(const ComparisonPredicate& other);
+    bool evaluateWithLeftValue(const Value& left, const Value& object) const;
     bool evaluateElement(const Value& left, const Value& right) const;
     bool stringOperands(const Value& left, const Value& right, QString* leftText, QString* rightText) const;
     bool isIn(const Value& element, const Value& collection) const;

@@ -24,8 +24,13 @@ KeyValueSource* sourceOf(const Value& value)
 }
 
 // A source answers the rest of the path itself; dictionaries are walked one key at a time.
-Value valueAtKeyPath(Value current, const QString& keyPath)
+Value valueAtKeyPath(const Value& object, const QString& keyPath)
 {
+    // The usual object answers the whole path: it is asked without a copy
+    // of the value that holds it.
+    if (KeyValueSource* source = sourceOf(object))
+        return source->valueForKeyPath(keyPath);
+    Value current = object;
     qsizetype start = 0;
     for (;;) {
         if (KeyValueSource* source = sourceOf(current))

@@ -3,10 +3,21 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <mutex>
+
 namespace platform {
 
 struct RegularExpression::Compiled {
     std::unique_ptr<icu::RegexPattern> pattern;
+    // One matcher kept for the next match: making one allocates its
+    // backtracking stack, which costs more than most matches. A match that
+    // finds it taken (another thread matching the same pattern) makes its own.
+    std::mutex spareMutex;
+    std::unique_ptr<icu::RegexMatcher> spare;
+
+    // A matcher set to `subject`: the kept one when it is free, else a new one.
+    std::unique_ptr<icu::RegexMatcher> takeMatcher(const icu::UnicodeString& subject, UErrorCode& status);
+    void keepMatcher(std::unique_ptr<icu::RegexMatcher> matcher);
 };
 
 namespace {
@@ -46,14 +57,46 @@ std::shared_ptr<const RegularExpression> RegularExpression::compile(const QStrin
         new RegularExpression(pattern, caseInsensitive, std::move(compiled)));
 }
 
+std::unique_ptr<icu::RegexMatcher> RegularExpression::Compiled::takeMatcher(const icu::UnicodeString& subject,
+                                                                            UErrorCode& status)
+{
+    std::unique_ptr<icu::RegexMatcher> matcher;
+    {
+        std::unique_lock lock(spareMutex, std::try_to_lock);
+        if (lock.owns_lock())
+            matcher = std::move(spare);
+    }
+    if (matcher) {
+        matcher->reset(subject);
+        return matcher;
+    }
+    matcher.reset(pattern->matcher(subject, status));
+    if (U_SUCCESS(status))
+        matcher->setTimeLimit(timeLimitSteps, status);
+    return U_SUCCESS(status) ? std::move(matcher) : nullptr;
+}
+
+void RegularExpression::Compiled::keepMatcher(std::unique_ptr<icu::RegexMatcher> matcher)
+{
+    std::unique_lock lock(spareMutex, std::try_to_lock);
+    if (lock.owns_lock() && !spare)
+        spare = std::move(matcher);
+}
+
 bool RegularExpression::matchesWhole(const QString& text, Error* error) const
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString subject = toIcu(text);
-    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(subject, status));
-    if (U_SUCCESS(status))
-        matcher->setTimeLimit(timeLimitSteps, status);
-    const bool matched = U_SUCCESS(status) && matcher->matches(status);
+    // Read only, over the text's own characters: the matcher is done with
+    // it before this returns.
+    const icu::UnicodeString subject(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    std::unique_ptr<icu::RegexMatcher> matcher = compiled_->takeMatcher(subject, status);
+    const bool matched = matcher && U_SUCCESS(status) && matcher->matches(status);
+    if (matcher && U_SUCCESS(status)) {
+        // A kept matcher must not point at the text once this returns.
+        static const icu::UnicodeString nothing;
+        matcher->reset(nothing);
+        compiled_->keepMatcher(std::move(matcher));
+    }
     if (U_FAILURE(status)) {
         const QString reason = status == U_REGEX_TIME_OUT
             ? QStringLiteral("Matching the regular expression \"%1\" took too long.").arg(pattern_)

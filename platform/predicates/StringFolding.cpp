@@ -77,6 +77,8 @@ QString StringFolding::fold(const QString& text, unsigned options)
 
 QString StringFolding::stripMarks(const QString& text)
 {
+    if (isAscii(text))
+        return text;
     return fromIcu(withoutMarks(decomposed(toIcu(text))));
 }
 

@@ -78,6 +78,13 @@ TEST(RuleEngineTest, AddsCalendarTimeInTheUsersZone)
         {"America/New_York", {2024, 3, 9, 12, 0}, components({}, {}, {}, 1), "2024-03-10 12:00:00", 23},
         {"America/New_York", {2024, 11, 2, 9, 0}, components({}, {}, 1, {}), "2024-11-09 09:00:00", 7 * 24 + 1},
         {"America/New_York", {2024, 10, 15, 8, 0}, components({}, 1, {}, {}), "2024-11-15 08:00:00", 0},
+        // Days and weeks with no clock change on the way are whole days; back
+        // across a change and in a mix they still keep the time of day.
+        {"Europe/Berlin", {2024, 6, 1, 12, 0}, components({}, {}, {}, 3), "2024-06-04 12:00:00", 72},
+        {"America/New_York", {2024, 7, 1, 23, 0}, components({}, {}, 2, {}), "2024-07-15 23:00:00", 14 * 24},
+        {"Europe/Berlin", {2024, 4, 2, 12, 0}, components({}, {}, {}, -3), "2024-03-30 12:00:00", -71},
+        {"Europe/Berlin", {2024, 10, 20, 12, 0}, components({}, {}, 2, {}), "2024-11-03 12:00:00", 14 * 24 + 1},
+        {"Europe/Berlin", {2024, 3, 30, 12, 0}, components({}, {}, 1, 1), "2024-04-07 12:00:00", 8 * 24 - 1},
         // Hours are elapsed time: two hours from 01:00 on the spring-forward night.
         {"Europe/Berlin", {2024, 3, 31, 1, 0}, components({}, {}, {}, {}, 2), "2024-03-31 04:00:00", 2},
         {"America/New_York", {2024, 11, 3, 0, 30}, components({}, {}, {}, {}, 2), "2024-11-03 01:30:00", 2},

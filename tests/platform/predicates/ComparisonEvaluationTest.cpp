@@ -165,6 +165,34 @@ TEST(PredicateComparison, RunawayRegexFailsInsteadOfHanging)
     checkThrows({{"catastrophic backtracking", text, CP::Matches, "(a+)+$", 0, false}});
 }
 
+// One comparison matched against text after text, as a rule goes through a
+// folder: each answer is the text's own, also after a match that ran out of time.
+TEST(PredicateComparison, OneMatchesComparisonAnswersEveryTextOnItsOwn)
+{
+    const auto matching = [](const char* pattern, unsigned options) {
+        return CP::make(platform::Expression::expressionForEvaluatedObject(),
+                        platform::Expression::expressionForConstantValue(QString::fromUtf8(pattern)), CP::Direct,
+                        CP::Matches, options);
+    };
+    const auto names = matching("r[a-z]+-[0-9]+\\.txt", C | D);
+    ASSERT_TRUE(names);
+    const QString longName = QStringLiteral("report-") + QString(200, QLatin1Char('7')) + QStringLiteral(".txt");
+    const std::pair<QString, bool> texts[] = {
+        {QStringLiteral("Report-12.txt"), true},   {QStringLiteral("report-12.txt.gz"), false},
+        {QString::fromUtf8("Résumé-3.txt"), true}, {longName, true},
+        {QStringLiteral("report-.txt"), false},    {QStringLiteral("report-4.txt"), true},
+    };
+    for (const auto& [text, expected] : texts)
+        EXPECT_EQ(names->evaluateWithObject(text), expected) << text.toStdString();
+
+    const auto runaway = matching("(a+)+$", 0);
+    ASSERT_TRUE(runaway);
+    EXPECT_TRUE(runaway->evaluateWithObject(QStringLiteral("aaa")));
+    EXPECT_THROW(runaway->evaluateWithObject(QString(40, QLatin1Char('a')) + QLatin1Char('b')), FerloException);
+    EXPECT_TRUE(runaway->evaluateWithObject(QStringLiteral("aa")));
+    EXPECT_FALSE(runaway->evaluateWithObject(QStringLiteral("b")));
+}
+
 TEST(PredicateComparison, LikeWithWildcardsAndEscapes)
 {
     check({
