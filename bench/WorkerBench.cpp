@@ -339,16 +339,21 @@ void BM_WorkerPeakMemory100k(benchmark::State& state)
     long worker = 0;
     long again = 0;
     long walk = 0;
+    long read = 0;
+    const QString database = ComVantorel_FerloCommon::dbPathForFolder(*folder);
     for (auto _ : state) {
-        QFile::remove(ComVantorel_FerloCommon::dbPathForFolder(*folder));
+        QFile::remove(database);
         worker = childPeakKiB([&] { runWorker(folder); });
         // The next run reads the database of 100,000 records the first wrote.
         again = childPeakKiB([&] { runWorker(folder); });
         walk = childPeakKiB([&] { plainWalk(folder->path()); });
+        // The share of the second run's peak that reading the database takes.
+        read = childPeakKiB([&] { ComVantorel_FerloFileDB::initWithPath(folder->path(), database); });
     }
     state.counters["worker_peak_MiB"] = double(worker) / 1024.0;
     state.counters["second_run_peak_MiB"] = double(again) / 1024.0;
     state.counters["walk_peak_MiB"] = double(walk) / 1024.0;
+    state.counters["database_read_peak_MiB"] = double(read) / 1024.0;
 }
 BENCHMARK(BM_WorkerPeakMemory100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -414,6 +414,14 @@ private:
                 return Value();
             entries.emplace_back(std::move(*key), std::move(element));
         }
+        // A date of a database record comes as such a marker: no dictionary is made for it.
+        if (entries.size() == 1) {
+            std::optional<Value> marked = plistmarkers::decode(entries.front(), true);
+            if (marked) {
+                entries.clear();
+                return std::move(*marked);
+            }
+        }
         Dictionary dictionary;
         dictionary.reserve(static_cast<qsizetype>(entries.size()) + spareKeys_);
         for (Dictionary::Entry& entry : entries)

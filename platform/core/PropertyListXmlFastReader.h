@@ -35,7 +35,7 @@ namespace platform {
 // more, for a caller that will add as many to every dictionary it reads.
 class PropertyListXmlFastReader {
 public:
-    static constexpr qsizetype reachedStep = qsizetype(1) << 20;
+    static constexpr qsizetype reachedStep = qsizetype(1) << 18;
 
     static std::optional<Value> read(const QByteArray& data,
                                      const std::function<void(qsizetype offset)>& reached = {},
