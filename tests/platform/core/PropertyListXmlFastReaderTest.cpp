@@ -153,7 +153,8 @@ TEST(PropertyListXmlFastReader, TextsSharedAcrossTablesAndKinds)
         map += "<key>" + id(i) + "</key><dict><key>Name</key><string>" + name(i) + "</string></dict>";
     }
     const QByteArray body = "<dict><key>Contents</key>" + contents + "</dict><key>File Map</key>" + map
-                            + "</dict><key>Odd</key><string>&#x66;ile-0.txt</string></dict>";
+                            + "</dict><key>Odd</key><string>&#x66;ile-0.txt</string>"
+                            + "<key>Wide</key><string>Grüße 😀</string><key>Grüße 😀</key><true/></dict>";
     const std::optional<Value> read = PropertyListXmlFastReader::read(list(body));
     ASSERT_TRUE(read.has_value());
     const Dictionary root = read->toDictionary();
@@ -173,4 +174,6 @@ TEST(PropertyListXmlFastReader, TextsSharedAcrossTablesAndKinds)
     }
     // A text spelled with a reference is the same text.
     EXPECT_EQ(root.value("Odd").toString().constData(), records.entries().front().first.constData());
+    EXPECT_EQ(root.value("Wide").toString(), QStringLiteral("Grüße 😀"));
+    EXPECT_EQ(root.value("Wide").toString().constData(), root.entries().back().first.constData());
 }
