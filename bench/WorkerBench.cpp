@@ -5,8 +5,11 @@
 // - a first pass over the same number of files in 100 folders two levels
 //   down, which a rule makes the worker go into, next to the same plain walk
 //   going down through descriptors (openat, fdopendir);
+// - a second pass over 100,000 unchanged files, next to the plain walk of
+//   them plus reading the bytes of the database the pass reads;
 // - writing and reading a file database of 100,000 records, next to writing
-//   and reading the same number of bytes;
+//   and reading the same number of bytes, and the reading next to expat
+//   reading and parsing the same bytes with callbacks that do nothing;
 // - the peak resident memory of a first and a second run over 100,000
 //   files (each in a child process; the second reads the database the first
 //   wrote), next to that of a child that only walks the folder.
@@ -32,6 +35,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <expat.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -256,6 +260,36 @@ BENCHMARK(BM_WorkerFirstPassTree10k)->Unit(benchmark::kMillisecond);
 [[maybe_unused]] const bool passRatios = ferloCompareWithBaseline("BM_WorkerFirstPass10k", "BM_PlainWalk10k", 3.0)
     && ferloCompareWithBaseline("BM_WorkerSecondPass10k", "BM_PlainWalk10k", 1.5)
     && ferloCompareWithBaseline("BM_WorkerFirstPassTree10k", "BM_PlainTreeWalk10k", 3.0);
+// The walk a second pass makes plus reading the database it loads, the
+// least a pass that looks at every file and its record can do.
+void BM_PlainWalkAndDatabaseBytes100k(benchmark::State& state)
+{
+    const auto folder = watchedFolder(QStringLiteral("hundredk"), 100000);
+    const QString database = ComVantorel_FerloCommon::dbPathForFolder(*folder);
+    if (!QFileInfo::exists(database))
+        runWorker(folder);
+    for (auto _ : state) {
+        QByteArray bytes;
+        platform::AtomicFile::read(database, qint64(1) << 30, &bytes);
+        benchmark::DoNotOptimize(bytes.size());
+        benchmark::DoNotOptimize(plainWalk(folder->path()));
+    }
+}
+BENCHMARK(BM_PlainWalkAndDatabaseBytes100k)->Unit(benchmark::kMillisecond);
+
+void BM_WorkerSecondPass100k(benchmark::State& state)
+{
+    const auto folder = watchedFolder(QStringLiteral("hundredk"), 100000);
+    if (!QFileInfo::exists(ComVantorel_FerloCommon::dbPathForFolder(*folder)))
+        runWorker(folder);
+    for (auto _ : state)
+        runWorker(folder);
+}
+BENCHMARK(BM_WorkerSecondPass100k)->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool passRatios = ferloCompareWithBaseline("BM_WorkerFirstPass10k", "BM_PlainWalk10k", 3.0)
+    && ferloCompareWithBaseline("BM_WorkerSecondPass10k", "BM_PlainWalk10k", 1.5)
+    && ferloCompareWithBaseline("BM_WorkerSecondPass100k", "BM_PlainWalkAndDatabaseBytes100k", 2.0);
 
 // ---- The database ----------------------------------------------------------------
 
@@ -298,6 +332,30 @@ void BM_DatabaseRead100k(benchmark::State& state)
         benchmark::DoNotOptimize(ComVantorel_FerloFileDB::initWithPath(benchHome() + QStringLiteral("/big"), path));
 }
 BENCHMARK(BM_DatabaseRead100k)->Unit(benchmark::kMillisecond);
+
+// The baseline of the reading: expat reading the same file and parsing its
+// bytes, with callbacks for elements and text that do nothing.
+void BM_ExpatParse100k(benchmark::State& state)
+{
+    const QString path = benchHome() + QStringLiteral("/big.ferlodb");
+    if (!QFileInfo::exists(path))
+        largeDatabase()->writeToFile(path);
+    for (auto _ : state) {
+        QByteArray data;
+        platform::AtomicFile::read(path, qint64(1) << 30, &data);
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        XML_SetElementHandler(
+            parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
+        XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
+        const XML_Status status = XML_Parse(parser, data.constData(), static_cast<int>(data.size()), XML_TRUE);
+        XML_ParserFree(parser);
+        if (status != XML_STATUS_OK)
+            state.SkipWithError("expat could not parse the database");
+    }
+}
+BENCHMARK(BM_ExpatParse100k)->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool readRatio = ferloCompareWithBaseline("BM_DatabaseRead100k", "BM_ExpatParse100k", 2.0);
 
 // The baseline: the same bytes written atomically (with fsync) and read back.
 void BM_PlainBytesWriteAndRead100k(benchmark::State& state)
@@ -366,16 +424,21 @@ void BM_WorkerPeakMemory100k(benchmark::State& state)
     long worker = 0;
     long again = 0;
     long walk = 0;
+    long read = 0;
+    const QString database = ComVantorel_FerloCommon::dbPathForFolder(*folder);
     for (auto _ : state) {
-        QFile::remove(ComVantorel_FerloCommon::dbPathForFolder(*folder));
+        QFile::remove(database);
         worker = childPeakKiB([&] { runWorker(folder); });
         // The next run reads the database of 100,000 records the first wrote.
         again = childPeakKiB([&] { runWorker(folder); });
         walk = childPeakKiB([&] { plainWalk(folder->path()); });
+        // The share of the second run's peak that reading the database takes.
+        read = childPeakKiB([&] { ComVantorel_FerloFileDB::initWithPath(folder->path(), database); });
     }
     state.counters["worker_peak_MiB"] = double(worker) / 1024.0;
     state.counters["second_run_peak_MiB"] = double(again) / 1024.0;
     state.counters["walk_peak_MiB"] = double(walk) / 1024.0;
+    state.counters["database_read_peak_MiB"] = double(read) / 1024.0;
 }
 BENCHMARK(BM_WorkerPeakMemory100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 

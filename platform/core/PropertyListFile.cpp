@@ -16,9 +16,10 @@ namespace platform {
 namespace {
 
 // How far the text is read ahead of the reader: four of its reports, so
-// that only an element of more than about 3 MB of text without an inner
+// that only an element of more than about 768 KB of text without an inner
 // element (which no list of ours holds) makes the reader fail and the file
-// be read whole.
+// be read whole, while no more than 1 MB of the text is resident beside the
+// records read from it.
 constexpr qsizetype readAhead = 4 * PropertyListXmlFastReader::reachedStep;
 
 // The text of an open file in anonymous memory of its own size, filled as

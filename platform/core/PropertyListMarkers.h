@@ -29,28 +29,33 @@ inline const QString& uidKey()
 // UIDs are 32-bit, as other writers hold them.
 constexpr qint64 maxUid = 0xFFFFFFFF;
 
-inline bool isDateMarker(const Dictionary& d)
+inline bool isDateMarkerEntry(const Dictionary::Entry& e) { return e.first == dateKey() && e.second.isReal(); }
+
+inline bool isUidMarkerEntry(const Dictionary::Entry& e)
 {
-    return d.count() == 1 && d.entries().front().first == dateKey() && d.entries().front().second.isReal();
+    return e.first == uidKey() && e.second.isInteger() && e.second.toInteger() >= 0 && e.second.toInteger() <= maxUid;
 }
 
-inline bool isUidMarker(const Dictionary& d)
+inline bool isDateMarker(const Dictionary& d) { return d.count() == 1 && isDateMarkerEntry(d.entries().front()); }
+
+inline bool isUidMarker(const Dictionary& d) { return d.count() == 1 && isUidMarkerEntry(d.entries().front()); }
+
+// The value the dictionary of the one entry `e` stands for when it is a
+// marker (a reader need not make the dictionary to learn it).
+inline std::optional<Value> decode(const Dictionary::Entry& e, bool xml)
 {
-    if (d.count() != 1 || d.entries().front().first != uidKey())
-        return false;
-    const Value& v = d.entries().front().second;
-    return v.isInteger() && v.toInteger() >= 0 && v.toInteger() <= maxUid;
+    if (isDateMarkerEntry(e))
+        return Value(Date(e.second.toReal()));
+    if (xml && isUidMarkerEntry(e))
+        return Value(Uid{static_cast<std::uint64_t>(e.second.toInteger())});
+    return std::nullopt;
 }
 
 // The value a dictionary read from a list stands for: a Date or a Uid for a
 // marker, nothing for a plain dictionary.
 inline std::optional<Value> decode(const Dictionary& d, bool xml)
 {
-    if (isDateMarker(d))
-        return Value(Date(d.entries().front().second.toReal()));
-    if (xml && isUidMarker(d))
-        return Value(Uid{static_cast<std::uint64_t>(d.entries().front().second.toInteger())});
-    return std::nullopt;
+    return d.count() == 1 ? decode(d.entries().front(), xml) : std::nullopt;
 }
 
 // Nesting as the readers count it: the root container is level 1. An array

@@ -2,6 +2,7 @@
 
 #include "platform/core/PropertyListMarkers.h"
 #include "platform/core/PropertyListXmlScalars.h"
+#include "platform/core/SharedTextTable.h"
 
 #include <algorithm>
 #include <charconv>
@@ -198,18 +199,23 @@ private:
     }
 
     // The raw text up to the next '<', checked to be characters XML carries
-    // as they stand (no raw carriage return, no "]]>").
-    bool text(std::string_view* raw, bool* references)
+    // as they stand (no raw carriage return, no "]]>"); `plain` tells it
+    // is ASCII without references, which is its own decoding.
+    bool text(std::string_view* raw, bool* references, bool* plain = nullptr)
     {
         const uchar* start = p_;
+        bool ascii = true;
         *references = false;
         while (p_ < end_) {
             const uchar c = *p_;
             if (c == '<') {
                 *raw = std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
+                if (plain)
+                    *plain = ascii && !*references;
                 return true;
             }
             if (c >= 0x80) {
+                ascii = false;
                 int length = 0;
                 const char32_t decoded = decodeUtf8(p_, end_, &length);
                 if (decoded == 0 || !isXmlCharacter(decoded))
@@ -249,30 +255,28 @@ private:
         return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
     }
 
-    // The text of an element whose start tag was read, through its end tag.
-    std::optional<QString> elementText(std::string_view endTag, std::string_view* raw = nullptr)
+    // A number or a date spelled in ASCII without references or
+    // surrounding whitespace, read from its bytes (the usual case);
+    // PropertyListXmlScalars reads these as it reads the decoded text.
+    static Value plainScalar(Kind kind, std::string_view raw)
     {
-        std::string_view text;
-        bool references = false;
-        if (!this->text(&text, &references) || !consume(endTag))
-            return std::nullopt;
-        if (raw)
-            *raw = text;
-        return decode(text, references);
+        switch (kind) {
+        case Kind::Integer: return plistxml::parseInteger(raw).value_or(Value());
+        case Kind::Real: {
+            const auto real = plistxml::parseReal(raw);
+            return real ? Value(*real) : Value();
+        }
+        case Kind::Date: {
+            const auto date = plistxml::parseDate(raw);
+            return date ? Value(*date) : Value();
+        }
+        default: return Value();
+        }
     }
 
-    // Plain decimal integers without sign or space, the common case, are
-    // read here; every other spelling goes through the shared parser.
-    static Value integer(std::string_view raw, const QString& text)
+    static bool isTrimmed(std::string_view raw)
     {
-        const std::size_t sign = !raw.empty() && raw[0] == '-' ? 1 : 0;
-        if (raw.size() > sign && raw.size() - sign <= 18
-            && raw.find_first_not_of("0123456789", sign) == std::string_view::npos) {
-            qint64 value = 0;
-            std::from_chars(raw.data(), raw.data() + raw.size(), value);
-            return value;
-        }
-        return plistxml::parseInteger(text).value_or(Value());
+        return raw.empty() || (static_cast<uchar>(raw.front()) > ' ' && static_cast<uchar>(raw.back()) > ' ');
     }
 
     Value scalar(Kind kind, bool empty)
@@ -288,11 +292,17 @@ private:
         if (kind == Kind::String)
             return string();
         std::string_view raw;
-        const std::optional<QString> text = elementText(endTags[static_cast<int>(kind)], &raw);
+        bool references = false;
+        bool plain = false;
+        if (!text(&raw, &references, &plain) || !consume(endTags[static_cast<int>(kind)]))
+            return Value();
+        if (plain && kind != Kind::Data && isTrimmed(raw))
+            return plainScalar(kind, raw);
+        const std::optional<QString> text = decode(raw, references);
         if (!text)
             return Value();
         switch (kind) {
-        case Kind::Integer: return integer(raw, *text);
+        case Kind::Integer: return plistxml::parseInteger(*text).value_or(Value());
         case Kind::Real: {
             const auto real = plistxml::parseReal(*text);
             return real ? Value(*real) : Value();
@@ -314,34 +324,21 @@ private:
     {
         std::string_view raw;
         bool references = false;
-        if (!text(&raw, &references) || !consume("</string>"))
+        bool plain = false;
+        if (!text(&raw, &references, &plain) || !consume("</string>"))
             return Value();
-        std::optional<QString> decoded = shared(raw, references);
+        std::optional<QString> decoded = shared(raw, references, plain);
         return decoded ? Value(std::move(*decoded)) : Value();
     }
 
-    // The text `raw` decoded. Short texts that repeat (the keys of records,
-    // kinds, rule signatures) share one QString: a small cache, indexed by
-    // the raw text's hash, keeps one text a slot, the more often used one
-    // when texts compete for it, so that the many texts of a list that
-    // never repeat (names, identifiers) cost it nothing. It owns its texts,
-    // since the data behind the reading may be gone (see `reached`).
-    std::optional<QString> shared(std::string_view raw, bool references)
+    // The text `raw` decoded, shared with its other occurrences.
+    std::optional<QString> shared(std::string_view raw, bool references, bool plain)
     {
-        if (raw.empty() || raw.size() > maxSharedLength)
-            return decode(raw, references);
-        SharedText& slot = shared_[std::hash<std::string_view>{}(raw) % shared_.size()];
-        if (slot.raw == raw && !slot.text.isNull()) {
-            slot.uses = std::min(slot.uses + 1, maxUses);
-            return slot.text;
-        }
+        if (plain)
+            return texts_.ascii(raw);
         std::optional<QString> text = decode(raw, references);
-        if (!text || slot.uses > 0) {
-            slot.uses = std::max(slot.uses - 1, 0);
-            return text;
-        }
-        slot.raw.assign(raw);
-        slot.text = *text;
+        if (text)
+            *text = texts_.text(std::move(*text));
         return text;
     }
 
@@ -391,9 +388,10 @@ private:
             return std::nullopt;
         std::string_view raw;
         bool references = false;
-        if (!text(&raw, &references) || !consume("</key>"))
+        bool plain = false;
+        if (!text(&raw, &references, &plain) || !consume("</key>"))
             return std::nullopt;
-        return shared(raw, references);
+        return shared(raw, references, plain);
     }
 
     Value dictionary(int level, bool empty)
@@ -416,6 +414,14 @@ private:
                 return Value();
             entries.emplace_back(std::move(*key), std::move(element));
         }
+        // A date of a database record comes as such a marker: no dictionary is made for it.
+        if (entries.size() == 1) {
+            std::optional<Value> marked = plistmarkers::decode(entries.front(), true);
+            if (marked) {
+                entries.clear();
+                return std::move(*marked);
+            }
+        }
         Dictionary dictionary;
         dictionary.reserve(static_cast<qsizetype>(entries.size()) + spareKeys_);
         for (Dictionary::Entry& entry : entries)
@@ -430,14 +436,8 @@ private:
     const std::function<void(qsizetype)>& reached_;
     const qsizetype spareKeys_;
     qsizetype nextReport_ = 0;
-    struct SharedText {
-        std::string raw;
-        QString text;
-        int uses = 0;
-    };
-    static constexpr std::size_t maxSharedLength = 64;
-    static constexpr int maxUses = 8;
-    std::vector<SharedText> shared_ = std::vector<SharedText>(1024);
+    // It owns its texts, since the data behind the reading may be gone (see `reached`).
+    SharedTextTable texts_;
     // Per level, the entries of the dictionary being read there (sized
     // once: mayOpen bounds the levels, and a reference into it is held
     // across the reading of deeper levels).

@@ -21,9 +21,9 @@ namespace platform {
 // subset, a raw carriage return, any error at all) it answers nothing, and
 // PropertyListXmlReader reads the text with its strict, general parser,
 // which gives the same value or the error. Scalars are spelled as that
-// reader takes them (PropertyListXmlScalars). Keys and short strings that
-// repeat share one QString (a small cache keeps the most used ones, so that
-// the keys of records share while unique names cost no table).
+// reader takes them (PropertyListXmlScalars), numbers and dates straight
+// from their bytes. Equal keys and strings share one QString
+// (SharedTextTable), wherever in the list they occur.
 //
 // `reached`, when given, is told the offset the reading has come to, about
 // once every `reachedStep` bytes, before the next element of an array or a
@@ -35,7 +35,7 @@ namespace platform {
 // more, for a caller that will add as many to every dictionary it reads.
 class PropertyListXmlFastReader {
 public:
-    static constexpr qsizetype reachedStep = qsizetype(1) << 20;
+    static constexpr qsizetype reachedStep = qsizetype(1) << 18;
 
     static std::optional<Value> read(const QByteArray& data,
                                      const std::function<void(qsizetype offset)>& reached = {},

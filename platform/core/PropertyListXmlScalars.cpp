@@ -2,27 +2,42 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 
 namespace platform::plistxml {
 
 namespace {
 
-bool isDigits(const QString& s, qsizetype from, qsizetype count)
+bool isDigits(std::string_view s, std::size_t from, std::size_t count)
 {
-    if (from < 0 || from + count > s.size())
+    if (from + count > s.size())
         return false;
-    for (qsizetype i = from; i < from + count; ++i)
-        if (s[i] < u'0' || s[i] > u'9')
-            return false;
-    return true;
+    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from),
+                       s.begin() + static_cast<std::ptrdiff_t>(from + count),
+                       [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int digitsValue(const QString& s, qsizetype from, qsizetype count)
+int digitsValue(std::string_view s, std::size_t from, std::size_t count)
 {
     int value = 0;
-    for (qsizetype i = from; i < from + count; ++i)
-        value = value * 10 + (s[i].unicode() - u'0');
+    for (std::size_t i = from; i < from + count; ++i)
+        value = value * 10 + (s[i] - '0');
     return value;
+}
+
+// The text in Latin-1 when it is all ASCII (every spelling of a scalar is),
+// or none: a wider character makes the spelling invalid, which no Latin-1
+// byte must stand for.
+std::optional<QByteArray> asciiOf(const QString& text)
+{
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0x7F; }))
+        return std::nullopt;
+    return text.toLatin1();
+}
+
+std::string_view viewOf(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 // Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
@@ -47,10 +62,15 @@ int daysInMonth(int year, int month)
 
 std::optional<Date> parseDate(const QString& text)
 {
-    const QString& s = text;
-    if (s.size() < 20 || !isDigits(s, 0, 4) || s[4] != u'-' || !isDigits(s, 5, 2) || s[7] != u'-'
-        || !isDigits(s, 8, 2) || s[10] != u'T' || !isDigits(s, 11, 2) || s[13] != u':' || !isDigits(s, 14, 2)
-        || s[16] != u':' || !isDigits(s, 17, 2) || !s.endsWith(u'Z'))
+    const std::optional<QByteArray> ascii = asciiOf(text);
+    return ascii ? parseDate(viewOf(*ascii)) : std::nullopt;
+}
+
+std::optional<Date> parseDate(std::string_view s)
+{
+    if (s.size() < 20 || !isDigits(s, 0, 4) || s[4] != '-' || !isDigits(s, 5, 2) || s[7] != '-'
+        || !isDigits(s, 8, 2) || s[10] != 'T' || !isDigits(s, 11, 2) || s[13] != ':' || !isDigits(s, 14, 2)
+        || s[16] != ':' || !isDigits(s, 17, 2) || s.back() != 'Z')
         return std::nullopt;
     const int year = digitsValue(s, 0, 4), month = digitsValue(s, 5, 2), day = digitsValue(s, 8, 2);
     const int hour = digitsValue(s, 11, 2), minute = digitsValue(s, 14, 2), second = digitsValue(s, 17, 2);
@@ -58,13 +78,13 @@ std::optional<Date> parseDate(const QString& text)
         || second > 59)
         return std::nullopt;
     double fraction = 0.0;
-    const qsizetype fractionLength = s.size() - 20;
+    const std::size_t fractionLength = s.size() - 20;
     if (fractionLength > 0) {
-        if (s[19] != u'.' || fractionLength < 2 || !isDigits(s, 20, fractionLength - 1))
+        if (s[19] != '.' || fractionLength < 2 || !isDigits(s, 20, fractionLength - 1))
             return std::nullopt;
-        const QByteArray digits = "0" + s.mid(19, fractionLength).toLatin1();
-        std::from_chars(digits.constData(), digits.constData() + digits.size(), fraction);
-    } else if (s[19] != u'Z') {
+        const std::string digits = "0" + std::string(s.substr(19, fractionLength));
+        std::from_chars(digits.data(), digits.data() + digits.size(), fraction);
+    } else if (s[19] != 'Z') {
         return std::nullopt;
     }
     const qint64 unixSeconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
@@ -75,15 +95,18 @@ std::optional<Date> parseDate(const QString& text)
 // range (other writers' unsigned numbers) read as reals.
 std::optional<Value> parseInteger(const QString& text)
 {
-    QByteArray s = text.trimmed().toLatin1();
-    const bool plus = s.startsWith('+');
+    return parseInteger(viewOf(text.trimmed().toLatin1()));
+}
+
+std::optional<Value> parseInteger(std::string_view s)
+{
+    const bool plus = !s.empty() && s.front() == '+';
     if (plus)
-        s.remove(0, 1);
-    const qsizetype firstDigit = !plus && s.startsWith('-') ? 1 : 0;
-    if (s.size() == firstDigit
-        || !std::all_of(s.cbegin() + firstDigit, s.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+        s.remove_prefix(1);
+    const std::size_t firstDigit = !plus && !s.empty() && s.front() == '-' ? 1 : 0;
+    if (s.size() == firstDigit || !isDigits(s, firstDigit, s.size() - firstDigit))
         return std::nullopt;
-    const char* begin = s.constData();
+    const char* begin = s.data();
     const char* end = begin + s.size();
     qint64 value = 0;
     auto result = std::from_chars(begin, end, value);
@@ -100,13 +123,17 @@ std::optional<Value> parseInteger(const QString& text)
 // "+infinity" and "-infinity" (and "inf").
 std::optional<double> parseReal(const QString& text)
 {
-    QByteArray s = text.trimmed().toLatin1();
-    if (s.startsWith('+') && s.size() > 1 && s[1] != '-' && s[1] != '+')
-        s.remove(0, 1);
+    return parseReal(viewOf(text.trimmed().toLatin1()));
+}
+
+std::optional<double> parseReal(std::string_view s)
+{
+    if (s.size() > 1 && s[0] == '+' && s[1] != '-' && s[1] != '+')
+        s.remove_prefix(1);
     double value = 0.0;
-    const char* end = s.constData() + s.size();
-    const auto result = std::from_chars(s.constData(), end, value);
-    if (s.isEmpty() || result.ec != std::errc() || result.ptr != end)
+    const char* end = s.data() + s.size();
+    const auto result = std::from_chars(s.data(), end, value);
+    if (s.empty() || result.ec != std::errc() || result.ptr != end)
         return std::nullopt;
     return value;
 }

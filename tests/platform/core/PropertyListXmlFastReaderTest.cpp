@@ -33,6 +33,12 @@ TEST(PropertyListXmlFastReader, ReadsCommonListsAsTheStrictReaderDoes)
         {list("<string/>"), ""},
         {list("<integer> -3 </integer>"), -3},
         {list("<integer>+42</integer>"), 42},
+        {list("<integer>007</integer>"), 7},
+        {list("<integer>\n\t-12\n</integer>"), -12},
+        {list("<real>1e3</real>"), 1000.0},
+        {list("<real> +2.5 </real>"), 2.5},
+        {list("<real>-infinity</real>"), -std::numeric_limits<double>::infinity()},
+        {list("<date>\n 2001-01-01T00:01:00Z </date>"), Date(60)},
         {list("<integer>-9223372036854775808</integer>"), std::numeric_limits<qint64>::min()},
         {list("<integer>18446744073709551615</integer>"), 18446744073709551615.0},
         {list("<real>-0.0</real>"), -0.0},
@@ -81,6 +87,17 @@ TEST(PropertyListXmlFastReader, LeavesEverythingElseToTheStrictReader)
         {list("<string>a & b</string>"), Value()},
         {list("<!-- a -- b --><true/>"), Value()},
         {list("<integer/>"), Value()},
+        {list("<integer>+-5</integer>"), Value()},
+        {list("<integer>--5</integer>"), Value()},
+        {list("<integer>1.5</integer>"), Value()},
+        {list("<integer></integer>"), Value()},
+        {list("<real>++1</real>"), Value()},
+        {list("<real>1,5</real>"), Value()},
+        {list("<real>0x10</real>"), Value()},
+        {list("<date>2001-02-29T00:00:00Z</date>"), Value()},
+        {list("<date>2001-01-01T00:00:00.Z</date>"), Value()},
+        {list("<date>2001-01-01 00:00:00Z</date>"), Value()},
+        {list("<date>2001-01-01T00:00:00</date>"), Value()},
         {list("<true/><true/>"), Value()},
         {list("<dict><key>a</key></dict>"), Value()},
         {list("<array><true/>"), Value()},
@@ -118,4 +135,45 @@ TEST(PropertyListXmlFastReader, RepeatedShortStringsShareOneBuffer)
     EXPECT_EQ(values[4003].toString(), QString(100, u'x'));
     for (int i = 0; i < 2000; ++i)
         EXPECT_EQ(values[2 * i + 1].toString(), QStringLiteral("name %1").arg(i));
+}
+
+// A file database holds each entry's name twice (the key of its record, the
+// value in the file map) and each identifier twice (in the record, as the
+// map's key): both copies share one buffer, however many texts lie between
+// them and however long they are.
+TEST(PropertyListXmlFastReader, TextsSharedAcrossTablesAndKinds)
+{
+    const int count = 3000;
+    const auto name = [](int i) { return "file-" + QByteArray::number(i) + ".txt"; };
+    const auto id = [](int i) { return QByteArray::number(1000000 + i) + "-" + QByteArray(80, 'f') + "@1a2b"; };
+    QByteArray contents = "<dict>";
+    QByteArray map = "<dict>";
+    for (int i = 0; i < count; ++i) {
+        contents += "<key>" + name(i) + "</key><dict><key>File ID</key><string>" + id(i) + "</string></dict>";
+        map += "<key>" + id(i) + "</key><dict><key>Name</key><string>" + name(i) + "</string></dict>";
+    }
+    const QByteArray body = "<dict><key>Contents</key>" + contents + "</dict><key>File Map</key>" + map
+                            + "</dict><key>Odd</key><string>&#x66;ile-0.txt</string>"
+                            + "<key>Wide</key><string>Grüße 😀</string><key>Grüße 😀</key><true/></dict>";
+    const std::optional<Value> read = PropertyListXmlFastReader::read(list(body));
+    ASSERT_TRUE(read.has_value());
+    const Dictionary root = read->toDictionary();
+    const Dictionary records = root.value("Contents").toDictionary();
+    const Dictionary entries = root.value("File Map").toDictionary();
+    ASSERT_EQ(records.count(), count);
+    ASSERT_EQ(entries.count(), count);
+    for (int i = 0; i < count; ++i) {
+        const auto& [recordName, record] = records.entries()[static_cast<std::size_t>(i)];
+        const auto& [entryID, entry] = entries.entries()[static_cast<std::size_t>(i)];
+        const QString recordID = record.toDictionary().value("File ID").toString();
+        const QString entryName = entry.toDictionary().value("Name").toString();
+        ASSERT_EQ(recordName, QString::fromLatin1(name(i)));
+        ASSERT_EQ(recordID, QString::fromLatin1(id(i)));
+        EXPECT_EQ(recordName.constData(), entryName.constData()) << i;
+        EXPECT_EQ(recordID.constData(), entryID.constData()) << i;
+    }
+    // A text spelled with a reference is the same text.
+    EXPECT_EQ(root.value("Odd").toString().constData(), records.entries().front().first.constData());
+    EXPECT_EQ(root.value("Wide").toString(), QStringLiteral("Grüße 😀"));
+    EXPECT_EQ(root.value("Wide").toString().constData(), root.entries().back().first.constData());
 }

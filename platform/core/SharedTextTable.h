@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// While one list is read, gives every distinct short text one QString, so
+// that the copies of a text share its characters: the keys of records, the
+// kinds and rule signatures that recur, and the texts a file database
+// holds twice (an entry's name, the key of its record and the value of its
+// file map entry; an identifier, the value in the record and the key in
+// the map). Each text then costs one allocation however often it occurs.
+//
+// The table holds a reference to every text it gave out, for as long as it
+// lives: a reader keeps it for one reading. It is made to cost little beside
+// the texts, since a file database's reading peaks with it full: 4 bytes a
+// slot and one QString a text, in blocks rather than one growing array.
+class SharedTextTable {
+public:
+    // Texts longer than this are not shared (they seldom repeat), nor any
+    // text once the table holds maxTexts.
+    static constexpr std::size_t maxLength = 256;
+    static constexpr std::size_t maxTexts = (std::size_t(1) << 24) - 1;
+
+    // The shared text spelled by `ascii`, which holds ASCII characters only.
+    QString ascii(std::string_view ascii);
+    // The shared text equal to `text`.
+    QString text(QString text);
+
+private:
+    QString find(std::uint32_t hash, std::string_view ascii, const QString* text) const;
+    QString add(std::uint32_t hash, QString text);
+    void place(std::uint32_t hash, std::size_t position);
+    void grow();
+
+    // Open addressing, at most half full: per slot 8 bits of the text's
+    // hash (the rest of it places the slot) and its position + 1 (0: empty).
+    std::vector<std::uint32_t> slots_;
+    std::deque<QString> texts_;
+};
+
+} // namespace platform
