@@ -9,6 +9,7 @@
 #include "pemmet/Sequence.h"
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
+#include "platform/files/OpenFileIndex.h"
 #include "platform/files/TrashDirectory.h"
 #include "platform/ipc/DBusProxy.h"
 
@@ -249,7 +250,9 @@ private:
     std::shared_ptr<ComVantorel_PemmetPathSet> triggerPaths_;
     double requestedTime_ = 0.0;
     ComVantorel_FerloFileDB* database_ = nullptr;
-    std::optional<QSet<QPair<quint64, quint64>>> openFiles_;
+    // One index of open files for the walk's busy test and the test right
+    // before actions; openFilesTime_ is when the walk last asked for a fresh one.
+    std::unique_ptr<platform::OpenFileIndex> openFiles_;
     double openFilesTime_ = 0.0;
     // Set by the evaluation of the item that it held back as busy before its
     // actions ran; the walk then keeps its busy keys.
