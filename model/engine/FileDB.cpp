@@ -10,7 +10,6 @@
 #include "platform/files/SafeRename.h"
 
 #include <QDateTime>
-#include <QFile>
 
 #include <cerrno>
 #include <utility>
@@ -319,8 +318,7 @@ bool ComVantorel_FerloFileDB::writeToFile(const QString& path)
         return false;
     }
     // Everything the journal held is in the file now.
-    if (!journalPath_.isEmpty())
-        QFile::remove(journalPath_);
+    removeJournal();
     return true;
 }
 

@@ -2,10 +2,12 @@
 
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
+#include "platform/files/FileDescriptor.h"
 
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,10 +41,15 @@ class ComVantorel_FerloFileData;
 // Completed actions: a pass writes the database when it ends, so a worker
 // killed in the middle of a pass would lose the records of the actions it
 // completed, and the next run would repeat them. Each completed rule run is
-// therefore appended (and synced) to a small journal beside the database
-// file ("<database>.journal": the item's path below the root and the rule's
+// therefore appended to a small journal beside the database file
+// ("<database>.journal": the item's path below the root and the rule's
 // signature) before the walk goes on. Loading replays a journal left behind
 // into the records; a successful write of the database removes it.
+// A line written is safe from a kill at once. Against a power cut the lines
+// are flushed together, by the first append journalSyncInterval or more
+// after the last flush and when the database is written or let go: a flush
+// per line cost a disk round trip per action, many times the action itself,
+// and the action's own change (a rename) reaches the disk no sooner.
 //
 // Records are shared by reference with the file data objects of the walk:
 // what the evaluation writes into an item's record is what gets written.
@@ -103,6 +110,8 @@ public:
 
     // An empty database of the directory `rootPath`.
     static std::unique_ptr<ComVantorel_FerloFileDB> initWithPath(const QString& rootPath);
+    // Flushes the journal (see closeJournal).
+    ~ComVantorel_FerloFileDB();
     // The database stored at `filePath`; none when there is no file, or when
     // it is unreadable or damaged (then kept aside, see above).
     static std::unique_ptr<ComVantorel_FerloFileDB> initWithPath(const QString& rootPath, const QString& filePath);
@@ -141,12 +150,17 @@ public:
 
     // ---- Journal of completed actions (FileDBJournal.cpp) ---------------------------
 
+    static constexpr std::chrono::milliseconds journalSyncInterval{1000};
+
     // Where the journal of this database lives; "" keeps none.
-    void setJournalPath(const QString& path) { journalPath_ = path; }
+    void setJournalPath(const QString& path);
     const QString& journalPath() const { return journalPath_; }
-    // Appends (durably) that the rule with `signature` completed its actions
-    // on the item at `itemPath`; false when it could not be written.
+    // Appends that the rule with `signature` completed its actions on the
+    // item at `itemPath` (flushed to disk as told above); false when it
+    // could not be written.
     bool journalCompletedAction(const QString& itemPath, const QString& signature);
+    // Flushes the lines appended so far to disk and lets the journal go.
+    void closeJournal();
     // Puts the signatures of a journal left by an earlier process into the
     // records (made when missing); answers how many entries were replayed.
     int replayJournal();
@@ -176,10 +190,17 @@ public:
 private:
     ComVantorel_FerloFileDB(QString rootPath, platform::Dictionary root);
     platform::Dictionary contentsTable();
+    // The journal open for appending, opened again when it was removed.
+    int journalDescriptor();
+    // Removes the journal, whose lines the database file now holds.
+    void removeJournal();
 
     platform::Dictionary root_;
     std::optional<platform::Dictionary> mapTable_;
     QString rootPath_;
     QString journalPath_;
+    platform::FileDescriptor journal_;
+    bool journalUnsynced_ = false;
+    std::chrono::steady_clock::time_point journalSynced_;
     bool isDirty_ = false;
 };

@@ -274,6 +274,16 @@ TEST_F(FileDBTest, TheJournalBringsBackActionsCompletedBeforeAKill)
     EXPECT_FALSE(contents.contains(QStringLiteral("d")));
     ASSERT_TRUE(database->writeToFile(dbPath));
     EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral(".journal")));
+
+    // The journal is kept open between lines: one removed by a write of the
+    // database, or by anyone, is made again for the next line.
+    ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("e")), QStringLiteral("{sig3}")));
+    ASSERT_TRUE(QFile::remove(dbPath + QStringLiteral(".journal")));
+    ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("f")), QStringLiteral("{sig4}")));
+    EXPECT_EQ(read(dbPath + QStringLiteral(".journal")), QByteArray("f\t{sig4}\n"));
+    ASSERT_TRUE(database->writeToFile(dbPath));
+    ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("g")), QStringLiteral("{sig5}")));
+    EXPECT_EQ(read(dbPath + QStringLiteral(".journal")), QByteArray("g\t{sig5}\n"));
 }
 
 } // namespace
