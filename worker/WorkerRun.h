@@ -13,6 +13,7 @@
 #include "platform/files/TrashDirectory.h"
 #include "platform/ipc/DBusProxy.h"
 
+#include <QHash>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -180,6 +181,10 @@ private:
     // Evaluation steps.
     // The hidden-item and no-active-rules gates; true when the item is left alone.
     bool skipsItem(const FilePtr& file, platform::Dictionary& record);
+    // The rule's signature, worked out once per rule set read: formatting
+    // its conditions and actions for every matched item cost more than
+    // many an action.
+    const QString& signatureOf(const ComVantorel_FerloRule& rule);
     void evaluateRules(const FilePtr& file, platform::Dictionary& record, bool countsAsForced, bool* recurse);
     // The "File moved" event with `eventFormat`, then the item and its companion to the Trash.
     void trashStep(const FilePtr& file, const FilePtr& companion, const QString& eventFormat);
@@ -217,6 +222,8 @@ private:
     int lockDescriptor_ = -1;
     ComVantorel_FerloFolder::Ptr folder_;
     ComVantorel_FerloRuleSetPtr ruleSet_;
+    // Of the rules of ruleSet_, which holds them; emptied when it is replaced.
+    QHash<const ComVantorel_FerloRule*, QString> ruleSignatures_;
     QSet<QString> monitoredAttributes_;
     quint64 directoryDepth_ = 0;
     bool purgeDupes_ = false;
