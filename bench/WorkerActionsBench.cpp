@@ -344,10 +344,9 @@ void BM_OpenFileScanEachItem(benchmark::State& state)
 }
 BENCHMARK(BM_OpenFileScanEachItem)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The index pays one scan of /proc for the 1,000 items, about what a few
-// plain lstats of every item cost; a scan per item paid a thousand.
+// The index pays one scan of /proc for the 1,000 items; a scan per item
+// (BM_OpenFileScanEachItem, shown for comparison) paid a thousand.
 [[maybe_unused]] const bool openRatios
-    = ferloCompareWithBaseline("BM_OpenFileIndexEachItem", "BM_PlainLstatOfEachItem", 20.0)
-      && ferloCompareWithBaseline("BM_OpenFileScanEachItem", "BM_PlainLstatOfEachItem", 1000.0);
+    = ferloCompareWithBaseline("BM_OpenFileIndexEachItem", "BM_PlainLstatOfEachItem", 20.0);
 
 } // namespace
