@@ -142,6 +142,14 @@ bool ComVantorel_FerloWorkerRun::skipsItem(const FilePtr& file, Dictionary& reco
     return skip;
 }
 
+const QString& ComVantorel_FerloWorkerRun::signatureOf(const ComVantorel_FerloRule& rule)
+{
+    auto known = ruleSignatures_.find(&rule);
+    if (known == ruleSignatures_.end())
+        known = ruleSignatures_.insert(&rule, rule.ruleSignature());
+    return *known;
+}
+
 void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& record, bool countsAsForced,
                                                bool* recurse)
 {
@@ -186,7 +194,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             continue;
         }
         matchedAny = true;
-        const QString signature = rule->ruleSignature();
+        const QString signature = signatureOf(*rule);
         newSignatures.append(signature);
         const bool known = oldSignatures.contains(signature);
         const bool always = rule->alwaysRun();

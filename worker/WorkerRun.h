@@ -10,6 +10,7 @@
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
 #include "platform/files/FileIdentity.h"
+#include "platform/files/OpenFileIndex.h"
 #include "platform/files/TrashDirectory.h"
 #include "platform/ipc/DBusProxy.h"
 
@@ -192,6 +193,10 @@ private:
     // Evaluation steps.
     // The hidden-item and no-active-rules gates; true when the item is left alone.
     bool skipsItem(const FilePtr& file, platform::Dictionary& record);
+    // The rule's signature, worked out once per rule set read: formatting
+    // its conditions and actions for every matched item cost more than
+    // many an action.
+    const QString& signatureOf(const ComVantorel_FerloRule& rule);
     void evaluateRules(const FilePtr& file, platform::Dictionary& record, bool countsAsForced, bool* recurse);
     // The "File moved" event with `eventFormat`, then the item and its companion to the Trash.
     void trashStep(const FilePtr& file, const FilePtr& companion, const QString& eventFormat);
@@ -229,6 +234,8 @@ private:
     int lockDescriptor_ = -1;
     ComVantorel_FerloFolder::Ptr folder_;
     ComVantorel_FerloRuleSetPtr ruleSet_;
+    // Of the rules of ruleSet_, which holds them; emptied when it is replaced.
+    QHash<const ComVantorel_FerloRule*, QString> ruleSignatures_;
     QSet<QString> monitoredAttributes_;
     quint64 directoryDepth_ = 0;
     bool purgeDupes_ = false;
@@ -267,7 +274,9 @@ private:
     // folder or none.
     QHash<QString, platform::FileIdentity> directoryIdentities_;
     std::optional<platform::FileIdentity> rootIdentity_;
-    std::optional<QSet<QPair<quint64, quint64>>> openFiles_;
+    // One index of open files for the walk's busy test and the test right
+    // before actions; openFilesTime_ is when the walk last asked for a fresh one.
+    std::unique_ptr<platform::OpenFileIndex> openFiles_;
     double openFilesTime_ = 0.0;
     // Set by the evaluation of the item that it held back as busy before its
     // actions ran; the walk then keeps its busy keys.

@@ -384,8 +384,10 @@ void ComVantorel_FerloWorkerRun::holdBackBusyItem(const FilePtr& file, Dictionar
 
 bool ComVantorel_FerloWorkerRun::isOpenElsewhereNow(const FilePtr& file)
 {
+    if (!openFiles_)
+        openFiles_ = std::make_unique<platform::OpenFileIndex>();
     platform::Error error;
-    const std::optional<bool> busy = platform::OpenFileScanner::isBusy(file->path(), &error);
+    const std::optional<bool> busy = openFiles_->isOpenNow(file->path(), &error);
     if (!busy && pemmetDebugOn())
         PemmetLog(QStringLiteral("DEBUG: Could not check whether %1 is open: %2").arg(file->path(), error.description));
     return busy.value_or(false);
@@ -393,30 +395,39 @@ bool ComVantorel_FerloWorkerRun::isOpenElsewhereNow(const FilePtr& file)
 
 bool ComVantorel_FerloWorkerRun::isOpenElsewhere(const FilePtr& file)
 {
-    const double now = nowSeconds();
-    if (!openFiles_ || now - openFilesTime_ > runningCheckInterval || now < openFilesTime_) {
+    if (!openFiles_)
+        openFiles_ = std::make_unique<platform::OpenFileIndex>();
+    const std::optional<ComVantorel_FerloFileData::PosixAttributes> attributes = file->_posixAttributes();
+    std::optional<bool> open;
+    if (attributes) {
+        if (attributes->fileType == ComVantorel_FerloFileData::ResourceTypes::symbolicLink)
+            return false;
+        // The walk's scan ages by the run's clock; a fresher one made for
+        // the test before actions serves as well.
+        const double now = nowSeconds();
+        const bool due = now - openFilesTime_ > runningCheckInterval || now < openFilesTime_;
+        if (due)
+            openFilesTime_ = now;
+        // The file data keeps the device as (major << 32 | minor); the kernel's
+        // dev_t packs the two differently.
+        const quint64 device = makedev(quint32(attributes->device >> 32), quint32(attributes->device & 0xFFFFFFFFu));
         platform::Error error;
-        openFiles_ = platform::OpenFileScanner::openFiles(&error);
-        openFilesTime_ = now;
-        if (!openFiles_ && pemmetDebugOn())
+        open = openFiles_->contains(qMakePair(device, attributes->inode),
+                                    due ? platform::OpenFileIndex::Clock::duration::zero()
+                                        : platform::OpenFileIndex::Clock::duration::max(),
+                                    &error);
+        if (!open && pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Could not list the open files: %1").arg(error.description));
     }
-    const std::optional<ComVantorel_FerloFileData::PosixAttributes> attributes = file->_posixAttributes();
-    if (!openFiles_ || !attributes) {
-        try {
-            return file->isBusy();
-        } catch (const platform::FerloException& exception) {
-            if (pemmetDebugOn())
-                PemmetLog(QStringLiteral("DEBUG: %1").arg(exception.reason()));
-            return false;
-        }
-    }
-    if (attributes->fileType == ComVantorel_FerloFileData::ResourceTypes::symbolicLink)
+    if (open)
+        return *open;
+    try {
+        return file->isBusy();
+    } catch (const platform::FerloException& exception) {
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: %1").arg(exception.reason()));
         return false;
-    // The file data keeps the device as (major << 32 | minor); the kernel's
-    // dev_t packs the two differently.
-    const quint64 device = makedev(quint32(attributes->device >> 32), quint32(attributes->device & 0xFFFFFFFFu));
-    return openFiles_->contains(qMakePair(device, attributes->inode));
+    }
 }
 
 bool ComVantorel_FerloWorkerRun::isStillTheProcessedFolder(const QString& directory) const

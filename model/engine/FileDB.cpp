@@ -10,7 +10,6 @@
 #include "platform/files/SafeRename.h"
 
 #include <QDateTime>
-#include <QFile>
 
 #include <cerrno>
 #include <utility>
@@ -190,7 +189,10 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
         bool visited = false;
     };
     std::vector<Work> work;
-    std::vector<Dictionary> parents{root_};
+    // The names of stale entries of each level being walked, removed in one
+    // sweep when the level is done: a folder of many gone items would cost
+    // its size squared removed one by one.
+    std::vector<QSet<QString>> staleNames(1);
     const Dictionary top = contentsTable();
     for (const auto& child : top)
         work.push_back({child.second.toDictionary(), child.first});
@@ -200,6 +202,8 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
         if (current.visited) {
             // All children are done: fold their times and polling into the folder.
             Dictionary entry = current.entry;
+            entry.value(Keys::contents).toDictionary().removeKeys(staleNames.back());
+            staleNames.pop_back();
             const double own = timeValue(entry.value(Keys::predictedProcessTime), pemmetMaxTimeInterval);
             double earliest = own;
             bool poll = entry.value(Keys::shouldPoll).toBool();
@@ -218,7 +222,6 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
                 entry.setValue(Keys::shouldPoll, poll);
                 isDirty_ = true;
             }
-            parents.pop_back();
             work.pop_back();
             continue;
         }
@@ -228,7 +231,7 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
         const bool descended = inner.isDictionary() && entry.value(Keys::cover).toBool();
         if (descended) {
             current.visited = true;
-            parents.push_back(entry);
+            staleNames.emplace_back();
             for (const auto& child : inner.toDictionary())
                 work.push_back({child.second.toDictionary(), child.first});
         } else {
@@ -238,16 +241,10 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
         const Value& cache = entry.value(Keys::valueCache);
         if (cache.isDictionary()) {
             Dictionary caches = cache.toDictionary();
-            for (const QString& ruleID : caches.keys()) {
-                if (!ruleIDs.contains(ruleID)) {
-                    caches.remove(ruleID);
-                    continue;
-                }
-                Dictionary values = caches.value(ruleID).toDictionary();
-                for (const QString& key : values.keys()) {
-                    if (!monitoredAttributes.contains(key))
-                        values.remove(key);
-                }
+            caches.removeIf([&](const Dictionary::Entry& rule) { return !ruleIDs.contains(rule.first); });
+            for (const auto& rule : caches) {
+                rule.second.toDictionary().removeIf(
+                    [&](const Dictionary::Entry& value) { return !monitoredAttributes.contains(value.first); });
             }
         }
 
@@ -259,21 +256,19 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
         if (disposalBlock && disposalBlock(name, entry))
             isDirty_ = true;
         const Value& moved = entry.value(Keys::dateMoved);
-        // The entry's own parent: for a folder being descended the parent
-        // stack already holds the folder itself, one level too deep.
-        const Dictionary parent = descended ? parents[parents.size() - 2] : parents.back();
         if (moved.isDate() && moved.toDate().timeIntervalSinceReferenceDate() >= cutoff) {
             entry.remove(Keys::mark);
             entry.remove(Keys::cover);
             continue;
         }
-        Dictionary parentContents = parent.isSameObject(root_) ? contentsTable()
-                                                                 : parent.value(Keys::contents).toDictionary();
-        parentContents.remove(name);
+        // The entry's own level: for a folder being descended the stack
+        // already holds the folder itself, one level too deep.
+        staleNames[descended ? staleNames.size() - 2 : staleNames.size() - 1].insert(name);
         isDirty_ = true;
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Removed entry for file %1.").arg(name));
     }
+    contentsTable().removeKeys(staleNames.front());
     purgeMap();
 }
 
@@ -281,15 +276,16 @@ void ComVantorel_FerloFileDB::purgeMap()
 {
     if (!mapTable_)
         return;
-    for (const QString& fileID : mapTable_->keys()) {
-        Dictionary entry = mapTable_->value(fileID).toDictionary();
-        if (entry.value(Keys::mark).toBool()) {
-            entry.remove(Keys::mark);
-        } else {
-            mapTable_->remove(fileID);
-            isDirty_ = true;
-        }
-    }
+    // In one sweep: the map holds an entry per file of the whole tree.
+    const qsizetype removed = mapTable_->removeIf([](const Dictionary::Entry& item) {
+        Dictionary entry = item.second.toDictionary();
+        if (!entry.value(Keys::mark).toBool())
+            return true;
+        entry.remove(Keys::mark);
+        return false;
+    });
+    if (removed > 0)
+        isDirty_ = true;
 }
 
 void ComVantorel_FerloFileDB::clean()
@@ -322,8 +318,7 @@ bool ComVantorel_FerloFileDB::writeToFile(const QString& path)
         return false;
     }
     // Everything the journal held is in the file now.
-    if (!journalPath_.isEmpty())
-        QFile::remove(journalPath_);
+    removeJournal();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
+#include "platform/files/FileDescriptor.h"
 
 #include <QSet>
 #include <QString>
@@ -50,12 +51,11 @@ class ComVantorel_FerloFileData;
 // Lines of two fields (no identity) are what earlier versions wrote and
 // replay as before. Loading replays a journal left behind into the records;
 // a successful write of the database removes it.
-// A line the kernel has taken survives the worker's death; against a power
-// cut the journal is also flushed to the disk, at the first line and then at
-// most once per journalSyncInterval, so that a burst of a thousand dropped
-// files waits for a few flushes instead of a thousand. Lines a burst leaves
-// unflushed go with the next flush or the database written (and synced) at
-// the end of the pass.
+// A line written is safe from a kill at once. Against a power cut the lines
+// are flushed together, by the first append journalSyncInterval or more
+// after the last flush and when the database is written or let go: a flush
+// per line cost a disk round trip per action, many times the action itself,
+// and the action's own change (a rename) reaches the disk no sooner.
 //
 // Records are shared by reference with the file data objects of the walk:
 // what the evaluation writes into an item's record is what gets written.
@@ -116,6 +116,8 @@ public:
 
     // An empty database of the directory `rootPath`.
     static std::unique_ptr<ComVantorel_FerloFileDB> initWithPath(const QString& rootPath);
+    // Flushes the journal (see closeJournal).
+    ~ComVantorel_FerloFileDB();
     // The database stored at `filePath`; none when there is no file, or when
     // it is unreadable or damaged (then kept aside, see above).
     static std::unique_ptr<ComVantorel_FerloFileDB> initWithPath(const QString& rootPath, const QString& filePath);
@@ -154,19 +156,22 @@ public:
 
     // ---- Journal of completed actions (FileDBJournal.cpp) ---------------------------
 
+    static constexpr std::chrono::milliseconds journalSyncInterval{1000};
+
     // Where the journal of this database lives; "" keeps none.
-    void setJournalPath(const QString& path) { journalPath_ = path; }
+    void setJournalPath(const QString& path);
     const QString& journalPath() const { return journalPath_; }
-    // Appends (flushed as the class comment says) that the rule with `signature` completed its actions
-    // on the item that was at `itemPath` with identity `itemID` before they
-    // ran ("" when unknown). `outputPath`, when not empty, is where the
-    // actions left the item inside the root (a rename, a sort into a
-    // subfolder): it is given the signature too, as the walk carries it
-    // there. False when nothing could be written (a path outside the root
-    // is no error, just not journaled).
+    // Appends (flushed as told above) that the rule with `signature`
+    // completed its actions on the item that was at `itemPath` with
+    // identity `itemID` before they ran ("" when unknown). `outputPath`,
+    // when not empty, is where the actions left the item inside the root (a
+    // rename, a sort into a subfolder): it is given the signature too, as
+    // the walk carries it there. False when nothing could be written (a path
+    // outside the root is no error, just not journaled).
     bool journalCompletedAction(const QString& itemPath, const QString& itemID, const QString& signature,
                                 const QString& outputPath = QString());
-    static constexpr std::chrono::milliseconds journalSyncInterval{1000};
+    // Flushes the lines appended so far to disk and lets the journal go.
+    void closeJournal();
     // Puts the signatures of a journal left by an earlier process into the
     // records (made when missing); answers how many entries were replayed.
     // A line with an identity is replayed only while its path holds that
@@ -206,12 +211,17 @@ private:
     QByteArray journalLine(const QString& itemPath, const QString& itemID, const QString& signature) const;
     // Puts `signature` into the record at `steps` below the root (see replayJournal).
     bool replayLine(const QStringList& steps, const QString& signature, const QString& itemID);
+    // The journal open for appending, opened again when it was removed.
+    int journalDescriptor();
+    // Removes the journal, whose lines the database file now holds.
+    void removeJournal();
 
     platform::Dictionary root_;
     std::optional<platform::Dictionary> mapTable_;
     QString rootPath_;
     QString journalPath_;
-    // When the journal was last flushed to the disk.
-    std::optional<std::chrono::steady_clock::time_point> journalSyncTime_;
+    platform::FileDescriptor journal_;
+    bool journalUnsynced_ = false;
+    std::chrono::steady_clock::time_point journalSynced_;
     bool isDirty_ = false;
 };

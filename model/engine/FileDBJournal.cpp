@@ -8,9 +8,11 @@
 #include "platform/files/DescriptorIo.h"
 #include "platform/files/NativePath.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +67,35 @@ QByteArray ComVantorel_FerloFileDB::journalLine(const QString& itemPath, const Q
     return line + '\n';
 }
 
+ComVantorel_FerloFileDB::~ComVantorel_FerloFileDB() { closeJournal(); }
+
+void ComVantorel_FerloFileDB::setJournalPath(const QString& path)
+{
+    if (path == journalPath_)
+        return;
+    closeJournal();
+    journalPath_ = path;
+}
+
+int ComVantorel_FerloFileDB::journalDescriptor()
+{
+    // Kept open between lines; the file it names may have been removed
+    // meanwhile (a database written), and lines must not go to a file gone.
+    struct stat info;
+    if (journal_.isValid() && ::fstat(journal_.get(), &info) == 0 && info.st_nlink > 0)
+        return journal_.get();
+    closeJournal();
+    journal_.reset(::open(platform::NativePath::encode(journalPath_).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!journal_.isValid()) {
+        PemmetLog(QStringLiteral("Could not open the journal %1: %2")
+                      .arg(journalPath_, QString::fromLocal8Bit(std::strerror(errno))));
+        return -1;
+    }
+    journalSynced_ = std::chrono::steady_clock::now();
+    return journal_.get();
+}
+
 bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, const QString& itemID,
                                                      const QString& signature, const QString& outputPath)
 {
@@ -76,23 +107,36 @@ bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, co
         lines += journalLine(outputPath, QString(), signature);
     if (lines.isEmpty())
         return false;
-    const int fd = ::open(platform::NativePath::encode(journalPath_).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        PemmetLog(QStringLiteral("Could not open the journal %1: %2")
-                      .arg(journalPath_, QString::fromLocal8Bit(std::strerror(errno))));
+    const int fd = journalDescriptor();
+    if (fd < 0)
         return false;
-    }
     bool written = platform::DescriptorIo::writeAll(fd, lines);
+    journalUnsynced_ = true;
     const auto now = std::chrono::steady_clock::now();
-    if (written && (!journalSyncTime_ || now - *journalSyncTime_ >= journalSyncInterval)) {
+    if (written && now - journalSynced_ >= journalSyncInterval) {
         written = ::fdatasync(fd) == 0;
-        journalSyncTime_ = now;
+        journalSynced_ = now;
+        journalUnsynced_ = false;
     }
-    ::close(fd);
     if (!written)
         PemmetLog(QStringLiteral("Could not write the journal %1.").arg(journalPath_));
     return written;
+}
+
+void ComVantorel_FerloFileDB::closeJournal()
+{
+    if (journal_.isValid() && journalUnsynced_ && ::fdatasync(journal_.get()) != 0)
+        PemmetLog(QStringLiteral("Could not write the journal %1.").arg(journalPath_));
+    journalUnsynced_ = false;
+    journal_.reset();
+}
+
+void ComVantorel_FerloFileDB::removeJournal()
+{
+    journalUnsynced_ = false;
+    journal_.reset();
+    if (!journalPath_.isEmpty())
+        QFile::remove(journalPath_);
 }
 
 int ComVantorel_FerloFileDB::replayJournal()

@@ -20,6 +20,10 @@ public:
     void rebuild(const Entries& entries);
     // Indexes the last of `entries`, just appended.
     void appended(const Entries& entries);
+    // Forgets the entry at `position`, about to be erased from `entries`:
+    // the entries after it move down a place. Cheaper than a rebuild (no key
+    // is hashed but the few probed), yet it still visits every slot.
+    void erasing(const Entries& entries, std::size_t position);
     // The position of `key` in `entries`, or npos.
     std::size_t find(const Entries& entries, const QString& key) const;
 

@@ -322,8 +322,32 @@ void Dictionary::remove(const QString& key)
     const std::size_t at = d_->find(key);
     if (at == Storage::npos)
         return;
+    // Above the threshold after the removal, the index follows the entries
+    // moving down; at or below it, it goes.
+    if (d_->index && d_->entries.size() - 1 > Storage::indexThreshold)
+        d_->index->erasing(d_->entries, at);
+    else
+        d_->index.reset();
     d_->entries.erase(d_->entries.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+qsizetype Dictionary::removeIf(const std::function<bool(const Entry&)>& doomed)
+{
+    std::vector<Entry>& entries = d_->entries;
+    const auto kept = std::remove_if(entries.begin(), entries.end(), doomed);
+    const auto removed = static_cast<qsizetype>(entries.end() - kept);
+    if (removed == 0)
+        return 0;
+    entries.erase(kept, entries.end());
     d_->updateIndex();
+    return removed;
+}
+
+qsizetype Dictionary::removeKeys(const QSet<QString>& keys)
+{
+    if (keys.isEmpty())
+        return 0;
+    return removeIf([&](const Entry& entry) { return keys.contains(entry.first); });
 }
 
 void Dictionary::clear()

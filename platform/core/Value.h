@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QExplicitlySharedDataPointer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -105,7 +107,13 @@ public:
     // Makes room for `count` keys in all, so that a dictionary whose size is
     // known up front holds no spare room.
     void reserve(qsizetype count);
+    // Removing one key re-indexes all the others, so a loop of remove() over
+    // a large dictionary costs its size squared: many keys go in one sweep,
+    // with one re-indexing. `doomed` is asked once per entry, in order, and
+    // must not change this dictionary; answers how many were removed.
     void remove(const QString& key);
+    qsizetype removeIf(const std::function<bool(const Entry&)>& doomed);
+    qsizetype removeKeys(const QSet<QString>& keys);
     void clear();
 
     std::vector<QString> keys() const;       // in insertion order

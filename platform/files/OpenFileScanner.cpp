@@ -22,8 +22,9 @@ bool isProcessId(const QByteArray& name)
 
 // Calls `visit` with the attributes of each item that a descriptor of another
 // process names, until it answers false; false when /proc cannot be read.
-// Descriptors of sockets, pipes and other objects without a path are not
-// looked at.
+// Descriptors of sockets, pipes and other objects without a path are visited
+// too: reading each link first to leave them out doubled the cost of a scan,
+// and their devices are the kernel's own, never that of an item in a folder.
 bool forEachOpenItem(const std::function<bool(const struct stat&)>& visit, Error* error)
 {
     const FileDescriptor proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -41,9 +42,6 @@ bool forEachOpenItem(const std::function<bool(const struct stat&)>& visit, Error
         if (!fds.isValid())
             return true;
         DirectoryEntries::forEach(fds.get(), QString(), [&](const QByteArray& fd) {
-            char link[2];
-            if (::readlinkat(fds.get(), fd.constData(), link, sizeof link) <= 0 || link[0] != '/')
-                return true;
             struct stat info;
             if (::fstatat(fds.get(), fd.constData(), &info, 0) == 0)
                 goOn = visit(info);

@@ -181,7 +181,9 @@ TEST_F(FileDBTest, GarbageCollectionDropsUnseenEntriesFoldsFoldersAndPrunesCache
     contents.setValue(QStringLiteral("moved-long-ago"), Dictionary{{Keys::dateMoved, platform::Date(now - 1801)}});
     Dictionary children{{QStringLiteral("c1"), Dictionary{{Keys::mark, true}, {Keys::predictedProcessTime, 100.0}}},
                         {QStringLiteral("c2"), Dictionary{{Keys::mark, true}, {Keys::predictedProcessTime, 50.0},
-                                                          {Keys::shouldPoll, true}}}};
+                                                          {Keys::shouldPoll, true}}},
+                        // Gone: its time no longer counts for the folder.
+                        {QStringLiteral("c3"), Dictionary{{Keys::predictedProcessTime, 10.0}}}};
     contents.setValue(QStringLiteral("folder"), Dictionary{{Keys::mark, true}, {Keys::cover, true},
                                                            {Keys::predictedProcessTime, 200.0}, {Keys::contents, children}});
     contents.setValue(QStringLiteral("cached"),
@@ -195,6 +197,8 @@ TEST_F(FileDBTest, GarbageCollectionDropsUnseenEntriesFoldsFoldersAndPrunesCache
     EXPECT_TRUE(contents.contains(QStringLiteral("moved-recently")));
     EXPECT_FALSE(contents.contains(QStringLiteral("moved-long-ago")));
     const Dictionary folder = contents.value(QStringLiteral("folder")).toDictionary();
+    EXPECT_EQ(folder.value(Keys::contents).toDictionary().keys(),
+              (std::vector<QString>{QStringLiteral("c1"), QStringLiteral("c2")}));
     EXPECT_EQ(folder.value(Keys::predictedProcessTime).toReal(), 50.0);
     EXPECT_TRUE(folder.value(Keys::shouldPoll).toBool());
     EXPECT_FALSE(folder.contains(Keys::mark));
@@ -207,6 +211,38 @@ TEST_F(FileDBTest, GarbageCollectionDropsUnseenEntriesFoldsFoldersAndPrunesCache
     contents.setValue(QStringLiteral("deferred"), Dictionary{{Keys::forceDeferred, true}, {Keys::mark, true}});
     database->clean();
     EXPECT_FALSE(contents.value(QStringLiteral("deferred")).toDictionary().contains(Keys::forceDeferred));
+}
+
+// A walk over many files that left many of them unseen: the map and the
+// contents keep exactly the seen ones, findable, their marks gone.
+TEST_F(FileDBTest, GarbageCollectionOfManyUnseenFilesKeepsTheSeenOnesFindable)
+{
+    auto database = DB::initWithPath(root);
+    Dictionary contents = database->root().value(Keys::contents).toDictionary();
+    Dictionary map = database->root().value(Keys::fileMap).toDictionary();
+    constexpr int files = 3000;
+    for (int i = 0; i < files; ++i) {
+        const bool seen = i % 3 == 0;
+        const QString name = QStringLiteral("file %1").arg(i);
+        const QString id = QStringLiteral("id %1").arg(i);
+        contents.setValue(name, seen ? Dictionary{{Keys::fileID, id}, {Keys::mark, true}} : Dictionary{{Keys::fileID, id}});
+        map.setValue(id, seen ? Dictionary{{Keys::name, name}, {Keys::mark, true}} : Dictionary{{Keys::name, name}});
+    }
+    database->collectGarbageWithRuleIDs({}, {}, nullptr);
+
+    ASSERT_EQ(contents.count(), files / 3);
+    ASSERT_EQ(map.count(), files / 3);
+    for (int i = 0; i < files; ++i) {
+        const QString id = QStringLiteral("id %1").arg(i);
+        const QString name = QStringLiteral("file %1").arg(i);
+        ASSERT_EQ(map.contains(id), i % 3 == 0) << i;
+        ASSERT_EQ(contents.contains(name), i % 3 == 0) << i;
+        if (i % 3 == 0) {
+            EXPECT_EQ(map.value(id).toDictionary().keys(), std::vector<QString>{Keys::name}) << i;
+            EXPECT_EQ(contents.value(name).toDictionary().keys(), std::vector<QString>{Keys::fileID}) << i;
+        }
+    }
+    EXPECT_TRUE(database->isDirty());
 }
 
 TEST_F(FileDBTest, DamagedDatabasesAreKeptAsideAndNeverOverwritten)
@@ -267,6 +303,16 @@ TEST_F(FileDBTest, TheJournalBringsBackActionsCompletedBeforeAKill)
     EXPECT_FALSE(contents.contains(QStringLiteral("d")));
     ASSERT_TRUE(database->writeToFile(dbPath));
     EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral(".journal")));
+
+    // The journal is kept open between lines: one removed by a write of the
+    // database, or by anyone, is made again for the next line.
+    ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("e")), QStringLiteral("{sig3}")));
+    ASSERT_TRUE(QFile::remove(dbPath + QStringLiteral(".journal")));
+    ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("f")), QStringLiteral("{sig4}")));
+    EXPECT_EQ(read(dbPath + QStringLiteral(".journal")), QByteArray("f\t{sig4}\n"));
+    ASSERT_TRUE(database->writeToFile(dbPath));
+    ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("g")), QStringLiteral("{sig5}")));
+    EXPECT_EQ(read(dbPath + QStringLiteral(".journal")), QByteArray("g\t{sig5}\n"));
 }
 
 // The journal names an item as it was before the actions: a copy, an alias

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
@@ -170,6 +172,73 @@ TEST(Value, DictionariesBehaveAlikeAtEverySize)
         d.setValue(QStringLiteral("again"), 1);
         EXPECT_EQ(d.value(QStringLiteral("again")).toInteger(), 1);
     }
+}
+
+// Many keys leave in one sweep; the rest keep their order and are found,
+// whether the dictionary ends above, at or below the size that indexes keys.
+TEST(Value, ManyKeysLeaveInOneSweepAtEverySize)
+{
+    struct Case {
+        int size;
+        int keepEvery; // keys whose number is a multiple of this stay; 0: none stays
+    };
+    for (const Case c : {Case{0, 2}, Case{10, 2}, Case{17, 2}, Case{40, 3}, Case{40, 0}, Case{5000, 2}, Case{5000, 1}}) {
+        Dictionary d;
+        for (int i = 0; i < c.size; ++i)
+            d.setValue(QStringLiteral("key %1").arg(i), i);
+        QSet<QString> doomed;
+        std::vector<QString> kept;
+        for (int i = 0; i < c.size; ++i) {
+            const QString key = QStringLiteral("key %1").arg(i);
+            if (c.keepEvery != 0 && i % c.keepEvery == 0)
+                kept.push_back(key);
+            else
+                doomed.insert(key);
+        }
+        doomed.insert(QStringLiteral("never there"));
+        EXPECT_EQ(d.removeKeys(doomed), c.size - qsizetype(kept.size())) << c.size;
+        EXPECT_EQ(d.keys(), kept) << c.size;
+        for (const QString& key : kept)
+            ASSERT_EQ(d.value(QString::fromUtf8(key.toUtf8())).toInteger(), key.mid(4).toInt()) << c.size;
+        for (const QString& key : doomed)
+            ASSERT_FALSE(d.contains(key)) << c.size;
+        d.setValue(QStringLiteral("added"), -1);
+        EXPECT_EQ(d.keys().back(), QStringLiteral("added")) << c.size;
+        EXPECT_EQ(d.value(QStringLiteral("added")).toInteger(), -1) << c.size;
+
+        int asked = 0;
+        EXPECT_EQ(d.removeIf([&](const Dictionary::Entry& entry) {
+            ++asked;
+            return entry.second.toInteger() < 0;
+        }), 1);
+        EXPECT_EQ(asked, qsizetype(kept.size()) + 1) << "each entry is asked once";
+        EXPECT_EQ(d.keys(), kept) << c.size;
+    }
+}
+
+// A large dictionary whose keys leave one at a time, scattered over its
+// index: every other key stays findable at its place in the order.
+TEST(Value, KeysRemovedOneByOneLeaveTheRestFindable)
+{
+    constexpr int size = 3000;
+    Dictionary d;
+    std::vector<QString> order;
+    for (int i = 0; i < size; ++i) {
+        order.push_back(QStringLiteral("k%1").arg(i));
+        d.setValue(order.back(), i);
+    }
+    for (int step = 0; step < size; ++step) {
+        const QString gone = QStringLiteral("k%1").arg(step * 7 % size);
+        d.remove(gone);
+        order.erase(std::find(order.begin(), order.end(), gone));
+        ASSERT_FALSE(d.contains(gone)) << step;
+        if (step % 100 != 99 && step < size - 20)
+            continue;
+        ASSERT_EQ(d.keys(), order) << step;
+        for (const QString& key : order)
+            ASSERT_EQ(d.value(key).toInteger(), key.mid(1).toInt()) << step << " " << key.toStdString();
+    }
+    EXPECT_TRUE(d.isEmpty());
 }
 
 // A Value keeps a string's or data's buffer itself; every way a QString or

@@ -1,0 +1,120 @@
+#include "platform/files/OpenFileIndex.h"
+
+#include "platform/files/NativePath.h"
+
+#include <cerrno>
+#include <climits>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t watchedEvents = IN_OPEN | IN_CLOSE | IN_CREATE | IN_MOVED_TO | IN_ONLYDIR;
+
+} // namespace
+
+OpenFileIndex::OpenFileIndex(Clock::duration freshness)
+    : freshness_(freshness), inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+{
+}
+
+OpenFileIndex::~OpenFileIndex()
+{
+    if (inotify_ >= 0)
+        ::close(inotify_);
+}
+
+bool OpenFileIndex::refresh(Error* error)
+{
+    // Events read before the scan begins are covered by it; those that come
+    // during it may or may not be, so they stay queued for the next question.
+    drainEvents();
+    openedSince_.clear();
+    newWatches_.clear();
+    scannedAt_ = Clock::now();
+    ++scanCount_;
+    open_ = OpenFileScanner::openFiles(error);
+    return open_.has_value();
+}
+
+std::optional<bool> OpenFileIndex::contains(const FileKey& key, Clock::duration maxAge, Error* error)
+{
+    const Clock::time_point now = Clock::now();
+    if ((!open_ || now - scannedAt_ > maxAge || now < scannedAt_) && !refresh(error))
+        return std::nullopt;
+    return open_->contains(key);
+}
+
+bool OpenFileIndex::drainEvents()
+{
+    if (inotify_ < 0)
+        return false;
+    alignas(struct inotify_event) char buffer[16 * (sizeof(struct inotify_event) + NAME_MAX + 1)];
+    bool whole = true;
+    for (;;) {
+        const ssize_t length = ::read(inotify_, buffer, sizeof buffer);
+        if (length <= 0)
+            return whole && (length == 0 || errno == EAGAIN || errno == EINTR);
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(struct inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                whole = false;
+                continue;
+            }
+            const auto directory = directoryOfWatch_.constFind(event->wd);
+            if (event->mask & IN_IGNORED) {
+                if (directory != directoryOfWatch_.cend())
+                    watchOfDirectory_.remove(*directory);
+                directoryOfWatch_.remove(event->wd);
+                continue;
+            }
+            if (directory != directoryOfWatch_.cend() && event->len > 0)
+                openedSince_.insert(*directory + '/' + QByteArray(event->name));
+        }
+    }
+}
+
+bool OpenFileIndex::watchedSinceScan(const QByteArray& directory)
+{
+    if (inotify_ < 0)
+        return false;
+    if (const auto known = watchOfDirectory_.constFind(directory); known != watchOfDirectory_.cend())
+        return !newWatches_.contains(*known);
+    if (watchOfDirectory_.size() >= maxWatches)
+        return false;
+    const int watch = ::inotify_add_watch(inotify_, directory.isEmpty() ? "/" : directory.constData(), watchedEvents);
+    if (watch < 0)
+        return false;
+    watchOfDirectory_.insert(directory, watch);
+    directoryOfWatch_.insert(watch, directory);
+    newWatches_.insert(watch);
+    return false;
+}
+
+std::optional<bool> OpenFileIndex::isOpenNow(const QString& path, Error* error)
+{
+    const QByteArray native = NativePath::encode(path);
+    struct stat item;
+    if (::lstat(native.constData(), &item) != 0) {
+        fail(error, posixError(errno, QStringLiteral("Could not read the attributes of %1").arg(path)));
+        return std::nullopt;
+    }
+    if (S_ISLNK(item.st_mode))
+        return false;
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray directory = slash < 0 ? QByteArray(".") : native.left(slash);
+    const bool watched = watchedSinceScan(directory);
+    const bool eventsWhole = drainEvents();
+    const bool opened = openedSince_.contains(directory + '/' + native.mid(slash + 1));
+    const bool stale = !open_ || !watched || !eventsWhole || opened
+                       || Clock::now() - scannedAt_ > freshness_ || Clock::now() < scannedAt_;
+    if (stale && !refresh(error))
+        return std::nullopt;
+    return open_->contains(FileKey(quint64(item.st_dev), quint64(item.st_ino)));
+}
+
+} // namespace platform

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/core/Error.h"
+#include "platform/files/OpenFileScanner.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace platform {
+
+// The items other processes have open, as OpenFileScanner sees them, kept
+// between questions: a scan reads every descriptor of every process, which
+// with a few hundred processes costs tens of milliseconds, too much to pay
+// for each of thousands of items about to be moved.
+//
+// A question about an item by path (isOpenNow) must answer as a scan made
+// then would. The index watches the item's directory (inotify) from before
+// its scan onwards; an item opened, made or moved in there since the scan
+// shows up as an event naming it, and only then is the scan made again.
+// What the watch cannot see (an open through a hard link in another
+// directory) is caught by a scan at most `freshness` old. A directory that
+// cannot be watched (no inotify, or maxWatches reached) gets a scan for
+// every question, as before the index existed.
+//
+// One thread.
+class OpenFileIndex {
+public:
+    using Clock = std::chrono::steady_clock;
+    using FileKey = OpenFileScanner::FileKey;
+    static constexpr int maxWatches = 256;
+
+    explicit OpenFileIndex(Clock::duration freshness = std::chrono::milliseconds(500));
+    ~OpenFileIndex();
+    OpenFileIndex(const OpenFileIndex&) = delete;
+    OpenFileIndex& operator=(const OpenFileIndex&) = delete;
+
+    // Whether another process has `key` open, from a scan at most `maxAge`
+    // old (made now when older); none when /proc cannot be read.
+    std::optional<bool> contains(const FileKey& key, Clock::duration maxAge, Error* error);
+    // Whether another process has the item at `path` open at this moment
+    // (a link never is); none when the item or /proc cannot be read.
+    std::optional<bool> isOpenNow(const QString& path, Error* error);
+
+    // How many scans were made: what the index saves shows here.
+    int scanCount() const { return scanCount_; }
+
+private:
+    bool refresh(Error* error);
+    // Reads the queued events into openedSince_; false when events were lost.
+    bool drainEvents();
+    // Whether `directory` is watched since before the last scan.
+    bool watchedSinceScan(const QByteArray& directory);
+
+    Clock::duration freshness_;
+    std::optional<QSet<FileKey>> open_;
+    Clock::time_point scannedAt_;
+    int scanCount_ = 0;
+    int inotify_ = -1;
+    QHash<int, QByteArray> directoryOfWatch_;
+    QHash<QByteArray, int> watchOfDirectory_;
+    // Watches placed after the last scan: their directories' earlier opens are unknown.
+    QSet<int> newWatches_;
+    // Paths named by events since the last scan.
+    QSet<QByteArray> openedSince_;
+};
+
+} // namespace platform

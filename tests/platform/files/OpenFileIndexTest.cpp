@@ -1,0 +1,119 @@
+// The index of open files between questions: an item another process opens
+// or closes after a scan is answered as a scan made then would, while
+// questions about untouched items reuse the scan.
+
+#include "platform/files/OpenFileIndex.h"
+
+#include "FileTestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <unistd.h>
+
+using platform::Error;
+using platform::OpenFileIndex;
+
+namespace {
+
+// A process holding one item open until told to let go.
+class Holder {
+public:
+    explicit Holder(const QString& path)
+    {
+        process_.start(ferlotest::binaryDir() + QStringLiteral("/tests/platform/files/lock_helper/ferlo_lock_helper"),
+                       {QStringLiteral("open"), path});
+        if (!process_.waitForStarted(10000))
+            return;
+        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
+        }
+        holding_ = process_.readLine().trimmed() == "open";
+    }
+    ~Holder() { release(); }
+    bool isHolding() const { return holding_; }
+    void release()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.write("\n");
+        process_.closeWriteChannel();
+        process_.waitForFinished(10000);
+    }
+
+private:
+    QProcess process_;
+    bool holding_ = false;
+};
+
+class OpenFileIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* name : {"a", "b", "c"})
+            filetest::writeFile(native(name), name);
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    QByteArray native(const char* name) const { return dir.nativePath(name); }
+
+    filetest::TemporaryFolder dir;
+    // Never stale by age within a test: what changes must come from the watch.
+    OpenFileIndex index{std::chrono::hours(1)};
+    Error error;
+};
+
+TEST_F(OpenFileIndexTest, AnItemOpenedOrClosedSinceTheScanIsAnsweredAfresh)
+{
+    EXPECT_EQ(index.isOpenNow(path("a"), &error), false);
+    EXPECT_EQ(index.isOpenNow(path("b"), &error), false);
+    EXPECT_EQ(index.isOpenNow(path("c"), &error), false);
+    EXPECT_EQ(index.scanCount(), 1) << "untouched items share one scan";
+
+    Holder holder(path("b"));
+    ASSERT_TRUE(holder.isHolding());
+    EXPECT_EQ(index.isOpenNow(path("a"), &error), false);
+    EXPECT_EQ(index.isOpenNow(path("b"), &error), true) << "opened after the scan";
+    EXPECT_EQ(index.isOpenNow(path("c"), &error), false);
+    EXPECT_EQ(index.isOpenNow(path("b"), &error), true);
+
+    holder.release();
+    EXPECT_EQ(index.isOpenNow(path("b"), &error), false) << "closed after the scan";
+}
+
+TEST_F(OpenFileIndexTest, ItemsMadeOrMovedInSinceTheScanAreAnsweredAfresh)
+{
+    EXPECT_EQ(index.isOpenNow(path("a"), &error), false);
+    // Opened elsewhere after the scan, then moved in under a new name.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString outside = elsewhere.filePath(QStringLiteral("download"));
+    filetest::writeFile(outside, "partial");
+    Holder holder(outside);
+    ASSERT_TRUE(holder.isHolding());
+    ASSERT_EQ(::rename(filetest::native(outside).constData(), native("download").constData()), 0);
+    EXPECT_EQ(index.isOpenNow(path("download"), &error), true);
+}
+
+TEST_F(OpenFileIndexTest, LinksAreNeverOpenAndMissingItemsAreErrors)
+{
+    Holder holder(path("a"));
+    ASSERT_TRUE(holder.isHolding());
+    ASSERT_EQ(::symlink("a", native("link").constData()), 0);
+    EXPECT_EQ(index.isOpenNow(path("link"), &error), false);
+    EXPECT_EQ(index.isOpenNow(path("a"), &error), true);
+    EXPECT_FALSE(index.isOpenNow(path("missing"), &error));
+    EXPECT_EQ(error.code, ENOENT);
+
+    const struct stat held = filetest::lstatOf(native("a"));
+    const OpenFileIndex::FileKey key(quint64(held.st_dev), quint64(held.st_ino));
+    EXPECT_EQ(index.contains(key, std::chrono::hours(1), &error), true);
+    holder.release();
+    EXPECT_EQ(index.contains(key, std::chrono::hours(1), &error), true) << "the scan is reused while young enough";
+    EXPECT_EQ(index.contains(key, std::chrono::seconds(0), &error), false);
+}
+
+} // namespace
