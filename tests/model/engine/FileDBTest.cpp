@@ -306,12 +306,12 @@ TEST_F(FileDBTest, TheJournalBringsBackActionsCompletedBeforeAKill)
 
     // The journal is kept open between lines: one removed by a write of the
     // database, or by anyone, is made again for the next line.
-    ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("e")), QStringLiteral("{sig3}")));
+    ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("e")), QString(), QStringLiteral("{sig3}")));
     ASSERT_TRUE(QFile::remove(dbPath + QStringLiteral(".journal")));
-    ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("f")), QStringLiteral("{sig4}")));
+    ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("f")), QString(), QStringLiteral("{sig4}")));
     EXPECT_EQ(read(dbPath + QStringLiteral(".journal")), QByteArray("f\t{sig4}\n"));
     ASSERT_TRUE(database->writeToFile(dbPath));
-    ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("g")), QStringLiteral("{sig5}")));
+    ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("g")), QString(), QStringLiteral("{sig5}")));
     EXPECT_EQ(read(dbPath + QStringLiteral(".journal")), QByteArray("g\t{sig5}\n"));
 }
 
