@@ -431,8 +431,12 @@ public:
     bool setOpenMetaTags(const QStringList& tags, platform::Error* error = nullptr);
 
     // Directory counter, while the caller holds the directory's lock file.
-    void startCounterSessionForPath(const QString& directory);
-    void incrementCounterValue();
+    // Counters go up to the largest signed 64-bit number (what name tokens
+    // show). A stored counter at it (or beyond) has no next number: the
+    // session is refused (false, EOVERFLOW in *error) and nothing is stored
+    // at its end; a step past it is refused alike.
+    bool startCounterSessionForPath(const QString& directory, platform::Error* error = nullptr);
+    bool incrementCounterValue(platform::Error* error = nullptr);
     void endCounterSessionForPath(const QString& directory);
     // "user.com.vantorel.Ferlo.DirectoryCounter"
     static QByteArray directoryCounterAttribute();
@@ -576,4 +580,5 @@ private:
     bool persistentCounterAccessed_ = false;
     quint64 persistentCounter_ = 0;
     quint64 nonpersistentCounter_ = 0;
+    QString counterDirectory_; // of the session; empty when it was refused
 };
