@@ -16,7 +16,9 @@ namespace platform {
 // Reads a keyed archive, securely: every archived class must be a registered
 // class that is (or derives from) one of the allowed classes; any other class,
 // an unknown class, a UID out of range or a malformed archive fails the whole
-// decode with a clear error and nothing partial is answered.
+// decode with a clear error and nothing partial is answered, unless an
+// object that keeps itself as stored withdraws the failure of what it holds
+// (decodeRecoveringFromFailures): nothing of that is decoded either.
 //
 // The decoded graph never holds a strong cycle: a reference back to an object
 // that is still being decoded (one that holds the reference, directly or not)
@@ -74,10 +76,10 @@ public:
     // (any other failure stays the decode's, see hasFailed).
     Error decodeRecoveringFromUnknownValues(const std::function<bool()>& decode);
     // The same for an object that keeps itself as stored whatever went wrong
-    // inside it (a part of the archive that is damaged, of a class not
-    // allowed, nested too deeply): every failure of `decode` is withdrawn
-    // and answered. Nothing `decode` failed on stays decoded, so an object
-    // shared with a later part is read again there.
+    // inside it (damaged fields, a class not allowed, objects nested too
+    // deeply): every failure of `decode` is withdrawn and answered. Nothing
+    // `decode` failed on stays decoded, so an object it shares with what is
+    // decoded later is read again there.
     Error decodeRecoveringFromFailures(const std::function<bool()>& decode);
     // The object being decoded as the archive stores it, for an object that
     // keeps what it cannot read and writes it back unchanged.
