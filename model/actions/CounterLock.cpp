@@ -26,8 +26,8 @@ bool ComVantorel_FerloCounterLock::reportRefusal(const char* title, const ComVan
 {
     PemmetLog(QStringLiteral("Leaving %1 as it is: %2").arg(file->path(), error.description));
     file->setLastError(error);
-    return ComVantorel_FerloAction::reportFileError(title, "Could not number %@: its folder's counter has no number left.",
-                                                    file, runDictionary);
+    return ComVantorel_FerloAction::reportFileError(
+        title, "Could not number %@: its folder's counter has no number left.", file, runDictionary);
 }
 
 void ComVantorel_FerloCounterLock::commit()

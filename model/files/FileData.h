@@ -91,9 +91,10 @@ class MetadataReader;
 //   and dropped under the cache lock; slow work (measuring, reading
 //   metadata) happens outside it or under the metadata lock of its own.
 //
-// The class is implemented in four files:
+// The class is implemented in these files:
 //   FileData.cpp            the object, record, context, caches, wrappers, key table
-//   FileDataAttributes.cpp  the file attributes and setters, counters, OpenMeta tags
+//   FileDataAttributes.cpp  the file attributes and setters, OpenMeta tags
+//   FileDataCounters.cpp    the directory counter
 //   FileDataMetadata.cpp    metadata by name, built-in attributes, photo date, kind
 //                           family, download source, attribute proxies' accessors
 //   FileDataScripts.cpp     script conditions

@@ -411,7 +411,8 @@ bool ComVantorel_FerloRule::decodeOwnFields(platform::KeyedUnarchiver& coder)
     if (date.isDate())
         dateLastModified_ = date.toDate();
     active_ = coder.decodeBool(isActiveKey);
-    identifier_ = coder.decodeObjectOfClasses(identifierKey, {platform::Uuid::archivedClassName()}).as<platform::Uuid>();
+    identifier_ =
+        coder.decodeObjectOfClasses(identifierKey, {platform::Uuid::archivedClassName()}).as<platform::Uuid>();
     storedIdentifierUnread_ = !identifier_ && coder.containsValue(identifierKey);
     if (coder.hasFailed())
         return false;
