@@ -162,7 +162,8 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
     const QString name = file->displayName();
 
     for (const ComVantorel_FerloRulePtr& rule : ruleSet_ ? ruleSet_->ruleList() : std::vector<ComVantorel_FerloRulePtr>()) {
-        if (!ruleSet_->isRuleActive(*rule))
+        // A rule kept as stored cannot run; its reading logged why.
+        if (!ruleSet_->isRuleActive(*rule) || rule->isKeptAsStored())
             continue;
         double predicted = pemmetMaxTimeInterval;
         bool poll = false;

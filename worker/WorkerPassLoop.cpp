@@ -100,20 +100,10 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloWorkerRun::loadDatabas
 {
     std::unique_ptr<ComVantorel_FerloFileDB> database;
     if (isTrashDirectoryRun(folderFlags_)) {
-        const QString support = Common::ferloApplicationSupportPath() + QLatin1Char('/');
-        *dbPath = support + QStringLiteral("trash-") + ComVantorel_FerloRuleEngine::trashFolderIDForPath(directory)
-                  + QStringLiteral(".ferlodb");
-        database = ComVantorel_FerloFileDB::initWithPath(directory, *dbPath);
-        if (!database) {
-            const QString older = support + QStringLiteral("trash-")
-                                  + ComVantorel_FerloRuleEngine::folderIDForPath(directory) + QStringLiteral(".ferlodb");
-            database = ComVantorel_FerloFileDB::initWithPath(directory, older);
-            if (database && database->writeToFile(*dbPath) && !QFile::remove(older) && pemmetDebugOn())
-                PemmetLog(QStringLiteral("DEBUG: Error removing old db file %1: %2").arg(older, QStringLiteral("remove failed")));
-        }
-        computeTrashSizeLimit(directory);
         trashDirectory_ = ComVantorel_PemmetSystemInfo::sharedInstance()->trash().trashDirectoryWithFilesFolder(
             directory, nullptr);
+        database = loadTrashDatabase(directory, dbPath);
+        computeTrashSizeLimit(directory);
     } else {
         *dbPath = Common::dbPathForFolder(*folder_);
         if (!dbPath->isEmpty())
@@ -126,6 +116,37 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloWorkerRun::loadDatabas
         database->replayJournal();
     }
     return database;
+}
+
+std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloWorkerRun::loadTrashDatabase(const QString& directory,
+                                                                                       QString* dbPath)
+{
+    const QString support = Common::ferloApplicationSupportPath() + QLatin1Char('/');
+    const auto pathFor = [&support](const QString& identifier) {
+        return support + QStringLiteral("trash-") + identifier + QStringLiteral(".ferlodb");
+    };
+    *dbPath = pathFor(ComVantorel_FerloRuleEngine::trashFolderIDForPath(directory));
+    std::unique_ptr<ComVantorel_FerloFileDB> database = ComVantorel_FerloFileDB::initWithPath(directory, *dbPath);
+    if (database)
+        return database;
+    // Earlier names, read once and replaced: the one every Trash of a volume
+    // shared (taken by the home Trash, which most of what it holds was
+    // about), then the one named after the items folder's inode.
+    QStringList older;
+    if (trashDirectory_ && trashDirectory_->isHome())
+        older << pathFor(ComVantorel_FerloRuleEngine::sharedTrashFolderIDForPath(directory));
+    older << pathFor(ComVantorel_FerloRuleEngine::folderIDForPath(directory));
+    for (const QString& path : older) {
+        if (path == *dbPath)
+            continue;
+        database = ComVantorel_FerloFileDB::initWithPath(directory, path);
+        if (!database)
+            continue;
+        if (database->writeToFile(*dbPath) && !QFile::remove(path) && pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: Error removing old db file %1: %2").arg(path, QStringLiteral("remove failed")));
+        return database;
+    }
+    return nullptr;
 }
 
 void ComVantorel_FerloWorkerRun::processOneDirectory(const QString& path)

@@ -163,6 +163,9 @@ private:
     void sendMetrics();
     void logException(const QString& line) const;
     std::unique_ptr<ComVantorel_FerloFileDB> loadDatabase(const QString& directory, QString* dbPath);
+    // The database of the Trash directory whose items folder is `directory`,
+    // taken over from an earlier name when it has none yet; null for none.
+    std::unique_ptr<ComVantorel_FerloFileDB> loadTrashDatabase(const QString& directory, QString* dbPath);
 
     // Traversal steps.
     bool stillRunning(double* lastRunningCheck);

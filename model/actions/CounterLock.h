@@ -18,9 +18,15 @@ public:
     ComVantorel_FerloCounterLock(const ComVantorel_FerloCounterLock&) = delete;
     ComVantorel_FerloCounterLock& operator=(const ComVantorel_FerloCounterLock&) = delete;
 
-    // A lock file that cannot be opened is logged; the session goes on unlocked.
-    void begin(const ComVantorel_FerloAction::FilePtr& file, const QString& folder);
+    // A lock file that cannot be opened is logged; the session goes on
+    // unlocked. False, with *error and nothing held, when the folder's
+    // counter has no next number (see ComVantorel_FerloFileData).
+    bool begin(const ComVantorel_FerloAction::FilePtr& file, const QString& folder, platform::Error* error);
     void commit();
+    // Reports a refused counter (begin() or a step that ran out of numbers)
+    // as a failure of the action titled `title`; always false.
+    static bool reportRefusal(const char* title, const ComVantorel_FerloAction::FilePtr& file,
+                              const platform::Error& error, platform::Dictionary* runDictionary);
     bool isActive() const { return file_ != nullptr; }
 
 private:

@@ -156,8 +156,9 @@ bool ComVantorel_FerloCreateFolderAction::executeWithObject(const FilePtr& file,
     const bool throwAwayDupes = opts.value(throwAwayDupesKey).toBool();
     const platform::Array pattern = parameter().toArray();
     ComVantorel_FerloCounterLock lock;
-    if (ComVantorel_FerloRenameAction::usesCounter(pattern))
-        lock.begin(file, folder);
+    platform::Error counterError;
+    if (ComVantorel_FerloRenameAction::usesCounter(pattern) && !lock.begin(file, folder, &counterError))
+        return ComVantorel_FerloCounterLock::reportRefusal(failedTitle, file, counterError, runDictionary);
 
     QString unusable;
     const std::optional<QString> relative = _pathFromRoot(folder, pattern, file, &unusable);

@@ -45,11 +45,13 @@ bool ComVantorel_FerloRenameAction::usesCounter(const platform::Array& pattern)
 }
 
 QString ComVantorel_FerloRenameAction::freeName(const FilePtr& file, const platform::Array& pattern,
-                                                const QString& folder, const QString& wanted, bool counter)
+                                                const QString& folder, const QString& wanted, bool counter,
+                                                platform::Error* error)
 {
     QString name = wanted;
     for (int step = 0; counter && step < maxCounterSteps; ++step) {
-        file->incrementCounterValue();
+        if (!file->incrementCounterValue(error))
+            return QString();
         const QString next = render(pattern, file);
         if (next.compare(name, Qt::CaseInsensitive) == 0 || !isUsableFileName(next))
             break; // the counter does not show in the name: a unique name below
@@ -68,8 +70,9 @@ bool ComVantorel_FerloRenameAction::executeWithObject(const FilePtr& file, platf
     const platform::Array pattern = parameter().toArray();
     const bool counter = usesCounter(pattern);
     ComVantorel_FerloCounterLock lock;
-    if (counter)
-        lock.begin(file, folder);
+    platform::Error counterError;
+    if (counter && !lock.begin(file, folder, &counterError))
+        return ComVantorel_FerloCounterLock::reportRefusal("File rename failed", file, counterError, runDictionary);
 
     QString newName = render(pattern, file);
     if (newName == oldName) {
@@ -89,7 +92,9 @@ bool ComVantorel_FerloRenameAction::executeWithObject(const FilePtr& file, platf
 
     QString target = Paths::joined(folder, newName);
     if (isTakenByOther(target, oldPath)) {
-        const QString free = freeName(file, pattern, folder, newName, counter);
+        const QString free = freeName(file, pattern, folder, newName, counter, &counterError);
+        if (counterError.isSet())
+            return ComVantorel_FerloCounterLock::reportRefusal("File rename failed", file, counterError, runDictionary);
         if (free.isEmpty())
             return reportFileError("File rename failed", "Could not rename %@ to %@.", file, runDictionary,
                                    platform::Array{platform::Value(file), newName});

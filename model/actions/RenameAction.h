@@ -37,7 +37,8 @@ protected:
     ComVantorel_FerloActionPtr makeEmpty() const override { return std::make_shared<ComVantorel_FerloRenameAction>(); }
 
 private:
-    // The free name for `wanted` in `folder`: counting up, else unique. Empty when none.
+    // The free name for `wanted` in `folder`: counting up, else unique.
+    // Empty when none, with *error set when the counter ran out of numbers.
     static QString freeName(const FilePtr& file, const platform::Array& pattern, const QString& folder,
-                            const QString& wanted, bool counter);
+                            const QString& wanted, bool counter, platform::Error* error);
 };

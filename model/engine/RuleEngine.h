@@ -55,8 +55,14 @@ public:
     // kernel hands out anew at every mount, never enter it. "" when the
     // directory cannot be examined.
     static QString folderIDForPath(const QString& path);
-    // The identifier of a Trash directory: "<volume>-<last path component>".
+    // The identifier of a Trash directory, given the directory or its items
+    // folder "files": "<volume>-<the Trash directory's name>". The name
+    // keeps a volume's Trashes apart: the home Trash is always "Trash", a
+    // volume's own one ".Trash-<uid>" or "<uid>" (in ".Trash").
     static QString trashFolderIDForPath(const QString& path);
+    // What earlier versions named every Trash on a volume alike,
+    // "<volume>-files" for an items folder; read once, for the home Trash.
+    static QString sharedTrashFolderIDForPath(const QString& path);
     // The identifier of one item (the symbolic link itself for a link), for
     // following it through renames: "<inode>[-<birth time>]@<volume token>".
     // The birth time (statx, in hex nanoseconds) tells a renamed file from a

@@ -154,9 +154,24 @@ QString ComVantorel_FerloRuleEngine::folderIDForPath(const QString& path)
     return volumeQualified(path, [](const struct statx& info) { return QString::number(quint64(info.stx_ino)); });
 }
 
+namespace {
+
+QString lastComponent(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+} // namespace
+
 QString ComVantorel_FerloRuleEngine::trashFolderIDForPath(const QString& path)
 {
-    return volumeQualified(path, [&path](const struct statx&) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); });
+    // Every Trash's items folder is called "files": the Trash is named by
+    // the folder that holds it.
+    const QString component = lastComponent(path);
+    const QString trash = component == QLatin1String("files") ? path.left(path.lastIndexOf(QLatin1Char('/'))) : path;
+    return volumeQualified(path, [&trash](const struct statx&) { return lastComponent(trash); });
+}
+
+QString ComVantorel_FerloRuleEngine::sharedTrashFolderIDForPath(const QString& path)
+{
+    return volumeQualified(path, [&path](const struct statx&) { return lastComponent(path); });
 }
 
 QString ComVantorel_FerloRuleEngine::fileIDForPath(const QString& path)

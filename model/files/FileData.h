@@ -91,9 +91,10 @@ class MetadataReader;
 //   and dropped under the cache lock; slow work (measuring, reading
 //   metadata) happens outside it or under the metadata lock of its own.
 //
-// The class is implemented in four files:
+// The class is implemented in these files:
 //   FileData.cpp            the object, record, context, caches, wrappers, key table
-//   FileDataAttributes.cpp  the file attributes and setters, counters, OpenMeta tags
+//   FileDataAttributes.cpp  the file attributes and setters, OpenMeta tags
+//   FileDataCounters.cpp    the directory counter
 //   FileDataMetadata.cpp    metadata by name, built-in attributes, photo date, kind
 //                           family, download source, attribute proxies' accessors
 //   FileDataScripts.cpp     script conditions
@@ -433,8 +434,12 @@ public:
     bool setOpenMetaTags(const QStringList& tags, platform::Error* error = nullptr);
 
     // Directory counter, while the caller holds the directory's lock file.
-    void startCounterSessionForPath(const QString& directory);
-    void incrementCounterValue();
+    // Counters go up to the largest signed 64-bit number (what name tokens
+    // show). A stored counter at it (or beyond) has no next number: the
+    // session is refused (false, EOVERFLOW in *error) and nothing is stored
+    // at its end; a step past it is refused alike.
+    bool startCounterSessionForPath(const QString& directory, platform::Error* error = nullptr);
+    bool incrementCounterValue(platform::Error* error = nullptr);
     void endCounterSessionForPath(const QString& directory);
     // "user.com.vantorel.Ferlo.DirectoryCounter"
     static QByteArray directoryCounterAttribute();
@@ -581,4 +586,5 @@ private:
     bool persistentCounterAccessed_ = false;
     quint64 persistentCounter_ = 0;
     quint64 nonpersistentCounter_ = 0;
+    QString counterDirectory_; // of the session; empty when it was refused
 };

@@ -659,55 +659,6 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::javaScript
     return self();
 }
 
-// ---------------------------------------------------------------- directory counter
-
-QByteArray ComVantorel_FerloFileData::directoryCounterAttribute()
-{
-    return QByteArrayLiteral("user.com.vantorel.Ferlo.DirectoryCounter");
-}
-
-void ComVantorel_FerloFileData::startCounterSessionForPath(const QString& directory)
-{
-    platform::Error error;
-    const std::optional<QByteArray> stored =
-        pemmetThreadSafeManager().pemmetXattrValueForKey(QString::fromLatin1(directoryCounterAttribute()), directory, &error);
-    persistentCounterAccessed_ = false;
-    persistentCounter_ = 0;
-    if (stored)
-        persistentCounter_ = QString::fromUtf8(*stored).trimmed().toULongLong();
-    else if (error.isSet())
-        PemmetLog(QStringLiteral("Error while trying to get counter value for path %1: %2").arg(directory, error.description));
-    persistentCounter_ += 1;
-    nonpersistentCounter_ = 1;
-}
-
-quint64 ComVantorel_FerloFileData::persistentCounterValue()
-{
-    persistentCounterAccessed_ = true;
-    return persistentCounter_;
-}
-
-quint64 ComVantorel_FerloFileData::nonpersistentCounterValue()
-{
-    return nonpersistentCounter_;
-}
-
-void ComVantorel_FerloFileData::incrementCounterValue()
-{
-    persistentCounter_ += 1;
-    nonpersistentCounter_ += 1;
-}
-
-void ComVantorel_FerloFileData::endCounterSessionForPath(const QString& directory)
-{
-    if (!persistentCounterAccessed_)
-        return;
-    platform::Error error;
-    if (!platform::ExtendedAttributes::setValue(directory, directoryCounterAttribute(),
-                                                QByteArray::number(persistentCounter_), &error))
-        PemmetLog(QStringLiteral("DEBUG: Could not write counter value at path %1: %2").arg(directory, error.description));
-}
-
 // ---------------------------------------------------------------- OpenMeta tags
 
 namespace {

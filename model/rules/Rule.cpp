@@ -146,9 +146,14 @@ std::shared_ptr<const platform::Uuid> ComVantorel_FerloRule::identifier() const 
 void ComVantorel_FerloRule::setIdentifier(std::shared_ptr<const platform::Uuid> identifier)
 {
     identifier_ = std::move(identifier);
+    storedIdentifierUnread_ = false;
 }
 
-void ComVantorel_FerloRule::resetIdentifier() { identifier_ = platform::Uuid::make(); }
+void ComVantorel_FerloRule::resetIdentifier()
+{
+    identifier_ = platform::Uuid::make();
+    storedIdentifierUnread_ = false;
+}
 
 QString ComVantorel_FerloRule::identifierString() const { return identifier_ ? identifier_->uuidString() : QString(); }
 
@@ -329,12 +334,14 @@ void ComVantorel_FerloRule::encodeWithCoder(platform::KeyedArchiver& coder) cons
         // As read, but with what the rule itself knows: its name, note, date
         // and identifier (a copy has an identifier of its own).
         coder.encodeArchivedFields(stored_);
-        coder.encodeObject(nameKey, platform::Value(name_));
+        if (!name_.isNull())
+            coder.encodeObject(nameKey, platform::Value(name_));
         if (dateLastModified_)
             coder.encodeObject(dateLastModifiedKey, platform::Value(*dateLastModified_));
         if (!note_.isNull())
             coder.encodeObject(noteKey, platform::Value(note_));
-        coder.encodeObject(identifierKey, platform::Value(std::const_pointer_cast<platform::Uuid>(identifier_)));
+        if (!storedIdentifierUnread_)
+            coder.encodeObject(identifierKey, platform::Value(std::const_pointer_cast<platform::Uuid>(identifier_)));
         dirty_ = false;
         return;
     }
@@ -361,35 +368,59 @@ void ComVantorel_FerloRule::encodeWithCoder(platform::KeyedArchiver& coder) cons
 
 bool ComVantorel_FerloRule::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    const platform::Value name = coder.decodeObject(nameKey);
-    const platform::Value date = coder.decodeObject(dateLastModifiedKey);
-    const platform::Value note = coder.decodeObject(noteKey);
-    if ((!name.isNull() && !name.isString()) || (!date.isNull() && !date.isDate())
-        || (!note.isNull() && !note.isString())) {
-        coder.failWithError(damaged(QStringLiteral("a field holds a value of the wrong kind")));
-        return false;
-    }
-    name_ = name.toString();
-    note_ = note.isNull() ? QString() : note.toString();
-    if (date.isDate())
-        dateLastModified_ = date.toDate();
-    active_ = coder.decodeBool(isActiveKey);
-    identifier_ = coder.decodeObjectOfClasses(identifierKey, {platform::Uuid::archivedClassName()}).as<platform::Uuid>();
-    const platform::Error unknownValue =
-        coder.decodeRecoveringFromUnknownValues([&] { return decodeConditionsAndActions(coder); });
+    // A rule that cannot be read is one rule lost, not the folder's rules:
+    // whatever fails inside it, it is kept as stored and the others run.
+    platform::Error unknownValue;
+    const platform::Error failure = coder.decodeRecoveringFromFailures([&] {
+        if (!decodeOwnFields(coder))
+            return false;
+        unknownValue = coder.decodeRecoveringFromUnknownValues([&] { return decodeConditionsAndActions(coder); });
+        return !coder.hasFailed();
+    });
     if (coder.hasFailed())
         return false;
-    if (unknownValue.isSet())
-        keepAsStored(coder, unknownValue);
+    if (failure.isSet())
+        keepAsStored(coder, unreadableReason(failure));
+    else if (unknownValue.isSet())
+        keepAsStored(coder, unknownValueReason(unknownValue));
     if (!identifier_) {
         identifier_ = platform::Uuid::make();
-        dirty_ = true;
+        // An unreadable stored one stays on disk: writing changes nothing.
+        dirty_ = !storedIdentifierUnread_;
     }
     if (ComVantorel_PemmetFileAlias::regenerateBookmarksMode())
         dirty_ = true;
     _initializeActions();
     invalidate();
     validate();
+    return true;
+}
+
+// Name, date, note, the stored switch and the identifier, each taken when it
+// reads, so that a rule kept as stored has what could be read of them and
+// writes back over the stored ones only those (see encodeWithCoder).
+bool ComVantorel_FerloRule::decodeOwnFields(platform::KeyedUnarchiver& coder)
+{
+    const platform::Value name = coder.decodeObject(nameKey);
+    const platform::Value date = coder.decodeObject(dateLastModifiedKey);
+    const platform::Value note = coder.decodeObject(noteKey);
+    if (name.isString())
+        name_ = name.toString();
+    if (note.isString())
+        note_ = note.toString();
+    if (date.isDate())
+        dateLastModified_ = date.toDate();
+    active_ = coder.decodeBool(isActiveKey);
+    identifier_ =
+        coder.decodeObjectOfClasses(identifierKey, {platform::Uuid::archivedClassName()}).as<platform::Uuid>();
+    storedIdentifierUnread_ = !identifier_ && coder.containsValue(identifierKey);
+    if (coder.hasFailed())
+        return false;
+    if ((!name.isNull() && !name.isString()) || (!date.isNull() && !date.isDate())
+        || (!note.isNull() && !note.isString())) {
+        coder.failWithError(damaged(QStringLiteral("a field holds a value of the wrong kind")));
+        return false;
+    }
     return true;
 }
 
@@ -412,14 +443,25 @@ bool ComVantorel_FerloRule::decodeConditionsAndActions(platform::KeyedUnarchiver
     return decodeCriteria(coder) && decodeActions(coder) && decodeCustomAttributes(coder);
 }
 
+QString ComVantorel_FerloRule::unknownValueReason(const platform::Error& unknownValue) const
+{
+    return QStringLiteral("The rule \"%1\" holds a setting this version of Ferlo does not know, so it is kept "
+                          "unchanged and does not run (%2).")
+        .arg(name_, unknownValue.description);
+}
+
+QString ComVantorel_FerloRule::unreadableReason(const platform::Error& failure) const
+{
+    return QStringLiteral("The rule \"%1\" could not be read, so it is kept unchanged and does not run (%2).")
+        .arg(name_, failure.description);
+}
+
 // Keeps the rule as the archive stores it: what was read of its conditions
 // and actions is dropped, and "any of no conditions" never matches.
-void ComVantorel_FerloRule::keepAsStored(platform::KeyedUnarchiver& coder, const platform::Error& unknownValue)
+void ComVantorel_FerloRule::keepAsStored(platform::KeyedUnarchiver& coder, const QString& reason)
 {
     stored_ = coder.archivedObject();
-    storedReason_ = QStringLiteral("The rule \"%1\" holds a setting this version of Ferlo does not know, so it is "
-                                   "kept unchanged and does not run (%2).")
-                        .arg(name_, unknownValue.description);
+    storedReason_ = reason;
     PemmetLog(storedReason_);
     predicateType_ = platform::CompoundPredicate::Or;
     predicateTarget_ = ComVantorel_FerloCompoundPredicate::file;

@@ -72,10 +72,13 @@ using ComVantorel_FerloRulePtr = std::shared_ptr<ComVantorel_FerloRule>;
 //
 // A rule whose archive holds a stored value this version does not know (a
 // type or target out of range, anywhere in its conditions or actions, a
-// time of day no clock shows) is kept as stored rather than failing the
-// whole rules file: it keeps its name, note, date and identifier, has no
-// conditions or actions, never matches, is invalid (invalidReason() tells
-// why), and is written back as it was read, so nothing of it is lost.
+// time of day no clock shows), or that fails to decode in any other way (a
+// damaged field, a class not allowed, anything nested too deeply), is kept
+// as stored rather than failing the whole rules file: it keeps what it
+// could read of its name, note, date and identifier, has no conditions or
+// actions, never matches, is invalid (invalidReason() tells why), and is
+// written back as it was read, with only those of its own fields over the
+// stored ones, so nothing of it is lost.
 //
 // Thread use: one thread at a time; the caches are guarded so that the
 // pane's background work can ask for the signature or search text.
@@ -247,8 +250,11 @@ private:
     void _initializeActions();
     // The comparisons of the criteria, at every level, in order.
     std::vector<platform::PredicatePtr> allNodes() const;
+    bool decodeOwnFields(platform::KeyedUnarchiver& coder);
     bool decodeConditionsAndActions(platform::KeyedUnarchiver& coder);
-    void keepAsStored(platform::KeyedUnarchiver& coder, const platform::Error& unknownValue);
+    QString unknownValueReason(const platform::Error& unknownValue) const;
+    QString unreadableReason(const platform::Error& failure) const;
+    void keepAsStored(platform::KeyedUnarchiver& coder, const QString& reason);
     void forgetStored();
     bool decodeCriteria(platform::KeyedUnarchiver& coder);
     bool decodeActions(platform::KeyedUnarchiver& coder);
@@ -268,5 +274,7 @@ private:
     mutable bool dirty_ = false;
     platform::KeyedArchivedObject stored_; // empty unless kept as stored
     QString storedReason_;
+    // The archive's identifier did not read: a rule kept as stored keeps it.
+    bool storedIdentifierUnread_ = false;
     std::unique_ptr<Caches> caches_;
 };

@@ -85,6 +85,7 @@ struct KeyedUnarchiver::State {
     Value decodeReference(const Value& reference, KeyedUnarchiver& coder);
     void reach(const Extent& child);
     Value decodeKey(const QString& key, const QStringList& alsoAllowed, Reference reference, KeyedUnarchiver& coder);
+    Value scalar(const QString& key);
 };
 
 namespace {
@@ -369,34 +370,33 @@ Value KeyedUnarchiver::decodeWeakObjectOfClasses(const QString& key, const QStri
     return d_->decodeKey(key, classes, State::Reference::Weak, *this);
 }
 
-namespace {
-
-// Scalars are stored inline; anything but a number under a scalar key is damage.
-Value scalar(KeyedUnarchiver& coder, const Dictionary& current, const QString& key)
+// A scalar under `key` of the object being decoded: stored inline, or as a
+// reference to a number entry (an archiver may write a number as an object
+// of its own); a reference to the null marker reads as absent. Anything else
+// under a scalar key is damage.
+Value KeyedUnarchiver::State::scalar(const QString& key)
 {
-    const Value v = current.value(key);
+    if (stack.empty())
+        return Value();
+    Value v = stack.back().value(key);
+    if (v.isUid()) {
+        const std::uint64_t uid = v.toUid().index;
+        if (uid >= static_cast<std::uint64_t>(objects.count()))
+            return corrupt(QStringLiteral("The archive refers to object %1, which does not exist.").arg(uid));
+        v = objects.at(static_cast<qsizetype>(uid));
+        if (v.isString() && v.toString() == QLatin1String(nullMarker))
+            return Value();
+    }
     if (!v.isNull() && !v.isNumber())
-        coder.failWithError(Error{QString::fromLatin1(errorDomain), errorCodeCorrupt,
-                                  QStringLiteral("The archived value for \"%1\" is not a number.").arg(key)});
+        return corrupt(QStringLiteral("The archived value for \"%1\" is not a number.").arg(key));
     return v;
 }
 
-} // namespace
+bool KeyedUnarchiver::decodeBool(const QString& key) { return d_->scalar(key).toBool(); }
 
-bool KeyedUnarchiver::decodeBool(const QString& key)
-{
-    return d_->stack.empty() ? false : scalar(*this, d_->stack.back(), key).toBool();
-}
+qint64 KeyedUnarchiver::decodeInteger(const QString& key) { return d_->scalar(key).toInteger(); }
 
-qint64 KeyedUnarchiver::decodeInteger(const QString& key)
-{
-    return d_->stack.empty() ? 0 : scalar(*this, d_->stack.back(), key).toInteger();
-}
-
-double KeyedUnarchiver::decodeDouble(const QString& key)
-{
-    return d_->stack.empty() ? 0.0 : scalar(*this, d_->stack.back(), key).toReal();
-}
+double KeyedUnarchiver::decodeDouble(const QString& key) { return d_->scalar(key).toReal(); }
 
 void KeyedUnarchiver::failWithError(const Error& error)
 {
@@ -415,11 +415,21 @@ void KeyedUnarchiver::failWithUnknownValue(const Error& error)
 
 Error KeyedUnarchiver::decodeRecoveringFromUnknownValues(const std::function<bool()>& decode)
 {
+    return decodeRecovering(decode, Recovery::UnknownValues);
+}
+
+Error KeyedUnarchiver::decodeRecoveringFromFailures(const std::function<bool()>& decode)
+{
+    return decodeRecovering(decode, Recovery::AnyFailure);
+}
+
+Error KeyedUnarchiver::decodeRecovering(const std::function<bool()>& decode, Recovery recovery)
+{
     if (d_->failed)
         return Error();
     if (!decode())
         d_->corrupt(QStringLiteral("An archived object is inconsistent."));
-    if (!d_->failed || !d_->failedOnUnknownValue)
+    if (!d_->failed || (recovery == Recovery::UnknownValues && !d_->failedOnUnknownValue))
         return Error();
     // Whatever failed on the way was unwound as it returned: the objects it
     // left decoded are whole, and none of them is still open.

@@ -16,7 +16,9 @@ namespace platform {
 // Reads a keyed archive, securely: every archived class must be a registered
 // class that is (or derives from) one of the allowed classes; any other class,
 // an unknown class, a UID out of range or a malformed archive fails the whole
-// decode with a clear error and nothing partial is answered.
+// decode with a clear error and nothing partial is answered, unless an
+// object that keeps itself as stored withdraws the failure of what it holds
+// (decodeRecoveringFromFailures): nothing of that is decoded either.
 //
 // The decoded graph never holds a strong cycle: a reference back to an object
 // that is still being decoded (one that holds the reference, directly or not)
@@ -52,6 +54,9 @@ public:
     // that is still being decoded, which then comes back half made and must
     // only be stored, not asked anything, until the decode ends.
     Value decodeWeakObjectOfClasses(const QString& key, const QStringList& classes);
+    // Scalars, stored inline or as a reference to a number entry (as some
+    // archivers write numbers); absent reads as false, 0 or 0.0, anything
+    // but a number fails the decode.
     bool decodeBool(const QString& key);
     qint64 decodeInteger(const QString& key);
     double decodeDouble(const QString& key);
@@ -70,6 +75,12 @@ public:
     // answered, and the decode goes on; otherwise an unset Error is answered
     // (any other failure stays the decode's, see hasFailed).
     Error decodeRecoveringFromUnknownValues(const std::function<bool()>& decode);
+    // The same for an object that keeps itself as stored whatever went wrong
+    // inside it (damaged fields, a class not allowed, objects nested too
+    // deeply): every failure of `decode` is withdrawn and answered. Nothing
+    // `decode` failed on stays decoded, so an object it shares with what is
+    // decoded later is read again there.
+    Error decodeRecoveringFromFailures(const std::function<bool()>& decode);
     // The object being decoded as the archive stores it, for an object that
     // keeps what it cannot read and writes it back unchanged.
     KeyedArchivedObject archivedObject() const;
@@ -77,6 +88,9 @@ public:
     Error error() const;
 
 private:
+    enum class Recovery { UnknownValues, AnyFailure };
+    Error decodeRecovering(const std::function<bool()>& decode, Recovery recovery);
+
     struct State;
     std::unique_ptr<State> d_;
 };

@@ -1,5 +1,6 @@
 #include "platform/files/ArchiveUnpacker.h"
 
+#include "platform/files/ArchiveError.h"
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/NativePath.h"
@@ -8,6 +9,7 @@
 #include "platform/files/TreeRemover.h"
 #include "platform/files/UniqueName.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -36,18 +38,29 @@ constexpr int placingAttempts = 5;
 using ReadHandle = std::unique_ptr<archive, int (*)(archive*)>;
 using Components = QList<QByteArray>;
 
-Error archiveError(archive* a, const QString& what)
-{
-    const char* text = archive_error_string(a);
-    const int code = archive_errno(a);
-    return Error{QStringLiteral("Archive"), code > 0 ? code : EIO,
-                 what + QStringLiteral(": ") + (text ? QString::fromUtf8(text) : QStringLiteral("unknown error"))};
-}
-
 Error refusal(const QString& archiveName, const QString& why)
 {
     return Error{QStringLiteral("Archive"), EPERM,
                  QStringLiteral("The archive %1 was not unpacked: %2").arg(archiveName, why)};
+}
+
+// The process's file mode creation mask, read without changing it (umask()
+// can only be read by setting it, which other threads would see): Linux
+// shows it in /proc/self/status. Where it cannot be read, 022, the usual one.
+mode_t creationMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(mask & 0777);
+        }
+    }
+    return 022;
 }
 
 bool isInside(const QByteArray& path, const QByteArray& root)
@@ -145,7 +158,9 @@ private:
         const QByteArray& name = parts.last();
         if (const char* hardlink = archive_entry_hardlink(entry))
             return makeHardLink(hardlink, parent.get(), name, error);
-        const mode_t permissions = archive_entry_perm(entry) & 0777;
+        // As tar does for a user: the stored modes less the umask, so that
+        // a member stored writable by all is not unpacked so.
+        const mode_t permissions = archive_entry_perm(entry) & 0777 & ~mask_;
         switch (archive_entry_filetype(entry)) {
         case AE_IFDIR:
             if (::mkdirat(parent.get(), name.constData(), 0700) != 0 && errno != EEXIST)
@@ -273,6 +288,7 @@ private:
     QByteArray rootPath_;
     QString archiveName_;
     ArchiveUnpacker::Limits limits_;
+    mode_t mask_ = creationMask();
     quint64 written_ = 0;
     qint64 entries_ = 0;
     QList<QByteArray> links_;

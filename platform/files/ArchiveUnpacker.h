@@ -18,7 +18,9 @@ namespace platform {
 // - A symbolic link whose target is absolute or leads out of the unpacked
 //   folder refuses the archive; so does a hard link to anything but a file
 //   unpacked before it. Pipes, sockets and devices are left out.
-// - Set-id bits are dropped; the user keeps read and write permission.
+// - Stored modes are taken less the umask, as tar does for a user (a member
+//   stored writable by all is not unpacked so); set-id bits are dropped;
+//   the user keeps read and write permission.
 // - The data written is counted: past Limits::maximumBytes (or more than
 //   Limits::maximumEntries entries) the unpacking stops, so an archive that
 //   unpacks to far more than it holds cannot fill the disk.

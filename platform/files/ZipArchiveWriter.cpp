@@ -1,5 +1,6 @@
 #include "platform/files/ZipArchiveWriter.h"
 
+#include "platform/files/ArchiveError.h"
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/NativePath.h"
@@ -30,17 +31,44 @@ struct EntryDeleter {
 using WriteHandle = std::unique_ptr<archive, ArchiveDeleter>;
 using EntryHandle = std::unique_ptr<archive_entry, EntryDeleter>;
 
-Error archiveError(archive* a, const QString& what)
-{
-    const char* text = archive_error_string(a);
-    const int code = archive_errno(a);
-    return Error{QStringLiteral("Archive"), code ? code : EIO,
-                 what + QStringLiteral(": ") + (text ? QString::fromUtf8(text) : QStringLiteral("unknown error"))};
-}
+// Where libarchive's output goes: a descriptor. A failed write is
+// remembered rather than passed back: libarchive leaves an archive that
+// failed on its output unfinished, holding on to its compressor, so the
+// writer lets it finish into nothing and reports the remembered cause.
+struct Sink {
+    int fd = -1;
+    int failure = 0; // the errno of the first failed write
+
+    static la_ssize_t write(archive*, void* self, const void* buffer, size_t length)
+    {
+        auto* sink = static_cast<Sink*>(self);
+        const char* data = static_cast<const char*>(buffer);
+        for (size_t left = length; left > 0 && sink->failure == 0;) {
+            const ssize_t done = ::write(sink->fd, data, left);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0) {
+                sink->failure = done < 0 ? errno : EIO;
+                break;
+            }
+            data += done;
+            left -= size_t(done);
+        }
+        return la_ssize_t(length);
+    }
+};
 
 class Packer {
 public:
-    Packer(archive* a, ZipArchiveWriter::Contents* contents) : a_(a), contents_(contents) {}
+    Packer(archive* a, const Sink& sink, ZipArchiveWriter::Contents* contents) : a_(a), sink_(sink), contents_(contents)
+    {
+    }
+
+    // The cause of a failed libarchive call: the archive's own output, or what libarchive says.
+    static Error failure(archive* a, const Sink& sink, const QString& what)
+    {
+        return sink.failure ? posixError(sink.failure, what) : archiveError(a, what);
+    }
 
     // Adds the entry `name` of the folder open at `dirFd` as `entryName`.
     bool add(int dirFd, const QByteArray& name, const QByteArray& entryName, const QString& displayPath,
@@ -71,8 +99,8 @@ private:
 
     bool writeHeader(archive_entry* entry, const QString& displayPath, Error* error)
     {
-        if (archive_write_header(a_, entry) != ARCHIVE_OK)
-            return fail(error, archiveError(a_, QStringLiteral("Could not add %1").arg(displayPath)));
+        if (archive_write_header(a_, entry) != ARCHIVE_OK || sink_.failure)
+            return fail(error, failure(a_, sink_, QStringLiteral("Could not add %1").arg(displayPath)));
         ++contents_->entries;
         return true;
     }
@@ -111,8 +139,8 @@ private:
                 return fail(error, posixError(errno, QStringLiteral("Could not read %1").arg(displayPath)));
             if (count == 0)
                 break;
-            if (archive_write_data(a_, buffer.constData(), size_t(count)) != count)
-                return fail(error, archiveError(a_, QStringLiteral("Could not pack %1").arg(displayPath)));
+            if (archive_write_data(a_, buffer.constData(), size_t(count)) != count || sink_.failure)
+                return fail(error, failure(a_, sink_, QStringLiteral("Could not pack %1").arg(displayPath)));
             total += count;
         }
         // A file that changed size while it was read would be stored damaged.
@@ -138,13 +166,17 @@ private:
     }
 
     archive* a_;
+    const Sink& sink_;
     ZipArchiveWriter::Contents* contents_;
 };
 
 bool pack(const QStringList& paths, int archiveFd, ZipArchiveWriter::Contents* contents, Error* error)
 {
+    Sink sink{archiveFd};
     WriteHandle a(archive_write_new());
-    if (archive_write_set_format_zip(a.get()) != ARCHIVE_OK || archive_write_open_fd(a.get(), archiveFd) != ARCHIVE_OK)
+    // A file is not padded to whole blocks.
+    if (archive_write_set_format_zip(a.get()) != ARCHIVE_OK || archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK
+        || archive_write_open2(a.get(), &sink, nullptr, &Sink::write, nullptr, nullptr) != ARCHIVE_OK)
         return fail(error, archiveError(a.get(), QStringLiteral("Could not start the archive")));
     for (const QString& path : paths) {
         const QByteArray native = NativePath::encode(path);
@@ -153,11 +185,11 @@ bool pack(const QStringList& paths, int archiveFd, ZipArchiveWriter::Contents* c
         if (!parent.isValid())
             return false;
         const QByteArray name = NativePath::lastComponent(native);
-        if (!Packer(a.get(), contents).add(parent.get(), name, name, path, error))
+        if (!Packer(a.get(), sink, contents).add(parent.get(), name, name, path, error))
             return false;
     }
-    if (archive_write_close(a.get()) != ARCHIVE_OK)
-        return fail(error, archiveError(a.get(), QStringLiteral("Could not finish the archive")));
+    if (archive_write_close(a.get()) != ARCHIVE_OK || sink.failure)
+        return fail(error, Packer::failure(a.get(), sink, QStringLiteral("Could not finish the archive")));
     return true;
 }
 

@@ -49,6 +49,8 @@ bool writeEntry(archive* a, const ArchiveFixture::Entry& item)
         archive_entry_set_size(entry.get(), item.zeros ? item.zeros : item.data.size());
         break;
     }
+    if (item.permissions >= 0)
+        archive_entry_set_perm(entry.get(), mode_t(item.permissions));
     if (archive_write_header(a, entry.get()) != ARCHIVE_OK)
         return false;
     if (item.type != ArchiveFixture::Type::File)

@@ -17,6 +17,7 @@ public:
         Type type = Type::File;
         QByteArray data;          // a file's contents; a link's target
         qint64 zeros = 0;         // a file of this many zero bytes instead of `data`
+        int permissions = -1;     // the stored mode bits; -1 for 0644 (a folder 0755)
     };
     enum class Format { Zip, TarGzip, SevenZip };
 
@@ -25,6 +26,11 @@ public:
     static Entry link(const QByteArray& name, const QByteArray& target) { return {name, Type::Link, target, 0}; }
     static Entry hardLink(const QByteArray& name, const QByteArray& target) { return {name, Type::HardLink, target, 0}; }
     static Entry zeros(const QByteArray& name, qint64 size) { return {name, Type::File, {}, size}; }
+    static Entry withPermissions(Entry entry, int permissions)
+    {
+        entry.permissions = permissions;
+        return entry;
+    }
 
     // Writes the entries, in order, to a new archive at `path`.
     static bool write(const QString& path, Format format, const QList<Entry>& entries);

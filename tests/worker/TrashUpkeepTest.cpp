@@ -57,6 +57,33 @@ TEST_F(TrashUpkeepTest, ItemsOlderThanTheAgeLimitGoWithTheirInfoFilesAndTheRestG
     EXPECT_TRUE(trashRecord(QStringLiteral("old.txt")).isEmpty());
 }
 
+TEST_F(TrashUpkeepTest, TheHomeTrashTakesOverTheDatabaseEarlierVersionsSharedAcrossItsVolume)
+{
+    setMaxAgeInDays(7);
+    trashItem(QStringLiteral("young.txt"), 10, 100);
+    ASSERT_TRUE(runWorker());
+    const QString support = ComVantorel_FerloCommon::ferloApplicationSupportPath() + QStringLiteral("/trash-");
+    const QString own = support + ComVantorel_FerloRuleEngine::trashFolderIDForPath(trashFiles) + QStringLiteral(".ferlodb");
+    // Earlier versions named every Trash of a volume after its items folder.
+    const QString shared = support + ComVantorel_FerloRuleEngine::volumeIdentityForPath(trashFiles)
+                           + QStringLiteral("-files.ferlodb");
+    EXPECT_NE(own, shared);
+
+    // The database as an earlier version left it, with a mark only it holds.
+    const auto earlier = ComVantorel_FerloFileDB::initWithPath(trashFiles, own);
+    ASSERT_TRUE(earlier);
+    const platform::Date mark(start.timeIntervalSinceReferenceDate() - 1234);
+    earlier->root().value(Keys::contents).toDictionary().value(QStringLiteral("young.txt")).toDictionary().setValue(
+        Keys::uninstallPromptedDate, mark);
+    ASSERT_TRUE(QFile::remove(own));
+    ASSERT_TRUE(earlier->writeToFile(shared));
+
+    ASSERT_TRUE(runWorker());
+    EXPECT_FALSE(QFileInfo::exists(shared)) << "read once, then replaced";
+    EXPECT_TRUE(QFileInfo::exists(own));
+    EXPECT_EQ(trashRecord(QStringLiteral("young.txt")).value(Keys::uninstallPromptedDate).toDate(), mark);
+}
+
 TEST_F(TrashUpkeepTest, ADeletionDateInTheFutureCountsAsNowSoAClockSetBackDeletesNothingEarlyOrLate)
 {
     setPreference(QStringLiteral("TrashPurgeOldFiles"), true);

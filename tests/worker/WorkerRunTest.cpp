@@ -4,6 +4,13 @@
 
 #include "tests/worker/WorkerFixture.h"
 
+#include "tests/model/rules/ArchiveEditing.h"
+#include "tests/pemmet/LogCapture.h"
+
+#include "model/rules/RulesFile.h"
+
+#include <QCryptographicHash>
+
 #include <csignal>
 #include <sys/wait.h>
 
@@ -170,6 +177,30 @@ TEST_F(WorkerRunTest, UnreadableRulesBetweenPassesKeepThePreviousRules)
     EXPECT_EQ(storedRecord(QStringLiteral("a.txt")).value(Keys::ruleSignature).toArray().count(), 1);
     EXPECT_EQ(loggedActions().size(), 1);
     ASSERT_TRUE(writeFile(rulesPath, rules));
+}
+
+TEST_F(WorkerRunTest, ARuleThatCannotBeReadIsSkippedAndLoggedWhileTheOthersRun)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    makeFile(watched + QStringLiteral("/b.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A")),
+               countingRule(QStringLiteral("b.txt"), QStringLiteral("B"))});
+    // Rule B's conditions turn into text in the archive.
+    const QString rulesPath = ComVantorel_FerloRuleSet::_ruleSetFilePathForFolder(*folder);
+    const QByteArray file = readAll(rulesPath);
+    ArchiveEditing edit(file.mid(ComVantorel_FerloRulesFile::headerLength));
+    const auto rules = edit.entriesOfClass(ComVantorel_FerloRule::archivedClassName());
+    ASSERT_EQ(rules.size(), 2);
+    edit.entry(rules.at(1)).setValue(QStringLiteral("criteria"), platform::Uid{edit.append(QStringLiteral("damaged"))});
+    const QByteArray archive = edit.bytes();
+    ASSERT_TRUE(writeFile(rulesPath, file.left(8) + QCryptographicHash::hash(archive, QCryptographicHash::Sha256) + archive));
+
+    const PemmetLogCapture log;
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("A a.txt")});
+    EXPECT_TRUE(log.text().contains(QStringLiteral("The rule \"B\" could not be read"))) << log.text().toStdString();
+    EXPECT_EQ(readAll(rulesPath), file.left(8) + QCryptographicHash::hash(archive, QCryptographicHash::Sha256) + archive)
+        << "the worker never writes the rules";
 }
 
 TEST_F(WorkerRunTest, AnUnevaluableConditionNeverRepeatsACompletedAction)

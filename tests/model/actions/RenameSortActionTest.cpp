@@ -8,6 +8,8 @@
 #include "model/tokens/MatchToken.h"
 #include "platform/files/ExtendedAttributes.h"
 
+#include <limits>
+
 using namespace actiontest;
 using Action = ComVantorel_FerloAction;
 using platform::Array;
@@ -97,6 +99,44 @@ TEST_F(RenameSortActionTest, ACounterSkipsTakenNumbersAndIsStoredAfterTheRename)
     EXPECT_EQ(counterOf(path(QStringLiteral("in"))), QStringLiteral("3"));
     EXPECT_TRUE(run.value(Action::trackOutputFileKey).toBool());
     EXPECT_TRUE(run.value(Action::fileChangedKey).toBool());
+}
+
+TEST_F(RenameSortActionTest, ACounterWithNoNumberLeftRefusesTheActionAndTouchesNothing)
+{
+    // Names show counters as signed 64-bit numbers: the largest one is the last.
+    const QString largest = QString::number(std::numeric_limits<qint64>::max());
+    const QString belowLargest = QString::number(std::numeric_limits<qint64>::max() - 1);
+    const struct {
+        const char* what;
+        QString stored;
+        bool sort; // sort into a subfolder, else rename
+        QString taken; // a name already in the folder
+    } cases[] = {
+        {"rename at the largest number", largest, false, QString()},
+        {"sort at the largest number", largest, true, QString()},
+        {"rename at the largest unsigned number", QString::number(std::numeric_limits<quint64>::max()), false, QString()},
+        {"rename beyond every number", QStringLiteral("99999999999999999999999"), false, QString()},
+        {"rename whose last number is taken", belowLargest, false, QStringLiteral("Scan ") + largest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = path(QStringLiteral("full-") + QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-')));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(platform::ExtendedAttributes::setValue(folder, ComVantorel_FerloFileData::directoryCounterAttribute(),
+                                                           c.stored.toUtf8(), nullptr));
+        if (!c.taken.isEmpty())
+            write(QFileInfo(folder).fileName() + QLatin1Char('/') + c.taken, "taken");
+        const FilePtr data = fileData(write(QFileInfo(folder).fileName() + QStringLiteral("/paper.pdf"), "p"), folder);
+        const QString before = listing(folder);
+        const Array pattern{"Scan ", token("counter")};
+        const bool done = c.sort ? withPattern<ComVantorel_FerloCreateFolderAction>(pattern)->executeWithObject(data, nullptr)
+                                 : withPattern<ComVantorel_FerloRenameAction>(pattern)->executeWithObject(data, nullptr);
+        EXPECT_FALSE(done);
+        EXPECT_EQ(listing(folder), before);
+        EXPECT_EQ(counterOf(folder), c.stored);
+        ASSERT_TRUE(data->lastError());
+        EXPECT_EQ(data->lastError()->code, EOVERFLOW) << data->lastError()->description.toStdString();
+    }
 }
 
 TEST_F(RenameSortActionTest, SortingMakesFoldersAndReportsThem)

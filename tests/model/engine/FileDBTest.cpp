@@ -143,6 +143,36 @@ TEST_F(FileDBTest, ANameTakenOverAfterAMoveGetsAFreshEntryAndAReplacedFileKeepsI
     EXPECT_TRUE(kept.contains(Keys::ruleSignature));
 }
 
+TEST_F(FileDBTest, EveryTrashOfAVolumeHasAnIdentifierOfItsOwn)
+{
+    const QString volume = ComVantorel_FerloRuleEngine::volumeIdentityForPath(root);
+    ASSERT_FALSE(volume.isEmpty());
+    // The home Trash and both kinds of volume Trash, side by side on one volume.
+    const struct {
+        const char* trash;
+        const char* name;
+    } trashes[] = {
+        {"home/.local/share/Trash", "Trash"},
+        {"top/.Trash-1000", ".Trash-1000"},
+        {"top/.Trash/1000", "1000"},
+    };
+    QStringList identifiers;
+    for (const auto& t : trashes) {
+        SCOPED_TRACE(t.trash);
+        const QString trash = root + QLatin1Char('/') + QLatin1String(t.trash);
+        ASSERT_TRUE(QDir().mkpath(trash + QStringLiteral("/files")));
+        const QString identifier = ComVantorel_FerloRuleEngine::trashFolderIDForPath(trash + QStringLiteral("/files"));
+        EXPECT_EQ(identifier, volume + QLatin1Char('-') + QLatin1String(t.name));
+        EXPECT_EQ(ComVantorel_FerloRuleEngine::trashFolderIDForPath(trash), identifier);
+        // What earlier versions named them all alike.
+        EXPECT_EQ(ComVantorel_FerloRuleEngine::sharedTrashFolderIDForPath(trash + QStringLiteral("/files")),
+                  volume + QStringLiteral("-files"));
+        identifiers << identifier;
+    }
+    identifiers.removeDuplicates();
+    EXPECT_EQ(identifiers.size(), 3);
+}
+
 TEST_F(FileDBTest, IdentifiersHoldTheVolumeIdentityAndBirthTimeNeverADeviceNumber)
 {
     ASSERT_TRUE(write(item(QStringLiteral("a")), "x"));

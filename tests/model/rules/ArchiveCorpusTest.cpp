@@ -24,6 +24,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+
 #include <limits>
 #include <random>
 
@@ -277,27 +279,36 @@ private:
     PemmetLogCapture log_; // every refused file is logged; the lines are not the point here
 };
 
-TEST_F(ArchiveCorpus, LoopsOfStrongReferencesOrOfSourceTokensAreRefusedWithAClearError)
+TEST_F(ArchiveCorpus, LoopsOfStrongReferencesOrOfSourceTokensKeepTheirRuleAsStoredWithAClearReason)
 {
     const struct {
         const char* file;
         const char* reason;
+        std::size_t rule; // the one that holds the loop
     } cases[] = {
-        {"compound-holds-itself.archive", "cycle"},
-        {"compounds-hold-each-other.archive", "cycle"},
+        {"compound-holds-itself.archive", "cycle", 0},
+        {"compounds-hold-each-other.archive", "cycle", 0},
         // Weak references, so these decode as a graph; but a token asks its
         // source everything, so a loop of sources is refused as clearly.
-        {"tokens-are-each-others-source.archive", "lead back"},
-        {"token-is-its-own-source.archive", "lead back"},
+        {"tokens-are-each-others-source.archive", "lead back", 3},
+        {"token-is-its-own-source.archive", "lead back", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         QFile file(corpusDir + QLatin1Char('/') + QLatin1String(c.file));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         platform::Error error;
-        EXPECT_FALSE(File::decode(file.readAll(), file.fileName(), nullptr, &error));
-        EXPECT_EQ(error.code, File::undecodableError);
-        EXPECT_TRUE(error.description.contains(QLatin1String(c.reason))) << error.toString().toStdString();
+        const auto set = File::decode(file.readAll(), file.fileName(), nullptr, &error);
+        ASSERT_TRUE(set) << error.toString().toStdString();
+        ASSERT_EQ(set->ruleList().size(), 4u);
+        for (std::size_t i = 0; i < set->ruleList().size(); ++i) {
+            const auto rule = set->ruleList()[i];
+            EXPECT_EQ(rule->isKeptAsStored(), i == c.rule) << rule->name().toStdString();
+            EXPECT_EQ(rule->isValid(), i != c.rule) << rule->name().toStdString();
+        }
+        EXPECT_TRUE(set->ruleList()[c.rule]->invalidReason().contains(QLatin1String(c.reason)))
+            << set->ruleList()[c.rule]->invalidReason().toStdString();
+        exercise(*set);
     }
 }
 
@@ -389,6 +400,180 @@ TEST_F(UnknownStoredValues, TheRuleIsKeptAsStoredAndTheFoldersOtherRulesStillRun
         const auto again = File::decode(written, QStringLiteral("again"), nullptr, &error);
         ASSERT_TRUE(again) << error.toString().toStdString();
         EXPECT_EQ(again->ruleList().size(), original->ruleList().size());
+    }
+}
+
+// The scalar fields of format tokens, which some archivers store as number
+// objects of their own rather than inline.
+const QStringList tokenScalarKeys{QStringLiteral("alternateFormatIndex"), QStringLiteral("case"),
+                                  QStringLiteral("listSelection"), QStringLiteral("integerDigits")};
+
+// The archive with every inline token scalar moved into a number object.
+QByteArray withScalarsAsNumberObjects(const QByteArray& archive, int* moved)
+{
+    ArchiveEditing edit(archive);
+    *moved = 0;
+    for (qsizetype uid = 0; uid < edit.count(); ++uid) {
+        platform::Dictionary entry = edit.entry(std::uint64_t(uid));
+        for (const QString& key : tokenScalarKeys) {
+            const Value inline_ = entry.value(key);
+            if (!inline_.isNumber())
+                continue;
+            entry.setValue(key, platform::Uid{edit.append(inline_)});
+            ++*moved;
+        }
+    }
+    return edit.bytes();
+}
+
+std::shared_ptr<ComVantorel_FerloFormatToken> capturedToken(const ComVantorel_FerloRuleSet& set)
+{
+    const auto tokens = set.ruleList().at(3)->customAttributes();
+    return tokens.isEmpty() ? nullptr : std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(tokens.first());
+}
+
+TEST_F(ArchiveCorpus, TokenScalarsStoredAsNumberObjectsReadAsTheirNumbersAndTheRulesRun)
+{
+    const auto original = sampleSet();
+    const auto token = capturedToken(*original);
+    ASSERT_TRUE(token);
+    token->setAlternateFormatIndex(2);
+    token->setStringCase(3);
+    token->setListSelection(-2);
+    token->setIntegerDigits(4);
+    int moved = 0;
+    const QByteArray bytes = withScalarsAsNumberObjects(platform::KeyedArchiver::archivedData(Value(original)), &moved);
+    ASSERT_GE(moved, 8) << "both tokens of the captured rule hold every scalar";
+
+    platform::Error error;
+    const auto set = File::decode(bytes, QStringLiteral("numbers"), nullptr, &error);
+    ASSERT_TRUE(set) << error.toString().toStdString();
+    const auto check = [&](const ComVantorel_FerloRuleSet& decoded) {
+        ASSERT_EQ(decoded.ruleList().size(), original->ruleList().size());
+        for (std::size_t i = 0; i < decoded.ruleList().size(); ++i) {
+            EXPECT_FALSE(decoded.ruleList()[i]->isKeptAsStored()) << decoded.ruleList()[i]->invalidReason().toStdString();
+            EXPECT_EQ(decoded.ruleList()[i]->ruleSignature(), original->ruleList()[i]->ruleSignature());
+        }
+        const auto read = capturedToken(decoded);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->alternateFormatIndex(), 2);
+        EXPECT_EQ(read->stringCase(), 3u);
+        EXPECT_EQ(read->listSelection(), -2);
+        EXPECT_EQ(read->integerDigits(), 4u);
+    };
+    check(*set);
+    // Every rule decides as the set that was never archived does.
+    int matches = 0;
+    for (const char* name : {"IMG_2024", "a.txt", "n.txt", "x.txt"}) {
+        const QString path = work + QLatin1Char('/') + QLatin1String(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        for (std::size_t i = 0; i < set->ruleList().size(); ++i) {
+            const bool matched = set->ruleList()[i]->matchesObject(ComVantorel_FerloFileData::fileDataWithPath(path));
+            EXPECT_EQ(matched, original->ruleList()[i]->matchesObject(ComVantorel_FerloFileData::fileDataWithPath(path)))
+                << name << " " << set->ruleList()[i]->name().toStdString();
+            matches += matched;
+        }
+    }
+    EXPECT_GT(matches, 0);
+
+    // Saved, the set is written the usual way and read back as it was.
+    const QByteArray saved = File::fileData(*set, &error);
+    ASSERT_FALSE(saved.isEmpty()) << error.toString().toStdString();
+    const auto again = File::decode(saved, QStringLiteral("saved"), nullptr, &error);
+    ASSERT_TRUE(again) << error.toString().toStdString();
+    check(*again);
+}
+
+// Damage of every kind inside one rule: the entry to edit and how, and the
+// rule that holds it.
+struct RuleDamage {
+    const char* what;
+    std::size_t rule;
+    std::function<void(ArchiveEditing&)> edit;
+    // A reference to nothing is written back as none, which reads as an empty list.
+    bool keptWhenReadAgain = true;
+};
+
+std::uint64_t ruleEntry(const ArchiveEditing& edit, std::size_t index)
+{
+    return edit.entriesOfClass(ComVantorel_FerloRule::archivedClassName()).value(qsizetype(index));
+}
+
+const QList<RuleDamage>& ruleDamages()
+{
+    static const QList<RuleDamage> damages{
+        {"its name is a number", 1,
+         [](ArchiveEditing& edit) {
+             edit.entry(ruleEntry(edit, 1)).setValue(QStringLiteral("description"), platform::Uid{edit.append(7)});
+         }},
+        {"its conditions are text", 2,
+         [](ArchiveEditing& edit) {
+             edit.entry(ruleEntry(edit, 2)).setValue(QStringLiteral("criteria"), platform::Uid{edit.append(QStringLiteral("x"))});
+         }},
+        {"a token's scalar is text", 3,
+         [](ArchiveEditing& edit) {
+             const auto token = edit.entriesOfClass(ComVantorel_FerloMatchToken::archivedClassName()).value(0);
+             edit.entry(token).setValue(QStringLiteral("integerDigits"), platform::Uid{edit.append(QStringLiteral("4"))});
+         }},
+        {"a condition of a class nobody knows", 0,
+         [](ArchiveEditing& edit) {
+             const auto condition = edit.entriesOfClass(QStringLiteral("NSComparisonPredicate")).value(0);
+             const auto unknown = edit.append(platform::Dictionary{
+                 {QStringLiteral("$classname"), QStringLiteral("NoSuchPredicate")},
+                 {QStringLiteral("$classes"), platform::Array{QStringLiteral("NoSuchPredicate")}}});
+             edit.entry(condition).setValue(QStringLiteral("$class"), platform::Uid{unknown});
+         }},
+        {"a reference past the end of the table", 1,
+         [](ArchiveEditing& edit) {
+             edit.entry(ruleEntry(edit, 1)).setValue(QStringLiteral("actions"), platform::Uid{999999});
+         },
+         false},
+    };
+    return damages;
+}
+
+TEST_F(ArchiveCorpus, DamageInsideOneRuleKeepsThatRuleAsStoredAndTheOthersRun)
+{
+    const auto original = sampleSet();
+    for (const RuleDamage& damage : ruleDamages()) {
+        SCOPED_TRACE(damage.what);
+        ArchiveEditing edit(sampleArchive());
+        damage.edit(edit);
+        const QByteArray bytes = edit.bytes();
+        platform::Error error;
+        const auto set = File::decode(bytes, QStringLiteral("damaged"), nullptr, &error);
+        ASSERT_TRUE(set) << error.toString().toStdString();
+        ASSERT_EQ(set->ruleList().size(), original->ruleList().size());
+        for (std::size_t i = 0; i < set->ruleList().size(); ++i) {
+            const auto rule = set->ruleList()[i];
+            if (i != damage.rule) {
+                EXPECT_FALSE(rule->isKeptAsStored()) << rule->invalidReason().toStdString();
+                EXPECT_TRUE(rule->isValid());
+                EXPECT_EQ(rule->ruleSignature(), original->ruleList()[i]->ruleSignature());
+                continue;
+            }
+            EXPECT_TRUE(rule->isKeptAsStored());
+            EXPECT_FALSE(rule->isValid());
+            EXPECT_TRUE(rule->invalidReason().contains(QLatin1String("could not be read"))) << rule->invalidReason().toStdString();
+            EXPECT_FALSE(rule->identifierString().isEmpty());
+        }
+
+        // Saved, the damaged rule is written back as it was read, and read
+        // again it is kept again.
+        const QByteArray written = File::archiveData(*set, &error);
+        ASSERT_FALSE(written.isEmpty()) << error.toString().toStdString();
+        const ArchiveEditing read(bytes);
+        const ArchiveEditing rewritten(written);
+        EXPECT_TRUE(read.storedTree(ruleEntry(read, damage.rule))
+                        .isEqual(rewritten.storedTree(ruleEntry(rewritten, damage.rule))))
+            << read.storedTree(ruleEntry(read, damage.rule)).description().toStdString() << "\n"
+            << rewritten.storedTree(ruleEntry(rewritten, damage.rule)).description().toStdString();
+        const auto again = File::decode(written, QStringLiteral("again"), nullptr, &error);
+        ASSERT_TRUE(again) << error.toString().toStdString();
+        EXPECT_EQ(again->ruleList().at(damage.rule)->isKeptAsStored(), damage.keptWhenReadAgain);
+        EXPECT_EQ(again->ruleList().at(damage.rule)->identifierString(), set->ruleList().at(damage.rule)->identifierString());
     }
 }
 

@@ -62,6 +62,13 @@ public:
 
     void setEntry(std::uint64_t uid, const platform::Value& value) { objects_.replace(qsizetype(uid), value); }
 
+    // Adds an entry at the end of the table; answers its reference.
+    std::uint64_t append(const platform::Value& value)
+    {
+        objects_.append(value);
+        return std::uint64_t(objects_.count() - 1);
+    }
+
     // Entry `uid` with every reference replaced by what it refers to (a
     // class by its name), as far as `depth` levels: two archives that store
     // an object alike give equal trees, however their tables are numbered.

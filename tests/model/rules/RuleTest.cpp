@@ -149,7 +149,7 @@ Value editedStampRule(const QString& name, const std::function<void(Rule&)>& edi
     return Value(std::make_shared<EditedRule>(rule, std::move(overwrite)));
 }
 
-TEST_F(RuleCoding, DamagedArchivesFailTheDecodeWithAnError)
+TEST_F(RuleCoding, DamageInsideARuleKeepsItAsStoredWithTheReason)
 {
     const auto damaged = [](const std::function<void(Rule&)>& edit, EditedRule::Overwrite overwrite = {}) {
         return editedStampRule(QStringLiteral("Damaged"), edit, std::move(overwrite));
@@ -177,9 +177,18 @@ TEST_F(RuleCoding, DamagedArchivesFailTheDecodeWithAnError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         platform::Error error;
-        EXPECT_FALSE(decoded(archived(c.root), &error));
-        EXPECT_EQ(error.domain, QString::fromLatin1(platform::keyedarchive::errorDomain));
-        EXPECT_FALSE(error.description.isEmpty());
+        const RulePtr rule = decoded(archived(c.root), &error);
+        ASSERT_TRUE(rule) << error.toString().toStdString();
+        EXPECT_TRUE(rule->isKeptAsStored());
+        EXPECT_FALSE(rule->isValid());
+        EXPECT_TRUE(rule->criteriaList().empty());
+        EXPECT_TRUE(rule->invalidReason().contains(QLatin1String("could not be read"))) << rule->invalidReason().toStdString();
+        // Written again and read again, it is the same kept rule.
+        const RulePtr again = decoded(archived(Value(rule)), &error);
+        ASSERT_TRUE(again) << error.toString().toStdString();
+        EXPECT_TRUE(again->isKeptAsStored());
+        EXPECT_EQ(again->name(), rule->name());
+        EXPECT_EQ(again->identifierString(), rule->identifierString());
     }
 }
 

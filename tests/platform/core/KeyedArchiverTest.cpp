@@ -536,4 +536,47 @@ TEST_F(KeyedArchiverTest, AnObjectKeepsWhatItCannotReadAndWritesItBackUnchanged)
     EXPECT_EQ(error.description, QStringLiteral("level -1"));
 }
 
+TEST_F(KeyedArchiverTest, ScalarsStoredAsNumberObjectsReadAsTheirNumbers)
+{
+    // A node whose "weight" is `stored`; entry 4 is `entry`.
+    const auto node = [](const Value& stored, const Value& entry) {
+        Dictionary fields{{"$class", Uid{2}}, {"name", Uid{3}}};
+        if (!stored.isNull())
+            fields.setValue("weight", stored);
+        return craft(Array{"$null", fields,
+                           Dictionary{{"$classname", "TestNode"}, {"$classes", Array{"TestNode", "NSObject"}}}, "n",
+                           entry});
+    };
+    const struct {
+        const char* what;
+        Value stored;
+        Value entry;
+        std::optional<qint64> weight; // none: the decode fails
+    } cases[] = {
+        {"inline", 7, "unused", 7},
+        {"a number object", Uid{4}, 42, 42},
+        {"a negative number object", Uid{4}, -3, -3},
+        {"a real number object", Uid{4}, 2.0, 2},
+        {"a true object", Uid{4}, true, 1},
+        {"the null object", Uid{0}, "unused", 0},
+        {"absent", Value(), "unused", 0},
+        {"a text object", Uid{4}, "42", std::nullopt},
+        {"inline text", "42", "unused", std::nullopt},
+        {"an object past the table", Uid{99}, 1, std::nullopt},
+        {"a collection", Uid{1}, 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Error error;
+        const auto decoded = KeyedUnarchiver::unarchivedObject(node(c.stored, c.entry), allowNodes, &error).as<Node>();
+        if (!c.weight) {
+            EXPECT_FALSE(decoded);
+            EXPECT_TRUE(error.isSet());
+            continue;
+        }
+        ASSERT_TRUE(decoded) << error.toString().toStdString();
+        EXPECT_EQ(decoded->weight, *c.weight);
+    }
+}
+
 } // namespace

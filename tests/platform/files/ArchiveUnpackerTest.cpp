@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using platform::ArchiveUnpacker;
@@ -146,6 +148,66 @@ TEST_F(ArchiveUnpackerTest, SeveralItemsAtTheTopGoIntoAFolderNamedAfterTheArchiv
     ASSERT_EQ(placed, box() + QStringLiteral("/notes")) << error.description.toStdString();
     EXPECT_EQ(readFile(placed + QStringLiteral("/a.txt")), QByteArray("a"));
     EXPECT_EQ(readFile(placed + QStringLiteral("/b.txt")), QByteArray("b"));
+}
+
+// Sets the process's umask for one test and puts the old one back.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t old_;
+};
+
+mode_t permissionsOf(const QString& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info.st_mode & 07777;
+}
+
+TEST_F(ArchiveUnpackerTest, StoredModesAreTakenLessTheUmask)
+{
+    const QList<Fixture::Entry> entries{
+        Fixture::withPermissions(Fixture::folder("open"), 0777),
+        Fixture::withPermissions(Fixture::file("open/all.sh", "#!/bin/sh"), 0777),
+        Fixture::withPermissions(Fixture::file("open/shared.txt", "s"), 0666),
+        Fixture::withPermissions(Fixture::file("open/setid", "x"), 06755),
+        Fixture::withPermissions(Fixture::file("open/locked.txt", "l"), 0400),
+    };
+    const struct {
+        mode_t umask;
+        mode_t folder, all, shared, setid, locked;
+    } cases[] = {
+        {022, 0755, 0755, 0644, 0755, 0600},
+        {027, 0750, 0750, 0640, 0750, 0600},
+        {077, 0700, 0700, 0600, 0700, 0600},
+        {0, 0777, 0777, 0666, 0755, 0600},
+    };
+    for (const Fixture::Format format : {Fixture::Format::TarGzip, Fixture::Format::Zip}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask << " format " << int(format));
+            const QString name = format == Fixture::Format::Zip ? QStringLiteral("modes.zip") : QStringLiteral("modes.tar.gz");
+            const QString archive = makeArchive(name, format, entries);
+            platform::Error error;
+            QString placed;
+            {
+                const ScopedUmask mask(c.umask);
+                placed = ArchiveUnpacker::unpack({archive}, box(), roomyLimits(), &error);
+            }
+            ASSERT_FALSE(placed.isEmpty()) << error.description.toStdString();
+            EXPECT_EQ(permissionsOf(placed), c.folder);
+            EXPECT_EQ(permissionsOf(placed + QStringLiteral("/all.sh")), c.all);
+            EXPECT_EQ(permissionsOf(placed + QStringLiteral("/shared.txt")), c.shared);
+            EXPECT_EQ(permissionsOf(placed + QStringLiteral("/setid")), c.setid);
+            EXPECT_EQ(permissionsOf(placed + QStringLiteral("/locked.txt")), c.locked);
+            ASSERT_TRUE(QDir(placed).removeRecursively());
+            ASSERT_TRUE(QFile::remove(archive));
+        }
+    }
 }
 
 TEST_F(ArchiveUnpackerTest, NoArchiveAndNoEntriesAreErrors)

@@ -2,11 +2,14 @@
 #include "platform/files/ZipArchiveWriter.h"
 
 #include "FileTestHelpers.h"
+#include "tests/support/ScopedMount.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using platform::ZipArchiveWriter;
 using filetest::readFile;
@@ -114,6 +117,44 @@ TEST_F(ZipArchiveWriterTest, NamesOutsideAsciiRoundTripAsTheyAre)
     ASSERT_EQ(unpacked, path("out/Fotos ä")) << error.description.toStdString();
     EXPECT_EQ(readFile(filetest::native(unpacked) + "/caf\xc3\xa9.txt"), QByteArray("utf8"));
     EXPECT_EQ(readFile(filetest::native(unpacked) + "/" + filetest::latin1Name()), QByteArray("latin1"));
+}
+
+} // namespace
+
+namespace {
+
+// Incompressible bytes, so that the archive is as large as the file.
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 2463534242u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = char(state);
+    }
+    return bytes;
+}
+
+TEST_F(ZipArchiveWriterTest, AFullDiskIsNamedAsTheCauseAndLeavesNothing)
+{
+    const ferlotest::ScopedMount small = ferlotest::ScopedMount::tmpfs(path("small"));
+    if (!small.isMounted())
+        GTEST_SKIP() << small.why().toStdString();
+    writeFile(path("in/big.bin"), noise(6 << 20)); // more than the small volume holds
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "created under its name" : "named once complete");
+        const QString archive = path("small/big.zip");
+        platform::Error error;
+        const bool made = named ? ZipArchiveWriter::create({path("in/big.bin")}, archive, nullptr, &error)
+                                : ZipArchiveWriter::createWhenComplete({path("in/big.bin")}, archive, false, &error);
+        EXPECT_FALSE(made);
+        EXPECT_EQ(error.code, ENOSPC) << error.description.toStdString();
+        EXPECT_TRUE(error.description.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << error.description.toStdString();
+        EXPECT_TRUE(QDir(path("small")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
 }
 
 } // namespace
