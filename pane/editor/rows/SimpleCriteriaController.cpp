@@ -128,8 +128,13 @@ ComVantorel_FerloCriteriaValueState::Context ComVantorel_FerloSimpleCriteriaCont
 {
     ComVantorel_FerloCriteriaValueState::Context context;
     context.attributeKey = attributeKey_;
-    if (anyFile_ || !operatorKey_)
+    if (anyFile_)
         return context;
+    // Without an operator the controls are those of the type class itself.
+    if (!operatorKey_) {
+        context.valueType = typeClass();
+        return context;
+    }
     const std::optional<platform::Dictionary> entry = schema_.valueDictForOperatorKey(*operatorKey_);
     if (!entry)
         return context;

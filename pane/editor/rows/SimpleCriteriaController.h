@@ -60,7 +60,8 @@ public:
     // The operator key last chosen for a type class in this row.
     std::optional<QString> cachedOperatorKey(const QString& typeClass) const;
 
-    // The operator's value type; empty for "Any File" and without an operator.
+    // The operator's value type; empty for "Any File"; without an operator
+    // the type class, as the value area then shows.
     QString valueType() const;
     ComVantorel_FerloCriteriaValueState::Context valueContext() const;
     ComVantorel_FerloCriteriaValueState& valueState() { return value_; }

@@ -52,16 +52,16 @@ inline Dictionary attributeEntry(const QString& keyPath, const QString& typeClas
 
 // Text through templates ("around": "*${VALUE}*", "suffix": "${VALUE}.bak",
 // "twice": "${VALUE}-${VALUE}"), a type with a single non-script operator
-// ("lonely"), a list type ("listed"), and a value type no row knows ("odd").
+// ("boolean", whose controls show without an operator), a list type ("listed"), and a value type no row knows ("odd").
 inline const Schema& smallSchema()
 {
     static const Schema schema{Dictionary{
         {Schema::criteriaKey,
          Array{Dictionary{{QStringLiteral("Attribute"), Schema::separatorName}}, attributeEntry("label", "templated"),
-               attributeEntry("flag", "lonely"), attributeEntry("colour", "listed"), attributeEntry("odd", "odd")}},
+               attributeEntry("flag", "boolean"), attributeEntry("colour", "listed"), attributeEntry("odd", "odd")}},
         {Schema::attributeTypesKey,
          Dictionary{{"templated", Array{"around", "suffix", "twice"}},
-                    {"lonely", Array{"lonely is"}},
+                    {"boolean", Array{"lonely is"}},
                     {"listed", Array{"listed is", "listed is not"}},
                     {"odd", Array{"odd is", "odd is not"}}}},
         {Schema::operatorsKey,
