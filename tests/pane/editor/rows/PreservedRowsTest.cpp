@@ -33,7 +33,8 @@ std::vector<Shape> unshowableShapes()
     const PredicatePtr a = leaf("name", "string contains", "a");
     const PredicatePtr b = leaf("name", "string contains", "b");
     return {
-        {"AppleScript condition", withOperator("appleScript", Op(Op::customSelector, 0, "passesAppleScript:"), "on run")},
+        {"AppleScript condition",
+         withOperator("appleScript", Op(Op::customSelector, 0, "passesAppleScript:"), "on run")},
         {"operator the vocabulary lacks", withOperator("name", Op(Op::like, 0), "a*")},
         {"negation the vocabulary lacks", withOperator("name", Op(Op::beginsWith, 0, QString(), true), "IMG")},
         {"shell script", leaf("shellScript", "shell script passes", "test -s \"$1\"")},
