@@ -165,4 +165,28 @@ TEST_F(SimpleRowTest, EachTypeRemembersItsOperator)
     EXPECT_EQ(row.attributeKey(), "sizeObject");
 }
 
+TEST_F(SimpleRowTest, OperatorMenusFollowTheVocabulary)
+{
+    Simple row(shippedSchema());
+    const QStringList keys = *shippedSchema().operatorKeysForAttribute(QStringLiteral("name"));
+    const QList<Simple::OperatorItem> items = row.operatorItems();
+    ASSERT_EQ(items.count(), keys.count());
+    for (qsizetype i = 0; i < items.count(); ++i) {
+        EXPECT_EQ(items[i].key, keys[i]);
+        EXPECT_EQ(items[i].displayName, *shippedSchema().operatorDisplayNameForKey(keys[i]));
+    }
+
+    // A script type lends its only operator to the row; its pop-up lists scripts.
+    ASSERT_TRUE(row.selectAttribute(QStringLiteral("shellScript")));
+    EXPECT_TRUE(row.operatorItems().isEmpty());
+    EXPECT_EQ(row.operatorKey(), "shell script passes");
+    EXPECT_FALSE(row.isValid()) << "no script chosen";
+
+    row.selectAnyFile();
+    EXPECT_TRUE(row.operatorItems().isEmpty());
+    EXPECT_TRUE(row.valueType().isEmpty());
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(row.criteria()->predicateFormat(), "TRUEPREDICATE");
+}
+
 } // namespace
