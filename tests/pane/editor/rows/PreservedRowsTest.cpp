@@ -6,6 +6,8 @@
 #include "pane/editor/rows/PreservedCriteriaController.h"
 #include "tests/pane/editor/rows/RowsTestSupport.h"
 
+#include "model/tokens/MatchToken.h"
+#include "model/tokens/Pattern.h"
 #include "platform/predicates/ComparisonPredicate.h"
 #include "platform/predicates/ValuePredicate.h"
 
@@ -115,6 +117,28 @@ TEST_F(PreservedRowsTest, GroupsStayEditableAroundPreservedRows)
     const Row::Ptr taken = inner->takeSubitem(1);
     EXPECT_EQ(taken->parentItem(), nullptr);
     EXPECT_FALSE(row->criteria()->predicateFormat().contains(QStringLiteral("passesAppleScript")));
+}
+
+TEST_F(PreservedRowsTest, CustomTokenQuestionsAreAnsweredFromTheStoredCondition)
+{
+    using Token = ComVantorel_FerloMatchToken;
+    auto client = Token::initCustomTokenWithName(QStringLiteral("client"), Token::customText);
+    client->setSubTokens(Array{Token::tokenWithName(QStringLiteral("word"))});
+    const PredicatePtr pattern = leaf(
+        "name", "string matches",
+        Value(ComVantorel_FerloPattern::patternWithArray(Array{QStringLiteral("Invoice "), Value(client)})));
+    const PredicatePtr stored = all({pattern, leaf("extension", "string is", "pdf")});
+
+    const Row::Ptr row = Row::controllerForCriteria(stored, shippedSchema());
+    auto* group = dynamic_cast<ComVantorel_FerloCompoundCriteriaController*>(row.get());
+    ASSERT_TRUE(group);
+    const Row* kept = group->subitemAt(0);
+    ASSERT_TRUE(kept->isPreserved());
+    const ComVantorel_FerloTokenList definitions = ferloCustomTokenDefinitions(*pattern);
+    ASSERT_FALSE(definitions.isEmpty());
+    EXPECT_EQ(kept->customTokenDefinitions(), definitions);
+    EXPECT_EQ(kept->customMatchTokens(), ferloCustomMatchTokens(*pattern));
+    EXPECT_EQ(group->customTokenDefinitions(), definitions) << "the text row defines none";
 }
 
 } // namespace
