@@ -5,6 +5,8 @@
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "tests/pane/editor/rows/RowsTestSupport.h"
 
+#include "model/rules/PredicateDelegate.h"
+
 using namespace rowstest;
 using Row = ComVantorel_FerloCriteriaController;
 using GroupRow = ComVantorel_FerloCompoundCriteriaController;
@@ -85,6 +87,26 @@ TEST_F(GroupRowTest, GroupsNestThreeLevelsDeep)
     EXPECT_TRUE(level1->acceptsSubitem(GroupRow(shippedSchema())));
     EXPECT_FALSE(top.acceptsSubitem(*Row::controllerForCriteria(all({all({all({leaf("name", "string is", "x")})})}),
                                                                 shippedSchema())));
+}
+
+struct SilentDelegate : ComVantorel_FerloPredicateDelegate {
+    void predicateEvaluated(const std::shared_ptr<ComVantorel_FerloRuleMatchRecord>&) override {}
+};
+
+TEST_F(GroupRowTest, BuiltConditionsReportToTheRowsDelegate)
+{
+    GroupRow group(shippedSchema());
+    Simple* row = typedRow(group, "a");
+    const auto groupDelegate = std::make_shared<SilentDelegate>();
+    const auto rowDelegate = std::make_shared<SilentDelegate>();
+    group.setPredicateDelegate(groupDelegate);
+    row->setPredicateDelegate(rowDelegate);
+
+    const PredicatePtr built = group.criteria();
+    ASSERT_TRUE(built);
+    EXPECT_EQ(ferloDelegate(*built), groupDelegate);
+    ASSERT_EQ(built->subpredicateList().size(), 1u);
+    EXPECT_EQ(ferloDelegate(*built->subpredicateList().front()), rowDelegate);
 }
 
 } // namespace
