@@ -80,12 +80,15 @@ bool ComVantorel_FerloSimpleCriteriaController::selectAttribute(const QString& k
         return true;
     }
     // A script pop-up lends its type's only operator to the row.
-    if (keys.count() == 1 && scriptValueTypes.contains(schema_.valueDictForOperatorKey(keys.first())
-                                                           .value_or(platform::Dictionary())
-                                                           .value(QStringLiteral("Value Type"))
-                                                           .toString()))
+    if (keys.count() == 1 && scriptValueTypes.contains(valueTypeOfKey(keys.first())))
         operatorKey_ = keys.first();
     return true;
+}
+
+QString ComVantorel_FerloSimpleCriteriaController::valueTypeOfKey(const QString& operatorKey) const
+{
+    const std::optional<platform::Dictionary> entry = schema_.valueDictForOperatorKey(operatorKey);
+    return entry ? Entry::ferloValueType(*entry).toString() : QString();
 }
 
 QList<ComVantorel_FerloSimpleCriteriaController::OperatorItem>

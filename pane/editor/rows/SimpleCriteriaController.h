@@ -73,6 +73,7 @@ public:
 private:
     ComVantorel_FerloSimpleCriteriaController(const ComVantorel_FerloRuleSchema& schema, platform::PredicatePtr stored);
 
+    QString valueTypeOfKey(const QString& operatorKey) const;
     bool showStored(const platform::PredicatePtr& stored, QString* reason);
     bool selectStoredOperator(const platform::Predicate& stored, QString* reason);
 
