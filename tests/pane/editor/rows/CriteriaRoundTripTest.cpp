@@ -6,6 +6,7 @@
 #include "pane/editor/rows/CriteriaController.h"
 #include "tests/pane/editor/rows/RowsTestSupport.h"
 
+#include "model/rules/PredicateProxyToken.h"
 #include "platform/predicates/ValuePredicate.h"
 
 using namespace rowstest;
@@ -47,6 +48,8 @@ std::vector<Shape> editableShapes()
         {"bytes zero", leaf("sizeObject", "bytes less", 0)},
         {"date as key path", leaf("modificationDate", "date before", keyPath("creationDate"))},
         {"date as period", leaf("creationDate", "date after", keyPath("today"))},
+        {"date as a custom date token",
+         leaf("creationDate", "date before", Value(ComVantorel_FerloPredicateProxyToken::initWithName("when")))},
         {"specific date", leaf("accessDate", "date after", platform::Date(700000000.0))},
         {"color", leaf("labelColor", "color is not", 2)},
         {"ranking largest", leaf("sizeObject", "bytes among the largest", 3)},

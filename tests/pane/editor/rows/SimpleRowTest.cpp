@@ -4,6 +4,8 @@
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "tests/pane/editor/rows/RowsTestSupport.h"
 
+#include "model/rules/PredicateProxyToken.h"
+
 using namespace rowstest;
 using Row = ComVantorel_FerloCriteriaController;
 using Simple = ComVantorel_FerloSimpleCriteriaController;
@@ -120,6 +122,11 @@ TEST_F(SimpleRowTest, StoredValuesReopenInTheirControls)
     const Row::Ptr day = open(leaf("creationDate", "date after", platform::Date(86400.0)));
     EXPECT_EQ(simpleRow(day)->valueState().dateChoice, State::DateChoice::specificDate);
     EXPECT_EQ(simpleRow(day)->valueState().date, platform::Date(86400.0));
+
+    const Value token(ComVantorel_FerloPredicateProxyToken::initWithName(QStringLiteral("when")));
+    const Row::Ptr tokenDate = open(leaf("modificationDate", "date after", token));
+    EXPECT_EQ(simpleRow(tokenDate)->valueState().dateChoice, State::DateChoice::customToken);
+    EXPECT_EQ(simpleRow(tokenDate)->valueState().dateToken, token);
 
     const Row::Ptr listed = Row::controllerForCriteria(leaf("colour", "listed is not", "blue", smallSchema()),
                                                        smallSchema());
