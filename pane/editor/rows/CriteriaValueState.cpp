@@ -1,0 +1,225 @@
+#include "pane/editor/rows/CriteriaValueState.h"
+
+#include "pane/editor/rows/TemplateValueText.h"
+
+#include "model/rules/PredicateProxyToken.h"
+#include "pemmet/Logging.h"
+#include "platform/predicates/Expression.h"
+
+#include <algorithm>
+
+using platform::Value;
+
+namespace {
+
+const QString stringType = QStringLiteral("string");
+const QString numberType = QStringLiteral("number");
+const QString booleanType = QStringLiteral("boolean");
+const QString noneType = QStringLiteral("none");
+const QString arrayType = QStringLiteral("array");
+const QString kindType = QStringLiteral("kind");
+const QString intervalType = QStringLiteral("time interval");
+const QString bytesType = QStringLiteral("bytes");
+const QString dateType = QStringLiteral("date");
+const QString colorType = QStringLiteral("color");
+const QString rankingType = QStringLiteral("ranking");
+const QString tagsType = QStringLiteral("tags");
+
+bool isTagList(const Value& value)
+{
+    if (!value.isArray())
+        return false;
+    const platform::Array list = value.toArray();
+    return std::all_of(list.begin(), list.end(), [](const Value& tag) { return tag.isString(); });
+}
+
+bool refuse(QString* reason, const QString& why)
+{
+    *reason = why;
+    return false;
+}
+
+} // namespace
+
+void ComVantorel_FerloCriteriaValueState::prepare(const Context& context)
+{
+    if (context.valueType == intervalType && amount.toReal() == 0.0)
+        amount = Value(defaultDuration);
+    else if (context.valueType == bytesType && amount.isNull())
+        amount = Value(0);
+    else if (context.valueType == rankingType && !context.valueTemplate.toArray().contains(Value(rankingTag)))
+        rankingTag = 1;
+    if (context.valueType != dateType || dateChoice != DateChoice::keyPath)
+        return;
+    const QList<DateItem> items = dateItems(context);
+    const bool offered = std::any_of(items.cbegin(), items.cend(), [this](const DateItem& item) {
+        return item.enabled && item.keyPath == dateKeyPath;
+    });
+    if (offered)
+        return;
+    const auto first = std::find_if(items.cbegin(), items.cend(), [](const DateItem& item) { return item.enabled; });
+    if (first != items.cend())
+        dateKeyPath = first->keyPath;
+    else
+        dateChoice = DateChoice::specificDate;
+}
+
+QList<ComVantorel_FerloCriteriaValueState::DateItem>
+ComVantorel_FerloCriteriaValueState::dateItems(const Context& context)
+{
+    const platform::Array titles = context.displayValues.toArray();
+    const platform::Array keyPaths = context.valueTemplate.toArray();
+    QList<DateItem> items;
+    for (qsizetype i = 0; i < titles.count() && i < keyPaths.count(); ++i) {
+        const QString keyPath = keyPaths.at(i).toString();
+        items.append({titles.at(i).toString(), keyPath, keyPath != context.attributeKey});
+    }
+    return items;
+}
+
+QString ComVantorel_FerloCriteriaValueState::storedText(const Context& context) const
+{
+    QString typed = text;
+    if (context.attributeKey == extensionAttribute && typed.startsWith(QLatin1Char('.')))
+        typed.remove(0, 1);
+    if (context.valueTemplate.isString() && !typed.isEmpty())
+        return ComVantorel_FerloTemplateValueText::filled(context.valueTemplate.toString(), typed);
+    return typed;
+}
+
+std::optional<Value> ComVantorel_FerloCriteriaValueState::dateValue() const
+{
+    switch (dateChoice) {
+    case DateChoice::keyPath: return Value(platform::Expression::expressionForKeyPath(dateKeyPath));
+    case DateChoice::customToken: return Value(platform::Expression::expressionForConstantValue(dateToken));
+    case DateChoice::specificDate: return Value(date);
+    }
+    return std::nullopt;
+}
+
+std::optional<Value> ComVantorel_FerloCriteriaValueState::value(const Context& context) const
+{
+    const QString& type = context.valueType;
+    if (type == stringType)
+        return Value(storedText(context));
+    if (type == numberType)
+        return number;
+    if (type == booleanType)
+        return Value(true);
+    if (type == noneType)
+        return Value();
+    if (type == arrayType) {
+        const platform::Array choices = context.valueTemplate.toArray();
+        if (!listIndex || *listIndex < 0 || *listIndex >= choices.count())
+            return std::nullopt;
+        return choices.at(*listIndex);
+    }
+    if (type == kindType)
+        return kind;
+    if (type == intervalType || type == bytesType)
+        return amount;
+    if (type == dateType)
+        return dateValue();
+    if (type == colorType)
+        return color;
+    if (type == rankingType)
+        return Value(rankingCount * rankingTag);
+    if (type == tagsType)
+        return tags;
+    PemmetLog(QStringLiteral("Unrecognized value type: %1").arg(type));
+    return std::nullopt;
+}
+
+bool ComVantorel_FerloCriteriaValueState::isValidValue(const Context& context) const
+{
+    if (context.valueType == noneType)
+        return true;
+    const std::optional<Value> built = value(context);
+    if (!built || built->isNull())
+        return false;
+    if (built->isString())
+        return !built->toString().isEmpty();
+    return !built->isArray() || !built->toArray().isEmpty();
+}
+
+bool ComVantorel_FerloCriteriaValueState::show(const Context& context, const Value& stored, QString* reason)
+{
+    const QString& type = context.valueType;
+    if (type == stringType)
+        return showText(context, stored, reason);
+    if (type == numberType || type == intervalType || type == bytesType || type == colorType) {
+        if (!stored.isNumber())
+            return refuse(reason, QStringLiteral("Not a number: %1").arg(stored.description()));
+        (type == numberType ? number : type == colorType ? color : amount) = stored;
+        return true;
+    }
+    if (type == booleanType || type == noneType)
+        return true;
+    if (type == arrayType) {
+        const qsizetype index = context.valueTemplate.toArray().indexOf(stored);
+        if (index < 0)
+            return refuse(reason, QStringLiteral("Not in the value template: %1").arg(stored.description()));
+        listIndex = index;
+        return true;
+    }
+    if (type == kindType || type == tagsType) {
+        if (type == kindType ? !stored.isString() : !isTagList(stored))
+            return refuse(reason, QStringLiteral("Not a %1 value: %2").arg(type, stored.description()));
+        (type == kindType ? kind : tags) = stored;
+        return true;
+    }
+    if (type == dateType)
+        return showDate(stored, reason);
+    if (type == rankingType)
+        return showRanking(context, stored, reason);
+    PemmetLog(QStringLiteral("Value type not recognized: %1").arg(type));
+    return refuse(reason, QStringLiteral("Value type not recognized: %1").arg(type));
+}
+
+bool ComVantorel_FerloCriteriaValueState::showText(const Context& context, const Value& stored, QString* reason)
+{
+    if (!stored.isString())
+        return refuse(reason, QStringLiteral("Not a text: %1").arg(stored.description()));
+    if (!context.valueTemplate.isString()) {
+        text = stored.toString();
+        return true;
+    }
+    const std::optional<QString> typed
+        = ComVantorel_FerloTemplateValueText::typedText(context.valueTemplate.toString(), stored.toString());
+    if (!typed)
+        return refuse(reason, QStringLiteral("Does not fit its template: %1").arg(stored.toString()));
+    text = *typed;
+    return true;
+}
+
+bool ComVantorel_FerloCriteriaValueState::showDate(const Value& stored, QString* reason)
+{
+    if (stored.isDate()) {
+        dateChoice = DateChoice::specificDate;
+        date = stored.toDate();
+        return true;
+    }
+    if (stored.isString()) {
+        dateChoice = DateChoice::keyPath;
+        dateKeyPath = stored.toString();
+        return true;
+    }
+    if (stored.as<ComVantorel_FerloPredicateProxyToken>()) {
+        dateChoice = DateChoice::customToken;
+        dateToken = stored;
+        return true;
+    }
+    PemmetLog(QStringLiteral("Unknown date value type."));
+    return refuse(reason, QStringLiteral("Unknown date value type."));
+}
+
+bool ComVantorel_FerloCriteriaValueState::showRanking(const Context& context, const Value& stored, QString* reason)
+{
+    const platform::Array directions = context.valueTemplate.toArray();
+    if (!stored.isInteger() || !directions.contains(Value(1)) || !directions.contains(Value(-1)))
+        return refuse(reason, QStringLiteral("Not a ranking: %1").arg(stored.description()));
+    const qint64 count = stored.toInteger();
+    rankingTag = count < 0 ? -1 : 1;
+    rankingCount = count < 0 ? -count : count;
+    return true;
+}

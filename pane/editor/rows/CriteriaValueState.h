@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/core/Date.h"
+#include "platform/core/Value.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The value area of a single condition row as the row holds it, one field
+// per kind of control (a text field keeps its text while another value type
+// shows, as the row's controls do), and the two ways between that state
+// and a condition's right-hand value for the operator's value type:
+// value() builds it, show() reads a stored one back.
+//
+// Value types and their state ("Value Type" of the vocabulary's operator):
+//   "string"                 text; a template with "${VALUE}" holds it
+//   "number"                 number
+//   "boolean", "none"        nothing (the value is YES, or the null object)
+//   "array"                  listIndex into the operator's template
+//   "kind"                   kind (a type identifier or "ferlokind:" name)
+//   "time interval","bytes"  amount, in seconds or bytes
+//   "date"                   dateChoice with dateKeyPath, dateToken or date
+//   "color"                  color (a label number)
+//   "ranking"                rankingCount and rankingTag (1 or -1)
+//   "tags"                   tags (a list of tag names)
+// Patterns, recurrences and scripts have editors of their own; until those
+// exist, conditions holding them open as preserved rows.
+class ComVantorel_FerloCriteriaValueState {
+public:
+    // What the value area is shown for: the condition's attribute key and
+    // the operator's value description.
+    struct Context {
+        QString attributeKey;
+        QString valueType;
+        platform::Value displayValues;
+        platform::Value valueTemplate;
+    };
+    enum class DateChoice { keyPath, customToken, specificDate };
+    // One item of the date pop-up before the custom tokens and "specific date".
+    struct DateItem {
+        QString title;
+        QString keyPath;
+        bool enabled = true;
+    };
+
+    static inline const QString extensionAttribute = QStringLiteral("extension");
+    // A duration first shown as 0 becomes one hour.
+    static constexpr qint64 defaultDuration = 3600;
+
+    QString text;
+    platform::Value number;
+    std::optional<qsizetype> listIndex;
+    platform::Value kind;
+    platform::Value amount;
+    DateChoice dateChoice = DateChoice::keyPath;
+    QString dateKeyPath;
+    platform::Value dateToken;
+    platform::Date date;
+    platform::Value color;
+    qint64 rankingCount = 0;
+    int rankingTag = 1;
+    platform::Value tags;
+
+    // Readies the controls of the context's value type as the row shows
+    // them first: a duration of 0 becomes an hour, an unset size 0, a date
+    // that would compare the attribute with itself the first other choice,
+    // a ranking direction the template lacks the first one.
+    void prepare(const Context& context);
+
+    // The template's key paths as date choices; the attribute being tested
+    // is never offered as its own comparison value.
+    static QList<DateItem> dateItems(const Context& context);
+
+    // The condition's value; none for an unrecognised value type (logged)
+    // or a list choice outside the template. The null value is the "none"
+    // type's null object.
+    std::optional<platform::Value> value(const Context& context) const;
+    // Whether value() gives a condition the rule can hold: present, and
+    // neither an empty text nor an empty list.
+    bool isValidValue(const Context& context) const;
+
+    // Puts a stored value (ferloValue: a key path or a constant) into the
+    // state; false, with *reason, when this value type cannot show it.
+    bool show(const Context& context, const platform::Value& stored, QString* reason);
+
+private:
+    QString storedText(const Context& context) const;
+    bool showText(const Context& context, const platform::Value& stored, QString* reason);
+    bool showDate(const platform::Value& stored, QString* reason);
+    bool showRanking(const Context& context, const platform::Value& stored, QString* reason);
+    std::optional<platform::Value> dateValue() const;
+};

@@ -1,0 +1,205 @@
+#include "pane/editor/rows/SimpleCriteriaController.h"
+
+#include "model/rules/PredicateExtensions.h"
+#include "model/rules/RuleSchemaEntry.h"
+#include "pemmet/Logging.h"
+#include "platform/predicates/ValuePredicate.h"
+
+#include <algorithm>
+
+namespace Entry = ComVantorel_FerloRuleSchemaEntry;
+
+namespace {
+
+bool refuse(QString* reason, const QString& why)
+{
+    *reason = why;
+    return false;
+}
+
+} // namespace
+
+ComVantorel_FerloSimpleCriteriaController::ComVantorel_FerloSimpleCriteriaController(
+    const ComVantorel_FerloRuleSchema& schema)
+    : ComVantorel_FerloSimpleCriteriaController(schema, nullptr)
+{
+}
+
+ComVantorel_FerloSimpleCriteriaController::ComVantorel_FerloSimpleCriteriaController(
+    const ComVantorel_FerloRuleSchema& schema, platform::PredicatePtr stored)
+    : ComVantorel_FerloCriteriaController(std::move(stored)), schema_(schema)
+{
+    for (qsizetype i = 0; i < schema_.attributeCount(); ++i)
+        if (schema_.attributeAtIndex(i) != ComVantorel_FerloRuleSchema::separatorName
+            && selectAttribute(schema_.attributeAtIndex(i)))
+            return;
+    selectAnyFile();
+}
+
+ComVantorel_FerloCriteriaController::Ptr ComVantorel_FerloSimpleCriteriaController::makeForStoredCriteria(
+    const platform::PredicatePtr& stored, const ComVantorel_FerloRuleSchema& schema, QString* reason)
+{
+    std::unique_ptr<ComVantorel_FerloSimpleCriteriaController> row(
+        new ComVantorel_FerloSimpleCriteriaController(schema, stored));
+    if (!row->showStored(stored, reason))
+        return nullptr;
+    // What the row would write has to be what was stored; anything else
+    // (another class, options, a key path read as text) stays as stored.
+    const platform::PredicatePtr rebuilt = row->criteria();
+    if (!rebuilt || !rebuilt->isEqual(*stored)) {
+        *reason = QStringLiteral("The condition would not be built again as it was stored.");
+        return nullptr;
+    }
+    return row;
+}
+
+QString ComVantorel_FerloSimpleCriteriaController::typeClass() const
+{
+    const std::optional<platform::Dictionary> entry = schema_.attributeDictionaryForAttribute(attributeKey_);
+    return entry ? Entry::ferloAttributeTypeClass(*entry).toString() : QString();
+}
+
+void ComVantorel_FerloSimpleCriteriaController::selectAnyFile()
+{
+    anyFile_ = true;
+    attributeKey_.clear();
+    operatorKey_.reset();
+}
+
+bool ComVantorel_FerloSimpleCriteriaController::selectAttribute(const QString& keyPath)
+{
+    if (keyPath == ComVantorel_FerloRuleSchema::separatorName || !schema_.indexOfAttribute(keyPath))
+        return false;
+    anyFile_ = false;
+    attributeKey_ = keyPath;
+    operatorKey_.reset();
+    const QStringList keys = schema_.operatorKeysForAttribute(keyPath).value_or(QStringList());
+    if (keys.count() > 1) {
+        const QString cached = selectionCache_.value(typeClass());
+        selectOperatorKey(keys.contains(cached) ? cached : keys.first());
+        return true;
+    }
+    // A script pop-up lends its type's only operator to the row.
+    if (keys.count() == 1 && scriptValueTypes.contains(valueTypeOfKey(keys.first())))
+        operatorKey_ = keys.first();
+    return true;
+}
+
+QString ComVantorel_FerloSimpleCriteriaController::valueTypeOfKey(const QString& operatorKey) const
+{
+    const std::optional<platform::Dictionary> entry = schema_.valueDictForOperatorKey(operatorKey);
+    return entry ? Entry::ferloValueType(*entry).toString() : QString();
+}
+
+QList<ComVantorel_FerloSimpleCriteriaController::OperatorItem>
+ComVantorel_FerloSimpleCriteriaController::operatorItems() const
+{
+    QList<OperatorItem> items;
+    if (anyFile_)
+        return items;
+    const QStringList keys = schema_.operatorKeysForAttribute(attributeKey_).value_or(QStringList());
+    if (keys.count() < 2)
+        return items;
+    for (const QString& key : keys)
+        items.append({key, schema_.operatorDisplayNameForKey(key).value_or(QString())});
+    return items;
+}
+
+bool ComVantorel_FerloSimpleCriteriaController::selectOperatorKey(const QString& key)
+{
+    const QList<OperatorItem> items = operatorItems();
+    if (std::none_of(items.cbegin(), items.cend(), [&key](const OperatorItem& item) { return item.key == key; }))
+        return false;
+    operatorKey_ = key;
+    selectionCache_.insert(typeClass(), key);
+    value_.prepare(valueContext());
+    return true;
+}
+
+std::optional<QString> ComVantorel_FerloSimpleCriteriaController::cachedOperatorKey(const QString& typeClass) const
+{
+    const auto found = selectionCache_.constFind(typeClass);
+    return found == selectionCache_.cend() ? std::nullopt : std::optional<QString>(*found);
+}
+
+QString ComVantorel_FerloSimpleCriteriaController::valueType() const
+{
+    return valueContext().valueType;
+}
+
+ComVantorel_FerloCriteriaValueState::Context ComVantorel_FerloSimpleCriteriaController::valueContext() const
+{
+    ComVantorel_FerloCriteriaValueState::Context context;
+    context.attributeKey = attributeKey_;
+    if (anyFile_)
+        return context;
+    // Without an operator the controls are those of the type class itself.
+    if (!operatorKey_) {
+        context.valueType = typeClass();
+        return context;
+    }
+    const std::optional<platform::Dictionary> entry = schema_.valueDictForOperatorKey(*operatorKey_);
+    if (!entry)
+        return context;
+    context.valueType = Entry::ferloValueType(*entry).toString();
+    context.displayValues = Entry::ferloDisplayValues(*entry);
+    context.valueTemplate = Entry::ferloValues(*entry);
+    return context;
+}
+
+bool ComVantorel_FerloSimpleCriteriaController::isValid() const
+{
+    if (anyFile_)
+        return true;
+    // The value alone does not make a condition: without an operator there
+    // is nothing to compare it with.
+    if (!operatorKey_ || !schema_.operatorForKey(*operatorKey_))
+        return false;
+    const ComVantorel_FerloCriteriaValueState::Context context = valueContext();
+    if (scriptValueTypes.contains(context.valueType) || pendingEditorValueTypes.contains(context.valueType))
+        return false;
+    return value_.isValidValue(context);
+}
+
+platform::PredicatePtr ComVantorel_FerloSimpleCriteriaController::criteria() const
+{
+    if (!isValid())
+        return nullptr;
+    if (anyFile_)
+        return withDelegate(platform::ValuePredicate::predicateWithValue(true));
+    const std::optional<platform::Value> value = value_.value(valueContext());
+    return withDelegate(ferloPredicateWithAttribute(platform::Value(attributeKey_),
+                                                    *schema_.operatorForKey(*operatorKey_), *value));
+}
+
+bool ComVantorel_FerloSimpleCriteriaController::showStored(const platform::PredicatePtr& stored, QString* reason)
+{
+    if (!ferloIsConfigurable(*stored)) {
+        selectAnyFile();
+        return true;
+    }
+    const platform::Value attribute = ferloAttribute(*stored);
+    if (!attribute.isString() || !selectAttribute(attribute.toString()))
+        return refuse(reason, QStringLiteral("Not an attribute of the vocabulary: %1").arg(attribute.description()));
+    if (!selectStoredOperator(*stored, reason))
+        return false;
+    const ComVantorel_FerloCriteriaValueState::Context context = valueContext();
+    if (scriptValueTypes.contains(context.valueType) || pendingEditorValueTypes.contains(context.valueType))
+        return refuse(reason, QStringLiteral("No editor for %1 values yet.").arg(context.valueType));
+    return value_.show(context, ferloValue(*stored), reason);
+}
+
+bool ComVantorel_FerloSimpleCriteriaController::selectStoredOperator(const platform::Predicate& stored, QString* reason)
+{
+    const std::shared_ptr<ComVantorel_FerloOperator> op = ferloOperator(stored);
+    if (!op)
+        return refuse(reason, QStringLiteral("The condition has no operator."));
+    if (operatorItems().count() < 2)
+        return operatorKey_ ? true : refuse(reason, QStringLiteral("The attribute offers no operator."));
+    const std::optional<qsizetype> index = schema_.indexOfOperatorForAttribute(*op, attributeKey_);
+    if (!index) {
+        PemmetLog(QStringLiteral("Could not find item in pop up for: %1").arg(op->description()));
+        return refuse(reason, QStringLiteral("Could not find item in pop up for: %1").arg(op->description()));
+    }
+    return selectOperatorKey(operatorItems().at(*index).key);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "pane/editor/rows/CriteriaController.h"
+#include "pane/editor/rows/CriteriaValueState.h"
+
+#include "model/rules/RuleSchema.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The row of one condition: an attribute of the vocabulary (or "Any File",
+// the always-true condition), one of the operator keys of the attribute's
+// type class, and the value area's state for that operator's value type.
+//
+// The row remembers, per type class, the operator key last chosen, so that
+// going to an attribute of another type and back restores the operator.
+// A row without an operator (a type class the vocabulary gives fewer than
+// two operator keys, scripts aside) is invalid and builds no condition.
+class ComVantorel_FerloSimpleCriteriaController final : public ComVantorel_FerloCriteriaController {
+public:
+    struct OperatorItem {
+        QString key;
+        QString displayName;
+    };
+    // Value types whose editors are not part of the row yet: conditions
+    // holding them open as preserved rows.
+    static inline const QStringList scriptValueTypes
+        = {QStringLiteral("shellscript"), QStringLiteral("applescript"), QStringLiteral("javascript")};
+    static inline const QStringList pendingEditorValueTypes
+        = {QStringLiteral("pattern"), QStringLiteral("recurrence")};
+
+    // A new row: the vocabulary's first attribute, its first operator and
+    // an empty value.
+    explicit ComVantorel_FerloSimpleCriteriaController(const ComVantorel_FerloRuleSchema& schema);
+
+    // The row for a stored comparison, NOT over a comparison or the
+    // always-true condition; null (with *reason) when the vocabulary cannot
+    // show it or the row would not build it again unchanged.
+    static Ptr makeForStoredCriteria(const platform::PredicatePtr& stored, const ComVantorel_FerloRuleSchema& schema,
+                                     QString* reason);
+
+    bool isAnyFile() const { return anyFile_; }
+    // The attribute's key path; empty for "Any File".
+    const QString& attributeKey() const { return attributeKey_; }
+    QString typeClass() const;
+    void selectAnyFile();
+    // False, changing nothing, for a key the vocabulary does not list.
+    bool selectAttribute(const QString& keyPath);
+
+    // The operator pop-up: one item per operator key of the type class, in
+    // vocabulary order; empty when the type has fewer than two keys.
+    QList<OperatorItem> operatorItems() const;
+    const std::optional<QString>& operatorKey() const { return operatorKey_; }
+    // False, changing nothing, for a key not among operatorItems().
+    bool selectOperatorKey(const QString& key);
+    // The operator key last chosen for a type class in this row.
+    std::optional<QString> cachedOperatorKey(const QString& typeClass) const;
+
+    // The operator's value type; empty for "Any File"; without an operator
+    // the type class, as the value area then shows.
+    QString valueType() const;
+    ComVantorel_FerloCriteriaValueState::Context valueContext() const;
+    ComVantorel_FerloCriteriaValueState& valueState() { return value_; }
+    const ComVantorel_FerloCriteriaValueState& valueState() const { return value_; }
+
+    platform::PredicatePtr criteria() const override;
+    bool isValid() const override;
+
+private:
+    ComVantorel_FerloSimpleCriteriaController(const ComVantorel_FerloRuleSchema& schema, platform::PredicatePtr stored);
+
+    QString valueTypeOfKey(const QString& operatorKey) const;
+    bool showStored(const platform::PredicatePtr& stored, QString* reason);
+    bool selectStoredOperator(const platform::Predicate& stored, QString* reason);
+
+    const ComVantorel_FerloRuleSchema& schema_;
+    bool anyFile_ = false;
+    QString attributeKey_;
+    std::optional<QString> operatorKey_;
+    QHash<QString, QString> selectionCache_;
+    ComVantorel_FerloCriteriaValueState value_;
+};
