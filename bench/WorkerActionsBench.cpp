@@ -122,15 +122,6 @@ ComVantorel_FerloFolder::Ptr watchedFolder(const QString& path, const platform::
     return folder;
 }
 
-void runWorker(const ComVantorel_FerloFolder::Ptr& folder)
-{
-    ComVantorel_FerloFolder::resetProcessState();
-    ComVantorel_FerloWorkerRun run(folder->identifier(), false, std::make_shared<AlwaysRunningScheduler>(),
-                                   std::make_shared<NoPause>());
-    if (run.acquireFolderLock() && run.setUpWorker())
-        run.run();
-}
-
 // ---- Moving the PDFs ----------------------------------------------------------------
 
 struct MoveSetup {

@@ -144,15 +144,6 @@ ComVantorel_FerloFolder::Ptr watchedFolder(const QString& name, int count, bool 
     return folder;
 }
 
-void runWorker(const ComVantorel_FerloFolder::Ptr& folder)
-{
-    ComVantorel_FerloFolder::resetProcessState();
-    ComVantorel_FerloWorkerRun run(folder->identifier(), false, std::make_shared<AlwaysRunningScheduler>(),
-                                   std::make_shared<NoPause>());
-    if (run.acquireFolderLock() && run.setUpWorker())
-        run.run();
-}
-
 qint64 plainWalk(const QString& folder)
 {
     qint64 files = 0;

@@ -37,3 +37,13 @@ inline void useBenchHome(const QString& home)
     ferloRegisterFileModelClasses();
     ComVantorel_FerloRuleSet::registerClasses();
 }
+
+// One whole, unforced worker run over `folder`, with no pauses.
+inline void runWorker(const ComVantorel_FerloFolder::Ptr& folder)
+{
+    ComVantorel_FerloFolder::resetProcessState();
+    ComVantorel_FerloWorkerRun run(folder->identifier(), false, std::make_shared<AlwaysRunningScheduler>(),
+                                   std::make_shared<NoPause>());
+    if (run.acquireFolderLock() && run.setUpWorker())
+        run.run();
+}
