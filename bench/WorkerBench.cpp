@@ -248,9 +248,6 @@ void BM_WorkerFirstPassTree10k(benchmark::State& state)
 }
 BENCHMARK(BM_WorkerFirstPassTree10k)->Unit(benchmark::kMillisecond);
 
-[[maybe_unused]] const bool passRatios = ferloCompareWithBaseline("BM_WorkerFirstPass10k", "BM_PlainWalk10k", 3.0)
-    && ferloCompareWithBaseline("BM_WorkerSecondPass10k", "BM_PlainWalk10k", 1.5)
-    && ferloCompareWithBaseline("BM_WorkerFirstPassTree10k", "BM_PlainTreeWalk10k", 3.0);
 // The walk a second pass makes plus reading the database it loads, the
 // least a pass that looks at every file and its record can do.
 void BM_PlainWalkAndDatabaseBytes100k(benchmark::State& state)
@@ -280,6 +277,7 @@ BENCHMARK(BM_WorkerSecondPass100k)->Unit(benchmark::kMillisecond);
 
 [[maybe_unused]] const bool passRatios = ferloCompareWithBaseline("BM_WorkerFirstPass10k", "BM_PlainWalk10k", 3.0)
     && ferloCompareWithBaseline("BM_WorkerSecondPass10k", "BM_PlainWalk10k", 1.5)
+    && ferloCompareWithBaseline("BM_WorkerFirstPassTree10k", "BM_PlainTreeWalk10k", 3.0)
     && ferloCompareWithBaseline("BM_WorkerSecondPass100k", "BM_PlainWalkAndDatabaseBytes100k", 2.0);
 
 // ---- The database ----------------------------------------------------------------
