@@ -250,10 +250,12 @@ struct Dictionary::Storage : QSharedData {
     {
         // Grow by small steps while small, so that a record of ten keys
         // does not carry room for sixteen, nor one of two keys room for four:
-        // a file database holds one small dictionary per file, twice.
+        // a file database holds one small dictionary per file, twice. A
+        // record the walk makes ends with five or six keys, so up to eight
+        // each key gets just its own room.
         if (entries.size() == entries.capacity()) {
             const std::size_t room = entries.capacity();
-            entries.reserve(room < 4 ? room + 1 : room < 16 ? room + 2 : room * 3 / 2);
+            entries.reserve(room < 8 ? room + 1 : room < 16 ? room + 2 : room * 3 / 2);
         }
         entries.emplace_back(key, std::move(value));
         if (index)
