@@ -264,6 +264,15 @@ struct Dictionary::Storage : QSharedData {
             updateIndex();
     }
 
+    // Whether a key stands twice: a lookup finds the first of equal keys.
+    bool hasRepeatedKeys() const
+    {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (find(entries[i].first) != i)
+                return true;
+        return false;
+    }
+
     // An index exactly when above the threshold, rebuilt from the entries.
     void updateIndex()
     {
@@ -292,6 +301,20 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) : Dictionary()
     reserve(static_cast<qsizetype>(entries.size()));
     for (const Entry& e : entries)
         setValue(e.first, e.second);
+}
+
+Dictionary Dictionary::adopting(std::vector<Entry>&& entries)
+{
+    Dictionary adopted;
+    adopted.d_->entries = std::move(entries);
+    adopted.d_->updateIndex();
+    if (!adopted.d_->hasRepeatedKeys())
+        return adopted;
+    Dictionary merged;
+    merged.reserve(adopted.count());
+    for (Entry& entry : adopted.d_->entries)
+        merged.setValue(entry.first, std::move(entry.second));
+    return merged;
 }
 
 qsizetype Dictionary::count() const { return static_cast<qsizetype>(d_->entries.size()); }
