@@ -207,7 +207,7 @@ public:
 private:
     ComVantorel_FerloFileDB(QString rootPath, platform::Dictionary root);
     platform::Dictionary contentsTable();
-    // A descended folder's part of garbage collection once its contents are
+    // What garbage collection does to a descended folder once its contents are
     // done: drops its `staleNames`, lowers its "Predicted Process Time" to
     // its children's earliest and ORs their "Should Poll" into its own.
     void foldFolderTimes(platform::Dictionary entry, const QSet<QString>& staleNames);
