@@ -1,5 +1,6 @@
 #pragma once
 
+#include "worker/WorkerMemory.h"
 #include "worker/WorkerRun.h"
 
 #include "model/files/Registration.h"
@@ -38,9 +39,11 @@ inline void useBenchHome(const QString& home)
     ComVantorel_FerloRuleSet::registerClasses();
 }
 
-// One whole, unforced worker run over `folder`, with no pauses.
+// One whole, unforced worker run over `folder`, with no pauses, in an
+// allocator tuned as the program tunes it.
 inline void runWorker(const ComVantorel_FerloFolder::Ptr& folder)
 {
+    ComVantorel_FerloWorkerMemory::tuneAllocator();
     ComVantorel_FerloFolder::resetProcessState();
     ComVantorel_FerloWorkerRun run(folder->identifier(), false, std::make_shared<AlwaysRunningScheduler>(),
                                    std::make_shared<NoPause>());

@@ -3,6 +3,7 @@
 #include "worker/CrashHandlers.h"
 #include "worker/DBusSchedulerConnection.h"
 #include "worker/VirtualTime.h"
+#include "worker/WorkerMemory.h"
 #include "worker/WorkerRun.h"
 
 #include "model/actions/Registration.h"
@@ -53,6 +54,7 @@ void recoverInterruptedFileOperations()
 
 int ComVantorel_FerloWorkerMain::run(int argc, char** argv)
 {
+    ComVantorel_FerloWorkerMemory::tuneAllocator();
     QCoreApplication application(argc, argv);
     if (argc < 2 || !isUsableIdentifier(QString::fromUtf8(argv[1]))) {
         PemmetLog(QStringLiteral("Invalid parameters."));

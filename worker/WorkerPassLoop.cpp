@@ -3,6 +3,7 @@
 // scheduler asked for changed paths before each pass and sent the metrics at
 // the end.
 
+#include "worker/WorkerMemory.h"
 #include "worker/WorkerRun.h"
 
 #include "model/engine/EventLogger.h"
@@ -115,6 +116,7 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloWorkerRun::loadDatabas
         database->setJournalPath(*dbPath + QStringLiteral(".journal"));
         database->replayJournal();
     }
+    ComVantorel_FerloWorkerMemory::releaseFreedMemory();
     return database;
 }
 
@@ -230,6 +232,7 @@ bool ComVantorel_FerloWorkerRun::runPasses(ComVantorel_FerloFileDB& database, co
             database.writeToFile(dbPath);
             databaseDirty_ = false;
         }
+        ComVantorel_FerloWorkerMemory::releaseFreedMemory();
         if (aborted_)
             break;
         const double seconds = PemmetStopTiming(timing);

@@ -11,7 +11,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -178,64 +180,72 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileDB::rootFileData
     return root;
 }
 
+void ComVantorel_FerloFileDB::foldFolderTimes(Dictionary entry, const QSet<QString>& staleNames)
+{
+    entry.value(Keys::contents).toDictionary().removeKeys(staleNames);
+    const double own = timeValue(entry.value(Keys::predictedProcessTime), pemmetMaxTimeInterval);
+    double earliest = own;
+    bool poll = entry.value(Keys::shouldPoll).toBool();
+    for (const auto& child : entry.value(Keys::contents).toDictionary()) {
+        const Dictionary childEntry = child.second.toDictionary();
+        const Value& time = childEntry.value(Keys::predictedProcessTime);
+        if (time.isNumber())
+            earliest = std::min(earliest, time.toReal());
+        poll = poll || childEntry.value(Keys::shouldPoll).toBool();
+    }
+    if (earliest != own) {
+        entry.setValue(Keys::predictedProcessTime, earliest);
+        isDirty_ = true;
+    }
+    if (poll != entry.value(Keys::shouldPoll).toBool()) {
+        entry.setValue(Keys::shouldPoll, poll);
+        isDirty_ = true;
+    }
+}
+
 void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& ruleIDs,
                                                        const QSet<QString>& monitoredAttributes,
                                                        const DisposalBlock& disposalBlock)
 {
     const double cutoff = platform::Clock::currentDate().timeIntervalSinceReferenceDate() - movedEntryLifetime;
-    struct Work {
-        Dictionary entry;
-        QString name;
-        bool visited = false;
+    // One level per contents being walked, each walked from its last entry
+    // to its first by position: a list of all the entries to visit would
+    // cost as much again as the top contents (the peak of a first run).
+    struct Level {
+        Dictionary contents;
+        qsizetype next = 0;
+        // The descended folder whose contents these are; none for the top.
+        std::optional<Dictionary> folder;
     };
-    std::vector<Work> work;
+    std::vector<Level> levels;
     // The names of stale entries of each level being walked, removed in one
     // sweep when the level is done: a folder of many gone items would cost
     // its size squared removed one by one.
     std::vector<QSet<QString>> staleNames(1);
     const Dictionary top = contentsTable();
-    for (const auto& child : top)
-        work.push_back({child.second.toDictionary(), child.first});
+    levels.push_back({top, top.count(), std::nullopt});
 
-    while (!work.empty()) {
-        Work& current = work.back();
-        if (current.visited) {
-            // All children are done: fold their times and polling into the folder.
-            Dictionary entry = current.entry;
-            entry.value(Keys::contents).toDictionary().removeKeys(staleNames.back());
-            staleNames.pop_back();
-            const double own = timeValue(entry.value(Keys::predictedProcessTime), pemmetMaxTimeInterval);
-            double earliest = own;
-            bool poll = entry.value(Keys::shouldPoll).toBool();
-            for (const auto& child : entry.value(Keys::contents).toDictionary()) {
-                const Dictionary childEntry = child.second.toDictionary();
-                const Value& time = childEntry.value(Keys::predictedProcessTime);
-                if (time.isNumber())
-                    earliest = std::min(earliest, time.toReal());
-                poll = poll || childEntry.value(Keys::shouldPoll).toBool();
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        level.next = std::min(level.next, level.contents.count());
+        if (level.next == 0) {
+            if (level.folder) {
+                foldFolderTimes(*level.folder, staleNames.back());
+                staleNames.pop_back();
             }
-            if (earliest != own) {
-                entry.setValue(Keys::predictedProcessTime, earliest);
-                isDirty_ = true;
-            }
-            if (poll != entry.value(Keys::shouldPoll).toBool()) {
-                entry.setValue(Keys::shouldPoll, poll);
-                isDirty_ = true;
-            }
-            work.pop_back();
+            levels.pop_back();
             continue;
         }
-        Dictionary entry = current.entry;
-        const QString name = current.name;
+        --level.next;
+        const Dictionary::Entry& child = level.contents.entries()[static_cast<std::size_t>(level.next)];
+        Dictionary entry = child.second.toDictionary();
+        const QString name = child.first;
         const Value& inner = entry.value(Keys::contents);
         const bool descended = inner.isDictionary() && entry.value(Keys::cover).toBool();
         if (descended) {
-            current.visited = true;
+            const Dictionary innerContents = inner.toDictionary();
             staleNames.emplace_back();
-            for (const auto& child : inner.toDictionary())
-                work.push_back({child.second.toDictionary(), child.first});
-        } else {
-            work.pop_back();
+            levels.push_back({innerContents, innerContents.count(), entry});
         }
 
         const Value& cache = entry.value(Keys::valueCache);

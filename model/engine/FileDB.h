@@ -207,6 +207,10 @@ public:
 private:
     ComVantorel_FerloFileDB(QString rootPath, platform::Dictionary root);
     platform::Dictionary contentsTable();
+    // What garbage collection does to a descended folder once its contents are
+    // done: drops its `staleNames`, lowers its "Predicted Process Time" to
+    // its children's earliest and ORs their "Should Poll" into its own.
+    void foldFolderTimes(platform::Dictionary entry, const QSet<QString>& staleNames);
     // One journal line for the item at `itemPath`; empty when it lies outside the root.
     QByteArray journalLine(const QString& itemPath, const QString& itemID, const QString& signature) const;
     // Puts `signature` into the record at `steps` below the root (see replayJournal).

@@ -71,7 +71,7 @@ ComVantorel_FerloDescendantWalk::open(const QString& rootPath, ComVantorel_Ferlo
                                                                .arg(rootPath)));
         return nullptr;
     }
-    std::optional<QList<QByteArray>> names = platform::DirectoryEntries::list(fd.get(), rootPath, error);
+    std::optional<platform::DirectoryNameList> names = platform::DirectoryEntries::listPacked(fd.get(), rootPath, error);
     if (!names)
         return nullptr;
     const FolderIdentity identity = platform::FileIdentity::of(walk->rootAttributes_);
@@ -244,7 +244,7 @@ bool ComVantorel_FerloDescendantWalk::pushFolder(int parentFd, const QByteArray&
         }
         identity = actual;
     }
-    std::optional<QList<QByteArray>> names = platform::DirectoryEntries::list(fd.get(), path, error);
+    std::optional<platform::DirectoryNameList> names = platform::DirectoryEntries::listPacked(fd.get(), path, error);
     if (!names)
         return false;
     frames_.push_back(Frame{std::move(fd), nativePath, identity, std::move(*names), 0});

@@ -2,11 +2,11 @@
 
 #include "model/files/HiddenItems.h"
 #include "platform/core/Error.h"
+#include "platform/files/DirectoryNameList.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/FileIdentity.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 
 #include <sys/stat.h>
@@ -103,7 +103,7 @@ private:
         platform::FileDescriptor fd;
         QByteArray nativePath;
         FolderIdentity identity;
-        QList<QByteArray> names;
+        platform::DirectoryNameList names;
         qsizetype next = 0;
     };
 

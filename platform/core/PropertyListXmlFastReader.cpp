@@ -400,6 +400,12 @@ private:
             return Value();
         std::vector<Dictionary::Entry>& entries = entries_[static_cast<std::size_t>(level)];
         entries.clear();
+        // A database's second table of all its files (the map) is as large
+        // as its first: room for as many as the largest dictionary read at
+        // this level spares the list its growth, which would hold it twice.
+        std::size_t& largest = largest_[static_cast<std::size_t>(level)];
+        if (entries.capacity() == 0 && largest >= largeDictionary)
+            entries.reserve(largest);
         while (!empty) {
             report();
             if (!skipMisc())
@@ -422,6 +428,14 @@ private:
                 return std::move(*marked);
             }
         }
+        // A large dictionary (a database's table of all its files) takes
+        // the list over: a copy would hold it twice at the reading's peak.
+        largest = std::max(largest, entries.size());
+        if (entries.size() >= largeDictionary) {
+            Dictionary adopted = Dictionary::adopting(std::move(entries));
+            entries = std::vector<Dictionary::Entry>();
+            return plistmarkers::resolve(std::move(adopted), true, level);
+        }
         Dictionary dictionary;
         dictionary.reserve(static_cast<qsizetype>(entries.size()) + spareKeys_);
         for (Dictionary::Entry& entry : entries)
@@ -429,6 +443,8 @@ private:
         entries.clear();
         return plistmarkers::resolve(std::move(dictionary), true, level);
     }
+
+    static constexpr std::size_t largeDictionary = 4096;
 
     const uchar* begin_;
     const uchar* p_;
@@ -442,6 +458,8 @@ private:
     // once: mayOpen bounds the levels, and a reference into it is held
     // across the reading of deeper levels).
     std::vector<std::vector<Dictionary::Entry>> entries_;
+    // Per level, the most entries a dictionary read there had.
+    std::vector<std::size_t> largest_ = std::vector<std::size_t>(entries_.size());
 };
 
 } // namespace

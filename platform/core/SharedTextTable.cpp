@@ -90,7 +90,7 @@ QString SharedTextTable::find(std::uint32_t hash, std::string_view ascii, const 
             return QString();
         if (tagOf(slot) != tagOf(hash))
             continue;
-        const QString& candidate = texts_[positionOf(slot) - 1];
+        QString candidate = texts_[positionOf(slot) - 1].toString();
         const bool equal = text ? candidate == *text
                                 : QStringView(candidate) == QLatin1StringView(ascii.data(), ascii.size());
         if (equal)
@@ -105,9 +105,12 @@ QString SharedTextTable::add(std::uint32_t hash, QString text)
         return text;
     if ((texts_.size() + 1) * 2 > slots_.size())
         grow();
-    texts_.push_back(text);
+    // Given out from the table's own Value, so that every copy shares the
+    // buffer the table keeps (a Value copies characters that do not start
+    // their buffer).
+    texts_.emplace_back(std::move(text));
     place(hash, texts_.size());
-    return text;
+    return texts_.back().toString();
 }
 
 void SharedTextTable::place(std::uint32_t hash, std::size_t position)
@@ -125,7 +128,7 @@ void SharedTextTable::grow()
 {
     slots_.assign(std::max<std::size_t>(slots_.size() * 2, 64), 0);
     for (std::size_t i = 0; i < texts_.size(); ++i)
-        place(hashOf(QStringView(texts_[i])), i + 1);
+        place(hashOf(QStringView(texts_[i].toString())), i + 1);
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Value.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -19,7 +21,8 @@ namespace platform {
 // The table holds a reference to every text it gave out, for as long as it
 // lives: a reader keeps it for one reading. It is made to cost little beside
 // the texts, since a file database's reading peaks with it full: 4 bytes a
-// slot and one QString a text, in blocks rather than one growing array.
+// slot and one Value a text (two words, where a QString takes three), in
+// blocks rather than one growing array.
 class SharedTextTable {
 public:
     // Texts longer than this are not shared (they seldom repeat), nor any
@@ -41,7 +44,7 @@ private:
     // Open addressing, at most half full: per slot 8 bits of the text's
     // hash (the rest of it places the slot) and its position + 1 (0: empty).
     std::vector<std::uint32_t> slots_;
-    std::deque<QString> texts_;
+    std::deque<Value> texts_;
 };
 
 } // namespace platform

@@ -250,16 +250,27 @@ struct Dictionary::Storage : QSharedData {
     {
         // Grow by small steps while small, so that a record of ten keys
         // does not carry room for sixteen, nor one of two keys room for four:
-        // a file database holds one small dictionary per file, twice.
+        // a file database holds one small dictionary per file, twice. A
+        // record the walk makes ends with five or six keys, so up to eight
+        // each key gets just its own room.
         if (entries.size() == entries.capacity()) {
             const std::size_t room = entries.capacity();
-            entries.reserve(room < 4 ? room + 1 : room < 16 ? room + 2 : room * 3 / 2);
+            entries.reserve(room < 8 ? room + 1 : room < 16 ? room + 2 : room * 3 / 2);
         }
         entries.emplace_back(key, std::move(value));
         if (index)
             index->appended(entries);
         else
             updateIndex();
+    }
+
+    // Whether a key stands twice: a lookup finds the first of equal keys.
+    bool hasRepeatedKeys() const
+    {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (find(entries[i].first) != i)
+                return true;
+        return false;
     }
 
     // An index exactly when above the threshold, rebuilt from the entries.
@@ -290,6 +301,20 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) : Dictionary()
     reserve(static_cast<qsizetype>(entries.size()));
     for (const Entry& e : entries)
         setValue(e.first, e.second);
+}
+
+Dictionary Dictionary::adopting(std::vector<Entry>&& entries)
+{
+    Dictionary adopted;
+    adopted.d_->entries = std::move(entries);
+    adopted.d_->updateIndex();
+    if (!adopted.d_->hasRepeatedKeys())
+        return adopted;
+    Dictionary merged;
+    merged.reserve(adopted.count());
+    for (Entry& entry : adopted.d_->entries)
+        merged.setValue(entry.first, std::move(entry.second));
+    return merged;
 }
 
 qsizetype Dictionary::count() const { return static_cast<qsizetype>(d_->entries.size()); }

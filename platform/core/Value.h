@@ -90,6 +90,11 @@ public:
 
     Dictionary();
     Dictionary(std::initializer_list<Entry> entries);
+    // A dictionary that takes `entries` over as they stand, in their order
+    // and with the room they have, without copying one: for a reader that
+    // collected a large dictionary's entries. A key given again replaces
+    // the earlier one's value in its place, as setValue() would.
+    static Dictionary adopting(std::vector<Entry>&& entries);
     Dictionary(const Dictionary& other);
     Dictionary(Dictionary&& other) noexcept;
     Dictionary& operator=(const Dictionary& other);

@@ -25,6 +25,19 @@ std::optional<QList<QByteArray>> DirectoryEntries::list(int dirFd, const QString
     return names;
 }
 
+std::optional<DirectoryNameList> DirectoryEntries::listPacked(int dirFd, const QString& displayPath, Error* error)
+{
+    DirectoryNameList names;
+    const bool listed = forEach(dirFd, displayPath, [&names](const QByteArray& name) {
+        names.append(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
+        return true;
+    }, error);
+    if (!listed)
+        return std::nullopt;
+    names.sortAndSqueeze();
+    return names;
+}
+
 bool DirectoryEntries::forEach(int dirFd, const QString& displayPath,
                                const std::function<bool(const QByteArray&)>& visit, Error* error)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/files/DirectoryNameList.h"
 #include "platform/files/FileDescriptor.h"
 
 #include <QByteArray>
@@ -24,6 +25,8 @@ public:
     // The entry names of the folder open at `dirFd`, without "." and "..",
     // sorted by bytes.
     static std::optional<QList<QByteArray>> list(int dirFd, const QString& displayPath, Error* error);
+    // The same names packed, for a caller that holds them a while (a walk).
+    static std::optional<DirectoryNameList> listPacked(int dirFd, const QString& displayPath, Error* error);
 
     // Calls `visit` with each entry name (not "." or "..") in the order the
     // folder gives them, until `visit` answers false.

@@ -243,6 +243,44 @@ TEST_F(FileDBTest, GarbageCollectionDropsUnseenEntriesFoldsFoldersAndPrunesCache
     EXPECT_FALSE(contents.value(QStringLiteral("deferred")).toDictionary().contains(Keys::forceDeferred));
 }
 
+// Folders inside folders: the innermost is folded first, so its earliest
+// time reaches every folder above it; a descended folder that was not seen
+// goes as a whole, and the disposal block is asked about each unseen entry.
+TEST_F(FileDBTest, GarbageCollectionFoldsNestedFoldersFromTheInnermostUp)
+{
+    auto database = DB::initWithPath(root);
+    Dictionary contents = database->root().value(Keys::contents).toDictionary();
+    Dictionary inner{{QStringLiteral("leaf"), Dictionary{{Keys::mark, true}, {Keys::predictedProcessTime, 5.0}}},
+                     {QStringLiteral("gone"), Dictionary{{Keys::predictedProcessTime, 1.0}}}};
+    Dictionary stale{{QStringLiteral("x"), Dictionary{{Keys::mark, true}, {Keys::predictedProcessTime, 2.0}}}};
+    Dictionary outer{{QStringLiteral("inner"), Dictionary{{Keys::mark, true}, {Keys::cover, true},
+                                                          {Keys::predictedProcessTime, 200.0}, {Keys::contents, inner}}},
+                     {QStringLiteral("stale"), Dictionary{{Keys::cover, true}, {Keys::contents, stale}}}};
+    contents.setValue(QStringLiteral("outer"), Dictionary{{Keys::mark, true}, {Keys::cover, true},
+                                                          {Keys::predictedProcessTime, 300.0}, {Keys::contents, outer}});
+    contents.setValue(QStringLiteral("top"), Dictionary{{Keys::mark, true}});
+    QStringList disposed;
+    database->collectGarbageWithRuleIDs({}, {}, [&disposed](const QString& name, Dictionary&) {
+        disposed.append(name);
+        return false;
+    });
+
+    EXPECT_EQ(contents.keys(), (std::vector<QString>{QStringLiteral("outer"), QStringLiteral("top")}));
+    const Dictionary outerEntry = contents.value(QStringLiteral("outer")).toDictionary();
+    EXPECT_EQ(outerEntry.value(Keys::contents).toDictionary().keys(), std::vector<QString>{QStringLiteral("inner")});
+    EXPECT_EQ(outerEntry.value(Keys::predictedProcessTime).toReal(), 5.0);
+    const Dictionary innerEntry = outer.value(QStringLiteral("inner")).toDictionary();
+    EXPECT_EQ(innerEntry.value(Keys::contents).toDictionary().keys(), std::vector<QString>{QStringLiteral("leaf")});
+    EXPECT_EQ(innerEntry.value(Keys::predictedProcessTime).toReal(), 5.0);
+    for (const Dictionary& entry : {outerEntry, innerEntry, contents.value(QStringLiteral("top")).toDictionary()}) {
+        EXPECT_FALSE(entry.contains(Keys::mark));
+        EXPECT_FALSE(entry.contains(Keys::cover));
+    }
+    disposed.sort();
+    EXPECT_EQ(disposed, (QStringList{QStringLiteral("gone"), QStringLiteral("stale")}));
+    EXPECT_TRUE(database->isDirty());
+}
+
 // A walk over many files that left many of them unseen: the map and the
 // contents keep exactly the seen ones, findable, their marks gone.
 TEST_F(FileDBTest, GarbageCollectionOfManyUnseenFilesKeepsTheSeenOnesFindable)

@@ -177,3 +177,47 @@ TEST(PropertyListXmlFastReader, TextsSharedAcrossTablesAndKinds)
     EXPECT_EQ(root.value("Wide").toString(), QStringLiteral("Grüße 😀"));
     EXPECT_EQ(root.value("Wide").toString().constData(), root.entries().back().first.constData());
 }
+
+// Tables of thousands of keys, as a file database's two are, are taken over
+// whole rather than copied key by key: a key that stands twice still keeps
+// its first place and its last value, lookups find every key, and a second
+// large table at the same level (made with room for the first's size) and a
+// small one after it read as the strict reader reads them.
+TEST(PropertyListXmlFastReader, LargeTablesReadAsTheStrictReaderDoes)
+{
+    const auto table = [](int count, int repeated) {
+        QByteArray body = "<dict>";
+        for (int i = 0; i < count; ++i)
+            body += "<key>k" + QByteArray::number(i) + "</key><integer>" + QByteArray::number(i) + "</integer>";
+        if (repeated >= 0)
+            body += "<key>k" + QByteArray::number(repeated) + "</key><string>again</string>";
+        return body + "</dict>";
+    };
+    const QByteArray text = list("<dict><key>A</key>" + table(5000, 17) + "<key>B</key>" + table(6000, -1)
+                                 + "<key>C</key>" + table(3, 0) + "<key>D</key>" + table(4200, 4199) + "</dict>");
+    const std::optional<Value> fast = PropertyListXmlFastReader::read(text, {}, 1);
+    ASSERT_TRUE(fast.has_value());
+    Error error;
+    expectSame(PropertyList::read(text, &error), *fast, "large tables");
+    const Dictionary root = fast->toDictionary();
+    const Dictionary a = root.value("A").toDictionary();
+    ASSERT_EQ(a.count(), 5000);
+    EXPECT_EQ(a.entries()[17].first, QStringLiteral("k17"));
+    EXPECT_EQ(a.value(QStringLiteral("k17")).toString(), QStringLiteral("again"));
+    const Dictionary b = root.value("B").toDictionary();
+    ASSERT_EQ(b.count(), 6000);
+    for (int i = 0; i < 6000; i += 7)
+        ASSERT_EQ(b.value(QStringLiteral("k%1").arg(i)).toInteger(), i) << i;
+    EXPECT_EQ(root.value("C").toDictionary().value(QStringLiteral("k0")).toString(), QStringLiteral("again"));
+    const Dictionary d = root.value("D").toDictionary();
+    ASSERT_EQ(d.count(), 4200);
+    EXPECT_EQ(d.entries().back().first, QStringLiteral("k4199"));
+    EXPECT_EQ(d.value(QStringLiteral("k4199")).toString(), QStringLiteral("again"));
+    // A table taken over still grows and shrinks as any other.
+    Dictionary grown = b;
+    grown.setValue(QStringLiteral("new"), true);
+    grown.remove(QStringLiteral("k0"));
+    EXPECT_EQ(grown.count(), 6000);
+    EXPECT_TRUE(grown.value(QStringLiteral("new")).toBool());
+    EXPECT_EQ(grown.value(QStringLiteral("k5999")).toInteger(), 5999);
+}

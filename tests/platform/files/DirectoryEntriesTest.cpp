@@ -1,0 +1,64 @@
+#include "platform/files/DirectoryEntries.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using platform::DirectoryEntries;
+using platform::DirectoryNameList;
+
+namespace {
+
+QList<QByteArray> namesOf(const DirectoryNameList& list)
+{
+    QList<QByteArray> names;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        names.append(list.at(i));
+    return names;
+}
+
+TEST(DirectoryEntriesTest, PackedListingHoldsTheNamesInByteOrder)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray root = QFile::encodeName(home.path());
+    // Upper before lower case, a prefix before its longer names, bytes of
+    // 0x80 and above (UTF-8 or not) after all ASCII.
+    const QList<QByteArray> made = {"b", "caf\xe9", "a", "ab", "Zeta", "\xc3\xa9t\xc3\xa9", ".hidden", "a b"};
+    for (const QByteArray& name : made) {
+        const int fd = ::open((root + '/' + name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << name.constData();
+        ::close(fd);
+    }
+    const int dir = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    platform::Error error;
+    const std::optional<DirectoryNameList> packed = DirectoryEntries::listPacked(dir, home.path(), &error);
+    const std::optional<QList<QByteArray>> plain = DirectoryEntries::list(dir, home.path(), &error);
+    ::close(dir);
+    ASSERT_TRUE(packed && plain);
+    const QList<QByteArray> expected = {".hidden", "Zeta", "a", "a b", "ab", "b", "caf\xe9", "\xc3\xa9t\xc3\xa9"};
+    EXPECT_EQ(namesOf(*packed), expected);
+    EXPECT_EQ(*plain, expected);
+}
+
+TEST(DirectoryEntriesTest, PackedListingOfAnEmptyOrUnreadableFolder)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const int dir = ::open(QFile::encodeName(home.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    platform::Error error;
+    const std::optional<DirectoryNameList> empty = DirectoryEntries::listPacked(dir, home.path(), &error);
+    ::close(dir);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isEmpty());
+
+    EXPECT_FALSE(DirectoryEntries::listPacked(-1, QStringLiteral("/nowhere"), &error));
+    EXPECT_FALSE(error.description.isEmpty());
+}
+
+} // namespace
