@@ -44,19 +44,6 @@ using platform::Value;
 
 namespace {
 
-const QString& benchHome()
-{
-    static QTemporaryDir home;
-    static bool ready = false;
-    if (!ready) {
-        ready = true;
-        useBenchHome(home.path());
-        ferloRegisterActionClasses();
-    }
-    static const QString path = home.path();
-    return path;
-}
-
 QString pathIn(const QString& name) { return benchHome() + QLatin1Char('/') + name; }
 
 // `count` small files, every tenth a PDF; made once per program run.

@@ -54,19 +54,6 @@ using platform::Value;
 
 namespace {
 
-// A home of its own: XDG folders in a temporary folder, set before anything reads them.
-const QString& benchHome()
-{
-    static QTemporaryDir home;
-    static bool ready = false;
-    if (!ready) {
-        ready = true;
-        useBenchHome(home.path());
-    }
-    static const QString path = home.path();
-    return path;
-}
-
 void makeFiles(const QString& folder, int count)
 {
     QDir().mkpath(folder);

@@ -3,11 +3,13 @@
 #include "worker/WorkerMemory.h"
 #include "worker/WorkerRun.h"
 
+#include "model/actions/Registration.h"
 #include "model/files/Registration.h"
 #include "model/rules/RuleSet.h"
 #include "pemmet/Registration.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QString>
 
 // What a benchmark of whole worker runs needs: a scheduler that always lets
@@ -37,6 +39,21 @@ inline void useBenchHome(const QString& home)
     pemmetRegisterClasses();
     ferloRegisterFileModelClasses();
     ComVantorel_FerloRuleSet::registerClasses();
+}
+
+// A home of the program's own: XDG folders in a temporary folder, set before
+// anything reads them, with every class a run decodes registered.
+inline const QString& benchHome()
+{
+    static QTemporaryDir home;
+    static bool ready = false;
+    if (!ready) {
+        ready = true;
+        useBenchHome(home.path());
+        ferloRegisterActionClasses();
+    }
+    static const QString path = home.path();
+    return path;
 }
 
 // One whole, unforced worker run over `folder`, with no pauses, in an

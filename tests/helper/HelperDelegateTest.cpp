@@ -3,6 +3,7 @@
 // helper, handed to the settings window.
 
 #include "tests/helper/HelperFixture.h"
+#include "tests/model/engine/UninstallLogEntry.h"
 
 #include "tests/support/PrivateBus.h"
 
@@ -83,16 +84,6 @@ protected:
         ASSERT_TRUE(domain->synchronize());
     }
 
-    static platform::Dictionary logEntry(const QString& principal, platform::Date date)
-    {
-        return {{"Event Type", 0},
-                {"User", "someone"},
-                {"Date", date},
-                {"App Principal Name", principal},
-                {"App Names", platform::Array{"Writer"}},
-                {"Identifiers", platform::Array{"org.acme.Writer"}}};
-    }
-
     QStringList workerRuns() const
     {
         QFile log(workerLog);
@@ -114,7 +105,7 @@ TEST_F(HelperDelegateTest, TheTrashRunsWhenTheUninstallLogHasNewsAtStartAndOnRet
 {
     const QString trash = ComVantorel_FerloFolder::trashFolder()->identifier();
     ComVantorel_FerloUninstallLog log(ComVantorel_FerloUninstallLog::defaultPath());
-    ASSERT_TRUE(log.appendEntry(logEntry(QStringLiteral("Writer.desktop"), clock.now())));
+    ASSERT_TRUE(log.appendEntry(ferlotest::uninstallLogEntry(QStringLiteral("Writer.desktop"), clock.now())));
     delegate->applicationDidFinishLaunching();
     ASSERT_EQ(started, QStringList{trash}) << "undeployed and with the scheduler stopped, the Trash still runs";
     ASSERT_TRUE(waitUntil([&] { return ended == 1; }));

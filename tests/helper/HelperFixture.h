@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/CoreApplication.h"
 #include "tests/worker/WorkerFixture.h"
 
 #include "helper/Scheduler.h"
@@ -17,12 +18,7 @@ class HelperFixture : public WorkerFixture {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test_helper";
-        static char* argv[] = {name, nullptr};
-        // Never destroyed: Qt's own teardown at exit must find it alive.
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        ferlotest::ensureCoreApplication("test_helper");
         WorkerFixture::SetUp();
     }
 

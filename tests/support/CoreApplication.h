@@ -6,7 +6,8 @@ namespace ferlotest {
 
 // Makes the application object that timers, JavaScript and D-Bus need, for a
 // test program that has none of its own (one that uses gtest_main). Made once
-// and kept for the life of the program; a GUI test's own application stays.
+// and never destroyed: Qt's own teardown at exit must find it alive. A GUI
+// test's own application stays.
 inline void ensureCoreApplication(const char* programName)
 {
     if (QCoreApplication::instance())

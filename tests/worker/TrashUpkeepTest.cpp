@@ -2,6 +2,7 @@
 // the size limit, secure removal, the size limit itself and other users'
 // uninstalls. trash-cli's trash-list must see the same Trash before and after.
 
+#include "tests/support/CoreApplication.h"
 #include "tests/worker/TrashUpkeepFixture.h"
 
 #include "tests/support/FakeSweeper.h"
@@ -206,11 +207,7 @@ class UninstallLogRunTest : public TrashUpkeepFixture {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_worker";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        ferlotest::ensureCoreApplication("test_worker");
     }
     void TearDown() override
     {

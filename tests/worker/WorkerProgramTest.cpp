@@ -4,6 +4,7 @@
 
 #include "tests/worker/WorkerProgramFixture.h"
 
+#include "tests/support/CoreApplication.h"
 #include "tests/support/FakeSweeper.h"
 #include "tests/support/RemoteTestServer.h"
 #include "tests/support/TestKeyring.h"
@@ -507,11 +508,7 @@ class TrashAppSweepProgramTest : public WorkerProgramTest {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test_worker";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        ferlotest::ensureCoreApplication("test_worker");
         WorkerProgramTest::SetUp();
         // No application of the machine running the tests is seen.
         environment.insert(QStringLiteral("XDG_DATA_DIRS"), base + QStringLiteral("/system-data"));

@@ -5,6 +5,7 @@
 #include "model/files/Common.h"
 #include "platform/core/PreferenceDomain.h"
 #include "tests/pemmet/SystemInfoFixture.h"
+#include "tests/support/CoreApplication.h"
 #include "tests/support/PrivateBus.h"
 
 #include <QCoreApplication>
@@ -38,11 +39,7 @@ class NotifierTest : public SystemInfoFixture {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test_helper_notify";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        ferlotest::ensureCoreApplication("test_helper_notify");
         SystemInfoFixture::SetUp();
         ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
         server.emplace(bus.connect());

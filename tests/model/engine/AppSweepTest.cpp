@@ -4,6 +4,7 @@
 #include "model/files/Common.h"
 #include "platform/core/PreferenceDomain.h"
 #include "tests/model/engine/SoftwareFixture.h"
+#include "tests/support/CoreApplication.h"
 #include "tests/support/FakeSweeper.h"
 #include "tests/support/PrivateBus.h"
 
@@ -23,11 +24,7 @@ class AppSweepTest : public SoftwareFixture {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_model_engine";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        ferlotest::ensureCoreApplication("test_model_engine");
     }
 
     void SetUp() override

@@ -4,6 +4,7 @@
 #include "platform/core/Clock.h"
 #include "platform/files/LockFile.h"
 #include "tests/model/engine/SoftwareFixture.h"
+#include "tests/model/engine/UninstallLogEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,7 @@ protected:
 
     static platform::Dictionary entry(const QString& principal, platform::Date date = platform::Date(0.0))
     {
-        return {{"Event Type", 0},
-                {"User", "someone"},
-                {"Date", date},
-                {"App Principal Name", principal},
-                {"App Names", platform::Array{"Writer"}},
-                {"Identifiers", platform::Array{"org.acme.Writer"}}};
+        return ferlotest::uninstallLogEntry(principal, date);
     }
 
     static QStringList principals(const std::optional<platform::Array>& entries)

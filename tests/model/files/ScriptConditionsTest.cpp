@@ -8,6 +8,7 @@
 #include "platform/core/FerloException.h"
 #include "platform/core/PropertyList.h"
 #include "tests/model/files/FileTreeFixture.h"
+#include "tests/support/CoreApplication.h"
 #include "tests/model/scripts/ScriptTestSupport.h"
 
 #include <QCoreApplication>
@@ -74,11 +75,7 @@ protected:
     // none of its own (it uses gtest_main).
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_model_files";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        ferlotest::ensureCoreApplication("test_model_files");
     }
 
     void SetUp() override

@@ -7,6 +7,7 @@
 #include "platform/core/KeyedUnarchiver.h"
 #include "platform/core/Value.h"
 #include "tests/pemmet/LogCapture.h"
+#include "tests/support/CoreApplication.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,11 +23,7 @@ namespace scripttest {
 // QJSEngine needs the program's application object.
 inline void ensureApplication()
 {
-    static int argc = 1;
-    static char name[] = "test_model_scripts";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    ferlotest::ensureCoreApplication("test_model_scripts");
 }
 
 inline QByteArray readFile(const QString& path)

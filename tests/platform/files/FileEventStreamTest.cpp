@@ -5,6 +5,7 @@
 #include "platform/files/FileEventStream.h"
 
 #include "tests/platform/files/FileTestHelpers.h"
+#include "tests/support/CoreApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,12 +21,7 @@ class FileEventStreamTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "FileEventStreamTest";
-        static char* argv[] = {name, nullptr};
-        // Never destroyed: Qt's own teardown at exit must find it alive.
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        ferlotest::ensureCoreApplication("FileEventStreamTest");
         ASSERT_TRUE(folder_.isValid());
         root = QDir(folder_.path()).canonicalPath() + QStringLiteral("/Inbox");
         ASSERT_TRUE(QDir().mkpath(root));

@@ -1,4 +1,5 @@
 #include "platform/files/MountWatcher.h"
+#include "tests/support/CoreApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,12 +20,7 @@ namespace {
 
 QCoreApplication* application()
 {
-    static int argc = 1;
-    static char name[] = "MountWatcherTest";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own teardown at exit must find it alive.
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    ferlotest::ensureCoreApplication("MountWatcherTest");
     return QCoreApplication::instance();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ipc/LoginSessionWatcher.h"
 
+#include "tests/support/CoreApplication.h"
 #include "tests/support/PrivateBus.h"
 
 #include <QCoreApplication>
@@ -59,11 +60,7 @@ class LoginSessionWatcherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test_platform_ipc";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        ferlotest::ensureCoreApplication("test_platform_ipc");
         ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
         logind = bus.connect();
         client = bus.connect();
@@ -80,6 +77,18 @@ protected:
         signal << interface << changed << invalidated;
         ASSERT_TRUE(logind.send(signal));
         settle();
+    }
+
+    // Announces the watched session going inactive, then active again, and
+    // answers how often the watcher then said that it became active.
+    int activationsOverOffAndOn(LoginSessionWatcher& watcher)
+    {
+        int heard = 0;
+        QObject listening; // the connection ends with this call
+        QObject::connect(&watcher, &LoginSessionWatcher::sessionBecameActive, &listening, [&] { ++heard; });
+        announce(LoginSessionWatcher::sessionInterface, {{QStringLiteral("Active"), false}});
+        announce(LoginSessionWatcher::sessionInterface, {{QStringLiteral("Active"), true}});
+        return heard;
     }
 
     // Runs the event loop until a ping through the bus came back, so that
@@ -137,11 +146,7 @@ TEST_F(LoginSessionWatcherTest, TheOwnSessionIsFoundThroughLogind)
 {
     LoginSessionWatcher watcher(client);
     ASSERT_TRUE(waitUntil([&] { return watcher.sessionPath() == sessionPath; }));
-    int heard = 0;
-    QObject::connect(&watcher, &LoginSessionWatcher::sessionBecameActive, [&] { ++heard; });
-    announce(LoginSessionWatcher::sessionInterface, {{QStringLiteral("Active"), false}});
-    announce(LoginSessionWatcher::sessionInterface, {{QStringLiteral("Active"), true}});
-    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(activationsOverOffAndOn(watcher), 1);
 }
 
 // Started by the bus, as the helper usually is, the process is in no session.
@@ -151,11 +156,7 @@ TEST_F(LoginSessionWatcherTest, OutsideASessionTheUsersGraphicalSessionIsWatched
     ASSERT_TRUE(logind.registerVirtualObject(LoginSessionWatcher::selfUserPath, &user));
     LoginSessionWatcher watcher(client);
     ASSERT_TRUE(waitUntil([&] { return watcher.sessionPath() == sessionPath; }));
-    int heard = 0;
-    QObject::connect(&watcher, &LoginSessionWatcher::sessionBecameActive, [&] { ++heard; });
-    announce(LoginSessionWatcher::sessionInterface, {{QStringLiteral("Active"), false}});
-    announce(LoginSessionWatcher::sessionInterface, {{QStringLiteral("Active"), true}});
-    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(activationsOverOffAndOn(watcher), 1);
 }
 
 TEST_F(LoginSessionWatcherTest, WithoutLogindNothingIsWatched)
