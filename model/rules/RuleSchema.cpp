@@ -131,7 +131,7 @@ Dictionary ComVantorel_FerloRuleSchema::attributeDictionaryAtIndex(qsizetype ind
 
 std::optional<qsizetype> ComVantorel_FerloRuleSchema::indexOfAttribute(const QString& keyPath) const
 {
-    return indexOfEntry(criteria_, QStringLiteral("Attribute"), keyPath);
+    return indexOfEntry(criteria_, attributeNameKey, keyPath);
 }
 
 std::optional<Dictionary> ComVantorel_FerloRuleSchema::attributeDictionaryForAttribute(const QString& keyPath) const
@@ -306,7 +306,7 @@ Dictionary ComVantorel_FerloRuleSchema::actionDictionaryAtIndex(qsizetype index)
 
 std::optional<qsizetype> ComVantorel_FerloRuleSchema::indexOfAction(const QString& name) const
 {
-    return indexOfEntry(actions_, QStringLiteral("Action"), name);
+    return indexOfEntry(actions_, actionNameKey, name);
 }
 
 std::optional<Dictionary> ComVantorel_FerloRuleSchema::actionDictionaryForName(const QString& name) const

@@ -9,10 +9,14 @@
 // entry has none, so that callers tell "absent" from "empty".
 namespace ComVantorel_FerloRuleSchemaEntry {
 
+// The keys that name an attribute entry and an action entry.
+inline const QString attributeNameKey = QStringLiteral("Attribute");
+inline const QString actionNameKey = QStringLiteral("Action");
+
 // Attribute entries ("Criteria").
 inline const platform::Value& ferloAttributeName(const platform::Dictionary& entry)
 {
-    return entry.value(QStringLiteral("Attribute"));
+    return entry.value(attributeNameKey);
 }
 inline const platform::Value& ferloAttributeDisplayName(const platform::Dictionary& entry)
 {
@@ -30,7 +34,7 @@ inline const platform::Value& ferloAttributeDirectValueKey(const platform::Dicti
 // Action entries ("Actions").
 inline const platform::Value& ferloActionName(const platform::Dictionary& entry)
 {
-    return entry.value(QStringLiteral("Action"));
+    return entry.value(actionNameKey);
 }
 inline const platform::Value& ferloActionDisplayName(const platform::Dictionary& entry)
 {
