@@ -1,0 +1,94 @@
+#pragma once
+
+#include "model/rules/ConditionBehaviour.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class ComVantorel_FerloAction;
+class ComVantorel_FerloCriteriaController;
+
+// Which rows of a rule lose a custom token when a row goes, asked before a
+// row is deleted and before a condition row that holds a pattern changes
+// its attribute or operator. The answer decides whether the sheet warns
+// ("Delete Condition" and the like) and lists the tokens the warning names.
+//
+// A custom token is defined by the condition that captures it (a match
+// pattern's custom token, a script's output token) or by an action that
+// defines one, and used by every later condition or action that refers to
+// it (a date compared with the token, a later pattern matching it again, a
+// rename or tag pattern showing it). Conditions count as users as much as
+// actions do: deleting the capture leaves a later condition testing a token
+// that never holds a value.
+//
+// Rows are taken in the order the rule runs them: the condition rows top to
+// bottom, a group's rows where the group stands, then the actions. A token
+// is lost to a later row only when no row left above that row defines it
+// too; a definition further down does not save an earlier use. Tokens are
+// told apart by name, as the rule's token table keeps one token per name.
+//
+// Built afresh for every question from the rows as they stand; holds no
+// row. Widget-free and main thread only, like the rows.
+class ComVantorel_FerloCustomTokenUsage {
+public:
+    using TokenList = ComVantorel_FerloTokenList;
+
+    // What one row defines and uses, by token.
+    struct RowTokens {
+        TokenList defined;
+        TokenList used;
+    };
+    // A later row that would use tokens no row above it defines any more:
+    // `row` counts over every appended row (see rowIndex()), `tokens` are
+    // the lost tokens it uses, in the order the row names them.
+    struct Use {
+        qsizetype row = 0;
+        TokenList tokens;
+    };
+
+    // The tokens of one condition row and of one action. A condition row
+    // defines the custom tokens it captures, except those it only refers
+    // to; a group row defines and uses nothing itself (its rows do).
+    static RowTokens tokensOfCriteria(const ComVantorel_FerloCriteriaController& row);
+    static RowTokens tokensOfAction(const ComVantorel_FerloAction& action);
+
+    // Appends a condition row and, after it, every row of a group, depth
+    // first; answers the index of `row` itself.
+    qsizetype appendCriteria(const ComVantorel_FerloCriteriaController& row);
+    qsizetype appendAction(const ComVantorel_FerloAction& action);
+    qsizetype appendRow(RowTokens tokens);
+
+    qsizetype rowCount() const { return qsizetype(rows_.size()); }
+    // The index given to a condition row appended with appendCriteria();
+    // -1 for a row that was not appended.
+    qsizetype rowIndex(const ComVantorel_FerloCriteriaController& row) const;
+    // How many rows, from `index` on, belong to that row: 1 plus a group's
+    // rows at every depth.
+    qsizetype rowSpan(qsizetype index) const;
+
+    // The later rows that would use a token none of the rows left above
+    // them defines, when rows [first, first + count) go; empty when the
+    // deletion costs no row anything. Rows inside the range go with it and
+    // are never listed.
+    QList<Use> usesLostByRemoving(qsizetype first, qsizetype count) const;
+    // The same for row `index` with, for a group, all its rows.
+    QList<Use> usesLostByRemoving(qsizetype index) const { return usesLostByRemoving(index, rowSpan(index)); }
+    // The distinct lost tokens of `uses`, in the order first met: the
+    // tokens the warning names and the deletion notice carries.
+    static TokenList lostTokens(const QList<Use>& uses);
+
+private:
+    struct Entry {
+        RowTokens tokens;
+        const ComVantorel_FerloCriteriaController* criteria = nullptr;
+        qsizetype span = 1;
+    };
+
+    bool definedAbove(const QString& name, qsizetype row, qsizetype first, qsizetype end) const;
+
+    std::vector<Entry> rows_;
+};
