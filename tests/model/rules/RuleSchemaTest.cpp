@@ -22,6 +22,7 @@
 #include "platform/predicates/Expression.h"
 #include "tests/model/files/FileTreeFixture.h"
 #include "tests/support/CoreApplication.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -195,7 +196,24 @@ protected:
         ferloRegisterActionClasses();
     }
 
+    // Text conditions read the PDF through the real text tool.
+    void SetUp() override
+    {
+        FileTreeFixture::SetUp();
+        installImporter(ferlotest::binaryDir() + QStringLiteral("/tools/ferloimporter/ferloimporter"));
+    }
+
     const Schema schema{QStringLiteral(FERLO_VOCABULARY_PATH)};
+
+    // One file of each kind the attributes read: text with and without
+    // annotations, a PDF, a photo with EXIF data, an archive, an empty file,
+    // a link, a hidden file and two folders. Attributes a kind lacks (a date
+    // taken of a folder) still answer.
+    QStringList fixtureFiles() const
+    {
+        return {tree.plain, tree.tagged, tree.pdf,    tree.jpeg,   tree.zip,
+                tree.empty, tree.link,   tree.hidden, tree.folder, tree.emptyFolder};
+    }
 
     std::shared_ptr<ComVantorel_FerloFileData> data(const QString& path)
     {
@@ -250,7 +268,7 @@ TEST_F(ShippedVocabulary, EveryAttributeAnswersOnRealFiles)
         SCOPED_TRACE(keyPath.toStdString());
         EXPECT_FALSE(schema.attributeDisplayNameAtIndex(i).isEmpty());
         EXPECT_TRUE(schema.operatorKeysForAttributeType(schema.attributeTypeClassAtIndex(i)));
-        for (const QString& path : {tree.plain, tree.tagged, tree.folder}) {
+        for (const QString& path : fixtureFiles()) {
             try {
                 data(path)->valueForKey(keyPath);
             } catch (const platform::FerloException& exception) {
@@ -308,7 +326,7 @@ TEST_F(ShippedVocabulary, EveryOperatorBuildsAConditionThatEvaluates)
             const platform::PredicatePtr condition =
                 ferloPredicateWithAttribute(keyPath, *schema.operatorForKey(key), value, &error);
             ASSERT_TRUE(condition) << error.toString().toStdString();
-            for (const QString& path : {tree.plain, tree.tagged}) {
+            for (const QString& path : fixtureFiles()) {
                 try {
                     ferloEvaluateWithObject(condition, data(path));
                     ++evaluated;
@@ -319,7 +337,7 @@ TEST_F(ShippedVocabulary, EveryOperatorBuildsAConditionThatEvaluates)
             }
         }
     }
-    EXPECT_GT(evaluated, 100);
+    EXPECT_GT(evaluated, 1000);
 }
 
 TEST_F(ShippedVocabulary, EveryActionIsARegisteredKindWithAKnownValue)
