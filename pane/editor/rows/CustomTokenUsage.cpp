@@ -7,6 +7,7 @@
 #include "model/tokens/FormatToken.h"
 
 #include <algorithm>
+#include <tuple>
 
 using TokenList = ComVantorel_FerloCustomTokenUsage::TokenList;
 
@@ -98,21 +99,27 @@ qsizetype ComVantorel_FerloCustomTokenUsage::rowSpan(qsizetype index) const
     return index >= 0 && index < rowCount() ? rows_[std::size_t(index)].span : 0;
 }
 
-bool ComVantorel_FerloCustomTokenUsage::definedAbove(const QString& name, qsizetype row, qsizetype first,
-                                                     qsizetype end) const
+std::pair<qsizetype, qsizetype> ComVantorel_FerloCustomTokenUsage::clamped(qsizetype first, qsizetype count) const
 {
-    for (qsizetype j = 0; j < row; ++j)
+    first = std::clamp<qsizetype>(first, 0, rowCount());
+    return {first, std::clamp<qsizetype>(first + std::max<qsizetype>(count, 0), first, rowCount())};
+}
+
+bool ComVantorel_FerloCustomTokenUsage::definedOutside(const QString& name, qsizetype before, qsizetype first,
+                                                       qsizetype end) const
+{
+    for (qsizetype j = 0; j < before; ++j)
         if ((j < first || j >= end) && namesToken(rows_[std::size_t(j)].tokens.defined, name))
             return true;
     return false;
 }
 
-QList<ComVantorel_FerloCustomTokenUsage::Use> ComVantorel_FerloCustomTokenUsage::usesLostByRemoving(qsizetype first,
-                                                                                                    qsizetype count) const
+QList<ComVantorel_FerloCustomTokenUsage::Use>
+ComVantorel_FerloCustomTokenUsage::usesLostByRemoving(qsizetype first, qsizetype count) const
 {
     QList<Use> uses;
-    first = std::clamp<qsizetype>(first, 0, rowCount());
-    const qsizetype end = std::clamp<qsizetype>(first + std::max<qsizetype>(count, 0), first, rowCount());
+    qsizetype end = 0;
+    std::tie(first, end) = clamped(first, count);
     TokenList going;
     for (qsizetype i = first; i < end; ++i)
         for (const platform::ObjectPtr& token : rows_[std::size_t(i)].tokens.defined)
@@ -123,7 +130,7 @@ QList<ComVantorel_FerloCustomTokenUsage::Use> ComVantorel_FerloCustomTokenUsage:
         Use use{k, {}};
         for (const platform::ObjectPtr& token : rows_[std::size_t(k)].tokens.used) {
             const QString name = tokenName(token);
-            if (namesToken(going, name) && !definedAbove(name, k, first, end))
+            if (namesToken(going, name) && !definedOutside(name, k, first, end))
                 use.tokens.append(token);
         }
         if (!use.tokens.isEmpty())
@@ -139,4 +146,17 @@ TokenList ComVantorel_FerloCustomTokenUsage::lostTokens(const QList<Use>& uses)
         for (const platform::ObjectPtr& token : use.tokens)
             appendOnceByName(tokens, token);
     return tokens;
+}
+
+TokenList ComVantorel_FerloCustomTokenUsage::removedTokens(qsizetype first, qsizetype count) const
+{
+    const auto [begin, end] = clamped(first, count);
+    TokenList removed;
+    for (qsizetype i = begin; i < end; ++i)
+        for (const platform::ObjectPtr& token : rows_[std::size_t(i)].tokens.defined)
+            if (token && !definedOutside(tokenName(token), rowCount(), begin, end))
+                appendOnceByName(removed, token);
+    for (const platform::ObjectPtr& token : lostTokens(usesLostByRemoving(first, count)))
+        appendOnceByName(removed, token);
+    return removed;
 }

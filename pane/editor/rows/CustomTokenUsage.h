@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
+#include <utility>
 #include <vector>
 
 class ComVantorel_FerloAction;
@@ -30,6 +30,11 @@ class ComVantorel_FerloCriteriaController;
 // is lost to a later row only when no row left above that row defines it
 // too; a definition further down does not save an earlier use. Tokens are
 // told apart by name, as the rule's token table keeps one token per name.
+//
+// The sheet's deletion check, for the row at `index` (with its group's rows):
+//     const auto uses = usage.usesLostByRemoving(index);
+//     if (!uses.isEmpty()) ask, singular when lostTokens(uses).count() == 1;
+//     on "Delete" post the notice with removedTokens(index, usage.rowSpan(index)).
 //
 // Built afresh for every question from the rows as they stand; holds no
 // row. Widget-free and main thread only, like the rows.
@@ -77,9 +82,15 @@ public:
     QList<Use> usesLostByRemoving(qsizetype first, qsizetype count) const;
     // The same for row `index` with, for a group, all its rows.
     QList<Use> usesLostByRemoving(qsizetype index) const { return usesLostByRemoving(index, rowSpan(index)); }
-    // The distinct lost tokens of `uses`, in the order first met: the
-    // tokens the warning names and the deletion notice carries.
+    // The distinct lost tokens of `uses`, in the order first met: one of
+    // them gives the warning's singular message, more the plural one.
     static TokenList lostTokens(const QList<Use>& uses);
+    // What the deletion notice ("FerloCustomTokenDeletedNotification",
+    // "tokens") carries once the user agrees: the tokens the rows
+    // [first, first + count) define that no other row defines, used or not,
+    // then the tokens a later row loses although a row further down
+    // defines them again.
+    TokenList removedTokens(qsizetype first, qsizetype count) const;
 
 private:
     struct Entry {
@@ -88,7 +99,10 @@ private:
         qsizetype span = 1;
     };
 
-    bool definedAbove(const QString& name, qsizetype row, qsizetype first, qsizetype end) const;
+    // [first, end) of the rows [first, first + count) that exist.
+    std::pair<qsizetype, qsizetype> clamped(qsizetype first, qsizetype count) const;
+    // Whether a row before `before` and outside [first, end) defines `name`.
+    bool definedOutside(const QString& name, qsizetype before, qsizetype first, qsizetype end) const;
 
     std::vector<Entry> rows_;
 };

@@ -95,7 +95,10 @@ protected:
         }
     };
 
-    static Row::Ptr row(const PredicatePtr& condition) { return Row::controllerForCriteria(condition, shippedSchema()); }
+    static Row::Ptr row(const PredicatePtr& condition)
+    {
+        return Row::controllerForCriteria(condition, shippedSchema());
+    }
 };
 
 TEST_F(CustomTokenUsageTest, LaterConditionsAndActionsThatLoseATokenAreNamed)
@@ -137,6 +140,9 @@ TEST_F(CustomTokenUsageTest, LaterConditionsAndActionsThatLoseATokenAreNamed)
     }
     EXPECT_EQ(lost(sheet.usage.usesLostByRemoving(1)), lost(sheet.usage.usesLostByRemoving(1, 3)));
     EXPECT_EQ(names(Usage::lostTokens(sheet.usage.usesLostByRemoving(0, 3))), (QStringList{"year", "client"}));
+    // The notice names unused orphans too.
+    EXPECT_EQ(names(sheet.usage.removedTokens(4, 3)), QStringList{"scan"});
+    EXPECT_EQ(names(sheet.usage.removedTokens(0, 4)), (QStringList{"year", "client"}));
 }
 
 TEST_F(CustomTokenUsageTest, OnlyADefinitionAboveTheUseKeepsItsToken)
@@ -164,6 +170,9 @@ TEST_F(CustomTokenUsageTest, OnlyADefinitionAboveTheUseKeepsItsToken)
         EXPECT_EQ(lost(sheet.usage.usesLostByRemoving(c.first)), c.expected);
     }
     EXPECT_EQ(lost(sheet.usage.usesLostByRemoving(0, 3)), (QMap<qsizetype, QStringList>{{3, {"year"}}, {4, {"year"}}}));
+    // The first capture's token goes from the row between the two, though the second still defines it.
+    EXPECT_EQ(names(sheet.usage.removedTokens(0, 1)), QStringList{"year"});
+    EXPECT_TRUE(sheet.usage.removedTokens(2, 1).isEmpty());
 }
 
 } // namespace

@@ -91,7 +91,8 @@ TEST_F(ReferencedScriptsTest, EachOpeningListsTheScriptsTheRulesUseNow)
     const Value filterScript(ComVantorel_FerloOSAScript::scriptWithAlias(filter.as<ComVantorel_PemmetFileAlias>()));
     addRule("Downloads", {passes("shellScript", "passesShellScript:", clean)}, Array{shellAction(sort)});
     addRule("Desktop",
-            {passes("shellScript", "passesShellScript:", clean), passes("javaScript", "passesJavaScript:", filterScript)},
+            {passes("shellScript", "passesShellScript:", clean),
+             passes("javaScript", "passesJavaScript:", filterScript)},
             Array{shellAction(sort)});
 
     const Scripts first;

@@ -75,7 +75,8 @@ std::vector<std::shared_ptr<Rule>> folderRules(const QString& archiveFolder)
     const auto when = Token::initCustomTokenWithName(QStringLiteral("when"), Token::customDate);
     when->setAutodetect(true);
     const Value yearPattern(ComVantorel_FerloPattern::patternWithArray(
-        Array{QStringLiteral("Invoice "), year, QStringLiteral(" "), when, Token::tokenWithName(QStringLiteral("anything"))}));
+        Array{QStringLiteral("Invoice "), year, QStringLiteral(" "), when,
+              Token::tokenWithName(QStringLiteral("anything"))}));
     const Value appleScript(ComVantorel_FerloOSAScript::scriptWithData(QByteArray("FasdUAS 1.101.10\x0e\x00\x00", 19)));
     const Value shell(std::make_shared<ComVantorel_FerloShellScript>(QStringLiteral("/bin/sh"), QByteArray("exit 0")));
 
@@ -95,8 +96,10 @@ std::vector<std::shared_ptr<Rule>> folderRules(const QString& archiveFolder)
               any({leaf("extension", "string is", "iso"), leaf("extension", "string is", "dmg")}, Group::anySubfile)},
              Array{action("color", 2), action("continue", Value())}),
         rule("Nothing old", 0,
-             {leaf("creationDate", "date before", keyPath("today")), leaf("typeObject", "kind is not", "ferlokind:Screenshot"),
-              leaf("tags", "tags contain", Array{QStringLiteral("keep")}), leaf("accessDate", "date after", platform::Date(700000000.0))},
+             {leaf("creationDate", "date before", keyPath("today")),
+              leaf("typeObject", "kind is not", "ferlokind:Screenshot"),
+              leaf("tags", "tags contain", Array{QStringLiteral("keep")}),
+              leaf("accessDate", "date after", platform::Date(700000000.0))},
              Array{action("copy", archive), action("shellscript", shell)}),
         rule("Photos by their neighbours", 1,
              {all({deep, leaf("subfolderLevel", "level less", 3)}, Group::allSubfiles),
@@ -111,7 +114,8 @@ std::vector<std::shared_ptr<Rule>> folderRules(const QString& archiveFolder)
              Array{action("move", archive)}),
         rule("Filed by year", 1,
              {leaf("name", "string matches", yearPattern),
-              leaf("modificationDate", "date after", Value(ComVantorel_FerloConditionTokens::tokenForPredicates(when)))},
+              leaf("modificationDate", "date after",
+                   Value(ComVantorel_FerloConditionTokens::tokenForPredicates(when)))},
              Array{action("rename", Array{year->tokenForFormatting(), QStringLiteral(" invoice")})}),
         rule("Everything else", 1, {platform::ValuePredicate::predicateWithValue(true)},
              Array{action("continue", Value())}),
