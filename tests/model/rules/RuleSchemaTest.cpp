@@ -18,6 +18,7 @@
 #include "model/tokens/Pattern.h"
 #include "model/tokens/TimeRecurrence.h"
 #include "platform/core/FerloException.h"
+#include "platform/core/KeyedArchiver.h"
 #include "platform/core/PropertyList.h"
 #include "platform/predicates/Expression.h"
 #include "tests/model/files/FileTreeFixture.h"
@@ -223,6 +224,18 @@ protected:
         return file;
     }
 
+    // `condition` written into an archive and read back as a rules file's
+    // conditions are; null (with a failure) when it does not read.
+    static platform::PredicatePtr storedAndRead(const platform::PredicatePtr& condition)
+    {
+        platform::Error error;
+        const QByteArray archive = platform::KeyedArchiver::archivedData(Value(condition), &error);
+        EXPECT_FALSE(archive.isEmpty()) << error.toString().toStdString();
+        const platform::PredicatePtr read = ferloUnarchiveConditions(archive, &error).as<platform::Predicate>();
+        EXPECT_TRUE(read) << error.toString().toStdString();
+        return read;
+    }
+
     // A value of the kind the rows would put into a condition of `valueType`.
     static Value sampleValue(const QString& valueType, const Value& valueTemplate)
     {
@@ -326,9 +339,15 @@ TEST_F(ShippedVocabulary, EveryOperatorBuildsAConditionThatEvaluates)
             const platform::PredicatePtr condition =
                 ferloPredicateWithAttribute(keyPath, *schema.operatorForKey(key), value, &error);
             ASSERT_TRUE(condition) << error.toString().toStdString();
+            // What the editor saves must read back as a condition that runs:
+            // a selector outside the secure list would leave it disabled.
+            const platform::PredicatePtr stored = storedAndRead(condition);
+            ASSERT_TRUE(stored);
+            EXPECT_TRUE(ferloEnableDecodedCondition(stored, QStringLiteral("vocabulary")));
             for (const QString& path : fixtureFiles()) {
                 try {
-                    ferloEvaluateWithObject(condition, data(path));
+                    EXPECT_EQ(ferloEvaluateWithObject(stored, data(path)), ferloEvaluateWithObject(condition, data(path)))
+                        << path.toStdString();
                     ++evaluated;
                 } catch (const platform::FerloException& exception) {
                     ADD_FAILURE() << condition->predicateFormat().toStdString() << " on " << path.toStdString() << ": "
