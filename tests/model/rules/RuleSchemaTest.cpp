@@ -346,8 +346,8 @@ TEST_F(ShippedVocabulary, EveryOperatorBuildsAConditionThatEvaluates)
             EXPECT_TRUE(ferloEnableDecodedCondition(stored, QStringLiteral("vocabulary")));
             for (const QString& path : fixtureFiles()) {
                 try {
-                    EXPECT_EQ(ferloEvaluateWithObject(stored, data(path)), ferloEvaluateWithObject(condition, data(path)))
-                        << path.toStdString();
+                    const bool saved = ferloEvaluateWithObject(stored, data(path));
+                    EXPECT_EQ(saved, ferloEvaluateWithObject(condition, data(path))) << path.toStdString();
                     ++evaluated;
                 } catch (const platform::FerloException& exception) {
                     ADD_FAILURE() << condition->predicateFormat().toStdString() << " on " << path.toStdString() << ": "
