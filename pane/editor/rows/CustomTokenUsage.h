@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -20,8 +19,9 @@ class ComVantorel_FerloCriteriaController;
 // A custom token is defined by the condition that captures it (a match
 // pattern's custom token, a script's output token) or by an action that
 // defines one, and used by every later condition or action that refers to
-// it (a date compared with the token, a later pattern matching it again, a
-// rename or tag pattern showing it). Conditions count as users as much as
+// it (a condition testing the token, a date compared with it, a rename or
+// tag pattern showing it); a later pattern holding the same token captures
+// it again, so it defines it too. Conditions count as users as much as
 // actions do: deleting the capture leaves a later condition testing a token
 // that never holds a value.
 //
@@ -36,8 +36,9 @@ class ComVantorel_FerloCriteriaController;
 //     if (!uses.isEmpty()) ask, singular when lostTokens(uses).count() == 1;
 //     on "Delete" post the notice with removedTokens(index, usage.rowSpan(index)).
 //
-// Built afresh for every question from the rows as they stand; holds no
-// row. Widget-free and main thread only, like the rows.
+// Built afresh for every question from the rows as they stand; it keeps the
+// condition rows' addresses only to find them again (rowIndex()), so it must
+// not outlive them. Widget-free and main thread only, like the rows.
 class ComVantorel_FerloCustomTokenUsage {
 public:
     using TokenList = ComVantorel_FerloTokenList;
