@@ -91,31 +91,12 @@ protected:
                              {FileData::ContextKeys::triggerPaths, Value(triggerPaths)}};
     }
 
-    void TearDown() override { ComVantorel_FerloCommon::setFerloBundle(std::nullopt); }
-
     std::shared_ptr<FileData> file(const QString& path, Dictionary record = Dictionary())
     {
         auto data = FileData::fileDataWithPath(path);
         data->setExecutionContext(context);
         data->setFerloAttributes(record);
         return data;
-    }
-
-    // A pane bundle whose "ferloimporter" is `importer`.
-    void installImporter(const QString& importer)
-    {
-        const QString pane = base + QStringLiteral("/Ferlo.prefPane");
-        const Dictionary info{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.vantorel.Ferlo")}};
-        ASSERT_TRUE(writeFile(pane + QStringLiteral("/Contents/Info.plist"),
-                              platform::PropertyList::write(info, platform::PropertyListFormat::Xml)));
-        const QString bin = pane + QStringLiteral("/Contents/bin");
-        QFile::remove(bin + QStringLiteral("/ferloimporter"));
-        ASSERT_TRUE(QDir().mkpath(bin));
-        ASSERT_TRUE(QFile::link(importer, bin + QStringLiteral("/ferloimporter")));
-        platform::Error error;
-        const std::optional<platform::Bundle> bundle = platform::Bundle::bundleWithPath(pane, &error);
-        ASSERT_TRUE(bundle) << error.toString().toStdString();
-        ComVantorel_FerloCommon::setFerloBundle(bundle);
     }
 
     // A shell script standing in for the text tool.

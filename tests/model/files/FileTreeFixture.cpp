@@ -1,5 +1,8 @@
 #include "tests/model/files/FileTreeFixture.h"
 
+#include "model/files/Common.h"
+#include "platform/core/PropertyList.h"
+#include "platform/system/Bundle.h"
 #include "tests/platform/metadata/fixtures/MediaFixtures.h"
 #include "tests/platform/text/fixtures/TextFixtures.h"
 
@@ -66,4 +69,26 @@ bool FileTree::build(const QString& rootPath)
 
     ok = ok && writeFile(zip, ferlotest::TextFixtures::zip({{"a.txt", "first"}, {"b.txt", "second"}}));
     return ok;
+}
+
+void FileTreeFixture::TearDown()
+{
+    ComVantorel_FerloCommon::setFerloBundle(std::nullopt);
+    SystemInfoFixture::TearDown();
+}
+
+void FileTreeFixture::installImporter(const QString& importer)
+{
+    const QString pane = base + QStringLiteral("/Ferlo.prefPane");
+    const platform::Dictionary info{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.vantorel.Ferlo")}};
+    ASSERT_TRUE(writeFile(pane + QStringLiteral("/Contents/Info.plist"),
+                          platform::PropertyList::write(info, platform::PropertyListFormat::Xml)));
+    const QString bin = pane + QStringLiteral("/Contents/bin");
+    QFile::remove(bin + QStringLiteral("/ferloimporter"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::link(importer, bin + QStringLiteral("/ferloimporter")));
+    platform::Error error;
+    const std::optional<platform::Bundle> bundle = platform::Bundle::bundleWithPath(pane, &error);
+    ASSERT_TRUE(bundle) << error.toString().toStdString();
+    ComVantorel_FerloCommon::setFerloBundle(bundle);
 }

@@ -61,6 +61,13 @@ protected:
         SystemInfoFixture::SetUp();
         ASSERT_TRUE(tree.build(work + QStringLiteral("/tree")));
     }
+    // Drops the pane bundle installImporter() installed.
+    void TearDown() override;
+
+    // Installs, as the program's bundle, a pane bundle in the temporary
+    // folder whose "ferloimporter" is `importer`, so that text conditions
+    // read PDF files through it.
+    void installImporter(const QString& importer);
 
     FileTree tree;
 };

@@ -18,10 +18,12 @@
 #include "model/tokens/Pattern.h"
 #include "model/tokens/TimeRecurrence.h"
 #include "platform/core/FerloException.h"
+#include "platform/core/KeyedArchiver.h"
 #include "platform/core/PropertyList.h"
 #include "platform/predicates/Expression.h"
 #include "tests/model/files/FileTreeFixture.h"
 #include "tests/support/CoreApplication.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -195,7 +197,24 @@ protected:
         ferloRegisterActionClasses();
     }
 
+    // Text conditions read the PDF through the real text tool.
+    void SetUp() override
+    {
+        FileTreeFixture::SetUp();
+        installImporter(ferlotest::binaryDir() + QStringLiteral("/tools/ferloimporter/ferloimporter"));
+    }
+
     const Schema schema{QStringLiteral(FERLO_VOCABULARY_PATH)};
+
+    // One file of each kind the attributes read: text with and without
+    // annotations, a PDF, a photo with EXIF data, an archive, an empty file,
+    // a link, a hidden file and two folders. Attributes a kind lacks (a date
+    // taken of a folder) still answer.
+    QStringList fixtureFiles() const
+    {
+        return {tree.plain, tree.tagged, tree.pdf,    tree.jpeg,   tree.zip,
+                tree.empty, tree.link,   tree.hidden, tree.folder, tree.emptyFolder};
+    }
 
     std::shared_ptr<ComVantorel_FerloFileData> data(const QString& path)
     {
@@ -203,6 +222,18 @@ protected:
         file->setFerloAttributes(Dictionary());
         file->setExecutionContext(Dictionary());
         return file;
+    }
+
+    // `condition` written into an archive and read back as a rules file's
+    // conditions are; null (with a failure) when it does not read.
+    static platform::PredicatePtr storedAndRead(const platform::PredicatePtr& condition)
+    {
+        platform::Error error;
+        const QByteArray archive = platform::KeyedArchiver::archivedData(Value(condition), &error);
+        EXPECT_FALSE(archive.isEmpty()) << error.toString().toStdString();
+        const platform::PredicatePtr read = ferloUnarchiveConditions(archive, &error).as<platform::Predicate>();
+        EXPECT_TRUE(read) << error.toString().toStdString();
+        return read;
     }
 
     // A value of the kind the rows would put into a condition of `valueType`.
@@ -250,7 +281,7 @@ TEST_F(ShippedVocabulary, EveryAttributeAnswersOnRealFiles)
         SCOPED_TRACE(keyPath.toStdString());
         EXPECT_FALSE(schema.attributeDisplayNameAtIndex(i).isEmpty());
         EXPECT_TRUE(schema.operatorKeysForAttributeType(schema.attributeTypeClassAtIndex(i)));
-        for (const QString& path : {tree.plain, tree.tagged, tree.folder}) {
+        for (const QString& path : fixtureFiles()) {
             try {
                 data(path)->valueForKey(keyPath);
             } catch (const platform::FerloException& exception) {
@@ -308,9 +339,15 @@ TEST_F(ShippedVocabulary, EveryOperatorBuildsAConditionThatEvaluates)
             const platform::PredicatePtr condition =
                 ferloPredicateWithAttribute(keyPath, *schema.operatorForKey(key), value, &error);
             ASSERT_TRUE(condition) << error.toString().toStdString();
-            for (const QString& path : {tree.plain, tree.tagged}) {
+            // What the editor saves must read back as a condition that runs:
+            // a selector outside the secure list would leave it disabled.
+            const platform::PredicatePtr stored = storedAndRead(condition);
+            ASSERT_TRUE(stored);
+            EXPECT_TRUE(ferloEnableDecodedCondition(stored, QStringLiteral("vocabulary")));
+            for (const QString& path : fixtureFiles()) {
                 try {
-                    ferloEvaluateWithObject(condition, data(path));
+                    const bool saved = ferloEvaluateWithObject(stored, data(path));
+                    EXPECT_EQ(saved, ferloEvaluateWithObject(condition, data(path))) << path.toStdString();
                     ++evaluated;
                 } catch (const platform::FerloException& exception) {
                     ADD_FAILURE() << condition->predicateFormat().toStdString() << " on " << path.toStdString() << ": "
@@ -319,7 +356,7 @@ TEST_F(ShippedVocabulary, EveryOperatorBuildsAConditionThatEvaluates)
             }
         }
     }
-    EXPECT_GT(evaluated, 100);
+    EXPECT_GT(evaluated, 1000);
 }
 
 TEST_F(ShippedVocabulary, EveryActionIsARegisteredKindWithAKnownValue)

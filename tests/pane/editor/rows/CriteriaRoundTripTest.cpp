@@ -68,6 +68,11 @@ std::vector<Shape> editableShapes()
         {"all siblings", none({name}, Group::allSiblings)},
         {"plain platform and", platform::CompoundPredicate::andPredicateWithSubpredicates({name, big})},
         {"nesting to level 3", level3},
+        // A smart folder's sheet hides the target pop-up: its groups give back
+        // the target they were stored with, whatever it is.
+        {"smart folder's group, target hidden",
+         none({leaf("extension", "string is", "savedSearch"), all({image, big}, Group::allSubfiles)},
+              Group::anySibling)},
     };
 }
 
