@@ -3,8 +3,6 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
-#include <QImage>
-
 namespace {
 
 // Set in the copy of this program that runs on the X server.
@@ -45,12 +43,9 @@ TEST_F(DragScreenshotTest, WritesARuleDragOverAFolderRowUnderXvfb)
 {
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshot();
-    QFile::remove(screenPath());
-    const ferlotest::XvfbRun run = ferlotest::runThisProgramUnderXvfb(childVariable, QStringLiteral("DragScreenshotTest.*"));
+    const ferlotest::XvfbRun run = ferlotest::writeScreenshotsUnderXvfb(
+        childVariable, QStringLiteral("DragScreenshotTest.*"), {screenPath()}, 600);
     if (!run.available)
         GTEST_SKIP() << "xvfb-run is not installed";
-    ASSERT_TRUE(run.succeeded) << run.output.toStdString();
-    const QImage image(screenPath());
-    ASSERT_FALSE(image.isNull());
-    EXPECT_GE(image.width(), 600);
+    EXPECT_TRUE(run.succeeded) << run.output.toStdString();
 }
