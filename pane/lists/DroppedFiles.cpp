@@ -27,7 +27,7 @@ bool isBundle(const QFileInfo& info)
 
 QStringList ComVantorel_FerloDroppedFiles::localPaths(const QMimeData* mime)
 {
-    if (!mime || !mime->hasUrls())
+    if (!mime || !mime->hasUrls() || mime->data(QStringLiteral("text/uri-list")).size() > maxListSize)
         return {};
     const QList<QUrl> urls = mime->urls();
     if (urls.size() > maxUrls)

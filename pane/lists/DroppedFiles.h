@@ -9,7 +9,8 @@ class QMimeData;
 // as the lists take them: one item at a time.
 class ComVantorel_FerloDroppedFiles {
 public:
-    // More URIs than this are not read at all.
+    // A longer list, or more URIs than this, is not read at all.
+    static constexpr qsizetype maxListSize = qsizetype(1) << 20;
     static constexpr qsizetype maxUrls = 256;
 
     ComVantorel_FerloDroppedFiles() = delete;
