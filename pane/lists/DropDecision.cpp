@@ -61,7 +61,10 @@ bool ComVantorel_FerloDropDecision::isContiguous(const QList<int>& ascending)
     return !ascending.isEmpty() && ascending.last() - ascending.first() == ascending.size() - 1;
 }
 
-bool ComVantorel_FerloDropDecision::activeAfterDrop(bool sameFolder, Qt::DropAction action, bool wasActive)
+bool ComVantorel_FerloDropDecision::activeAfterDrop(Route route, bool sameFolder, Qt::DropAction action,
+                                                    bool wasActive)
 {
-    return sameFolder && action == Qt::MoveAction && wasActive;
+    if (action == Qt::MoveAction)
+        return sameFolder && wasActive;
+    return route == Route::folderRow && wasActive;
 }

@@ -45,9 +45,14 @@ public:
 
     static bool isContiguous(const QList<int>& ascending);
 
-    // Whether a dropped rule arrives switched on. A rule keeps its switch
-    // only when it is moved within its own folder: a copy is a new rule, and
-    // a rule that reaches another folder acts on other files, so both wait
-    // for the user to switch them on, whichever way they were dropped.
-    static bool activeAfterDrop(bool sameFolder, Qt::DropAction action, bool wasActive);
+    // Where rules were dropped: among the rules of the list, or on a folder's
+    // row (the rules then join the end of that folder's list).
+    enum class Route { ruleList, folderRow };
+
+    // Whether a dropped rule arrives switched on. A moved rule keeps its
+    // switch only within its own folder: one that reaches another folder acts
+    // on other files, so it waits for the user, whichever way it was dropped.
+    // Copies made in the rule list are new rules and start off; copies dropped
+    // on a folder's row take the switches of the rules they copy.
+    static bool activeAfterDrop(Route route, bool sameFolder, Qt::DropAction action, bool wasActive);
 };

@@ -135,7 +135,8 @@ bool ComVantorel_FerloFolderDropHandler::dropRules(Kind kind, const QMimeData* m
         return exchange_.importRulesFromFile(ComVantorel_FerloDroppedFiles::rulesFilePath(mime), target, -1);
     if (kind == Kind::ruleRows)
         return ComVantorel_FerloRuleTransfer::transfer(rules_, folders_.model()->folderAt(payload.row), payload.indexes,
-                                                       target, -1, action);
+                                                       target, -1, action,
+                                                       ComVantorel_FerloDropDecision::Route::folderRow);
     return ComVantorel_FerloRuleTransfer::dropArchivedRules(
         rules_, mime->data(ComVantorel_FerloRulePasteboard::rulesType), target, -1);
 }

@@ -114,7 +114,7 @@ bool ComVantorel_FerloRuleDropHandler::acceptDrop(const QMimeData* mime, int row
     switch (kind) {
     case Kind::ruleRows:
         return ComVantorel_FerloRuleTransfer::transfer(rules_, folders_.model()->folderAt(payload.row), payload.indexes,
-                                                       folder, index, action);
+                                                       folder, index, action, Decision::Route::ruleList);
     case Kind::rulesFile:
         return exchange_.importRulesFromFile(ComVantorel_FerloDroppedFiles::rulesFilePath(mime), folder, index);
     case Kind::foreignRules:

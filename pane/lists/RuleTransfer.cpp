@@ -11,7 +11,7 @@ using Decision = ComVantorel_FerloDropDecision;
 
 bool ComVantorel_FerloRuleTransfer::transfer(ComVantorel_FerloRuleListController& rules, const FolderPtr& source,
                                              QList<int> indexes, const FolderPtr& target, int index,
-                                             Qt::DropAction action)
+                                             Qt::DropAction action, Decision::Route route)
 {
     if (!source || !target || indexes.isEmpty())
         return false;
@@ -34,7 +34,7 @@ bool ComVantorel_FerloRuleTransfer::transfer(ComVantorel_FerloRuleListController
             if (sameFolder)
                 arriving->setName(ComVantorel_FerloRuleListController::copyPrefix + rule->name());
         }
-        arriving->setActive(Decision::activeAfterDrop(sameFolder, action, wasActive));
+        arriving->setActive(Decision::activeAfterDrop(route, sameFolder, action, wasActive));
         moving.push_back(arriving);
     }
     if (action == Qt::MoveAction) {

@@ -2,6 +2,7 @@
 
 #include "model/files/Folder.h"
 #include "model/rules/Rule.h"
+#include "pane/lists/DropDecision.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,11 +26,13 @@ public:
 
     // Moves (Qt::MoveAction) or copies the rules at the real `indexes` of
     // `source` to the real `index` of `target` (-1: the end). Copies are new
-    // rules (new identifiers), named "Copy of …" within their own folder.
+    // rules (new identifiers), named "Copy of …" within their own folder;
+    // `route` decides their switches (ComVantorel_FerloDropDecision).
     // False when nothing changed: a stale index, or a move of a contiguous
     // block into itself.
     static bool transfer(ComVantorel_FerloRuleListController& rules, const FolderPtr& source, QList<int> indexes,
-                         const FolderPtr& target, int index, Qt::DropAction action);
+                         const FolderPtr& target, int index, Qt::DropAction action,
+                         ComVantorel_FerloDropDecision::Route route);
     // Rules dropped from outside the window, as archive bytes: decoded as
     // hostile input (ComVantorel_FerloRulePasteboard), they arrive as new
     // rules, switched off. Bytes that cannot be read are refused with an

@@ -103,7 +103,7 @@ TEST_F(DragDropTest, AFolderFromAFileManagerIsAddedOnceWhereItIsDropped)
     EXPECT_EQ(ComVantorel_FerloDroppedFiles::folderPath(fileDrag({search}).get()), search);
 }
 
-TEST_F(DragDropTest, RulesDroppedOnAnotherFolderRowAreCopiedOrMovedAndArriveSwitchedOff)
+TEST_F(DragDropTest, RulesDroppedOnAnotherFolderRowAreCopiedWithTheirSwitchesOrMovedSwitchedOff)
 {
     const auto inbox = addToTab(QStringLiteral("Inbox"), 3);
     const auto desk = addToTab(QStringLiteral("Desk"), 1);
@@ -113,13 +113,13 @@ TEST_F(DragDropTest, RulesDroppedOnAnotherFolderRowAreCopiedOrMovedAndArriveSwit
 
     // On their own folder's row: refused.
     EXPECT_FALSE(drop(view, dragRules({0, 1}).get(), 0));
-    // Plain: copies, with new identifiers, switched off.
+    // Plain: copies, with new identifiers and the switches of their rules.
     const QString firstIdentifier = ComVantorel_FerloRuleSet::ruleSetForFolder(inbox)->ruleList()[0]->identifier()->uuidString();
     EXPECT_TRUE(drop(view, dragRules({0, 1}).get(), 1));
     EXPECT_EQ(namesOf(inbox), (QStringList{"Inbox 1", "Inbox 2", "Inbox 3"}));
     EXPECT_EQ(namesOf(desk), (QStringList{"Desk 1", "Inbox 1", "Inbox 2"}));
     EXPECT_NE(ComVantorel_FerloRuleSet::ruleSetForFolder(desk)->ruleList()[1]->identifier()->uuidString(), firstIdentifier);
-    EXPECT_EQ(activeNamesOf(desk), QStringList{"Desk 1"});
+    EXPECT_EQ(activeNamesOf(desk), (QStringList{"Desk 1", "Inbox 1", "Inbox 2"}));
     EXPECT_EQ(activeNamesOf(inbox), (QStringList{"Inbox 1", "Inbox 2", "Inbox 3"}));
 
     // With Shift: moved, and switched off in their new folder.
@@ -127,7 +127,7 @@ TEST_F(DragDropTest, RulesDroppedOnAnotherFolderRowAreCopiedOrMovedAndArriveSwit
     EXPECT_TRUE(drop(view, dragRules({2}).get(), 1, false, Qt::ShiftModifier));
     EXPECT_EQ(namesOf(inbox), (QStringList{"Inbox 1", "Inbox 2"}));
     EXPECT_EQ(namesOf(desk), (QStringList{"Desk 1", "Inbox 1", "Inbox 2", "Inbox 3"}));
-    EXPECT_EQ(activeNamesOf(desk), QStringList{"Desk 1"});
+    EXPECT_EQ(activeNamesOf(desk), (QStringList{"Desk 1", "Inbox 1", "Inbox 2"}));
     EXPECT_EQ(tab->rules().currentRules().size(), 2u) << "the shown list lost the moved rule";
     // Both folders' rules files change.
     ASSERT_TRUE(ComVantorel_FerloRuleSet::flushRuleSets());

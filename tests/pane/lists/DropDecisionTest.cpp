@@ -89,21 +89,24 @@ TEST(DropDecisionTest, ADropAboveAVisibleRowInsertsBeforeItsRealRule)
     EXPECT_EQ(Decision::indexAfterRemoving({4, 6}, 2), 2);
 }
 
-TEST(DropDecisionTest, OnlyARuleMovedWithinItsOwnFolderKeepsItsSwitch)
+TEST(DropDecisionTest, MovesKeepTheirSwitchOnlyWithinTheirFolderCopiesOnlyOnAFolderRow)
 {
+    using Route = Decision::Route;
     struct Case {
+        Route route;
         bool sameFolder;
         Qt::DropAction action;
         bool wasActive, expected;
     };
     const Case cases[] = {
-        {true, Qt::MoveAction, true, true},   {true, Qt::MoveAction, false, false},
-        {true, Qt::CopyAction, true, false},  {false, Qt::MoveAction, true, false},
-        {false, Qt::CopyAction, true, false},
+        {Route::ruleList, true, Qt::MoveAction, true, true},    {Route::ruleList, true, Qt::MoveAction, false, false},
+        {Route::ruleList, true, Qt::CopyAction, true, false},   {Route::ruleList, false, Qt::MoveAction, true, false},
+        {Route::ruleList, false, Qt::CopyAction, true, false},  {Route::folderRow, false, Qt::MoveAction, true, false},
+        {Route::folderRow, false, Qt::CopyAction, true, true},  {Route::folderRow, false, Qt::CopyAction, false, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Decision::activeAfterDrop(c.sameFolder, c.action, c.wasActive), c.expected)
-            << "same " << c.sameFolder << " action " << int(c.action);
+        EXPECT_EQ(Decision::activeAfterDrop(c.route, c.sameFolder, c.action, c.wasActive), c.expected)
+            << "route " << int(c.route) << " same " << c.sameFolder << " action " << int(c.action);
 }
 
 TEST(DropDecisionTest, APayloadDecodesOnlyInTheWindowThatWroteIt)
