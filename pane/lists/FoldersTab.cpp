@@ -2,6 +2,7 @@
 
 #include "model/files/Common.h"
 #include "model/rules/RulesFile.h"
+#include "pane/lists/DropListView.h"
 #include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FolderListDelegate.h"
 #include "model/engine/TrashSettings.h"
@@ -85,7 +86,9 @@ QFileDialog* fileDialog(QWidget* window, const QString& title, QFileDialog::File
 } // namespace
 
 ComVantorel_FerloFoldersTab::ComVantorel_FerloFoldersTab(ComVantorel_FerloListsPane& pane, QWidget* parent)
-    : QWidget(parent), pane_(pane), store_(pane), rules_(&pane), exchange_(rules_, pane)
+    : QWidget(parent), pane_(pane), store_(pane), rules_(&pane), exchange_(rules_, pane),
+      folderDrops_(folders_, rules_, exchange_, ComVantorel_FerloListDragPayload::newSession()),
+      ruleDrops_(folders_, rules_, exchange_, folderDrops_.session())
 {
     setObjectName(QStringLiteral("FoldersTab"));
     folders_.setDelegate(&store_);
@@ -146,7 +149,9 @@ ComVantorel_FerloFoldersTab::~ComVantorel_FerloFoldersTab()
 QWidget* ComVantorel_FerloFoldersTab::makeFolderColumn()
 {
     auto* column = new QWidget(this);
-    folderView_ = new QListView(column);
+    auto* folderView = new ComVantorel_FerloDropListView(column);
+    folderView->setDropTarget(&folderDrops_);
+    folderView_ = folderView;
     folderView_->setObjectName(QStringLiteral("FolderList"));
     folderView_->setAccessibleName(tr("Watched folders"));
     folderView_->setModel(folders_.model());
@@ -195,7 +200,9 @@ QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
     searchField_->setAccessibleName(tr("Search rules"));
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) { rules_.searchRules(text); });
 
-    ruleView_ = new QListView(column);
+    auto* ruleView = new ComVantorel_FerloDropListView(column);
+    ruleView->setDropTarget(&ruleDrops_);
+    ruleView_ = ruleView;
     ruleView_->setObjectName(QStringLiteral("RuleList"));
     ruleView_->setAccessibleName(tr("Rules of the selected folder"));
     ruleView_->setModel(rules_.model());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "pane/lists/FolderDropHandler.h"
 #include "pane/lists/FolderListController.h"
 #include "pane/lists/FolderListStore.h"
 #include "pane/lists/ListsPane.h"
+#include "pane/lists/RuleDropHandler.h"
 #include "pane/lists/RuleExchange.h"
 #include "pane/lists/RuleListController.h"
 #include "pane/shell/SearchField.h"
@@ -35,6 +37,9 @@ public:
     ComVantorel_FerloFolderListStore& store() { return store_; }
     ComVantorel_FerloRuleListController& rules() { return rules_; }
     ComVantorel_FerloRuleExchange& exchange() { return exchange_; }
+    // Drags and drops in the two lists.
+    ComVantorel_FerloFolderDropHandler& folderDrops() { return folderDrops_; }
+    ComVantorel_FerloRuleDropHandler& ruleDrops() { return ruleDrops_; }
 
     QListView* folderView() const { return folderView_; }
     QListView* ruleView() const { return ruleView_; }
@@ -103,6 +108,8 @@ private:
     ComVantorel_FerloFolderListStore store_;
     ComVantorel_FerloRuleListController rules_;
     ComVantorel_FerloRuleExchange exchange_;
+    ComVantorel_FerloFolderDropHandler folderDrops_;
+    ComVantorel_FerloRuleDropHandler ruleDrops_;
 
     QListView* folderView_ = nullptr;
     QListView* ruleView_ = nullptr;

@@ -2,11 +2,10 @@
 
 #include "model/files/Common.h"
 #include "pane/lists/FolderRuleFilter.h"
+#include "pane/lists/RulePasteboard.h"
 #include "pane/lists/RuleProblems.h"
 #include "pemmet/Logging.h"
 #include "platform/core/Clock.h"
-#include "platform/core/KeyedArchiver.h"
-#include "platform/core/KeyedUnarchiver.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -304,10 +303,7 @@ void ComVantorel_FerloRuleListController::toggleActive(int row, bool active, boo
 
 QByteArray ComVantorel_FerloRuleListController::copyData() const
 {
-    platform::Array rules;
-    for (const RulePtr& rule : selectedRules())
-        rules.append(platform::Value(rule));
-    return rules.isEmpty() ? QByteArray() : platform::KeyedArchiver::archivedData(platform::Value(rules));
+    return ComVantorel_FerloRulePasteboard::archiveRules(selectedRules());
 }
 
 void ComVantorel_FerloRuleListController::copy() const
@@ -335,16 +331,13 @@ void ComVantorel_FerloRuleListController::paste()
 
 void ComVantorel_FerloRuleListController::pasteData(const QByteArray& data)
 {
-    // The clipboard is anybody's: decoded against the rule classes only.
-    ComVantorel_FerloRuleSet::registerClasses();
-    QStringList allowed = platform::KeyedUnarchiver::standardValueClasses();
-    allowed << ComVantorel_FerloRule::archivedClassName();
+    // The clipboard is anybody's: what cannot be read is refused, and said so.
     platform::Error error;
-    const platform::Value root = platform::KeyedUnarchiver::unarchivedObject(data, allowed, &error);
-    std::vector<RulePtr> rules = root.toArray().objectsOfClass<ComVantorel_FerloRule>();
-    if (error.isSet() || rules.empty()) {
-        if (error.isSet())
-            PemmetLog(QStringLiteral("Could not read pasted rules: %1").arg(error.description));
+    std::vector<RulePtr> rules = ComVantorel_FerloRulePasteboard::unarchiveRules(data, &error);
+    if (rules.empty()) {
+        PemmetLog(QStringLiteral("Could not read pasted rules: %1").arg(error.description));
+        pane_->showAlert(ComVantorel_FerloRulePasteboard::pasteErrorTitle,
+                         ComVantorel_FerloRulePasteboard::unreadableText.arg(error.description));
         return;
     }
     QSet<QString> names;

@@ -4,6 +4,7 @@
 #include "model/rules/RuleSet.h"
 #include "pane/lists/ListsPane.h"
 #include "pane/lists/RuleListModel.h"
+#include "pane/lists/RulePasteboard.h"
 
 #include <QItemSelectionModel>
 #include <QList>
@@ -52,7 +53,7 @@ public:
         "files. There you can see what rules match your files as well as the last time they were processed.\n\nIf "
         "there was an error, you can see that there as well.");
     // The clipboard's type of copied rules (a keyed archive of the rule list).
-    static inline const QString rulePasteboardType = QStringLiteral("application/x-ferlo-rules");
+    static inline const QString rulePasteboardType = ComVantorel_FerloRulePasteboard::rulesType;
 
     // Which controls can act now (after every change of selection or list).
     struct ButtonStates {
