@@ -2,6 +2,9 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +14,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
@@ -57,11 +61,11 @@ XvfbRun runThisProgramUnderXvfb(const char* childVariable, const QString& gtestF
 }
 
 XvfbRun writeScreenshotsUnderXvfb(const char* childVariable, const QString& gtestFilter, const QStringList& paths,
-                                  int minWidth)
+                                  int minWidth, const QString& screen)
 {
     for (const QString& path : paths)
         QFile::remove(path);
-    XvfbRun run = runThisProgramUnderXvfb(childVariable, gtestFilter);
+    XvfbRun run = runThisProgramUnderXvfb(childVariable, gtestFilter, screen);
     for (const QString& path : paths) {
         if (!run.succeeded)
             break;
@@ -93,6 +97,42 @@ bool grabWindowToFile(QWidget* window, const QString& path)
 QString screensFolder()
 {
     return binaryDir() + QStringLiteral("/screens");
+}
+
+QSet<QWidget*> visibleTabStops(QWidget* root)
+{
+    QSet<QWidget*> stops;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+            stops.insert(widget);
+    }
+    return stops;
+}
+
+QSet<QWidget*> tabWalk(QWidget* start, int bound)
+{
+    constexpr int maxSections = 8;
+    QSet<QWidget*> seen;
+    start->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < bound; ++step) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || seen.contains(focus))
+            break;
+        seen.insert(focus);
+        // A date and time field takes Tab from section to section before it
+        // lets the focus go.
+        for (int section = 0; section < maxSections && QApplication::focusWidget() == focus; ++section)
+            QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return seen;
+}
+
+void expectNamedAndReached(const QSet<QWidget*>& stops, const QSet<QWidget*>& reached)
+{
+    for (QWidget* stop : stops) {
+        EXPECT_FALSE(stop->accessibleName().isEmpty()) << stop->metaObject()->className();
+        EXPECT_TRUE(reached.contains(stop)) << stop->metaObject()->className() << " is not reached by Tab";
+    }
 }
 
 } // namespace ferlotest

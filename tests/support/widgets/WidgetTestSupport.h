@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,11 +32,20 @@ XvfbRun runThisProgramUnderXvfb(const char* childVariable, const QString& gtestF
 // an image at least `minWidth` wide; a missing or narrow one fails the run,
 // named in its output.
 XvfbRun writeScreenshotsUnderXvfb(const char* childVariable, const QString& gtestFilter, const QStringList& paths,
-                                  int minWidth = 1);
+                                  int minWidth = 1, const QString& screen = QStringLiteral("1024x768x24"));
 
 // Shows `window` at the screen's top left, waits until the X server has
 // drawn it and saves it as PNG at `path`; false when either failed.
 bool grabWindowToFile(QWidget* window, const QString& path);
+
+// The Tab stops of `root` that can be seen: visible, enabled widgets that
+// take the focus with Tab themselves.
+QSet<QWidget*> visibleTabStops(QWidget* root);
+// Where Tab goes from `start`, until it comes back or `bound` steps have gone.
+QSet<QWidget*> tabWalk(QWidget* start, int bound);
+// Fails the calling test for each stop without an accessible name or not
+// reached by Tab (`reached`, from tabWalk()).
+void expectNamedAndReached(const QSet<QWidget*>& stops, const QSet<QWidget*>& reached);
 
 // Where the screenshots of the test programs go: build/<preset>/screens.
 QString screensFolder();
