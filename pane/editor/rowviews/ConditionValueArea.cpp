@@ -40,6 +40,8 @@ const QString rankingPage = QStringLiteral("Combo");
 const QString displayPage = QStringLiteral("Display");
 
 constexpr int largestCount = 999999;
+// Room for a number of this many digits.
+constexpr int numberDigits = 14;
 constexpr double wholeTolerance = 1e-9;
 
 QString pageForValueType(const QString& type)
@@ -118,46 +120,48 @@ ComVantorel_FerloConditionValueArea::ComVantorel_FerloConditionValueArea(State& 
     connectControls();
 }
 
-QWidget* ComVantorel_FerloConditionValueArea::makePage(const QString& name, QWidget* content)
+QWidget* ComVantorel_FerloConditionValueArea::makePage(const QString& name, const QList<QWidget*>& controls, bool fills)
 {
     auto* page = new QWidget(this);
     page->setObjectName(name);
     auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (content)
-        layout->addWidget(content, 1);
+    for (QWidget* control : controls)
+        layout->addWidget(control, fills ? 1 : 0);
+    // Pop-ups and small fields keep their own width; text takes the room.
+    if (!fills)
+        layout->addStretch(1);
     addWidget(page);
     return page;
 }
 
 void ComVantorel_FerloConditionValueArea::buildPages()
 {
-    makePage(nonePage, nullptr);
+    makePage(nonePage, {}, false);
     stringField_ = new QLineEdit();
-    makePage(stringPage, stringField_);
+    makePage(stringPage, {stringField_}, true);
     numberField_ = new QLineEdit();
-    makePage(numberPage, numberField_);
+    numberField_->setMaximumWidth(numberField_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * numberDigits);
+    makePage(numberPage, {numberField_}, false);
     listPopUp_ = new QComboBox();
-    makePage(listPage, listPopUp_);
+    makePage(listPage, {listPopUp_}, false);
     durationField_ = new ComVantorel_FerloUnitField(durationUnits(), QString());
-    makePage(durationPage, durationField_);
+    makePage(durationPage, {durationField_}, false);
     sizeField_ = new ComVantorel_FerloUnitField(sizeUnits(), QString());
-    makePage(sizePage, sizeField_);
+    makePage(sizePage, {sizeField_}, false);
     datePopUp_ = new QComboBox();
     datePicker_ = new QDateTimeEdit();
     datePicker_->setCalendarPopup(true);
-    QWidget* dates = makePage(datePage, datePopUp_);
-    dates->layout()->addWidget(datePicker_);
+    makePage(datePage, {datePopUp_, datePicker_}, false);
     colorPicker_ = new platform::ui::ColorLabelPicker();
-    QWidget* colors = makePage(colorPage, colorPicker_);
-    static_cast<QHBoxLayout*>(colors->layout())->addStretch(1);
-    rankingPopUp_ = new QComboBox();
+    makePage(colorPage, {colorPicker_}, false);
+    // "among the 5 largest": the count reads before the direction.
     rankingCount_ = new QSpinBox();
     rankingCount_->setRange(1, largestCount);
-    QWidget* ranking = makePage(rankingPage, rankingPopUp_);
-    ranking->layout()->addWidget(rankingCount_);
+    rankingPopUp_ = new QComboBox();
+    makePage(rankingPage, {rankingCount_, rankingPopUp_}, false);
     display_ = new platform::ui::ValueDisplay();
-    makePage(displayPage, display_);
+    makePage(displayPage, {display_}, true);
 }
 
 void ComVantorel_FerloConditionValueArea::connectControls()

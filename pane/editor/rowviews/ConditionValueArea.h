@@ -31,7 +31,7 @@ class ValueDisplay;
 //   "bytes"                   "Size"          amount and unit, bytes to GB, 0 allowed
 //   "date"                    "Date"          the date pop-up, and for "specific date" a date and time field
 //   "color"                   "Color"         the colour label picker
-//   "ranking"                 "Combo"         direction pop-up and a count from 1
+//   "ranking"                 "Combo"         a count from 1 and the direction pop-up
 //   "kind", "tags", patterns, recurrences, scripts
 //                             "Display"       the value, read-only, until their editors exist
 // Controls that always hold a value (a list, a colour, a ranking, a
@@ -76,7 +76,7 @@ signals:
     void shapeChanged();
 
 private:
-    QWidget* makePage(const QString& name, QWidget* content);
+    QWidget* makePage(const QString& name, const QList<QWidget*>& controls, bool fills);
     void buildPages();
     void connectControls();
     void showPage(const QString& name);
