@@ -62,7 +62,9 @@ const ValueCase valueCases[] = {
     {"bytes", "sizeObject", "bytes greater", 2000000, "Size",
      [](Area& a) { return amountText(*a.sizeField()); }, "2 megabytes",
      [](Area& a) {
+         // As a user picks the unit, which the shared field then applies its rules to.
          a.sizeField()->unitPopUp()->setCurrentIndex(0);
+         emit a.sizeField()->unitPopUp()->activated(0);
          a.sizeField()->amountField()->setValue(0);
      },
      0},
