@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,21 @@ QSet<QWidget*> tabWalk(QWidget* start, int bound);
 // Fails the calling test for each stop without an accessible name or not
 // reached by Tab (`reached`, from tabWalk()).
 void expectNamedAndReached(const QSet<QWidget*>& stops, const QSet<QWidget*>& reached);
+
+// The palettes windows are shot in: "light" (the style's own) and "dark".
+const QStringList& screenshotThemes();
+// The scale factors windows are shot at: "1" and "2".
+const QStringList& screenshotScales();
+// The Fusion style with the palette of `theme`, as the copy under Xvfb draws.
+void applyScreenshotTheme(const QString& theme);
+// The calling side for every scale: sets QT_SCALE_FACTOR to each of
+// screenshotScales() in turn (and back afterwards), and runs
+// writeScreenshotsUnderXvfb() with the paths `pathsAtScale` names, each
+// image at least `minWidth` times the scale wide. A contact sheet of all
+// of them is written as index.html beside the first. Answers the runs.
+QList<XvfbRun> writeScreenshotsAtEachScale(const char* childVariable, const QString& gtestFilter,
+                                           const std::function<QStringList(const QString&)>& pathsAtScale,
+                                           int minWidth, const QString& screen);
 
 // Where the screenshots of the test programs go: build/<preset>/screens.
 QString screensFolder();
