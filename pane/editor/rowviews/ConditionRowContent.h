@@ -26,9 +26,13 @@ public:
     // Shows the controller's state again, for changes that did not come
     // through these controls (a parent group's target retiling this one).
     virtual void refresh() = 0;
+    // A smart folder has no related files to test: group rows then hide
+    // their target. Single condition rows show the same either way.
+    virtual void setInSmartFolder(bool inSmartFolder) { Q_UNUSED(inSmartFolder); }
 
 signals:
-    // Any edit of the row.
+    // Any edit of the row. A group whose target changed has retiled the
+    // groups below it, whose contents the sheet then refresh()es.
     void changed();
     // The content's height may have changed (another value control shows).
     void layoutChanged();

@@ -16,7 +16,7 @@ class ComVantorel_FerloGroupRowContent final : public ComVantorel_FerloCondition
 public:
     ComVantorel_FerloGroupRowContent(ComVantorel_FerloCompoundCriteriaController& group, QWidget* parent);
 
-    void setInSmartFolder(bool inSmartFolder);
+    void setInSmartFolder(bool inSmartFolder) override;
     QString rowTitle() const override;
     void refresh() override;
 

@@ -85,7 +85,7 @@ TEST_F(GroupRowContentTest, InASmartFolderTheTargetIsHiddenAndTheWordsEndWithout
     GroupContent& group = open.group();
     EXPECT_FALSE(group.targetPopUp()->isHidden());
     EXPECT_TRUE(group.descriptionText()->text().endsWith(QStringLiteral(" for")));
-    group.setInSmartFolder(true);
+    open.content->setInSmartFolder(true);
     EXPECT_TRUE(group.targetPopUp()->isHidden());
     EXPECT_FALSE(group.descriptionText()->text().endsWith(QStringLiteral(" for")));
     EXPECT_EQ(group.rowTitle(), "Any of the following conditions are met");
