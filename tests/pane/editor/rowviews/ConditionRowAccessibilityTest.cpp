@@ -4,6 +4,10 @@
 #include "tests/pane/editor/rowviews/ConditionRowGallery.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
+#include "pane/shell/UnitField.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -32,6 +36,21 @@ TEST_F(ConditionRowAccessibilityTest, ControlNamesFollowTheEditedRow)
     QTest::keyClicks(open.area().stringField(), QStringLiteral("x"));
     EXPECT_EQ(content.operatorPopUp()->accessibleName(), "Operator: Name ends with pdfx");
     EXPECT_EQ(open.area().stringField()->accessibleName(), "Value: Name ends with pdfx");
+}
+
+TEST_F(ConditionRowAccessibilityTest, TabGoesFromAttributeToOperatorToEachValueControlInReadingOrder)
+{
+    const OpenRow open = openRow(leaf("sizeObject", "bytes greater", 2000000));
+    open.content->show();
+    open.content->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(open.content.get()));
+    const QWidget* order[] = {open.simple().attributePopUp(), open.simple().operatorPopUp(),
+                              open.area().sizeField()->amountField(), open.area().sizeField()->unitPopUp()};
+    open.simple().attributePopUp()->setFocus(Qt::TabFocusReason);
+    for (const QWidget* expected : order) {
+        EXPECT_EQ(QApplication::focusWidget(), expected) << expected->accessibleName().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
 }
 
 } // namespace
