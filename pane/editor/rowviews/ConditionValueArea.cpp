@@ -171,10 +171,7 @@ void ComVantorel_FerloConditionValueArea::connectControls()
         announce();
     });
     connect(numberField_, &QLineEdit::textChanged, this, &ComVantorel_FerloConditionValueArea::readNumber);
-    connect(listPopUp_, &QComboBox::currentIndexChanged, this, [this](int row) {
-        state_.listIndex = row < 0 ? std::nullopt : std::optional<qsizetype>(listPopUp_->itemData(row).toLongLong());
-        announce();
-    });
+    connect(listPopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloConditionValueArea::readListIndex);
     for (ComVantorel_FerloUnitField* field : {durationField_, sizeField_}) {
         const bool sizes = field == sizeField_;
         const auto read = [this, field, sizes] { readAmount(*field, sizes); };
@@ -212,8 +209,7 @@ void ComVantorel_FerloConditionValueArea::showValue(const State::Context& contex
         numberField_->setText(numberText(state_.number));
     } else if (page == listPage) {
         Adapter::fill(*listPopUp_, Menus::listMenu(context), state_.listIndex ? QVariant(*state_.listIndex) : QVariant());
-        state_.listIndex = listPopUp_->currentIndex() < 0 ? std::nullopt
-                                                            : std::optional<qsizetype>(listPopUp_->currentData().toLongLong());
+        readListIndex();
     } else if (page == durationPage || page == sizePage) {
         showAmount(page == sizePage ? *sizeField_ : *durationField_, page == sizePage);
     } else if (page == datePage) {
@@ -267,6 +263,13 @@ void ComVantorel_FerloConditionValueArea::readAmount(ComVantorel_FerloUnitField&
     const std::optional<double> canonical = field.measurement()->canonicalValue();
     if (canonical)
         state_.amount = numberValue(*canonical);
+    announce();
+}
+
+void ComVantorel_FerloConditionValueArea::readListIndex()
+{
+    const std::optional<QVariant> index = Adapter::selectedValue(*listPopUp_);
+    state_.listIndex = index ? std::optional<qsizetype>(index->toLongLong()) : std::nullopt;
     announce();
 }
 

@@ -83,6 +83,7 @@ private:
     void showDate();
     void showDisplay();
     void showAmount(ComVantorel_FerloUnitField& field, bool sizes);
+    void readListIndex();
     void readNumber();
     void readAmount(ComVantorel_FerloUnitField& field, bool sizes);
     void readDateChoice();
