@@ -43,6 +43,8 @@ public:
     static Ptr makeForStoredCriteria(const platform::PredicatePtr& stored, const ComVantorel_FerloRuleSchema& schema,
                                      QString* reason);
 
+    // The vocabulary the row offers its attributes and operators from.
+    const ComVantorel_FerloRuleSchema& schema() const { return schema_; }
     bool isAnyFile() const { return anyFile_; }
     // The attribute's key path; empty for "Any File".
     const QString& attributeKey() const { return attributeKey_; }

@@ -1,6 +1,7 @@
 #include "tests/platform/ui/KitGallery.h"
 
 #include "platform/ui/Popover.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QSet>
@@ -11,39 +12,9 @@
 namespace platform::ui {
 namespace {
 
-// The Tab stops of `root` that can be seen.
-QSet<QWidget*> tabStops(QWidget* root)
-{
-    QSet<QWidget*> stops;
-    for (QWidget* widget : root->findChildren<QWidget*>()) {
-        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
-            stops.insert(widget);
-    }
-    return stops;
-}
-
-// Where Tab goes from `start`, until it comes back or has gone too far.
-QSet<QWidget*> tabWalk(QWidget* start, int bound)
-{
-    QSet<QWidget*> seen;
-    start->setFocus(Qt::TabFocusReason);
-    for (int step = 0; step < bound; ++step) {
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus || seen.contains(focus))
-            break;
-        seen.insert(focus);
-        QTest::keyClick(focus, Qt::Key_Tab);
-    }
-    return seen;
-}
-
-void expectNamedAndReached(const QSet<QWidget*>& stops, const QSet<QWidget*>& reached)
-{
-    for (QWidget* stop : stops) {
-        EXPECT_FALSE(stop->accessibleName().isEmpty()) << stop->metaObject()->className();
-        EXPECT_TRUE(reached.contains(stop)) << stop->metaObject()->className() << " is not reached by Tab";
-    }
-}
+using ferlotest::expectNamedAndReached;
+using ferlotest::tabWalk;
+using ferlotest::visibleTabStops;
 
 TEST(KitGalleryAccessibilityTest, TabReachesEveryControlAndEachHasAName)
 {
@@ -53,12 +24,12 @@ TEST(KitGalleryAccessibilityTest, TabReachesEveryControlAndEachHasAName)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&gallery));
     Popover* popover = gallery.findChild<Popover*>();
     ASSERT_NE(popover, nullptr);
-    QSet<QWidget*> stops = tabStops(&gallery);
+    QSet<QWidget*> stops = visibleTabStops(&gallery);
     ASSERT_GT(stops.size(), 10);
     expectNamedAndReached(stops, tabWalk(*stops.begin(), int(stops.size()) + 2));
 
     gallery.openPopover();
-    stops = tabStops(popover);
+    stops = visibleTabStops(popover);
     ASSERT_EQ(stops.size(), 2);
     const QSet<QWidget*> reached = tabWalk(*stops.begin(), 10);
     expectNamedAndReached(stops, reached);

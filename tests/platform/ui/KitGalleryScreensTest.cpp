@@ -2,15 +2,7 @@
 
 #include "tests/support/widgets/WidgetTestSupport.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QImage>
-#include <QPalette>
-#include <QStandardPaths>
-#include <QStyle>
-#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
@@ -19,64 +11,31 @@ namespace {
 
 // Set in the copy of this program that draws on the X server.
 constexpr const char* childVariable = "FERLO_KIT_GALLERY_CHILD";
-const QStringList themes{QStringLiteral("light"), QStringLiteral("dark")};
-const QStringList scales{QStringLiteral("1"), QStringLiteral("2")};
 
 QString screensFolder()
 {
     return ferlotest::screensFolder() + QStringLiteral("/ui");
 }
 
-QString screenPath(const QString& theme, const QString& scale)
+QStringList screenPaths(const QString& scale)
 {
-    return screensFolder() + QStringLiteral("/kit-gallery-") + theme + QStringLiteral("-") + scale
-         + QStringLiteral("x.png");
-}
-
-QPalette darkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x2b, 0x2d, 0x30));
-    palette.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1f, 0x22));
-    palette.setColor(QPalette::AlternateBase, QColor(0x26, 0x28, 0x2b));
-    palette.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
-    palette.setColor(QPalette::Button, QColor(0x35, 0x37, 0x3b));
-    palette.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
-    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x8e, 0xf0));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Mid, QColor(0x55, 0x57, 0x5b));
-    palette.setColor(QPalette::ToolTipBase, QColor(0x35, 0x37, 0x3b));
-    palette.setColor(QPalette::ToolTipText, QColor(0xe8, 0xe8, 0xe8));
-    return palette;
-}
-
-// A contact sheet beside the pictures, so they can be looked at together.
-void writeIndex(const QStringList& paths)
-{
-    QFile index(screensFolder() + QStringLiteral("/index.html"));
-    if (!index.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    QString html = QStringLiteral("<!DOCTYPE html><meta charset=\"utf-8\"><title>Widget kit</title>\n");
-    for (const QString& path : paths) {
-        const QString name = QFileInfo(path).fileName();
-        html += QStringLiteral("<figure><img src=\"%1\" style=\"max-width:100%\"><figcaption>%1</figcaption></figure>\n")
-                    .arg(name);
-    }
-    index.write(html.toUtf8());
+    QStringList paths;
+    for (const QString& theme : ferlotest::screenshotThemes())
+        paths.append(screensFolder() + QStringLiteral("/kit-gallery-") + theme + QStringLiteral("-") + scale
+                     + QStringLiteral("x.png"));
+    return paths;
 }
 
 void writeScreenshots()
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
     ASSERT_TRUE(QDir().mkpath(screensFolder()));
-    for (const QString& theme : themes) {
-        QApplication::setPalette(theme == QLatin1String("dark") ? darkPalette() : QApplication::style()->standardPalette());
+    const QStringList paths = screenPaths(qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")));
+    for (qsizetype i = 0; i < paths.count(); ++i) {
+        ferlotest::applyScreenshotTheme(ferlotest::screenshotThemes().at(i));
         KitGallery gallery;
         gallery.show();
         gallery.openPopover();
-        ASSERT_TRUE(ferlotest::grabWindowToFile(&gallery, screenPath(theme, scale)));
+        ASSERT_TRUE(ferlotest::grabWindowToFile(&gallery, paths.at(i)));
     }
 }
 
@@ -84,30 +43,15 @@ TEST(KitGalleryScreensTest, WritesTheGalleryLightAndDarkAtScaleOneAndTwoUnderXvf
 {
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
-    const QByteArray formerScale = qgetenv("QT_SCALE_FACTOR");
-    QStringList all;
-    for (const QString& scale : scales) {
-        qputenv("QT_SCALE_FACTOR", scale.toLatin1());
-        QStringList paths;
-        for (const QString& theme : themes)
-            paths.append(screenPath(theme, scale));
-        for (const QString& path : paths)
-            QFile::remove(path);
-        // The desktop's size, so that the doubled window fits on it.
-        const ferlotest::XvfbRun run = ferlotest::runThisProgramUnderXvfb(
-            childVariable, QStringLiteral("KitGalleryScreensTest.*"), QStringLiteral("1920x1200x24"));
+    QDir().mkpath(screensFolder());
+    // The desktop's size, so that the doubled window fits on it.
+    const QList<ferlotest::XvfbRun> runs = ferlotest::writeScreenshotsAtEachScale(
+        childVariable, QStringLiteral("KitGalleryScreensTest.*"), screenPaths, 600, QStringLiteral("1920x1200x24"));
+    for (const ferlotest::XvfbRun& run : runs) {
+        if (!run.available)
+            GTEST_SKIP() << "xvfb-run is not installed";
         EXPECT_TRUE(run.succeeded) << run.output.toStdString();
-        for (const QString& path : paths)
-            EXPECT_GE(QImage(path).width(), 600 * scale.toInt()) << path.toStdString();
-        all += paths;
     }
-    if (formerScale.isNull())
-        qunsetenv("QT_SCALE_FACTOR");
-    else
-        qputenv("QT_SCALE_FACTOR", formerScale);
-    writeIndex(all);
 }
 
 } // namespace

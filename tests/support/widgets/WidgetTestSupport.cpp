@@ -2,15 +2,23 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QPalette>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
@@ -57,11 +65,11 @@ XvfbRun runThisProgramUnderXvfb(const char* childVariable, const QString& gtestF
 }
 
 XvfbRun writeScreenshotsUnderXvfb(const char* childVariable, const QString& gtestFilter, const QStringList& paths,
-                                  int minWidth)
+                                  int minWidth, const QString& screen)
 {
     for (const QString& path : paths)
         QFile::remove(path);
-    XvfbRun run = runThisProgramUnderXvfb(childVariable, gtestFilter);
+    XvfbRun run = runThisProgramUnderXvfb(childVariable, gtestFilter, screen);
     for (const QString& path : paths) {
         if (!run.succeeded)
             break;
@@ -93,6 +101,119 @@ bool grabWindowToFile(QWidget* window, const QString& path)
 QString screensFolder()
 {
     return binaryDir() + QStringLiteral("/screens");
+}
+
+QSet<QWidget*> visibleTabStops(QWidget* root)
+{
+    QSet<QWidget*> stops;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+            stops.insert(widget);
+    }
+    return stops;
+}
+
+QSet<QWidget*> tabWalk(QWidget* start, int bound)
+{
+    constexpr int maxSections = 8;
+    QSet<QWidget*> seen;
+    start->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < bound; ++step) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || seen.contains(focus))
+            break;
+        seen.insert(focus);
+        // A date and time field takes Tab from section to section before it
+        // lets the focus go.
+        for (int section = 0; section < maxSections && QApplication::focusWidget() == focus; ++section)
+            QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return seen;
+}
+
+void expectNamedAndReached(const QSet<QWidget*>& stops, const QSet<QWidget*>& reached)
+{
+    for (QWidget* stop : stops) {
+        EXPECT_FALSE(stop->accessibleName().isEmpty()) << stop->metaObject()->className();
+        EXPECT_TRUE(reached.contains(stop)) << stop->metaObject()->className() << " is not reached by Tab";
+    }
+}
+
+namespace {
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    const QColor text(0xe8, 0xe8, 0xe8);
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2d, 0x30));
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1f, 0x22));
+    palette.setColor(QPalette::AlternateBase, QColor(0x26, 0x28, 0x2b));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, QColor(0x35, 0x37, 0x3b));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x8e, 0xf0));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Mid, QColor(0x55, 0x57, 0x5b));
+    palette.setColor(QPalette::ToolTipBase, QColor(0x35, 0x37, 0x3b));
+    palette.setColor(QPalette::ToolTipText, text);
+    return palette;
+}
+
+// A contact sheet beside the pictures, so they can be looked at together.
+void writeIndex(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    QFile index(QFileInfo(paths.first()).absolutePath() + QStringLiteral("/index.html"));
+    if (!index.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QString html = QStringLiteral("<!DOCTYPE html><meta charset=\"utf-8\"><title>Screenshots</title>\n");
+    for (const QString& path : paths)
+        html += QStringLiteral("<figure><img src=\"%1\" style=\"max-width:100%\"><figcaption>%1</figcaption></figure>\n")
+                    .arg(QFileInfo(path).fileName());
+    index.write(html.toUtf8());
+}
+
+} // namespace
+
+const QStringList& screenshotThemes()
+{
+    static const QStringList themes{QStringLiteral("light"), QStringLiteral("dark")};
+    return themes;
+}
+
+const QStringList& screenshotScales()
+{
+    static const QStringList scales{QStringLiteral("1"), QStringLiteral("2")};
+    return scales;
+}
+
+void applyScreenshotTheme(const QString& theme)
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(theme == QLatin1String("dark") ? darkPalette() : QApplication::style()->standardPalette());
+}
+
+QList<XvfbRun> writeScreenshotsAtEachScale(const char* childVariable, const QString& gtestFilter,
+                                           const std::function<QStringList(const QString&)>& pathsAtScale,
+                                           int minWidth, const QString& screen)
+{
+    const QByteArray formerScale = qgetenv("QT_SCALE_FACTOR");
+    QList<XvfbRun> runs;
+    QStringList all;
+    for (const QString& scale : screenshotScales()) {
+        qputenv("QT_SCALE_FACTOR", scale.toLatin1());
+        const QStringList paths = pathsAtScale(scale);
+        runs.append(writeScreenshotsUnderXvfb(childVariable, gtestFilter, paths, minWidth * scale.toInt(), screen));
+        all += paths;
+    }
+    if (formerScale.isNull())
+        qunsetenv("QT_SCALE_FACTOR");
+    else
+        qputenv("QT_SCALE_FACTOR", formerScale);
+    writeIndex(all);
+    return runs;
 }
 
 } // namespace ferlotest

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,11 +33,35 @@ XvfbRun runThisProgramUnderXvfb(const char* childVariable, const QString& gtestF
 // an image at least `minWidth` wide; a missing or narrow one fails the run,
 // named in its output.
 XvfbRun writeScreenshotsUnderXvfb(const char* childVariable, const QString& gtestFilter, const QStringList& paths,
-                                  int minWidth = 1);
+                                  int minWidth = 1, const QString& screen = QStringLiteral("1024x768x24"));
 
 // Shows `window` at the screen's top left, waits until the X server has
 // drawn it and saves it as PNG at `path`; false when either failed.
 bool grabWindowToFile(QWidget* window, const QString& path);
+
+// The Tab stops of `root` that can be seen: visible, enabled widgets that
+// take the focus with Tab themselves.
+QSet<QWidget*> visibleTabStops(QWidget* root);
+// Where Tab goes from `start`, until it comes back or `bound` steps have gone.
+QSet<QWidget*> tabWalk(QWidget* start, int bound);
+// Fails the calling test for each stop without an accessible name or not
+// reached by Tab (`reached`, from tabWalk()).
+void expectNamedAndReached(const QSet<QWidget*>& stops, const QSet<QWidget*>& reached);
+
+// The palettes windows are shot in: "light" (the style's own) and "dark".
+const QStringList& screenshotThemes();
+// The scale factors windows are shot at: "1" and "2".
+const QStringList& screenshotScales();
+// The Fusion style with the palette of `theme`, as the copy under Xvfb draws.
+void applyScreenshotTheme(const QString& theme);
+// The calling side for every scale: sets QT_SCALE_FACTOR to each of
+// screenshotScales() in turn (and back afterwards), and runs
+// writeScreenshotsUnderXvfb() with the paths `pathsAtScale` names, each
+// image at least `minWidth` times the scale wide. A contact sheet of all
+// of them is written as index.html beside the first. Answers the runs.
+QList<XvfbRun> writeScreenshotsAtEachScale(const char* childVariable, const QString& gtestFilter,
+                                           const std::function<QStringList(const QString&)>& pathsAtScale,
+                                           int minWidth, const QString& screen);
 
 // Where the screenshots of the test programs go: build/<preset>/screens.
 QString screensFolder();

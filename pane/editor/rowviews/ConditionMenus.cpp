@@ -1,0 +1,136 @@
+#include "pane/editor/rowviews/ConditionMenus.h"
+
+#include "pane/editor/rows/CompoundCriteriaController.h"
+#include "pane/editor/rows/SimpleCriteriaController.h"
+
+#include "model/files/Common.h"
+#include "model/rules/CompoundPredicate.h"
+#include "model/rules/PredicateProxyToken.h"
+#include "model/rules/RuleSchema.h"
+
+using platform::ui::MenuModel;
+using State = ComVantorel_FerloCriteriaValueState;
+using Group = ComVantorel_FerloCompoundCriteriaController;
+
+namespace {
+
+const QString openMetaTagsKey = QStringLiteral("openMetaTags");
+
+} // namespace
+
+QString ComVantorel_FerloConditionMenus::anyFileValue()
+{
+    return ComVantorel_FerloRuleSchema::separatorName;
+}
+
+MenuModel ComVantorel_FerloConditionMenus::attributeMenu(const ComVantorel_FerloRuleSchema& schema,
+                                                         const QString& currentKey)
+{
+    MenuModel menu;
+    const bool openMetaShown = currentKey == openMetaTagsKey || !ComVantorel_FerloCommon::omtoolPath().isEmpty();
+    for (qsizetype i = 0; i < schema.attributeCount(); ++i) {
+        const QString key = schema.attributeAtIndex(i);
+        if (key == ComVantorel_FerloRuleSchema::separatorName) {
+            menu.addItem(tr("Any File"), anyFileValue());
+            menu.addSeparator();
+        } else if (key != openMetaTagsKey || openMetaShown) {
+            menu.addItem(schema.attributeDisplayNameAtIndex(i), key);
+        }
+    }
+    return menu;
+}
+
+QString ComVantorel_FerloConditionMenus::attributeTitle(const ComVantorel_FerloRuleSchema& schema, const QString& key)
+{
+    if (key.isEmpty())
+        return tr("Any File");
+    const std::optional<qsizetype> index = schema.indexOfAttribute(key);
+    return index ? schema.attributeDisplayNameAtIndex(*index) : key;
+}
+
+MenuModel ComVantorel_FerloConditionMenus::operatorMenu(const ComVantorel_FerloSimpleCriteriaController& row)
+{
+    MenuModel menu;
+    for (const ComVantorel_FerloSimpleCriteriaController::OperatorItem& item : row.operatorItems())
+        menu.addItem(item.displayName, item.key);
+    return menu;
+}
+
+MenuModel ComVantorel_FerloConditionMenus::groupTypeMenu()
+{
+    MenuModel menu;
+    menu.addItem(tr("All"), int(Group::allTag));
+    menu.addItem(tr("Any"), int(Group::anyTag));
+    menu.addItem(tr("None"), int(Group::noneTag));
+    return menu;
+}
+
+MenuModel ComVantorel_FerloConditionMenus::targetMenu(const ComVantorel_FerloCompoundCriteriaController& group)
+{
+    using Target = ComVantorel_FerloCompoundPredicate;
+    const std::pair<quint64, QString> targets[] = {
+        {Target::file, tr("the file")},
+        {Target::anySubfile, tr("any of its sub-files")},
+        {Target::allSubfiles, tr("all of its sub-files")},
+        {Target::parent, tr("its parent folder")},
+        {Target::anySibling, tr("any of its siblings")},
+        {Target::allSiblings, tr("all of its siblings")},
+    };
+    MenuModel menu;
+    for (const auto& [target, title] : targets)
+        menu.addItem(title, target, group.isTargetEnabled(target));
+    return menu;
+}
+
+MenuModel ComVantorel_FerloConditionMenus::listMenu(const State::Context& context)
+{
+    MenuModel menu;
+    const platform::Array titles = context.displayValues.toArray();
+    for (qsizetype i = 0; i < titles.count(); ++i)
+        menu.addItem(titles.at(i).toString(), i);
+    return menu;
+}
+
+MenuModel ComVantorel_FerloConditionMenus::rankingMenu(const State::Context& context)
+{
+    MenuModel menu;
+    const platform::Array titles = context.displayValues.toArray();
+    const platform::Array tags = context.valueTemplate.toArray();
+    for (qsizetype i = 0; i < titles.count() && i < tags.count(); ++i)
+        menu.addItem(titles.at(i).toString(), int(tags.at(i).toInteger()));
+    return menu;
+}
+
+MenuModel ComVantorel_FerloConditionMenus::dateMenu(const State::Context& context, const State& state)
+{
+    MenuModel menu;
+    for (const State::DateItem& item : State::dateItems(context))
+        menu.addItem(item.title, item.keyPath, item.enabled);
+    // Until the sheet lends the custom date tokens of earlier rows, the one
+    // the condition holds is offered, so that it reopens as it was stored.
+    if (state.dateChoice == State::DateChoice::customToken) {
+        menu.addSeparator();
+        menu.addItem(tokenTitle(state.dateToken), customTokenDateValue);
+    }
+    menu.addSeparator();
+    menu.addItem(tr("specific date"), specificDateValue);
+    return menu;
+}
+
+QString ComVantorel_FerloConditionMenus::dateValue(const State& state)
+{
+    switch (state.dateChoice) {
+    case State::DateChoice::keyPath: return state.dateKeyPath;
+    case State::DateChoice::customToken: return customTokenDateValue;
+    case State::DateChoice::specificDate: return specificDateValue;
+    }
+    return specificDateValue;
+}
+
+QString ComVantorel_FerloConditionMenus::tokenTitle(const platform::Value& token)
+{
+    const auto proxy = token.as<ComVantorel_FerloPredicateProxyToken>();
+    if (!proxy)
+        return token.description();
+    return proxy->displayValue().isEmpty() ? proxy->name() : proxy->displayValue();
+}

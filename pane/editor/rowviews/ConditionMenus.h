@@ -1,0 +1,57 @@
+#pragma once
+
+#include "pane/editor/rows/CriteriaValueState.h"
+
+#include "platform/ui/MenuModel.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+class ComVantorel_FerloCompoundCriteriaController;
+class ComVantorel_FerloRuleSchema;
+class ComVantorel_FerloSimpleCriteriaController;
+
+// What the pop-ups of the condition rows offer, as menu models, so that
+// their shapes are tested without a widget. Each item's value is what the
+// controller takes back: an attribute key, an operator key, a group tag, a
+// target, a list index or a ranking direction.
+class ComVantorel_FerloConditionMenus {
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloConditionMenus)
+
+public:
+    // The value of the "Any File" item: the vocabulary's own name of that entry.
+    static QString anyFileValue();
+    // Values of the date pop-up's items beyond the vocabulary's key paths.
+    static inline const QString customTokenDateValue = QStringLiteral("ferlo-custom-token");
+    static inline const QString specificDateValue = QStringLiteral("ferlo-specific-date");
+
+    // The vocabulary's attributes in its order, "Any File" and a separator
+    // where it names them. "OpenMeta Tags" shows only where its tool is set
+    // up, or when `currentKey` is that attribute, so no stored condition
+    // loses its attribute.
+    static platform::ui::MenuModel attributeMenu(const ComVantorel_FerloRuleSchema& schema,
+                                                 const QString& currentKey);
+    // The attribute's title as its menu shows it ("Any File" for the empty key).
+    static QString attributeTitle(const ComVantorel_FerloRuleSchema& schema, const QString& key);
+    static platform::ui::MenuModel operatorMenu(const ComVantorel_FerloSimpleCriteriaController& row);
+
+    // "all" (tag 1), "any" (2), "none" (0).
+    static platform::ui::MenuModel groupTypeMenu();
+    // The six targets of a group by their values; those the group may not
+    // test under its parents disabled.
+    static platform::ui::MenuModel targetMenu(const ComVantorel_FerloCompoundCriteriaController& group);
+
+    // The display values of a list operator, valued by their index.
+    static platform::ui::MenuModel listMenu(const ComVantorel_FerloCriteriaValueState::Context& context);
+    // The ranking directions, valued by the template's signed tags.
+    static platform::ui::MenuModel rankingMenu(const ComVantorel_FerloCriteriaValueState::Context& context);
+    // The template's dates (the tested attribute disabled), the custom token
+    // the row holds, if any, and "specific date". Key path items are valued
+    // by their key path.
+    static platform::ui::MenuModel dateMenu(const ComVantorel_FerloCriteriaValueState::Context& context,
+                                            const ComVantorel_FerloCriteriaValueState& state);
+    // The date menu's value for the state's choice.
+    static QString dateValue(const ComVantorel_FerloCriteriaValueState& state);
+    // The custom token's title as the date pop-up shows it.
+    static QString tokenTitle(const platform::Value& token);
+};

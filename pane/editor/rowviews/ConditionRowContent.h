@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class ComVantorel_FerloCriteriaController;
+
+// The editing part of a condition row: the controls between the row
+// frame's grip and its buttons, bound to the row's controller. A group row
+// shows its type, its words and its target (the sub-rows are rows of their
+// own); a single condition row its attribute, operator and value.
+//
+// Every edit goes into the controller at once; changed() follows, so that
+// the sheet validates the rule again. The content must not outlive its
+// controller.
+class ComVantorel_FerloConditionRowContent : public QWidget {
+    Q_OBJECT
+
+public:
+    // The content for `controller`'s kind of row; null for a preserved row,
+    // which the row frame shows as its stored text.
+    static ComVantorel_FerloConditionRowContent* create(ComVantorel_FerloCriteriaController& controller,
+                                                        QWidget* parent);
+
+    // The row in words ("Name ends with pdf"), which names its controls.
+    virtual QString rowTitle() const = 0;
+    // Shows the controller's state again, for changes that did not come
+    // through these controls (a parent group's target retiling this one).
+    virtual void refresh() = 0;
+    // A smart folder has no related files to test: group rows then hide
+    // their target. Single condition rows show the same either way.
+    virtual void setInSmartFolder(bool inSmartFolder) { Q_UNUSED(inSmartFolder); }
+
+signals:
+    // Any edit of the row. A group whose target changed has retiled the
+    // groups below it, whose contents the sheet then refresh()es.
+    void changed();
+    // The content's height may have changed (another value control shows).
+    void layoutChanged();
+
+protected:
+    explicit ComVantorel_FerloConditionRowContent(QWidget* parent);
+};

@@ -1,0 +1,401 @@
+#include "pane/editor/rowviews/ConditionValueArea.h"
+
+#include "pane/editor/rowviews/ConditionMenus.h"
+
+#include "pane/editor/rows/SimpleCriteriaController.h"
+#include "pane/shell/UnitField.h"
+
+#include "pemmet/Measurement.h"
+#include "platform/ui/ColorLabelPicker.h"
+#include "platform/ui/ComboBoxMenuAdapter.h"
+#include "platform/ui/ValueDisplay.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <cmath>
+
+using platform::Value;
+using State = ComVantorel_FerloCriteriaValueState;
+using Menus = ComVantorel_FerloConditionMenus;
+using Adapter = platform::ui::ComboBoxMenuAdapter;
+using UnitPtr = ComVantorel_FerloUnitField::UnitPtr;
+
+namespace {
+
+const QString stringPage = QStringLiteral("String Field");
+const QString numberPage = QStringLiteral("Number Field");
+const QString nonePage = QStringLiteral("None");
+const QString listPage = QStringLiteral("PopUp");
+const QString durationPage = QStringLiteral("Duration");
+const QString sizePage = QStringLiteral("Size");
+const QString datePage = QStringLiteral("Date");
+const QString colorPage = QStringLiteral("Color");
+const QString rankingPage = QStringLiteral("Combo");
+const QString displayPage = QStringLiteral("Display");
+
+constexpr int largestCount = 999999;
+// Room for a number of this many digits.
+constexpr int numberDigits = 14;
+constexpr double wholeTolerance = 1e-9;
+
+QString pageForValueType(const QString& type)
+{
+    static const QHash<QString, QString> pages{
+        {QStringLiteral("string"), stringPage},          {QStringLiteral("number"), numberPage},
+        {QStringLiteral("array"), listPage},             {QStringLiteral("time interval"), durationPage},
+        {QStringLiteral("bytes"), sizePage},             {QStringLiteral("date"), datePage},
+        {QStringLiteral("color"), colorPage},            {QStringLiteral("ranking"), rankingPage},
+        {QStringLiteral("kind"), displayPage},           {QStringLiteral("tags"), displayPage},
+    };
+    if (ComVantorel_FerloSimpleCriteriaController::pendingEditorValueTypes.contains(type)
+        || ComVantorel_FerloSimpleCriteriaController::scriptValueTypes.contains(type))
+        return displayPage;
+    return pages.value(type, nonePage);
+}
+
+// Minutes to years, as the age fields of the settings window offer them.
+std::vector<UnitPtr> durationUnits()
+{
+    return ComVantorel_FerloUnitField::timeUnits(1, 6);
+}
+
+std::vector<UnitPtr> sizeUnits()
+{
+    const auto& all = ComVantorel_PemmetUnit::dataCapacityUnits();
+    return {all.begin(), all.begin() + 4};
+}
+
+// The largest unit that holds `canonical` a whole number of times, so
+// that 7200 seconds read "2 hours" and 90 seconds "1.5 minutes".
+std::shared_ptr<ComVantorel_PemmetMeasurement> measurementFor(double canonical, const std::vector<UnitPtr>& units)
+{
+    UnitPtr chosen = units.front();
+    for (const UnitPtr& unit : units) {
+        const double amount = canonical / unit->scale();
+        if (amount >= 1 && std::abs(amount - std::round(amount)) < wholeTolerance)
+            chosen = unit;
+    }
+    return std::make_shared<ComVantorel_PemmetMeasurement>(canonical / chosen->scale(), chosen);
+}
+
+Value numberValue(double number)
+{
+    if (std::abs(number - std::round(number)) < wholeTolerance && std::abs(number) < 9e15)
+        return Value(qint64(std::llround(number)));
+    return Value(number);
+}
+
+QString numberText(const Value& number)
+{
+    if (number.isInteger())
+        return QString::number(number.toInteger());
+    if (number.isReal())
+        return QLocale().toString(number.toReal(), 'g', QLocale::FloatingPointShortest);
+    return QString();
+}
+
+QDateTime dateTimeOf(const platform::Date& date)
+{
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(std::llround((date.timeIntervalSinceReferenceDate() + platform::Date::unixEpochOffset) * 1000)));
+}
+
+platform::Date dateOf(const QDateTime& dateTime)
+{
+    return platform::Date::fromUnixTime(double(dateTime.toSecsSinceEpoch()));
+}
+
+} // namespace
+
+ComVantorel_FerloConditionValueArea::ComVantorel_FerloConditionValueArea(State& state, QWidget* parent)
+    : QStackedWidget(parent), state_(state)
+{
+    buildPages();
+    connectControls();
+}
+
+QWidget* ComVantorel_FerloConditionValueArea::makePage(const QString& name, const QList<QWidget*>& controls, bool fills)
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(name);
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* control : controls)
+        layout->addWidget(control, fills ? 1 : 0);
+    // Pop-ups and small fields keep their own width; text takes the room.
+    if (!fills)
+        layout->addStretch(1);
+    addWidget(page);
+    return page;
+}
+
+void ComVantorel_FerloConditionValueArea::buildPages()
+{
+    makePage(nonePage, {}, false);
+    stringField_ = new QLineEdit();
+    makePage(stringPage, {stringField_}, true);
+    numberField_ = new QLineEdit();
+    numberField_->setMaximumWidth(numberField_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * numberDigits);
+    makePage(numberPage, {numberField_}, false);
+    listPopUp_ = new QComboBox();
+    makePage(listPage, {listPopUp_}, false);
+    durationField_ = new ComVantorel_FerloUnitField(durationUnits(), QString());
+    makePage(durationPage, {durationField_}, false);
+    sizeField_ = new ComVantorel_FerloUnitField(sizeUnits(), QString());
+    makePage(sizePage, {sizeField_}, false);
+    datePopUp_ = new QComboBox();
+    datePicker_ = new QDateTimeEdit();
+    datePicker_->setCalendarPopup(true);
+    makePage(datePage, {datePopUp_, datePicker_}, false);
+    colorPicker_ = new platform::ui::ColorLabelPicker();
+    makePage(colorPage, {colorPicker_}, false);
+    // "among the 5 largest": the count reads before the direction.
+    rankingCount_ = new QSpinBox();
+    rankingCount_->setRange(1, largestCount);
+    rankingPopUp_ = new QComboBox();
+    makePage(rankingPage, {rankingCount_, rankingPopUp_}, false);
+    display_ = new platform::ui::ValueDisplay();
+    makePage(displayPage, {display_}, true);
+}
+
+void ComVantorel_FerloConditionValueArea::connectControls()
+{
+    connect(stringField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        state_.text = text;
+        announce();
+    });
+    connect(numberField_, &QLineEdit::textChanged, this, &ComVantorel_FerloConditionValueArea::readNumber);
+    connect(listPopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloConditionValueArea::readListIndex);
+    for (ComVantorel_FerloUnitField* field : {durationField_, sizeField_}) {
+        const bool sizes = field == sizeField_;
+        const auto read = [this, field, sizes] { readAmount(*field, sizes); };
+        connect(field, &ComVantorel_FerloUnitField::measurementChanged, this, read);
+        connect(field->amountField(), &QDoubleSpinBox::valueChanged, this, read);
+        connect(field->unitPopUp(), &QComboBox::currentIndexChanged, this, read);
+    }
+    connect(datePopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloConditionValueArea::readDateChoice);
+    connect(datePicker_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& dateTime) {
+        state_.date = dateOf(dateTime);
+        announce();
+    });
+    connect(colorPicker_, &platform::ui::ColorLabelPicker::valueChanged, this, [this](int label) {
+        state_.color = Value(label);
+        announce();
+    });
+    connect(rankingPopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloConditionValueArea::readRanking);
+    connect(rankingCount_, &QSpinBox::valueChanged, this, &ComVantorel_FerloConditionValueArea::readRanking);
+}
+
+void ComVantorel_FerloConditionValueArea::announce()
+{
+    if (!filling_)
+        emit edited();
+}
+
+void ComVantorel_FerloConditionValueArea::showValue(const State::Context& context)
+{
+    context_ = context;
+    const QString page = pageForValueType(context.valueType);
+    filling_ = true;
+    if (page == stringPage) {
+        stringField_->setText(state_.text);
+    } else if (page == numberPage) {
+        numberField_->setText(numberText(state_.number));
+    } else if (page == listPage) {
+        Adapter::fill(*listPopUp_, Menus::listMenu(context), state_.listIndex ? QVariant(*state_.listIndex) : QVariant());
+        readListIndex();
+    } else if (page == durationPage || page == sizePage) {
+        showAmount(page == sizePage ? *sizeField_ : *durationField_, page == sizePage);
+    } else if (page == datePage) {
+        showDate();
+    } else if (page == colorPage) {
+        colorPicker_->setValue(int(state_.color.toInteger()));
+        state_.color = Value(colorPicker_->value());
+    } else if (page == rankingPage) {
+        Adapter::fill(*rankingPopUp_, Menus::rankingMenu(context), state_.rankingTag);
+        rankingCount_->setValue(int(std::clamp<qint64>(state_.rankingCount, 1, largestCount)));
+        readRanking();
+    } else if (page == displayPage) {
+        showDisplay();
+    }
+    filling_ = false;
+    showPage(page);
+}
+
+void ComVantorel_FerloConditionValueArea::showPage(const QString& name)
+{
+    QWidget* page = findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+    if (!page || page == currentWidget())
+        return;
+    setCurrentWidget(page);
+    updateGeometry();
+    emit shapeChanged();
+}
+
+QString ComVantorel_FerloConditionValueArea::pageName() const
+{
+    return currentWidget() ? currentWidget()->objectName() : QString();
+}
+
+void ComVantorel_FerloConditionValueArea::showAmount(ComVantorel_FerloUnitField& field, bool sizes)
+{
+    const double canonical = std::max(0.0, state_.amount.toReal());
+    const auto measurement = measurementFor(canonical, sizes ? sizeUnits() : durationUnits());
+    field.setMeasurement(measurement);
+    if (sizes) {
+        // The shared field counts from 1; a size condition may compare with 0.
+        field.amountField()->setMinimum(0);
+        field.amountField()->setValue(measurement->amount());
+    }
+    readAmount(field, sizes);
+}
+
+void ComVantorel_FerloConditionValueArea::readAmount(ComVantorel_FerloUnitField& field, bool sizes)
+{
+    if (sizes)
+        field.amountField()->setMinimum(0);
+    const std::optional<double> canonical = field.measurement()->canonicalValue();
+    if (canonical)
+        state_.amount = numberValue(*canonical);
+    announce();
+}
+
+void ComVantorel_FerloConditionValueArea::readListIndex()
+{
+    const std::optional<QVariant> index = Adapter::selectedValue(*listPopUp_);
+    state_.listIndex = index ? std::optional<qsizetype>(index->toLongLong()) : std::nullopt;
+    announce();
+}
+
+void ComVantorel_FerloConditionValueArea::readNumber()
+{
+    const QString text = numberField_->text().trimmed();
+    bool ok = false;
+    double number = QLocale().toDouble(text, &ok);
+    if (!ok)
+        number = QLocale::c().toDouble(text, &ok);
+    state_.number = ok && std::isfinite(number) ? numberValue(number) : Value();
+    announce();
+}
+
+void ComVantorel_FerloConditionValueArea::showDate()
+{
+    Adapter::fill(*datePopUp_, Menus::dateMenu(context_, state_), Menus::dateValue(state_));
+    // A new date starts at the present minute, as the picker shows it.
+    if (state_.date.timeIntervalSinceReferenceDate() == 0) {
+        QDateTime now = QDateTime::currentDateTime();
+        now.setTime(QTime(now.time().hour(), now.time().minute()));
+        state_.date = dateOf(now);
+    }
+    datePicker_->setDateTime(dateTimeOf(state_.date));
+    state_.date = dateOf(datePicker_->dateTime());
+    readDateChoice();
+}
+
+void ComVantorel_FerloConditionValueArea::readDateChoice()
+{
+    const QString choice = Adapter::selectedValue(*datePopUp_).value_or(QVariant()).toString();
+    if (choice == Menus::specificDateValue) {
+        state_.dateChoice = State::DateChoice::specificDate;
+    } else if (choice == Menus::customTokenDateValue) {
+        state_.dateChoice = State::DateChoice::customToken;
+    } else if (!choice.isEmpty()) {
+        state_.dateChoice = State::DateChoice::keyPath;
+        state_.dateKeyPath = choice;
+    }
+    updateDatePicker();
+    announce();
+}
+
+void ComVantorel_FerloConditionValueArea::updateDatePicker()
+{
+    const bool specific = state_.dateChoice == State::DateChoice::specificDate;
+    if (!datePicker_->isHidden() == specific)
+        return;
+    datePicker_->setVisible(specific);
+    if (specific && !filling_)
+        datePicker_->setFocus(Qt::OtherFocusReason);
+    emit shapeChanged();
+}
+
+void ComVantorel_FerloConditionValueArea::readRanking()
+{
+    const std::optional<QVariant> tag = Adapter::selectedValue(*rankingPopUp_);
+    state_.rankingTag = tag ? tag->toInt() : 1;
+    state_.rankingCount = rankingCount_->value();
+    announce();
+}
+
+void ComVantorel_FerloConditionValueArea::showDisplay()
+{
+    const QString& type = context_.valueType;
+    display_->setTags({});
+    if (type == QLatin1String("tags")) {
+        display_->setText(QString());
+        QStringList tags;
+        for (const Value& tag : state_.tags.toArray())
+            tags.append(tag.toString());
+        display_->setTags(tags);
+    } else if (type == QLatin1String("kind")) {
+        const qsizetype index = context_.valueTemplate.toArray().indexOf(state_.kind);
+        const platform::Array titles = context_.displayValues.toArray();
+        display_->setText(index >= 0 && index < titles.count() ? titles.at(index).toString() : state_.kind.toString());
+    } else {
+        display_->setText(tr("(no editor yet)"));
+    }
+}
+
+QString ComVantorel_FerloConditionValueArea::valueText() const
+{
+    const QString page = pageName();
+    if (page == stringPage)
+        return stringField_->text();
+    if (page == numberPage)
+        return numberField_->text();
+    if (page == listPage)
+        return listPopUp_->currentText();
+    if (page == durationPage || page == sizePage) {
+        const ComVantorel_FerloUnitField* field = page == sizePage ? sizeField_ : durationField_;
+        return field->amountField()->text() + QLatin1Char(' ') + field->unitPopUp()->currentText();
+    }
+    if (page == datePage)
+        return !datePicker_->isHidden() ? datePicker_->text() : datePopUp_->currentText();
+    if (page == colorPage)
+        return colorPicker_->accessibleDescription();
+    if (page == rankingPage)
+        return rankingCount_->text() + QLatin1Char(' ') + rankingPopUp_->currentText();
+    if (page == displayPage)
+        return display_->wholeText();
+    return QString();
+}
+
+void ComVantorel_FerloConditionValueArea::setRowTitle(const QString& rowTitle)
+{
+    const auto name = [&rowTitle](const QString& part) { return tr("%1: %2").arg(part, rowTitle); };
+    for (QWidget* control : std::initializer_list<QWidget*>{stringField_, numberField_, listPopUp_, colorPicker_, display_})
+        control->setAccessibleName(name(tr("Value")));
+    for (ComVantorel_FerloUnitField* field : {durationField_, sizeField_}) {
+        field->amountField()->setAccessibleName(name(tr("Amount")));
+        field->unitPopUp()->setAccessibleName(name(tr("Unit")));
+    }
+    datePopUp_->setAccessibleName(name(tr("Date")));
+    datePicker_->setAccessibleName(name(tr("Specific date")));
+    rankingPopUp_->setAccessibleName(name(tr("Direction")));
+    rankingCount_->setAccessibleName(name(tr("Count")));
+}
+
+QSize ComVantorel_FerloConditionValueArea::sizeHint() const
+{
+    return currentWidget() ? currentWidget()->sizeHint() : QStackedWidget::sizeHint();
+}
+
+QSize ComVantorel_FerloConditionValueArea::minimumSizeHint() const
+{
+    return currentWidget() ? currentWidget()->minimumSizeHint() : QStackedWidget::minimumSizeHint();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "pane/editor/rows/CriteriaValueState.h"
+
+#include <QStackedWidget>
+#include <QString>
+
+class ComVantorel_FerloUnitField;
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QSpinBox;
+
+namespace platform::ui {
+class ColorLabelPicker;
+class ValueDisplay;
+} // namespace platform::ui
+
+// The value area of a single condition row: one page of controls per kind
+// of value, the page of the operator's value type shown. It edits the
+// row's value state in place: every change in a control goes straight into
+// the state and is announced with edited(); showValue() puts the state into
+// the controls without announcing anything.
+//
+// Pages by value type (pageName()):
+//   "string"                  "String Field"  a text field
+//   "number"                  "Number Field"  a number field (empty: no value)
+//   "boolean", "none", other  "None"          nothing
+//   "array"                   "PopUp"         the display values
+//   "time interval"           "Duration"      amount and unit, minutes to years
+//   "bytes"                   "Size"          amount and unit, bytes to GB, 0 allowed
+//   "date"                    "Date"          the date pop-up, and for "specific date" a date and time field
+//   "color"                   "Color"         the colour label picker
+//   "ranking"                 "Combo"         a count from 1 and the direction pop-up
+//   "kind", "tags", patterns, recurrences, scripts
+//                             "Display"       the value, read-only, until their editors exist
+// Controls that always hold a value (a list, a colour, a ranking, a
+// date choice) write what they show into the state when shown, so that
+// what the row shows is what it stores.
+//
+// The state must outlive the area.
+class ComVantorel_FerloConditionValueArea : public QStackedWidget {
+    Q_OBJECT
+
+public:
+    explicit ComVantorel_FerloConditionValueArea(ComVantorel_FerloCriteriaValueState& state,
+                                                 QWidget* parent = nullptr);
+
+    // Shows the page of the context's value type holding the state.
+    void showValue(const ComVantorel_FerloCriteriaValueState::Context& context);
+    QString pageName() const;
+    // The value as a short text, for the row's accessible title.
+    QString valueText() const;
+    // Names every control of the area after its row.
+    void setRowTitle(const QString& rowTitle);
+
+    QLineEdit* stringField() const { return stringField_; }
+    QLineEdit* numberField() const { return numberField_; }
+    QComboBox* listPopUp() const { return listPopUp_; }
+    ComVantorel_FerloUnitField* durationField() const { return durationField_; }
+    ComVantorel_FerloUnitField* sizeField() const { return sizeField_; }
+    QComboBox* datePopUp() const { return datePopUp_; }
+    QDateTimeEdit* datePicker() const { return datePicker_; }
+    platform::ui::ColorLabelPicker* colorPicker() const { return colorPicker_; }
+    QComboBox* rankingPopUp() const { return rankingPopUp_; }
+    QSpinBox* rankingCountField() const { return rankingCount_; }
+    platform::ui::ValueDisplay* valueDisplay() const { return display_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // The user changed the value.
+    void edited();
+    // Another page shows, or the date picker came or went: the height may differ.
+    void shapeChanged();
+
+private:
+    QWidget* makePage(const QString& name, const QList<QWidget*>& controls, bool fills);
+    void buildPages();
+    void connectControls();
+    void showPage(const QString& name);
+    void showDate();
+    void showDisplay();
+    void showAmount(ComVantorel_FerloUnitField& field, bool sizes);
+    void readListIndex();
+    void readNumber();
+    void readAmount(ComVantorel_FerloUnitField& field, bool sizes);
+    void readDateChoice();
+    void readRanking();
+    void updateDatePicker();
+    void announce();
+
+    ComVantorel_FerloCriteriaValueState& state_;
+    ComVantorel_FerloCriteriaValueState::Context context_;
+    QLineEdit* stringField_ = nullptr;
+    QLineEdit* numberField_ = nullptr;
+    QComboBox* listPopUp_ = nullptr;
+    ComVantorel_FerloUnitField* durationField_ = nullptr;
+    ComVantorel_FerloUnitField* sizeField_ = nullptr;
+    QComboBox* datePopUp_ = nullptr;
+    QDateTimeEdit* datePicker_ = nullptr;
+    platform::ui::ColorLabelPicker* colorPicker_ = nullptr;
+    QComboBox* rankingPopUp_ = nullptr;
+    QSpinBox* rankingCount_ = nullptr;
+    platform::ui::ValueDisplay* display_ = nullptr;
+    // Set while showValue() fills the controls, whose signals then are not edits.
+    bool filling_ = false;
+};

@@ -1,0 +1,105 @@
+#include "pane/editor/rowviews/SimpleRowContent.h"
+
+#include "pane/editor/rowviews/ConditionMenus.h"
+#include "pane/editor/rowviews/ConditionValueArea.h"
+
+#include "pane/editor/rows/SimpleCriteriaController.h"
+
+#include "platform/ui/ComboBoxMenuAdapter.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+
+using Menus = ComVantorel_FerloConditionMenus;
+using Adapter = platform::ui::ComboBoxMenuAdapter;
+
+ComVantorel_FerloSimpleRowContent::ComVantorel_FerloSimpleRowContent(ComVantorel_FerloSimpleCriteriaController& row,
+                                                                     QWidget* parent)
+    : ComVantorel_FerloConditionRowContent(parent), row_(row)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    attributePopUp_ = new QComboBox(this);
+    // Long lists scroll in a list rather than covering the screen.
+    attributePopUp_->setMaxVisibleItems(20);
+    operatorPopUp_ = new QComboBox(this);
+    valueArea_ = new ComVantorel_FerloConditionValueArea(row_.valueState(), this);
+    layout->addWidget(attributePopUp_);
+    layout->addWidget(operatorPopUp_);
+    layout->addWidget(valueArea_, 1);
+    connect(attributePopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloSimpleRowContent::attributeChosen);
+    connect(operatorPopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloSimpleRowContent::operatorChosen);
+    connect(valueArea_, &ComVantorel_FerloConditionValueArea::edited, this, &ComVantorel_FerloSimpleRowContent::edited);
+    connect(valueArea_, &ComVantorel_FerloConditionValueArea::shapeChanged, this,
+            &ComVantorel_FerloConditionRowContent::layoutChanged);
+    refresh();
+}
+
+void ComVantorel_FerloSimpleRowContent::refresh()
+{
+    const QString current = row_.isAnyFile() ? Menus::anyFileValue() : row_.attributeKey();
+    Adapter::fill(*attributePopUp_, Menus::attributeMenu(row_.schema(), row_.attributeKey()), current);
+    showOperatorAndValue();
+}
+
+void ComVantorel_FerloSimpleRowContent::showOperatorAndValue()
+{
+    const platform::ui::MenuModel operators = Menus::operatorMenu(row_);
+    Adapter::fill(*operatorPopUp_, operators, row_.operatorKey().value_or(QString()));
+    const bool hadOperators = !operatorPopUp_->isHidden();
+    const bool hadValue = !valueArea_->isHidden();
+    const bool operatorsShown = !operators.isEmpty();
+    const bool valueShown = !row_.isAnyFile();
+    operatorPopUp_->setVisible(operatorsShown);
+    valueArea_->setVisible(valueShown);
+    valueArea_->showValue(row_.valueContext());
+    nameControls();
+    if (hadOperators != operatorsShown || hadValue != valueShown)
+        emit layoutChanged();
+}
+
+void ComVantorel_FerloSimpleRowContent::attributeChosen()
+{
+    const QString key = Adapter::selectedValue(*attributePopUp_).value_or(QVariant()).toString();
+    if (key == Menus::anyFileValue())
+        row_.selectAnyFile();
+    else if (!row_.selectAttribute(key))
+        return refresh();
+    showOperatorAndValue();
+    emit changed();
+}
+
+void ComVantorel_FerloSimpleRowContent::operatorChosen()
+{
+    const std::optional<QVariant> key = Adapter::selectedValue(*operatorPopUp_);
+    if (!key || !row_.selectOperatorKey(key->toString()))
+        return;
+    valueArea_->showValue(row_.valueContext());
+    nameControls();
+    emit changed();
+}
+
+void ComVantorel_FerloSimpleRowContent::edited()
+{
+    nameControls();
+    emit changed();
+}
+
+QString ComVantorel_FerloSimpleRowContent::rowTitle() const
+{
+    QStringList words{attributePopUp_->currentText()};
+    if (!operatorPopUp_->isHidden())
+        words.append(operatorPopUp_->currentText());
+    if (!valueArea_->isHidden())
+        words.append(valueArea_->valueText());
+    words.removeAll(QString());
+    return words.join(QLatin1Char(' '));
+}
+
+void ComVantorel_FerloSimpleRowContent::nameControls()
+{
+    const QString title = rowTitle();
+    attributePopUp_->setAccessibleName(tr("Attribute: %1").arg(title));
+    operatorPopUp_->setAccessibleName(tr("Operator: %1").arg(title));
+    valueArea_->setRowTitle(title);
+}

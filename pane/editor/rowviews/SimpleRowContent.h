@@ -1,0 +1,39 @@
+#pragma once
+
+#include "pane/editor/rowviews/ConditionRowContent.h"
+
+class ComVantorel_FerloConditionValueArea;
+class ComVantorel_FerloSimpleCriteriaController;
+class QComboBox;
+
+// A single condition row's content: the attribute pop-up, the operator
+// pop-up (hidden for "Any File" and for types with fewer than two
+// operators, whose rows are invalid) and the value area of the operator's
+// value type. Choosing another attribute keeps, per type, the operator last
+// chosen in the row (the controller's cache) and swaps the value controls.
+class ComVantorel_FerloSimpleRowContent final : public ComVantorel_FerloConditionRowContent {
+    Q_OBJECT
+
+public:
+    ComVantorel_FerloSimpleRowContent(ComVantorel_FerloSimpleCriteriaController& row, QWidget* parent);
+
+    QString rowTitle() const override;
+    void refresh() override;
+
+    QComboBox* attributePopUp() const { return attributePopUp_; }
+    QComboBox* operatorPopUp() const { return operatorPopUp_; }
+    ComVantorel_FerloConditionValueArea* valueArea() const { return valueArea_; }
+
+private:
+    void attributeChosen();
+    void operatorChosen();
+    // The operator pop-up and the value area for the row's attribute and operator.
+    void showOperatorAndValue();
+    void edited();
+    void nameControls();
+
+    ComVantorel_FerloSimpleCriteriaController& row_;
+    QComboBox* attributePopUp_ = nullptr;
+    QComboBox* operatorPopUp_ = nullptr;
+    ComVantorel_FerloConditionValueArea* valueArea_ = nullptr;
+};
