@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pane/shell/UnitField.h"
+#include "pane/editor/UnitField.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "pane/editor/rowviews/ConditionMenus.h"
 
 #include "pane/editor/rows/SimpleCriteriaController.h"
-#include "pane/shell/UnitField.h"
+#include "pane/editor/UnitField.h"
 
 #include "pemmet/Measurement.h"
 #include "platform/ui/ColorLabelPicker.h"

@@ -1,4 +1,4 @@
-#include "pane/shell/UnitField.h"
+#include "pane/editor/UnitField.h"
 
 #include "model/files/Common.h"
 
