@@ -201,5 +201,38 @@ TEST_F(UninstallTest, EndsTheHelperThenLeavesNoFerloFileOutsideARestorableTrash)
             << item.toStdString() << "\n" << listed.toStdString();
 }
 
+// A helper that ignores the request to end is killed, and only then does
+// anything move.
+TEST_F(UninstallTest, AHelperThatWillNotEndIsKilledBeforeAnythingMoves)
+{
+    seedAccount();
+    QProcess stubborn;
+    ferlotest::PrivateBus::killWithParent(stubborn);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
+    stubborn.setProcessEnvironment(environment);
+    stubborn.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("trap '' TERM; exec '%1'")
+                        .arg(ferlotest::binaryDir() + QStringLiteral("/tests/support/fake_scheduler/fake_scheduler"))});
+    ASSERT_TRUE(stubborn.waitForReadyRead(30000));
+    const auto facts = platform::ProcessTable::facts(pid_t(stubborn.processId()));
+    ASSERT_TRUE(facts);
+    ASSERT_EQ(ComVantorel_FerloHelperConnection::helperProcessID(), quint32(facts->pid));
+    Pref& pref = makePref();
+    pref.mainView()->show();
+    QList<bool> runningWhenMoved;
+    QObject::connect(&pref, &Pref::uninstallFinished,
+                     [&](bool) { runningWhenMoved.append(platform::ProcessTable::isRunning(*facts)); });
+
+    pref.performUninstall();
+    ASSERT_TRUE(processUntil([&] { return !runningWhenMoved.isEmpty(); }));
+    EXPECT_FALSE(runningWhenMoved.first());
+    EXPECT_TRUE(pref.didUninstall());
+    EXPECT_TRUE(processUntil([&] { return stubborn.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(stubborn.exitStatus(), QProcess::CrashExit) << "the helper was killed";
+    EXPECT_EQ(ferloFilesOutsideTrash().join(QLatin1Char('\n')).toStdString(), "");
+}
+
 } // namespace
 } // namespace panetest
