@@ -90,7 +90,7 @@ ComVantorel_FerloInfoTab::ComVantorel_FerloInfoTab(ComVantorel_FerloPref& pref, 
     layout->addLayout(form);
     layout->addStretch(1);
     debugOptions_ = new QPushButton(QIcon::fromTheme(QStringLiteral("tools-report-bug")), tr("&Debug Options…"));
-    uninstall_ = new QPushButton(QIcon::fromTheme(QStringLiteral("edit-delete")), tr("&Uninstall Ferlo…"));
+    uninstall_ = new QPushButton(QIcon::fromTheme(QStringLiteral("edit-delete")), tr("Uninsta&ll Ferlo…"));
     uninstall_->setAccessibleDescription(tr("Moves Ferlo's settings, rules and logs to the Trash"));
     auto* footer = new QHBoxLayout();
     footer->addWidget(uninstall_);

@@ -11,6 +11,7 @@
 #include "pane/shell/HelperShutdown.h"
 #include "pane/shell/Uninstaller.h"
 #include "pemmet/Logging.h"
+#include "pemmet/SystemInfo.h"
 #include "platform/system/Bundle.h"
 
 #include <QDir>
@@ -19,11 +20,14 @@
 
 namespace {
 
+// Paths below the home folder read from "~", as the user knows them.
 QString bulleted(const QStringList& paths)
 {
+    const QString home = ComVantorel_PemmetSystemInfo::sharedInstance()->homeDirectory() + QLatin1Char('/');
     QStringList lines;
     for (const QString& path : paths)
-        lines.append(QStringLiteral("• ") + QDir::toNativeSeparators(path));
+        lines.append(QStringLiteral("• ")
+                     + (path.startsWith(home) ? QStringLiteral("~/") + path.mid(home.size()) : path));
     return lines.join(QLatin1Char('\n'));
 }
 
