@@ -1,15 +1,13 @@
 #pragma once
 
+#include "tests/pane/shell/PaneAlerts.h"
 #include "tests/pane/shell/PaneFixture.h"
 
-#include "pane/shell/AlertHelper.h"
 #include "pane/shell/Uninstaller.h"
 #include "platform/core/PreferenceDomain.h"
 
-#include <QApplication>
 #include <QDirIterator>
 #include <QFile>
-#include <QMessageBox>
 
 namespace panetest {
 
@@ -63,30 +61,6 @@ protected:
                 found.append(item);
         }
         return found;
-    }
-
-    static QMessageBox* openAlert()
-    {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget);
-                box && box->objectName() == ComVantorel_FerloAlertHelper::alertObjectName && box->isVisible())
-                return box;
-        return nullptr;
-    }
-
-    static bool answerAlert(const QString& title)
-    {
-        QMessageBox* box = openAlert();
-        if (!box)
-            return false;
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == title) {
-                button->click();
-                QCoreApplication::processEvents();
-                return true;
-            }
-        }
-        return false;
     }
 };
 

@@ -1,6 +1,5 @@
 #include "tests/pane/shell/UninstallFixture.h"
 
-#include "tests/support/widgets/WidgetTestSupport.h"
 
 namespace panetest {
 namespace {
@@ -10,17 +9,7 @@ using Pref = ComVantorel_FerloPref;
 // Pictures of the uninstall sheets, asking and then saying what moved,
 // written to <build>/screens (as a desktop renders them in the Xvfb run of
 // this program).
-class UninstallScreensTest : public UninstallFixture {
-protected:
-    static void save(QWidget* widget, const QString& name)
-    {
-        QCoreApplication::processEvents();
-        const QString folder = ferlotest::screensFolder();
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString file = folder + QStringLiteral("/pane-") + name + QStringLiteral(".png");
-        EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
-    }
-};
+using UninstallScreensTest = UninstallFixture;
 
 TEST_F(UninstallScreensTest, TheConfirmationAndTheOutcome)
 {
@@ -36,11 +25,11 @@ TEST_F(UninstallScreensTest, TheConfirmationAndTheOutcome)
 
     pref.uninstall();
     ASSERT_TRUE(openAlert());
-    save(openAlert(), QStringLiteral("uninstall-confirm"));
+    savePaneScreen(openAlert(), QStringLiteral("uninstall-confirm"));
     ASSERT_TRUE(answerAlert(QStringLiteral("Uninstall")));
     ASSERT_TRUE(processUntil([&] { return finished; }));
     ASSERT_TRUE(openAlert());
-    save(openAlert(), QStringLiteral("uninstall-done"));
+    savePaneScreen(openAlert(), QStringLiteral("uninstall-done"));
     answerAlert(QStringLiteral("Close"));
 }
 
