@@ -48,7 +48,8 @@ bool PaneInstallation::install(const QString& bundle, QString* error)
         return writeEntries(error);
     QDir().mkpath(QFileInfo(target).absolutePath());
     platform::Error failure;
-    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
+    const bool replacing = QFileInfo(target).exists() || QFileInfo(target).isSymLink();
+    if (replacing) {
         if (platform::Trash().moveToTrash(target, &failure).isEmpty()) {
             *error = QObject::tr("Could not move the earlier installation to the Trash: %1").arg(failure.description);
             return false;
@@ -57,6 +58,8 @@ bool PaneInstallation::install(const QString& bundle, QString* error)
     if (!platform::TreeCopier::copy(QFile::encodeName(source.canonicalFilePath()), QFile::encodeName(target), nullptr,
                                     &failure)) {
         *error = QObject::tr("Could not copy %1 to %2: %3").arg(bundle, target, failure.description);
+        if (replacing)
+            *error += QLatin1Char('\n') + QObject::tr("The earlier installation is in the Trash.");
         return false;
     }
     return writeEntries(error);

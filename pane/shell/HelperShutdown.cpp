@@ -2,7 +2,6 @@
 
 #include "pemmet/Logging.h"
 
-#include <QDateTime>
 #include <QTimer>
 
 #include <csignal>
@@ -29,7 +28,7 @@ void ComVantorel_FerloHelperShutdown::start(pid_t helperPid, int termGraceMs, in
             remaining_.prepend(*helper);
         }
     }
-    startedMs_ = QDateTime::currentMSecsSinceEpoch();
+    clock_.start();
     signalRemaining(SIGTERM);
     // Answered from the event loop, as every later answer is.
     timer_->start();
@@ -48,7 +47,7 @@ void ComVantorel_FerloHelperShutdown::poll()
     remaining_.removeIf([](const platform::ProcessTable::Facts& process) {
         return !platform::ProcessTable::isRunning(process);
     });
-    const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - startedMs_;
+    const qint64 elapsed = clock_.elapsed();
     if (remaining_.isEmpty() || elapsed >= termGraceMs_ + killGraceMs_) {
         timer_->stop();
         emit finished(remaining_.isEmpty());

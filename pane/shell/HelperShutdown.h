@@ -2,6 +2,7 @@
 
 #include "platform/system/ProcessTable.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 
@@ -41,7 +42,7 @@ private:
 
     QTimer* timer_ = nullptr;
     QList<platform::ProcessTable::Facts> remaining_;
-    qint64 startedMs_ = 0;
+    QElapsedTimer clock_; // monotonic: a clock change neither hurries nor stalls the wait
     int termGraceMs_ = defaultTermGraceMs;
     int killGraceMs_ = defaultKillGraceMs;
     bool killed_ = false;

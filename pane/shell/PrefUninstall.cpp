@@ -64,14 +64,18 @@ void ComVantorel_FerloPref::uninstall()
 
 void ComVantorel_FerloPref::performUninstall()
 {
-    if (uninstallShutdown_ || didUninstall_)
+    if (uninstallShutdown_)
         return;
-    syncAllSettings();
-    PemmetLog(QStringLiteral("Undeploying."));
-    for (const FolderPtr& folder : folderList().folders())
-        dirtyFolders_.insert(folder->identifier(), removeAction);
-    dirtyFolders_.insert(ComVantorel_FerloFolder::trashFolder()->identifier(), removeAction);
-    syncWatcherDeployments();
+    // A second try, after a failure, only moves what was left: the settings
+    // were written and the folders undeployed the first time.
+    if (!didUninstall_) {
+        syncAllSettings();
+        PemmetLog(QStringLiteral("Undeploying."));
+        for (const FolderPtr& folder : folderList().folders())
+            dirtyFolders_.insert(folder->identifier(), removeAction);
+        dirtyFolders_.insert(ComVantorel_FerloFolder::trashFolder()->identifier(), removeAction);
+        syncWatcherDeployments();
+    }
     uninstallShutdown_ = new ComVantorel_FerloHelperShutdown(this);
     connect(uninstallShutdown_, &ComVantorel_FerloHelperShutdown::finished, this, [this](bool gone) {
         uninstallShutdown_->deleteLater();
@@ -97,7 +101,7 @@ void ComVantorel_FerloPref::finishUninstall(bool helpersGone)
     const ComVantorel_FerloUninstaller::Report report
         = ComVantorel_FerloUninstaller().moveToTrash(ComVantorel_FerloUninstaller::items());
     // Once anything is gone, writing settings back would leave stray files.
-    didUninstall_ = !report.moved.isEmpty() || report.succeeded();
+    didUninstall_ = didUninstall_ || !report.moved.isEmpty() || report.succeeded();
     const QString moved = report.moved.isEmpty()
         ? tr("Nothing was moved to the Trash.")
         : tr("Moved to the Trash, from where they can be restored:\n%1").arg(bulleted(report.moved));

@@ -97,6 +97,46 @@ TEST_F(UninstallerTest, AFailedMoveLeavesThatItemInPlaceAndTheRestMoved)
     EXPECT_TRUE(restored.contains(ComVantorel_FerloCommon::sourceDirectoriesKey));
 }
 
+// An item the Trash refuses (here the log, kept inside the Trash itself)
+// stays, the sheet names it and what did move, and neither that nor a
+// second try writes the moved settings back.
+TEST_F(UninstallerTest, ThePaneSaysWhatMovedAndWhatStayedAndTriesAgainWithoutWritingSettings)
+{
+    QProcessEnvironment environment = ComVantorel_PemmetSystemInfo::sharedInstance()->roots().environment;
+    const QString trashFiles = xdg("XDG_DATA_HOME", QStringLiteral("Trash/files"));
+    ASSERT_TRUE(QDir().mkpath(trashFiles));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), trashFiles);
+    systemInfo_.reset();
+    systemInfo_ = std::make_unique<ComVantorel_PemmetScopedSystemInfo>(
+        std::make_shared<ComVantorel_PemmetSystemInfo>(ComVantorel_PemmetSystemInfo::Roots{environment}));
+    seedAccount();
+    startHelper();
+    Pref& pref = makePref();
+    pref.mainView()->show();
+    QList<bool> finished;
+    QObject::connect(&pref, &Pref::uninstallFinished, [&](bool succeeded) { finished.append(succeeded); });
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        pref.performUninstall();
+        ASSERT_TRUE(processUntil([&] { return finished.size() == attempt + 1; }));
+        EXPECT_FALSE(finished.last());
+        ASSERT_TRUE(openAlert());
+        EXPECT_EQ(openAlert()->text(), QStringLiteral("Uninstall Failed"));
+        const QString text = openAlert()->informativeText();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("These could not be moved to the Trash and were left in place:\n"
+                                                   "• ~/XDG_DATA_HOME/Trash/files/Ferlo\n")))
+            << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("• ~/XDG_CONFIG_HOME/com.vantorel.Ferlo.plist\n")), attempt == 0)
+            << text.toStdString();
+        ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
+        EXPECT_TRUE(pref.didUninstall());
+        EXPECT_TRUE(QFile::exists(ComVantorel_FerloCommon::ferloLogFilePath()));
+        EXPECT_EQ(ferloFilesOutsideTrash().join(QLatin1Char('\n')).toStdString(), "");
+    }
+    pref.appWillTerminate();
+    EXPECT_EQ(ferloFilesOutsideTrash().join(QLatin1Char('\n')).toStdString(), "");
+}
+
 // ---- The whole uninstall, with the real helper --------------------------------------
 
 class UninstallTest : public UninstallFixture {
