@@ -4,8 +4,10 @@
 #include "pemmet/Logging.h"
 #include "pemmet/SystemInfo.h"
 #include "platform/core/PreferenceDomain.h"
+#include "platform/system/DetachedProcess.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -73,8 +75,22 @@ QList<ComVantorel_FerloUninstaller::Item> ComVantorel_FerloUninstaller::items()
     items.append({data + QStringLiteral("/applications/") + Common::settingsServerName + QStringLiteral(".desktop"),
                   fileFailure});
     items.append({data + QStringLiteral("/mime/packages/ferlo-rules.xml"), fileFailure});
+    // What update-mime-database made of it.
+    items.append({data + QStringLiteral("/mime/application/x-ferlorules.xml"), fileFailure});
     items.append({installedBundlePath(), QStringLiteral("Could not remove preference pane %1.")});
     return items;
+}
+
+void ComVantorel_FerloUninstaller::refreshMimeDatabase(const Report& report)
+{
+    const QString mime = ComVantorel_PemmetSystemInfo::sharedInstance()->userApplicationSupportDirectory()
+        + QStringLiteral("/mime");
+    if (!report.moved.contains(mime + QStringLiteral("/application/x-ferlorules.xml"))
+        || QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
+        return;
+    platform::Error error;
+    if (!platform::DetachedProcess::start({QStringLiteral("update-mime-database"), mime}, &error))
+        PemmetLog(QStringLiteral("Could not update the MIME database %1: %2").arg(mime, error.description));
 }
 
 ComVantorel_FerloUninstaller::Report ComVantorel_FerloUninstaller::moveToTrash(const QList<Item>& items) const
@@ -92,6 +108,7 @@ ComVantorel_FerloUninstaller::Report ComVantorel_FerloUninstaller::moveToTrash(c
             report.moved.append(item.path);
         }
     }
+    refreshMimeDatabase(report);
     // Both domains now answer from what is left: nothing, or the file that stayed.
     Common::preferences()->synchronize();
     Common::preferenceDomain(Common::helperPreferencesDomainName)->synchronize();

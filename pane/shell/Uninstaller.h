@@ -22,7 +22,9 @@
 //   $XDG_CONFIG_HOME/autostart/com.vantorel.FerloHelper.desktop
 //   $XDG_DATA_HOME/dbus-1/services/com.vantorel.FerloScheduler.service
 //   $XDG_DATA_HOME/applications/com.vantorel.FerloSettings.desktop
-//   $XDG_DATA_HOME/mime/packages/ferlo-rules.xml
+//   $XDG_DATA_HOME/mime/packages/ferlo-rules.xml, and the type the MIME
+//     database made of it (the database is then made again without it,
+//     in the background, when it had been made)
 //   $XDG_DATA_HOME/Ferlo.prefPane             the bundle the installer put there
 //
 // An item is only ever moved, never deleted: one that cannot be moved stays
@@ -58,5 +60,7 @@ public:
     Report moveToTrash(const QList<Item>& items) const;
 
 private:
+    static void refreshMimeDatabase(const Report& report);
+
     Mover mover_;
 };
