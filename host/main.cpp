@@ -1,4 +1,5 @@
-// ferlosettings [--pane <library>] [rules files...]
+// ferlosettings [--pane <library>] [--install <bundle>] [rules files...]
+#include "host/PaneInstallation.h"
 #include "host/SettingsHost.h"
 #include "host/SettingsHostService.h"
 
@@ -7,6 +8,7 @@
 #include <QDBusConnection>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -41,10 +43,24 @@ int main(int argc, char* argv[])
     QCommandLineOption pane(QStringLiteral("pane"), QApplication::translate("main", "The settings library to load."),
                             QStringLiteral("library"), SettingsHost::defaultLibraryPath());
     parser.addOption(pane);
+    QCommandLineOption install(QStringLiteral("install"),
+                               QApplication::translate("main", "Installs this settings bundle for the user, then opens it."),
+                               QStringLiteral("bundle"));
+    parser.addOption(install);
     parser.addPositionalArgument(QStringLiteral("files"), QApplication::translate("main", "Rules files to import."));
     parser.process(app);
 
     const QStringList files = existingFiles(parser.positionalArguments());
+    QString library = parser.value(pane);
+    if (parser.isSet(install)) {
+        QString error;
+        if (!PaneInstallation::install(QFileInfo(parser.value(install)).absoluteFilePath(), &error)) {
+            std::fprintf(stderr, "ferlosettings: %s\n", qPrintable(error));
+            QMessageBox::critical(nullptr, QApplication::translate("main", "Could not install Ferlo"), error);
+            return 1;
+        }
+        library = PaneInstallation::installedLibraryPath();
+    }
 
     SettingsHost host;
     SettingsHostService service(host, QDBusConnection::sessionBus());
@@ -57,8 +73,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "ferlosettings: %s\n", qPrintable(service.errorString()));
         return 1;
     }
-    if (!host.load(parser.value(pane))) {
-        std::fprintf(stderr, "ferlosettings: could not load %s: %s\n", qPrintable(parser.value(pane)),
+    if (!host.load(library)) {
+        std::fprintf(stderr, "ferlosettings: could not load %s: %s\n", qPrintable(library),
                      qPrintable(host.errorString()));
         return 1;
     }

@@ -11,7 +11,7 @@
 void ComVantorel_FerloAlertHelper::runAlertWithCompletion(const QString& title, const QString& firstButton,
                                                           const QString& secondButton, const QString& thirdButton,
                                                           QWidget* window, const QString& text,
-                                                          std::function<void(int)> completion)
+                                                          std::function<void(int)> completion, int escapeResult)
 {
     auto* box = new QMessageBox(window);
     box->setObjectName(alertObjectName);
@@ -41,9 +41,12 @@ void ComVantorel_FerloAlertHelper::runAlertWithCompletion(const QString& title, 
         buttons.append(titles[i].isEmpty() ? nullptr : box->addButton(titles[i], roles[i]));
     if (buttons[0])
         box->setDefaultButton(static_cast<QPushButton*>(buttons[0]));
-    const auto resultOf = [box, buttons] {
+    const int escapeIndex = escapeResult - firstButtonReturn;
+    if (escapeIndex >= 0 && escapeIndex < 3 && buttons[escapeIndex])
+        box->setEscapeButton(buttons[escapeIndex]);
+    const auto resultOf = [box, buttons, escapeResult] {
         const int index = int(buttons.indexOf(box->clickedButton()));
-        return index < 0 ? secondButtonReturn : firstButtonReturn + index;
+        return index < 0 ? escapeResult : firstButtonReturn + index;
     };
     if (window) {
         QObject::connect(box, &QMessageBox::finished, box, [resultOf, completion] {

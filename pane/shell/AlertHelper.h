@@ -21,10 +21,13 @@ public:
 
     // `text` is shown as it stands (never read as a format). Empty button
     // titles leave the button out; with no button at all "OK" is shown.
+    // Escape, and closing the alert otherwise, answer `escapeResult` (the
+    // second button unless a caller whose second button acts says otherwise).
     static void runAlertWithCompletion(const QString& title, const QString& firstButton,
                                        const QString& secondButton, const QString& thirdButton,
                                        QWidget* window, const QString& text,
-                                       std::function<void(int)> completion = {});
+                                       std::function<void(int)> completion = {},
+                                       int escapeResult = secondButtonReturn);
     // The object name of the message boxes, so tests and the window find them.
     static inline const QString alertObjectName = QStringLiteral("FerloAlert");
 };

@@ -90,7 +90,10 @@ ComVantorel_FerloInfoTab::ComVantorel_FerloInfoTab(ComVantorel_FerloPref& pref, 
     layout->addLayout(form);
     layout->addStretch(1);
     debugOptions_ = new QPushButton(QIcon::fromTheme(QStringLiteral("tools-report-bug")), tr("&Debug Options…"));
+    uninstall_ = new QPushButton(QIcon::fromTheme(QStringLiteral("edit-delete")), tr("Uninsta&ll Ferlo…"));
+    uninstall_->setAccessibleDescription(tr("Moves Ferlo's settings, rules and logs to the Trash"));
     auto* footer = new QHBoxLayout();
+    footer->addWidget(uninstall_);
     footer->addStretch(1);
     footer->addWidget(debugOptions_);
     layout->addLayout(footer);
@@ -112,6 +115,7 @@ ComVantorel_FerloInfoTab::ComVantorel_FerloInfoTab(ComVantorel_FerloPref& pref, 
             [this](int row) { updateUpdateCheckFrequency(frequency_->itemData(row).toInt()); });
     connect(checkNow_, &QPushButton::clicked, this, &ComVantorel_FerloInfoTab::checkForUpdates);
     connect(debugOptions_, &QPushButton::clicked, this, &ComVantorel_FerloInfoTab::showDebugOptions);
+    connect(uninstall_, &QPushButton::clicked, this, [this] { pref_.uninstall(); });
     connect(includeProfile_, &QCheckBox::toggled, this, &ComVantorel_FerloInfoTab::updateIncludeSystemProfileInUpdate);
 }
 

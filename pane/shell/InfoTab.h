@@ -106,6 +106,8 @@ public:
     QPushButton* debugOptionsButton() const { return debugOptions_; }
     QPushButton* showProfileButton() const { return showProfile_; }
     QPushButton* notificationsButton() const { return notifications_; }
+    // Opens the pane's uninstall sheet.
+    QPushButton* uninstallButton() const { return uninstall_; }
     QLabel* versionLabel() const { return version_; }
 
 signals:
@@ -141,6 +143,7 @@ private:
     QPushButton* debugOptions_ = nullptr;
     QPushButton* showProfile_ = nullptr;
     QPushButton* notifications_ = nullptr;
+    QPushButton* uninstall_ = nullptr;
     QTimer* updateCheckTimer_ = nullptr;
     QTimer* eggTimer_ = nullptr;
     int eggStep_ = 0;

@@ -79,6 +79,9 @@ platform::Value ComVantorel_FerloPref::preferenceValueForKey(const QString& key)
 
 bool ComVantorel_FerloPref::setPreferenceValue(const platform::Value& value, const QString& key)
 {
+    // The domain's file went to the Trash: a write would make a new one.
+    if (didUninstall_)
+        return false;
     platform::Error error;
     const bool written = domain_->setValue(key, value, &error);
     if (!written)
@@ -136,6 +139,13 @@ void ComVantorel_FerloPref::timerSyncSettings()
 
 void ComVantorel_FerloPref::syncSettings()
 {
+    // After an uninstall a write would bring moved files back outside the Trash.
+    if (didUninstall_) {
+        stopSyncTimer();
+        dirtyMask_ = 0;
+        dirtyFolders_.clear();
+        return;
+    }
     debugLog(QStringLiteral("DEBUG: Syncing settings..."));
     // A failed flush keeps its bit, so the next sync writes the rules again
     // instead of the change being dropped silently.
@@ -300,9 +310,12 @@ void ComVantorel_FerloPref::didUnselect()
 
 void ComVantorel_FerloPref::appWillTerminate()
 {
+    // The account was emptied: storing the deployments or the selection
+    // now would make a new preference file outside the Trash.
+    if (didUninstall_)
+        return;
     storeSelection();
-    if (!didUninstall_)
-        folderList().writeFoldersIfDirty();
+    folderList().writeFoldersIfDirty();
     dirtyFolders_.insert(QStringLiteral("Ferlo Deploy Synchronously"), QString());
     syncAllSettings();
 }

@@ -24,6 +24,7 @@ class QWidget;
 class ComVantorel_FerloFileDropView;
 class ComVantorel_FerloFolderPickerController;
 class ComVantorel_FerloHelperConnection;
+class ComVantorel_FerloHelperShutdown;
 class ComVantorel_PemmetMeasurement;
 namespace platform {
 class PreferenceDomain;
@@ -259,6 +260,20 @@ public:
     ComVantorel_FerloFolderPickerController* folderPickerController() const { return folderPickerController_.get(); }
     ComVantorel_FerloFileDropView* fileDropView() const;
 
+    // ---- Uninstall (PrefUninstall.cpp) ------------------------------------------
+
+    // The "Uninstall Ferlo" sheet; its "Uninstall" runs performUninstall().
+    void uninstall();
+    // Writes what is pending, undeploys every folder, ends the helper and its
+    // workers and, once they are gone, moves Ferlo's files to the Trash
+    // (ComVantorel_FerloUninstaller). A sheet says what was moved and what
+    // was left; after a success its "Close" closes the settings window. When
+    // the helper does not end, nothing is moved.
+    void performUninstall();
+    // Files were moved to the Trash: from now on nothing is written back.
+    bool didUninstall() const { return didUninstall_; }
+    bool isUninstalling() const { return uninstallShutdown_ != nullptr; }
+
 public slots:
     // The helper's "openFileNotification" (object "com.vantorel.FerloHelper",
     // the path under "file"): openFile once the pane is shown.
@@ -274,6 +289,8 @@ signals:
     void alertShown(const QString& title, const QString& text);
     // The rule set of the selected folder changed (folderSelected, refresh).
     void ruleSetChanged();
+    // An uninstall ended: everything was moved (true), or not.
+    void uninstallFinished(bool succeeded);
 
 private:
     void startSyncTimer(int intervalMs);
@@ -292,6 +309,8 @@ private:
     void initializeVersion();
     bool performDeploymentSync(QMap<QString, QString> map);
     void showAlertOnMainWindow(const QString& title, const QString& text);
+    void finishUninstall(bool helpersGone);
+    ComVantorel_FerloHelperShutdown* uninstallShutdown_ = nullptr; // a child, while it runs
 
     std::shared_ptr<platform::PreferenceDomain> domain_;
     std::unique_ptr<ComVantorel_FerloHelperConnection> helper_;

@@ -44,7 +44,8 @@ MeasurementPtr ComVantorel_FerloPref::maxTrashFileAge()
         stored && stored->canonicalValue())
         return stored;
     MeasurementPtr fallback = Keys::defaultMaxTrashFileAge().as<Measurement>();
-    domain_->setValue(Keys::oldFilesMaxAgeKey, archiveMeasurement(fallback));
+    if (!didUninstall_)
+        domain_->setValue(Keys::oldFilesMaxAgeKey, archiveMeasurement(fallback));
     return fallback;
 }
 
@@ -66,7 +67,8 @@ platform::Value ComVantorel_FerloPref::maxTrashSize()
     if (MeasurementPtr measurement = unarchiveMeasurement(stored); measurement && measurement->canonicalValue())
         return measurement;
     MeasurementPtr fallback = Keys::defaultMaxTrashSize().as<Measurement>();
-    domain_->setValue(Keys::maxSizeKey, archiveMeasurement(fallback));
+    if (!didUninstall_)
+        domain_->setValue(Keys::maxSizeKey, archiveMeasurement(fallback));
     return fallback;
 }
 

@@ -1,4 +1,5 @@
 #include "tests/pane/shell/PaneFixture.h"
+#include "tests/pane/shell/PaneAlerts.h"
 
 #include "pane/shell/AlertHelper.h"
 
@@ -26,24 +27,6 @@ void closeAlerts()
         if (auto* box = qobject_cast<QMessageBox*>(widget))
             box->done(0);
     QCoreApplication::processEvents();
-}
-
-// Clicks the button `title` of the open alert; false when there is none.
-bool answerAlert(const QString& title)
-{
-    for (QWidget* widget : QApplication::allWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (!box || box->objectName() != ComVantorel_FerloAlertHelper::alertObjectName || !box->isVisible())
-            continue;
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == title) {
-                button->click();
-                QCoreApplication::processEvents();
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 using PrefTest = PaneFixture;

@@ -1,4 +1,5 @@
 #include "tests/pane/shell/PaneFixture.h"
+#include "tests/pane/shell/PaneAlerts.h"
 
 #include "pane/editor/FileDropView.h"
 #include "pane/editor/FolderPickerController.h"
@@ -18,17 +19,7 @@ using Pref = ComVantorel_FerloPref;
 // Pictures of the folder picker sheet and of the window under a dragged
 // rules file, written to <build>/screens (rendered as a desktop would in the
 // Xvfb run of this program).
-class SheetScreensTest : public PaneFixture {
-protected:
-    static void save(QWidget* widget, const QString& name)
-    {
-        QCoreApplication::processEvents();
-        const QString folder = ferlotest::screensFolder();
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString file = folder + QStringLiteral("/pane-") + name + QStringLiteral(".png");
-        EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
-    }
-};
+using SheetScreensTest = PaneFixture;
 
 TEST_F(SheetScreensTest, TheFolderPickerAndTheDropHighlight)
 {
@@ -46,13 +37,13 @@ TEST_F(SheetScreensTest, TheFolderPickerAndTheDropHighlight)
     QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &rules, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(pref.tabView(), &enter);
     ASSERT_TRUE(pref.fileDropView()->isDragging());
-    save(pref.mainView(), QStringLiteral("drop-highlight"));
+    savePaneScreen(pref.mainView(), QStringLiteral("drop-highlight"));
     QDragLeaveEvent leave;
     QApplication::sendEvent(pref.tabView(), &leave);
 
     ASSERT_TRUE(pref.openFile(path(QStringLiteral("Desk.ferlorules"))));
     ASSERT_TRUE(pref.folderPickerController()->window()->isVisible());
-    save(pref.folderPickerController()->window(), QStringLiteral("folder-picker"));
+    savePaneScreen(pref.folderPickerController()->window(), QStringLiteral("folder-picker"));
     pref.folderPickerController()->window()->reject();
 }
 

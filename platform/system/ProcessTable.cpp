@@ -1,0 +1,67 @@
+#include "platform/system/ProcessTable.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+namespace platform {
+
+namespace {
+
+// /proc/<pid>/stat: "pid (comm) state ppid ...", where comm may hold spaces
+// and parentheses, so the fields are counted from the last ')'.
+std::optional<ProcessTable::Facts> parseStat(pid_t pid, const QByteArray& stat)
+{
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    // After comm: state(0) ppid(1) ... starttime(19).
+    if (fields.size() < 20)
+        return std::nullopt;
+    ProcessTable::Facts facts;
+    facts.pid = pid;
+    facts.zombie = fields.at(0) == "Z" || fields.at(0) == "X";
+    bool parentOk = false;
+    bool startOk = false;
+    facts.parent = pid_t(fields.at(1).toLongLong(&parentOk));
+    facts.startTicks = fields.at(19).toULongLong(&startOk);
+    if (!parentOk || !startOk)
+        return std::nullopt;
+    return facts;
+}
+
+} // namespace
+
+std::optional<ProcessTable::Facts> ProcessTable::facts(pid_t pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    return parseStat(pid, stat.read(4096));
+}
+
+QList<ProcessTable::Facts> ProcessTable::childrenOf(pid_t pid)
+{
+    QList<Facts> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const pid_t candidate = pid_t(entry.toLongLong(&number));
+        if (!number)
+            continue;
+        if (const std::optional<Facts> found = facts(candidate); found && found->parent == pid)
+            children.append(*found);
+    }
+    return children;
+}
+
+bool ProcessTable::isRunning(const Facts& process)
+{
+    const std::optional<Facts> now = facts(process.pid);
+    return now && now->startTicks == process.startTicks && !now->zombie;
+}
+
+} // namespace platform
