@@ -178,6 +178,8 @@ SetPtr ComVantorel_FerloRuleSet::readRuleSetForFolder(const FolderPtr& folder, p
                                       .arg(sharedPath, readError.description)));
     }
     set->rulesFile_ = alias;
+    if (!sharedPath.isEmpty() && !set->readError_)
+        set->sharedFileDigest_ = ComVantorel_FerloRulesFile::contentDigestAt(sharedPath);
     const platform::Value syncTime = database->value(ComVantorel_FerloLocalRulesDatabase::lastSyncTimeKey);
     set->lastSyncTime_ = syncTime.isDate() ? std::optional(syncTime.toDate()) : std::nullopt;
     const platform::Value switches = database->value(ComVantorel_FerloLocalRulesDatabase::rulesKey);
@@ -256,6 +258,35 @@ void ComVantorel_FerloRuleSet::joinSharedRules(bool takeOwnRules)
 
 // ------------------------------------------------------------ refresh and sync
 
+bool ComVantorel_FerloRuleSet::bothChangedSinceSync(const Set* cached, const Set& fresh)
+{
+    if (!cached)
+        return false;
+    // Local changes: written since the last sync, or made and not yet written.
+    const bool localChanges =
+        later(cached->lastModificationTime_, cached->lastSyncTime_) || (cached->dirtyMask_ & sharedFileBit);
+    return localChanges && later(fresh.lastModificationTime_, cached->lastSyncTime_);
+}
+
+bool ComVantorel_FerloRuleSet::sharedFileConflictForFolder(const FolderPtr& folder)
+{
+    const SetPtr cached = folder ? cachedSet(folder) : nullptr;
+    if (!cached || !cached->usesSharedFile())
+        return false;
+    platform::Error loadError;
+    const SetPtr fresh = readRuleSetForFolder(folder, &loadError);
+    return fresh && !loadError.isSet() && fresh->usesSharedFile() && bothChangedSinceSync(cached.get(), *fresh);
+}
+
+bool ComVantorel_FerloRuleSet::isKnownSharedFileDigest(const QString& path, const QByteArray& digest)
+{
+    const auto& cache = store().cache;
+    return !digest.isEmpty() && std::any_of(cache.begin(), cache.end(), [&](const auto& entry) {
+               const SetPtr& set = entry.second;
+               return set->usesSharedFile() && set->filePath() == path && set->sharedFileDigest_ == digest;
+           });
+}
+
 bool ComVantorel_FerloRuleSet::refreshRuleSetForFolder(const FolderPtr& folder, platform::Error* error,
                                                        const ConflictHandler& handler)
 {
@@ -265,11 +296,10 @@ bool ComVantorel_FerloRuleSet::refreshRuleSetForFolder(const FolderPtr& folder, 
         return platform::fail(error, loadError);
     if (fresh->usesSharedFile()) {
         const SetPtr cached = cachedSet(folder);
-        // Local changes: written since the last sync, or made and not yet written.
-        const bool localChanges =
-            cached && (later(cached->lastModificationTime_, cached->lastSyncTime_) || (cached->dirtyMask_ & sharedFileBit));
-        const bool sharedChanged = cached && later(fresh->lastModificationTime_, cached->lastSyncTime_);
-        if (localChanges && sharedChanged && handler && !handler()) {
+        if (bothChangedSinceSync(cached.get(), *fresh) && handler && !handler()) {
+            // The file's content is seen: it is not news again, and the next
+            // flush replaces it with the kept rules.
+            cached->sharedFileDigest_ = fresh->sharedFileDigest_;
             cached->dirty();
             return true;
         }
@@ -501,6 +531,7 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
                               .arg(sharedPath, failure.description));
                 return failed();
             }
+            sharedFileDigest_ = ComVantorel_FerloRulesFile::contentDigest(sharedBytes);
             lastSyncTime_ = now;
         }
     }
