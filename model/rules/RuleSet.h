@@ -116,6 +116,10 @@ public:
     // shared file with this content digest (ComVantorel_FerloRulesFile::contentDigest):
     // a change of the file to it is our own, or one already taken in.
     static bool isKnownSharedFileDigest(const QString& path, const QByteArray& digest);
+    // While a shared file is held, flushes write the sets syncing with it
+    // to their own files only and keep them dirty for it: nothing of ours
+    // replaces a changed shared file while the user decides on its conflict.
+    static void setSharedFileHeld(const QString& path, bool held);
     // Makes the folder sync with the existing rules file at `path`, taking its rules.
     static bool syncRuleSetForFolder(const FolderPtr& folder, const QString& path, platform::Error* error);
     // Moves the set to another folder (the old folder's files go to the Trash).

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -38,6 +39,8 @@ struct Store {
     // before every pass and never flushes) leaves the queue by itself.
     std::vector<std::weak_ptr<Set>> dirtySets;
     QString pathBeingRead;
+    // Shared files not to be written for now (see setSharedFileHeld).
+    QSet<QString> heldSharedFiles;
     bool backupsBeforeConversion = false;
     bool foundKeywordActions = false;
     bool foundOpenMetaActions = false;
@@ -287,6 +290,14 @@ bool ComVantorel_FerloRuleSet::isKnownSharedFileDigest(const QString& path, cons
            });
 }
 
+void ComVantorel_FerloRuleSet::setSharedFileHeld(const QString& path, bool held)
+{
+    if (held)
+        store().heldSharedFiles.insert(path);
+    else
+        store().heldSharedFiles.remove(path);
+}
+
 bool ComVantorel_FerloRuleSet::refreshRuleSetForFolder(const FolderPtr& folder, platform::Error* error,
                                                        const ConflictHandler& handler)
 {
@@ -305,6 +316,10 @@ bool ComVantorel_FerloRuleSet::refreshRuleSetForFolder(const FolderPtr& folder, 
         }
         fresh->joinSharedRules(true);
     }
+    // The set read again replaces the cached one: what the old one still
+    // had to write is never written over it.
+    if (const SetPtr replaced = cachedSet(folder))
+        dequeue(replaced.get());
     cacheSet(folder, fresh);
     return true;
 }
@@ -495,6 +510,8 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
     if (!createFolderFor(localPath))
         return failed();
     const platform::Date now = platform::Clock::currentDate();
+    // A held shared file is written by a later flush, and is not in sync till then.
+    const bool sharedFileWaits = rulesFile_ && store().heldSharedFiles.contains(filePath());
     if (dirtyMask_ & (localFileBit | sharedFileBit)) {
         lastModificationTime_ = now;
         const QByteArray bytes = ComVantorel_FerloRulesFile::fileData(*this, &failure);
@@ -509,7 +526,7 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
                           .arg(localPath, failure.description));
             return failed();
         }
-        if (rulesFile_ && (dirtyMask_ & sharedFileBit)) {
+        if (rulesFile_ && (dirtyMask_ & sharedFileBit) && !sharedFileWaits) {
             const QString sharedPath = rulesFile_->path();
             if (sharedPath.isEmpty())
                 failure = ComVantorel_FerloRulesFile::error(
@@ -535,12 +552,13 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
             lastSyncTime_ = now;
         }
     }
-    if (dirtyMask_ & syncTimeBit)
+    if ((dirtyMask_ & syncTimeBit) && !sharedFileWaits)
         lastSyncTime_ = now;
     if (!flushLocalDBWithError(&failure))
         return failed();
-    dirtyMask_ = 0;
-    dequeue(this);
+    dirtyMask_ = sharedFileWaits ? (dirtyMask_ & (sharedFileBit | syncTimeBit)) : 0;
+    if (!dirtyMask_)
+        dequeue(this);
     syncError_.reset();
     return true;
 }

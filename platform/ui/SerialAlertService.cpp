@@ -21,7 +21,7 @@ void SerialAlertService::showNext()
         }
         *showing_ = true;
         std::weak_ptr<bool> alive = showing_;
-        shown_.ask(next.window, next.request, [this, alive, answer = std::move(next.answer)](int button) {
+        shown_->ask(next.window, next.request, [this, alive, answer = std::move(next.answer)](int button) {
             const auto showing = alive.lock();
             if (showing)
                 *showing = false;

@@ -17,7 +17,9 @@ namespace platform::ui {
 // it waited is answered -1 without being shown.
 class SerialAlertService : public AlertService {
 public:
-    explicit SerialAlertService(AlertService& shown) : shown_(shown) {}
+    explicit SerialAlertService(AlertService& shown) : shown_(&shown) {}
+    // Where the next alerts are shown (one already showing stays where it is).
+    void setShown(AlertService& shown) { shown_ = &shown; }
 
     void ask(QWidget* window, const AlertRequest& request, Answer answer) override;
 
@@ -34,7 +36,7 @@ private:
 
     void showNext();
 
-    AlertService& shown_;
+    AlertService* shown_;
     std::deque<Waiting> waiting_;
     // Shared with the answers in flight, which may outlive this service.
     std::shared_ptr<bool> showing_ = std::make_shared<bool>(false);
