@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 ComVantorel_FerloSharedRulesWatcher::ComVantorel_FerloSharedRulesWatcher(QObject* parent)
@@ -18,6 +20,8 @@ ComVantorel_FerloSharedRulesWatcher::ComVantorel_FerloSharedRulesWatcher(QObject
 {
     settleTimer_->setSingleShot(true);
     connect(settleTimer_, &QTimer::timeout, this, &ComVantorel_FerloSharedRulesWatcher::checkPending);
+    pollTimer_ = new QTimer(this);
+    connect(pollTimer_, &QTimer::timeout, this, &ComVantorel_FerloSharedRulesWatcher::pollChanges);
 }
 
 ComVantorel_FerloSharedRulesWatcher::~ComVantorel_FerloSharedRulesWatcher() = default;
@@ -44,19 +48,46 @@ bool ComVantorel_FerloSharedRulesWatcher::watchPath(const QString& path)
                     }
                     folderEvents(folder, paths, wholeFolder);
                 });
+        connect(stream, &platform::FileEventStream::pollingStarted, this,
+                &ComVantorel_FerloSharedRulesWatcher::updatePolling);
         streams_.insert(folder, stream);
     }
     watched_.insert(path, folder);
+    lastSeen_.insert(path, stateOf(path));
+    updatePolling();
     return true;
+}
+
+bool ComVantorel_FerloSharedRulesWatcher::isPolling() const
+{
+    return std::any_of(streams_.cbegin(), streams_.cend(),
+                       [](const platform::FileEventStream* stream) { return stream->needsPolling(); });
+}
+
+void ComVantorel_FerloSharedRulesWatcher::updatePolling()
+{
+    if (!isPolling())
+        pollTimer_->stop();
+    else if (!pollTimer_->isActive())
+        pollTimer_->start(settleIntervalMs_);
+}
+
+void ComVantorel_FerloSharedRulesWatcher::pollChanges()
+{
+    for (auto it = watched_.cbegin(); it != watched_.cend(); ++it)
+        if (!pending_.contains(it.key()) && stateOf(it.key()) != lastSeen_.value(it.key()))
+            noteChange(it.key());
 }
 
 void ComVantorel_FerloSharedRulesWatcher::unwatchPath(const QString& path)
 {
     const QString folder = watched_.take(path);
     pending_.remove(path);
+    lastSeen_.remove(path);
     if (folder.isEmpty() || watched_.key(folder, QString()) != QString())
         return;
     delete streams_.take(folder);
+    updatePolling();
 }
 
 void ComVantorel_FerloSharedRulesWatcher::readQueuedEvents()
@@ -91,7 +122,7 @@ void ComVantorel_FerloSharedRulesWatcher::checkPending()
             it.value() = now;
     }
     for (const QString& path : settled)
-        pending_.remove(path);
+        lastSeen_.insert(path, pending_.take(path));
     if (!pending_.isEmpty())
         settleTimer_->start(settleIntervalMs_);
     for (const QString& path : settled)

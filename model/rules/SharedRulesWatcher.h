@@ -30,7 +30,9 @@ class FileEventStream;
 // reported.
 //
 // One stream per folder serves every watched file in it. Watching a path
-// again keeps its stream; unwatching the last file of a folder ends it.
+// again keeps its stream; unwatching the last file of a folder ends it. A
+// folder whose stream gets no events (a network or FUSE file system, or the
+// kernel's watch limit reached) is polled every settle interval instead.
 class ComVantorel_FerloSharedRulesWatcher : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +56,10 @@ public:
     // Takes in what the kernel queued for the watched folders now, without
     // waiting for the event loop (tests, and a caller about to check).
     void readQueuedEvents();
+    // Notes every watched file that is not as it was last seen (the poll
+    // timer's action while a folder needs polling).
+    void pollChanges();
+    bool isPolling() const;
     // Files changed and waiting to settle.
     QStringList pendingPaths() const { return pending_.keys(); }
     // The settle timer's action: reports every pending file that stayed
@@ -76,6 +82,7 @@ private:
     static FileState stateOf(const QString& path);
 
     void noteChange(const QString& path);
+    void updatePolling();
     void folderEvents(const QString& folder, const QList<QString>& paths, bool wholeFolder);
     // Whether a settled file is news: readable whole and not a known content.
     bool isForeignChange(const QString& path) const;
@@ -85,5 +92,7 @@ private:
     QHash<QString, QString> watched_;                         // file -> its folder
     QHash<QString, platform::FileEventStream*> streams_;      // folder -> stream
     QHash<QString, FileState> pending_;
+    QHash<QString, FileState> lastSeen_;
     QTimer* settleTimer_ = nullptr;
+    QTimer* pollTimer_ = nullptr;
 };

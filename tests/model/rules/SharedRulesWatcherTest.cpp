@@ -190,6 +190,21 @@ TEST_F(SharedRulesWatching, AConflictIsFoundWithoutTouchingTheCachedRules)
     EXPECT_TRUE(Set::isKnownSharedFileDigest(shared, ComVantorel_FerloRulesFile::contentDigestAt(shared)));
 }
 
+TEST_F(SharedRulesWatching, PollingNotesChangesThatSentNoEvent)
+{
+    // As on a file system whose changes come from other machines: no events are read.
+    EXPECT_FALSE(watcher.isPolling()) << "a local folder sends events";
+    watcher.pollChanges();
+    EXPECT_TRUE(watcher.pendingPaths().isEmpty()) << "unchanged";
+    replaceByRename(shared, otherMachinesFile({QStringLiteral("Remote")}));
+    watcher.pollChanges();
+    EXPECT_EQ(watcher.pendingPaths(), QStringList{shared});
+    watcher.checkPending();
+    EXPECT_EQ(reported, QStringList{shared});
+    watcher.pollChanges();
+    EXPECT_TRUE(watcher.pendingPaths().isEmpty()) << "seen once";
+}
+
 TEST_F(SharedRulesWatching, UnwatchingTheLastFileOfAFolderEndsItsWatch)
 {
     const QString second = work + QStringLiteral("/Sync/Second.ferlorules");
