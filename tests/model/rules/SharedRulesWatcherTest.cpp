@@ -22,13 +22,12 @@ using platform::Value;
 
 namespace {
 
-class SharedRulesWatching : public RuleSetFixture {
+class SharedRulesWatching : public ManualClockRuleSetFixture {
 protected:
     void SetUp() override
     {
         ferlotest::ensureCoreApplication("test_model_rules");
-        RuleSetFixture::SetUp();
-        clock_.emplace(manualClock);
+        ManualClockRuleSetFixture::SetUp();
         home = watchedFolder(QStringLiteral("Home"));
         auto set = Set::generateNewRuleSetForFolder(home);
         set->rules().append(Value(ruletest::stampRule(QStringLiteral("Bills"), QStringLiteral("bills"))));
@@ -43,12 +42,6 @@ protected:
         ASSERT_TRUE(watcher.watchPath(shared));
         QObject::connect(&watcher, &Watcher::sharedFileChanged, [this](const QString& path) { reported << path; });
     }
-    void TearDown() override
-    {
-        clock_.reset();
-        RuleSetFixture::TearDown();
-    }
-
 public:
     // The file as another machine would write it, with rules named `names`.
     QByteArray otherMachinesFile(const QStringList& names)
@@ -89,14 +82,10 @@ public:
         return reported;
     }
 
-    platform::ManualClock manualClock{platform::Date(800000000.0)};
     ComVantorel_FerloFolder::Ptr home, office;
     QString shared;
     Watcher watcher;
     QStringList reported;
-
-private:
-    std::optional<platform::ScopedClock> clock_;
 };
 
 TEST_F(SharedRulesWatching, OnlyChangesFromElsewhereAreReported)
