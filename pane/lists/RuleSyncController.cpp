@@ -4,6 +4,7 @@
 #include "model/rules/RulesFile.h"
 #include "pane/lists/FolderListController.h"
 #include "pane/lists/FoldersTab.h"
+#include "pane/lists/ListsPane.h"
 #include "pane/lists/ListIcons.h"
 #include "pane/lists/RuleListController.h"
 #include "pane/lists/SyncOptionsController.h"
@@ -14,6 +15,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 using Set = ComVantorel_FerloRuleSet;
 
@@ -180,9 +183,28 @@ void ComVantorel_FerloRuleSyncController::handleNext()
                 });
 }
 
+namespace {
+
+bool hasRule(const ComVantorel_FerloRuleSetPtr& set, const QString& identifier)
+{
+    if (!set || identifier.isEmpty())
+        return false;
+    const auto rules = set->ruleList();
+    return std::any_of(rules.begin(), rules.end(),
+                       [&](const ComVantorel_FerloRulePtr& rule) { return rule->identifierString() == identifier; });
+}
+
+} // namespace
+
 void ComVantorel_FerloRuleSyncController::takeSyncedCopy(const QString& path)
 {
-    for (const FolderPtr& folder : foldersSyncingWith(path)) {
+    const std::vector<FolderPtr> folders = foldersSyncingWith(path);
+    // The editor may be open on a rule of another folder: only one of these matters.
+    const QString edited = tab_.rules().pane()->editedRuleIdentifier();
+    const bool editedRuleWasThere = std::any_of(folders.begin(), folders.end(), [&](const FolderPtr& folder) {
+        return hasRule(Set::ruleSetForFolder(folder), edited);
+    });
+    for (const FolderPtr& folder : folders) {
         platform::Error error;
         if (!Set::refreshRuleSetForFolder(folder, &error, [] { return true; })) {
             PemmetLog(QStringLiteral("Could not sync rules for folder %1 from %2: %3")
@@ -192,6 +214,24 @@ void ComVantorel_FerloRuleSyncController::takeSyncedCopy(const QString& path)
         }
         reloadShownRules(folder);
     }
+    warnAboutEditedRule(path, editedRuleWasThere);
+}
+
+void ComVantorel_FerloRuleSyncController::warnAboutEditedRule(const QString& path, bool editedRuleWasThere)
+{
+    ComVantorel_FerloListsPane* pane = tab_.rules().pane();
+    const QString edited = pane->editedRuleIdentifier();
+    if (!editedRuleWasThere || edited.isEmpty())
+        return;
+    const std::vector<FolderPtr> folders = foldersSyncingWith(path);
+    const bool stillThere = !folders.empty() && hasRule(Set::ruleSetForFolder(folders.front()), edited);
+    alerts_.ask(window_(),
+                {conflictTitle, stillThere ? editedRuleUpdatedText : editedRuleDeletedText, {tr("Continue"), tr("Cancel")}},
+                [self = QPointer(this), edited](int button) {
+                    // Only the editor that was asked about is cancelled.
+                    if (self && button == 1 && self->tab_.rules().pane()->editedRuleIdentifier() == edited)
+                        self->tab_.rules().pane()->cancelRuleEditor();
+                });
 }
 
 void ComVantorel_FerloRuleSyncController::keepLocalCopy(const QString& path, const std::vector<FolderPtr>& conflicting)

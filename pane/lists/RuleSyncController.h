@@ -45,6 +45,12 @@ public:
     static inline const QString keepLocalButton = QStringLiteral("Keep local copy");
     static inline const QString failureTitle = QStringLiteral("Could not sync rules");
     static inline const QString failureFormat = QStringLiteral("Rules for folder %1 could not be synced.");
+    static inline const QString editedRuleUpdatedText = QStringLiteral(
+        "This rule has been updated elsewhere. If you continue, your changes will overwrite the synced changes. If "
+        "you cancel, your current changes will be thrown out in favor of the ones from this sync.");
+    static inline const QString editedRuleDeletedText = QStringLiteral(
+        "This rule has been deleted elsewhere. If you continue, you will re-add this rule. If you cancel, your "
+        "changes will be lost as this rule will be deleted.");
 
     ComVantorel_FerloRuleSyncController(ComVantorel_FerloFoldersTab& tab, platform::ui::AlertService& alerts,
                                         WindowProvider window, QObject* parent = nullptr);
@@ -81,6 +87,9 @@ private:
     std::vector<FolderPtr> foldersSyncingWith(const QString& path) const;
     void handleNext();
     void takeSyncedCopy(const QString& path);
+    // When the rule editor is open on a rule of the file's folders, tells
+    // whether the taken-in rules still have it, offering to cancel the editor.
+    void warnAboutEditedRule(const QString& path, bool editedRuleWasThere);
     void keepLocalCopy(const QString& path, const std::vector<FolderPtr>& conflicting);
     void finish(const QString& path);
     // Reloads the rule list when `folder` is shown, keeping the selected rules selected.

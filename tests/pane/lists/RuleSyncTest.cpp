@@ -7,8 +7,10 @@
 
 #include "model/rules/RulesFile.h"
 #include "pane/lists/FoldersTab.h"
+#include "pane/lists/PrefListsPane.h"
 #include "pane/lists/RuleSyncController.h"
 #include "pane/lists/SyncOptionsController.h"
+#include "pane/shell/RuleController.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/ScriptedAlertService.h"
 #include "tests/pane/lists/PaneListsFixture.h"
@@ -224,6 +226,64 @@ TEST_F(RuleSync, AlertsComeOneAtATimeAndLaterChangesWaitForTheAnswer)
     EXPECT_EQ(decided(), 2) << names(inbox).join(',').toStdString() << " / " << names(office).join(',').toStdString();
     EXPECT_EQ(askedTitles(), (QStringList{Sync::conflictTitle, Sync::conflictTitle}));
     EXPECT_FALSE(sync->isBusy());
+}
+
+TEST_F(RuleSync, AnOpenEditorIsToldWhetherItsRuleWasUpdatedOrDeletedElsewhere)
+{
+    const auto other = watchedFolder(QStringLiteral("Other"));
+    lists->tab().folders().insertFolder(other, -1);
+    lists->tab().rules().addRuleForFolder(ruletest::stampRule(QStringLiteral("Own"), QStringLiteral("o")), other);
+    pref->syncSettings();
+    struct Case {
+        const char* what;
+        bool keepBills;
+        const ComVantorel_FerloFolder::Ptr* editedFolder;
+        QString text; // "" for no alert
+        int button;
+        bool editorOpenAfter;
+    };
+    const Case cases[] = {
+        {"updated, continue", true, &inbox, Sync::editedRuleUpdatedText, 0, true},
+        {"updated, cancel", true, &inbox, Sync::editedRuleUpdatedText, 1, false},
+        {"deleted, cancel", false, &inbox, Sync::editedRuleDeletedText, 1, false},
+        {"a rule of a folder that does not sync", true, &other, QString(), 0, true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto edited = Set::ruleSetForFolder(*c.editedFolder)->ruleList().front();
+        lists->pane().runRuleEditor(*c.editedFolder, edited, {});
+        ASSERT_TRUE(lists->pane().ruleController().sheet());
+        // Another machine changes the file: with the edited rule kept, or without it.
+        platform::Error error;
+        const auto theirs = Set::readRuleSetFromFile(shared, nullptr, &error);
+        ASSERT_TRUE(theirs) << error.toString().toStdString();
+        if (!c.keepBills)
+            theirs->rules().clear();
+        theirs->rules().append(Value(ruletest::stampRule(QStringLiteral("Remote %1").arg(++round), QStringLiteral("r"))));
+        theirs->setLastModificationTime(platform::Clock::currentDate().addingTimeInterval(60));
+        ASSERT_TRUE(ComVantorel_FerloRulesFile::write(shared, ComVantorel_FerloRulesFile::fileData(*theirs, &error), &error));
+        const qsizetype askedBefore = alerts.asked().size();
+        settleInterval();
+        if (c.text.isEmpty()) {
+            EXPECT_EQ(alerts.asked().size(), askedBefore);
+        } else {
+            ASSERT_EQ(alerts.asked().size(), askedBefore + 1);
+            EXPECT_EQ(alerts.asked().last().request.text, c.text);
+            alerts.answerWaiting(c.button);
+            settle();
+        }
+        EXPECT_EQ(bool(lists->pane().ruleController().sheet()), c.editorOpenAfter);
+        if (lists->pane().ruleController().sheet())
+            lists->pane().ruleController().cancelRuleSheet();
+        settle();
+        pref->syncSettings();
+        if (!c.keepBills) {
+            // Bring the edited rule back for the cases after this one.
+            lists->tab().rules().addRuleForFolder(ruletest::stampRule(QStringLiteral("Bills"), QStringLiteral("b")), inbox);
+            pref->syncSettings();
+        }
+    }
 }
 
 TEST_F(RuleSync, AnUnreadableChangeIsReportedOncePerFolder)
