@@ -1,6 +1,7 @@
 #include "pane/lists/SyncOptionsController.h"
 
 #include "model/files/Common.h"
+#include "model/filesui/HelpBook.h"
 #include "model/rules/RulesFile.h"
 #include "pane/shell/SheetDialog.h"
 
@@ -89,7 +90,7 @@ void ComVantorel_FerloSyncOptionsController::validate()
 {
     if (!sheet_)
         return;
-    pathField_->setText(path_.isEmpty() ? tr("Not synced") : QDir::toNativeSeparators(path_));
+    pathField_->setText(QDir::toNativeSeparators(path_));
     pathField_->setToolTip(path_);
     deleteButton_->setVisible(!path_.isEmpty());
     titleLabel_->setText(title_);
@@ -124,6 +125,7 @@ void ComVantorel_FerloSyncOptionsController::makeSheet(QWidget* window)
     pathField_ = new QLineEdit(sheet_);
     pathField_->setObjectName(QStringLiteral("SyncPath"));
     pathField_->setReadOnly(true);
+    pathField_->setPlaceholderText(tr("Not synced"));
     pathField_->setAccessibleName(tr("Sync file"));
     pathLabel->setBuddy(pathField_);
     grid->addWidget(pathLabel, 0, 0);
@@ -143,7 +145,8 @@ void ComVantorel_FerloSyncOptionsController::makeSheet(QWidget* window)
     connect(chooseButton, &QPushButton::clicked, this, &ComVantorel_FerloSyncOptionsController::chooseExistingPath);
     connect(deleteButton_, &QPushButton::clicked, this, &ComVantorel_FerloSyncOptionsController::deletePath);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, sheet_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, sheet_);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { openHelpAnchor(helpAnchor); });
     connect(buttons, &QDialogButtonBox::accepted, sheet_, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, sheet_, &QDialog::reject);
     layout->addWidget(buttons);

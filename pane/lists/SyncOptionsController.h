@@ -37,6 +37,7 @@ public:
 
     static constexpr int confirmResult = 1;
     static inline const QString objectName = QStringLiteral("SyncOptions");
+    static inline const QString helpAnchor = QStringLiteral("RuleSync");
     static inline const QString supportFolderRefusal =
         QStringLiteral("Cannot sync against files in Ferlo's support files folder.");
 
