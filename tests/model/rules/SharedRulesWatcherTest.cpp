@@ -179,6 +179,29 @@ TEST_F(SharedRulesWatching, AConflictIsFoundWithoutTouchingTheCachedRules)
     EXPECT_TRUE(Set::isKnownSharedFileDigest(shared, ComVantorel_FerloRulesFile::contentDigestAt(shared)));
 }
 
+TEST_F(SharedRulesWatching, AHeldSharedFileIsLeftAloneUntilReleased)
+{
+    const QByteArray theirs = otherMachinesFile({QStringLiteral("Remote")});
+    replaceByRename(shared, theirs);
+    Set::setSharedFileHeld(shared, true);
+    const auto set = Set::ruleSetForFolder(home);
+    set->rules().append(Value(ruletest::stampRule(QStringLiteral("Local"), QStringLiteral("local"))));
+    set->dirty();
+    const auto syncedBefore = set->lastSyncTime();
+
+    ASSERT_TRUE(Set::flushRuleSets());
+    EXPECT_EQ(readAll(shared), theirs);
+    EXPECT_EQ(Set::readRuleSetFromFile(Set::_ruleSetFilePathForFolder(*home), nullptr, nullptr)->ruleList().size(), 2u)
+        << "the own copy is saved";
+    EXPECT_EQ(set->lastSyncTime(), syncedBefore) << "not in sync while the file waits";
+    EXPECT_TRUE(Set::sharedFileConflictForFolder(home)) << "the decision is still open";
+
+    Set::setSharedFileHeld(shared, false);
+    ASSERT_TRUE(Set::flushRuleSets());
+    EXPECT_EQ(Set::readRuleSetFromFile(shared, nullptr, nullptr)->ruleList().size(), 2u) << "written once released";
+    EXPECT_EQ(set->dirtyMask(), 0u);
+}
+
 TEST_F(SharedRulesWatching, PollingNotesChangesThatSentNoEvent)
 {
     // As on a file system whose changes come from other machines: no events are read.
