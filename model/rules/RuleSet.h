@@ -8,6 +8,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -106,6 +107,19 @@ public:
     // an existing file, whose rules are meant to replace the folder's).
     static bool refreshRuleSetForFolder(const FolderPtr& folder, platform::Error* error,
                                         const ConflictHandler& handler = {});
+    // Whether refreshing the folder's set now would meet a conflict: both
+    // the shared file and the cached rules changed since the last sync.
+    // Reads the file and changes nothing, so the caller may ask the user
+    // before refreshing with the answer.
+    static bool sharedFileConflictForFolder(const FolderPtr& folder);
+    // Whether some cached set syncing with `path` last wrote or read the
+    // shared file with this content digest (ComVantorel_FerloRulesFile::contentDigest):
+    // a change of the file to it is our own, or one already taken in.
+    static bool isKnownSharedFileDigest(const QString& path, const QByteArray& digest);
+    // While a shared file is held, flushes write the sets syncing with it
+    // to their own files only and keep them dirty for it: nothing of ours
+    // replaces a changed shared file while the user decides on its conflict.
+    static void setSharedFileHeld(const QString& path, bool held);
     // Makes the folder sync with the existing rules file at `path`, taking its rules.
     static bool syncRuleSetForFolder(const FolderPtr& folder, const QString& path, platform::Error* error);
     // Moves the set to another folder (the old folder's files go to the Trash).
@@ -211,6 +225,8 @@ public:
     void setReadError(std::optional<platform::Error> error) { readError_ = std::move(error); }
     const std::optional<platform::Error>& syncError() const { return syncError_; }
     void setSyncError(std::optional<platform::Error> error) { syncError_ = std::move(error); }
+    // The content digest of the shared file as this set last wrote or read it; empty before.
+    const QByteArray& sharedFileDigest() const { return sharedFileDigest_; }
 
     void addToDirtyMask(quint64 bits);
     void dirty() { addToDirtyMask(allBits); }
@@ -250,6 +266,9 @@ public:
     platform::ObjectPtr awakeAfterDecoding() override;
 
 private:
+    // Whether both the cached rules (`cached`, may be null) and the file
+    // read again (`fresh`) changed since the cached set's last sync.
+    static bool bothChangedSinceSync(const ComVantorel_FerloRuleSet* cached, const ComVantorel_FerloRuleSet& fresh);
     // Own switches of a set that syncs with a shared file (rule identifier -> on).
     void rememberActiveFlags();
     // Makes the set hold the one rules array of its shared file (entering its
@@ -268,5 +287,6 @@ private:
     quint64 dirtyMask_ = 0;
     std::optional<platform::Error> readError_;
     std::optional<platform::Error> syncError_;
+    QByteArray sharedFileDigest_;
     QHash<QString, bool> activeFlags_;
 };

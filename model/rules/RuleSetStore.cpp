@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -38,6 +39,8 @@ struct Store {
     // before every pass and never flushes) leaves the queue by itself.
     std::vector<std::weak_ptr<Set>> dirtySets;
     QString pathBeingRead;
+    // Shared files not to be written for now (see setSharedFileHeld).
+    QSet<QString> heldSharedFiles;
     bool backupsBeforeConversion = false;
     bool foundKeywordActions = false;
     bool foundOpenMetaActions = false;
@@ -178,6 +181,8 @@ SetPtr ComVantorel_FerloRuleSet::readRuleSetForFolder(const FolderPtr& folder, p
                                       .arg(sharedPath, readError.description)));
     }
     set->rulesFile_ = alias;
+    if (!sharedPath.isEmpty() && !set->readError_)
+        set->sharedFileDigest_ = ComVantorel_FerloRulesFile::contentDigestAt(sharedPath);
     const platform::Value syncTime = database->value(ComVantorel_FerloLocalRulesDatabase::lastSyncTimeKey);
     set->lastSyncTime_ = syncTime.isDate() ? std::optional(syncTime.toDate()) : std::nullopt;
     const platform::Value switches = database->value(ComVantorel_FerloLocalRulesDatabase::rulesKey);
@@ -256,6 +261,43 @@ void ComVantorel_FerloRuleSet::joinSharedRules(bool takeOwnRules)
 
 // ------------------------------------------------------------ refresh and sync
 
+bool ComVantorel_FerloRuleSet::bothChangedSinceSync(const Set* cached, const Set& fresh)
+{
+    if (!cached)
+        return false;
+    // Local changes: written since the last sync, or made and not yet written.
+    const bool localChanges =
+        later(cached->lastModificationTime_, cached->lastSyncTime_) || (cached->dirtyMask_ & sharedFileBit);
+    return localChanges && later(fresh.lastModificationTime_, cached->lastSyncTime_);
+}
+
+bool ComVantorel_FerloRuleSet::sharedFileConflictForFolder(const FolderPtr& folder)
+{
+    const SetPtr cached = folder ? cachedSet(folder) : nullptr;
+    if (!cached || !cached->usesSharedFile())
+        return false;
+    platform::Error loadError;
+    const SetPtr fresh = readRuleSetForFolder(folder, &loadError);
+    return fresh && !loadError.isSet() && fresh->usesSharedFile() && bothChangedSinceSync(cached.get(), *fresh);
+}
+
+bool ComVantorel_FerloRuleSet::isKnownSharedFileDigest(const QString& path, const QByteArray& digest)
+{
+    const auto& cache = store().cache;
+    return !digest.isEmpty() && std::any_of(cache.begin(), cache.end(), [&](const auto& entry) {
+               const SetPtr& set = entry.second;
+               return set->usesSharedFile() && set->filePath() == path && set->sharedFileDigest_ == digest;
+           });
+}
+
+void ComVantorel_FerloRuleSet::setSharedFileHeld(const QString& path, bool held)
+{
+    if (held)
+        store().heldSharedFiles.insert(path);
+    else
+        store().heldSharedFiles.remove(path);
+}
+
 bool ComVantorel_FerloRuleSet::refreshRuleSetForFolder(const FolderPtr& folder, platform::Error* error,
                                                        const ConflictHandler& handler)
 {
@@ -265,16 +307,19 @@ bool ComVantorel_FerloRuleSet::refreshRuleSetForFolder(const FolderPtr& folder, 
         return platform::fail(error, loadError);
     if (fresh->usesSharedFile()) {
         const SetPtr cached = cachedSet(folder);
-        // Local changes: written since the last sync, or made and not yet written.
-        const bool localChanges =
-            cached && (later(cached->lastModificationTime_, cached->lastSyncTime_) || (cached->dirtyMask_ & sharedFileBit));
-        const bool sharedChanged = cached && later(fresh->lastModificationTime_, cached->lastSyncTime_);
-        if (localChanges && sharedChanged && handler && !handler()) {
+        if (bothChangedSinceSync(cached.get(), *fresh) && handler && !handler()) {
+            // The file's content is seen: it is not news again, and the next
+            // flush replaces it with the kept rules.
+            cached->sharedFileDigest_ = fresh->sharedFileDigest_;
             cached->dirty();
             return true;
         }
         fresh->joinSharedRules(true);
     }
+    // The set read again replaces the cached one: what the old one still
+    // had to write is never written over it.
+    if (const SetPtr replaced = cachedSet(folder))
+        dequeue(replaced.get());
     cacheSet(folder, fresh);
     return true;
 }
@@ -465,6 +510,8 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
     if (!createFolderFor(localPath))
         return failed();
     const platform::Date now = platform::Clock::currentDate();
+    // A held shared file is written by a later flush, and is not in sync till then.
+    const bool sharedFileWaits = rulesFile_ && store().heldSharedFiles.contains(filePath());
     if (dirtyMask_ & (localFileBit | sharedFileBit)) {
         lastModificationTime_ = now;
         const QByteArray bytes = ComVantorel_FerloRulesFile::fileData(*this, &failure);
@@ -479,7 +526,7 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
                           .arg(localPath, failure.description));
             return failed();
         }
-        if (rulesFile_ && (dirtyMask_ & sharedFileBit)) {
+        if (rulesFile_ && (dirtyMask_ & sharedFileBit) && !sharedFileWaits) {
             const QString sharedPath = rulesFile_->path();
             if (sharedPath.isEmpty())
                 failure = ComVantorel_FerloRulesFile::error(
@@ -501,15 +548,17 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
                               .arg(sharedPath, failure.description));
                 return failed();
             }
+            sharedFileDigest_ = ComVantorel_FerloRulesFile::contentDigest(sharedBytes);
             lastSyncTime_ = now;
         }
     }
-    if (dirtyMask_ & syncTimeBit)
+    if ((dirtyMask_ & syncTimeBit) && !sharedFileWaits)
         lastSyncTime_ = now;
     if (!flushLocalDBWithError(&failure))
         return failed();
-    dirtyMask_ = 0;
-    dequeue(this);
+    dirtyMask_ = sharedFileWaits ? (dirtyMask_ & (sharedFileBit | syncTimeBit)) : 0;
+    if (!dirtyMask_)
+        dequeue(this);
     syncError_.reset();
     return true;
 }

@@ -193,6 +193,19 @@ bool ComVantorel_FerloRulesFile::write(const QString& path, const QByteArray& by
     return createFolderFor(path, error) && platform::AtomicFile::write(path, bytes, error);
 }
 
+QByteArray ComVantorel_FerloRulesFile::contentDigest(const QByteArray& fileBytes)
+{
+    return digestOf(fileBytes);
+}
+
+QByteArray ComVantorel_FerloRulesFile::contentDigestAt(const QString& path)
+{
+    QByteArray bytes;
+    if (!platform::AtomicFile::read(path, maxFileSize, &bytes, nullptr))
+        return {};
+    return contentDigest(bytes);
+}
+
 bool ComVantorel_FerloRulesFile::exportRuleSet(const ComVantorel_FerloRuleSet& set, const QString& path,
                                                platform::Error* error)
 {

@@ -82,6 +82,11 @@ public:
     static bool createFolderFor(const QString& path, platform::Error* error);
     // Writes `bytes` to `path` atomically, making its folder first.
     static bool write(const QString& path, const QByteArray& bytes, platform::Error* error);
+    // What a rules file holds, as a SHA-256 digest of all its bytes, header
+    // or not: a watcher tells the writes it made itself from others' by it.
+    static QByteArray contentDigest(const QByteArray& fileBytes);
+    // The digest of the file at `path` as it stands; empty when it cannot be read.
+    static QByteArray contentDigestAt(const QString& path);
     // Writes the set as an export (a bare, host-independent archive) to `path`, atomically.
     static bool exportRuleSet(const ComVantorel_FerloRuleSet& set, const QString& path, platform::Error* error);
 

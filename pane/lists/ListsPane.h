@@ -41,6 +41,10 @@ public:
     }
     // Opens the rule editor on a copy of `rule`; `handler` gets the finished rule.
     virtual void runRuleEditor(const FolderPtr&, const ComVantorel_FerloRulePtr&, RuleHandler) {}
+    // The identifier of the rule the open rule editor started with; "" while none is open.
+    virtual QString editedRuleIdentifier() const { return {}; }
+    // Cancels the open rule editor without saving (it may ask first).
+    virtual void cancelRuleEditor() {}
     // Switches a folder option of the folder's rule set ("PurgeDupes",
     // "PurgePartialDownloads") and redeploys the folder.
     virtual void setFolderOption(const FolderPtr& folder, const QString& key, bool on)

@@ -5,10 +5,14 @@
 #include "pane/lists/ControllerFolderListAccess.h"
 #include "pane/lists/FoldersTab.h"
 #include "pane/lists/PrefListsPane.h"
+#include "pane/lists/RuleSyncController.h"
 #include "pane/shell/Pref.h"
+#include "platform/ui/MessageBoxAlertService.h"
 
 #include <QDBusConnection>
 #include <QLayout>
+#include <QMenu>
+#include <QToolButton>
 #include <QPointer>
 
 ComVantorel_FerloPaneFolderLists* ComVantorel_FerloPaneFolderLists::install(ComVantorel_FerloPref& pref)
@@ -46,11 +50,35 @@ ComVantorel_FerloPaneFolderLists::ComVantorel_FerloPaneFolderLists(ComVantorel_F
         return tab && tab->exchange().importRulesFromFile(path, folder, -1);
     });
     pref.setSampleRulesLoader([tab = QPointer(tab_)] { return tab && tab->loadSampleRules(); });
+    installRuleSync(pref);
     // The helper announces the end of every run, whichever folder it was.
     using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
     ComVantorel_FerloCommon::busConnection().connect(QString(), ComVantorel_FerloCommon::helperObjectPath,
                                                      Announcements::interface, Announcements::folderRunCompleted, this,
                                                      SLOT(runCompleted(QString)));
+}
+
+void ComVantorel_FerloPaneFolderLists::installRuleSync(ComVantorel_FerloPref& pref)
+{
+    messageBoxes_ = std::make_unique<platform::ui::MessageBoxAlertService>();
+    ruleSync_ = new ComVantorel_FerloRuleSyncController(
+        *tab_, *messageBoxes_, [&pref] { return pref.tabView() ? pref.tabView()->window() : nullptr; }, this);
+    ruleSync_->watchAllSyncingFolders();
+    if (QMenu* menu = tab_->folderActionsButton()->menu()) {
+        QAction* action = menu->addAction(tr("Sync Rules…"), ruleSync_,
+                                          &ComVantorel_FerloRuleSyncController::showSyncOptions);
+        action->setObjectName(QStringLiteral("SyncRulesAction"));
+        connect(menu, &QMenu::aboutToShow, action,
+                [action, tab = tab_] { action->setEnabled(bool(tab->folders().currentFolder())); });
+    }
+    // A removed folder may leave a shared file that no folder uses.
+    connect(tab_->folders().model(), &QAbstractItemModel::rowsRemoved, ruleSync_,
+            &ComVantorel_FerloRuleSyncController::unwatchUnusedPaths);
+}
+
+void ComVantorel_FerloPaneFolderLists::setAlertService(platform::ui::AlertService& alerts)
+{
+    ruleSync_->alerts().setShown(alerts);
 }
 
 void ComVantorel_FerloPaneFolderLists::runCompleted(const QString& object)

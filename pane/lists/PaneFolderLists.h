@@ -7,6 +7,11 @@
 class ComVantorel_FerloPref;
 class ComVantorel_FerloFoldersTab;
 class ComVantorel_FerloPrefListsPane;
+class ComVantorel_FerloRuleSyncController;
+
+namespace platform::ui {
+class AlertService;
+}
 
 // The folder and rule lists installed in a pane controller: the "Folders"
 // tab's page is filled with the lists, the pane reads the watched folders
@@ -22,6 +27,10 @@ public:
 
     ComVantorel_FerloFoldersTab& tab() const { return *tab_; }
     ComVantorel_FerloPrefListsPane& pane() const { return *pane_; }
+    // Rule sync to shared files: its sheet, and the watching of every shared file in use.
+    ComVantorel_FerloRuleSyncController& ruleSync() const { return *ruleSync_; }
+    // Where the lists' sync alerts go (message boxes unless a test put its own).
+    void setAlertService(platform::ui::AlertService& alerts);
 
 private slots:
     // The helper's announcement that a folder run ended (`object` names the helper).
@@ -29,7 +38,10 @@ private slots:
 
 private:
     explicit ComVantorel_FerloPaneFolderLists(ComVantorel_FerloPref& pref);
+    void installRuleSync(ComVantorel_FerloPref& pref);
 
     std::unique_ptr<ComVantorel_FerloPrefListsPane> pane_;
     ComVantorel_FerloFoldersTab* tab_ = nullptr;
+    std::unique_ptr<platform::ui::AlertService> messageBoxes_;
+    ComVantorel_FerloRuleSyncController* ruleSync_ = nullptr;
 };

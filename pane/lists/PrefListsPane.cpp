@@ -73,6 +73,17 @@ void ComVantorel_FerloPrefListsPane::runRuleEditor(const FolderPtr& folder, cons
     ruleController().runForWindow(window(), folder, rule, std::move(handler));
 }
 
+QString ComVantorel_FerloPrefListsPane::editedRuleIdentifier() const
+{
+    return ruleController_ ? ruleController_->originalRuleIdentifier() : QString();
+}
+
+void ComVantorel_FerloPrefListsPane::cancelRuleEditor()
+{
+    if (ruleController_)
+        ruleController_->cancelRuleSheet();
+}
+
 void ComVantorel_FerloPrefListsPane::showRulePreview(const FolderPtr& folder)
 {
     previewController_ = std::make_unique<ComVantorel_FerloRulePreviewController>();

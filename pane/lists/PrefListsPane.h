@@ -26,6 +26,8 @@ public:
     void askUser(const QString& title, const QString& text, const QString& firstButton, const QString& secondButton,
                  AnswerHandler handler) override;
     void runRuleEditor(const FolderPtr& folder, const ComVantorel_FerloRulePtr& rule, RuleHandler handler) override;
+    QString editedRuleIdentifier() const override;
+    void cancelRuleEditor() override;
     void setFolderOption(const FolderPtr& folder, const QString& key, bool on) override;
     void setPartialDownloadAge(const FolderPtr& folder, const platform::Value& age) override;
     void beep() override;

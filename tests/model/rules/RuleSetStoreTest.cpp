@@ -23,19 +23,8 @@ using platform::Value;
 
 namespace {
 
-class RuleSetStore : public RuleSetFixture {
+class RuleSetStore : public ManualClockRuleSetFixture {
 protected:
-    void SetUp() override
-    {
-        RuleSetFixture::SetUp();
-        clock_.emplace(manualClock);
-    }
-    void TearDown() override
-    {
-        clock_.reset();
-        RuleSetFixture::TearDown();
-    }
-
     // A folder with a flushed set of the given rules.
     ComVantorel_FerloFolder::Ptr folderWithRules(const QString& name, const QStringList& ruleNames)
     {
@@ -78,11 +67,6 @@ protected:
     }
 
     QString trashed(const QString& name) const { return dataHome + QStringLiteral("/Trash/files/") + name; }
-
-    platform::ManualClock manualClock{platform::Date(800000000.0)};
-
-private:
-    std::optional<platform::ScopedClock> clock_;
 };
 
 TEST_F(RuleSetStore, EachDirtyBitWritesWhatItSays)

@@ -7,6 +7,7 @@
 #include "model/rules/Rule.h"
 #include "model/rules/RuleSet.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Clock.h"
 #include "platform/predicates/Expression.h"
 #include "tests/pemmet/SystemInfoFixture.h"
 
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 
 // A small action kind for rules in tests. Its options say what it does:
 // "answer" (bool, default true) is what it answers; "stop" sets the run
@@ -136,4 +138,25 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+};
+
+// A RuleSetFixture whose clock stands still until the test moves it.
+class ManualClockRuleSetFixture : public RuleSetFixture {
+protected:
+    void SetUp() override
+    {
+        RuleSetFixture::SetUp();
+        clock_.emplace(manualClock);
+    }
+    void TearDown() override
+    {
+        clock_.reset();
+        RuleSetFixture::TearDown();
+    }
+
+public:
+    platform::ManualClock manualClock{platform::Date(800000000.0)};
+
+private:
+    std::optional<platform::ScopedClock> clock_;
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/MessageBoxAlertService.h"
 #include "platform/ui/ScriptedAlertService.h"
+#include "platform/ui/SerialAlertService.h"
 
 #include "tests/support/widgets/WidgetTestSupport.h"
 
@@ -93,6 +94,37 @@ TEST_F(MessageBoxAlertTest, EscapeAnswersWithTheSecondButton)
     QTest::keyClick(box.data(), Qt::Key_Escape);
     ASSERT_TRUE(ferlotest::processEventsUntil([&] { return box.isNull(); }, 5000));
     EXPECT_EQ(answers, QList<int>{1});
+}
+
+TEST(AlertServiceTest, SerialAlertsShowOneAtATimeInOrderAndSkipClosedWindows)
+{
+    ScriptedAlertService shown;
+    SerialAlertService alerts(shown);
+    auto window = std::make_unique<QWidget>();
+    QList<int> answers;
+    alerts.ask(nullptr, {QStringLiteral("First"), {}, {}}, [&](int button) {
+        answers.append(button);
+        // Asked from an answer: after those already waiting.
+        alerts.ask(nullptr, {QStringLiteral("Fourth"), {}, {}}, [&](int b) { answers.append(40 + b); });
+    });
+    alerts.ask(nullptr, {QStringLiteral("Second"), {}, {}}, [&](int button) { answers.append(20 + button); });
+    alerts.ask(window.get(), {QStringLiteral("Gone"), {}, {}}, [&](int button) { answers.append(30 + button); });
+    EXPECT_EQ(shown.asked().size(), 1) << "the others wait for the first answer";
+    EXPECT_EQ(alerts.waitingCount(), 2);
+
+    shown.answerWaiting(1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.asked().size(), 2);
+    EXPECT_EQ(shown.asked()[1].request.title, QStringLiteral("Second"));
+    window.reset();
+    shown.answerWaiting(0);
+    QCoreApplication::processEvents();
+    shown.answerWaiting(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, (QList<int>{1, 20, 29, 40}));
+    ASSERT_EQ(shown.asked().size(), 3) << "an alert of a closed window is never shown";
+    EXPECT_EQ(shown.asked()[2].request.title, QStringLiteral("Fourth"));
+    EXPECT_FALSE(alerts.isShowing());
 }
 
 } // namespace

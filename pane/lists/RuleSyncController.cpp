@@ -1,0 +1,281 @@
+#include "pane/lists/RuleSyncController.h"
+
+#include "model/rules/RuleSet.h"
+#include "model/rules/RulesFile.h"
+#include "pane/lists/FolderListController.h"
+#include "pane/lists/FoldersTab.h"
+#include "pane/lists/ListsPane.h"
+#include "pane/lists/ListIcons.h"
+#include "pane/lists/RuleListController.h"
+#include "pane/lists/SyncOptionsController.h"
+
+#include "pemmet/Logging.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+
+using Set = ComVantorel_FerloRuleSet;
+
+ComVantorel_FerloRuleSyncController::ComVantorel_FerloRuleSyncController(ComVantorel_FerloFoldersTab& tab,
+                                                                         platform::ui::AlertService& alerts,
+                                                                         WindowProvider window, QObject* parent)
+    : QObject(parent), tab_(tab), alerts_(alerts), window_(std::move(window))
+{
+    connect(&watcher_, &ComVantorel_FerloSharedRulesWatcher::sharedFileChanged, this,
+            &ComVantorel_FerloRuleSyncController::sharedFileChanged);
+}
+
+ComVantorel_FerloRuleSyncController::~ComVantorel_FerloRuleSyncController()
+{
+    for (const QString& path : queued_ + QStringList{deciding_})
+        Set::setSharedFileHeld(path, false);
+}
+
+ComVantorel_FerloSyncOptionsController& ComVantorel_FerloRuleSyncController::syncOptions()
+{
+    if (!syncOptions_)
+        syncOptions_ = new ComVantorel_FerloSyncOptionsController(alerts_, this);
+    return *syncOptions_;
+}
+
+// ------------------------------------------------------------ watching
+
+void ComVantorel_FerloRuleSyncController::watchAllSyncingFolders()
+{
+    for (const FolderPtr& folder : tab_.folders().folderList()) {
+        const auto set = Set::ruleSetForFolder(folder);
+        if (set && set->usesSharedFile())
+            watchPath(set->filePath());
+    }
+}
+
+void ComVantorel_FerloRuleSyncController::watchPath(const QString& path)
+{
+    if (!path.isEmpty() && !watcher_.isWatching(path))
+        watcher_.watchPath(path);
+}
+
+void ComVantorel_FerloRuleSyncController::unwatchUnusedPaths()
+{
+    for (const QString& path : watcher_.watchedPaths())
+        if (foldersSyncingWith(path).empty())
+            watcher_.unwatchPath(path);
+}
+
+std::vector<ComVantorel_FerloRuleSyncController::FolderPtr>
+ComVantorel_FerloRuleSyncController::foldersSyncingWith(const QString& path) const
+{
+    std::vector<FolderPtr> folders;
+    for (const FolderPtr& folder : tab_.folders().folderList()) {
+        const auto set = Set::ruleSetForFolder(folder);
+        if (set && set->usesSharedFile() && set->filePath() == path)
+            folders.push_back(folder);
+    }
+    return folders;
+}
+
+// ------------------------------------------------------------ the sheet
+
+void ComVantorel_FerloRuleSyncController::showSyncOptions()
+{
+    const FolderPtr folder = tab_.folders().currentFolder();
+    const auto set = Set::ruleSetForFolder(folder);
+    if (!set)
+        return;
+    ComVantorel_FerloSyncOptionsController& sheet = syncOptions();
+    sheet.setIcon(ComVantorel_FerloListIcons::folderIcon(folder->icon()));
+    sheet.setTitle(folder->displayName());
+    sheet.setPath(set->usesSharedFile() ? set->filePath() : QString());
+    sheet.setHasExistingRules(!set->usesSharedFile() && !set->ruleList().empty());
+    sheet.setHasReadError(set->readError().has_value());
+    sheet.runModalForWindow(window_(), [this, folder](ComVantorel_FerloSyncOptionsController& ended, int result,
+                                                      bool selectedNewFile) {
+        if (result == ComVantorel_FerloSyncOptionsController::confirmResult)
+            applySyncChoice(folder, ended.path(), selectedNewFile);
+    });
+}
+
+void ComVantorel_FerloRuleSyncController::applySyncChoice(const FolderPtr& folder, const QString& newPath,
+                                                          bool selectedNewFile)
+{
+    const auto set = Set::ruleSetForFolder(folder);
+    if (!set)
+        return;
+    const QString oldPath = set->usesSharedFile() ? set->filePath() : QString();
+    if (newPath == oldPath)
+        return;
+    platform::Error error;
+    if (newPath.isEmpty()) {
+        if (!set->syncToFile(QString(), &error))
+            tell(tr("Could not save rules"),
+                 tr("There was an error saving rules for folder %1: %2").arg(folder->displayName(), error.description));
+    } else if (selectedNewFile) {
+        QFile file(newPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            tell(failureTitle, tr("Could not set up sync file. Please check write permissions at the destination."));
+            return;
+        }
+        file.close();
+        if (!set->syncToFile(newPath, &error)) {
+            tell(failureTitle, tr("Could not sync to file: %1").arg(error.description));
+            return;
+        }
+    } else {
+        if (!Set::syncRuleSetForFolder(folder, newPath, &error)) {
+            tell(failureTitle, error.description);
+            return;
+        }
+        reloadShownRules(folder);
+    }
+    afterSyncChange(folder, newPath);
+}
+
+void ComVantorel_FerloRuleSyncController::afterSyncChange(const FolderPtr& folder, const QString& newPath)
+{
+    QTimer::singleShot(0, this, [this, folder, newPath] {
+        tab_.folders().invalidateFolder(folder.get());
+        watchPath(newPath);
+        unwatchUnusedPaths();
+    });
+}
+
+// ------------------------------------------------------------ changes from elsewhere
+
+void ComVantorel_FerloRuleSyncController::sharedFileChanged(const QString& path)
+{
+    // Until it is taken in or decided, a save must not put our rules over it.
+    Set::setSharedFileHeld(path, true);
+    if (!queued_.contains(path))
+        queued_.append(path);
+    handleNext();
+}
+
+void ComVantorel_FerloRuleSyncController::handleNext()
+{
+    if (!deciding_.isEmpty() || queued_.isEmpty())
+        return;
+    const QString path = queued_.takeFirst();
+    std::vector<FolderPtr> conflicting;
+    for (const FolderPtr& folder : foldersSyncingWith(path))
+        if (Set::sharedFileConflictForFolder(folder))
+            conflicting.push_back(folder);
+    if (conflicting.empty()) {
+        takeSyncedCopy(path);
+        finish(path);
+        return;
+    }
+    deciding_ = path;
+    alerts_.ask(window_(), {conflictTitle, conflictText, {useSyncedButton, keepLocalButton}},
+                [self = QPointer(this), path, conflicting](int button) {
+                    if (!self)
+                        return;
+                    self->deciding_.clear();
+                    // Escape, or an alert closed with its window, keeps what is here.
+                    if (button == 0)
+                        self->takeSyncedCopy(path);
+                    else
+                        self->keepLocalCopy(path, conflicting);
+                    self->finish(path);
+                });
+}
+
+namespace {
+
+bool hasRule(const ComVantorel_FerloRuleSetPtr& set, const QString& identifier)
+{
+    if (!set || identifier.isEmpty())
+        return false;
+    const auto rules = set->ruleList();
+    return std::any_of(rules.begin(), rules.end(),
+                       [&](const ComVantorel_FerloRulePtr& rule) { return rule->identifierString() == identifier; });
+}
+
+} // namespace
+
+void ComVantorel_FerloRuleSyncController::takeSyncedCopy(const QString& path)
+{
+    const std::vector<FolderPtr> folders = foldersSyncingWith(path);
+    // The editor may be open on a rule of another folder: only one of these matters.
+    const QString edited = tab_.rules().pane()->editedRuleIdentifier();
+    const bool editedRuleWasThere = std::any_of(folders.begin(), folders.end(), [&](const FolderPtr& folder) {
+        return hasRule(Set::ruleSetForFolder(folder), edited);
+    });
+    for (const FolderPtr& folder : folders) {
+        platform::Error error;
+        if (!Set::refreshRuleSetForFolder(folder, &error, [] { return true; })) {
+            PemmetLog(QStringLiteral("Could not sync rules for folder %1 from %2: %3")
+                          .arg(folder->path(), path, error.description));
+            tell(failureTitle, failureFormat.arg(folder->displayName()));
+            continue;
+        }
+        reloadShownRules(folder);
+    }
+    warnAboutEditedRule(path, editedRuleWasThere);
+}
+
+void ComVantorel_FerloRuleSyncController::warnAboutEditedRule(const QString& path, bool editedRuleWasThere)
+{
+    ComVantorel_FerloListsPane* pane = tab_.rules().pane();
+    const QString edited = pane->editedRuleIdentifier();
+    if (!editedRuleWasThere || edited.isEmpty())
+        return;
+    const std::vector<FolderPtr> folders = foldersSyncingWith(path);
+    const bool stillThere = !folders.empty() && hasRule(Set::ruleSetForFolder(folders.front()), edited);
+    alerts_.ask(window_(),
+                {conflictTitle, stillThere ? editedRuleUpdatedText : editedRuleDeletedText, {tr("Continue"), tr("Cancel")}},
+                [self = QPointer(this), edited](int button) {
+                    // Only the editor that was asked about is cancelled.
+                    if (self && button == 1 && self->tab_.rules().pane()->editedRuleIdentifier() == edited)
+                        self->tab_.rules().pane()->cancelRuleEditor();
+                });
+}
+
+void ComVantorel_FerloRuleSyncController::keepLocalCopy(const QString& path, const std::vector<FolderPtr>& conflicting)
+{
+    // The folders syncing with one file share their rules: keeping them for
+    // one keeps them for all, and none of them takes the file's rules.
+    for (const FolderPtr& folder : conflicting) {
+        platform::Error error;
+        if (!Set::refreshRuleSetForFolder(folder, &error, [] { return false; })) {
+            tell(failureTitle, failureFormat.arg(folder->displayName()));
+            continue;
+        }
+        PemmetLog(QStringLiteral("Kept the local rules of folder %1; they replace the shared rules file %2.")
+                      .arg(folder->path(), path));
+    }
+}
+
+void ComVantorel_FerloRuleSyncController::finish(const QString& path)
+{
+    Set::setSharedFileHeld(path, false);
+    tab_.folders().invalidateAllFolders();
+    emit sharedFileHandled(path);
+    handleNext();
+}
+
+void ComVantorel_FerloRuleSyncController::reloadShownRules(const FolderPtr& folder)
+{
+    ComVantorel_FerloRuleListController& rules = tab_.rules();
+    const FolderPtr shown = rules.currentFolder();
+    if (!shown || !shown->isEqual(*folder))
+        return;
+    QSet<QString> selected;
+    for (const auto& rule : rules.selectedRules())
+        selected.insert(rule->identifierString());
+    rules.loadRules(folder);
+    QList<int> rows;
+    const auto& listed = rules.currentRules();
+    for (int row = 0; row < int(listed.size()); ++row)
+        if (selected.contains(listed[row]->identifierString()))
+            rows.append(row);
+    rules.selectVisibleRows(rows);
+}
+
+void ComVantorel_FerloRuleSyncController::tell(const QString& title, const QString& text)
+{
+    alerts_.ask(window_(), {title, text, {tr("OK")}}, {});
+}
