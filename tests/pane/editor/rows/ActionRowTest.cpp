@@ -2,131 +2,46 @@
 // every value type and option set, options belong to the kind they were
 // made for, and the kinds that depend on the rest of the rule.
 
-#include "pane/editor/rows/ActionController.h"
-#include "tests/pane/editor/rows/RowsTestSupport.h"
+#include "tests/pane/editor/rows/ActionRowsTestSupport.h"
 
-#include "model/actions/Registration.h"
-#include "model/actions/ServerData.h"
-#include "model/files/AppData.h"
-#include "model/files/DefaultAppData.h"
-#include "model/files/Folder.h"
 #include "model/files/TrashFolder.h"
-#include "model/scripts/ShellScript.h"
-#include "model/tokens/AbstractFileSpecifier.h"
-#include "model/tokens/FilenameFormatToken.h"
 
 #include <QTemporaryDir>
-#include <QUrl>
 
 using namespace rowstest;
 using Row = ComVantorel_FerloActionController;
-using Action = ComVantorel_FerloAction;
 
 namespace {
 
-ComVantorel_FerloActionPtr makeAction(const QString& name, const Value& parameter = Value(),
-                                      const Dictionary& options = Dictionary())
-{
-    const std::optional<Action::Kind> kind = Action::actionClassWithName(name);
-    EXPECT_TRUE(kind) << name.toStdString();
-    if (!kind)
-        return nullptr;
-    ComVantorel_FerloActionPtr action = kind->make();
-    action->setParameter(parameter);
-    Dictionary stored = action->options();
-    for (const auto& [key, value] : options)
-        stored.setValue(key, value);
-    return action;
-}
-
 Value tokens(const QStringList& names)
 {
-    Array list;
-    for (const QString& name : names)
-        list.append(Value(platform::ObjectPtr(ComVantorel_FerloFilenameFormatToken::tokenWithName(name))));
-    return Value(list);
+    return filenameTokens(names);
 }
 
-// Kinds the shipped vocabulary lacks: a text, a fixed list and a media library.
-const Schema& smallActionSchema()
-{
-    static const Schema schema{Dictionary{
-        {Schema::actionsKey,
-         Array{Dictionary{{"Action", "comment"}, {"Display Name", "Note"}, {"Value Type", "string"}},
-               Dictionary{{"Action", "color"},
-                          {"Display Name", "Paint"},
-                          {"Value Type", "array"},
-                          {"Value Template", Array{0, 2, 5}},
-                          {"Display Values", Array{"None", "Red", "Green"}}},
-               Dictionary{{"Action", "itunes"}, {"Display Name", "Add to Music"}, {"Value Type", "itunes"}}}}}};
-    return schema;
-}
-
-class ActionRowTest : public RowsTest {
+class ActionRowTest : public ActionRowsTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        RowsTest::SetUpTestSuite();
-        ferloRegisterActionClasses();
-    }
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
-    Value folder() const { return Value(platform::ObjectPtr(ComVantorel_FerloFolder::folderWithPath(dir_.path()))); }
+    Value folder() const { return folderAt(dir_.path()); }
 
     QTemporaryDir dir_;
 };
 
 TEST_F(ActionRowTest, StoredActionsBuildAgainUnchanged)
 {
-    auto script = std::make_shared<ComVantorel_FerloShellScript>();
-    script->setScriptData("echo \"$1\"\n");
-    const Value server(platform::ObjectPtr(ComVantorel_FerloServerData::serverDataWithURL(QUrl("sftp://host.test/up"))));
-    const Value app(platform::ObjectPtr(ComVantorel_FerloAppData::defaultAppData()));
-    const Value specifier(platform::ObjectPtr(std::make_shared<ComVantorel_FerloAbstractFileSpecifier>(
-        ComVantorel_FerloFolder::folderWithPath(dir_.path()), tokens({"name"}).toArray())));
-    const struct {
-        const char* name;
-        Value parameter;
-        Dictionary options;
-        const Schema* schema;
-    } cases[] = {
-        {"move", folder(), Dictionary{{"throwAwayDupes", true}, {"replaceExisting", 2}, {"keepFolderStructure", 1}}},
-        {"copy", folder(), Dictionary{{"replaceExisting", 1}}},
-        {"createalias", folder(), Dictionary()},
-        {"sync", folder(), Dictionary()},
-        {"upload", server, Dictionary{{"replaceExisting", 2}, {"keepFolderStructure", 3}}},
-        {"rename", tokens({"name", "extension"}), Dictionary()},
-        {"createfolder", tokens({"extension"}), Dictionary()},
-        {"comment", tokens({"finderComment"}), Dictionary()},
-        {"color", Value(3), Dictionary()},
-        {"addtag", Value(Array{"work", "2026"}), Dictionary()},
-        {"removetag", Value(Array{"draft"}), Dictionary()},
-        {"keyword", Value(Array{"alpha", "beta gamma"}), Dictionary()},
-        {"archive", Value(), Dictionary()},
-        {"open", app, Dictionary{{"bringFront", 1}}},
-        {"reveal", Value(), Dictionary{{"bringFront", 1}}},
-        {"notify", tokens({"name"}), Dictionary{{"soundName", "bell"}, {"makeSticky", 1}}},
-        {"notify", tokens({"name"}), Dictionary{{"soundName", "/gone/chime.oga"}}},
-        {"retarget", specifier, Dictionary()},
-        {"shellscript", Value(platform::ObjectPtr(script)), Dictionary()},
-        {"recurse", Value(), Dictionary()},
-        {"continue", Value(), Dictionary()},
-        {"ignore", Value(), Dictionary()},
-        {"comment", Value("typed note"), Dictionary(), &smallActionSchema()},
-        {"color", Value(5), Dictionary(), &smallActionSchema()},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " " + Value(c.options).description().toStdString());
-        const ComVantorel_FerloActionPtr stored = makeAction(c.name, c.parameter, c.options);
-        const Dictionary before = stored->options().deepCopy();
-        const Row::Ptr row = Row::controllerForAction(stored, c.schema ? *c.schema : shippedSchema());
+    for (const StoredAction& c : storedActions(dir_.path())) {
+        SCOPED_TRACE(c.label.toStdString());
+        ASSERT_TRUE(c.action);
+        const Dictionary before = c.action->options().deepCopy();
+        const Row::Ptr row = Row::controllerForAction(c.action, *c.schema);
         ASSERT_TRUE(row);
-        EXPECT_EQ(row->actionName(), c.name);
+        EXPECT_EQ(row->actionName(), c.action->name());
+        EXPECT_EQ(row->optionsPanel(), c.panel);
         const ComVantorel_FerloActionPtr rebuilt = row->action();
         ASSERT_TRUE(rebuilt);
-        EXPECT_TRUE(rebuilt->isEqual(*stored)) << rebuilt->actionSignature().toStdString();
-        EXPECT_NE(rebuilt, stored);
-        EXPECT_TRUE(stored->options().isEqual(before));
+        EXPECT_TRUE(rebuilt->isEqual(*c.action)) << rebuilt->actionSignature().toStdString();
+        EXPECT_NE(rebuilt, c.action);
+        EXPECT_TRUE(c.action->options().isEqual(before));
     }
 }
 
