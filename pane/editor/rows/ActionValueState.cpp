@@ -1,5 +1,7 @@
 #include "pane/editor/rows/ActionValueState.h"
 
+#include "pane/editor/rows/RowValue.h"
+
 #include "model/tokens/FilenameFormatToken.h"
 #include "pemmet/Logging.h"
 
@@ -103,16 +105,7 @@ std::optional<Value> ComVantorel_FerloActionValueState::value(const Context& con
 
 bool ComVantorel_FerloActionValueState::isValidValue(const Context& context) const
 {
-    if (!takesValue(context.valueType))
-        return true;
-    const std::optional<Value> built = value(context);
-    if (!built || built->isNull())
-        return false;
-    if (built->isString())
-        return !built->toString().isEmpty();
-    if (built->isArray())
-        return !built->toArray().isEmpty();
-    return true;
+    return !takesValue(context.valueType) || ferloIsFilledRowValue(value(context));
 }
 
 bool ComVantorel_FerloActionValueState::show(const Context& context, const Value& stored, QString* reason)
