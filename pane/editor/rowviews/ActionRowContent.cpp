@@ -7,9 +7,14 @@
 
 #include "pane/editor/rows/ActionController.h"
 
+#include "platform/ui/AlertService.h"
 #include "platform/ui/ComboBoxMenuAdapter.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 
@@ -63,9 +68,52 @@ void ComVantorel_FerloActionRowContent::refresh()
     nameControls();
 }
 
+void ComVantorel_FerloActionRowContent::setAlertService(platform::ui::AlertService* alerts)
+{
+    const bool first = !alerts_;
+    alerts_ = alerts;
+    const auto& stored = row_.storedAction();
+    if (!first || !alerts_ || !stored || row_.actionName() != keywordKindName)
+        return;
+    // After the sheet has come up, not over the half-built rows.
+    QTimer::singleShot(0, this, [this] { warnAboutKeywords(false, [] {}); });
+}
+
 void ComVantorel_FerloActionRowContent::kindChosen()
 {
     const QString name = Adapter::selectedValue(*kindPopUp_).value_or(QVariant()).toString();
+    if (name != keywordKindName || !alerts_ || name == row_.actionName())
+        return enterKind(name);
+    // The pop-up shows the kind the row has until the user agrees.
+    Adapter::select(*kindPopUp_, row_.actionName());
+    warnAboutKeywords(true, [this, name] {
+        Adapter::select(*kindPopUp_, name);
+        enterKind(name);
+    });
+}
+
+void ComVantorel_FerloActionRowContent::warnAboutKeywords(bool allowCancel, const std::function<void()>& then)
+{
+    platform::ui::AlertRequest request{
+        tr("The \"Add Keywords\" action is being phased out."),
+        tr("Future versions of Ferlo will no longer have this feature. You should convert your rules to store keywords "
+           "in other fields. More details on converting your rules as well as a downloadable conversion tool for your "
+           "files are available on the Vantorel web site."),
+        {tr("Go to Website"), tr("View Later")}};
+    if (allowCancel)
+        request.buttons.append(tr("Cancel"));
+    const QPointer<ComVantorel_FerloActionRowContent> self(this);
+    alerts_->ask(window(), request, [self, then, allowCancel](int button) {
+        if (!self || (allowCancel && (button == 2 || button < 0)))
+            return;
+        if (button == 0)
+            QDesktopServices::openUrl(QUrl(keywordHelpAddress));
+        then();
+    });
+}
+
+void ComVantorel_FerloActionRowContent::enterKind(const QString& name)
+{
     if (!row_.selectKind(name))
         return refresh();
     const QString before = valueArea_->pageName();

@@ -4,9 +4,15 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class ComVantorel_FerloActionController;
 class ComVantorel_FerloActionValueArea;
 class QComboBox;
+
+namespace platform::ui {
+class AlertService;
+} // namespace platform::ui
 
 // The editing part of an action row: the kind pop-up and the value area of
 // the kind's value type, between the row frame's grip and its buttons,
@@ -22,6 +28,18 @@ class ComVantorel_FerloActionRowContent : public QWidget {
 
 public:
     static ComVantorel_FerloActionRowContent* create(ComVantorel_FerloActionController& controller, QWidget* parent);
+
+    // The kind being phased out, and where its help on converting rules is.
+    static inline const QString keywordKindName = QStringLiteral("keyword");
+    static inline const QString keywordHelpAddress
+        = QStringLiteral("https://ferlo.vantorel.com/help/converting-keywords");
+
+    // The alerts the row asks with (held, not owned; it must outlive the
+    // row). Choosing the phased-out "Add Keywords" kind then asks first and
+    // a Cancel keeps the previous kind; a row that opened holding one is
+    // told once, on the next turn of the event loop, without a Cancel.
+    // Without a service nothing is asked.
+    void setAlertService(platform::ui::AlertService* alerts);
 
     // The kind pop-up's items: the vocabulary's kinds without those this
     // system cannot run (unless the row holds one), each disabled with its
@@ -50,10 +68,14 @@ private:
     ComVantorel_FerloActionRowContent(ComVantorel_FerloActionController& controller, QWidget* parent);
 
     void kindChosen();
+    void enterKind(const QString& name);
+    // The phase-out notice; `then` runs unless the user cancelled.
+    void warnAboutKeywords(bool allowCancel, const std::function<void()>& then);
     void edited();
     void nameControls();
 
     ComVantorel_FerloActionController& row_;
     QComboBox* kindPopUp_ = nullptr;
     ComVantorel_FerloActionValueArea* valueArea_ = nullptr;
+    platform::ui::AlertService* alerts_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "pane/editor/rowviews/OpenFileOptionsPanel.h"
 
 #include "platform/ui/ColorLabelPicker.h"
+#include "platform/ui/ScriptedAlertService.h"
 #include "platform/ui/ValueDisplay.h"
 
 #include <QCheckBox>
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 using namespace rowviewstest;
 
@@ -191,6 +194,41 @@ TEST_F(ActionRowContentTest, OpenFilePanelSetsBringFront)
     EXPECT_FALSE(panel.bringFrontBox()->isChecked());
     panel.bringFrontBox()->click();
     EXPECT_EQ(options.value("bringFront"), Value(1));
+}
+
+TEST_F(ActionRowContentTest, ThePhasedOutKeywordKindIsChosenOnlyAfterTheNotice)
+{
+    platform::ui::ScriptedAlertService alerts;
+    OpenAction open = openAction(nullptr);
+    open.content->setAlertService(&alerts);
+    QSignalSpy changed(open.content.get(), &ActionContent::changed);
+
+    // Cancel: the row and its pop-up keep the kind they had.
+    alerts.queueAnswer(2);
+    ASSERT_TRUE(choose(*open.content->kindPopUp(), ActionContent::keywordKindName));
+    ASSERT_EQ(alerts.asked().count(), 1);
+    EXPECT_EQ(alerts.asked().front().request.buttons.count(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(open.row->actionName(), "move");
+    EXPECT_EQ(selected(*open.content->kindPopUp()), "move");
+    EXPECT_EQ(open.content->valueArea()->pageName(), "Folder");
+    EXPECT_EQ(changed.count(), 0);
+
+    // "View Later": the kind is taken.
+    alerts.queueAnswer(1);
+    ASSERT_TRUE(choose(*open.content->kindPopUp(), ActionContent::keywordKindName));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return open.row->actionName() == "keyword"; }, 5000));
+    EXPECT_EQ(selected(*open.content->kindPopUp()), "keyword");
+    EXPECT_EQ(open.content->valueArea()->pageName(), "Field");
+    EXPECT_EQ(changed.count(), 1);
+
+    // A row that opens holding the kind is told once, with no Cancel.
+    platform::ui::ScriptedAlertService later;
+    OpenAction stored = openAction(makeAction("keyword", Array{"a"}));
+    stored.content->setAlertService(&later);
+    EXPECT_TRUE(later.asked().isEmpty());
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return later.asked().count() == 1; }, 5000));
+    EXPECT_EQ(later.asked().front().request.buttons, QStringList({"Go to Website", "View Later"}));
 }
 
 } // namespace
