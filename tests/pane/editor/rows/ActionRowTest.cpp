@@ -5,6 +5,7 @@
 #include "tests/pane/editor/rows/ActionRowsTestSupport.h"
 
 #include "model/files/TrashFolder.h"
+#include "model/tokens/MatchToken.h"
 
 #include <QTemporaryDir>
 
@@ -218,6 +219,27 @@ TEST_F(ActionRowTest, MovesStopLaterActions)
     EXPECT_TRUE(row.precludesContinuation());
     ASSERT_TRUE(row.selectKind("copy"));
     EXPECT_FALSE(row.precludesContinuation());
+}
+
+TEST_F(ActionRowTest, CustomTokensAreThoseOfTheActionAsItStandsNow)
+{
+    using Token = ComVantorel_FerloMatchToken;
+    const Token::MatchTokenPtr client = Token::initCustomTokenWithName(QStringLiteral("client"), Token::customText);
+    client->setSubTokens(Array{Token::tokenWithName(QStringLiteral("word"))});
+    const auto names = [](const ComVantorel_FerloTokenList& tokens) {
+        QStringList list;
+        for (const platform::ObjectPtr& token : tokens)
+            list.append(std::dynamic_pointer_cast<ComVantorel_FerloConditionToken>(token)->name());
+        return list;
+    };
+    const Row::Ptr row = Row::controllerForAction(
+        makeAction("rename", Value(Array{Value(client->tokenForFormatting()), Value("-invoice")})), shippedSchema());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(names(row->usedCustomTokens()), QStringList({client->name()}));
+    EXPECT_EQ(names(row->referencedCustomMatchTokens()), QStringList({client->name()}));
+    EXPECT_TRUE(row->customTokenDefinitions().isEmpty());
+    ASSERT_TRUE(row->selectKind("archive"));
+    EXPECT_TRUE(row->usedCustomTokens().isEmpty());
 }
 
 } // namespace
