@@ -1,5 +1,6 @@
 #include "pane/editor/rows/CriteriaValueState.h"
 
+#include "pane/editor/rows/RowValue.h"
 #include "pane/editor/rows/TemplateValueText.h"
 
 #include "model/rules/PredicateProxyToken.h"
@@ -132,14 +133,7 @@ std::optional<Value> ComVantorel_FerloCriteriaValueState::value(const Context& c
 
 bool ComVantorel_FerloCriteriaValueState::isValidValue(const Context& context) const
 {
-    if (context.valueType == noneType)
-        return true;
-    const std::optional<Value> built = value(context);
-    if (!built || built->isNull())
-        return false;
-    if (built->isString())
-        return !built->toString().isEmpty();
-    return !built->isArray() || !built->toArray().isEmpty();
+    return context.valueType == noneType || ferloIsFilledRowValue(value(context));
 }
 
 bool ComVantorel_FerloCriteriaValueState::show(const Context& context, const Value& stored, QString* reason)

@@ -2,52 +2,18 @@
 // at scale 1 and 2 (build/<preset>/screens/editor-rows/).
 
 #include "tests/pane/editor/rowviews/ConditionRowGallery.h"
-#include "tests/support/widgets/WidgetTestSupport.h"
-
-#include <QDir>
+#include "tests/pane/editor/rowviews/RowGalleryScreens.h"
 
 using namespace rowviewstest;
 
 namespace {
 
-// Set in the copy of this program that draws on the X server.
-constexpr const char* childVariable = "FERLO_CONDITION_ROWS_CHILD";
-
-QString screensFolder()
-{
-    return ferlotest::screensFolder() + QStringLiteral("/editor-rows");
-}
-
-QStringList screenPaths(const QString& scale)
-{
-    QStringList paths;
-    for (const QString& theme : ferlotest::screenshotThemes())
-        paths.append(screensFolder() + QStringLiteral("/condition-rows-%1-%2x.png").arg(theme, scale));
-    return paths;
-}
-
 class ConditionRowScreensTest : public RowsTest {};
 
 TEST_F(ConditionRowScreensTest, WritesOneRowOfEachValueTypeLightAndDarkAtScaleOneAndTwoUnderXvfb)
 {
-    if (qEnvironmentVariableIsSet(childVariable)) {
-        ASSERT_TRUE(QDir().mkpath(screensFolder()));
-        const QStringList paths = screenPaths(qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")));
-        for (qsizetype i = 0; i < paths.count(); ++i) {
-            ferlotest::applyScreenshotTheme(ferlotest::screenshotThemes().at(i));
-            ConditionRowGallery gallery;
-            ASSERT_TRUE(ferlotest::grabWindowToFile(&gallery, paths.at(i)));
-        }
-        return;
-    }
-    QDir().mkpath(screensFolder());
-    const QList<ferlotest::XvfbRun> runs = ferlotest::writeScreenshotsAtEachScale(
-        childVariable, QStringLiteral("ConditionRowScreensTest.*"), screenPaths, 600, QStringLiteral("1920x1200x24"));
-    for (const ferlotest::XvfbRun& run : runs) {
-        if (!run.available)
-            GTEST_SKIP() << "xvfb-run is not installed";
-        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
-    }
+    writeGalleryScreens<ConditionRowGallery>("FERLO_CONDITION_ROWS_CHILD", QStringLiteral("ConditionRowScreensTest.*"),
+                                             QStringLiteral("editor-rows"), QStringLiteral("condition-rows"), 600);
 }
 
 } // namespace

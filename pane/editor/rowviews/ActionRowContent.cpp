@@ -1,0 +1,174 @@
+#include "pane/editor/rowviews/ActionRowContent.h"
+
+#include "pane/editor/rowviews/ActionValueArea.h"
+#include "pane/editor/rowviews/MoveCopyOptionsPanel.h"
+#include "pane/editor/rowviews/NotificationOptionsPanel.h"
+#include "pane/editor/rowviews/OpenFileOptionsPanel.h"
+
+#include "pane/editor/rows/ActionController.h"
+
+#include "platform/ui/AlertService.h"
+#include "platform/ui/ComboBoxMenuAdapter.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+
+using Adapter = platform::ui::ComboBoxMenuAdapter;
+using Row = ComVantorel_FerloActionController;
+
+ComVantorel_FerloActionRowContent* ComVantorel_FerloActionRowContent::create(ComVantorel_FerloActionController& controller,
+                                                                             QWidget* parent)
+{
+    return new ComVantorel_FerloActionRowContent(controller, parent);
+}
+
+ComVantorel_FerloActionRowContent::ComVantorel_FerloActionRowContent(ComVantorel_FerloActionController& controller,
+                                                                     QWidget* parent)
+    : QWidget(parent), row_(controller)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    kindPopUp_ = new QComboBox(this);
+    kindPopUp_->setMaxVisibleItems(20);
+    valueArea_ = new ComVantorel_FerloActionValueArea(row_, this);
+    layout->addWidget(kindPopUp_);
+    layout->addWidget(valueArea_, 1);
+    connect(kindPopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloActionRowContent::kindChosen);
+    connect(valueArea_, &ComVantorel_FerloActionValueArea::edited, this, &ComVantorel_FerloActionRowContent::edited);
+    refresh();
+}
+
+platform::ui::MenuModel ComVantorel_FerloActionRowContent::kindMenu(const ComVantorel_FerloActionController& controller)
+{
+    platform::ui::MenuModel menu;
+    for (const Row::KindItem& item : controller.kindItems()) {
+        if (item.separator)
+            menu.addSeparator();
+        else if (!item.hidden || item.name == controller.actionName())
+            menu.addItem(tr(qUtf8Printable(item.title)), item.name, item.enabled).toolTip = item.toolTip;
+    }
+    return menu;
+}
+
+void ComVantorel_FerloActionRowContent::refresh()
+{
+    Adapter::fill(*kindPopUp_, kindMenu(row_), row_.actionName());
+    // The row's own kind shows even where the rest of the rule now rules
+    // it out: the sheet's check on OK names the conflict.
+    if (const int index = kindPopUp_->findData(row_.actionName()); index >= 0 && index != kindPopUp_->currentIndex()) {
+        const QSignalBlocker block(kindPopUp_);
+        kindPopUp_->setCurrentIndex(index);
+    }
+    valueArea_->showValue();
+    nameControls();
+}
+
+void ComVantorel_FerloActionRowContent::setAlertService(platform::ui::AlertService* alerts)
+{
+    const bool first = !alerts_;
+    alerts_ = alerts;
+    const auto& stored = row_.storedAction();
+    if (!first || !alerts_ || !stored || row_.actionName() != keywordKindName)
+        return;
+    // After the sheet has come up, not over the half-built rows.
+    QTimer::singleShot(0, this, [this] { warnAboutKeywords(false, [] {}); });
+}
+
+void ComVantorel_FerloActionRowContent::kindChosen()
+{
+    const QString name = Adapter::selectedValue(*kindPopUp_).value_or(QVariant()).toString();
+    if (name != keywordKindName || !alerts_ || name == row_.actionName())
+        return enterKind(name);
+    // The pop-up shows the kind the row has until the user agrees.
+    Adapter::select(*kindPopUp_, row_.actionName());
+    warnAboutKeywords(true, [this, name] {
+        Adapter::select(*kindPopUp_, name);
+        enterKind(name);
+    });
+}
+
+void ComVantorel_FerloActionRowContent::warnAboutKeywords(bool allowCancel, const std::function<void()>& then)
+{
+    platform::ui::AlertRequest request{
+        tr("The \"Add Keywords\" action is being phased out."),
+        tr("Future versions of Ferlo will no longer have this feature. You should convert your rules to store keywords "
+           "in other fields. More details on converting your rules as well as a downloadable conversion tool for your "
+           "files are available on the Vantorel web site."),
+        {tr("Go to Website"), tr("View Later")}};
+    if (allowCancel)
+        request.buttons.append(tr("Cancel"));
+    const QPointer<ComVantorel_FerloActionRowContent> self(this);
+    alerts_->ask(window(), request, [self, then, allowCancel](int button) {
+        if (!self || (allowCancel && (button == 2 || button < 0)))
+            return;
+        if (button == 0)
+            QDesktopServices::openUrl(QUrl(keywordHelpAddress));
+        then();
+    });
+}
+
+void ComVantorel_FerloActionRowContent::enterKind(const QString& name)
+{
+    if (!row_.selectKind(name))
+        return refresh();
+    const QString before = valueArea_->pageName();
+    valueArea_->showValue();
+    nameControls();
+    if (valueArea_->pageName() != before)
+        emit layoutChanged();
+    emit changed();
+}
+
+void ComVantorel_FerloActionRowContent::edited()
+{
+    nameControls();
+    emit changed();
+}
+
+QWidget* ComVantorel_FerloActionRowContent::createOptionsPanel(QWidget* parent) const
+{
+    QWidget* panel = nullptr;
+    switch (row_.optionsPanel()) {
+    case Row::OptionsPanel::moveCopy: {
+        auto* moveCopy = new ComVantorel_FerloMoveCopyOptionsPanel(row_.options(), row_.moveCopyShape(), parent);
+        connect(moveCopy, &ComVantorel_FerloMoveCopyOptionsPanel::changed, this, &ComVantorel_FerloActionRowContent::changed);
+        panel = moveCopy;
+        break;
+    }
+    case Row::OptionsPanel::openFile: {
+        auto* openFile = new ComVantorel_FerloOpenFileOptionsPanel(row_.options(), parent);
+        connect(openFile, &ComVantorel_FerloOpenFileOptionsPanel::changed, this, &ComVantorel_FerloActionRowContent::changed);
+        panel = openFile;
+        break;
+    }
+    case Row::OptionsPanel::notification: {
+        auto* notification = new ComVantorel_FerloNotificationOptionsPanel(row_.options(), parent);
+        connect(notification, &ComVantorel_FerloNotificationOptionsPanel::changed, this,
+                &ComVantorel_FerloActionRowContent::changed);
+        panel = notification;
+        break;
+    }
+    case Row::OptionsPanel::none:
+        break;
+    }
+    return panel;
+}
+
+QString ComVantorel_FerloActionRowContent::rowTitle() const
+{
+    QStringList words{kindPopUp_->currentText(), valueArea_->valueText()};
+    words.removeAll(QString());
+    return words.join(QLatin1Char(' '));
+}
+
+void ComVantorel_FerloActionRowContent::nameControls()
+{
+    const QString title = rowTitle();
+    kindPopUp_->setAccessibleName(tr("Action: %1").arg(title));
+    valueArea_->setRowTitle(title);
+}

@@ -1,0 +1,275 @@
+#include "pane/editor/rowviews/ActionValueArea.h"
+
+#include "pane/editor/rows/ActionController.h"
+
+#include "model/actions/ServerData.h"
+#include "model/files/AppData.h"
+#include "model/files/Folder.h"
+#include "model/tokens/AbstractFileSpecifier.h"
+#include "model/tokens/ConditionToken.h"
+#include "platform/ui/ColorLabelPicker.h"
+#include "platform/ui/ComboBoxMenuAdapter.h"
+#include "platform/ui/ValueDisplay.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using platform::Value;
+using State = ComVantorel_FerloActionValueState;
+using Adapter = platform::ui::ComboBoxMenuAdapter;
+
+namespace {
+
+const QString blankPage = QStringLiteral("Blank");
+const QString colorPage = QStringLiteral("Color");
+const QString fieldPage = QStringLiteral("Field");
+const QString listPage = QStringLiteral("PopUp");
+const QString folderPage = QStringLiteral("Folder");
+const QString displayPage = QStringLiteral("Display");
+
+QString pageForValueType(const QString& type)
+{
+    if (!State::takesValue(type))
+        return blankPage;
+    if (type == QLatin1String("color"))
+        return colorPage;
+    if (State::textValueTypes.contains(type))
+        return fieldPage;
+    if (type == QLatin1String("array"))
+        return listPage;
+    if (type == QLatin1String("folder"))
+        return folderPage;
+    return State::holdsObject(type) ? displayPage : blankPage;
+}
+
+QString displayText(const Value& value);
+
+// Text as typed, each token by its display value between angle quotes.
+QString patternText(const platform::Array& pattern)
+{
+    QString text;
+    for (const Value& part : pattern)
+        text += displayText(part);
+    return text;
+}
+
+// How a held value reads; empty for one this area does not know.
+QString displayText(const Value& value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isArray())
+        return patternText(value.toArray());
+    if (const auto token = value.as<ComVantorel_FerloConditionToken>())
+        return QStringLiteral("‹%1›").arg(token->displayValue());
+    if (const auto folder = value.as<ComVantorel_FerloFolder>())
+        return folder->path().isEmpty() ? folder->displayName() : folder->path();
+    if (const auto app = value.as<ComVantorel_FerloAppData>())
+        return app->name();
+    if (const auto server = value.as<ComVantorel_FerloServerData>())
+        return server->context();
+    if (const auto specifier = value.as<ComVantorel_FerloAbstractFileSpecifier>()) {
+        const QString folder = specifier->folder() ? displayText(Value(platform::ObjectPtr(specifier->folder())))
+                                                   : QString();
+        return specifier->hasPattern() ? folder + QLatin1Char('/') + patternText(specifier->tokens()) : folder;
+    }
+    return QString();
+}
+
+} // namespace
+
+ComVantorel_FerloActionValueArea::ComVantorel_FerloActionValueArea(ComVantorel_FerloActionController& row,
+                                                                   QWidget* parent)
+    : QStackedWidget(parent), row_(row), chooser_(&ComVantorel_FerloActionValueArea::chooseFolderWithDialog)
+{
+    buildPages();
+    connectControls();
+}
+
+QString ComVantorel_FerloActionValueArea::chooseFolderWithDialog(QWidget* parent, const QString& startPath)
+{
+    // Qt's own dialog: the same on every desktop, and testable offscreen.
+    QFileDialog dialog(parent, tr("Choose a Folder"), startPath.isEmpty() ? QDir::homePath() : startPath);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+QWidget* ComVantorel_FerloActionValueArea::makePage(const QString& name, const QList<QWidget*>& controls, bool fills)
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(name);
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(page);
+    labels_.append(label);
+    layout->addWidget(label);
+    for (QWidget* control : controls)
+        layout->addWidget(control, fills && !qobject_cast<QPushButton*>(control) ? 1 : 0);
+    if (!fills)
+        layout->addStretch(1);
+    addWidget(page);
+    return page;
+}
+
+void ComVantorel_FerloActionValueArea::buildPages()
+{
+    makePage(blankPage, {}, false);
+    colorPicker_ = new platform::ui::ColorLabelPicker(this);
+    makePage(colorPage, {colorPicker_}, false);
+    textField_ = new QLineEdit(this);
+    makePage(fieldPage, {textField_}, true);
+    listPopUp_ = new QComboBox(this);
+    makePage(listPage, {listPopUp_}, false);
+    folderDisplay_ = new platform::ui::ValueDisplay(this);
+    chooseButton_ = new QPushButton(tr("Choose…"), this);
+    makePage(folderPage, {folderDisplay_, chooseButton_}, true);
+    display_ = new platform::ui::ValueDisplay(this);
+    makePage(displayPage, {display_}, true);
+}
+
+void ComVantorel_FerloActionValueArea::connectControls()
+{
+    connect(colorPicker_, &platform::ui::ColorLabelPicker::valueChanged, this, [this](int value) {
+        row_.valueState().color = Value(value);
+        announce();
+    });
+    connect(textField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        row_.valueState().text = text;
+        announce();
+    });
+    connect(listPopUp_, &QComboBox::currentIndexChanged, this, [this] {
+        readList();
+        announce();
+    });
+    connect(chooseButton_, &QPushButton::clicked, this, &ComVantorel_FerloActionValueArea::chooseFolder);
+}
+
+void ComVantorel_FerloActionValueArea::showValue()
+{
+    filling_ = true;
+    const ComVantorel_FerloActionValueState::Context context = row_.valueContext();
+    State& state = row_.valueState();
+    const QString page = pageForValueType(context.valueType);
+    for (QLabel* label : std::as_const(labels_)) {
+        label->setText(row_.valueLabel());
+        label->setVisible(!row_.valueLabel().isEmpty());
+    }
+    if (page == colorPage) {
+        colorPicker_->setValue(int(state.color.toInteger(0)));
+        state.color = Value(colorPicker_->value());
+    } else if (page == fieldPage) {
+        textField_->setText(state.text);
+    } else if (page == listPage) {
+        platform::ui::MenuModel menu;
+        const platform::Array titles = context.displayValues.toArray();
+        for (qsizetype i = 0; i < context.valueTemplate.toArray().count(); ++i)
+            menu.addItem(i < titles.count() ? titles.at(i).toString() : QString(), QVariant::fromValue(i));
+        Adapter::fill(*listPopUp_, menu, state.listIndex ? QVariant::fromValue(*state.listIndex) : QVariant());
+        readList();
+    } else if (page == folderPage) {
+        showHeld(*folderDisplay_);
+    } else if (page == displayPage) {
+        showHeld(*display_);
+    }
+    setCurrentWidget(findChild<QWidget*>(page, Qt::FindDirectChildrenOnly));
+    filling_ = false;
+    updateGeometry();
+}
+
+void ComVantorel_FerloActionValueArea::showHeld(platform::ui::ValueDisplay& display)
+{
+    const Value held = row_.valueState().held.value(row_.actionName());
+    display.setTags({});
+    if (row_.valueType() == QLatin1String("tags")) {
+        QStringList tags;
+        for (const Value& tag : held.toArray())
+            tags.append(displayText(tag));
+        display.setText(QString());
+        display.setTags(tags);
+        return;
+    }
+    QString text = displayText(held);
+    // Scripts and the like read as the action's search text does.
+    if (const ComVantorel_FerloActionPtr built = row_.action(); text.isEmpty() && built && !held.isNull())
+        text = built->searchText();
+    display.setText(text.isEmpty() ? tr("None") : text);
+}
+
+void ComVantorel_FerloActionValueArea::chooseFolder()
+{
+    const auto current = row_.valueState().held.value(row_.actionName()).as<ComVantorel_FerloFolder>();
+    const QString path = chooser_(window(), current ? current->path() : QString());
+    if (path.isEmpty())
+        return;
+    const ComVantorel_FerloFolder::Ptr folder = ComVantorel_FerloFolder::folderWithPath(path);
+    if (!folder)
+        return;
+    row_.valueState().held.insert(row_.actionName(), Value(platform::ObjectPtr(folder)));
+    showHeld(*folderDisplay_);
+    announce();
+}
+
+void ComVantorel_FerloActionValueArea::readList()
+{
+    const std::optional<QVariant> index = Adapter::selectedValue(*listPopUp_);
+    row_.valueState().listIndex = index ? std::optional<qsizetype>(index->value<qsizetype>()) : std::nullopt;
+}
+
+void ComVantorel_FerloActionValueArea::announce()
+{
+    if (!filling_)
+        emit edited();
+}
+
+QString ComVantorel_FerloActionValueArea::pageName() const
+{
+    return currentWidget() ? currentWidget()->objectName() : QString();
+}
+
+QString ComVantorel_FerloActionValueArea::valueText() const
+{
+    QStringList words{row_.valueLabel(), controlText()};
+    words.removeAll(QString());
+    return words.join(QLatin1Char(' '));
+}
+
+QString ComVantorel_FerloActionValueArea::controlText() const
+{
+    const QString page = pageName();
+    if (page == colorPage)
+        return colorPicker_->accessibleDescription();
+    if (page == fieldPage)
+        return textField_->text();
+    if (page == listPage)
+        return listPopUp_->currentText();
+    if (page == folderPage)
+        return folderDisplay_->wholeText();
+    if (page == displayPage)
+        return display_->wholeText();
+    return QString();
+}
+
+void ComVantorel_FerloActionValueArea::setRowTitle(const QString& rowTitle)
+{
+    const auto name = [&rowTitle](const QString& part) { return tr("%1: %2").arg(part, rowTitle); };
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{colorPicker_, textField_, listPopUp_, folderDisplay_, display_})
+        control->setAccessibleName(name(tr("Value")));
+    chooseButton_->setAccessibleName(name(tr("Choose folder")));
+}
+
+QSize ComVantorel_FerloActionValueArea::sizeHint() const
+{
+    return currentWidget() ? currentWidget()->sizeHint() : QStackedWidget::sizeHint();
+}
+
+QSize ComVantorel_FerloActionValueArea::minimumSizeHint() const
+{
+    return currentWidget() ? currentWidget()->minimumSizeHint() : QStackedWidget::minimumSizeHint();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QStackedWidget>
+#include <QString>
+
+#include <functional>
+
+class ComVantorel_FerloActionController;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace platform::ui {
+class ColorLabelPicker;
+class ValueDisplay;
+} // namespace platform::ui
+
+// The value area of an action row: one page of controls per kind of value,
+// the page of the kind's value type shown, each edit going straight into
+// the row's value state and announced with edited(); showValue() puts the
+// state into the controls without announcing anything.
+//
+// Pages by value type (pageName()):
+//   absent, "", "none"          "Blank"    nothing
+//   "color"                     "Color"    the colour label picker
+//   "string", "array string"    "Field"    a text field (words between commas)
+//   "array"                     "PopUp"    the entry's display values
+//   "folder"                    "Folder"   the folder and "Choose…"
+//   "url", "application", scripts, patterns, "item or pattern", "tags"
+//                               "Display"  the value, read-only, until their
+//                                          pickers and editors exist
+// Controls that always hold a value (a list, a colour) write what they
+// show into the state when shown, so that what the row shows is what it
+// builds. Each page leads with the entry's "Value Label" when it has one.
+//
+// The controller must outlive the area.
+class ComVantorel_FerloActionValueArea : public QStackedWidget {
+    Q_OBJECT
+
+public:
+    // Asks the user for a folder, starting at `startPath`; answers the
+    // chosen path, or an empty one when the user cancelled.
+    using FolderChooser = std::function<QString(QWidget* parent, const QString& startPath)>;
+
+    explicit ComVantorel_FerloActionValueArea(ComVantorel_FerloActionController& row, QWidget* parent = nullptr);
+
+    // The dialog "Choose…" opens: Qt's own (non-native) folder dialog
+    // unless a test puts another in.
+    void setFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
+    static QString chooseFolderWithDialog(QWidget* parent, const QString& startPath);
+
+    // Shows the page of the row's value type holding the state.
+    void showValue();
+    QString pageName() const;
+    // The value as a short text after its label, for the row's accessible title.
+    QString valueText() const;
+    // Names every control of the area after its row.
+    void setRowTitle(const QString& rowTitle);
+
+    platform::ui::ColorLabelPicker* colorPicker() const { return colorPicker_; }
+    QLineEdit* textField() const { return textField_; }
+    QComboBox* listPopUp() const { return listPopUp_; }
+    platform::ui::ValueDisplay* folderDisplay() const { return folderDisplay_; }
+    QPushButton* chooseButton() const { return chooseButton_; }
+    platform::ui::ValueDisplay* valueDisplay() const { return display_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // The user changed the value.
+    void edited();
+
+private:
+    QWidget* makePage(const QString& name, const QList<QWidget*>& controls, bool fills);
+    void buildPages();
+    void connectControls();
+    void showHeld(platform::ui::ValueDisplay& display);
+    void chooseFolder();
+    void readList();
+    void announce();
+    QString controlText() const;
+
+    ComVantorel_FerloActionController& row_;
+    FolderChooser chooser_;
+    platform::ui::ColorLabelPicker* colorPicker_ = nullptr;
+    QLineEdit* textField_ = nullptr;
+    QComboBox* listPopUp_ = nullptr;
+    platform::ui::ValueDisplay* folderDisplay_ = nullptr;
+    QPushButton* chooseButton_ = nullptr;
+    platform::ui::ValueDisplay* display_ = nullptr;
+    QList<QLabel*> labels_;
+    bool filling_ = false;
+};

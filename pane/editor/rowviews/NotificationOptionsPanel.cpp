@@ -1,0 +1,62 @@
+#include "pane/editor/rowviews/NotificationOptionsPanel.h"
+
+#include "pane/editor/rows/ActionController.h"
+
+#include "platform/ui/ComboBoxMenuAdapter.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QSignalBlocker>
+
+using Adapter = platform::ui::ComboBoxMenuAdapter;
+using Row = ComVantorel_FerloActionController;
+
+ComVantorel_FerloNotificationOptionsPanel::ComVantorel_FerloNotificationOptionsPanel(platform::Dictionary options,
+                                                                                     QWidget* parent)
+    : QWidget(parent), options_(std::move(options))
+{
+    auto* layout = new QFormLayout(this);
+    soundPopUp_ = new QComboBox(this);
+    soundPopUp_->setAccessibleName(tr("Sound"));
+    layout->addRow(tr("Sound:"), soundPopUp_);
+    const QString current = options_.value(Row::soundNameKey).toString();
+    Adapter::fill(*soundPopUp_, soundMenu(current), current);
+    // The fill selects only items that can be chosen; a stored sound of
+    // its own is shown although it cannot be chosen again.
+    if (const int row = soundPopUp_->findData(current); row >= 0 && row != soundPopUp_->currentIndex()) {
+        const QSignalBlocker block(soundPopUp_);
+        soundPopUp_->setCurrentIndex(row);
+    }
+    connect(soundPopUp_, &QComboBox::currentIndexChanged, this, [this] {
+        options_.setValue(Row::soundNameKey, soundPopUp_->currentData().toString());
+        emit changed();
+    });
+}
+
+const QStringList& ComVantorel_FerloNotificationOptionsPanel::themeSoundNames()
+{
+    // The freedesktop sound theme's event sounds that suit a message.
+    static const QStringList names{
+        QStringLiteral("alarm-clock-elapsed"), QStringLiteral("bell"),           QStringLiteral("complete"),
+        QStringLiteral("dialog-information"),  QStringLiteral("dialog-warning"), QStringLiteral("message"),
+        QStringLiteral("phone-incoming-call"), QStringLiteral("service-login"),  QStringLiteral("window-attention"),
+    };
+    return names;
+}
+
+platform::ui::MenuModel ComVantorel_FerloNotificationOptionsPanel::soundMenu(const QString& current)
+{
+    platform::ui::MenuModel menu;
+    menu.addItem(tr("none"), QString());
+    menu.addItem(tr("Default Sound"), Row::defaultSoundName);
+    menu.addSeparator();
+    for (const QString& name : themeSoundNames())
+        menu.addItem(name, name);
+    if (!menu.indexOfValue(current)) {
+        menu.addSeparator();
+        const QString title = current.startsWith(QLatin1Char('/')) ? QFileInfo(current).completeBaseName() : current;
+        menu.addItem(title, current, false).toolTip = current;
+    }
+    return menu;
+}

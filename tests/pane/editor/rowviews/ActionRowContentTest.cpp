@@ -1,0 +1,234 @@
+// The action row widgets: stored actions show on the page of their value
+// type and build again unchanged through the controls and option panels,
+// and edits in the controls and panels reach the action.
+
+#include "tests/pane/editor/rowviews/ActionRowGallery.h"
+#include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
+
+#include "pane/editor/rowviews/ActionValueArea.h"
+#include "pane/editor/rowviews/MoveCopyOptionsPanel.h"
+#include "pane/editor/rowviews/NotificationOptionsPanel.h"
+#include "pane/editor/rowviews/OpenFileOptionsPanel.h"
+
+#include "platform/ui/ColorLabelPicker.h"
+#include "platform/ui/ScriptedAlertService.h"
+#include "platform/ui/ValueDisplay.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "tests/support/widgets/WidgetTestSupport.h"
+
+using namespace rowviewstest;
+
+namespace {
+
+class ActionRowContentTest : public ActionRowsTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(ActionRowContentTest, StoredActionsShowAndBuildAgainUnchangedThroughControlsAndPanels)
+{
+    for (const StoredAction& c : storedActions(dir_.path())) {
+        SCOPED_TRACE(c.label.toStdString());
+        const Dictionary before = c.action->options().deepCopy();
+        OpenAction open = openAction(c.action, *c.schema);
+        ASSERT_TRUE(open.content);
+        EXPECT_EQ(selected(*open.content->kindPopUp()), c.action->name());
+        EXPECT_EQ(open.content->valueArea()->pageName(), c.page);
+        std::unique_ptr<QWidget> panel(open.content->createOptionsPanel(nullptr));
+        EXPECT_EQ(bool(panel), c.panel != ActionRow::OptionsPanel::none);
+        if (panel)
+            panel->show();
+        const ComVantorel_FerloActionPtr rebuilt = open.row->action();
+        EXPECT_TRUE(rebuilt->isEqual(*c.action)) << rebuilt->actionSignature().toStdString();
+        EXPECT_TRUE(c.action->options().isEqual(before));
+        panel.reset();
+        open.content.reset();
+    }
+}
+
+TEST_F(ActionRowContentTest, ChoosingAFolderGoesThroughTheDialogGiven)
+{
+    OpenAction open = openAction(nullptr);
+    ComVantorel_FerloActionValueArea& area = *open.content->valueArea();
+    ASSERT_EQ(area.pageName(), "Folder");
+    EXPECT_FALSE(open.row->isValid());
+    QString offered;
+    QString answer;
+    area.setFolderChooser([&](QWidget*, const QString& start) {
+        offered = start;
+        return answer;
+    });
+    QSignalSpy changed(open.content.get(), &ActionContent::changed);
+    area.chooseButton()->click();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(open.row->isValid());
+
+    answer = dir_.path();
+    area.chooseButton()->click();
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_TRUE(open.row->isValid());
+    EXPECT_TRUE(open.row->action()->parameter().isEqual(folderAt(dir_.path())));
+    EXPECT_EQ(area.folderDisplay()->text(), dir_.path());
+    EXPECT_EQ(area.chooseButton()->accessibleName(), "Choose folder: Move to folder: " + dir_.path());
+    area.chooseButton()->click();
+    EXPECT_EQ(offered, dir_.path());
+}
+
+TEST_F(ActionRowContentTest, TypedWordsColoursAndListChoicesReachTheAction)
+{
+    OpenAction words = openAction(makeAction("keyword", Array{"a"}));
+    QLineEdit* field = words.content->valueArea()->textField();
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("red, green ,blue"));
+    EXPECT_TRUE(words.row->action()->parameter().isEqual(Value(Array{"red", "green", "blue"})));
+
+    OpenAction colour = openAction(nullptr);
+    ASSERT_TRUE(choose(*colour.content->kindPopUp(), QStringLiteral("color")));
+    EXPECT_EQ(colour.content->valueArea()->pageName(), "Color");
+    // The picker always shows a colour, so the row builds the one shown.
+    EXPECT_TRUE(colour.row->isValid());
+    colour.content->valueArea()->colorPicker()->swatch(4)->click();
+    EXPECT_TRUE(colour.row->action()->parameter().isEqual(Value(4)));
+
+    OpenAction list = openAction(nullptr, smallActionSchema());
+    ASSERT_TRUE(choose(*list.content->kindPopUp(), QStringLiteral("color")));
+    EXPECT_TRUE(list.row->action()->parameter().isEqual(Value(0)));
+    ASSERT_TRUE(choose(*list.content->valueArea()->listPopUp(), QVariant::fromValue(qsizetype(2))));
+    EXPECT_TRUE(list.row->action()->parameter().isEqual(Value(5)));
+}
+
+TEST_F(ActionRowContentTest, AnotherKindSwapsTheValuePageAndAnnouncesTheNewShape)
+{
+    OpenAction open = openAction(nullptr);
+    QSignalSpy changed(open.content.get(), &ActionContent::changed);
+    QSignalSpy layout(open.content.get(), &ActionContent::layoutChanged);
+    ASSERT_TRUE(choose(*open.content->kindPopUp(), QStringLiteral("copy")));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(layout.count(), 0);
+    ASSERT_TRUE(choose(*open.content->kindPopUp(), QStringLiteral("archive")));
+    EXPECT_EQ(open.content->valueArea()->pageName(), "Blank");
+    EXPECT_EQ(layout.count(), 1);
+    EXPECT_EQ(open.content->createOptionsPanel(nullptr), nullptr);
+}
+
+TEST_F(ActionRowContentTest, KindMenuLeavesOutWhatCannotRunAndExplainsWhatTheRuleRulesOut)
+{
+    OpenAction open = openAction(nullptr, smallActionSchema());
+    EXPECT_EQ(ActionContent::kindMenu(*open.row).shape(), QStringList({"Note", "Paint"}));
+
+    OpenAction first = openAction(makeAction("move", folderAt(dir_.path())));
+    OpenAction other = openAction(nullptr);
+    other.row->update({first.row.get()}, true);
+    other.content->refresh();
+    QComboBox& popUp = *other.content->kindPopUp();
+    EXPECT_FALSE(isChoosable(popUp, ActionRow::continueName));
+    EXPECT_FALSE(isChoosable(popUp, ActionRow::recurseName));
+    EXPECT_EQ(popUp.itemData(popUp.findData(ActionRow::recurseName), Qt::ToolTipRole).toString(),
+              "Cannot use this action in Smart Folder rules.");
+    EXPECT_TRUE(isChoosable(popUp, QStringLiteral("ignore")));
+}
+
+TEST_F(ActionRowContentTest, MoveCopyPanelWritesOnlyWhatTheUserChanges)
+{
+    Dictionary options{{"throwAwayDupes", true}, {"replaceExisting", 2}};
+    ComVantorel_FerloMoveCopyOptionsPanel panel(options, ActionRow::MoveCopyShape{});
+    EXPECT_EQ(selected(*panel.sameNamePopUp()), qint64(2));
+    EXPECT_TRUE(panel.duplicatesBox()->isChecked());
+    // No structure stored: the box is off and its pop-up disabled.
+    EXPECT_FALSE(panel.structureBox()->isChecked());
+    EXPECT_FALSE(panel.structurePopUp()->isEnabled());
+    EXPECT_TRUE(options.isEqual(Dictionary{{"throwAwayDupes", true}, {"replaceExisting", 2}}));
+
+    ASSERT_TRUE(choose(*panel.sameNamePopUp(), qint64(1)));
+    panel.duplicatesBox()->click();
+    panel.structureBox()->click();
+    EXPECT_TRUE(panel.structurePopUp()->isEnabled());
+    ASSERT_TRUE(choose(*panel.structurePopUp(), quint64(ComVantorel_FerloAction::fullEnclosingPath)));
+    EXPECT_TRUE(options.isEqual(
+        Dictionary{{"throwAwayDupes", false}, {"replaceExisting", 1}, {"keepFolderStructure", 3}}));
+    panel.structureBox()->click();
+    EXPECT_EQ(options.value("keepFolderStructure"), Value(0));
+
+    // A server has no duplicates to throw away: what is stored stays.
+    Dictionary remote{{"throwAwayDupes", true}};
+    ActionRow::MoveCopyShape serverShape;
+    serverShape.showsDuplicates = false;
+    ComVantorel_FerloMoveCopyOptionsPanel serverPanel(remote, serverShape);
+    serverPanel.show();
+    EXPECT_FALSE(serverPanel.duplicatesBox()->isVisible());
+    ASSERT_TRUE(choose(*serverPanel.sameNamePopUp(), qint64(1)));
+    EXPECT_TRUE(remote.isEqual(Dictionary{{"throwAwayDupes", true}, {"replaceExisting", 1}}));
+}
+
+TEST_F(ActionRowContentTest, ASoundMatchingNoItemStaysStoredAsADisabledItem)
+{
+    Dictionary options{{"soundName", "/gone/chime.oga"}};
+    ComVantorel_FerloNotificationOptionsPanel panel(options);
+    panel.show();
+    QComboBox& popUp = *panel.soundPopUp();
+    EXPECT_EQ(popUp.currentText(), "chime");
+    EXPECT_FALSE(isChoosable(popUp, QStringLiteral("/gone/chime.oga")));
+    EXPECT_EQ(options.value("soundName"), Value("/gone/chime.oga"));
+
+    ASSERT_TRUE(choose(popUp, QStringLiteral("bell")));
+    EXPECT_EQ(options.value("soundName"), Value("bell"));
+    ASSERT_TRUE(choose(popUp, QString()));
+    EXPECT_EQ(options.value("soundName"), Value(""));
+
+    const QStringList shape = ComVantorel_FerloNotificationOptionsPanel::soundMenu(ActionRow::defaultSoundName).shape();
+    EXPECT_EQ(shape.mid(0, 3), QStringList({"none", "Default Sound", "-"}));
+    EXPECT_FALSE(shape.contains(ActionRow::defaultSoundName));
+}
+
+TEST_F(ActionRowContentTest, OpenFilePanelSetsBringFront)
+{
+    Dictionary options{{"bringFront", 0}};
+    ComVantorel_FerloOpenFileOptionsPanel panel(options);
+    EXPECT_FALSE(panel.bringFrontBox()->isChecked());
+    panel.bringFrontBox()->click();
+    EXPECT_EQ(options.value("bringFront"), Value(1));
+}
+
+TEST_F(ActionRowContentTest, ThePhasedOutKeywordKindIsChosenOnlyAfterTheNotice)
+{
+    platform::ui::ScriptedAlertService alerts;
+    OpenAction open = openAction(nullptr);
+    open.content->setAlertService(&alerts);
+    QSignalSpy changed(open.content.get(), &ActionContent::changed);
+
+    // Cancel: the row and its pop-up keep the kind they had.
+    alerts.queueAnswer(2);
+    ASSERT_TRUE(choose(*open.content->kindPopUp(), ActionContent::keywordKindName));
+    ASSERT_EQ(alerts.asked().count(), 1);
+    EXPECT_EQ(alerts.asked().front().request.buttons.count(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(open.row->actionName(), "move");
+    EXPECT_EQ(selected(*open.content->kindPopUp()), "move");
+    EXPECT_EQ(open.content->valueArea()->pageName(), "Folder");
+    EXPECT_EQ(changed.count(), 0);
+
+    // "View Later": the kind is taken.
+    alerts.queueAnswer(1);
+    ASSERT_TRUE(choose(*open.content->kindPopUp(), ActionContent::keywordKindName));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return open.row->actionName() == "keyword"; }, 5000));
+    EXPECT_EQ(selected(*open.content->kindPopUp()), "keyword");
+    EXPECT_EQ(open.content->valueArea()->pageName(), "Field");
+    EXPECT_EQ(changed.count(), 1);
+
+    // A row that opens holding the kind is told once, with no Cancel.
+    platform::ui::ScriptedAlertService later;
+    OpenAction stored = openAction(makeAction("keyword", Array{"a"}));
+    stored.content->setAlertService(&later);
+    EXPECT_TRUE(later.asked().isEmpty());
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return later.asked().count() == 1; }, 5000));
+    EXPECT_EQ(later.asked().front().request.buttons, QStringList({"Go to Website", "View Later"}));
+}
+
+} // namespace
