@@ -9,6 +9,7 @@
 #include "tests/pane/editor/rows/RowsTestSupport.h"
 
 #include "model/rules/RuleSchemaEntry.h"
+#include "model/tokens/TimeRecurrence.h"
 
 using namespace rowstest;
 using Row = ComVantorel_FerloCriteriaController;
@@ -40,8 +41,16 @@ bool fillValue(Simple& row)
     else if (type == QStringLiteral("ranking")) {
         state.rankingCount = 3;
         state.rankingTag = -1;
-    } else if (type == QStringLiteral("tags"))
+    } else if (type == QStringLiteral("tags")) {
         state.tags = Value(Array{QStringLiteral("work")});
+    } else if (type == QStringLiteral("recurrence")) {
+        const auto recurrence = ComVantorel_FerloTimeRecurrence::timeRecurrence();
+        recurrence->setHour(8);
+        recurrence->setMinute(30);
+        recurrence->setDaysOfTheWeek({2, 4, 6});
+        recurrence->setMonths({1, 7});
+        state.recurrence = Value(recurrence);
+    }
     return state.value(context).has_value();
 }
 
@@ -57,7 +66,7 @@ TEST_F(VocabularyRowsTest, EveryOperatorOfEveryAttributeMakesARowThatReopensEqua
             SCOPED_TRACE((attribute + QLatin1Char(' ') + key).toStdString());
             const QString valueType
                 = ComVantorel_FerloRuleSchemaEntry::ferloValueType(*schema.valueDictForOperatorKey(key)).toString();
-            // Scripts, patterns and recurrences have editors of their own.
+            // Scripts and patterns have editors of their own.
             if (Simple::scriptValueTypes.contains(valueType) || Simple::pendingEditorValueTypes.contains(valueType))
                 continue;
             Simple row(schema);
