@@ -7,7 +7,6 @@
 #include "tests/pane/editor/rows/RowsTestSupport.h"
 
 #include "model/rules/PredicateProxyToken.h"
-#include "model/tokens/TimeRecurrence.h"
 #include "platform/predicates/ValuePredicate.h"
 
 using namespace rowstest;
@@ -19,19 +18,6 @@ struct Shape {
     const char* name;
     PredicatePtr predicate;
 };
-
-Value recurrence(qint64 hour, qint64 minute, quint64 day, const platform::IndexSet& weekdays,
-                 const platform::IndexSet& monthDays = {}, const platform::IndexSet& months = {})
-{
-    const auto made = ComVantorel_FerloTimeRecurrence::timeRecurrence();
-    made->setHour(hour);
-    made->setMinute(minute);
-    made->setDay(day);
-    made->setDaysOfTheWeek(weekdays);
-    made->setDaysOfTheMonth(monthDays);
-    made->setMonths(months);
-    return Value(made);
-}
 
 std::vector<Shape> editableShapes()
 {
@@ -71,12 +57,12 @@ std::vector<Shape> editableShapes()
         {"ranking latest", leaf("dateAdded", "date among the latest", -1)},
         {"tags", leaf("tags", "tags contain", Array{"work", "2026"})},
         {"did change", leaf("sizeObject", "bytes did change", Value())},
-        {"recurrence any day", leaf("currentDateProxy", "time matches recurrence", recurrence(0, 0, 1, {}))},
-        {"recurrence on weekends", leaf("currentDateProxy", "time before recurrence", recurrence(23, 59, 3, {}))},
+        {"recurrence any day", leaf("currentDateProxy", "time matches recurrence", Value(recurrence(0, 0, 1)))},
+        {"recurrence on weekends", leaf("currentDateProxy", "time before recurrence", Value(recurrence(23, 59, 3)))},
         {"recurrence on Sunday and Saturday",
-         leaf("currentDateProxy", "time after recurrence", recurrence(7, 5, 1, {1, 7}))},
+         leaf("currentDateProxy", "time after recurrence", Value(recurrence(7, 5, 1, {1, 7})))},
         {"recurrence on month days in months",
-         leaf("currentDateProxy", "time matches recurrence", recurrence(12, 0, 2, {}, {1, 15, 31}, {1, 7, 12}))},
+         leaf("currentDateProxy", "time matches recurrence", Value(recurrence(12, 0, 2, {}, {1, 15, 31}, {1, 7, 12})))},
         {"any file", platform::ValuePredicate::predicateWithValue(true)},
         {"and", all({name, big})},
         {"or", any({name, image})},

@@ -9,7 +9,6 @@
 #include "tests/pane/editor/rows/RowsTestSupport.h"
 
 #include "model/rules/RuleSchemaEntry.h"
-#include "model/tokens/TimeRecurrence.h"
 
 using namespace rowstest;
 using Row = ComVantorel_FerloCriteriaController;
@@ -44,12 +43,7 @@ bool fillValue(Simple& row)
     } else if (type == QStringLiteral("tags")) {
         state.tags = Value(Array{QStringLiteral("work")});
     } else if (type == QStringLiteral("recurrence")) {
-        const auto recurrence = ComVantorel_FerloTimeRecurrence::timeRecurrence();
-        recurrence->setHour(8);
-        recurrence->setMinute(30);
-        recurrence->setDaysOfTheWeek({2, 4, 6});
-        recurrence->setMonths({1, 7});
-        state.recurrence = Value(recurrence);
+        state.recurrence = Value(recurrence(8, 30, 1, {2, 4, 6}, {}, {1, 7}));
     }
     return state.value(context).has_value();
 }

@@ -1,0 +1,68 @@
+#pragma once
+
+// Shared pieces of the recurrence editor tests: an editor wired to a menu
+// button and a time field as a condition row wires it, and recurrences
+// made in one line.
+
+#include "pane/editor/recurrence/RecurrenceEditorController.h"
+#include "platform/ui/ToggleGrid.h"
+
+#include <QAbstractButton>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace recurrencetest {
+
+using Editor = ComVantorel_FerloRecurrenceEditorController;
+using Recurrence = ComVantorel_FerloTimeRecurrence;
+using platform::IndexSet;
+using platform::ui::ToggleGrid;
+
+inline std::shared_ptr<Recurrence> recurrence(qint64 hour, qint64 minute, quint64 day, const IndexSet& weekdays = {},
+                                              const IndexSet& monthDays = {}, const IndexSet& months = {})
+{
+    const auto made = Recurrence::timeRecurrence();
+    made->setHour(hour);
+    made->setMinute(minute);
+    made->setDay(day);
+    made->setDaysOfTheWeek(weekdays);
+    made->setDaysOfTheMonth(monthDays);
+    made->setMonths(months);
+    return made;
+}
+
+// The editor with its button and time field; the editor goes first.
+struct WiredEditor {
+    std::unique_ptr<QToolButton> popUp = std::make_unique<QToolButton>();
+    std::unique_ptr<QTimeEdit> timePicker = std::make_unique<QTimeEdit>();
+    std::unique_ptr<Editor> editor = std::make_unique<Editor>();
+
+    explicit WiredEditor(bool allowsMonths = true)
+    {
+        editor->setAllowsMonths(allowsMonths);
+        editor->setPopUp(popUp.get());
+        editor->setTimePicker(timePicker.get());
+    }
+    ~WiredEditor() { editor.reset(); }
+};
+
+// A click on each of the grid's cells, as the user toggles them.
+inline void clickCells(ToggleGrid& grid, const QList<int>& cells)
+{
+    for (int cell : cells)
+        grid.cell(cell)->click();
+}
+
+inline ::testing::AssertionResult sameRecurrence(const Recurrence& actual, const Recurrence& expected)
+{
+    if (actual.isEqual(expected))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.description().toStdString() << " is not "
+                                         << expected.description().toStdString();
+}
+
+} // namespace recurrencetest
