@@ -266,8 +266,10 @@ void Editor::showRecurrence()
         timePicker_->setTime(QTime(int(recurrence_->hour()), int(recurrence_->minute())));
     }
     if (popUp_) {
-        popUp_->setText(recurrence_->displayString());
-        popUp_->setToolTip(recurrence_->displayString());
+        const QString words = recurrence_->displayString();
+        // "on the 1st & 15th": a lone ampersand would mark a shortcut key instead.
+        popUp_->setText(QString(words).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        popUp_->setToolTip(words);
     }
 }
 

@@ -21,7 +21,8 @@ class ToggleGrid;
 // time field, both owned by the row that uses the editor. The menu offers
 // "any day", "on a weekday", "on a weekend", submenus holding grids of the
 // days of the week and of the month and, with months allowed, "any month"
-// and a grid of months. The button reads as the recurrence's displayString.
+// and a grid of months. The button reads as the recurrence's displayString
+// (its ampersands doubled, as button titles need); so does its tool tip.
 //
 // The grids keep the recurrence's numbers in cell order: cell i is weekday,
 // month day or month i + 1, so the weekday grid starts on Sunday.

@@ -171,7 +171,8 @@ void ComVantorel_FerloConditionValueArea::buildPages()
     recurrencePopUp_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     recurrencePopUp_->setPopupMode(QToolButton::InstantPopup);
     recurrenceTimePicker_ = new QTimeEdit();
-    recurrenceTimePicker_->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+    // A recurrence fires on a whole minute: the locale's short time, without seconds.
+    recurrenceTimePicker_->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss")));
     makePage(recurrencePage, {recurrencePopUp_, recurrenceTimePicker_}, false);
 }
 
@@ -404,7 +405,7 @@ QString ComVantorel_FerloConditionValueArea::valueText() const
     if (page == displayPage)
         return display_->wholeText();
     if (page == recurrencePage)
-        return recurrencePopUp_->text() + QLatin1Char(' ') + recurrenceTimePicker_->text();
+        return recurrencePopUp_->toolTip() + QLatin1Char(' ') + recurrenceTimePicker_->text();
     return QString();
 }
 

@@ -86,7 +86,7 @@ TEST(RecurrenceEditorTest, StoredRecurrencesShowInTheControlsAndComeBackEqual)
         EXPECT_EQ(editor.monthsAction()->text(), c.monthTitle);
         EXPECT_EQ(editor.anyMonthAction()->isChecked(), c.monthCells.isEmpty());
         EXPECT_EQ(wired.timePicker->time(), QTime(int(c.stored->hour()), int(c.stored->minute())));
-        EXPECT_EQ(wired.popUp->text(), c.stored->displayString());
+        EXPECT_EQ(wired.popUp->text(), buttonTitle(*c.stored));
         EXPECT_EQ(wired.popUp->toolTip(), c.stored->displayString());
         EXPECT_EQ(changed.count(), 0) << "showing a value is no edit";
     }
@@ -140,7 +140,7 @@ TEST(RecurrenceEditorTest, ChoicesBuildTheRecurrenceTheyShowAndAnnounceEachOnce)
         }
         EXPECT_TRUE(sameRecurrence(*wired.editor->recurrence(), *c.expected));
         EXPECT_GE(changed.count(), clicks);
-        EXPECT_EQ(wired.popUp->text(), c.expected->displayString());
+        EXPECT_EQ(wired.popUp->text(), buttonTitle(*c.expected));
         // What the controls show reads back as the same recurrence.
         Editor shown;
         shown.setAllowsMonths(true);
@@ -180,7 +180,7 @@ TEST(RecurrenceEditorTest, AValueThatIsNoRecurrenceShowsAndHoldsANewOne)
         EXPECT_TRUE(wired.editor->dayKindAction(Recurrence::AnyDay)->isChecked());
         EXPECT_TRUE(wired.editor->anyMonthAction()->isChecked());
         EXPECT_EQ(wired.timePicker->time(), QTime(0, 0));
-        EXPECT_EQ(wired.popUp->text(), Recurrence::timeRecurrence()->displayString());
+        EXPECT_EQ(wired.popUp->text(), buttonTitle(*Recurrence::timeRecurrence()));
     }
 }
 
@@ -213,7 +213,7 @@ TEST(RecurrenceEditorTest, ANewTimeOfDayIsAnnounced)
     wired.timePicker->setTime(QTime(17, 45));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(sameRecurrence(*wired.editor->recurrence(), *recurrence(17, 45, 2)));
-    EXPECT_EQ(wired.popUp->text(), recurrence(17, 45, 2)->displayString());
+    EXPECT_EQ(wired.popUp->text(), buttonTitle(*recurrence(17, 45, 2)));
 }
 
 TEST(RecurrenceEditorTest, TheMenuOffersMonthsOnlyWhenAllowed)
@@ -249,7 +249,7 @@ TEST(RecurrenceEditorTest, TheGridsSurviveRebuildsAndTheMenuFollowsTheButton)
     wired.editor->setPopUp(&other);
     EXPECT_EQ(wired.popUp->menu(), nullptr);
     EXPECT_EQ(other.menu(), wired.editor->menu());
-    EXPECT_EQ(other.text(), wired.editor->recurrence()->displayString());
+    EXPECT_EQ(other.text(), buttonTitle(*wired.editor->recurrence()));
     wired.editor->setPopUp(wired.popUp.get());
 }
 

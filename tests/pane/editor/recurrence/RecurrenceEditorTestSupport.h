@@ -35,6 +35,13 @@ inline std::shared_ptr<Recurrence> recurrence(qint64 hour, qint64 minute, quint6
     return made;
 }
 
+// What the button shows for a recurrence: its words, each ampersand doubled
+// so that it shows as itself and marks no shortcut key.
+inline QString buttonTitle(const Recurrence& shown)
+{
+    return shown.displayString().replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 // The editor with its button and time field; the editor goes first.
 struct WiredEditor {
     std::unique_ptr<QToolButton> popUp = std::make_unique<QToolButton>();

@@ -45,7 +45,7 @@ TEST_F(RecurrenceRowTest, StoredRecurrencesShowInTheEditorAndComeBackEqual)
         EXPECT_EQ(area.pageName(), "Recurrence");
         ASSERT_TRUE(area.recurrenceEditor());
         EXPECT_TRUE(area.recurrenceEditor()->allowsMonths());
-        EXPECT_EQ(area.recurrencePopUp()->text(), c.stored->displayString());
+        EXPECT_EQ(area.recurrencePopUp()->toolTip(), c.stored->displayString());
         EXPECT_EQ(area.recurrenceTimePicker()->time(), QTime(int(c.stored->hour()), int(c.stored->minute())));
         EXPECT_TRUE(sameCondition(open.criteria(), stored));
     }
@@ -68,7 +68,7 @@ TEST_F(RecurrenceRowTest, AChoiceOrANewTimeChangesTheConditionAndTellsTheSheet)
     // The controls are named after the row as it now reads.
     EXPECT_EQ(area.recurrencePopUp()->accessibleName().toStdString(),
               ("Days: " + open.simple().attributePopUp()->currentText() + " "
-               + open.simple().operatorPopUp()->currentText() + " " + area.recurrencePopUp()->text() + " "
+               + open.simple().operatorPopUp()->currentText() + " " + area.recurrencePopUp()->toolTip() + " "
                + area.recurrenceTimePicker()->text())
                   .toStdString());
 }
@@ -79,7 +79,8 @@ TEST_F(RecurrenceRowTest, ANewRecurrenceRowStoresWhatItShows)
     ASSERT_TRUE(choose(*open.simple().attributePopUp(), timeAttribute));
     ASSERT_TRUE(choose(*open.simple().operatorPopUp(), QStringLiteral("time after recurrence")));
     EXPECT_EQ(open.area().pageName(), "Recurrence");
-    EXPECT_EQ(open.area().recurrencePopUp()->text(), ComVantorel_FerloTimeRecurrence::timeRecurrence()->displayString());
+    EXPECT_EQ(open.area().recurrencePopUp()->toolTip(),
+              ComVantorel_FerloTimeRecurrence::timeRecurrence()->displayString());
     EXPECT_TRUE(sameCondition(open.criteria(),
                               leaf(timeAttribute, "time after recurrence", Value(recurrence(0, 0, 1)))));
 }
