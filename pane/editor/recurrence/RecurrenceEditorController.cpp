@@ -193,8 +193,11 @@ void Editor::setTimePicker(QTimeEdit* timePicker)
     if (timePicker_)
         disconnect(timePicker_, nullptr, this, nullptr);
     timePicker_ = timePicker;
-    if (timePicker_)
+    if (timePicker_) {
+        // A recurrence fires on a whole minute: the locale's short time, without seconds.
+        timePicker_->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss")));
         connect(timePicker_, &QTimeEdit::timeChanged, this, &Editor::updateTime);
+    }
     showRecurrence();
 }
 

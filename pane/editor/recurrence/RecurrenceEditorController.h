@@ -53,6 +53,7 @@ public:
     // Gives the button this editor's menu (and takes it from the last one).
     void setPopUp(QToolButton* popUp);
     QTimeEdit* timePicker() const { return timePicker_; }
+    // Shows hours and minutes in the field, and takes every new time.
     void setTimePicker(QTimeEdit* timePicker);
     bool allowsMonths() const { return allowsMonths_; }
     void setAllowsMonths(bool allowsMonths);

@@ -171,8 +171,6 @@ void ComVantorel_FerloConditionValueArea::buildPages()
     recurrencePopUp_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     recurrencePopUp_->setPopupMode(QToolButton::InstantPopup);
     recurrenceTimePicker_ = new QTimeEdit();
-    // A recurrence fires on a whole minute: the locale's short time, without seconds.
-    recurrenceTimePicker_->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss")));
     makePage(recurrencePage, {recurrencePopUp_, recurrenceTimePicker_}, false);
 }
 

@@ -214,6 +214,7 @@ TEST(RecurrenceEditorTest, ANewTimeOfDayIsAnnounced)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(sameRecurrence(*wired.editor->recurrence(), *recurrence(17, 45, 2)));
     EXPECT_EQ(wired.popUp->text(), buttonTitle(*recurrence(17, 45, 2)));
+    EXPECT_FALSE(wired.timePicker->displayFormat().contains(QLatin1Char('s'))) << "whole minutes only";
 }
 
 TEST(RecurrenceEditorTest, TheMenuOffersMonthsOnlyWhenAllowed)
@@ -244,6 +245,9 @@ TEST(RecurrenceEditorTest, TheGridsSurviveRebuildsAndTheMenuFollowsTheButton)
     EXPECT_EQ(wired.editor->monthPicker()->selectedIndexes(), QList<int>{1}) << "the value is applied again";
     EXPECT_EQ(wired.editor->monthPicker()->count(), 12);
     EXPECT_EQ(wired.editor->dayOfTheMonthPicker()->count(), 31);
+    EXPECT_EQ(wired.editor->dayOfTheMonthPicker()->cell(30)->accessibleName(), "Day 31");
+    EXPECT_EQ(wired.editor->monthPicker()->cell(11)->accessibleName(),
+              QLocale().standaloneMonthName(12, QLocale::LongFormat));
     EXPECT_EQ(wired.popUp->menu(), wired.editor->menu());
     QToolButton other;
     wired.editor->setPopUp(&other);
