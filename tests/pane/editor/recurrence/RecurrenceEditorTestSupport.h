@@ -1,11 +1,11 @@
 #pragma once
 
 // Shared pieces of the recurrence editor tests: an editor wired to a menu
-// button and a time field as a condition row wires it, and recurrences
-// made in one line.
+// button and a time field as a condition row wires it.
 
 #include "pane/editor/recurrence/RecurrenceEditorController.h"
 #include "platform/ui/ToggleGrid.h"
+#include "tests/pane/editor/recurrence/TestRecurrence.h"
 
 #include <QAbstractButton>
 #include <QTimeEdit>
@@ -21,19 +21,6 @@ using Editor = ComVantorel_FerloRecurrenceEditorController;
 using Recurrence = ComVantorel_FerloTimeRecurrence;
 using platform::IndexSet;
 using platform::ui::ToggleGrid;
-
-inline std::shared_ptr<Recurrence> recurrence(qint64 hour, qint64 minute, quint64 day, const IndexSet& weekdays = {},
-                                              const IndexSet& monthDays = {}, const IndexSet& months = {})
-{
-    const auto made = Recurrence::timeRecurrence();
-    made->setHour(hour);
-    made->setMinute(minute);
-    made->setDay(day);
-    made->setDaysOfTheWeek(weekdays);
-    made->setDaysOfTheMonth(monthDays);
-    made->setMonths(months);
-    return made;
-}
 
 // What the button shows for a recurrence: its words, each ampersand doubled
 // so that it shows as itself and marks no shortcut key.

@@ -8,9 +8,9 @@
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/Registration.h"
 #include "model/rules/RuleSchema.h"
-#include "model/tokens/TimeRecurrence.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/predicates/Expression.h"
+#include "tests/pane/editor/recurrence/TestRecurrence.h"
 
 #include <gtest/gtest.h>
 
@@ -89,22 +89,7 @@ inline PredicatePtr leaf(const QString& attribute, const QString& operatorKey, c
 
 inline Value keyPath(const QString& path) { return Value(platform::Expression::expressionForKeyPath(path)); }
 
-// A time recurrence at hour:minute: the kind of day, then weekdays (1 is
-// Sunday), month days and months, each empty for no restriction.
-inline std::shared_ptr<ComVantorel_FerloTimeRecurrence> recurrence(qint64 hour, qint64 minute, quint64 day,
-                                                                   const platform::IndexSet& weekdays = {},
-                                                                   const platform::IndexSet& monthDays = {},
-                                                                   const platform::IndexSet& months = {})
-{
-    const auto made = ComVantorel_FerloTimeRecurrence::timeRecurrence();
-    made->setHour(hour);
-    made->setMinute(minute);
-    made->setDay(day);
-    made->setDaysOfTheWeek(weekdays);
-    made->setDaysOfTheMonth(monthDays);
-    made->setMonths(months);
-    return made;
-}
+using recurrencetest::recurrence;
 
 inline PredicatePtr all(std::vector<PredicatePtr> parts, quint64 target = Group::file)
 {
