@@ -1,6 +1,7 @@
 #include "platform/ui/ToggleGrid.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QToolButton>
 
 #include <algorithm>
@@ -21,7 +22,7 @@ ToggleGrid::ToggleGrid(const QStringList& titles, int columns, QWidget* parent) 
     layout->setVerticalSpacing(0);
     QFont bold = font();
     bold.setBold(true);
-    const int perRow = std::max(1, columns);
+    columns_ = std::max(1, columns);
     for (const QString& title : titles) {
         auto* cell = new QToolButton(this);
         cell->setText(title);
@@ -32,11 +33,40 @@ ToggleGrid::ToggleGrid(const QStringList& titles, int columns, QWidget* parent) 
         cell->setAccessibleName(title);
         cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const int index = int(cells_.count());
-        layout->addWidget(cell, index / perRow, index % perRow);
+        layout->addWidget(cell, index / columns_, index % columns_);
+        cell->installEventFilter(this);
         // clicked() comes from the user only: a click, Space on the focused button.
         connect(cell, &QToolButton::clicked, this, [this, index] { emit toggled(index); });
         cells_.append(cell);
     }
+    if (!cells_.isEmpty()) {
+        setFocusPolicy(Qt::StrongFocus);
+        setFocusProxy(cells_.first());
+    }
+}
+
+bool ToggleGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const qsizetype from = cells_.indexOf(qobject_cast<QAbstractButton*>(watched));
+    qsizetype step = 0;
+    switch (key->key()) {
+    case Qt::Key_Left: step = -1; break;
+    case Qt::Key_Right: step = 1; break;
+    case Qt::Key_Up: step = -columns_; break;
+    case Qt::Key_Down: step = columns_; break;
+    default: return QWidget::eventFilter(watched, event);
+    }
+    const qsizetype to = from + step;
+    // Left from the first column and Right from the last leave the row: a
+    // menu then closes or opens its submenus as it would without the grid.
+    const bool leavesRow = (step == -1 && from % columns_ == 0) || (step == 1 && from % columns_ == columns_ - 1);
+    if (from < 0 || to < 0 || to >= cells_.count() || leavesRow)
+        return QWidget::eventFilter(watched, event);
+    cells_.at(to)->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void ToggleGrid::setAccessibleNames(const QStringList& names)

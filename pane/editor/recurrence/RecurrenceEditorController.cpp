@@ -111,6 +111,13 @@ QMenu* Editor::makeGridMenu(const QString& title, ToggleGrid* grid)
     auto* item = new QWidgetAction(this);
     item->setDefaultWidget(grid);
     menu->addAction(item);
+    // A menu opened with the keyboard makes its first item current without
+    // focusing the item's view: the grid takes the focus itself, so that the
+    // arrows and Space work its buttons.
+    connect(item, &QAction::hovered, grid, [grid] {
+        if (grid->isVisible() && !grid->isAncestorOf(grid->window()->focusWidget()))
+            grid->setFocus(Qt::TabFocusReason);
+    });
     return menu;
 }
 

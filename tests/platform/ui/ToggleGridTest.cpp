@@ -4,6 +4,7 @@
 #include "platform/ui/ToggleGrid.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGridLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -44,6 +45,25 @@ TEST(ToggleGridTest, CellsFillRowsOfTheGivenLengthAndAreNamed)
     EXPECT_EQ(grid.cell(8), nullptr);
     for (int i = 0; i < grid.count(); ++i)
         EXPECT_TRUE(grid.cell(i)->focusPolicy() & Qt::TabFocus);
+}
+
+TEST(ToggleGridTest, ArrowsMoveBetweenButtonsByRowsAndColumns)
+{
+    ToggleGrid grid({"1", "2", "3", "4", "5", "6"}, 3);
+    grid.show();
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    grid.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(grid.cell(0)->hasFocus()) << "the grid hands its focus to its first button";
+    const struct {
+        Qt::Key key;
+        int focused;
+    } moves[] = {{Qt::Key_Right, 1}, {Qt::Key_Down, 4}, {Qt::Key_Right, 5},
+                 {Qt::Key_Up, 2},    {Qt::Key_Left, 1}, {Qt::Key_Left, 0}};
+    for (const auto& move : moves) {
+        QTest::keyClick(QApplication::focusWidget(), move.key);
+        EXPECT_TRUE(grid.cell(move.focused)->hasFocus()) << move.key << " to " << move.focused;
+    }
 }
 
 } // namespace

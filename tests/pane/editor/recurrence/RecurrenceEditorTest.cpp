@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace recurrencetest;
 
@@ -232,6 +233,28 @@ TEST(RecurrenceEditorTest, TheMenuOffersMonthsOnlyWhenAllowed)
     withoutMonths.editor->setObjectValue(platform::Value(recurrence(0, 0, 1, {}, {}, {5})));
     EXPECT_TRUE(withoutMonths.editor->monthPicker()->selectedIndexes().isEmpty());
     EXPECT_EQ(withoutMonths.editor->recurrence()->months(), IndexSet({5}));
+}
+
+TEST(RecurrenceEditorTest, TheKeyboardOpensAGridAndWorksItsButtons)
+{
+    WiredEditor wired;
+    Editor& editor = *wired.editor;
+    QMenu* menu = editor.menu();
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    menu->setActiveAction(editor.daysOfTheWeekAction());
+    QTest::keyClick(menu, Qt::Key_Right);
+    QMenu* weekdays = editor.daysOfTheWeekAction()->menu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(weekdays));
+    ASSERT_EQ(weekdays->focusWidget(), editor.dayOfTheWeekPicker()->cell(0)) << "Sunday comes first";
+    QTest::keyClick(weekdays->focusWidget(), Qt::Key_Right);
+    QTest::keyClick(weekdays->focusWidget(), Qt::Key_Space);
+    QTest::keyClick(weekdays->focusWidget(), Qt::Key_Right);
+    QTest::keyClick(weekdays->focusWidget(), Qt::Key_Right);
+    QTest::keyClick(weekdays->focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(sameRecurrence(*editor.recurrence(), *recurrence(0, 0, 1, {2, 4})));
+    EXPECT_TRUE(weekdays->isVisible()) << "several days are chosen in one go";
+    menu->close();
 }
 
 TEST(RecurrenceEditorTest, TheGridsSurviveRebuildsAndTheMenuFollowsTheButton)
