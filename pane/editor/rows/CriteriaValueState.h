@@ -63,15 +63,16 @@ public:
     qint64 rankingCount = 0;
     int rankingTag = 1;
     platform::Value tags;
-    // Always a ComVantorel_FerloTimeRecurrence once prepared for its type;
-    // the row's editor changes it in place, so value() hands out a copy.
+    // Always a ComVantorel_FerloTimeRecurrence once prepared for its type.
+    // value() hands out a copy: a condition built once never changes with
+    // the row.
     platform::Value recurrence;
 
     // Readies the controls of the context's value type as the row shows
     // them first: a duration of 0 becomes an hour, an unset size 0, a
-    // missing recurrence 00:00 any day, a date
-    // that would compare the attribute with itself the first other choice,
-    // a ranking direction the template lacks the first one.
+    // missing recurrence 00:00 any day, a date that would compare the
+    // attribute with itself the first other choice, a ranking direction the
+    // template lacks the first one.
     void prepare(const Context& context);
 
     // The template's key paths as date choices; the attribute being tested

@@ -53,11 +53,14 @@ TEST_F(RecurrenceRowTest, StoredRecurrencesShowInTheEditorAndComeBackEqual)
 
 TEST_F(RecurrenceRowTest, AChoiceOrANewTimeChangesTheConditionAndTellsTheSheet)
 {
-    const OpenRow open = openRow(leaf(timeAttribute, "time matches recurrence", Value(recurrence(8, 30, 2))));
+    const PredicatePtr stored = leaf(timeAttribute, "time matches recurrence", Value(recurrence(8, 30, 2)));
+    const OpenRow open = openRow(stored);
+    const PredicatePtr before = open.criteria();
     QSignalSpy changed(open.content.get(), &Content::changed);
     Area& area = open.area();
     area.recurrenceEditor()->dayOfTheWeekPicker()->cell(0)->click();
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(sameCondition(before, stored)) << "a condition built before the edit keeps its recurrence";
     EXPECT_TRUE(sameCondition(open.criteria(),
                               leaf(timeAttribute, "time matches recurrence", Value(recurrence(8, 30, 2, {1})))));
     // The time alone decides when the condition fires: the preview must run again.
