@@ -4,6 +4,7 @@
 #include "pane/editor/rows/TemplateValueText.h"
 
 #include "model/rules/PredicateProxyToken.h"
+#include "model/tokens/TimeRecurrence.h"
 #include "pemmet/Logging.h"
 #include "platform/predicates/Expression.h"
 
@@ -25,6 +26,9 @@ const QString dateType = QStringLiteral("date");
 const QString colorType = QStringLiteral("color");
 const QString rankingType = QStringLiteral("ranking");
 const QString tagsType = QStringLiteral("tags");
+const QString recurrenceType = QStringLiteral("recurrence");
+
+using Recurrence = ComVantorel_FerloTimeRecurrence;
 
 bool isTagList(const Value& value)
 {
@@ -50,6 +54,8 @@ void ComVantorel_FerloCriteriaValueState::prepare(const Context& context)
         amount = Value(0);
     else if (context.valueType == rankingType && !context.valueTemplate.toArray().contains(Value(rankingTag)))
         rankingTag = 1;
+    else if (context.valueType == recurrenceType && !recurrence.as<Recurrence>())
+        recurrence = Value(Recurrence::timeRecurrence());
     if (context.valueType != dateType || dateChoice != DateChoice::keyPath)
         return;
     const QList<DateItem> items = dateItems(context);
@@ -127,6 +133,10 @@ std::optional<Value> ComVantorel_FerloCriteriaValueState::value(const Context& c
         return Value(rankingCount * rankingTag);
     if (type == tagsType)
         return tags;
+    if (type == recurrenceType) {
+        const std::shared_ptr<Recurrence> shown = recurrence.as<Recurrence>();
+        return shown ? std::optional<Value>(Value(std::make_shared<Recurrence>(*shown))) : std::nullopt;
+    }
     PemmetLog(QStringLiteral("Unrecognized value type: %1").arg(type));
     return std::nullopt;
 }
@@ -166,6 +176,8 @@ bool ComVantorel_FerloCriteriaValueState::show(const Context& context, const Val
         return showDate(stored, reason);
     if (type == rankingType)
         return showRanking(context, stored, reason);
+    if (type == recurrenceType)
+        return showRecurrence(stored, reason);
     PemmetLog(QStringLiteral("Value type not recognized: %1").arg(type));
     return refuse(reason, QStringLiteral("Value type not recognized: %1").arg(type));
 }
@@ -215,5 +227,15 @@ bool ComVantorel_FerloCriteriaValueState::showRanking(const Context& context, co
     const qint64 count = stored.toInteger();
     rankingTag = count < 0 ? -1 : 1;
     rankingCount = count < 0 ? -count : count;
+    return true;
+}
+
+bool ComVantorel_FerloCriteriaValueState::showRecurrence(const Value& stored, QString* reason)
+{
+    const std::shared_ptr<Recurrence> given = stored.as<Recurrence>();
+    if (!given)
+        return refuse(reason, QStringLiteral("Not a time recurrence: %1").arg(stored.description()));
+    // The stored condition keeps its own object: the editor changes this one.
+    recurrence = Value(std::make_shared<Recurrence>(*given));
     return true;
 }

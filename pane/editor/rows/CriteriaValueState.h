@@ -25,8 +25,9 @@
 //   "color"                  color (a label number)
 //   "ranking"                rankingCount and rankingTag (1 or -1)
 //   "tags"                   tags (a list of tag names)
-// Patterns, recurrences and scripts have editors of their own; until those
-// exist, conditions holding them open as preserved rows.
+//   "recurrence"             recurrence (the row's own time recurrence)
+// Patterns and scripts have editors of their own; until those exist,
+// conditions holding them open as preserved rows.
 class ComVantorel_FerloCriteriaValueState {
 public:
     // What the value area is shown for: the condition's attribute key and
@@ -62,11 +63,16 @@ public:
     qint64 rankingCount = 0;
     int rankingTag = 1;
     platform::Value tags;
+    // Always a ComVantorel_FerloTimeRecurrence once prepared for its type.
+    // value() hands out a copy: a condition built once never changes with
+    // the row.
+    platform::Value recurrence;
 
     // Readies the controls of the context's value type as the row shows
-    // them first: a duration of 0 becomes an hour, an unset size 0, a date
-    // that would compare the attribute with itself the first other choice,
-    // a ranking direction the template lacks the first one.
+    // them first: a duration of 0 becomes an hour, an unset size 0, a
+    // missing recurrence 00:00 any day, a date that would compare the
+    // attribute with itself the first other choice, a ranking direction the
+    // template lacks the first one.
     void prepare(const Context& context);
 
     // The template's key paths as date choices; the attribute being tested
@@ -90,5 +96,6 @@ private:
     bool showText(const Context& context, const platform::Value& stored, QString* reason);
     bool showDate(const platform::Value& stored, QString* reason);
     bool showRanking(const Context& context, const platform::Value& stored, QString* reason);
+    bool showRecurrence(const platform::Value& stored, QString* reason);
     std::optional<platform::Value> dateValue() const;
 };

@@ -30,8 +30,7 @@ public:
     // holding them open as preserved rows.
     static inline const QStringList scriptValueTypes
         = {QStringLiteral("shellscript"), QStringLiteral("applescript"), QStringLiteral("javascript")};
-    static inline const QStringList pendingEditorValueTypes
-        = {QStringLiteral("pattern"), QStringLiteral("recurrence")};
+    static inline const QStringList pendingEditorValueTypes = {QStringLiteral("pattern")};
 
     // A new row: the vocabulary's first attribute, its first operator and
     // an empty value.

@@ -2,6 +2,7 @@
 
 #include "pane/editor/rowviews/ConditionMenus.h"
 
+#include "pane/editor/recurrence/RecurrenceEditorController.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "pane/editor/UnitField.h"
 
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSpinBox>
+#include <QTimeEdit>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +41,7 @@ const QString datePage = QStringLiteral("Date");
 const QString colorPage = QStringLiteral("Color");
 const QString rankingPage = QStringLiteral("Combo");
 const QString displayPage = QStringLiteral("Display");
+const QString recurrencePage = QStringLiteral("Recurrence");
 
 constexpr int largestCount = 999999;
 // Room for a number of this many digits.
@@ -52,6 +56,7 @@ QString pageForValueType(const QString& type)
         {QStringLiteral("bytes"), sizePage},             {QStringLiteral("date"), datePage},
         {QStringLiteral("color"), colorPage},            {QStringLiteral("ranking"), rankingPage},
         {QStringLiteral("kind"), displayPage},           {QStringLiteral("tags"), displayPage},
+        {QStringLiteral("recurrence"), recurrencePage},
     };
     if (ComVantorel_FerloSimpleCriteriaController::pendingEditorValueTypes.contains(type)
         || ComVantorel_FerloSimpleCriteriaController::scriptValueTypes.contains(type))
@@ -162,6 +167,11 @@ void ComVantorel_FerloConditionValueArea::buildPages()
     makePage(rankingPage, {rankingCount_, rankingPopUp_}, false);
     display_ = new platform::ui::ValueDisplay();
     makePage(displayPage, {display_}, true);
+    recurrencePopUp_ = new QToolButton();
+    recurrencePopUp_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    recurrencePopUp_->setPopupMode(QToolButton::InstantPopup);
+    recurrenceTimePicker_ = new QTimeEdit();
+    makePage(recurrencePage, {recurrencePopUp_, recurrenceTimePicker_}, false);
 }
 
 void ComVantorel_FerloConditionValueArea::connectControls()
@@ -223,6 +233,8 @@ void ComVantorel_FerloConditionValueArea::showValue(const State::Context& contex
         readRanking();
     } else if (page == displayPage) {
         showDisplay();
+    } else if (page == recurrencePage) {
+        showRecurrence();
     }
     filling_ = false;
     showPage(page);
@@ -351,6 +363,24 @@ void ComVantorel_FerloConditionValueArea::showDisplay()
     }
 }
 
+void ComVantorel_FerloConditionValueArea::showRecurrence()
+{
+    using Editor = ComVantorel_FerloRecurrenceEditorController;
+    if (!recurrenceEditor_) {
+        recurrenceEditor_ = new Editor(this);
+        recurrenceEditor_->setAllowsMonths(true);
+        recurrenceEditor_->setPopUp(recurrencePopUp_);
+        recurrenceEditor_->setTimePicker(recurrenceTimePicker_);
+        connect(recurrenceEditor_, &Editor::changed, this, [this] {
+            state_.recurrence = Value(std::make_shared<Editor::Recurrence>(*recurrenceEditor_->recurrence()));
+            announce();
+        });
+    }
+    recurrenceEditor_->setObjectValue(state_.recurrence);
+    // What the editor shows is what the row stores, a value it could not show included.
+    state_.recurrence = Value(std::make_shared<Editor::Recurrence>(*recurrenceEditor_->recurrence()));
+}
+
 QString ComVantorel_FerloConditionValueArea::valueText() const
 {
     const QString page = pageName();
@@ -372,6 +402,8 @@ QString ComVantorel_FerloConditionValueArea::valueText() const
         return rankingCount_->text() + QLatin1Char(' ') + rankingPopUp_->currentText();
     if (page == displayPage)
         return display_->wholeText();
+    if (page == recurrencePage)
+        return recurrencePopUp_->toolTip() + QLatin1Char(' ') + recurrenceTimePicker_->text();
     return QString();
 }
 
@@ -388,6 +420,8 @@ void ComVantorel_FerloConditionValueArea::setRowTitle(const QString& rowTitle)
     datePicker_->setAccessibleName(name(tr("Specific date")));
     rankingPopUp_->setAccessibleName(name(tr("Direction")));
     rankingCount_->setAccessibleName(name(tr("Count")));
+    recurrencePopUp_->setAccessibleName(name(tr("Days")));
+    recurrenceTimePicker_->setAccessibleName(name(tr("Time of day")));
 }
 
 QSize ComVantorel_FerloConditionValueArea::sizeHint() const

@@ -5,11 +5,14 @@
 #include <QStackedWidget>
 #include <QString>
 
+class ComVantorel_FerloRecurrenceEditorController;
 class ComVantorel_FerloUnitField;
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
 class QSpinBox;
+class QTimeEdit;
+class QToolButton;
 
 namespace platform::ui {
 class ColorLabelPicker;
@@ -32,7 +35,8 @@ class ValueDisplay;
 //   "date"                    "Date"          the date pop-up, and for "specific date" a date and time field
 //   "color"                   "Color"         the colour label picker
 //   "ranking"                 "Combo"         a count from 1 and the direction pop-up
-//   "kind", "tags", patterns, recurrences, scripts
+//   "recurrence"              "Recurrence"    the recurrence editor's menu button and the time of day
+//   "kind", "tags", patterns, scripts
 //                             "Display"       the value, read-only, until their editors exist
 // Controls that always hold a value (a list, a colour, a ranking, a
 // date choice) write what they show into the state when shown, so that
@@ -65,6 +69,10 @@ public:
     QComboBox* rankingPopUp() const { return rankingPopUp_; }
     QSpinBox* rankingCountField() const { return rankingCount_; }
     platform::ui::ValueDisplay* valueDisplay() const { return display_; }
+    QToolButton* recurrencePopUp() const { return recurrencePopUp_; }
+    QTimeEdit* recurrenceTimePicker() const { return recurrenceTimePicker_; }
+    // Made the first time a recurrence shows; null before.
+    ComVantorel_FerloRecurrenceEditorController* recurrenceEditor() const { return recurrenceEditor_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -82,6 +90,7 @@ private:
     void showPage(const QString& name);
     void showDate();
     void showDisplay();
+    void showRecurrence();
     void showAmount(ComVantorel_FerloUnitField& field, bool sizes);
     void readListIndex();
     void readNumber();
@@ -104,6 +113,9 @@ private:
     QComboBox* rankingPopUp_ = nullptr;
     QSpinBox* rankingCount_ = nullptr;
     platform::ui::ValueDisplay* display_ = nullptr;
+    QToolButton* recurrencePopUp_ = nullptr;
+    QTimeEdit* recurrenceTimePicker_ = nullptr;
+    ComVantorel_FerloRecurrenceEditorController* recurrenceEditor_ = nullptr;
     // Set while showValue() fills the controls, whose signals then are not edits.
     bool filling_ = false;
 };

@@ -10,6 +10,7 @@
 #include "model/rules/RuleSchema.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/predicates/Expression.h"
+#include "tests/pane/editor/recurrence/TestRecurrence.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,8 @@ inline PredicatePtr leaf(const QString& attribute, const QString& operatorKey, c
 }
 
 inline Value keyPath(const QString& path) { return Value(platform::Expression::expressionForKeyPath(path)); }
+
+using recurrencetest::recurrence;
 
 inline PredicatePtr all(std::vector<PredicatePtr> parts, quint64 target = Group::file)
 {

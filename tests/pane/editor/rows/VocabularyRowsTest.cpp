@@ -40,8 +40,11 @@ bool fillValue(Simple& row)
     else if (type == QStringLiteral("ranking")) {
         state.rankingCount = 3;
         state.rankingTag = -1;
-    } else if (type == QStringLiteral("tags"))
+    } else if (type == QStringLiteral("tags")) {
         state.tags = Value(Array{QStringLiteral("work")});
+    } else if (type == QStringLiteral("recurrence")) {
+        state.recurrence = Value(recurrence(8, 30, 1, {2, 4, 6}, {}, {1, 7}));
+    }
     return state.value(context).has_value();
 }
 
@@ -57,7 +60,7 @@ TEST_F(VocabularyRowsTest, EveryOperatorOfEveryAttributeMakesARowThatReopensEqua
             SCOPED_TRACE((attribute + QLatin1Char(' ') + key).toStdString());
             const QString valueType
                 = ComVantorel_FerloRuleSchemaEntry::ferloValueType(*schema.valueDictForOperatorKey(key)).toString();
-            // Scripts, patterns and recurrences have editors of their own.
+            // Scripts and patterns have editors of their own.
             if (Simple::scriptValueTypes.contains(valueType) || Simple::pendingEditorValueTypes.contains(valueType))
                 continue;
             Simple row(schema);

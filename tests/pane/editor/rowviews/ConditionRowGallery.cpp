@@ -25,6 +25,7 @@ ConditionRowGallery::ConditionRowGallery()
         leaf("subitemCount", "number among the largest", -5),
         leaf("typeObject", "kind is", "public.image"),
         leaf("tags", "tags contain", Array{"work", "2026"}),
+        leaf("currentDateProxy", "time matches recurrence", Value(recurrence(8, 30, 1, {2, 4, 6}, {}, {1, 7}))),
         any({leaf("name", "string is", "a")}, Group::anySibling),
         platform::PredicatePtr(),
     };
