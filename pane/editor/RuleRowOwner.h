@@ -1,0 +1,25 @@
+#pragma once
+
+class ComVantorel_FerloRuleRowController;
+class ComVantorel_FerloRuleSchema;
+class QWidget;
+
+// What a row of the rule editor asks of the sheet that holds it: to add a
+// row after it (a condition or a group), to remove it, and to hear that the
+// user edited it.
+class ComVantorel_FerloRuleRowOwner {
+public:
+    virtual ~ComVantorel_FerloRuleRowOwner() = default;
+
+    // A new row after `row` (as the first member when `row` is a group);
+    // `group` asks for a new group of conditions instead of one condition.
+    virtual void addRowAfter(ComVantorel_FerloRuleRowController& row, bool group) = 0;
+    // Removes `row` once the custom-token check agrees; the only row of its
+    // list stays (and beeps).
+    virtual void removeRow(ComVantorel_FerloRuleRowController& row) = 0;
+    virtual void rowWasEdited(ComVantorel_FerloRuleRowController& row) = 0;
+    // The window popovers of the row open in.
+    virtual QWidget* sheetWindow() const = 0;
+    // The vocabulary the rows read their words from.
+    virtual const ComVantorel_FerloRuleSchema& schema() const = 0;
+};
