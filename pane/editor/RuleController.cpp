@@ -341,7 +341,10 @@ void ComVantorel_FerloRuleController::endSheet(int code)
     folder_.reset();
     if (sheet) {
         sheet->finish(code);
-        sheet->deleteLater();
+        // On the next turn, not inside the click that ended it; a timer
+        // rather than deleteLater, so that callers turning the event loop
+        // by hand see it go too.
+        QTimer::singleShot(0, qApp, [sheet] { delete sheet.data(); });
     }
     if (edited)
         edited->validate();
@@ -388,13 +391,11 @@ void ComVantorel_FerloRuleController::showNote()
         return;
     QToolButton* button = sheet_->noteButton();
     const QString start = first ? rule_->note() : noteEditor_->text();
-    button->setEnabled(false);
     QPointer<ComVantorel_FerloRuleController> self = this;
     noteEditor_->runForWindow(sheet_, {}, start, button,
                               [self](platform::ui::Popover*, const QVariant&, const QVariant& value) {
                                   if (!self || !self->sheet_)
                                       return;
-                                  self->sheet_->noteButton()->setEnabled(true);
                                   self->sheet_->setNoteHighlighted(!value.toString().trimmed().isEmpty());
                               });
     if (noteEditor_->popover())

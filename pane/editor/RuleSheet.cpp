@@ -35,12 +35,15 @@ ComVantorel_FerloRuleSheet::ComVantorel_FerloRuleSheet(QWidget* window) : QDialo
     conditionView_ = new platform::ui::TiledView;
     conditionView_->setObjectName(QStringLiteral("FerloConditions"));
     conditionView_->setAccessibleName(tr("Conditions"));
+    // The lists are as tall as their rows: the sheet scrolls them together.
+    conditionView_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     ruleLayout->addWidget(conditionView_);
     auto* actionText = new QLabel(tr("Do the following to the matched file or folder:"));
     ruleLayout->addWidget(actionText);
     actionView_ = new platform::ui::TiledView;
     actionView_->setObjectName(QStringLiteral("FerloActions"));
     actionView_->setAccessibleName(tr("Actions"));
+    actionView_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     ruleLayout->addWidget(actionView_);
     ruleLayout->addStretch(1);
 

@@ -5,12 +5,15 @@
 #include "tests/pane/editor/RuleSheetTestSupport.h"
 
 #include "pane/editor/rows/SimpleCriteriaController.h"
+#include "pane/editor/RuleNoteEditor.h"
 #include "platform/core/KeyedArchiver.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <stdexcept>
 
 namespace sheettest {
 namespace {
@@ -91,10 +94,14 @@ TEST_F(RuleSheetTest, OkChecksTheConditionsThenTheActionsAndKeepsTheSheetOpen)
 
 TEST_F(RuleSheetTest, ThePanesRuleIsNeverChangedAndOkHandsBackAnEditedCopy)
 {
-    for (const RulePtr& rule : {ComVantorel_FerloRule::initWithName(QStringLiteral("New")), pdfRule()}) {
+    RulePtr actionsOnly = ComVantorel_FerloRule::initWithName(QStringLiteral("New"));
+    actionsOnly->setActions(platform::Array{platform::Value(actionNamed(QStringLiteral("color"), 2))});
+    for (const RulePtr& rule : {actionsOnly, pdfRule()}) {
         SCOPED_TRACE(rule->name().toStdString());
         const QByteArray before = archiveOf(rule);
+        const auto action = rule->actionList().front();
         open(rule);
+        EXPECT_EQ(rule->actionList().front(), action) << "the pane's rule keeps its very objects";
         sheet().cancelButton()->click();
         settle();
         EXPECT_FALSE(editor.sheet());
@@ -174,6 +181,28 @@ TEST_F(RuleSheetTest, APaneCancelEndsTheSheetWithoutAskingEvenWhileTheQuestionIs
     EXPECT_EQ(handled, 0);
     open(pdfRule());
     EXPECT_TRUE(editor.sheet()) << "the next opening is not held up";
+}
+
+TEST_F(RuleSheetTest, EachOpeningStartsAfreshAndAFailingHandlerStaysInside)
+{
+    RulePtr noted = pdfRule();
+    noted->setNote(QStringLiteral("Second"));
+    open(pdfRule());
+    editor.showNote();
+    ASSERT_TRUE(editor.noteEditor());
+    editor.noteEditor()->setObjectValue(QStringLiteral("Typed in the first opening"));
+    editor.cancelRuleSheet();
+    open(noted);
+    editor.showNote();
+    EXPECT_EQ(editor.noteEditor()->objectValue().toString(), QStringLiteral("Second"));
+    editor.cancelRuleSheet();
+
+    editor.runForWindow(window.get(), nullptr, pdfRule(),
+                        [](const RulePtr&) { throw std::runtime_error("the pane failed"); });
+    ASSERT_TRUE(editor.sheet());
+    EXPECT_NO_THROW(editor.ruleSheet()->okButton()->click());
+    settle();
+    EXPECT_FALSE(editor.sheet());
 }
 
 TEST_F(RuleSheetTest, TheOnlyRowsMinusBeepsAndTheRowStays)
