@@ -72,17 +72,6 @@ Row* Row::makeConditionRow(CriteriaPtr criteria, ComVantorel_FerloRuleRowOwner& 
     row->ownedCriteria_ = std::move(criteria);
     row->connectView();
     row->addMemberRows();
-    if (auto* preserved = dynamic_cast<ComVantorel_FerloPreservedCriteriaController*>(row->criteria_)) {
-        const QString text = preserved->displayText();
-        const QString reason = preserved->reason();
-        row->setAccessoryMaker([text, reason] {
-            auto* display = new platform::ui::ValueDisplay;
-            display->setText(reason.isEmpty() ? text : reason + QStringLiteral(": ") + text);
-            display->setAccessibleName(QObject::tr("Why this condition is kept as stored"));
-            display->setMinimumWidth(320);
-            return display;
-        });
-    }
     return row;
 }
 
@@ -122,6 +111,18 @@ void Row::connectView()
     // The row may be deleted by its removal: not inside its own button's click.
     connect(view, &View::removeRequested, this, [this] { owner_.removeRow(*this); }, Qt::QueuedConnection);
     connect(view, &View::optionsRequested, this, &Row::showOptions);
+    // A preserved condition's options say why it cannot be edited here.
+    if (auto* preserved = dynamic_cast<ComVantorel_FerloPreservedCriteriaController*>(criteria_)) {
+        const QString text = preserved->displayText();
+        const QString reason = preserved->reason();
+        setAccessoryMaker([text, reason] {
+            auto* display = new platform::ui::ValueDisplay;
+            display->setText(reason.isEmpty() ? text : reason + QStringLiteral(": ") + text);
+            display->setAccessibleName(QObject::tr("Why this condition is kept as stored"));
+            display->setMinimumWidth(320);
+            return display;
+        });
+    }
     refreshSummary();
 }
 

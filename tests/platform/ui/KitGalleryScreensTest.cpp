@@ -1,5 +1,6 @@
 #include "tests/platform/ui/KitGallery.h"
 
+#include "tests/support/widgets/ScreenPalettes.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QApplication>
@@ -33,24 +34,6 @@ QString screenPath(const QString& theme, const QString& scale)
          + QStringLiteral("x.png");
 }
 
-QPalette darkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x2b, 0x2d, 0x30));
-    palette.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1f, 0x22));
-    palette.setColor(QPalette::AlternateBase, QColor(0x26, 0x28, 0x2b));
-    palette.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
-    palette.setColor(QPalette::Button, QColor(0x35, 0x37, 0x3b));
-    palette.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
-    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x8e, 0xf0));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Mid, QColor(0x55, 0x57, 0x5b));
-    palette.setColor(QPalette::ToolTipBase, QColor(0x35, 0x37, 0x3b));
-    palette.setColor(QPalette::ToolTipText, QColor(0xe8, 0xe8, 0xe8));
-    return palette;
-}
-
 // A contact sheet beside the pictures, so they can be looked at together.
 void writeIndex(const QStringList& paths)
 {
@@ -72,7 +55,7 @@ void writeScreenshots()
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
     ASSERT_TRUE(QDir().mkpath(screensFolder()));
     for (const QString& theme : themes) {
-        QApplication::setPalette(theme == QLatin1String("dark") ? darkPalette() : QApplication::style()->standardPalette());
+        QApplication::setPalette(theme == QLatin1String("dark") ? ferlotest::darkPalette() : QApplication::style()->standardPalette());
         KitGallery gallery;
         gallery.show();
         gallery.openPopover();

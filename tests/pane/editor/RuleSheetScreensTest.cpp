@@ -1,0 +1,149 @@
+// Pictures of the rule editor sheet for people to look at: empty, with a
+// realistic rule (light and dark, scale 1 and 2), with its note open, and
+// with a rule taller than the screen. The program draws them in a copy of
+// itself under Xvfb, into <build>/screens/editor.
+
+#include "tests/pane/editor/RuleSheetTestSupport.h"
+
+#include "pane/editor/RuleNoteEditor.h"
+#include "tests/support/widgets/ScreenPalettes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace sheettest {
+namespace {
+
+constexpr const char* childVariable = "FERLO_RULE_SHEET_SCREENS_CHILD";
+using Group = ComVantorel_FerloCompoundPredicate;
+
+QString screensFolder()
+{
+    return ferlotest::screensFolder() + QStringLiteral("/editor");
+}
+
+QString screenPath(const QString& name, const QString& scale)
+{
+    return screensFolder() + QStringLiteral("/rule-sheet-") + name + QStringLiteral("-") + scale
+         + QStringLiteral("x.png");
+}
+
+RulePtr realisticRule()
+{
+    const platform::PredicatePtr script = ferloPredicateWithAttribute(
+        platform::Value(QStringLiteral("appleScript")),
+        ComVantorel_FerloOperator(ComVantorel_FerloOperator::customSelector, 0, QStringLiteral("passesAppleScript:")),
+        platform::Value(QStringLiteral("on run\n  return true\nend run")));
+    return ruleWith(QStringLiteral("Invoices from clients"),
+                    {leaf("name", "string ends with", QStringLiteral("pdf")), leaf("dateAdded", "date in the last", 604800),
+                     any({leaf("name", "string contains", QStringLiteral("invoice")),
+                          none({leaf("name", "string contains", QStringLiteral("draft")), script}, Group::file)})},
+                    {actionNamed(QStringLiteral("color"), 2), actionNamed(QStringLiteral("hideextension"), {})});
+}
+
+RulePtr tallRule()
+{
+    std::vector<platform::PredicatePtr> conditions;
+    for (int index = 0; index < 40; ++index)
+        conditions.push_back(leaf("name", "string contains", QStringLiteral("part %1").arg(index)));
+    return ruleWith(QStringLiteral("Many parts"), conditions, {actionNamed(QStringLiteral("color"), 3)});
+}
+
+void writeIndex(const QStringList& paths)
+{
+    QFile index(screensFolder() + QStringLiteral("/index.html"));
+    if (!index.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QString html = QStringLiteral("<!DOCTYPE html><meta charset=\"utf-8\"><title>Rule editor</title>\n");
+    for (const QString& path : paths)
+        html += QStringLiteral("<figure><img src=\"%1\" style=\"max-width:100%\"><figcaption>%1</figcaption></figure>\n")
+                    .arg(QFileInfo(path).fileName());
+    index.write(html.toUtf8());
+}
+
+// The pictures of one scale: (name, rule, theme, with the note open).
+struct Shot {
+    QString name;
+    std::function<RulePtr()> rule;
+    bool dark = false;
+    bool note = false;
+};
+
+QList<Shot> shots(const QString& scale)
+{
+    QList<Shot> list{{QStringLiteral("realistic-light"), realisticRule, false, false},
+                     {QStringLiteral("realistic-dark"), realisticRule, true, false}};
+    if (scale == QLatin1String("1")) {
+        list.append({QStringLiteral("empty"), [] { return ComVantorel_FerloRule::initWithName(QStringLiteral("New Rule")); }});
+        list.append({QStringLiteral("note-open"),
+                     [] {
+                         RulePtr rule = realisticRule();
+                         rule->setNote(QStringLiteral("Ask Ann before changing the folder.\nShe files them by hand."));
+                         return rule;
+                     },
+                     false, true});
+        list.append({QStringLiteral("taller-than-screen"), tallRule});
+    }
+    return list;
+}
+
+class RuleSheetScreensTest : public SheetTest {
+protected:
+    void writeScreenshots()
+    {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+        ASSERT_TRUE(QDir().mkpath(screensFolder()));
+        for (const Shot& shot : shots(scale)) {
+            QApplication::setPalette(shot.dark ? ferlotest::darkPalette() : QApplication::style()->standardPalette());
+            open(shot.rule());
+            sheet().fitToContent();
+            if (shot.note) {
+                sheet().show();
+                editor.showNote();
+                ferlotest::processEventsUntil([&] { return editor.noteEditor()->isOpen(); });
+            }
+            EXPECT_TRUE(ferlotest::grabWindowToFile(&sheet(), screenPath(shot.name, scale))) << shot.name.toStdString();
+            editor.cancelRuleSheet();
+            settle();
+        }
+    }
+};
+
+TEST_F(RuleSheetScreensTest, WritesTheSheetEmptyRealisticWithItsNoteAndTallerThanTheScreenUnderXvfb)
+{
+    if (qEnvironmentVariableIsSet(childVariable))
+        return writeScreenshots();
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const QByteArray formerScale = qgetenv("QT_SCALE_FACTOR");
+    QStringList all;
+    for (const QString& scale : {QStringLiteral("1"), QStringLiteral("2")}) {
+        qputenv("QT_SCALE_FACTOR", scale.toLatin1());
+        QStringList paths;
+        for (const Shot& shot : shots(scale))
+            paths.append(screenPath(shot.name, scale));
+        for (const QString& path : paths)
+            QFile::remove(path);
+        const ferlotest::XvfbRun run = ferlotest::runThisProgramUnderXvfb(
+            childVariable, QStringLiteral("RuleSheetScreensTest.*"), QStringLiteral("1920x1200x24"));
+        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
+        for (const QString& path : paths)
+            EXPECT_GE(QImage(path).width(), 600 * scale.toInt()) << path.toStdString();
+        all += paths;
+    }
+    if (formerScale.isNull())
+        qunsetenv("QT_SCALE_FACTOR");
+    else
+        qputenv("QT_SCALE_FACTOR", formerScale);
+    writeIndex(all);
+}
+
+} // namespace
+} // namespace sheettest
