@@ -94,6 +94,7 @@ public:
     void rowWasEdited(ComVantorel_FerloRuleRowController& row) override;
     QWidget* sheetWindow() const override;
     const ComVantorel_FerloRuleSchema& schema() const override;
+    const platform::ui::MotionSetting* motionSetting() const override { return motion_; }
 
 signals:
     // Custom tokens that stopped being defined because their row went.

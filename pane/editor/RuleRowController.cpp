@@ -238,6 +238,7 @@ void Row::showOptions()
         if (!accessoryMaker_)
             return;
         popover_ = new platform::ui::Popover(window);
+        popover_->setMotionSetting(owner_.motionSetting());
         popover_->setContent(std::exchange(accessoryMaker_, nullptr)());
         popover_->setObjectName(QStringLiteral("FerloRowOptions"));
         popover_->setAccessibleName(rowView()->optionsButton()->accessibleName());

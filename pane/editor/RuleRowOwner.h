@@ -3,6 +3,9 @@
 class ComVantorel_FerloRuleRowController;
 class ComVantorel_FerloRuleSchema;
 class QWidget;
+namespace platform::ui {
+class MotionSetting;
+}
 
 // What a row of the rule editor asks of the sheet that holds it: to add a
 // row after it (a condition or a group), to remove it, and to hear that the
@@ -20,6 +23,8 @@ public:
     virtual void rowWasEdited(ComVantorel_FerloRuleRowController& row) = 0;
     // The window popovers of the row open in.
     virtual QWidget* sheetWindow() const = 0;
+    // Whether popovers fade (null: they do).
+    virtual const platform::ui::MotionSetting* motionSetting() const = 0;
     // The vocabulary the rows read their words from.
     virtual const ComVantorel_FerloRuleSchema& schema() const = 0;
 };

@@ -12,6 +12,8 @@
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -111,6 +113,57 @@ TEST_F(RuleSheetRowsTest, RefusedMovesKeepTheRowsAndAreExplainedAfterTheMove)
         }
         editor.cancelRuleSheet();
     }
+}
+
+TEST_F(RuleSheetRowsTest, ADraggedRowThatMayNotMoveIsExplainedOnceTheDragIsOver)
+{
+    const ClientToken client;
+    open(ruleWith(QStringLiteral("Clients"), {client.definer, client.user}, {actionNamed(QStringLiteral("color"), 1)}));
+    settle();
+    const QList<Row*> before = conditionRows();
+    Row* user = before.at(1);
+    QWidget* slot = user->view()->parentWidget();
+    const auto send = [slot](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(slot->mapToGlobal(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(slot, &event);
+    };
+    // Pressed on the row's margin, pulled above the row that defines the token.
+    const QPoint from(3, 3);
+    const QPoint to(3, -user->view()->height() + 2);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    ASSERT_TRUE(sheet().conditionView()->isInDragSession());
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    EXPECT_FALSE(sheet().conditionView()->isInDragSession());
+    EXPECT_TRUE(alerts.asked().isEmpty()) << "nothing is said while the drag goes on";
+    alerts.queueAnswer(0);
+    settle();
+    EXPECT_EQ(askedTexts(), QStringList{QStringLiteral(
+                                "Cannot Move Condition / This condition uses custom attributes that are defined after it.")});
+    EXPECT_EQ(conditionRows(), before);
+}
+
+TEST_F(RuleSheetRowsTest, APreservedConditionTellsWhyInItsOptionsPopover)
+{
+    const platform::PredicatePtr unknownOperator
+        = ferloPredicateWithAttribute(Value(QStringLiteral("name")), Op(Op::like, 0), Value(QStringLiteral("a*")));
+    open(ruleWith(QStringLiteral("Odd"), {leaf("name", "string contains", QStringLiteral("a")), unknownOperator},
+                  {actionNamed(QStringLiteral("color"), 1)}));
+    QToolButton* plainOptions = conditionRows().at(0)->rowView()->optionsButton();
+    QToolButton* options = conditionRows().at(1)->rowView()->optionsButton();
+    EXPECT_FALSE(plainOptions->isVisibleTo(&sheet())) << "an editable row has no options yet";
+    ASSERT_TRUE(options->isVisibleTo(&sheet()));
+    EXPECT_TRUE(options->accessibleName().startsWith(QStringLiteral("Condition options: ")));
+    options->click();
+    platform::ui::Popover* popover = conditionRows().at(1)->optionsPopover();
+    ASSERT_TRUE(popover && popover->isOpen());
+    EXPECT_FALSE(options->isEnabled()) << "a second press does nothing while it is open";
+    conditionRows().at(1)->hideOptions();
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !popover->isOpen() && options->isEnabled(); }));
+    options->click();
+    EXPECT_EQ(conditionRows().at(1)->optionsPopover(), popover) << "made once and kept";
 }
 
 TEST_F(RuleSheetRowsTest, ARowWhoseTokenAnotherConditionUsesGoesOnlyAfterTheUserAgreed)
