@@ -166,6 +166,9 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     // any edit. The pane's rule is never touched for that.
     updateRuleFromUI(*rule_);
     baseline_ = faithfulCopy(rule_);
+    // The sheet follows its rows from now on; while they were made, once was enough.
+    for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
+        connect(view, &TiledView::retiled, sheet_, &ComVantorel_FerloRuleSheet::fitToContent);
     sheet_->fitToContent();
     sheet_->open();
     sheet_->nameField()->setFocus(Qt::OtherFocusReason);
@@ -208,7 +211,6 @@ void ComVantorel_FerloRuleController::buildSheet(QWidget* window, const ComVanto
                     reclaimCriteria();
             });
         });
-        connect(view, &TiledView::retiled, sheet, &ComVantorel_FerloRuleSheet::fitToContent);
     }
 }
 
@@ -221,6 +223,8 @@ void ComVantorel_FerloRuleController::loadRows()
     still.setReduced(true);
     conditions->setMotionSetting(&still);
     actions->setMotionSetting(&still);
+    conditions->setTilingSuspended(true);
+    actions->setTilingSuspended(true);
     conditions->setMaximumNestingLevel(ComVantorel_FerloCriteriaController::maxGroupNestingLevel + 1);
     for (const platform::PredicatePtr& predicate : rule_->criteriaList())
         conditions->addItem(Row::makeConditionRow(
@@ -233,8 +237,8 @@ void ComVantorel_FerloRuleController::loadRows()
     if (actions->items().isEmpty())
         actions->addItem(Row::makeActionRow(std::make_unique<ComVantorel_FerloPreservedActionController>(nullptr), *this));
     reclaimCriteria();
-    conditions->tile();
-    actions->tile();
+    conditions->setTilingSuspended(false);
+    actions->setTilingSuspended(false);
     conditions->setMotionSetting(motion_);
     actions->setMotionSetting(motion_);
 }
