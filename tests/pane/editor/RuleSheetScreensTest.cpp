@@ -55,18 +55,6 @@ RulePtr tallRule()
     return ruleWith(QStringLiteral("Many parts"), conditions, {actionNamed(QStringLiteral("color"), 3)});
 }
 
-void writeIndex(const QStringList& paths)
-{
-    QFile index(screensFolder() + QStringLiteral("/index.html"));
-    if (!index.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    QString html = QStringLiteral("<!DOCTYPE html><meta charset=\"utf-8\"><title>Rule editor</title>\n");
-    for (const QString& path : paths)
-        html += QStringLiteral("<figure><img src=\"%1\" style=\"max-width:100%\"><figcaption>%1</figcaption></figure>\n")
-                    .arg(QFileInfo(path).fileName());
-    index.write(html.toUtf8());
-}
-
 // The pictures of one scale: (name, rule, theme, with the note open).
 struct Shot {
     QString name;
@@ -122,27 +110,16 @@ TEST_F(RuleSheetScreensTest, WritesTheSheetEmptyRealisticWithItsNoteAndTallerTha
         return writeScreenshots();
     if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
         GTEST_SKIP() << "xvfb-run is not installed";
-    const QByteArray formerScale = qgetenv("QT_SCALE_FACTOR");
-    QStringList all;
-    for (const QString& scale : {QStringLiteral("1"), QStringLiteral("2")}) {
-        qputenv("QT_SCALE_FACTOR", scale.toLatin1());
-        QStringList paths;
-        for (const Shot& shot : shots(scale))
-            paths.append(screenPath(shot.name, scale));
-        for (const QString& path : paths)
-            QFile::remove(path);
-        const ferlotest::XvfbRun run = ferlotest::runThisProgramUnderXvfb(
-            childVariable, QStringLiteral("RuleSheetScreensTest.*"), QStringLiteral("1920x1200x24"));
-        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
-        for (const QString& path : paths)
-            EXPECT_GE(QImage(path).width(), 600 * scale.toInt()) << path.toStdString();
-        all += paths;
-    }
-    if (formerScale.isNull())
-        qunsetenv("QT_SCALE_FACTOR");
-    else
-        qputenv("QT_SCALE_FACTOR", formerScale);
-    writeIndex(all);
+    const QStringList failures = ferlotest::writeScreenshotsAtScales(
+        childVariable, QStringLiteral("RuleSheetScreensTest.*"), {QStringLiteral("1"), QStringLiteral("2")},
+        [](const QString& scale) {
+            QStringList paths;
+            for (const Shot& shot : shots(scale))
+                paths.append(screenPath(shot.name, scale));
+            return paths;
+        },
+        600, QStringLiteral("Rule editor"));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

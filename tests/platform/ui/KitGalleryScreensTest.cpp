@@ -34,21 +34,6 @@ QString screenPath(const QString& theme, const QString& scale)
          + QStringLiteral("x.png");
 }
 
-// A contact sheet beside the pictures, so they can be looked at together.
-void writeIndex(const QStringList& paths)
-{
-    QFile index(screensFolder() + QStringLiteral("/index.html"));
-    if (!index.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    QString html = QStringLiteral("<!DOCTYPE html><meta charset=\"utf-8\"><title>Widget kit</title>\n");
-    for (const QString& path : paths) {
-        const QString name = QFileInfo(path).fileName();
-        html += QStringLiteral("<figure><img src=\"%1\" style=\"max-width:100%\"><figcaption>%1</figcaption></figure>\n")
-                    .arg(name);
-    }
-    index.write(html.toUtf8());
-}
-
 void writeScreenshots()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -69,28 +54,16 @@ TEST(KitGalleryScreensTest, WritesTheGalleryLightAndDarkAtScaleOneAndTwoUnderXvf
         return writeScreenshots();
     if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
         GTEST_SKIP() << "xvfb-run is not installed";
-    const QByteArray formerScale = qgetenv("QT_SCALE_FACTOR");
-    QStringList all;
-    for (const QString& scale : scales) {
-        qputenv("QT_SCALE_FACTOR", scale.toLatin1());
-        QStringList paths;
-        for (const QString& theme : themes)
-            paths.append(screenPath(theme, scale));
-        for (const QString& path : paths)
-            QFile::remove(path);
-        // The desktop's size, so that the doubled window fits on it.
-        const ferlotest::XvfbRun run = ferlotest::runThisProgramUnderXvfb(
-            childVariable, QStringLiteral("KitGalleryScreensTest.*"), QStringLiteral("1920x1200x24"));
-        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
-        for (const QString& path : paths)
-            EXPECT_GE(QImage(path).width(), 600 * scale.toInt()) << path.toStdString();
-        all += paths;
-    }
-    if (formerScale.isNull())
-        qunsetenv("QT_SCALE_FACTOR");
-    else
-        qputenv("QT_SCALE_FACTOR", formerScale);
-    writeIndex(all);
+    const QStringList failures = ferlotest::writeScreenshotsAtScales(
+        childVariable, QStringLiteral("KitGalleryScreensTest.*"), scales,
+        [](const QString& scale) {
+            QStringList paths;
+            for (const QString& theme : themes)
+                paths.append(screenPath(theme, scale));
+            return paths;
+        },
+        600, QStringLiteral("Widget kit"));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

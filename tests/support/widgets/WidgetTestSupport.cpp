@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
@@ -72,6 +73,54 @@ XvfbRun writeScreenshotsUnderXvfb(const char* childVariable, const QString& gtes
         }
     }
     return run;
+}
+
+namespace {
+
+void writeContactSheet(const QStringList& paths, const QString& title)
+{
+    if (paths.isEmpty())
+        return;
+    QFile index(QFileInfo(paths.front()).absolutePath() + QStringLiteral("/index.html"));
+    if (!index.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QString html = QStringLiteral("<!DOCTYPE html><meta charset=\"utf-8\"><title>%1</title>\n").arg(title);
+    for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        html += QStringLiteral("<figure><img src=\"%1\" style=\"max-width:100%\"><figcaption>%1</figcaption></figure>\n")
+                    .arg(name);
+    }
+    index.write(html.toUtf8());
+}
+
+} // namespace
+
+QStringList writeScreenshotsAtScales(const char* childVariable, const QString& gtestFilter, const QStringList& scales,
+                                     const std::function<QStringList(const QString& scale)>& pathsAt, int minWidth,
+                                     const QString& title)
+{
+    const QByteArray formerScale = qgetenv("QT_SCALE_FACTOR");
+    QStringList failures;
+    QStringList all;
+    for (const QString& scale : scales) {
+        qputenv("QT_SCALE_FACTOR", scale.toLatin1());
+        const QStringList paths = pathsAt(scale);
+        for (const QString& path : paths)
+            QFile::remove(path);
+        const XvfbRun run = runThisProgramUnderXvfb(childVariable, gtestFilter, QStringLiteral("1920x1200x24"));
+        if (!run.succeeded)
+            failures.append(QStringLiteral("at scale ") + scale + QStringLiteral(": ") + run.output);
+        for (const QString& path : paths)
+            if (QImage(path).width() < minWidth * scale.toInt())
+                failures.append(path + QStringLiteral(" is missing or too narrow"));
+        all += paths;
+    }
+    if (formerScale.isNull())
+        qunsetenv("QT_SCALE_FACTOR");
+    else
+        qputenv("QT_SCALE_FACTOR", formerScale);
+    writeContactSheet(all, title);
+    return failures;
 }
 
 bool grabWindowToFile(QWidget* window, const QString& path)

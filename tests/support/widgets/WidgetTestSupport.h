@@ -33,6 +33,17 @@ XvfbRun runThisProgramUnderXvfb(const char* childVariable, const QString& gtestF
 XvfbRun writeScreenshotsUnderXvfb(const char* childVariable, const QString& gtestFilter, const QStringList& paths,
                                   int minWidth = 1);
 
+// The pictures of a window at several scales: the copy runs once per scale
+// (QT_SCALE_FACTOR) on a 1920x1200 screen, so that a doubled window fits;
+// `pathsAt(scale)` names the pictures it writes at that scale, each at least
+// `minWidth` times the scale wide. An index.html contact sheet titled
+// `title` beside the pictures lists them all. Answers what went wrong, one
+// line a failure; empty when every picture was written.
+QStringList writeScreenshotsAtScales(const char* childVariable, const QString& gtestFilter,
+                                     const QStringList& scales,
+                                     const std::function<QStringList(const QString& scale)>& pathsAt, int minWidth,
+                                     const QString& title);
+
 // Shows `window` at the screen's top left, waits until the X server has
 // drawn it and saves it as PNG at `path`; false when either failed.
 bool grabWindowToFile(QWidget* window, const QString& path);
