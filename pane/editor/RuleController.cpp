@@ -501,8 +501,11 @@ void ComVantorel_FerloRuleController::removeRow(Row& row)
             [this, target, orphans](int button) {
                 if (button != 0 || !target)
                     return;
-                emit customTokensDeleted(orphans);
                 removeCheckedRow(*target);
+                // The working copy forgets the tokens nothing defines now.
+                updateRuleFromUI(*rule_);
+                rule_->unregisterUnusedTokens();
+                emit customTokensDeleted(orphans);
             });
     });
 }

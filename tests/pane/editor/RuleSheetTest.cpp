@@ -249,6 +249,16 @@ TEST_F(RuleSheetTest, RowsAreAddedAfterTheirRowAndGroupsTakeNewRowsFirstUpToThre
     EXPECT_FALSE(conditionRows().at(4)->rowView()->addGroupAction()->isEnabled());
     EXPECT_TRUE(first->rowView()->addGroupAction()->isEnabled());
 
+    // A group asked for where none may go (past the button that is off)
+    // changes nothing and says so.
+    const int rowsBefore = int(conditionRows().size());
+    alerts.queueAnswer(0);
+    EXPECT_FALSE(editor.addCondition(*innermost, true));
+    settle();
+    EXPECT_EQ(int(conditionRows().size()), rowsBefore);
+    EXPECT_EQ(askedTexts().value(0),
+              QStringLiteral("Internal Error / Could not add row. Button should have been disabled"));
+
     // Filled in, the members reach the rule through their groups.
     auto* member = dynamic_cast<ComVantorel_FerloSimpleCriteriaController*>(conditionRows().at(4)->criteriaController());
     ASSERT_TRUE(member);
