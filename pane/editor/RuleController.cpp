@@ -104,7 +104,8 @@ void walkRows(const QList<TiledViewItem*>& items, const std::function<void(Row*)
 } // namespace
 
 ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent)
-    : QObject(parent), beep_([] { QApplication::beep(); })
+    : QObject(parent), messageBoxes_(std::make_unique<platform::ui::MessageBoxAlertService>()),
+      beep_([] { QApplication::beep(); })
 {
 }
 
@@ -126,12 +127,7 @@ void ComVantorel_FerloRuleController::setMotionSetting(const platform::ui::Motio
 
 platform::ui::AlertService& ComVantorel_FerloRuleController::alerts() const
 {
-    if (alerts_)
-        return *alerts_;
-    if (!messageBoxes_)
-        const_cast<ComVantorel_FerloRuleController*>(this)->messageBoxes_
-            = std::make_unique<platform::ui::MessageBoxAlertService>();
-    return *messageBoxes_;
+    return alerts_ ? *alerts_ : *messageBoxes_;
 }
 
 const ComVantorel_FerloRuleSchema& ComVantorel_FerloRuleController::schema() const
@@ -154,6 +150,16 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
 {
     if (!rule || sheet_)
         return;
+    // Its rows would come up empty, and OK would put them in its place.
+    if (rule->isKeptAsStored()) {
+        alerts().ask(window,
+                     {tr("This rule cannot be edited"),
+                      tr("It holds something this version cannot read, so it is kept exactly as it was stored: %1")
+                          .arg(rule->invalidReason()),
+                      {tr("OK")}},
+                     [](int) {});
+        return;
+    }
     ++opening_;
     original_ = rule;
     originalRuleIdentifier_ = rule->identifierString();

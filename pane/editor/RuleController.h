@@ -63,7 +63,9 @@ public:
     void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
 
     // Opens the sheet on `window` for a copy of `rule`; `handler` gets the
-    // edited copy on OK (nothing on cancel). Ignored while a sheet is open.
+    // edited copy on OK (nothing on cancel). Ignored while a sheet is open;
+    // a rule kept as stored (it holds what this version cannot read) is not
+    // opened but explained in an alert.
     void runForWindow(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder,
                       const ComVantorel_FerloRulePtr& rule, Handler handler);
     // The pane's cancel: ends the sheet without asking anything.

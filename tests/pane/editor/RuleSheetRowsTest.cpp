@@ -115,6 +115,23 @@ TEST_F(RuleSheetRowsTest, RefusedMovesKeepTheRowsAndAreExplainedAfterTheMove)
     }
 }
 
+TEST_F(RuleSheetRowsTest, ARuleKeptAsStoredIsExplainedInsteadOfOpenedEmpty)
+{
+    RulePtr future = ruleWith(QStringLiteral("From a later version"),
+                              {leaf("name", "string contains", QStringLiteral("a"))},
+                              {actionNamed(QStringLiteral("color"), 1)});
+    future->setPredicateTarget(9);
+    const RulePtr rule = stored(future);
+    ASSERT_TRUE(rule && rule->isKeptAsStored());
+    editor.runForWindow(window.get(), nullptr, rule, [this](const RulePtr&) { ++handled; });
+    settle();
+    EXPECT_FALSE(editor.sheet());
+    ASSERT_EQ(alerts.asked().size(), 1);
+    EXPECT_EQ(alerts.asked().front().request.title, QStringLiteral("This rule cannot be edited"));
+    EXPECT_TRUE(alerts.asked().front().request.text.contains(rule->invalidReason()));
+    EXPECT_EQ(handled, 0);
+}
+
 TEST_F(RuleSheetRowsTest, ADraggedRowThatMayNotMoveIsExplainedOnceTheDragIsOver)
 {
     const ClientToken client;
