@@ -5,8 +5,7 @@ class QWidget;
 
 // The one place that gives a condition row its editing widgets, so that the
 // row base does not depend on how they are built. Until the condition
-// editors are part of the program, simple and group rows show what they
-// hold read-only.
+// editors exist, simple and group rows show what they hold read-only.
 class ComVantorel_FerloRowContentFactory {
 public:
     ComVantorel_FerloRowContentFactory() = delete;

@@ -236,6 +236,11 @@ TEST_F(RuleSheetTest, RowsAreAddedAfterTheirRowAndGroupsTakeNewRowsFirstUpToThre
     EXPECT_TRUE(group->criteriaController()->isCompound());
     EXPECT_EQ(group->subitemCount(), 1);
     EXPECT_EQ(conditionRows().at(2)->nestingLevel(), 1);
+    settle();
+    EXPECT_TRUE(conditionRows().front()->rowView()->suppressesTopBorder()) << "the first row has no top line";
+    EXPECT_FALSE(conditionRows().front()->rowView()->suppressesBottomBorder());
+    EXPECT_TRUE(conditionRows().back()->rowView()->suppressesBottomBorder()) << "the last row has no bottom line";
+    EXPECT_FALSE(conditionRows().at(1)->rowView()->suppressesTopBorder());
 
     // The plus of a group adds its first member; groups nest to level 2.
     group->rowView()->addGroupAction()->trigger();
