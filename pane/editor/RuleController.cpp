@@ -474,46 +474,59 @@ void ComVantorel_FerloRuleController::removeRow(Row& row)
             beep_();
             return;
         }
-        const QList<platform::ObjectPtr> own = row.treeDefinitions();
-        QList<platform::ObjectPtr> others;
-        QList<platform::ObjectPtr> uses;
-        // Uses count in both lists: a condition may refer to a token of a
-        // condition above it as much as an action does.
-        for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
-            for (Row* other : rowsOf(*view, false)) {
-                if (other == &row || row.isAncestorOf(other))
-                    continue;
-                others += other->ownDefinitions();
-                uses += other->ownTokens().referenced;
-            }
-        const QList<platform::ObjectPtr> orphans = Rules::orphans(own, others);
-        const QList<platform::ObjectPtr> used = Rules::intersection(orphans, uses);
-        if (used.isEmpty()) {
-            removeCheckedRow(row);
-            return;
-        }
         const bool condition = row.isCondition();
-        const QString text
-            = condition ? (used.size() == 1 ? tr("This condition contains a custom token that is being used by some "
-                                                 "actions. Deleting will remove it from the patterns where it is used.")
-                                            : tr("This condition contains tokens that are being used by some actions. "
-                                                 "Deleting will remove them from the patterns where they are used."))
-                        : (used.size() == 1 ? tr("This action contains a custom token that is being used by other "
-                                                 "actions. Deleting will remove it from the patterns where it is used.")
-                                            : tr("This action contains tokens that are being used by other actions. "
-                                                 "Deleting will remove them from the patterns where they are used."));
         QPointer<Row> target = &row;
-        ask(condition ? tr("Delete Condition") : tr("Delete Action"), text, {tr("Delete"), tr("Cancel")},
-            [this, target, orphans](int button) {
-                if (button != 0 || !target)
-                    return;
+        const TokenLossTexts texts
+            = condition ? TokenLossTexts{tr("Delete Condition"),
+                                         tr("This condition contains a custom token that is being used by some "
+                                            "actions. Deleting will remove it from the patterns where it is used."),
+                                         tr("This condition contains tokens that are being used by some actions. "
+                                            "Deleting will remove them from the patterns where they are used.")}
+                        : TokenLossTexts{tr("Delete Action"),
+                                         tr("This action contains a custom token that is being used by other "
+                                            "actions. Deleting will remove it from the patterns where it is used."),
+                                         tr("This action contains tokens that are being used by other actions. "
+                                            "Deleting will remove them from the patterns where they are used.")};
+        askBeforeDroppingTokens(row, texts, [this, target] {
+            if (target)
                 removeCheckedRow(*target);
-                // The working copy forgets the tokens nothing defines now.
-                updateRuleFromUI(*rule_);
-                rule_->unregisterUnusedTokens();
-                emit customTokensDeleted(orphans);
-            });
+        });
     });
+}
+
+void ComVantorel_FerloRuleController::askBeforeDroppingTokens(Row& row, const TokenLossTexts& texts,
+                                                              std::function<void()> proceed)
+{
+    if (!sheet_)
+        return;
+    const QList<platform::ObjectPtr> own = row.treeDefinitions();
+    QList<platform::ObjectPtr> others;
+    QList<platform::ObjectPtr> uses;
+    // Uses count in both lists: a condition may refer to a token of a
+    // condition above it as much as an action does.
+    for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
+        for (Row* other : rowsOf(*view, false)) {
+            if (other == &row || row.isAncestorOf(other))
+                continue;
+            others += other->ownDefinitions();
+            uses += other->ownTokens().referenced;
+        }
+    const QList<platform::ObjectPtr> orphans = Rules::orphans(own, others);
+    const QList<platform::ObjectPtr> used = Rules::intersection(orphans, uses);
+    if (used.isEmpty()) {
+        proceed();
+        return;
+    }
+    ask(texts.title, used.size() == 1 ? texts.singular : texts.plural, {tr("Delete"), tr("Cancel")},
+        [this, orphans, proceed = std::move(proceed)](int button) {
+            if (button != 0)
+                return;
+            proceed();
+            // The working copy forgets the tokens nothing defines now.
+            updateRuleFromUI(*rule_);
+            rule_->unregisterUnusedTokens();
+            emit customTokensDeleted(orphans);
+        });
 }
 
 void ComVantorel_FerloRuleController::removeCheckedRow(Row& row)

@@ -94,6 +94,8 @@ public:
     void addRowAfter(ComVantorel_FerloRuleRowController& row, bool group) override;
     void removeRow(ComVantorel_FerloRuleRowController& row) override;
     void rowWasEdited(ComVantorel_FerloRuleRowController& row) override;
+    void askBeforeDroppingTokens(ComVantorel_FerloRuleRowController& row, const TokenLossTexts& texts,
+                                 std::function<void()> proceed) override;
     QWidget* sheetWindow() const override;
     const ComVantorel_FerloRuleSchema& schema() const override;
     const platform::ui::MotionSetting* motionSetting() const override { return motion_; }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 class ComVantorel_FerloRuleRowController;
 class ComVantorel_FerloRuleSchema;
 class QWidget;
@@ -21,6 +25,20 @@ public:
     // list stays (and beeps).
     virtual void removeRow(ComVantorel_FerloRuleRowController& row) = 0;
     virtual void rowWasEdited(ComVantorel_FerloRuleRowController& row) = 0;
+
+    // What the user is told before custom tokens that other rows use go:
+    // a title, and a text for one token and for several.
+    struct TokenLossTexts {
+        QString title;
+        QString singular;
+        QString plural;
+    };
+    // Runs `proceed` at once when `row` (with its members) defines no custom
+    // token that only it defines and another row uses; otherwise after the
+    // user chose "Delete" in an alert ("Cancel" runs nothing). Rows ask it
+    // before they go, and before an edit takes such a token away.
+    virtual void askBeforeDroppingTokens(ComVantorel_FerloRuleRowController& row, const TokenLossTexts& texts,
+                                         std::function<void()> proceed) = 0;
     // The window popovers of the row open in.
     virtual QWidget* sheetWindow() const = 0;
     // Whether popovers fade (null: they do).
