@@ -92,6 +92,24 @@ TEST_F(RuleSheetTest, OkChecksTheConditionsThenTheActionsAndKeepsTheSheetOpen)
     }
 }
 
+TEST_F(RuleSheetTest, AnEmptyRowOnItsWayOutDoesNotHoldOkUp)
+{
+    platform::ui::MotionSetting moving;
+    editor.setMotionSetting(&moving);
+    open(pdfRule());
+    editor.addRowAfter(*conditionRows().back(), false);
+    Row* empty = conditionRows().back();
+    ASSERT_FALSE(empty->isValid());
+    empty->rowView()->removeButton()->click();
+    settle(2);
+    ASSERT_TRUE(sheet().conditionView()->removedItems().contains(empty)) << "still shrinking away";
+    sheet().okButton()->click();
+    settle();
+    EXPECT_TRUE(alerts.asked().isEmpty());
+    EXPECT_EQ(handled, 1);
+    editor.setMotionSetting(&still);
+}
+
 TEST_F(RuleSheetTest, ThePanesRuleIsNeverChangedAndOkHandsBackAnEditedCopy)
 {
     RulePtr actionsOnly = ComVantorel_FerloRule::initWithName(QStringLiteral("New"));
