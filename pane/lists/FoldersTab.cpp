@@ -8,7 +8,7 @@
 #include "model/engine/TrashSettings.h"
 #include "pane/shell/Button.h"
 #include "pane/shell/SearchField.h"
-#include "pane/editor/UnitField.h"
+#include "pane/editor/fields/UnitField.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>

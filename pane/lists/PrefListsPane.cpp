@@ -3,7 +3,7 @@
 #include "pane/shell/AlertHelper.h"
 #include "pemmet/Measurement.h"
 #include "pane/shell/Pref.h"
-#include "pane/shell/RuleController.h"
+#include "pane/editor/RuleController.h"
 #include "pane/shell/RulePreviewController.h"
 
 #include <QApplication>

@@ -28,9 +28,19 @@ void collectDisplayed(const QList<TiledViewItem*>& items, QList<TiledViewItem*>&
 // The widgets of `slot` that Tab stops at, in their present chain order.
 QList<QWidget*> tabStopsIn(QWidget* slot)
 {
+    const auto isStop = [](const QWidget* widget) {
+        return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+    };
+    // The walk ends once every stop of the row is found: a row's stops are
+    // usually side by side in the chain, and the whole window's chain is
+    // long when there are many rows.
+    qsizetype expected = 0;
+    for (const QWidget* child : slot->findChildren<QWidget*>())
+        expected += child->window() == slot->window() && isStop(child) ? 1 : 0; // menus are windows of their own
     QList<QWidget*> stops;
-    for (QWidget* walk = slot->nextInFocusChain(); walk != slot; walk = walk->nextInFocusChain()) {
-        if (slot->isAncestorOf(walk) && (walk->focusPolicy() & Qt::TabFocus) && !walk->focusProxy())
+    for (QWidget* walk = slot->nextInFocusChain(); walk != slot && stops.size() < expected;
+         walk = walk->nextInFocusChain()) {
+        if (isStop(walk) && slot->isAncestorOf(walk))
             stops.append(walk);
     }
     return stops;
@@ -277,8 +287,19 @@ void TiledView::moveFocusedRow(int step)
         ensureWidgetVisible(focus);
 }
 
+void TiledView::setTilingSuspended(bool suspended)
+{
+    tilingSuspended_ = suspended;
+    if (!suspended && std::exchange(tilePending_, false))
+        tile();
+}
+
 void TiledView::tile()
 {
+    if (tilingSuspended_) {
+        tilePending_ = true;
+        return;
+    }
     layoutRows();
     chainFocus();
     updateGeometry();

@@ -87,6 +87,9 @@ public:
 
     // Lays the rows out and says so (retiled).
     void tile();
+    // While suspended, changes of the rows wait for one tiling when tiling
+    // resumes: for filling the view with many rows at once.
+    void setTilingSuspended(bool suspended);
 
 signals:
     void retiled();
@@ -134,6 +137,8 @@ private:
     QPointer<const MotionSetting> motion_;
     int maximumNestingLevel_ = 0;
     int indentation_ = 20;
+    bool tilingSuspended_ = false;
+    bool tilePending_ = false;
 };
 
 } // namespace platform::ui

@@ -4,7 +4,7 @@
 
 #include "pane/editor/recurrence/RecurrenceEditorController.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
-#include "pane/editor/UnitField.h"
+#include "pane/editor/fields/UnitField.h"
 
 #include "pemmet/Measurement.h"
 #include "platform/ui/ColorLabelPicker.h"

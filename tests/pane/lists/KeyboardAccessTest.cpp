@@ -4,13 +4,14 @@
 #include "pane/editor/FolderPickerController.h"
 #include "pane/lists/FoldersTab.h"
 #include "pane/lists/PrefListsPane.h"
-#include "pane/shell/AlertHelper.h"
 #include "pane/shell/DebugOptionsController.h"
 #include "pane/shell/InfoTab.h"
 #include "pane/shell/NotificationOptionsController.h"
-#include "pane/shell/RuleController.h"
+#include "pane/editor/RuleController.h"
 #include "pane/shell/SystemProfileController.h"
 #include "pane/shell/TrashTab.h"
+#include "platform/ui/MessageBoxAlertService.h"
+#include "tests/support/widgets/FocusChain.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QAbstractButton>
@@ -39,96 +40,9 @@
 namespace {
 
 using Pref = ComVantorel_FerloPref;
-
-// What a keyboard user can operate. Parts of another control (a combo box's
-// line edit, a line edit's clear button, a scroll area's bars) are reached
-// through that control and are left out.
-bool isControl(const QWidget* widget)
-{
-    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
-        if (qobject_cast<const QComboBox*>(up) || qobject_cast<const QLineEdit*>(up)
-            || qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QAbstractScrollArea*>(up)
-            || qobject_cast<const QTabBar*>(up))
-            return false;
-    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget)
-        || qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget)
-        || qobject_cast<const QAbstractItemView*>(widget) || qobject_cast<const QPlainTextEdit*>(widget)
-        || qobject_cast<const QTabBar*>(widget);
-}
-
-QString accessibleName(QWidget* widget)
-{
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
-    return face ? face->text(QAccessible::Name) : QString();
-}
-
-QString describe(const QWidget* widget)
-{
-    return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName() + QLatin1Char('"')
-         + accessibleName(const_cast<QWidget*>(widget)) + QLatin1Char('"');
-}
-
-void pressKey(Qt::Key key)
-{
-    QWidget* target = QApplication::focusWidget();
-    ASSERT_TRUE(target);
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
-}
-
-// The widgets Tab visits in `window`, in order, from its first focusable
-// one until focus comes back to a widget already seen.
-QList<QWidget*> tabChain(QWidget* window)
-{
-    window->activateWindow();
-    EXPECT_TRUE(ferlotest::processEventsUntil([&] { return QApplication::activeWindow() == window; }));
-    QWidget* first = window;
-    do
-        first = first->nextInFocusChain();
-    while (first != window && !(first->isVisible() && first->isEnabled() && (first->focusPolicy() & Qt::TabFocus)));
-    first->setFocus(Qt::TabFocusReason);
-    QList<QWidget*> chain;
-    for (int step = 0; step < 200; ++step) {
-        QWidget* focused = QApplication::focusWidget();
-        if (!focused || chain.contains(focused))
-            break;
-        chain.append(focused);
-        pressKey(Qt::Key_Tab);
-    }
-    return chain;
-}
-
-// Every enabled control of `window` is on its Tab chain and has a name for a
-// screen reader (its text, its label's or its own accessible name).
-void expectEveryControlReachableAndNamed(QWidget* window, const QString& where)
-{
-    const QList<QWidget*> chain = tabChain(window);
-    QStringList order;
-    for (QWidget* widget : chain) {
-        order.append(describe(widget));
-        if (isControl(widget)) {
-            EXPECT_FALSE(accessibleName(widget).isEmpty()) << where.toStdString() << ": " << describe(widget).toStdString();
-        }
-        // A tool button shows an icon or a sign ("+", "\u2212"): its own name
-        // and a tip say what it does.
-        if (qobject_cast<QToolButton*>(widget)) {
-            EXPECT_FALSE(widget->accessibleName().isEmpty() || widget->toolTip().isEmpty())
-                << where.toStdString() << ": " << describe(widget).toStdString();
-        }
-    }
-    for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (widget->window() != window || !widget->isVisible() || !widget->isEnabled() || !isControl(widget))
-            continue;
-        // Tab enters a group of radio buttons at its checked one; arrows move within.
-        const bool groupReached = qobject_cast<QRadioButton*>(widget) && std::any_of(chain.begin(), chain.end(), [&](QWidget* other) {
-            return qobject_cast<QRadioButton*>(other) && other->parentWidget() == widget->parentWidget();
-        });
-        EXPECT_TRUE(chain.contains(widget) || groupReached) << where.toStdString() << ": Tab never reaches " << describe(widget).toStdString()
-                                            << "\n  order: " << order.join(QStringLiteral(", ")).toStdString();
-    }
-}
+using ferlotest::accessibleName;
+using ferlotest::expectEveryControlReachableAndNamed;
+using ferlotest::pressKey;
 
 // Alt+letter of the visible buttons and labelled fields of `window` picks one
 // control each: a letter used twice only moves the focus between them.
@@ -151,6 +65,15 @@ void expectNoMnemonicUsedTwice(QWidget* window, const QString& where)
                                            << '"';
         owners.insert(key, text);
     }
+}
+
+QAbstractButton* buttonNamed(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == text)
+            return button;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return box->buttons().value(0);
 }
 
 // The whole settings window (folder lists installed) on Qt's offscreen
@@ -206,7 +129,8 @@ protected:
                                      {});
                  return editor.sheet();
              },
-             true},
+             // A new rule's rows are empty: Return asks to fill them in.
+             false},
         };
     }
 
@@ -264,6 +188,9 @@ TEST_F(KeyboardAccessTest, EverySheetIsModalToTheWindowReachableByTabAndEndsWith
         }
         if (dialog && dialog->isVisible())
             dialog->reject();
+        // The rule editor is still telling that its rows are empty.
+        if (dialog && dialog->isVisible())
+            lists->pane().ruleController().cancelRuleSheet();
         QCoreApplication::processEvents();
     }
 }
@@ -278,13 +205,13 @@ TEST_F(KeyboardAccessTest, EscapeInTheRuleEditorAsksBeforeDroppingAnEditedName)
     ASSERT_TRUE(name);
     name->setText(QStringLiteral("Sort more"));
     pressKey(Qt::Key_Escape);
-    auto* question = dialog->findChild<QMessageBox*>(ComVantorel_FerloAlertHelper::alertObjectName);
+    auto* question = dialog->findChild<QMessageBox*>(platform::ui::MessageBoxAlertService::objectName);
     ASSERT_TRUE(question);
     EXPECT_TRUE(dialog->isVisible());
 
     // "Continue Editing" keeps the edit; a second Escape asks again and
     // "Discard Changes" ends the editor, which then opens anew.
-    question->buttons().at(1)->click();
+    buttonNamed(question, QStringLiteral("Continue Editing"))->click();
     QCoreApplication::processEvents();
     ASSERT_TRUE(dialog && dialog->isVisible());
     EXPECT_EQ(name->text(), QStringLiteral("Sort more"));
@@ -293,11 +220,11 @@ TEST_F(KeyboardAccessTest, EscapeInTheRuleEditorAsksBeforeDroppingAnEditedName)
     name->setFocus();
     pressKey(Qt::Key_Escape);
     question = nullptr;
-    for (auto* box : dialog->findChildren<QMessageBox*>(ComVantorel_FerloAlertHelper::alertObjectName))
+    for (auto* box : dialog->findChildren<QMessageBox*>(platform::ui::MessageBoxAlertService::objectName))
         if (box->isVisible())
             question = box;
     ASSERT_TRUE(question);
-    question->buttons().at(0)->click();
+    buttonNamed(question, QStringLiteral("Discard Changes"))->click();
     ferlotest::processEventsUntil([&] { return !dialog; });
     EXPECT_FALSE(editor.sheet());
     EXPECT_TRUE(openSheet(rule));

@@ -10,7 +10,7 @@
 #include "pane/lists/PrefListsPane.h"
 #include "pane/lists/RuleSyncController.h"
 #include "pane/lists/SyncOptionsController.h"
-#include "pane/shell/RuleController.h"
+#include "pane/editor/RuleController.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/ScriptedAlertService.h"
 #include "tests/pane/lists/PaneListsFixture.h"

@@ -1,7 +1,6 @@
 #include "tests/pane/shell/PaneFixture.h"
 
 #include "pane/shell/AlertHelper.h"
-#include "pane/shell/RuleController.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -75,21 +74,6 @@ TEST_F(AlertAndModuleTest, AnAlertWithoutWindowOrCompletionRunsModallyAndEndsQui
                                                          nullptr, QStringLiteral("No one listens."));
     EXPECT_TRUE(sawModal);
     EXPECT_FALSE(openAlert());
-}
-
-TEST_F(AlertAndModuleTest, TheRuleEditorStandInEditsACopyAndRemembersTheOriginal)
-{
-    const auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Old"));
-    ComVantorel_FerloRuleController editor;
-    ComVantorel_FerloRulePtr finished;
-    editor.runForWindow(nullptr, nullptr, rule, [&](const ComVantorel_FerloRulePtr& result) { finished = result; });
-    EXPECT_EQ(editor.originalRuleIdentifier(), rule->identifierString());
-    editor.sheet()->findChild<QLineEdit*>()->setText(QStringLiteral("New"));
-    editor.confirmRuleSheet();
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(finished->name(), QStringLiteral("New"));
-    EXPECT_EQ(rule->name(), QStringLiteral("Old"));
-    EXPECT_TRUE(editor.originalRuleIdentifier().isEmpty());
 }
 
 } // namespace

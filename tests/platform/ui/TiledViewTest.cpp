@@ -165,6 +165,23 @@ TEST_F(TiledViewTest, KeepsAddedAndRemovedRowsWhileTheyAnimate)
     EXPECT_GT(retilings_, retilingsBefore);
 }
 
+TEST_F(TiledViewTest, RowsAddedWhileTilingIsSuspendedAreLaidOutOnceItResumes)
+{
+    const int before = retilings_;
+    view_->setTilingSuspended(true);
+    Row* a = add(QStringLiteral("a"));
+    add(QStringLiteral("b"));
+    add(QStringLiteral("c"));
+    EXPECT_EQ(retilings_, before);
+    view_->setTilingSuspended(false);
+    EXPECT_EQ(retilings_, before + 1);
+    EXPECT_EQ(order(), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(a->view()->parentWidget()->height(), a->view()->height()) << "laid out";
+    view_->setTilingSuspended(true);
+    view_->setTilingSuspended(false);
+    EXPECT_EQ(retilings_, before + 1) << "nothing waited";
+}
+
 TEST_F(TiledViewTest, ARowDeletedByItsMakerLeavesTheViewAtOnce)
 {
     motion_.setReduced(false);

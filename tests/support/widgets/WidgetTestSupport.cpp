@@ -1,5 +1,7 @@
 #include "tests/support/widgets/WidgetTestSupport.h"
 
+#include "tests/support/widgets/ScreenPalettes.h"
+
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,26 @@ XvfbRun writeScreenshotsUnderXvfb(const char* childVariable, const QString& gtes
     return run;
 }
 
+namespace {
+
+void writeContactSheet(const QStringList& paths, const QString& title)
+{
+    if (paths.isEmpty())
+        return;
+    QFile index(QFileInfo(paths.front()).absolutePath() + QStringLiteral("/index.html"));
+    if (!index.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QString html = QStringLiteral("<!DOCTYPE html><meta charset=\"utf-8\"><title>%1</title>\n").arg(title);
+    for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        html += QStringLiteral("<figure><img src=\"%1\" style=\"max-width:100%\"><figcaption>%1</figcaption></figure>\n")
+                    .arg(name);
+    }
+    index.write(html.toUtf8());
+}
+
+} // namespace
+
 bool grabWindowToFile(QWidget* window, const QString& path)
 {
     window->move(20, 20);
@@ -139,44 +161,6 @@ void expectNamedAndReached(const QSet<QWidget*>& stops, const QSet<QWidget*>& re
     }
 }
 
-namespace {
-
-QPalette darkPalette()
-{
-    QPalette palette;
-    const QColor text(0xe8, 0xe8, 0xe8);
-    palette.setColor(QPalette::Window, QColor(0x2b, 0x2d, 0x30));
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1f, 0x22));
-    palette.setColor(QPalette::AlternateBase, QColor(0x26, 0x28, 0x2b));
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, QColor(0x35, 0x37, 0x3b));
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x8e, 0xf0));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Mid, QColor(0x55, 0x57, 0x5b));
-    palette.setColor(QPalette::ToolTipBase, QColor(0x35, 0x37, 0x3b));
-    palette.setColor(QPalette::ToolTipText, text);
-    return palette;
-}
-
-// A contact sheet beside the pictures, so they can be looked at together.
-void writeIndex(const QStringList& paths)
-{
-    if (paths.isEmpty())
-        return;
-    QFile index(QFileInfo(paths.first()).absolutePath() + QStringLiteral("/index.html"));
-    if (!index.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    QString html = QStringLiteral("<!DOCTYPE html><meta charset=\"utf-8\"><title>Screenshots</title>\n");
-    for (const QString& path : paths)
-        html += QStringLiteral("<figure><img src=\"%1\" style=\"max-width:100%\"><figcaption>%1</figcaption></figure>\n")
-                    .arg(QFileInfo(path).fileName());
-    index.write(html.toUtf8());
-}
-
-} // namespace
-
 const QStringList& screenshotThemes()
 {
     static const QStringList themes{QStringLiteral("light"), QStringLiteral("dark")};
@@ -212,7 +196,7 @@ QList<XvfbRun> writeScreenshotsAtEachScale(const char* childVariable, const QStr
         qunsetenv("QT_SCALE_FACTOR");
     else
         qputenv("QT_SCALE_FACTOR", formerScale);
-    writeIndex(all);
+    writeContactSheet(all, QStringLiteral("Screenshots"));
     return runs;
 }
 

@@ -5,7 +5,7 @@
 #include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
 
 #include "model/rules/PredicateProxyToken.h"
-#include "pane/editor/UnitField.h"
+#include "pane/editor/fields/UnitField.h"
 #include "platform/ui/ColorLabelPicker.h"
 #include "platform/predicates/ValuePredicate.h"
 #include "platform/ui/ValueDisplay.h"

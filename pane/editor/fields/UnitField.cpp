@@ -1,4 +1,4 @@
-#include "pane/editor/UnitField.h"
+#include "pane/editor/fields/UnitField.h"
 
 #include "model/files/Common.h"
 

@@ -1,0 +1,8 @@
+#include "pane/editor/RowContentFactory.h"
+
+#include "pane/editor/rowviews/ConditionRowContent.h"
+
+QWidget* ComVantorel_FerloRowContentFactory::create(ComVantorel_FerloCriteriaController& controller, QWidget* parent)
+{
+    return ComVantorel_FerloConditionRowContent::create(controller, parent);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+class ComVantorel_FerloCriteriaController;
+class QWidget;
+
+// The one place that gives a condition row its editing widgets, so that the
+// row base does not depend on how they are built.
+class ComVantorel_FerloRowContentFactory {
+public:
+    ComVantorel_FerloRowContentFactory() = delete;
+
+    // The content of `controller`'s row, a child of `parent`; null for a
+    // preserved row (the row shows its stored text). A content emits
+    // changed() after an edit and layoutChanged() when its height changes.
+    static QWidget* create(ComVantorel_FerloCriteriaController& controller, QWidget* parent);
+};

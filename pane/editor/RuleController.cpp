@@ -1,0 +1,623 @@
+#include "pane/editor/RuleController.h"
+
+#include "model/actions/Action.h"
+#include "model/filesui/HelpBook.h"
+#include "model/rules/PredicateExtensions.h"
+#include "model/rules/RuleSchema.h"
+#include "pane/editor/RuleNoteEditor.h"
+#include "pane/editor/RuleRowController.h"
+#include "pane/editor/RuleRowView.h"
+#include "pane/editor/RuleSheet.h"
+#include "pane/editor/rows/CompoundCriteriaController.h"
+#include "pane/editor/rows/RowTokenRules.h"
+#include "platform/core/KeyedArchiver.h"
+#include "platform/core/KeyedUnarchiver.h"
+#include "platform/ui/MessageBoxAlertService.h"
+#include "platform/ui/MotionSetting.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/TiledView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <exception>
+#include <unordered_map>
+
+namespace {
+
+using Row = ComVantorel_FerloRuleRowController;
+using Rules = ComVantorel_FerloRowTokenRules;
+using platform::ui::TiledLocation;
+using platform::ui::TiledView;
+using platform::ui::TiledViewItem;
+
+const char* const conditionAlertText = QT_TR_NOOP(
+    "At least one of the conditions has an empty field. Please fill in the field or remove the condition.");
+const char* const actionAlertText = QT_TR_NOOP("At least one of the actions has an empty field or an error. Please "
+                                                "fill in the field, correct the error or remove the action.");
+// Sub-file targets of a group (any or all of its sub-files).
+constexpr quint64 anySubfile = 1;
+constexpr quint64 allSubfiles = 2;
+
+// Work started from the event loop: whatever goes wrong stays here.
+template <typename Work>
+void guarded(const char* what, Work&& work)
+{
+    try {
+        work();
+    } catch (const std::exception& error) {
+        qWarning("Rule editor: %s failed: %s", what, error.what());
+    } catch (...) {
+        qWarning("Rule editor: %s failed", what);
+    }
+}
+
+// A copy of `rule` as its rules file would give it back: unlike copy(),
+// this keeps a condition that reads a custom token tied to the very token
+// its pattern captures, so an unchanged rule saves byte for byte. It gets
+// an identifier of its own, as a copy does.
+ComVantorel_FerloRulePtr faithfulCopy(const ComVantorel_FerloRulePtr& rule)
+{
+    platform::Error error;
+    const QByteArray data = platform::KeyedArchiver::archivedData(platform::Value(platform::ObjectPtr(rule)), &error);
+    const auto read = platform::KeyedUnarchiver::unarchivedObject(
+                          data, ferloAllowedArchiveClasses() + QStringList{ComVantorel_FerloRule::archivedClassName()},
+                          &error)
+                          .as<ComVantorel_FerloRule>();
+    if (!read || read->isKeptAsStored()) {
+        qWarning("Rule editor: a rule did not copy through its archive (%s); copied as objects",
+                 qPrintable(error.description));
+        return std::static_pointer_cast<ComVantorel_FerloRule>(rule->copy());
+    }
+    read->setActive(rule->isActive());
+    read->resetIdentifier();
+    return read;
+}
+
+Row* asRow(TiledViewItem* item)
+{
+    return static_cast<Row*>(item);
+}
+
+bool testsSubfiles(const Row* row)
+{
+    const auto* group = dynamic_cast<const ComVantorel_FerloCompoundCriteriaController*>(row->criteriaController());
+    return group && (group->predicateTarget() == anySubfile || group->predicateTarget() == allSubfiles);
+}
+
+ComVantorel_FerloCompoundCriteriaController* groupOf(Row* row)
+{
+    return row ? dynamic_cast<ComVantorel_FerloCompoundCriteriaController*>(row->criteriaController()) : nullptr;
+}
+
+void walkRows(const QList<TiledViewItem*>& items, const std::function<void(Row*)>& visit)
+{
+    for (TiledViewItem* item : items)
+        item->enumerateTree([&](TiledViewItem* row) { visit(asRow(row)); });
+}
+
+} // namespace
+
+ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent)
+    : QObject(parent), messageBoxes_(std::make_unique<platform::ui::MessageBoxAlertService>()),
+      beep_([] { QApplication::beep(); })
+{
+}
+
+ComVantorel_FerloRuleController::~ComVantorel_FerloRuleController()
+{
+    noteEditor_.reset();
+    delete sheet_.data();
+}
+
+void ComVantorel_FerloRuleController::setAlertService(platform::ui::AlertService* alerts)
+{
+    alerts_ = alerts;
+}
+
+void ComVantorel_FerloRuleController::setMotionSetting(const platform::ui::MotionSetting* setting)
+{
+    motion_ = setting;
+}
+
+platform::ui::AlertService& ComVantorel_FerloRuleController::alerts() const
+{
+    return alerts_ ? *alerts_ : *messageBoxes_;
+}
+
+const ComVantorel_FerloRuleSchema& ComVantorel_FerloRuleController::schema() const
+{
+    return schema_ ? *schema_ : ComVantorel_FerloRuleSchema::schema();
+}
+
+QDialog* ComVantorel_FerloRuleController::sheet() const
+{
+    return sheet_;
+}
+
+QWidget* ComVantorel_FerloRuleController::sheetWindow() const
+{
+    return sheet_;
+}
+
+void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder,
+                                                   const ComVantorel_FerloRulePtr& rule, Handler handler)
+{
+    if (!rule || sheet_)
+        return;
+    // Its rows would come up empty, and OK would put them in its place.
+    if (rule->isKeptAsStored()) {
+        alerts().ask(window,
+                     {tr("This rule cannot be edited"),
+                      tr("It holds something this version cannot read, so it is kept exactly as it was stored: %1")
+                          .arg(rule->invalidReason()),
+                      {tr("OK")}},
+                     [](int) {});
+        return;
+    }
+    ++opening_;
+    original_ = rule;
+    originalRuleIdentifier_ = rule->identifierString();
+    rule_ = faithfulCopy(rule);
+    folder_ = folder;
+    handler_ = std::move(handler);
+    buildSheet(window, folder);
+    loadRows();
+    // What Cancel compares with: the rule as the rows give it back before
+    // any edit. The pane's rule is never touched for that.
+    updateRuleFromUI(*rule_);
+    baseline_ = faithfulCopy(rule_);
+    // The sheet follows its rows from now on; while they were made, once was enough.
+    for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
+        connect(view, &TiledView::retiled, sheet_, &ComVantorel_FerloRuleSheet::fitToContent);
+    sheet_->fitToContent();
+    sheet_->open();
+    sheet_->nameField()->setFocus(Qt::OtherFocusReason);
+}
+
+void ComVantorel_FerloRuleController::buildSheet(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder)
+{
+    sheet_ = new ComVantorel_FerloRuleSheet(window);
+    ComVantorel_FerloRuleSheet* sheet = sheet_;
+    if (folder) {
+        sheet->folderLabel()->setText(folder->displayName());
+        sheet->folderLabel()->setToolTip(folder->displayPath());
+    }
+    sheet->nameField()->setText(rule_->name());
+    const int type = sheet->operatorPopUp()->findData(qulonglong(rule_->predicateType()));
+    sheet->operatorPopUp()->setCurrentIndex(qMax(0, type));
+    sheet->setNoteHighlighted(!rule_->note().trimmed().isEmpty());
+
+    connect(sheet, &ComVantorel_FerloRuleSheet::okRequested, this,
+            [this] { guarded("OK", [this] { confirmRuleSheet(); }); });
+    connect(sheet, &ComVantorel_FerloRuleSheet::cancelRequested, this,
+            [this] { guarded("Cancel", [this] { askToCancelRuleSheet(); }); });
+    connect(sheet->noteButton(), &QToolButton::clicked, this, [this] { guarded("note", [this] { showNote(); }); });
+    connect(sheet->helpButton(), &QPushButton::clicked, this, [] { openHelpAnchor(QStringLiteral("RuleRef")); });
+
+    for (TiledView* view : {sheet->conditionView(), sheet->actionView()}) {
+        const bool conditions = view == sheet->conditionView();
+        view->setMotionSetting(motion_);
+        view->setMoveVeto([this, view](TiledViewItem* item, TiledLocation from, TiledLocation to) {
+            return moveRefusal(*view, item, from, to);
+        });
+        connect(view, &TiledView::moveRefused, this, [this, conditions](TiledViewItem*, const QString& reason) {
+            alerts().ask(sheet_, {conditions ? tr("Cannot Move Condition") : tr("Cannot Move Action"), reason,
+                                  {tr("OK")}},
+                         [](int) {});
+        });
+        connect(view, &TiledView::itemMoved, this, [this, view] {
+            guarded("move", [this, view] {
+                if (view == sheet_->conditionView())
+                    reclaimCriteria();
+            });
+        });
+    }
+}
+
+void ComVantorel_FerloRuleController::loadRows()
+{
+    TiledView* conditions = sheet_->conditionView();
+    TiledView* actions = sheet_->actionView();
+    // Rows made for opening appear at once; only the user's additions grow.
+    platform::ui::MotionSetting still;
+    still.setReduced(true);
+    conditions->setMotionSetting(&still);
+    actions->setMotionSetting(&still);
+    conditions->setTilingSuspended(true);
+    actions->setTilingSuspended(true);
+    conditions->setMaximumNestingLevel(ComVantorel_FerloCriteriaController::maxGroupNestingLevel + 1);
+    for (const platform::PredicatePtr& predicate : rule_->criteriaList())
+        conditions->addItem(Row::makeConditionRow(
+            ComVantorel_FerloCriteriaController::controllerForCriteria(predicate, schema()), *this));
+    if (conditions->items().isEmpty())
+        conditions->addItem(
+            Row::makeConditionRow(ComVantorel_FerloCriteriaController::controllerForCriteria(nullptr, schema()), *this));
+    for (const ComVantorel_FerloRule::ActionPtr& action : rule_->actionList())
+        actions->addItem(Row::makeActionRow(std::make_unique<ComVantorel_FerloPreservedActionController>(action), *this));
+    if (actions->items().isEmpty())
+        actions->addItem(Row::makeActionRow(std::make_unique<ComVantorel_FerloPreservedActionController>(nullptr), *this));
+    reclaimCriteria();
+    conditions->setTilingSuspended(false);
+    actions->setTilingSuspended(false);
+    conditions->setMotionSetting(motion_);
+    actions->setMotionSetting(motion_);
+}
+
+void ComVantorel_FerloRuleController::updateRuleFromUI(ComVantorel_FerloRule& target) const
+{
+    if (!sheet_)
+        return;
+    const bool workingCopy = &target == rule_.get();
+    target.setName(sheet_->nameField()->text());
+    if (noteEditor_) {
+        const QString note = noteEditor_->text();
+        target.setNote(note.trimmed().isEmpty() ? QString() : note);
+    }
+    target.setPredicateType(sheet_->operatorPopUp()->currentData().toULongLong());
+    platform::Array criteria;
+    for (TiledViewItem* item : sheet_->conditionView()->items()) {
+        const Row* row = asRow(item);
+        if (sheet_->conditionView()->isRemoved(row) || !row->isValid())
+            continue;
+        const platform::PredicatePtr predicate = row->criteriaController()->criteria();
+        criteria.append(workingCopy ? platform::Value(predicate) : platform::Value(predicate->deepCopy()));
+    }
+    platform::Array actions;
+    for (TiledViewItem* item : sheet_->actionView()->items()) {
+        const Row* row = asRow(item);
+        if (sheet_->actionView()->isRemoved(row) || !row->isValid())
+            continue;
+        const auto& action = row->actionController()->action();
+        actions.append(workingCopy ? platform::Value(action) : platform::Value(action->deepCopy()));
+    }
+    target.setCriteria(criteria);
+    target.setActions(actions);
+    target.invalidate();
+    target.fixCustomMatchTokens();
+}
+
+bool ComVantorel_FerloRuleController::isChanged() const
+{
+    updateRuleFromUI(*rule_);
+    return !rule_->isEqual(*baseline_);
+}
+
+void ComVantorel_FerloRuleController::confirmRuleSheet()
+{
+    if (!sheet_ || asking_)
+        return;
+    if (noteEditor_)
+        noteEditor_->close();
+    for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
+        walkRows(view->items(), [](Row* row) { row->hideOptions(); });
+    QStringList problems;
+    for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()}) {
+        bool invalid = false;
+        walkRows(view->items(), [&](Row* row) { invalid = invalid || (!view->isRemoved(row) && !row->isValid()); });
+        if (invalid)
+            problems.append(view == sheet_->conditionView() ? tr(conditionAlertText) : tr(actionAlertText));
+    }
+    if (!problems.isEmpty()) {
+        alertInTurn(problems);
+        return;
+    }
+    updateRuleFromUI(*rule_);
+    endSheet(QDialog::Accepted);
+}
+
+void ComVantorel_FerloRuleController::askToCancelRuleSheet()
+{
+    if (!sheet_ || asking_)
+        return;
+    if (!isChanged()) {
+        endSheet(QDialog::Rejected);
+        return;
+    }
+    ask(tr("Are you sure you want to cancel editing this rule?"), tr("Any changes to this rule will be lost."),
+        {tr("Discard Changes"), tr("Continue Editing")}, [this](int button) {
+            if (button == 0)
+                endSheet(QDialog::Rejected);
+        });
+}
+
+void ComVantorel_FerloRuleController::cancelRuleSheet()
+{
+    // The user already chose to drop the edit; a question now would let OK
+    // overwrite the rules that replaced this one.
+    if (sheet_)
+        endSheet(QDialog::Rejected);
+}
+
+void ComVantorel_FerloRuleController::endSheet(int code)
+{
+    const Handler handler = code == QDialog::Accepted ? handler_ : Handler();
+    const ComVantorel_FerloRulePtr edited = rule_;
+    QPointer<ComVantorel_FerloRuleSheet> sheet = sheet_;
+    sheet_ = nullptr;
+    noteEditor_.reset();
+    ++opening_;
+    asking_ = false;
+    original_.reset();
+    rule_.reset();
+    baseline_.reset();
+    handler_ = nullptr;
+    originalRuleIdentifier_.clear();
+    folder_.reset();
+    if (sheet) {
+        sheet->finish(code);
+        // On the next turn, not inside the click that ended it; a timer
+        // rather than deleteLater, so that callers turning the event loop
+        // by hand see it go too.
+        QTimer::singleShot(0, qApp, [sheet] { delete sheet.data(); });
+    }
+    if (edited)
+        edited->validate();
+    if (handler)
+        guarded("handing the rule over", [&] { handler(edited); });
+}
+
+void ComVantorel_FerloRuleController::ask(const QString& title, const QString& text, const QStringList& buttons,
+                                          std::function<void(int)> answer)
+{
+    asking_ = true;
+    const quint64 opening = opening_;
+    QPointer<ComVantorel_FerloRuleController> self = this;
+    alerts().ask(sheet_, {title, text, buttons}, [self, opening, answer = std::move(answer)](int button) {
+        if (!self || self->opening_ != opening || !self->sheet_)
+            return;
+        self->asking_ = false;
+        guarded("answering an alert", [&] { answer(button); });
+    });
+}
+
+void ComVantorel_FerloRuleController::alertInTurn(QStringList texts, std::function<void()> done)
+{
+    if (texts.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    const QString text = texts.takeFirst();
+    ask(tr("Rule Error"), text, {tr("OK")},
+        [this, texts, done = std::move(done)](int) mutable { alertInTurn(std::move(texts), std::move(done)); });
+}
+
+void ComVantorel_FerloRuleController::showNote()
+{
+    if (!sheet_)
+        return;
+    const bool first = !noteEditor_;
+    if (first) {
+        noteEditor_ = std::make_unique<ComVantorel_FerloRuleNoteEditor>();
+        noteEditor_->setMotionSetting(motion_);
+    }
+    if (noteEditor_->isOpen())
+        return;
+    QToolButton* button = sheet_->noteButton();
+    const QString start = first ? rule_->note() : noteEditor_->text();
+    QPointer<ComVantorel_FerloRuleController> self = this;
+    noteEditor_->runForWindow(sheet_, {}, start, button,
+                              [self](platform::ui::Popover*, const QVariant&, const QVariant& value) {
+                                  if (!self || !self->sheet_)
+                                      return;
+                                  self->sheet_->setNoteHighlighted(!value.toString().trimmed().isEmpty());
+                              });
+    if (noteEditor_->popover())
+        noteEditor_->popover()->setAccessibleName(tr("Rule note"));
+}
+
+// ---- Rows ----------------------------------------------------------------------------
+
+QList<Row*> ComVantorel_FerloRuleController::rowsOf(const TiledView& view, bool withRemoved) const
+{
+    QList<Row*> rows;
+    walkRows(view.items(), [&](Row* row) {
+        if (withRemoved || !view.isRemoved(row))
+            rows.append(row);
+    });
+    return rows;
+}
+
+Row* ComVantorel_FerloRuleController::addCondition(Row& after, bool group)
+{
+    if (!sheet_ || !after.isCondition())
+        return nullptr;
+    ComVantorel_FerloCriteriaController::Ptr criteria
+        = group ? std::make_unique<ComVantorel_FerloCompoundCriteriaController>(schema())
+                : ComVantorel_FerloCriteriaController::controllerForCriteria(nullptr, schema());
+    Row* row = Row::makeConditionRow(std::move(criteria), *this);
+    TiledView* view = sheet_->conditionView();
+    const bool inside = after.canHaveSubitems();
+    TiledViewItem* parent = inside ? &after : after.parentItem();
+    const int index = inside ? 0 : (parent ? parent->indexOfSubitem(&after) : int(view->items().indexOf(&after))) + 1;
+    if (!view->insertItem(row, parent, index)) {
+        delete row;
+        alerts().ask(sheet_, {tr("Internal Error"), tr("Could not add row. Button should have been disabled"), {tr("OK")}},
+                     [](int) {});
+        return nullptr;
+    }
+    reclaimCriteria();
+    rowWasEdited(*row);
+    return row;
+}
+
+void ComVantorel_FerloRuleController::addRowAfter(Row& row, bool group)
+{
+    guarded("adding a row", [&] {
+        if (!sheet_)
+            return;
+        if (row.isCondition()) {
+            addCondition(row, group);
+            return;
+        }
+        TiledView* view = sheet_->actionView();
+        Row* added = Row::makeActionRow(std::make_unique<ComVantorel_FerloPreservedActionController>(nullptr), *this);
+        if (!view->insertItem(added, nullptr, int(view->items().indexOf(&row)) + 1)) {
+            delete added;
+            alerts().ask(sheet_, {tr("Internal Error"), tr("Could not add row."), {tr("OK")}}, [](int) {});
+        }
+    });
+}
+
+void ComVantorel_FerloRuleController::removeRow(Row& row)
+{
+    guarded("removing a row", [&] {
+        if (!sheet_ || asking_)
+            return;
+        if (row.isLastItem()) {
+            beep_();
+            return;
+        }
+        const bool condition = row.isCondition();
+        QPointer<Row> target = &row;
+        const TokenLossTexts texts
+            = condition ? TokenLossTexts{tr("Delete Condition"),
+                                         tr("This condition contains a custom token that is being used by some "
+                                            "actions. Deleting will remove it from the patterns where it is used."),
+                                         tr("This condition contains tokens that are being used by some actions. "
+                                            "Deleting will remove them from the patterns where they are used.")}
+                        : TokenLossTexts{tr("Delete Action"),
+                                         tr("This action contains a custom token that is being used by other "
+                                            "actions. Deleting will remove it from the patterns where it is used."),
+                                         tr("This action contains tokens that are being used by other actions. "
+                                            "Deleting will remove them from the patterns where they are used.")};
+        askBeforeDroppingTokens(row, texts, [this, target] {
+            if (target)
+                removeCheckedRow(*target);
+        });
+    });
+}
+
+void ComVantorel_FerloRuleController::askBeforeDroppingTokens(Row& row, const TokenLossTexts& texts,
+                                                              std::function<void()> proceed)
+{
+    if (!sheet_)
+        return;
+    const QList<platform::ObjectPtr> own = row.treeDefinitions();
+    QList<platform::ObjectPtr> others;
+    QList<platform::ObjectPtr> uses;
+    // Uses count in both lists: a condition may refer to a token of a
+    // condition above it as much as an action does.
+    for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
+        for (Row* other : rowsOf(*view, false)) {
+            if (other == &row || row.isAncestorOf(other))
+                continue;
+            others += other->ownDefinitions();
+            uses += other->ownTokens().referenced;
+        }
+    const QList<platform::ObjectPtr> orphans = Rules::orphans(own, others);
+    const QList<platform::ObjectPtr> used = Rules::intersection(orphans, uses);
+    if (used.isEmpty()) {
+        proceed();
+        return;
+    }
+    ask(texts.title, used.size() == 1 ? texts.singular : texts.plural, {tr("Delete"), tr("Cancel")},
+        [this, orphans, proceed = std::move(proceed)](int button) {
+            if (button != 0)
+                return;
+            proceed();
+            // The working copy forgets the tokens nothing defines now.
+            updateRuleFromUI(*rule_);
+            rule_->unregisterUnusedTokens();
+            emit customTokensDeleted(orphans);
+        });
+}
+
+void ComVantorel_FerloRuleController::removeCheckedRow(Row& row)
+{
+    const bool condition = row.isCondition();
+    TiledView* view = condition ? sheet_->conditionView() : sheet_->actionView();
+    row.hideOptions();
+    // Without motion the row is gone when this returns.
+    if (!view->removeItem(&row))
+        return;
+    if (condition)
+        reclaimCriteria();
+    refreshGroupSummaries();
+}
+
+void ComVantorel_FerloRuleController::rowWasEdited(Row& row)
+{
+    Q_UNUSED(row);
+    // The rule is read from the rows when it is needed (OK, Cancel).
+    refreshGroupSummaries();
+}
+
+void ComVantorel_FerloRuleController::refreshGroupSummaries()
+{
+    if (sheet_)
+        walkRows(sheet_->conditionView()->items(), [](Row* each) {
+            if (each->criteriaController()->isCompound())
+                each->refreshSummary();
+        });
+}
+
+// Gives every condition controller to the group its row now sits in, or to
+// its own row at the top of the list and while the row goes away.
+void ComVantorel_FerloRuleController::reclaimCriteria()
+{
+    TiledView* view = sheet_->conditionView();
+    const QList<Row*> rows = rowsOf(*view, true);
+    std::unordered_map<const ComVantorel_FerloCriteriaController*, ComVantorel_FerloCriteriaController::Ptr> pool;
+    for (Row* row : rows) {
+        if (row->ownedCriteria())
+            pool[row->criteriaController()] = std::move(row->ownedCriteria());
+        if (auto* group = groupOf(row))
+            while (group->subitemCount() > 0) {
+                ComVantorel_FerloCriteriaController::Ptr member = group->takeSubitem(0);
+                const auto* key = member.get();
+                pool[key] = std::move(member);
+            }
+    }
+    for (Row* row : rows) {
+        auto found = pool.find(row->criteriaController());
+        if (found == pool.end())
+            continue;
+        Row* parent = asRow(row->parentItem());
+        auto* group = groupOf(parent);
+        if (group && !view->isRemoved(row))
+            group->addSubitem(std::move(found->second));
+        else
+            row->ownedCriteria() = std::move(found->second);
+        pool.erase(found);
+    }
+    for (TiledViewItem* item : view->items())
+        if (auto* group = groupOf(asRow(item)); group && !view->isRemoved(item))
+            group->retile();
+}
+
+std::optional<QString> ComVantorel_FerloRuleController::moveRefusal(TiledView& view, TiledViewItem* item,
+                                                                    TiledLocation from, TiledLocation to) const
+{
+    Q_UNUSED(from);
+    const bool conditions = sheet_ && &view == sheet_->conditionView();
+    if (conditions) {
+        bool movesSubfileGroup = false;
+        item->enumerateTree([&](TiledViewItem* each) { movesSubfileGroup = movesSubfileGroup || testsSubfiles(asRow(each)); });
+        for (TiledViewItem* up = to.parent; up && movesSubfileGroup; up = up->parentItem())
+            if (up != item && testsSubfiles(asRow(up)))
+                return tr("This group tests sub-files, so it cannot go inside a group that tests sub-files.");
+    }
+    QList<Rules::RowTokens> tokens;
+    for (int index = 0; index < view.itemCount(); ++index)
+        tokens.append(asRow(view.itemAtIndex(index))->ownTokens());
+    int count = 0;
+    item->enumerateTree([&](TiledViewItem*) { ++count; });
+    switch (Rules::moveRefusal(tokens, view.rowIndexOfItem(item), count, view.rowIndexOfLocation(to))) {
+    case Rules::Refusal::usesLaterDefinition:
+        return conditions ? tr("This condition uses custom attributes that are defined after it.")
+                          : tr("This action uses custom tokens that are defined after it.");
+    case Rules::Refusal::definesEarlierUse:
+        return conditions ? tr("This condition defines custom attributes that are used before it.")
+                          : tr("This action defines custom tokens that are used before it.");
+    case Rules::Refusal::none:
+        break;
+    }
+    return std::nullopt;
+}

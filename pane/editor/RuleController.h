@@ -1,0 +1,139 @@
+#pragma once
+
+#include "model/files/Folder.h"
+#include "model/rules/Rule.h"
+#include "pane/editor/RuleRowOwner.h"
+#include "pane/editor/RuleSheet.h"
+#include "platform/ui/AlertService.h"
+#include "platform/ui/MotionSetting.h"
+#include "platform/ui/TiledLocation.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ComVantorel_FerloRuleNoteEditor;
+class ComVantorel_FerloRuleRowController;
+class QDialog;
+namespace platform::ui {
+class TiledView;
+class TiledViewItem;
+}
+
+// The rule editor sheet. The pane keeps one for its life and opens it on a
+// rule of a watched folder; the sheet edits a working copy (the pane's rule
+// is never changed) and hands that copy to the handler only when the user
+// presses OK and every row is valid. Cancel writes the rows into the
+// working copy and compares it with a baseline taken right after the rows
+// were made (a new rule's default row thus counts as unchanged); only a
+// change makes it ask "Discard Changes" / "Continue Editing". A cancel the
+// pane forces (its rules were replaced from a synced file, and the user
+// already chose to drop the edit) ends the sheet without asking.
+//
+// Rows: conditions nest in groups up to three levels; actions show as
+// preserved rows. Moves obey the custom-token order and keep groups that
+// test sub-files out of each other; a refused drag is explained in an alert
+// after the drag. A row whose custom tokens are used elsewhere (by actions
+// or conditions) is deleted only after the user agreed, and the deleted
+// tokens are announced (customTokensDeleted).
+//
+// Alerts go through an alert service (message boxes unless one is set).
+// Nothing here throws; the rows' work runs on the main thread.
+class ComVantorel_FerloRuleController : public QObject, public ComVantorel_FerloRuleRowOwner {
+    Q_OBJECT
+
+public:
+    using Handler = std::function<void(const ComVantorel_FerloRulePtr&)>;
+
+    explicit ComVantorel_FerloRuleController(QObject* parent = nullptr);
+    ~ComVantorel_FerloRuleController() override;
+
+    // Tests answer alerts from a script; null goes back to message boxes.
+    void setAlertService(platform::ui::AlertService* alerts);
+    // The vocabulary the rows use (the shipped one unless set); it must
+    // outlive the controller.
+    void setSchema(const ComVantorel_FerloRuleSchema& schema) { schema_ = &schema; }
+    void setMotionSetting(const platform::ui::MotionSetting* setting);
+    // What the only row's minus does (the system beep unless set).
+    void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
+
+    // Opens the sheet on `window` for a copy of `rule`; `handler` gets the
+    // edited copy on OK (nothing on cancel). Ignored while a sheet is open;
+    // a rule kept as stored (it holds what this version cannot read) is not
+    // opened but explained in an alert.
+    void runForWindow(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder,
+                      const ComVantorel_FerloRulePtr& rule, Handler handler);
+    // The pane's cancel: ends the sheet without asking anything.
+    void cancelRuleSheet();
+    // The user's cancel (Cancel, Escape): asks first when the rule changed.
+    void askToCancelRuleSheet();
+    // OK: checks the rows (the condition alert, then the action alert) and
+    // ends the sheet with the working copy when all are valid.
+    void confirmRuleSheet();
+
+    QDialog* sheet() const;
+    ComVantorel_FerloRuleSheet* ruleSheet() const { return sheet_; }
+    // Identifier of the rule the open sheet started with; empty while none is open.
+    QString originalRuleIdentifier() const { return originalRuleIdentifier_; }
+    ComVantorel_FerloFolder::Ptr currentFolder() const { return folder_.lock(); }
+    // The working copy; null while no sheet is open.
+    const ComVantorel_FerloRulePtr& rule() const { return rule_; }
+    ComVantorel_FerloRuleNoteEditor* noteEditor() const { return noteEditor_.get(); }
+    // Writes the rows into `target` (a deep copy of them unless it is the working copy).
+    void updateRuleFromUI(ComVantorel_FerloRule& target) const;
+    // Opens the note popover.
+    void showNote();
+
+    // Rows, for the rows and for tests.
+    ComVantorel_FerloRuleRowController* addCondition(ComVantorel_FerloRuleRowController& after, bool group);
+    void addRowAfter(ComVantorel_FerloRuleRowController& row, bool group) override;
+    void removeRow(ComVantorel_FerloRuleRowController& row) override;
+    void rowWasEdited(ComVantorel_FerloRuleRowController& row) override;
+    void askBeforeDroppingTokens(ComVantorel_FerloRuleRowController& row, const TokenLossTexts& texts,
+                                 std::function<void()> proceed) override;
+    QWidget* sheetWindow() const override;
+    const ComVantorel_FerloRuleSchema& schema() const override;
+    const platform::ui::MotionSetting* motionSetting() const override { return motion_; }
+
+signals:
+    // Custom tokens that stopped being defined because their row went.
+    void customTokensDeleted(const QList<platform::ObjectPtr>& tokens);
+
+private:
+    void buildSheet(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder);
+    void loadRows();
+    void endSheet(int code);
+    bool isChanged() const;
+    // Alerts one after another, each once the former is answered.
+    void alertInTurn(QStringList texts, std::function<void()> done = {});
+    void ask(const QString& title, const QString& text, const QStringList& buttons, std::function<void(int)> answer);
+    void removeCheckedRow(ComVantorel_FerloRuleRowController& row);
+    void reclaimCriteria();
+    void refreshGroupSummaries();
+    std::optional<QString> moveRefusal(platform::ui::TiledView& view, platform::ui::TiledViewItem* item,
+                                       platform::ui::TiledLocation from, platform::ui::TiledLocation to) const;
+    QList<ComVantorel_FerloRuleRowController*> rowsOf(const platform::ui::TiledView& view, bool withRemoved) const;
+    platform::ui::AlertService& alerts() const;
+
+    QPointer<ComVantorel_FerloRuleSheet> sheet_;
+    std::unique_ptr<ComVantorel_FerloRuleNoteEditor> noteEditor_;
+    ComVantorel_FerloRulePtr original_;
+    ComVantorel_FerloRulePtr rule_;
+    ComVantorel_FerloRulePtr baseline_;
+    std::weak_ptr<ComVantorel_FerloFolder> folder_;
+    QString originalRuleIdentifier_;
+    Handler handler_;
+    platform::ui::AlertService* alerts_ = nullptr;
+    std::unique_ptr<platform::ui::AlertService> messageBoxes_;
+    const ComVantorel_FerloRuleSchema* schema_ = nullptr;
+    QPointer<const platform::ui::MotionSetting> motion_;
+    std::function<void()> beep_;
+    // Counts openings: an answer to an alert of an earlier opening is dropped.
+    quint64 opening_ = 0;
+    bool asking_ = false;
+};

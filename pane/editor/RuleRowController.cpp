@@ -1,0 +1,271 @@
+#include "pane/editor/RuleRowController.h"
+
+#include "model/rules/RuleSchema.h"
+#include "pane/editor/RowContentFactory.h"
+#include "pane/editor/RuleRowOwner.h"
+#include "pane/editor/RuleRowView.h"
+#include "pane/editor/rows/CompoundCriteriaController.h"
+#include "pane/editor/rows/PreservedCriteriaController.h"
+#include "pane/editor/rows/SimpleCriteriaController.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/TiledView.h"
+#include "platform/ui/ValueDisplay.h"
+
+#include <QToolButton>
+
+namespace {
+
+using Row = ComVantorel_FerloRuleRowController;
+using View = ComVantorel_FerloRuleRowView;
+
+QWidget* preservedContent(const QString& text, QWidget* parent)
+{
+    auto* display = new platform::ui::ValueDisplay(parent);
+    display->setText(text);
+    display->setAccessibleName(text.isEmpty() ? QObject::tr("Empty action") : text);
+    return display;
+}
+
+QString groupText(int typeTag)
+{
+    switch (typeTag) {
+    case ComVantorel_FerloCompoundCriteriaController::anyTag:
+        return QObject::tr("Any of the following are true");
+    case ComVantorel_FerloCompoundCriteriaController::noneTag:
+        return QObject::tr("None of the following are true");
+    default:
+        return QObject::tr("All of the following are true");
+    }
+}
+
+QString simpleText(const ComVantorel_FerloSimpleCriteriaController& simple, const ComVantorel_FerloRuleSchema& schema)
+{
+    if (simple.isAnyFile())
+        return QObject::tr("Any file");
+    const std::optional<qsizetype> index = schema.indexOfAttribute(simple.attributeKey());
+    QStringList words{index ? schema.attributeDisplayNameAtIndex(*index) : simple.attributeKey()};
+    if (simple.operatorKey()) {
+        words.append(schema.operatorDisplayNameForKey(*simple.operatorKey()).value_or(*simple.operatorKey()));
+    }
+    if (!simple.valueState().text.isEmpty())
+        words.append(simple.valueState().text);
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+Row::ComVantorel_FerloRuleRowController(View* view, ComVantorel_FerloRuleRowOwner& owner)
+    : platform::ui::TiledViewItem(view), owner_(owner)
+{
+}
+
+Row::~ComVantorel_FerloRuleRowController()
+{
+    if (popover_)
+        delete popover_.data();
+}
+
+Row* Row::makeConditionRow(CriteriaPtr criteria, ComVantorel_FerloRuleRowOwner& owner)
+{
+    auto* row = new Row(new View(View::Kind::condition), owner);
+    row->criteria_ = criteria.get();
+    row->ownedCriteria_ = std::move(criteria);
+    row->connectView();
+    row->addMemberRows();
+    return row;
+}
+
+Row* Row::makeActionRow(ActionPtr action, ComVantorel_FerloRuleRowOwner& owner)
+{
+    auto* row = new Row(new View(View::Kind::action), owner);
+    row->action_ = std::move(action);
+    row->connectView();
+    return row;
+}
+
+void Row::addMemberRows()
+{
+    auto* group = dynamic_cast<ComVantorel_FerloCompoundCriteriaController*>(criteria_);
+    if (!group)
+        return;
+    for (qsizetype index = 0; index < group->subitemCount(); ++index) {
+        auto* member = new Row(new View(View::Kind::condition), owner_);
+        member->criteria_ = group->subitemAt(index);
+        member->connectView();
+        member->addMemberRows();
+        insertSubitem(member, int(index));
+    }
+}
+
+void Row::connectView()
+{
+    View* view = rowView();
+    QWidget* content = criteria_ ? ComVantorel_FerloRowContentFactory::create(*criteria_, view) : nullptr;
+    if (!content) {
+        const QString text = criteria_ ? summary() : (action_ ? action_->displayText() : QString());
+        content = preservedContent(text, view);
+    }
+    view->setContent(content);
+    connectContent(content);
+    connect(view, &View::addRequested, this, [this](bool group) { owner_.addRowAfter(*this, group); });
+    // The row may be deleted by its removal: not inside its own button's click.
+    connect(view, &View::removeRequested, this, [this] { owner_.removeRow(*this); }, Qt::QueuedConnection);
+    connect(view, &View::optionsRequested, this, &Row::showOptions);
+    // A preserved condition's options say why it cannot be edited here.
+    if (auto* preserved = dynamic_cast<ComVantorel_FerloPreservedCriteriaController*>(criteria_)) {
+        const QString text = preserved->displayText();
+        const QString reason = preserved->reason();
+        setAccessoryMaker([text, reason] {
+            auto* display = new platform::ui::ValueDisplay;
+            display->setText(reason.isEmpty() ? text : reason + QStringLiteral(": ") + text);
+            display->setAccessibleName(QObject::tr("Why this condition is kept as stored"));
+            display->setMinimumWidth(320);
+            return display;
+        });
+    }
+    refreshSummary();
+}
+
+// The content is another module's widget: its signals are found by name.
+void Row::connectContent(QWidget* content)
+{
+    if (content->metaObject()->indexOfSignal("changed()") >= 0)
+        connect(content, SIGNAL(changed()), this, SLOT(contentChanged()));
+    if (content->metaObject()->indexOfSignal("layoutChanged()") >= 0)
+        connect(content, SIGNAL(layoutChanged()), this, SLOT(contentLayoutChanged()));
+}
+
+void Row::contentChanged()
+{
+    refreshSummary();
+    owner_.rowWasEdited(*this);
+}
+
+void Row::contentLayoutChanged()
+{
+    if (tiledView())
+        tiledView()->tile();
+}
+
+View* Row::rowView() const
+{
+    return static_cast<View*>(view());
+}
+
+bool Row::isValid() const
+{
+    return criteria_ ? criteria_->isValid() : action_ && action_->isValid();
+}
+
+bool Row::isLastItem() const
+{
+    if (parentItem() || !tiledView())
+        return false;
+    int remaining = 0;
+    for (platform::ui::TiledViewItem* item : tiledView()->items())
+        if (!tiledView()->isRemoved(item))
+            ++remaining;
+    return remaining < 2;
+}
+
+QString Row::describe(const ComVantorel_FerloCriteriaController& criteria, const ComVantorel_FerloRuleSchema& schema)
+{
+    if (auto* preserved = dynamic_cast<const ComVantorel_FerloPreservedCriteriaController*>(&criteria))
+        return preserved->displayText();
+    if (auto* group = dynamic_cast<const ComVantorel_FerloCompoundCriteriaController*>(&criteria))
+        return groupText(group->typeTag());
+    if (auto* simple = dynamic_cast<const ComVantorel_FerloSimpleCriteriaController*>(&criteria))
+        return simpleText(*simple, schema);
+    return QString();
+}
+
+QString Row::summary() const
+{
+    if (criteria_)
+        return describe(*criteria_, owner_.schema());
+    return action_ ? action_->displayText() : QString();
+}
+
+void Row::refreshSummary()
+{
+    rowView()->setSummary(summary());
+}
+
+ComVantorel_FerloRowTokenRules::RowTokens Row::ownTokens() const
+{
+    if (criteria_ && !criteria_->isCompound())
+        return {criteria_->customMatchTokens(), criteria_->referencedCustomMatchTokens()};
+    if (action_)
+        return {action_->customTokenDefinitions(), action_->usedCustomTokens()};
+    return {};
+}
+
+QList<platform::ObjectPtr> Row::ownDefinitions() const
+{
+    if (criteria_ && !criteria_->isCompound())
+        return criteria_->customTokenDefinitions();
+    return action_ ? action_->customTokenDefinitions() : QList<platform::ObjectPtr>();
+}
+
+QList<platform::ObjectPtr> Row::treeDefinitions()
+{
+    QList<platform::ObjectPtr> tokens;
+    enumerateTree([&](platform::ui::TiledViewItem* item) { tokens += static_cast<Row*>(item)->ownDefinitions(); });
+    return tokens;
+}
+
+QList<platform::ObjectPtr> Row::treeUses()
+{
+    QList<platform::ObjectPtr> tokens;
+    enumerateTree([&](platform::ui::TiledViewItem* item) { tokens += static_cast<Row*>(item)->ownTokens().referenced; });
+    return tokens;
+}
+
+void Row::setAccessoryMaker(AccessoryMaker maker)
+{
+    accessoryMaker_ = std::move(maker);
+    rowView()->setHasOptions(accessoryMaker_ != nullptr || popover_);
+}
+
+void Row::showOptions()
+{
+    QWidget* window = owner_.sheetWindow();
+    if (!window)
+        return;
+    if (popover_ && popover_->isOpen())
+        return;
+    if (!popover_) {
+        if (!accessoryMaker_)
+            return;
+        popover_ = new platform::ui::Popover(window);
+        popover_->setMotionSetting(owner_.motionSetting());
+        popover_->setContent(std::exchange(accessoryMaker_, nullptr)());
+        popover_->setObjectName(QStringLiteral("FerloRowOptions"));
+        popover_->setAccessibleName(rowView()->optionsButton()->accessibleName());
+        connect(popover_, &platform::ui::Popover::closed, this, [this] {
+            rowView()->optionsButton()->setEnabled(true);
+            owner_.rowWasEdited(*this);
+        });
+    }
+    rowView()->optionsButton()->setEnabled(false);
+    popover_->open(rowView()->optionsButton());
+}
+
+void Row::hideOptions()
+{
+    if (popover_ && popover_->isOpen())
+        popover_->dismiss();
+}
+
+void Row::tileWithIndex(int rowIndex)
+{
+    View* view = rowView();
+    view->setSuppressTopBorder(rowIndex == 0);
+    view->setSuppressBottomBorder(tiledView() && rowIndex + 1 == tiledView()->itemCount());
+    view->setAddEnabled(true);
+    // The only row keeps its minus: pressing it beeps, which says more than a dead button.
+    view->setRemoveEnabled(true);
+    if (criteria_)
+        view->setAddGroupEnabled(nestingLevel() + (criteria_->isCompound() ? 1 : 0)
+                                 <= ComVantorel_FerloCriteriaController::maxGroupNestingLevel);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "pane/editor/rows/CriteriaController.h"
+#include "pane/editor/rows/PreservedActionController.h"
+#include "pane/editor/rows/RowTokenRules.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/TiledViewItem.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ComVantorel_FerloRuleRowOwner;
+class ComVantorel_FerloRuleRowView;
+
+// One row of the rule editor in its tiled view: a condition row holding a
+// widget-free condition controller (a group's member rows are its sub-rows
+// in the view, as its members are the group controller's), or an action
+// row holding its action controller, with the row's widget
+// (ComVantorel_FerloRuleRowView).
+//
+// A condition controller belongs either to its group's controller or, at
+// the top of the list and while its row is being removed, to the row
+// itself (ownedCriteria); the sheet moves the controllers between the two
+// whenever rows move, so that a group builds its condition from exactly
+// the rows shown in it.
+//
+// The plus, minus and options buttons go to the owning sheet; the options
+// popover is made on first use from the row's accessory maker and kept.
+class ComVantorel_FerloRuleRowController : public platform::ui::TiledViewItem {
+    Q_OBJECT
+
+public:
+    using CriteriaPtr = ComVantorel_FerloCriteriaController::Ptr;
+    using ActionPtr = std::unique_ptr<ComVantorel_FerloPreservedActionController>;
+    using AccessoryMaker = std::function<QWidget*()>;
+
+    // A condition row for `criteria` and, for a group, a sub-row for each
+    // of its members (which the group keeps owning).
+    static ComVantorel_FerloRuleRowController* makeConditionRow(CriteriaPtr criteria,
+                                                                 ComVantorel_FerloRuleRowOwner& owner);
+    static ComVantorel_FerloRuleRowController* makeActionRow(ActionPtr action, ComVantorel_FerloRuleRowOwner& owner);
+    ~ComVantorel_FerloRuleRowController() override;
+
+    bool isCondition() const { return criteria_ != nullptr; }
+    ComVantorel_FerloCriteriaController* criteriaController() const { return criteria_; }
+    ComVantorel_FerloPreservedActionController* actionController() const { return action_.get(); }
+    CriteriaPtr& ownedCriteria() { return ownedCriteria_; }
+    ComVantorel_FerloRuleRowView* rowView() const;
+
+    bool canHaveSubitems() const override { return criteria_ && criteria_->canHaveSubitems(); }
+    bool isValid() const;
+    // The only top-level row left of its list (rows going away not counted).
+    bool isLastItem() const;
+    // The row in words, for its buttons' names.
+    QString summary() const;
+    // A condition in words ("Name ends with pdf"; a group says how its
+    // members combine).
+    static QString describe(const ComVantorel_FerloCriteriaController& criteria,
+                            const ComVantorel_FerloRuleSchema& schema);
+    void refreshSummary();
+
+    // The tokens of this row alone (a group's own are none: its members
+    // are rows of their own), for moves; and for the deletion check, what
+    // the row with its members defines and uses.
+    ComVantorel_FerloRowTokenRules::RowTokens ownTokens() const;
+    QList<platform::ObjectPtr> ownDefinitions() const;
+    QList<platform::ObjectPtr> treeDefinitions();
+    QList<platform::ObjectPtr> treeUses();
+
+    void setAccessoryMaker(AccessoryMaker maker);
+    void showOptions();
+    void hideOptions();
+    platform::ui::Popover* optionsPopover() const { return popover_; }
+
+protected:
+    void tileWithIndex(int rowIndex) override;
+
+private slots:
+    void contentChanged();
+    void contentLayoutChanged();
+
+private:
+    ComVantorel_FerloRuleRowController(ComVantorel_FerloRuleRowView* view, ComVantorel_FerloRuleRowOwner& owner);
+    void connectView();
+    void connectContent(QWidget* content);
+    void addMemberRows();
+
+    ComVantorel_FerloRuleRowOwner& owner_;
+    ComVantorel_FerloCriteriaController* criteria_ = nullptr;
+    CriteriaPtr ownedCriteria_;
+    ActionPtr action_;
+    AccessoryMaker accessoryMaker_;
+    QPointer<platform::ui::Popover> popover_;
+};

@@ -1,0 +1,145 @@
+#include "pane/editor/RuleRowView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+
+ComVantorel_FerloRuleRowView::ComVantorel_FerloRuleRowView(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind)
+{
+    setObjectName(kind == Kind::condition ? QStringLiteral("FerloConditionRow") : QStringLiteral("FerloActionRow"));
+    setAutoFillBackground(false);
+    layout_ = new QHBoxLayout(this);
+    layout_->setContentsMargins(10, 5, 10, 5);
+    layout_->setSpacing(6);
+
+    optionsButton_ = makeButton(QStringLiteral("configure"), QStringLiteral("\u2026"), QStringLiteral("options"));
+    previewButton_ = makeButton(QStringLiteral("dialog-information"), QStringLiteral("i"), QStringLiteral("preview"));
+    removeButton_ = makeButton(QStringLiteral("list-remove"), QStringLiteral("\u2212"), QStringLiteral("remove"));
+    addButton_ = makeButton(QStringLiteral("list-add"), QStringLiteral("+"), QStringLiteral("add"));
+    optionsButton_->hide();
+    // Previews come later: until then the button keeps its place, hidden.
+    previewButton_->hide();
+
+    if (kind == Kind::condition) {
+        auto* menu = new QMenu(addButton_);
+        addConditionAction_ = menu->addAction(tr("Add condition"));
+        addGroupAction_ = menu->addAction(tr("Add group"));
+        addButton_->setMenu(menu);
+        addButton_->setPopupMode(QToolButton::MenuButtonPopup);
+        connect(addConditionAction_, &QAction::triggered, this, [this] { emit addRequested(false); });
+        connect(addGroupAction_, &QAction::triggered, this, [this] { emit addRequested(true); });
+    }
+    connect(addButton_, &QToolButton::clicked, this, [this] {
+        const bool group = kind_ == Kind::condition && addGroupAction_->isEnabled()
+                        && QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+        emit addRequested(group);
+    });
+    connect(removeButton_, &QToolButton::clicked, this, &ComVantorel_FerloRuleRowView::removeRequested);
+    connect(optionsButton_, &QToolButton::clicked, this, &ComVantorel_FerloRuleRowView::optionsRequested);
+    nameButtons();
+}
+
+QToolButton* ComVantorel_FerloRuleRowView::makeButton(const QString& themeIcon, const QString& sign,
+                                                      const QString& objectName)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(objectName);
+    const QIcon icon = QIcon::fromTheme(themeIcon);
+    if (icon.isNull())
+        button->setText(sign);
+    else
+        button->setIcon(icon);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    layout_->addWidget(button);
+    return button;
+}
+
+void ComVantorel_FerloRuleRowView::setContent(QWidget* content)
+{
+    if (content_)
+        content_->deleteLater();
+    content_ = content;
+    if (content)
+        layout_->insertWidget(0, content, 1);
+}
+
+void ComVantorel_FerloRuleRowView::setSummary(const QString& summary)
+{
+    summary_ = summary;
+    nameButtons();
+}
+
+void ComVantorel_FerloRuleRowView::nameButtons()
+{
+    const bool condition = kind_ == Kind::condition;
+    const auto name = [this](const QString& what) {
+        return summary_.isEmpty() ? what : what + QStringLiteral(": ") + summary_;
+    };
+    const QList<std::pair<QToolButton*, QString>> buttons{
+        {addButton_, name(condition ? tr("Add condition after") : tr("Add action after"))},
+        {removeButton_, name(condition ? tr("Remove condition") : tr("Remove action"))},
+        {optionsButton_, name(condition ? tr("Condition options") : tr("Action options"))},
+        {previewButton_, name(tr("Preview condition"))},
+    };
+    for (const auto& [button, text] : buttons) {
+        button->setAccessibleName(text);
+        button->setToolTip(text);
+    }
+    if (addGroupAction_)
+        addGroupAction_->setToolTip(name(tr("Add group after")));
+}
+
+void ComVantorel_FerloRuleRowView::setAddEnabled(bool enabled)
+{
+    addButton_->setEnabled(enabled);
+}
+
+void ComVantorel_FerloRuleRowView::setRemoveEnabled(bool enabled)
+{
+    removeButton_->setEnabled(enabled);
+}
+
+void ComVantorel_FerloRuleRowView::setAddGroupEnabled(bool enabled)
+{
+    if (addGroupAction_)
+        addGroupAction_->setEnabled(enabled);
+}
+
+void ComVantorel_FerloRuleRowView::setHasOptions(bool hasOptions)
+{
+    optionsButton_->setVisible(hasOptions);
+}
+
+void ComVantorel_FerloRuleRowView::setSuppressTopBorder(bool suppress)
+{
+    if (std::exchange(suppressTopBorder_, suppress) != suppress)
+        update();
+}
+
+void ComVantorel_FerloRuleRowView::setSuppressBottomBorder(bool suppress)
+{
+    if (std::exchange(suppressBottomBorder_, suppress) != suppress)
+        update();
+}
+
+void ComVantorel_FerloRuleRowView::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    const QColor line = palette().color(QPalette::Mid);
+    const QRect bounds = rect();
+    if (!suppressTopBorder_) {
+        painter.setPen(line.lighter(110));
+        painter.drawLine(bounds.left() + 1, bounds.top(), bounds.right() - 1, bounds.top());
+    }
+    if (!suppressBottomBorder_) {
+        painter.setPen(line.darker(125));
+        painter.drawLine(bounds.left() + 1, bounds.bottom(), bounds.right() - 1, bounds.bottom());
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QHBoxLayout;
+class QToolButton;
+
+// The widget of one row of the rule editor: the row's content (its value
+// controls, or the stored text of a preserved row) followed by the options
+// button, the preview button (hidden until previews exist), the minus and
+// the plus button. A condition row's plus button is a pull-down whose menu
+// ends with "Add group" (Ctrl+click adds a group too). The view paints the
+// row's background and its top and bottom lines; a press and pull on that
+// background drags the row (the tiled view's slot does it).
+//
+// Buttons are named by their row ("Remove condition: Name ends with pdf"),
+// so that a screen reader tells the rows apart.
+class ComVantorel_FerloRuleRowView : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Kind { condition, action };
+
+    ComVantorel_FerloRuleRowView(Kind kind, QWidget* parent = nullptr);
+
+    Kind kind() const { return kind_; }
+    // Takes `content` (replacing any former one).
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+    // The row's words for the buttons' names and tips.
+    void setSummary(const QString& summary);
+    QString summary() const { return summary_; }
+
+    void setAddEnabled(bool enabled);
+    void setRemoveEnabled(bool enabled);
+    void setAddGroupEnabled(bool enabled);
+    // The options button shows only for rows that have options.
+    void setHasOptions(bool hasOptions);
+
+    void setSuppressTopBorder(bool suppress);
+    void setSuppressBottomBorder(bool suppress);
+    bool suppressesTopBorder() const { return suppressTopBorder_; }
+    bool suppressesBottomBorder() const { return suppressBottomBorder_; }
+
+    QToolButton* addButton() const { return addButton_; }
+    QToolButton* removeButton() const { return removeButton_; }
+    QToolButton* optionsButton() const { return optionsButton_; }
+    QToolButton* previewButton() const { return previewButton_; }
+    QAction* addGroupAction() const { return addGroupAction_; }
+
+signals:
+    void addRequested(bool group);
+    void removeRequested();
+    void optionsRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QToolButton* makeButton(const QString& themeIcon, const QString& sign, const QString& objectName);
+    void nameButtons();
+
+    Kind kind_;
+    QHBoxLayout* layout_ = nullptr;
+    QPointer<QWidget> content_;
+    QToolButton* optionsButton_ = nullptr;
+    QToolButton* previewButton_ = nullptr;
+    QToolButton* removeButton_ = nullptr;
+    QToolButton* addButton_ = nullptr;
+    QAction* addConditionAction_ = nullptr;
+    QAction* addGroupAction_ = nullptr;
+    QString summary_;
+    bool suppressTopBorder_ = false;
+    bool suppressBottomBorder_ = false;
+};

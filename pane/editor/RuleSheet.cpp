@@ -1,0 +1,176 @@
+#include "pane/editor/RuleSheet.h"
+
+#include "platform/ui/TiledView.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int sheetWidth = 720;
+constexpr int noScreenHeight = 1024;
+
+} // namespace
+
+ComVantorel_FerloRuleSheet::ComVantorel_FerloRuleSheet(QWidget* window) : QDialog(window)
+{
+    setObjectName(objectNameOfSheet);
+    setWindowTitle(tr("Edit Rule"));
+    setAccessibleName(tr("Edit Rule"));
+    setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+
+    // Built in reading order, which is also the order Tab takes.
+    rule_ = new QWidget;
+    auto* ruleLayout = new QVBoxLayout(rule_);
+    ruleLayout->addWidget(makeHeader());
+    ruleLayout->addWidget(makeConditionHeader());
+    conditionView_ = new platform::ui::TiledView;
+    conditionView_->setObjectName(QStringLiteral("FerloConditions"));
+    conditionView_->setAccessibleName(tr("Conditions"));
+    // The lists are as tall as their rows: the sheet scrolls them together.
+    conditionView_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    ruleLayout->addWidget(conditionView_);
+    auto* actionText = new QLabel(tr("Do the following to the matched file or folder:"));
+    ruleLayout->addWidget(actionText);
+    actionView_ = new platform::ui::TiledView;
+    actionView_->setObjectName(QStringLiteral("FerloActions"));
+    actionView_->setAccessibleName(tr("Actions"));
+    actionView_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    ruleLayout->addWidget(actionView_);
+    ruleLayout->addStretch(1);
+
+    scrollArea_ = new QScrollArea;
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_->setWidget(rule_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(scrollArea_, 1);
+    buttons_ = makeButtons();
+    layout->addWidget(buttons_);
+    resize(sheetWidth, minimumSizeHint().height());
+}
+
+QWidget* ComVantorel_FerloRuleSheet::makeHeader()
+{
+    auto* header = new QWidget;
+    auto* layout = new QHBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    folderLabel_ = new QLabel;
+    folderLabel_->setObjectName(QStringLiteral("folder"));
+    layout->addWidget(folderLabel_);
+    auto* nameLabel = new QLabel(tr("&Name:"));
+    layout->addWidget(nameLabel);
+    nameField_ = new QLineEdit;
+    nameField_->setObjectName(QStringLiteral("name"));
+    nameField_->setAccessibleName(tr("Rule name"));
+    nameLabel->setBuddy(nameField_);
+    layout->addWidget(nameField_, 1);
+    noteButton_ = new QToolButton;
+    noteButton_->setObjectName(QStringLiteral("note"));
+    noteButton_->setAccessibleName(tr("Note"));
+    noteButton_->setToolTip(tr("Show the rule's note"));
+    noteButton_->setCheckable(false);
+    noteButton_->setFocusPolicy(Qt::StrongFocus);
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("document-edit"));
+    if (icon.isNull())
+        noteButton_->setText(tr("Note"));
+    else
+        noteButton_->setIcon(icon);
+    layout->addWidget(noteButton_);
+    return header;
+}
+
+QWidget* ComVantorel_FerloRuleSheet::makeConditionHeader()
+{
+    auto* header = new QWidget;
+    auto* layout = new QHBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* ifLabel = new QLabel(tr("If"));
+    layout->addWidget(ifLabel);
+    operatorPopUp_ = new QComboBox;
+    operatorPopUp_->setObjectName(QStringLiteral("operator"));
+    operatorPopUp_->setAccessibleName(tr("How the conditions combine"));
+    // Item data are the rule's predicate types.
+    operatorPopUp_->addItem(tr("all"), 1);
+    operatorPopUp_->addItem(tr("any"), 2);
+    operatorPopUp_->addItem(tr("none"), 0);
+    layout->addWidget(operatorPopUp_);
+    layout->addWidget(new QLabel(tr("of the following conditions are met:")));
+    layout->addStretch(1);
+    return header;
+}
+
+QWidget* ComVantorel_FerloRuleSheet::makeButtons()
+{
+    auto* buttons = new QWidget;
+    auto* layout = new QHBoxLayout(buttons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    helpButton_ = new QPushButton(tr("&Help"));
+    helpButton_->setAutoDefault(false);
+    cancelButton_ = new QPushButton(tr("Cancel"));
+    cancelButton_->setAutoDefault(false);
+    okButton_ = new QPushButton(tr("OK"));
+    okButton_->setDefault(true);
+    layout->addWidget(helpButton_);
+    layout->addStretch(1);
+    layout->addWidget(cancelButton_);
+    layout->addWidget(okButton_);
+    connect(cancelButton_, &QPushButton::clicked, this, &ComVantorel_FerloRuleSheet::cancelRequested);
+    connect(okButton_, &QPushButton::clicked, this, &ComVantorel_FerloRuleSheet::okRequested);
+    return buttons;
+}
+
+int ComVantorel_FerloRuleSheet::maximumSheetHeight() const
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return noScreenHeight;
+    int titleBar = 0;
+    if (const QWidget* parent = parentWidget() ? parentWidget()->window() : nullptr)
+        titleBar = qMax(0, parent->frameGeometry().height() - parent->geometry().height());
+    return screen->availableGeometry().height() - titleBar;
+}
+
+void ComVantorel_FerloRuleSheet::fitToContent()
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int wanted = rule_->sizeHint().height() + buttons_->sizeHint().height() + layout()->spacing()
+                     + margins.top() + margins.bottom();
+    const int height = qMin(wanted, maximumSheetHeight());
+    setMinimumHeight(height);
+    setMaximumHeight(height);
+    resize(qMax(width(), sheetWidth), height);
+}
+
+void ComVantorel_FerloRuleSheet::setNoteHighlighted(bool highlighted)
+{
+    QFont font = noteButton_->font();
+    font.setBold(highlighted);
+    noteButton_->setFont(font);
+    noteButton_->setToolTip(highlighted ? tr("Show the rule's note (this rule has one)") : tr("Show the rule's note"));
+}
+
+void ComVantorel_FerloRuleSheet::finish(int code)
+{
+    finishing_ = true;
+    done(code);
+}
+
+void ComVantorel_FerloRuleSheet::reject()
+{
+    if (finishing_)
+        QDialog::reject();
+    else
+        emit cancelRequested();
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+// What the rule editor sheet's tests share: a window to open the sheet on,
+// the editor with scripted alerts and no motion, realistic rules built in
+// place, and ways to reach the sheet's rows.
+
+#include "model/actions/Action.h"
+#include "model/actions/Registration.h"
+#include "model/rules/Rule.h"
+#include "pane/editor/RuleController.h"
+#include "pane/editor/RuleRowController.h"
+#include "pane/editor/RuleRowView.h"
+#include "pane/editor/RuleSheet.h"
+#include "platform/ui/ScriptedAlertService.h"
+#include "platform/ui/TiledView.h"
+#include "tests/pane/editor/rows/RowsTestSupport.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <memory>
+
+namespace sheettest {
+
+using rowstest::all;
+using rowstest::any;
+using rowstest::leaf;
+using rowstest::none;
+using rowstest::shippedSchema;
+using Row = ComVantorel_FerloRuleRowController;
+using RulePtr = ComVantorel_FerloRulePtr;
+
+inline ComVantorel_FerloRule::ActionPtr actionNamed(const QString& name, const platform::Value& parameter)
+{
+    const auto kind = ComVantorel_FerloAction::actionClassWithName(name);
+    EXPECT_TRUE(kind) << name.toStdString();
+    if (!kind)
+        return nullptr;
+    ComVantorel_FerloRule::ActionPtr action = kind->make();
+    action->setParameter(parameter);
+    return action;
+}
+
+inline RulePtr ruleWith(const QString& name, std::vector<platform::PredicatePtr> conditions,
+                        std::vector<ComVantorel_FerloRule::ActionPtr> actions, quint64 type = 1)
+{
+    RulePtr rule = ComVantorel_FerloRule::initWithName(name);
+    platform::Array criteria;
+    for (const auto& condition : conditions)
+        criteria.append(platform::Value(condition));
+    platform::Array list;
+    for (const auto& action : actions)
+        list.append(platform::Value(action));
+    rule->setCriteria(criteria);
+    rule->setActions(list);
+    rule->setPredicateType(type);
+    return rule;
+}
+
+class SheetTest : public rowstest::RowsTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        rowstest::RowsTest::SetUpTestSuite();
+        ferloRegisterActionClasses();
+        ComVantorel_FerloRule::registerClasses();
+    }
+
+    void SetUp() override
+    {
+        window = std::make_unique<QWidget>();
+        window->setWindowTitle(QStringLiteral("Ferlo"));
+        window->resize(900, 600);
+        window->show();
+        still.setReduced(true);
+        editor.setAlertService(&alerts);
+        editor.setSchema(shippedSchema());
+        editor.setMotionSetting(&still);
+        editor.setBeep([this] { ++beeps; });
+    }
+
+    void TearDown() override
+    {
+        editor.cancelRuleSheet();
+        QCoreApplication::processEvents();
+    }
+
+    void open(const RulePtr& rule)
+    {
+        editor.runForWindow(window.get(), nullptr, rule, [this](const RulePtr& edited) {
+            finished = edited;
+            ++handled;
+        });
+        ASSERT_TRUE(editor.ruleSheet());
+    }
+
+    ComVantorel_FerloRuleSheet& sheet() { return *editor.ruleSheet(); }
+
+    // Every displayed row of a list, nested ones included.
+    static QList<Row*> rowsOf(const platform::ui::TiledView& view)
+    {
+        QList<Row*> rows;
+        for (int index = 0; index < view.itemCount(); ++index)
+            rows.append(static_cast<Row*>(view.itemAtIndex(index)));
+        return rows;
+    }
+    QList<Row*> conditionRows() { return rowsOf(*sheet().conditionView()); }
+    QList<Row*> actionRows() { return rowsOf(*sheet().actionView()); }
+
+    // Lets alerts asked on a later turn of the event loop arrive.
+    void settle(int turns = 5)
+    {
+        for (int turn = 0; turn < turns; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    QStringList askedTexts() const
+    {
+        QStringList texts;
+        for (const auto& asked : alerts.asked())
+            texts.append(asked.request.title + QStringLiteral(" / ") + asked.request.text);
+        return texts;
+    }
+
+    std::unique_ptr<QWidget> window;
+    platform::ui::MotionSetting still;
+    platform::ui::ScriptedAlertService alerts;
+    ComVantorel_FerloRuleController editor;
+    RulePtr finished;
+    int handled = 0;
+    int beeps = 0;
+};
+
+} // namespace sheettest

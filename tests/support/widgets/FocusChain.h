@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <Qt>
+
+class QWidget;
+
+namespace ferlotest {
+
+// What a keyboard user can operate. Parts of another control (a combo box's
+// line edit, a line edit's clear button, a scroll area's bars) are reached
+// through that control and are left out.
+bool isControl(const QWidget* widget);
+// The name a screen reader reads for `widget`.
+QString accessibleName(QWidget* widget);
+// Class, object name and accessible name, for failure messages.
+QString describe(const QWidget* widget);
+// Sends a press and release of `key` to the focused widget.
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The widgets Tab visits in `window`, in order, from its first focusable
+// one until focus comes back to a widget already seen.
+QList<QWidget*> tabChain(QWidget* window);
+// Every enabled control of `window` is on its Tab chain and has a name for
+// a screen reader (its text, its label's or its own accessible name); a
+// tool button also has its own name and a tip.
+void expectEveryControlReachableAndNamed(QWidget* window, const QString& where);
+
+} // namespace ferlotest
