@@ -2,13 +2,15 @@
 // conditions (names, extensions, dates with periods and calendar amounts,
 // tags, size, label, a regular expression) over a folder of 10,000 real
 // files, one file data object per file as a pass makes them, each condition
-// evaluated with its fire time predicted. Once leaf by leaf, once as the
+// evaluated with its fire time predicted, the calendar's defaults checked
+// once per pass as the worker's pass does. Once leaf by leaf, once as the
 // rule's AND, which stops early where it can. The baseline is what the
 // conditions need of the system: the folder listed, each file's stat and tags.
 
 #include "BaselineRatio.h"
 #include "model/files/FileData.h"
 #include "model/files/FolderFacts.h"
+#include "model/files/UserCalendar.h"
 #include "model/rules/Operator.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/Registration.h"
@@ -129,6 +131,7 @@ void BM_ConditionsLeafByLeaf(benchmark::State& state)
         const platform::Dictionary context{{ComVantorel_FerloFileData::ContextKeys::processTime,
                                             platform::Clock::currentDate()}};
         const auto facts = std::make_shared<ComVantorel_FerloFolderFacts>();
+        const ComVantorel_FerloUserCalendar::SteadyDefaults pass;
         for (const QString& path : files) {
             const auto data = passFileData(path, context, facts);
             for (const PredicatePtr& condition : conditions) {
@@ -156,6 +159,7 @@ void BM_RuleOfTenConditions(benchmark::State& state)
         const platform::Dictionary context{{ComVantorel_FerloFileData::ContextKeys::processTime,
                                             platform::Clock::currentDate()}};
         const auto facts = std::make_shared<ComVantorel_FerloFolderFacts>();
+        const ComVantorel_FerloUserCalendar::SteadyDefaults pass;
         for (const QString& path : files) {
             double fireTime = 0;
             bool poll = false;

@@ -11,6 +11,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
 #include <mutex>
 
 #include <dlfcn.h>
@@ -36,12 +40,39 @@ LogState& state()
 
 std::atomic<bool> debugOn{false};
 
+// The local time of day to the second, as "yyyy-MM-dd HH:mm:ss", remade
+// only when the second changes: a line costs a clock read, not a calendar
+// computation. The zone is read again with each new second (tzset), so a
+// changed zone shows from the next second on.
+struct SecondText {
+    std::time_t second = std::numeric_limits<std::time_t>::min();
+    char text[32] = {};
+    std::size_t length = 0;
+};
+
+const SecondText& localSecond(std::time_t second)
+{
+    thread_local SecondText cached;
+    if (cached.second != second) {
+        ::tzset();
+        struct tm local {};
+        cached.length = ::localtime_r(&second, &local) ? std::strftime(cached.text, sizeof cached.text, "%Y-%m-%d %H:%M:%S", &local) : 0;
+        cached.second = second;
+    }
+    return cached;
+}
+
 QByteArray linePrefix()
 {
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(std::floor(platform::Clock::currentDate().toUnixTime() * 1000.0)));
-    const QByteArray time = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
-    return time + ' ' + QByteArray(program_invocation_short_name) + '[' + QByteArray::number(getpid()) + "] ";
+    const double millis = std::floor(platform::Clock::currentDate().toUnixTime() * 1000.0);
+    const auto whole = static_cast<qint64>(millis);
+    const qint64 second = whole >= 0 ? whole / 1000 : -((-whole + 999) / 1000);
+    const SecondText& time = localSecond(static_cast<std::time_t>(second));
+    char prefix[64];
+    const int length = std::snprintf(prefix, sizeof prefix, "%.*s.%03d ", int(time.length), time.text,
+                                     int(whole - second * 1000));
+    return QByteArray(prefix, length) + QByteArray(program_invocation_short_name) + '['
+        + QByteArray::number(getpid()) + "] ";
 }
 
 // Writes all of `bytes` unless the descriptor fails; a short write is
@@ -107,8 +138,10 @@ void PemmetLog(const QString& tag, const QString& line)
         text.chop(1);
     // Line breaks inside the text (a file may be named "a\nb") begin indented
     // continuation lines, so that no text can pass for a line of its own.
-    text.replace('\r', "\\r");
-    text.replace('\n', "\n\t");
+    if (std::memchr(text.constData(), '\r', size_t(text.size())))
+        text.replace('\r', "\\r");
+    if (std::memchr(text.constData(), '\n', size_t(text.size())))
+        text.replace('\n', "\n\t");
     QByteArray bytes = linePrefix() + text + '\n';
     LogState& s = state();
     // Held across the write so that PemmetTerminateLogging, and the close

@@ -3,6 +3,7 @@
 #include "pemmet/IcuDefaults.h"
 #include "platform/text/IcuText.h"
 
+#include <unicode/calendar.h>
 #include <unicode/fpositer.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -16,6 +17,15 @@ struct ComVantorel_PemmetDateFormatter::State {
     std::unique_ptr<icu::SimpleDateFormat> format;
     std::string madeFor; // locale and zone the formatter was made for
     QString appliedPattern;
+    // A pattern that names nothing finer than the day reads the same for
+    // every moment of one local day: the last text and the day it holds for.
+    bool wholeDays = false;
+    UDate dayStart = 0;
+    UDate dayEnd = 0;
+    QString dayText;
+
+    void forgetDay() { dayEnd = dayStart; }
+    void rememberDay(UDate millis, const QString& text);
 };
 
 ComVantorel_PemmetDateFormatter::ComVantorel_PemmetDateFormatter() : d_(std::make_unique<State>()) {}
@@ -31,7 +41,56 @@ bool isNameField(int32_t field)
         || field == UDAT_AM_PM_FIELD;
 }
 
+// Whether every field of the Unicode date pattern is one of the day or
+// coarser (era, years, quarters, months, weeks, days, weekdays); text in
+// apostrophes is literal.
+bool namesWholeDaysOnly(const QString& pattern)
+{
+    static const QLatin1String dayFields("GyYuUrQqMLwWdDFgEec");
+    bool quoted = false;
+    for (const QChar c : pattern) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) && !dayFields.contains(c))
+            return false;
+    }
+    return true;
+}
+
+// The first moment of the local day holding `millis`, by the calendar's
+// zone; where the clocks skip midnight, the moment they jump to.
+UDate startOfDay(icu::Calendar& calendar, UDate millis, int32_t days, UErrorCode& status)
+{
+    calendar.setTime(millis, status);
+    calendar.add(UCAL_DATE, days, status);
+    calendar.set(UCAL_HOUR_OF_DAY, 0);
+    calendar.set(UCAL_MINUTE, 0);
+    calendar.set(UCAL_SECOND, 0);
+    calendar.set(UCAL_MILLISECOND, 0);
+    return calendar.getTime(status);
+}
+
 } // namespace
+
+void ComVantorel_PemmetDateFormatter::State::rememberDay(UDate millis, const QString& text)
+{
+    forgetDay();
+    if (!wholeDays)
+        return;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(format->getCalendar()->clone());
+    if (!calendar)
+        return;
+    calendar->setLenient(true);
+    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    const UDate start = startOfDay(*calendar, millis, 0, status);
+    const UDate end = startOfDay(*calendar, millis, 1, status);
+    if (U_FAILURE(status) || !(start <= millis && millis < end))
+        return;
+    dayStart = start;
+    dayEnd = end;
+    dayText = text;
+}
 
 QString ComVantorel_PemmetDateFormatter::stringFromDate(platform::Date date)
 {
@@ -50,10 +109,16 @@ QString ComVantorel_PemmetDateFormatter::stringFromDate(platform::Date date)
             d_->format->adoptTimeZone(defaults.zone.release());
         d_->madeFor = defaults.key;
         d_->appliedPattern = pattern_;
+        d_->wholeDays = namesWholeDaysOnly(pattern_);
+        d_->forgetDay();
     } else if (d_->appliedPattern != pattern_) {
         d_->format->applyPattern(platform::icutext::view(pattern_));
         d_->appliedPattern = pattern_;
+        d_->wholeDays = namesWholeDaysOnly(pattern_);
+        d_->forgetDay();
     }
+    if (d_->dayStart <= millis && millis < d_->dayEnd)
+        return d_->dayText;
     icu::UnicodeString text;
     icu::FieldPositionIterator positions;
     d_->format->format(millis, text, &positions, status);
@@ -70,7 +135,9 @@ QString ComVantorel_PemmetDateFormatter::stringFromDate(platform::Date date)
     }
     for (auto it = doubledStops.rbegin(); it != doubledStops.rend(); ++it)
         text.remove(*it, 1);
-    return platform::icutext::toQString(text);
+    QString result = platform::icutext::toQString(text);
+    d_->rememberDay(millis, result);
+    return result;
 }
 
 ComVantorel_PemmetDateFormatter& pemmetSharedDateFormatter()

@@ -14,6 +14,10 @@
 // An abbreviated name that carries its own full stop ("janv." in French)
 // followed by a literal full stop in the pattern is written with one stop,
 // not two.
+//
+// A pattern of nothing finer than days ("yyyy-MM-dd") keeps its last text for
+// the rest of that local day, so that the many dates of one day that a pass
+// renders cost one formatting.
 class ComVantorel_PemmetDateFormatter {
 public:
     ComVantorel_PemmetDateFormatter();

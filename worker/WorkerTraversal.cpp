@@ -12,6 +12,7 @@
 #include "model/files/Date.h"
 #include "model/files/FileData.h"
 #include "model/files/FolderFacts.h"
+#include "model/files/UserCalendar.h"
 #include "model/rules/CompoundPredicate.h"
 #include "model/rules/Selectors.h"
 #include "pemmet/Logging.h"
@@ -199,6 +200,9 @@ bool ComVantorel_FerloWorkerRun::stillRunning(double* lastRunningCheck)
 void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& database, const Dictionary& context,
                                                   const std::shared_ptr<ComVantorel_PemmetPathSet>& events)
 {
+    // Nothing in a pass sets the default zone or locale: the conditions'
+    // calendar checks them once per pass, not once per date.
+    const ComVantorel_FerloUserCalendar::SteadyDefaults steadyDefaults;
     const QString root = database.rootPath();
     const std::shared_ptr<ComVantorel_PemmetPathSet> changeSet = expandEventPaths(events, root);
     const Dictionary previousSignatures = carriedSignatures_;

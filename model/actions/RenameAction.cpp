@@ -91,7 +91,10 @@ bool ComVantorel_FerloRenameAction::executeWithObject(const FilePtr& file, platf
     }
 
     QString target = Paths::joined(folder, newName);
-    if (isTakenByOther(target, oldPath)) {
+    // Looked at once: a name nothing holds goes straight to the move, which
+    // still refuses to replace what appears there meanwhile.
+    bool targetExists = Paths::exists(target);
+    if (targetExists && !Paths::isSameItem(target, oldPath)) {
         const QString free = freeName(file, pattern, folder, newName, counter, &counterError);
         if (counterError.isSet())
             return ComVantorel_FerloCounterLock::reportRefusal("File rename failed", file, counterError, runDictionary);
@@ -100,10 +103,11 @@ bool ComVantorel_FerloRenameAction::executeWithObject(const FilePtr& file, platf
                                    platform::Array{platform::Value(file), newName});
         newName = free;
         target = Paths::joined(folder, newName);
+        targetExists = Paths::exists(target);
     }
 
     bool moved = false;
-    if (Paths::exists(target)) {
+    if (targetExists) {
         // The item itself under other letter case: through a temporary name,
         // since the volume sees the new name as taken.
         const QString parked = Paths::joined(

@@ -73,18 +73,14 @@ void ComVantorel_FerloEventLogger::logEvent(const QString& type, const QString& 
                                             quint32 destinationMask, bool sticky, const QString& soundName)
 {
     lastMask_ = destinationMask;
-    QString logText = descriptionFormat;
-    QString noteText = descriptionFormat;
-    if (!objects.isEmpty()) {
-        if (destinationMask & notificationDestination)
-            noteText = _formatString(descriptionFormat, objects, false);
-        if (destinationMask & logDestination)
-            logText = _formatString(descriptionFormat, objects, true);
-    }
-    if (destinationMask & logDestination)
+    if (destinationMask & logDestination) {
+        const QString logText = objects.isEmpty() ? descriptionFormat : _formatString(descriptionFormat, objects, true);
         PemmetLog(QStringLiteral("[%1] %2: %3").arg(type, title, logText));
+    }
+    // Without a helper to post it, a notification's text is not made.
     if (!(destinationMask & notificationDestination) || !proxy_)
         return;
+    const QString noteText = objects.isEmpty() ? descriptionFormat : _formatString(descriptionFormat, objects, false);
     QString targetText;
     if (const auto item = std::dynamic_pointer_cast<ComVantorel_FerloFileItem>(target.toObject()))
         targetText = item->path();
@@ -133,6 +129,7 @@ bool ComVantorel_FerloEventLogger::logFileErrorEventWithTitle(const QString& tit
 QString ComVantorel_FerloEventLogger::_formatString(const QString& format, const platform::Array& objects, bool verbose)
 {
     QString result;
+    result.reserve(format.size() + 64);
     qsizetype sequential = 0;
     const qsizetype length = format.size();
     for (qsizetype i = 0; i < length;) {

@@ -35,8 +35,21 @@ Date fromMillis(UDate millis)
     return Date::fromUnixTime(millis / millisPerSecond);
 }
 
+// What the calling thread knows of its SteadyDefaults scopes: how deep it is
+// in them, and whether the defaults were checked since the outermost began.
+struct SteadyScope {
+    int depth = 0;
+    bool checked = false;
+};
+
+SteadyScope& steadyScope()
+{
+    thread_local SteadyScope scope;
+    return scope;
+}
+
 // The calendar of the default locale and zone, kept per thread and made anew
-// when either default changed since the last call; *generation counts the
+// when either default changed since the last check; *generation counts the
 // calendars this thread made, so that what was worked out with an earlier
 // one is known to be stale.
 icu::Calendar* userCalendar(quint64* generation = nullptr)
@@ -45,21 +58,25 @@ icu::Calendar* userCalendar(quint64* generation = nullptr)
     thread_local std::string madeForLocale;
     thread_local quint64 made = 0;
 
-    // Asked on every call; comparing the zone with the calendar's own (same
-    // class, ID and rules) costs less than naming both.
-    const icu::Locale& locale = icu::Locale::getDefault();
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    if (!zone)
-        return nullptr;
-    if (!calendar || madeForLocale != locale.getName() || !(*zone == calendar->getTimeZone())) {
-        UErrorCode status = U_ZERO_ERROR;
-        calendar.reset(icu::Calendar::createInstance(zone.release(), locale, status));
-        if (U_FAILURE(status) || !calendar) {
-            calendar.reset();
+    SteadyScope& scope = steadyScope();
+    if (!calendar || scope.depth == 0 || !scope.checked) {
+        // Comparing the zone with the calendar's own (same class, ID and
+        // rules) costs less than naming both.
+        const icu::Locale& locale = icu::Locale::getDefault();
+        std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+        if (!zone)
             return nullptr;
+        if (!calendar || madeForLocale != locale.getName() || !(*zone == calendar->getTimeZone())) {
+            UErrorCode status = U_ZERO_ERROR;
+            calendar.reset(icu::Calendar::createInstance(zone.release(), locale, status));
+            if (U_FAILURE(status) || !calendar) {
+                calendar.reset();
+                return nullptr;
+            }
+            madeForLocale = locale.getName();
+            ++made;
         }
-        madeForLocale = locale.getName();
-        ++made;
+        scope.checked = scope.depth > 0;
     }
     if (generation)
         *generation = made;
@@ -215,6 +232,18 @@ std::optional<UDate> movedByWholeDays(const icu::Calendar& calendar, UDate start
 }
 
 } // namespace
+
+ComVantorel_FerloUserCalendar::SteadyDefaults::SteadyDefaults()
+{
+    SteadyScope& scope = steadyScope();
+    if (scope.depth++ == 0)
+        scope.checked = false;
+}
+
+ComVantorel_FerloUserCalendar::SteadyDefaults::~SteadyDefaults()
+{
+    --steadyScope().depth;
+}
 
 std::optional<ComVantorel_FerloUserCalendar::Range> ComVantorel_FerloUserCalendar::rangeOfUnit(Unit unit, Date date)
 {

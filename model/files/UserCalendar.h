@@ -7,7 +7,8 @@
 
 // The user's current calendar: ICU's calendar for the default locale (its
 // calendar system and first day of the week) in the default time zone, asked
-// afresh on every call, so that a change of either takes effect at once.
+// afresh on every call, so that a change of either takes effect at once;
+// within a SteadyDefaults scope, asked once at the scope's first call.
 //
 // Calendar time is wall-clock time: a day is the time from one midnight to
 // the next, 23 or 25 hours long on the days the clocks change, and adding a
@@ -28,6 +29,18 @@ public:
     };
 
     ComVantorel_FerloUserCalendar() = delete;
+
+    // Held by the calling thread for a stretch of work in which nothing
+    // changes the default locale or zone (a worker's pass over a folder):
+    // the first call within it checks the defaults, later calls take the
+    // calendar as that check left it. Scopes nest; the outermost one counts.
+    class SteadyDefaults {
+    public:
+        SteadyDefaults();
+        ~SteadyDefaults();
+        SteadyDefaults(const SteadyDefaults&) = delete;
+        SteadyDefaults& operator=(const SteadyDefaults&) = delete;
+    };
 
     // The period of `unit` that contains `date` (the day, the week beginning
     // on the locale's first weekday, the month, the quarter of three months

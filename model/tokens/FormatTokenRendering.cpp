@@ -10,6 +10,7 @@
 #include "pemmet/Logging.h"
 #include "pemmet/StringHelpers.h"
 #include "platform/core/DateComponentsValue.h"
+#include "platform/predicates/InterfaceCast.h"
 #include "platform/predicates/KeyValueSource.h"
 
 using platform::Value;
@@ -27,8 +28,10 @@ Value Token::valueOfObjectForKey(const Value& object, const QString& key)
     Value value;
     if (object.isDictionary())
         value = object.toDictionary().value(key);
-    else if (const auto source = std::dynamic_pointer_cast<platform::KeyValueSource>(object.toObject()))
-        value = source->valueForKeyPath(key);
+    else if (const platform::ObjectPtr held = object.toObject()) {
+        if (auto* source = platform::interfaceOf<platform::KeyValueSource>(held.get()))
+            value = source->valueForKeyPath(key);
+    }
     value = ComVantorel_FerloValueWrapper::unwrapped(value);
     if (value.isDate() && value.toDate() == platform::Date::distantPast())
         return {};

@@ -12,6 +12,10 @@
 #include <QtDebug>
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,11 +91,26 @@ FileDescriptor openFolder(const QByteArray& folder, Error* error)
 
 QString FileOperationJournal::defaultFolder()
 {
+    // Every move and copy asks: the answer is worked out again only when one
+    // of the two variables it follows (QDir::homePath() reads HOME) changed.
+    struct Known {
+        std::string state;
+        std::string home;
+        QString folder;
+    };
+    thread_local std::optional<Known> known;
+    const char* stateVariable = ::getenv("XDG_STATE_HOME");
+    const char* homeVariable = ::getenv("HOME");
+    const std::string_view state = stateVariable ? stateVariable : "";
+    const std::string_view home = homeVariable ? homeVariable : "";
+    if (known && known->state == state && known->home == home)
+        return known->folder;
     // platform/files sits below the XdgPaths of platform/system; the rule is short.
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(state + QStringLiteral("/Ferlo/operations"));
+    QString base = QString::fromLocal8Bit(state.data(), qsizetype(state.size()));
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    known = Known{std::string(state), std::string(home), QDir::cleanPath(base + QStringLiteral("/Ferlo/operations"))};
+    return known->folder;
 }
 
 FileOperationJournal::FileOperationJournal(QString folder) : folder_(std::move(folder)) {}

@@ -61,7 +61,6 @@ void FileTransfer::settleAbandonedOperations()
 
 bool FileTransfer::move(const QString& source, const QString& target, Error* error)
 {
-    const FileOperationJournal journal;
     settleAbandonedOperations();
     const FileOperationRecord record = transferRecord(FileOperationRecord::Kind::Move, source, target);
     Error renameError;
@@ -69,6 +68,8 @@ bool FileTransfer::move(const QString& source, const QString& target, Error* err
         return true;
     if (!SafeRename::isCrossDevice(renameError))
         return fail(error, renameError);
+    // Only a move between volumes copies, and only a copy is journaled.
+    const FileOperationJournal journal;
     TreeCopier::Manifest copied;
     FileOperationJournal::Intent intent;
     if (!journaledCopy(journal, record, &copied, &intent, error))

@@ -1,5 +1,7 @@
 #include "platform/net/CurlTransfer.h"
 
+#include "platform/net/CurlLibrary.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -9,17 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <mutex>
 
 namespace platform {
 
 namespace {
-
-void initialiseCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // The scheme libcurl knows the protocol by: explicit TLS is FTP asked to
 // secure itself.
@@ -86,6 +81,8 @@ int seekFileCallback(void* descriptor, curl_off_t offset, int origin)
 } // namespace
 
 struct CurlTransfer::State {
+    const CurlLibrary* curl = nullptr;
+    Error unavailable; // why there is no handle
     CURL* handle = nullptr;
     RemoteProtocol protocol = RemoteProtocol::ftp;
     QUrl url;
@@ -100,11 +97,26 @@ struct CurlTransfer::State {
     ~State()
     {
         if (handle)
-            curl_easy_cleanup(handle);
-        curl_slist_free_all(quote);
-        curl_slist_free_all(headers);
+            curl->easyCleanup(handle);
+        if (curl) {
+            curl->slistFreeAll(quote);
+            curl->slistFreeAll(headers);
+        }
         if (fileDescriptor >= 0)
             ::close(fileDescriptor);
+    }
+
+    // Without a handle a transfer has nothing to set: perform() reports why.
+    template <typename Value>
+    void set(CURLoption option, Value value)
+    {
+        if (handle)
+            curl->easySetopt(handle, option, value);
+    }
+    void append(curl_slist** list, const QByteArray& line)
+    {
+        if (curl)
+            *list = curl->slistAppend(*list, line.constData());
     }
 };
 
@@ -112,65 +124,68 @@ CurlTransfer::CurlTransfer(const QUrl& url, RemoteProtocol protocol, const Remot
                            int timeoutSeconds)
     : state_(std::make_unique<State>())
 {
-    initialiseCurlOnce();
     State& s = *state_;
     s.protocol = protocol;
     s.url = url;
-    s.handle = curl_easy_init();
+    s.curl = CurlLibrary::shared(&s.unavailable);
+    if (!s.curl)
+        return;
+    s.handle = s.curl->easyInit();
+    if (!s.handle)
+        s.unavailable = {remoteFileErrorDomain, remoteNoLibraryCode, QStringLiteral("The transfer library could not start a transfer")};
     QUrl target = url;
     target.setScheme(QString::fromLatin1(curlScheme(protocol)));
     target.setUserInfo(QString());
     s.curlUrl = target.toEncoded();
     const std::optional<RemoteCredential> credential = settings.credential ? settings.credential(url) : std::nullopt;
     s.user = (credential && !credential->user.isEmpty() ? credential->user : url.userName()).toUtf8();
-    CURL* h = s.handle;
-    curl_easy_setopt(h, CURLOPT_URL, s.curlUrl.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, curlScheme(protocol).constData());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, s.errorText);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, long(std::max(timeoutSeconds, 1)));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(std::clamp(timeoutSeconds, 1, 30)));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    s.set(CURLOPT_URL, s.curlUrl.constData());
+    s.set(CURLOPT_PROTOCOLS_STR, curlScheme(protocol).constData());
+    s.set(CURLOPT_ERRORBUFFER, s.errorText);
+    s.set(CURLOPT_NOSIGNAL, 1L);
+    s.set(CURLOPT_FOLLOWLOCATION, 0L);
+    s.set(CURLOPT_TIMEOUT, long(std::max(timeoutSeconds, 1)));
+    s.set(CURLOPT_CONNECTTIMEOUT, long(std::clamp(timeoutSeconds, 1, 30)));
+    s.set(CURLOPT_SSL_VERIFYPEER, 1L);
+    s.set(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.certificateAuthorityPath.isEmpty()) {
         s.authorities = QFile::encodeName(settings.certificateAuthorityPath);
-        curl_easy_setopt(h, CURLOPT_CAINFO, s.authorities.constData());
+        s.set(CURLOPT_CAINFO, s.authorities.constData());
     }
     if (!s.user.isEmpty())
-        curl_easy_setopt(h, CURLOPT_USERNAME, s.user.constData());
+        s.set(CURLOPT_USERNAME, s.user.constData());
     if (credential) {
         s.password = credential->password.toUtf8();
         if (!credential->privateKeyPath.isEmpty()) {
             s.keyPath = QFile::encodeName(credential->privateKeyPath);
-            curl_easy_setopt(h, CURLOPT_SSH_PRIVATE_KEYFILE, s.keyPath.constData());
-            curl_easy_setopt(h, CURLOPT_KEYPASSWD, s.password.constData());
+            s.set(CURLOPT_SSH_PRIVATE_KEYFILE, s.keyPath.constData());
+            s.set(CURLOPT_KEYPASSWD, s.password.constData());
         } else {
-            curl_easy_setopt(h, CURLOPT_PASSWORD, s.password.constData());
+            s.set(CURLOPT_PASSWORD, s.password.constData());
         }
     }
     if (protocol == RemoteProtocol::ftpsExplicit)
-        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        s.set(CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     if (protocol == RemoteProtocol::sftp) {
         s.knownHosts = QFile::encodeName(settings.knownHostsPath.isEmpty()
                                              ? QDir::homePath() + QStringLiteral("/.ssh/known_hosts")
                                              : settings.knownHostsPath);
-        curl_easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS, s.knownHosts.constData());
-        curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES,
+        s.set(CURLOPT_SSH_KNOWNHOSTS, s.knownHosts.constData());
+        s.set(CURLOPT_SSH_AUTH_TYPES,
                          long(s.keyPath.isEmpty() ? CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD
                                                   : CURLSSH_AUTH_PUBLICKEY));
     }
     if (isWebDAV(protocol)) {
-        curl_easy_setopt(h, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+        s.set(CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
         // Over HTTP/2 a large body that authentication makes curl send again
         // breaks the stream; HTTP/1.1 asks first (100-continue).
-        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        s.set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     }
     if (settings.transcript) {
         s.transcript = settings.transcript;
-        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, transcriptCallback);
-        curl_easy_setopt(h, CURLOPT_DEBUGDATA, &s.transcript);
-        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+        s.set(CURLOPT_DEBUGFUNCTION, transcriptCallback);
+        s.set(CURLOPT_DEBUGDATA, &s.transcript);
+        s.set(CURLOPT_VERBOSE, 1L);
     }
 }
 
@@ -179,32 +194,32 @@ CurlTransfer::~CurlTransfer() = default;
 void CurlTransfer::setQuoteCommands(const QStringList& commands)
 {
     for (const QString& command : commands)
-        state_->quote = curl_slist_append(state_->quote, command.toUtf8().constData());
-    curl_easy_setopt(state_->handle, CURLOPT_QUOTE, state_->quote);
+        state_->append(&state_->quote, command.toUtf8());
+    state_->set(CURLOPT_QUOTE, state_->quote);
 }
 
 void CurlTransfer::setNoBody()
 {
-    curl_easy_setopt(state_->handle, CURLOPT_NOBODY, 1L);
+    state_->set(CURLOPT_NOBODY, 1L);
 }
 
 void CurlTransfer::setMethod(const QByteArray& method)
 {
-    curl_easy_setopt(state_->handle, CURLOPT_CUSTOMREQUEST, method.constData());
+    state_->set(CURLOPT_CUSTOMREQUEST, method.constData());
 }
 
 void CurlTransfer::setHeaders(const QList<QByteArray>& headers)
 {
     for (const QByteArray& header : headers)
-        state_->headers = curl_slist_append(state_->headers, header.constData());
-    curl_easy_setopt(state_->handle, CURLOPT_HTTPHEADER, state_->headers);
+        state_->append(&state_->headers, header);
+    state_->set(CURLOPT_HTTPHEADER, state_->headers);
 }
 
 void CurlTransfer::setRequestBody(const QByteArray& body)
 {
     state_->body = body;
-    curl_easy_setopt(state_->handle, CURLOPT_POSTFIELDS, state_->body.constData());
-    curl_easy_setopt(state_->handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(state_->body.size()));
+    state_->set(CURLOPT_POSTFIELDS, state_->body.constData());
+    state_->set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(state_->body.size()));
 }
 
 bool CurlTransfer::setUploadFile(const QString& localPath, Error* error)
@@ -219,36 +234,38 @@ bool CurlTransfer::setUploadFile(const QString& localPath, Error* error)
                             QStringLiteral("%1 is not a readable regular file: %2").arg(localPath, QString::fromLocal8Bit(strerror(err)))});
     }
     state_->fileDescriptor = fd;
-    CURL* h = state_->handle;
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, readFileCallback);
-    curl_easy_setopt(h, CURLOPT_READDATA, &state_->fileDescriptor);
-    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, seekFileCallback);
-    curl_easy_setopt(h, CURLOPT_SEEKDATA, &state_->fileDescriptor);
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(info.st_size));
+    State& s = *state_;
+    s.set(CURLOPT_UPLOAD, 1L);
+    s.set(CURLOPT_READFUNCTION, readFileCallback);
+    s.set(CURLOPT_READDATA, &state_->fileDescriptor);
+    s.set(CURLOPT_SEEKFUNCTION, seekFileCallback);
+    s.set(CURLOPT_SEEKDATA, &state_->fileDescriptor);
+    s.set(CURLOPT_INFILESIZE_LARGE, curl_off_t(info.st_size));
     return true;
 }
 
 void CurlTransfer::setCreateMissingDirectories()
 {
-    curl_easy_setopt(state_->handle, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
+    state_->set(CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
 }
 
 bool CurlTransfer::perform(Error* error, QByteArray* received)
 {
+    if (!state_->handle)
+        return fail(error, state_->unavailable);
     QByteArray sink;
-    curl_easy_setopt(state_->handle, CURLOPT_WRITEFUNCTION, receiveCallback);
-    curl_easy_setopt(state_->handle, CURLOPT_WRITEDATA, received ? received : &sink);
-    const CURLcode code = curl_easy_perform(state_->handle);
+    state_->set(CURLOPT_WRITEFUNCTION, receiveCallback);
+    state_->set(CURLOPT_WRITEDATA, received ? received : &sink);
+    const CURLcode code = state_->curl->easyPerform(state_->handle);
     const QString where = state_->url.toDisplayString(QUrl::RemovePassword);
     if (code != CURLE_OK) {
         const QString detail = state_->errorText[0] ? QString::fromUtf8(state_->errorText)
-                                                    : QString::fromUtf8(curl_easy_strerror(code));
+                                                    : QString::fromUtf8(state_->curl->easyStrerror(code));
         return fail(error, {remoteFileErrorDomain, code == CURLE_OPERATION_TIMEDOUT ? remoteTimedOutCode : static_cast<long long>(code),
                             QStringLiteral("%1 (%2)").arg(detail, where)});
     }
     long status = 0;
-    curl_easy_getinfo(state_->handle, CURLINFO_RESPONSE_CODE, &status);
+    state_->curl->easyGetinfo(state_->handle, CURLINFO_RESPONSE_CODE, &status);
     if (isWebDAV(state_->protocol) && status >= 300)
         return fail(error, {remoteFileErrorDomain, remoteHttpStatusBase + status,
                             QStringLiteral("The server answered HTTP status %1 (%2)").arg(status).arg(where)});

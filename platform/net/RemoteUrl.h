@@ -24,6 +24,7 @@ enum RemoteFileErrorCode : long long {
     remoteInvalidServerCode = -1,  // the URL is not one a connection may be made to
     remoteLocalFileCode = -2,      // the local item to upload cannot be read
     remoteBadListingCode = -3,     // the server's listing cannot be read
+    remoteNoLibraryCode = -4,      // the transfer library cannot be loaded
     remoteHttpStatusBase = 1000,
 };
 bool isRemoteTimeout(const Error& error);

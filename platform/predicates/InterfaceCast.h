@@ -16,7 +16,10 @@ namespace platform {
 // A cross cast walks the class hierarchy and compares type names each time,
 // yet where an interface lies inside an object depends on the object's class
 // alone. So each thread remembers the answer for the last few classes it
-// saw, and casts only for a class it does not know yet.
+// saw, and casts only for a class it does not know yet. A rule of ten
+// conditions meets a dozen classes (dates, sizes, measurements, texts,
+// wrappers) per file: the memory holds that many, or every file would cast
+// again.
 template <typename Interface>
 Interface* interfaceOf(Object* object)
 {
@@ -27,7 +30,7 @@ Interface* interfaceOf(Object* object)
         std::ptrdiff_t offset = 0;
         bool implements = false;
     };
-    thread_local std::array<Known, 4> known {};
+    thread_local std::array<Known, 16> known {};
     thread_local std::size_t next = 0;
 
     const std::type_info* type = &typeid(*object);

@@ -4,11 +4,42 @@
 
 #include "platform/security/SecretStore.h"
 
+#include "platform/core/LazyLibrary.h"
+
 #include <memory>
 
 namespace platform {
 
 namespace {
+
+// libsecret and the GIO stack under it, opened by the first password asked
+// for or kept (only remote servers have them), not by every program start.
+struct Keyring {
+    LazyLibrary library{"libsecret-1.so.0"};
+    decltype(&secret_password_lookupv_sync) lookup = nullptr;
+    decltype(&secret_password_storev_sync) store = nullptr;
+    decltype(&secret_password_clearv_sync) clear = nullptr;
+    decltype(&secret_password_free) free = nullptr;
+    bool complete = false;
+
+    Keyring()
+    {
+        complete = library.resolve("secret_password_lookupv_sync", &lookup)
+            && library.resolve("secret_password_storev_sync", &store)
+            && library.resolve("secret_password_clearv_sync", &clear) && library.resolve("secret_password_free", &free);
+    }
+};
+
+// The keyring's functions; null, with *error, when libsecret cannot be used.
+const Keyring* keyring(Error* error)
+{
+    static const Keyring opened;
+    if (!opened.complete) {
+        platform::fail(error, {QStringLiteral("FerloKeyring"), 2, opened.library.problem()});
+        return nullptr;
+    }
+    return &opened;
+}
 
 const SecretSchema* passwordSchema()
 {
@@ -64,8 +95,11 @@ bool keyringFailure(GError* failure, Error* error)
 
 std::optional<QString> lookup(Attributes& attributes, Error* error)
 {
+    const Keyring* secrets = keyring(error);
+    if (!secrets)
+        return std::nullopt;
     GError* failure = nullptr;
-    gchar* password = secret_password_lookupv_sync(passwordSchema(), attributes.table, nullptr, &failure);
+    gchar* password = secrets->lookup(passwordSchema(), attributes.table, nullptr, &failure);
     if (failure) {
         keyringFailure(failure, error);
         return std::nullopt;
@@ -73,16 +107,18 @@ std::optional<QString> lookup(Attributes& attributes, Error* error)
     if (!password)
         return std::nullopt;
     const QString result = QString::fromUtf8(password);
-    secret_password_free(password);
+    secrets->free(password);
     return result;
 }
 
 bool store(Attributes& attributes, const QString& label, const QString& password, Error* error)
 {
+    const Keyring* secrets = keyring(error);
+    if (!secrets)
+        return false;
     GError* failure = nullptr;
-    const bool stored = secret_password_storev_sync(passwordSchema(), attributes.table, SECRET_COLLECTION_DEFAULT,
-                                                    label.toUtf8().constData(), password.toUtf8().constData(), nullptr,
-                                                    &failure);
+    const bool stored = secrets->store(passwordSchema(), attributes.table, SECRET_COLLECTION_DEFAULT,
+                                       label.toUtf8().constData(), password.toUtf8().constData(), nullptr, &failure);
     return failure ? keyringFailure(failure, error) : stored;
 }
 
@@ -121,8 +157,11 @@ bool SecretStore::removeInternetPassword(const InternetKey& key, Error* error)
 {
     Attributes attributes;
     internetAttributes(attributes, key, key.port != 0);
+    const Keyring* secrets = keyring(error);
+    if (!secrets)
+        return false;
     GError* failure = nullptr;
-    secret_password_clearv_sync(passwordSchema(), attributes.table, nullptr, &failure);
+    secrets->clear(passwordSchema(), attributes.table, nullptr, &failure);
     return failure ? keyringFailure(failure, error) : true;
 }
 

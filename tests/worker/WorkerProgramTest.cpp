@@ -71,6 +71,10 @@ TEST_F(WorkerProgramTest, TheProgramLinksNoGuiLibrary)
     ASSERT_TRUE(output.contains("Qt6Core")) << output.toStdString();
     EXPECT_FALSE(output.contains("Qt6Gui"));
     EXPECT_FALSE(output.contains("Qt6Widgets"));
+    // The transfer and keyring libraries are opened by the first upload, not
+    // by every start.
+    EXPECT_FALSE(output.contains("libcurl"));
+    EXPECT_FALSE(output.contains("libsecret"));
 }
 
 TEST_F(WorkerProgramTest, ARunChecksInActsOnceAndSendsItsMetrics)

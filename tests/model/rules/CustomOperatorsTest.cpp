@@ -551,6 +551,37 @@ TEST_F(CustomOperatorsTest, APeriodWorkedOutOnceServesItsDatesUntilTheCalendarCh
     EXPECT_EQ(tokyoDay->start, wallClock("Asia/Tokyo", 2024, 5, 16, 0));
 }
 
+// Within a pass the calendar takes the defaults as its first call found
+// them; outside one, and in the next pass, a new zone counts at once.
+TEST_F(CustomOperatorsTest, APassChecksTheCalendarsDefaultsAtItsFirstCall)
+{
+    using Unit = Calendar::Unit;
+    const Date lateInBerlin = wallClock("Europe/Berlin", 2024, 5, 15, 23, 30);
+    const auto dayStart = [&] { return Calendar::rangeOfUnit(Unit::day, lateInBerlin).value_or(Calendar::Range{}).start; };
+    const Date berlinDay = wallClock("Europe/Berlin", 2024, 5, 15, 0);
+    const Date tokyoDay = wallClock("Asia/Tokyo", 2024, 5, 16, 0);
+
+    auto berlin = std::make_unique<CalendarScope>("Europe/Berlin", "de_DE");
+    EXPECT_EQ(dayStart(), berlinDay);
+    {
+        // The zone changed before the pass: its first call sees it.
+        berlin.reset();
+        CalendarScope tokyo("Asia/Tokyo", "de_DE");
+        const Calendar::SteadyDefaults pass;
+        EXPECT_EQ(dayStart(), tokyoDay);
+        {
+            CalendarScope berlinAgain("Europe/Berlin", "de_DE");
+            const Calendar::SteadyDefaults nested;
+            EXPECT_EQ(dayStart(), tokyoDay);
+        }
+        EXPECT_EQ(dayStart(), tokyoDay);
+    }
+    CalendarScope berlinAfter("Europe/Berlin", "de_DE");
+    EXPECT_EQ(dayStart(), berlinDay);
+    const Calendar::SteadyDefaults nextPass;
+    EXPECT_EQ(dayStart(), berlinDay);
+}
+
 TEST_F(CustomOperatorsTest, PlatformComparisonsCompareDatesWithPeriods)
 {
     CalendarScope calendar("Europe/Berlin", "en_US");

@@ -273,5 +273,12 @@ TEST_F(FileOperationJournalTest, TheDefaultFolderFollowsTheStateHome)
     EXPECT_EQ(FileOperationJournal::defaultFolder(), QStringLiteral("/var/state-test/Ferlo/operations"));
     qputenv("XDG_STATE_HOME", "relative");
     EXPECT_EQ(FileOperationJournal::defaultFolder(), QDir::homePath() + QStringLiteral("/.local/state/Ferlo/operations"));
+    // Asked again with only HOME changed, the answer follows the new home.
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", "/home/another-user");
+    EXPECT_EQ(FileOperationJournal::defaultFolder(), QStringLiteral("/home/another-user/.local/state/Ferlo/operations"));
+    qunsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(FileOperationJournal::defaultFolder(), QStringLiteral("/home/another-user/.local/state/Ferlo/operations"));
+    qputenv("HOME", savedHome);
     qputenv("XDG_STATE_HOME", saved);
 }
