@@ -5,6 +5,7 @@
 #include "platform/ui/ComboBoxMenuAdapter.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 
 ComVantorel_FerloPopUpButtonBinding::ComVantorel_FerloPopUpButtonBinding(ComVantorel_FerloPopUpController& controller,
                                                                          QComboBox& comboBox)
@@ -36,6 +37,12 @@ void ComVantorel_FerloPopUpButtonBinding::show()
 {
     if (!controller_ || !comboBox_)
         return;
-    platform::ui::ComboBoxMenuAdapter::fill(*comboBox_, controller_->menu(), controller_->selectedTag());
+    const QVariant selected = controller_->selectedTag();
+    platform::ui::ComboBoxMenuAdapter::fill(*comboBox_, controller_->menu(), selected);
+    // The none item is disabled yet shown selected; no selection shows none.
+    if (!selected.isValid() || !platform::ui::ComboBoxMenuAdapter::select(*comboBox_, selected)) {
+        const QSignalBlocker blocker(comboBox_);
+        comboBox_->setCurrentIndex(-1);
+    }
     comboBox_->setToolTip(controller_->toolTip());
 }
