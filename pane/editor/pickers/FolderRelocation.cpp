@@ -3,6 +3,7 @@
 #include "model/actions/Action.h"
 #include "model/files/Folder.h"
 #include "model/rules/Rule.h"
+#include "pemmet/PathHelpers.h"
 
 #include <QDir>
 
@@ -18,27 +19,13 @@ ComVantorel_FerloFolder::Ptr relocated(const ComVantorel_FerloFolder& folder, co
     const QString path = folder.path();
     if (path.isEmpty())
         return nullptr;
-    QString target;
-    if (path == oldPath)
-        target = newPath;
-    else if (scope == ComVantorel_FerloFolderRelocation::Scope::WithSubfolders
-             && ComVantorel_FerloFolderRelocation::isSameOrDescendant(path, oldPath))
-        target = QDir(newPath).filePath(QDir(oldPath).relativeFilePath(path));
-    else
+    const std::optional<QString> below = pemmetPathFromAncestor(path, oldPath);
+    if (!below || (!below->isEmpty() && scope == ComVantorel_FerloFolderRelocation::Scope::FolderOnly))
         return nullptr;
-    return ComVantorel_FerloFolder::folderWithPath(QDir::cleanPath(target));
+    return ComVantorel_FerloFolder::folderWithPath(below->isEmpty() ? newPath : QDir(newPath).filePath(*below));
 }
 
 } // namespace
-
-bool ComVantorel_FerloFolderRelocation::isSameOrDescendant(const QString& path, const QString& ancestor)
-{
-    if (path == ancestor)
-        return true;
-    if (ancestor.isEmpty() || !path.startsWith(ancestor))
-        return false;
-    return ancestor.endsWith(QLatin1Char('/')) || path.at(ancestor.size()) == QLatin1Char('/');
-}
 
 QList<ComVantorel_FerloRuleSetPtr> ComVantorel_FerloFolderRelocation::relocate(
     const QList<ComVantorel_FerloRuleSetPtr>& sets, const QString& oldPath, const QString& newPath, Scope scope)

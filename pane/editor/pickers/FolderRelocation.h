@@ -11,13 +11,9 @@ class ComVantorel_FerloFolderRelocation {
 public:
     enum class Scope { FolderOnly = 0, WithSubfolders = 1 };
 
-    // Whether `path` is `ancestor` or lies below it, by whole path
-    // components ("/A" covers "/A/b" but not "/AB"); paths are compared as
-    // given, exactly.
-    static bool isSameOrDescendant(const QString& path, const QString& ancestor);
-
     // Every action of every rule of `sets` whose parameter is a folder at
-    // `oldPath` (and, with subfolders, below it) gets the folder at the same
+    // `oldPath` (and, with subfolders, below it by whole path components:
+    // "/A" covers "/A/b" but not "/AB"; compared exactly) gets the folder at the same
     // place under `newPath`. A set that changed is marked for writing to its
     // rules file (dirty mask 4) and answered. A folder that cannot be made
     // for its new place (nothing there) leaves its action as it was.

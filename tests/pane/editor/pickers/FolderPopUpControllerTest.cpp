@@ -173,15 +173,4 @@ INSTANTIATE_TEST_SUITE_P(Scopes, RelocationTest,
                                            RelocationCase{"WithSubfolders", 1, {"B", "B/x/y", "AB"}, {"B"}}),
                          [](const ::testing::TestParamInfo<RelocationCase>& info) { return info.param.name; });
 
-TEST(FolderRelocationTest, DescendantsAreCountedByWholeComponents)
-{
-    using Relocation = ComVantorel_FerloFolderRelocation;
-    EXPECT_TRUE(Relocation::isSameOrDescendant("/A", "/A"));
-    EXPECT_TRUE(Relocation::isSameOrDescendant("/A/b", "/A"));
-    EXPECT_TRUE(Relocation::isSameOrDescendant("/A/b", "/"));
-    EXPECT_FALSE(Relocation::isSameOrDescendant("/AB", "/A"));
-    EXPECT_FALSE(Relocation::isSameOrDescendant("/a/b", "/A"));
-    EXPECT_FALSE(Relocation::isSameOrDescendant("/A", "/A/b"));
-}
-
 } // namespace
