@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -96,6 +98,31 @@ TEST(PopUpButtonBindingTest, ComboBoxFollowsTheController)
     comboBox.setCurrentIndex(2);
     emit comboBox.activated(2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return comboBox.currentIndex() == 0; }, 2000));
+}
+
+} // namespace
+
+namespace {
+
+// A tool button's drop-down menu shows the same menu; a chosen item becomes
+// the value and the button's text.
+TEST(PopUpButtonBindingTest, ToolButtonFollowsTheController)
+{
+    ComVantorel_FerloPopUpController controller;
+    controller.setObjectList({platform::Value("Alpha"), platform::Value("Beta")});
+    QToolButton button;
+    new ComVantorel_FerloPopUpButtonBinding(controller, button);
+    controller.setObjectValue(platform::Value());
+    EXPECT_EQ(button.text(), QStringLiteral("No item selected"));
+    ASSERT_TRUE(button.menu());
+    QAction* beta = nullptr;
+    for (QAction* action : button.menu()->actions())
+        if (action->text() == QStringLiteral("Beta"))
+            beta = action;
+    ASSERT_TRUE(beta);
+    beta->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button.text() == QStringLiteral("Beta"); }, 2000));
+    EXPECT_EQ(controller.objectValue(), platform::Value("Beta"));
 }
 
 } // namespace
