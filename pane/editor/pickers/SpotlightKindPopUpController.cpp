@@ -24,6 +24,21 @@ platform::Value ComVantorel_FerloSpotlightKindPopUpController::entryForValue(con
     return Value(platform::Dictionary{{nameKey, Value(name)}, {valueKey, Value(value)}});
 }
 
+ComVantorel_FerloSpotlightKindPopUpController::KindChooser ComVantorel_FerloSpotlightKindPopUpController::pickerChooser(
+    ComVantorel_FerloSpotlightKindPicker& picker, QWidget* anchor)
+{
+    return [picker = QPointer<ComVantorel_FerloSpotlightKindPicker>(&picker),
+            anchor = QPointer<QWidget>(anchor)](std::function<void(const std::optional<QString>&)> done) {
+        if (!picker || !anchor) {
+            done(std::nullopt);
+            return;
+        }
+        picker->runForWindow(anchor, [done](const std::optional<ComVantorel_FerloPickerRow>& row) {
+            done(row ? std::optional<QString>(row->key) : std::nullopt);
+        });
+    };
+}
+
 void ComVantorel_FerloSpotlightKindPopUpController::setQuickListNames(const QStringList& names,
                                                                      const QStringList& values)
 {

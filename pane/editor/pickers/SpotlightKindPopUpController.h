@@ -1,6 +1,10 @@
 #pragma once
 
 #include "pane/editor/pickers/PopUpController.h"
+#include "pane/editor/pickers/SpotlightKindPicker.h"
+
+#include <QPointer>
+#include <QWidget>
 
 #include <QStringList>
 
@@ -24,6 +28,9 @@ public:
     using KindChooser = std::function<void(std::function<void(const std::optional<QString>& kind)>)>;
 
     explicit ComVantorel_FerloSpotlightKindPopUpController(KindChooser chooser, QObject* parent = nullptr);
+    // The chooser that opens the sheet's kind picker as a popover on `anchor`
+    // (the pop-up button).
+    static KindChooser pickerChooser(ComVantorel_FerloSpotlightKindPicker& picker, QWidget* anchor);
 
     // One {"name", "value"} per name, in order, as the quick list.
     void setQuickListNames(const QStringList& names, const QStringList& values);

@@ -1,6 +1,10 @@
 #include "pane/editor/pickers/SpotlightKindPopUpController.h"
 
+#include "pane/editor/pickers/PickerTableView.h"
+
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 namespace {
 
@@ -55,6 +59,31 @@ TEST_F(SpotlightKindPopUpControllerTest, KindPickedShowsInEveryKindPopUp)
     pickerAnswer.reset();
     first->chooseItem(first->menu().at(first->menu().shape().indexOf(QStringLiteral("Other\u2026"))).value);
     EXPECT_EQ(first->objectValue(), Value("ferlokind:PDF document"));
+}
+
+} // namespace
+
+namespace {
+
+// "Other…" opens the sheet's kind picker on the button; the kind picked
+// there is stored with its prefix.
+TEST(SpotlightKindPopUpPickerTest, OtherOpensTheKindPicker)
+{
+    auto cache = std::make_shared<ComVantorel_FerloSpotlightKindPicker::Cache>();
+    cache->store(ComVantorel_FerloSpotlightKindPicker::cacheKey, {{"PDF document", "PDF document", {}, false}}, 900);
+    ComVantorel_FerloSpotlightKindPicker picker(cache);
+    QWidget window;
+    window.resize(500, 400);
+    auto* button = new QWidget(&window);
+    button->setGeometry(10, 10, 100, 24);
+    window.show();
+    Controller row(Controller::pickerChooser(picker, button));
+    row.setAttached(true);
+    row.chooseItem(row.menu().at(row.menu().shape().indexOf(QStringLiteral("Other\u2026"))).value);
+    ASSERT_TRUE(picker.popover() && picker.popover()->isVisible());
+    picker.panel()->table()->selectRow(0);
+    picker.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row.objectValue() == Value("ferlokind:PDF document"); }, 2000));
 }
 
 } // namespace
