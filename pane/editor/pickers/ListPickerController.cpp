@@ -69,6 +69,7 @@ void ComVantorel_FerloListPickerController::runForWindow(QWidget* anchor, CloseH
         panel_->setMinimumSize(settings_.minimumSize);
         popover_->setContent(panel_);
         popover_->setInitialFocus(panel_->searchField());
+        popover_->setMotionSetting(motion_);
         connect(panel_->searchField(), &QLineEdit::textChanged, proxy_, &ComVantorel_FerloPickerFilterProxy::setSearchText);
         connect(panel_->table(), &ComVantorel_FerloPickerTableView::rowPicked, this,
                 &ComVantorel_FerloListPickerController::close);

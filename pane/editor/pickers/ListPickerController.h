@@ -48,6 +48,10 @@ public:
                                           ComVantorel_FerloPickerListLoader::Source source, QObject* parent = nullptr);
     ~ComVantorel_FerloListPickerController() override;
 
+    // Whether the popover fades in and out (the desktop's reduced-motion
+    // setting); none fades.
+    void setMotionSetting(const platform::ui::MotionSetting* setting) { motion_ = setting; }
+
     // Opens the popover on `anchor` (pointing at `rectInAnchor`, the whole
     // anchor when empty); `close` runs once when it closes.
     void runForWindow(QWidget* anchor, CloseHandler close, QRect rectInAnchor = {});
@@ -84,6 +88,7 @@ private:
     QPointer<platform::ui::Popover> popover_;
     QPointer<ComVantorel_FerloListPickerPanel> panel_;
     CloseHandler close_;
+    QPointer<const platform::ui::MotionSetting> motion_;
     // Last: destroyed first, so that no batch reaches a half-destroyed controller.
     ComVantorel_FerloPickerListLoader loader_;
 };

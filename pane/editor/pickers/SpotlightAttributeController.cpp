@@ -8,7 +8,7 @@ namespace {
 ComVantorel_FerloListPickerController::Settings attributeSettings()
 {
     return {ComVantorel_FerloSpotlightAttributeController::cacheKey,
-            ComVantorel_FerloSpotlightAttributeController::cacheSeconds, true, QSize(275, 200)};
+            ComVantorel_FerloSpotlightAttributeController::cacheSeconds, true, QSize(460, 320)};
 }
 
 ComVantorel_FerloPickerRow rowForInfo(const ComVantorel_PemmetSpotlightInfo& info, bool builtIn)

@@ -9,7 +9,7 @@ namespace {
 ComVantorel_FerloListPickerController::Settings kindSettings()
 {
     return {ComVantorel_FerloSpotlightKindPicker::cacheKey, ComVantorel_FerloSpotlightKindPicker::cacheSeconds, false,
-            QSize(230, 175)};
+            QSize(300, 260)};
 }
 
 } // namespace
