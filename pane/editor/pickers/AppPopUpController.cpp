@@ -16,18 +16,9 @@ std::shared_ptr<ComVantorel_FerloAppData> appOf(const platform::Value& object)
 ComVantorel_FerloAppPopUpController::ComVantorel_FerloAppPopUpController(QObject* parent)
     : ComVantorel_FerloPopUpController(parent), runPanel_(&ComVantorel_FerloOpenPanel::run)
 {
-    setTitleAccessor([](const Value& object) {
-        const auto app = appOf(object);
-        return app ? app->name() : QString();
-    });
-    setImageAccessor([](const Value& object) {
-        const auto app = appOf(object);
-        return app ? QIcon::fromTheme(app->image()) : QIcon();
-    });
-    setContextAccessor([](const Value& object) {
-        const auto app = appOf(object);
-        return app ? app->displayContext() : QString();
-    });
+    setTitleAccessor(textOf(&ComVantorel_FerloAppData::name));
+    setImageAccessor(iconNamedBy(&ComVantorel_FerloAppData::image));
+    setContextAccessor(textOf(&ComVantorel_FerloAppData::displayContext));
     setShowQuickListFirst(true);
 }
 

@@ -17,18 +17,9 @@ ComVantorel_FerloFolderPopUpController::ComVantorel_FerloFolderPopUpController(Q
       ruleSets_(&ComVantorel_FerloFolderRelocation::loadedRuleSets)
 {
     setNoneItemTitle(tr("No folder selected"));
-    setTitleAccessor([](const Value& object) {
-        const auto folder = folderOf(object);
-        return folder ? folder->displayName() : QString();
-    });
-    setImageAccessor([](const Value& object) {
-        const auto folder = folderOf(object);
-        return folder ? QIcon::fromTheme(folder->icon()) : QIcon();
-    });
-    setContextAccessor([](const Value& object) {
-        const auto folder = folderOf(object);
-        return folder ? folder->displayContext() : QString();
-    });
+    setTitleAccessor(textOf(&ComVantorel_FerloFolder::displayName));
+    setImageAccessor(iconNamedBy(&ComVantorel_FerloFolder::icon));
+    setContextAccessor(textOf(&ComVantorel_FerloFolder::displayContext));
     setExtraItems({{relocateItemTitle(), [this] { replaceFolder(); }, false}, {QString(), {}, true}});
 }
 

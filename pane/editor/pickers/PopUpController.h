@@ -43,6 +43,22 @@ public:
     using ValueAccessor = std::function<Value(const Value& object)>;
     using ImageAccessor = std::function<QIcon(const Value& object)>;
 
+    // An accessor that reads a text of the listed object of class T ("" for
+    // other objects), and one that shows the icon named by such a text.
+    template <typename T>
+    static TextAccessor textOf(QString (T::*get)() const)
+    {
+        return [get](const Value& object) {
+            const auto held = object.as<T>();
+            return held ? (held.get()->*get)() : QString();
+        };
+    }
+    template <typename T>
+    static ImageAccessor iconNamedBy(QString (T::*get)() const)
+    {
+        return [text = textOf(get)](const Value& object) { return QIcon::fromTheme(text(object)); };
+    }
+
     // A command after the lists; an empty title stands for a separator.
     struct ExtraItem {
         QString title;

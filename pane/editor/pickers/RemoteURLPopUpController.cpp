@@ -15,14 +15,8 @@ ComVantorel_FerloRemoteURLPopUpController::ComVantorel_FerloRemoteURLPopUpContro
 {
     setNoneItemTitle(tr("No server selected"));
     setChooserItemTitle(tr("Add Server\u2026"));
-    setTitleAccessor([](const Value& object) {
-        const auto server = serverOf(object);
-        return server ? server->displayName() : QString();
-    });
-    setContextAccessor([](const Value& object) {
-        const auto server = serverOf(object);
-        return server ? server->context() : QString();
-    });
+    setTitleAccessor(textOf(&ComVantorel_FerloServerData::displayName));
+    setContextAccessor(textOf(&ComVantorel_FerloServerData::context));
     setImageAccessor([](const Value&) { return QIcon::fromTheme(ComVantorel_FerloServerData::image()); });
     setExtraItems({{editItemTitle(),
                     [this] {
