@@ -188,3 +188,21 @@ TEST(SpotlightKindPickerTest, KindsAreThoseOfTheFileData)
 }
 
 } // namespace
+
+namespace {
+
+// The real catalogue: the built-in attributes come first, every listed
+// attribute has a display name.
+TEST(SpotlightAttributeControllerTest, TheCatalogueListsBuiltInAttributesFirst)
+{
+    Controller picker(std::make_shared<Controller::Cache>());
+    picker.initializeList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.isLoading(); }, 20000));
+    ASSERT_GT(picker.allRows().count(), ComVantorel_FerloPickerListLoader::batchSize);
+    EXPECT_TRUE(picker.allRows().first().builtIn);
+    EXPECT_EQ(picker.allRows().first().key, QStringLiteral("dateTaken"));
+    for (const Row& row : picker.allRows())
+        EXPECT_FALSE(row.title.isEmpty()) << row.key.toStdString();
+}
+
+} // namespace
