@@ -13,6 +13,8 @@ ComVantorel_FerloPickerTableView::ComVantorel_FerloPickerTableView(QWidget* pare
     setEditTriggers(NoEditTriggers);
     setWordWrap(true);
     setShowGrid(false);
+    // Tab leaves the table for the next control; arrows move between rows.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
