@@ -114,10 +114,10 @@ void ComVantorel_FerloFolderPickerController::setFolderList(const QList<FolderPt
 }
 
 void ComVantorel_FerloFolderPickerController::runForWindow(QWidget* parent, const QList<FolderPtr>& folders,
-                                                           const QString& initialFolderName,
+                                                           const QString& initialFolderIdentifier,
                                                            CompletionHandler handler)
 {
-    Request request{parent, folders, initialFolderName, std::move(handler)};
+    Request request{parent, folders, initialFolderIdentifier, std::move(handler)};
     if (running_)
         pending_.append(std::move(request));
     else
@@ -132,7 +132,8 @@ void ComVantorel_FerloFolderPickerController::start(Request request)
     folderTable_->clearSelection();
     folderTable_->setCurrentIndex(QModelIndex());
     for (int row = 0; row < int(folderList_.size()); ++row) {
-        if (!request.initialFolderName.isNull() && folderList_[row]->displayName() == request.initialFolderName) {
+        if (!request.initialFolderIdentifier.isEmpty()
+            && folderList_[row]->identifier() == request.initialFolderIdentifier) {
             const QModelIndex index = model_->index(row, 0);
             folderTable_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
             folderTable_->scrollTo(index);

@@ -45,11 +45,12 @@ public:
     QString doneButtonText();
     void setDoneButtonText(const QString& text);
 
-    // Shows the sheet on `parent`'s window with `folders`; the first folder
-    // whose display name is `initialFolderName` is selected and scrolled to.
+    // Shows the sheet on `parent`'s window with `folders`; the folder whose
+    // identifier is `initialFolderIdentifier` is selected and scrolled to
+    // (display names are not unique: two folders may both be "Desk").
     // `handler` runs after the sheet has closed; it may run the picker again
     // but must not delete it.
-    void runForWindow(QWidget* parent, const QList<FolderPtr>& folders, const QString& initialFolderName,
+    void runForWindow(QWidget* parent, const QList<FolderPtr>& folders, const QString& initialFolderIdentifier,
                       CompletionHandler handler);
 
     // The folders of the running sheet; empty when none runs.
@@ -65,7 +66,7 @@ private:
     struct Request {
         QPointer<QWidget> parent;
         QList<FolderPtr> folders;
-        QString initialFolderName;
+        QString initialFolderIdentifier;
         CompletionHandler handler;
     };
 

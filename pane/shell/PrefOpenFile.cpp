@@ -19,6 +19,21 @@ bool isRulesFile(const QString& path)
     return QFileInfo(path).suffix().compare(ComVantorel_FerloRulesFile::fileExtension, Qt::CaseInsensitive) == 0;
 }
 
+// The folder a rules file named after it goes to: the one folder of that
+// display name; none when no folder or several bear it.
+QString identifierOfFolderNamed(const QList<ComVantorel_FerloFolder::Ptr>& folders, const QString& name)
+{
+    QString identifier;
+    for (const ComVantorel_FerloFolder::Ptr& folder : folders) {
+        if (folder->displayName() != name)
+            continue;
+        if (!identifier.isEmpty())
+            return QString();
+        identifier = folder->identifier();
+    }
+    return identifier;
+}
+
 } // namespace
 
 ComVantorel_FerloFileDropView* ComVantorel_FerloPref::fileDropView() const
@@ -44,7 +59,7 @@ bool ComVantorel_FerloPref::openFile(const QString& path)
     folderPickerController_->setMessage(
         tr("Choose the folder that receives the rules of \u201c%1\u201d:").arg(file.fileName()));
     folderPickerController_->runForWindow(
-        view, folderList().folders(), file.completeBaseName(),
+        view, folderList().folders(), identifierOfFolderNamed(folderList().folders(), file.completeBaseName()),
         [this, path](ComVantorel_FerloFolderPickerController&, const FolderPtr& folder) {
             // The list may have changed while the sheet was up: only a folder
             // still listed receives the rules.

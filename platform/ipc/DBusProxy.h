@@ -22,6 +22,7 @@ public:
     const QString& service() const { return service_; }
     const QString& path() const { return path_; }
     const QString& interface() const { return interface_; }
+    const QDBusConnection& connection() const { return connection_; }
     int timeout() const { return timeoutMs_; }
     // The longest any later call waits for its answer, in milliseconds.
     void setTimeout(int timeoutMs) { timeoutMs_ = timeoutMs; }

@@ -24,6 +24,12 @@ void MenuModel::addSeparator()
     separatorPending_ = true;
 }
 
+void MenuModel::setEnabled(qsizetype index, bool enabled)
+{
+    if (index >= 0 && index < items_.count() && !items_.at(index).separator)
+        items_[index].enabled = enabled;
+}
+
 std::optional<qsizetype> MenuModel::indexOfValue(const QVariant& value) const
 {
     for (qsizetype i = 0; i < items_.count(); ++i)

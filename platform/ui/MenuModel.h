@@ -31,6 +31,9 @@ public:
     // a list that turns out empty after it leaves no line behind.
     void addSeparator();
 
+    // Enables or disables the item at `index` (a separator stays disabled).
+    void setEnabled(qsizetype index, bool enabled);
+
     qsizetype count() const { return items_.count(); }
     bool isEmpty() const { return items_.isEmpty(); }
     const Item& at(qsizetype index) const { return items_.at(index); }

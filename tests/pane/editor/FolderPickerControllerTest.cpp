@@ -34,9 +34,10 @@ protected:
     }
     void TearDown() override { ComVantorel_FerloFolder::clearRegistry(); }
 
-    void run(const QString& initialName)
+    // Preselects the folder of that identifier.
+    void run(const QString& initialIdentifier)
     {
-        picker.runForWindow(&parent, folders, initialName, [this](Picker& sender, const Picker::FolderPtr& folder) {
+        picker.runForWindow(&parent, folders, initialIdentifier, [this](Picker& sender, const Picker::FolderPtr& folder) {
             EXPECT_EQ(&sender, &picker);
             chosen.append(folder);
         });
@@ -60,26 +61,26 @@ protected:
     QList<Picker::FolderPtr> chosen;
 };
 
-TEST_F(FolderPickerControllerTest, TheFolderNamedFirstIsPreselectedAndDoneHandsItOver)
+TEST_F(FolderPickerControllerTest, TheFolderOfTheIdentifierIsPreselectedAndDoneHandsItOver)
 {
-    run(QStringLiteral("Desk"));
+    run(folders[2]->identifier());
     ASSERT_TRUE(picker.window()->isVisible());
     EXPECT_EQ(picker.window()->windowModality(), Qt::WindowModal);
     EXPECT_EQ(picker.window()->parentWidget(), &parent);
     EXPECT_EQ(picker.folderTable()->model()->rowCount(), 3);
     EXPECT_EQ(picker.folderTable()->model()->index(2, 0).data().toString(), QStringLiteral("Desk"));
-    EXPECT_EQ(picker.selectedRow(), 1); // the first of the two "Desk"s
+    EXPECT_EQ(picker.selectedRow(), 2); // the second "Desk", not the first of that name
     EXPECT_EQ(picker.folderList().size(), 3);
 
     picker.doneButton()->click();
     ASSERT_EQ(chosen.size(), 1);
-    EXPECT_EQ(chosen.first(), folders[1]);
+    EXPECT_EQ(chosen.first(), folders[2]);
     EXPECT_FALSE(picker.window()->isVisible());
     EXPECT_TRUE(picker.folderList().isEmpty());
     EXPECT_EQ(picker.folderTable()->model()->rowCount(), 0);
 }
 
-TEST_F(FolderPickerControllerTest, AnUnknownNameSelectsNothingAndDoneThenCallsNothing)
+TEST_F(FolderPickerControllerTest, AnUnknownIdentifierSelectsNothingAndDoneThenCallsNothing)
 {
     run(QStringLiteral("Elsewhere"));
     EXPECT_EQ(picker.selectedRow(), -1);
@@ -89,7 +90,7 @@ TEST_F(FolderPickerControllerTest, AnUnknownNameSelectsNothingAndDoneThenCallsNo
     EXPECT_TRUE(picker.folderList().isEmpty());
 
     // Cancel calls nothing either, even with a folder selected.
-    run(QStringLiteral("Inbox"));
+    run(folders[0]->identifier());
     EXPECT_EQ(picker.selectedRow(), 0);
     picker.window()->reject();
     EXPECT_TRUE(chosen.isEmpty());
@@ -107,7 +108,7 @@ TEST_F(FolderPickerControllerTest, DoubleClickingARowEndsTheSheetAsTheDoneButton
 
     // The picker runs again with a fresh list and selection.
     folders.removeLast();
-    run(QStringLiteral("Inbox"));
+    run(folders[0]->identifier());
     EXPECT_EQ(picker.folderTable()->model()->rowCount(), 2);
     EXPECT_EQ(picker.selectedRow(), 0);
     picker.doneButton()->click();

@@ -1,10 +1,13 @@
-// The pop-up menu model and its combo box adapter: separators that never
+// The pop-up menu model and its combo box and tool button adapters: separators that never
 // dangle, disabled rows the keyboard skips, values chosen and read back.
 
 #include "platform/ui/ComboBoxMenuAdapter.h"
 #include "platform/ui/MenuModel.h"
+#include "platform/ui/ToolButtonMenuAdapter.h"
 
 #include <QComboBox>
+#include <QMenu>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -73,6 +76,42 @@ TEST(ComboBoxMenuAdapterTest, FillsRowsSelectsQuietlyAndSkipsDisabledRows)
 
     ComboBoxMenuAdapter::fill(combo, MenuModel());
     EXPECT_FALSE(ComboBoxMenuAdapter::selectedValue(combo));
+}
+
+} // namespace
+} // namespace platform::ui
+
+namespace platform::ui {
+namespace {
+
+TEST(ToolButtonMenuAdapterTest, MenuShowsTheItemsAndTheButtonTheSelectedOne)
+{
+    MenuModel menu;
+    menu.addItem("No item selected", 0, false);
+    menu.addSeparator();
+    menu.addItem("red", 1).toolTip = QStringLiteral("Warm");
+    menu.addItem("blue", 2, false);
+    QToolButton button;
+    QList<QVariant> chosen;
+    ToolButtonMenuAdapter::fill(button, menu, 0, [&](const QVariant& value) { chosen.append(value); });
+    ASSERT_TRUE(button.menu());
+    const QList<QAction*> actions = button.menu()->actions();
+    ASSERT_EQ(actions.count(), 4);
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_FALSE(actions[3]->isEnabled());
+    EXPECT_EQ(actions[2]->toolTip(), "Warm");
+    EXPECT_EQ(button.text(), "No item selected") << "a disabled placeholder still shows";
+    EXPECT_EQ(ToolButtonMenuAdapter::selectedValue(button), QVariant(0));
+
+    actions[2]->trigger();
+    EXPECT_EQ(chosen, QList<QVariant>{1});
+    ToolButtonMenuAdapter::fill(button, menu, 1, {});
+    EXPECT_EQ(button.text(), "red");
+    EXPECT_EQ(button.toolTip(), "Warm");
+    ToolButtonMenuAdapter::fill(button, menu, QVariant(), {});
+    EXPECT_FALSE(ToolButtonMenuAdapter::selectedValue(button));
+    EXPECT_TRUE(button.text().isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,50 @@
+#include "pane/editor/pickers/OpenPanelFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// What an open panel lists of a folder with a sub-folder, a desktop entry,
+// a workflow and a text file.
+TEST(OpenPanelFilterTest, OnlyUsableItemsAreListed)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("Sub")));
+    for (const char* name : {"viewer.desktop", "Resize.workflow", "notes.txt"}) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char* name;
+        bool directories;
+        QStringList suffixes;
+        QStringList listed;
+    } cases[] = {
+        {"folders", true, {}, {"Sub"}},
+        {"applications", false, {"desktop"}, {"Sub", "viewer.desktop"}},
+        {"any file", false, {}, {"notes.txt", "Resize.workflow", "Sub", "viewer.desktop"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFileSystemModel files;
+        const QModelIndex root = files.setRootPath(dir.path());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return files.rowCount(root) == 4; }, 5000));
+        ComVantorel_FerloOpenPanelFilter filter(c.directories, c.suffixes);
+        filter.setSourceModel(&files);
+        filter.sort(0);
+        const QModelIndex shownRoot = filter.mapFromSource(root);
+        QStringList listed;
+        for (int row = 0; row < filter.rowCount(shownRoot); ++row)
+            listed.append(filter.index(row, 0, shownRoot).data().toString());
+        listed.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(listed, c.listed);
+    }
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+#include "pane/editor/pickers/RemoteURLPopUpController.h"
+
+#include "model/engine/HelperInterfaces.h"
+#include "model/files/Common.h"
+#include "platform/core/KeyedArchiver.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QTest>
+
+namespace {
+
+using Controller = ComVantorel_FerloRemoteURLPopUpController;
+using Interface = ComVantorel_FerloHelperInterfaces::RemoteOpenPanel;
+using platform::Value;
+
+std::shared_ptr<ComVantorel_FerloServerData> server(const char* url)
+{
+    return ComVantorel_FerloServerData::serverDataWithURL(QUrl(QString::fromUtf8(url)));
+}
+
+QByteArray archived(const std::shared_ptr<ComVantorel_FerloServerData>& chosen)
+{
+    return chosen ? platform::KeyedArchiver::archivedData(Value(chosen)) : QByteArray();
+}
+
+// Calls the pane's serverDataSelected from `bus`.
+void answer(QDBusConnection bus, const QString& pane, const QByteArray& archive)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(pane, Interface::callbackPath, Interface::callbackInterface, Interface::serverDataSelected);
+    call << archive;
+    bus.send(call);
+}
+
+// The helper's server panel on a connection of its own: it answers with the
+// queued server, cancels, or quits (leaves the bus) when asked.
+class FakeHelper : public QObject, protected QDBusContext {
+    Q_OBJECT
+
+public:
+    enum class Mode { Answer, Cancel, Quit, Silent };
+
+    Mode mode = Mode::Answer;
+    std::shared_ptr<ComVantorel_FerloServerData> chosen;
+    QList<QByteArray> asked;
+    QList<QStringList> completions;
+    QDBusConnection bus{QString()};
+    QString busName;
+
+public slots:
+    Q_SCRIPTABLE void runRemoteOpenPanelWithServer(const QByteArray& serverArchive, const QStringList& urls)
+    {
+        asked.append(serverArchive);
+        completions.append(urls);
+        const QString pane = message().service();
+        switch (mode) {
+        case Mode::Answer:
+            answer(bus, pane, archived(chosen));
+            break;
+        case Mode::Cancel:
+            answer(bus, pane, QByteArray());
+            break;
+        case Mode::Quit:
+            QMetaObject::invokeMethod(this, [this] { leave(); }, Qt::QueuedConnection);
+            break;
+        case Mode::Silent:
+            break;
+        }
+    }
+
+public:
+    void join(const QString& service)
+    {
+        busName = QStringLiteral("fake-helper-%1").arg(quintptr(this));
+        bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, busName);
+        bus.registerService(service);
+        bus.registerObject(ComVantorel_FerloCommon::helperObjectPath, ComVantorel_FerloCommon::helperInterfaceName, this,
+                           QDBusConnection::ExportScriptableSlots);
+    }
+    void leave()
+    {
+        bus = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(busName);
+    }
+};
+
+struct WaitCase {
+    const char* name;
+    FakeHelper::Mode mode;
+    bool helperPresent;
+    const char* expectedHost; // the value after the wait
+    bool listed;              // the helper's server joined the list
+};
+
+void PrintTo(const WaitCase& waitCase, std::ostream* out)
+{
+    *out << waitCase.name;
+}
+
+// A pane on its own connection with a server pop-up showing "old.example",
+// and a fake helper under a service name of this test's own.
+class RemoteURLPopUpControllerTest : public ::testing::TestWithParam<WaitCase> {
+protected:
+    void SetUp() override
+    {
+        ComVantorel_FerloServerData::registerClass();
+        pane = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("pane"));
+        ASSERT_TRUE(pane.isConnected());
+        service = QStringLiteral("com.vantorel.FerloScheduler.Test%1").arg(QCoreApplication::applicationPid());
+        controller = std::make_unique<Controller>([this]() -> std::optional<platform::DBusProxy> {
+            return platform::DBusProxy(service, ComVantorel_FerloCommon::helperObjectPath,
+                                       ComVantorel_FerloCommon::helperInterfaceName, pane, 2000);
+        });
+        controller->setWindow(&window);
+        window.resize(300, 200);
+        window.show();
+        controller->setObjectList({Value(old)});
+        controller->setAttached(true);
+        controller->setObjectValue(Value(old));
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        helper.leave();
+        pane = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(QStringLiteral("pane"));
+    }
+    QVariant tagOf(const QString& title) const
+    {
+        const qsizetype index = controller->menu().shape().indexOf(title);
+        return index < 0 ? QVariant() : controller->menu().at(index).value;
+    }
+
+    QDBusConnection pane{QString()};
+    QString service;
+    QWidget window;
+    FakeHelper helper;
+    std::shared_ptr<ComVantorel_FerloServerData> old = server("sftp://ana@old.example/in/");
+    std::unique_ptr<Controller> controller;
+};
+
+TEST_P(RemoteURLPopUpControllerTest, TheWaitEndsOnceWithTheHelpersAnswer)
+{
+    helper.mode = GetParam().mode;
+    helper.chosen = server("sftp://ana@new.example/up/");
+    if (GetParam().helperPresent)
+        helper.join(service);
+    controller->chooseItem(tagOf(Controller::editItemTitle()));
+    if (GetParam().helperPresent) {
+        ASSERT_TRUE(controller->isWaiting());
+        ASSERT_TRUE(controller->request()->blocker());
+        EXPECT_EQ(controller->request()->blocker()->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(controller->request()->blocker()->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isWaiting(); }, 5000));
+        ASSERT_EQ(helper.asked.count(), 1);
+        EXPECT_EQ(helper.asked.first(), archived(old));
+        EXPECT_EQ(helper.completions.first(), QStringList{old->URL().toString()});
+    }
+    EXPECT_FALSE(controller->isWaiting()); // absent: at once
+    EXPECT_EQ(controller->serverValue()->server(), QString::fromUtf8(GetParam().expectedHost));
+    EXPECT_EQ(controller->objectList().count(), GetParam().listed ? 2 : 1);
+    EXPECT_EQ(controller->isEditEnabled(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Helpers, RemoteURLPopUpControllerTest,
+    ::testing::Values(WaitCase{"Answers", FakeHelper::Mode::Answer, true, "new.example", true},
+                      WaitCase{"Cancels", FakeHelper::Mode::Cancel, true, "old.example", false},
+                      WaitCase{"QuitsMidCall", FakeHelper::Mode::Quit, true, "old.example", false},
+                      WaitCase{"Absent", FakeHelper::Mode::Answer, false, "old.example", false}),
+    [](const ::testing::TestParamInfo<WaitCase>& info) { return info.param.name; });
+
+// Only the helper that was asked may answer: a stranger's call changes nothing.
+TEST_F(RemoteURLPopUpControllerTest, AStrangersAnswerIsIgnored)
+{
+    helper.mode = FakeHelper::Mode::Silent;
+    helper.join(service);
+    controller->chooseItem(tagOf(QStringLiteral("Add Server\u2026")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helper.asked.count() == 1; }, 5000));
+    EXPECT_TRUE(helper.asked.first().isEmpty());
+    QDBusConnection stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stranger"));
+    answer(stranger, pane.baseService(), archived(server("sftp://eve@evil.example/")));
+    QTest::qWait(200);
+    EXPECT_TRUE(controller->isWaiting());
+    answer(helper.bus, pane.baseService(), archived(server("sftp://ana@added.example/")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isWaiting(); }, 5000));
+    EXPECT_EQ(controller->serverValue()->server(), QStringLiteral("added.example"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("stranger"));
+}
+
+TEST_F(RemoteURLPopUpControllerTest, EditIsDisabledWithoutAServer)
+{
+    controller->setObjectValue(Value());
+    EXPECT_TRUE(controller->isNoneItemShown());
+    EXPECT_FALSE(controller->isEditEnabled());
+    EXPECT_FALSE(controller->menu().at(controller->menu().shape().indexOf(Controller::editItemTitle())).enabled);
+    EXPECT_EQ(controller->toolTip(), QString());
+    controller->setObjectValue(Value(old));
+    EXPECT_EQ(controller->toolTip(), old->URL().toString());
+}
+
+} // namespace
+
+#include "RemoteURLPopUpControllerTest.moc"
