@@ -12,22 +12,20 @@
 
 #include <gtest/gtest.h>
 
-using DB = ComVantorel_FerloFileDB;
-using Keys = DB::Keys;
 using platform::Dictionary;
-using platform::Value;
+using Keys = ComVantorel_FerloFileDB::Keys;
+using DB = ComVantorel_FerloFileDB;
 
 namespace {
 
+// A watched folder and the database file beside it, in a folder of the test's own.
 class FileDBMarkTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(temp_.isValid());
-        root = QDir(temp_.path()).canonicalPath() + QStringLiteral("/watched");
-        ASSERT_TRUE(QDir().mkpath(root));
-        dbPath = temp_.path() + QStringLiteral("/folder.ferlodb");
-    }
+    QTemporaryDir temp;
+    const QString root = QDir(temp.path()).canonicalPath() + QStringLiteral("/watched");
+    const QString dbPath = temp.path() + QStringLiteral("/watched.ferlodb");
+
+    void SetUp() override { ASSERT_TRUE(temp.isValid() && QDir().mkpath(root)); }
 
     bool makeFile(const QString& name) const
     {
@@ -43,12 +41,6 @@ protected:
     {
         return database.root().value(key).toDictionary();
     }
-
-    QString root;
-    QString dbPath;
-
-private:
-    QTemporaryDir temp_;
 };
 
 // A database read back from its file, whose records a walk then looks up:
