@@ -508,11 +508,11 @@ bool ComVantorel_FerloFileData::mayHaveAnnotation(const char* name)
     {
         std::lock_guard lock(cacheMutex_);
         if (annotationNamesListed_)
-            return !annotationNames_ || annotationNames_->contains(QByteArray(name));
+            return !annotationNames_ || annotationNames_->contains(QByteArrayView(name));
     }
     std::optional<QList<QByteArray>> names
         = platform::ExtendedAttributes::names(path(), nullptr, platform::ExtendedAttributes::Symlinks::DoNotFollow);
-    const bool listed = !names || names->contains(QByteArray(name));
+    const bool listed = !names || names->contains(QByteArrayView(name));
     std::lock_guard lock(cacheMutex_);
     annotationNamesListed_ = true;
     annotationNames_ = std::move(names);
