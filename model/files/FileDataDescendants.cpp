@@ -63,9 +63,9 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataFo
     return fileDataForDescendantAtPath(url.toLocalFile(), itemStat, directoryFd);
 }
 
-std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataForDescendantAtPath(const QString& localPath,
-                                                                                              const struct statx* itemStat,
-                                                                                              int directoryFd)
+std::shared_ptr<ComVantorel_FerloFileData>
+ComVantorel_FerloFileData::fileDataForDescendantAtPath(const QString& localPath, const struct statx* itemStat,
+                                                       int directoryFd)
 {
     const bool smartFolder = isSmartFolder();
     if (!smartFolder && !isDirectory())

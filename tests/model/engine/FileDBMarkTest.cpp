@@ -93,12 +93,13 @@ TEST_F(FileDBMarkTest, AWalkMarksTheRecordsItSeesWithoutAKeyAndCollectionKeepsTh
 TEST_F(FileDBMarkTest, MarksReadFromAFileCountAndUnmarkingClearsBothKinds)
 {
     const Dictionary marked{{Keys::fileID, QStringLiteral("1-2@3")}, {Keys::mark, true}};
+    const Dictionary contentsRecord{{QStringLiteral("kept"), marked},
+                                    {QStringLiteral("dropped"), Dictionary{{Keys::mark, false}}},
+                                    {QStringLiteral("seen"), Dictionary()}};
+    const Dictionary mapEntry{{Keys::name, QStringLiteral("kept")}, {Keys::mark, true}};
     const Dictionary rootRecord{{Keys::version, 3},
-                                {Keys::contents, Dictionary{{QStringLiteral("kept"), marked},
-                                                            {QStringLiteral("dropped"), Dictionary{{Keys::mark, false}}},
-                                                            {QStringLiteral("seen"), Dictionary()}}},
-                                {Keys::fileMap, Dictionary{{QStringLiteral("1-2@3"), Dictionary{{Keys::name, QStringLiteral("kept")},
-                                                                                                {Keys::mark, true}}}}}};
+                                {Keys::contents, contentsRecord},
+                                {Keys::fileMap, Dictionary{{QStringLiteral("1-2@3"), mapEntry}}}};
     QFile file(dbPath);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_GT(file.write(platform::PropertyList::write(rootRecord, platform::PropertyListFormat::Xml)), 0);
