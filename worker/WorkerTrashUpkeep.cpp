@@ -105,7 +105,7 @@ bool ComVantorel_FerloWorkerRun::processTrashItem(const FilePtr& file, const std
             return true;
         }
         removeKey(record, Keys::uninstalledFilesDirectory);
-        removeKey(record, Keys::mark);
+        ComVantorel_FerloFileDB::unmark(record);
         changed = true;
     }
     const Value& predicted = record.value(Keys::predictedProcessTime);

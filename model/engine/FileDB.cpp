@@ -116,10 +116,10 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::initWithPath(c
 std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::initWithPath(const QString& rootPath,
                                                                               const QString& filePath)
 {
-    // Read without holding the text beside the records it makes, with room
-    // in every record and map entry for the "Mark" a walk gives each.
+    // Read without holding the text beside the records it makes, each with
+    // room for just its keys: a walk marks the records it sees without a key.
     platform::Error error;
-    const Value root = platform::PropertyListFile::read(filePath, maxFileBytes, &error, 1);
+    const Value root = platform::PropertyListFile::read(filePath, maxFileBytes, &error);
     if (error.isSet() && error.domain != QLatin1String("PropertyList")) {
         if (error.code == ENOENT)
             return nullptr;
@@ -258,8 +258,8 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
             }
         }
 
-        if (entry.value(Keys::mark).toBool()) {
-            entry.remove(Keys::mark);
+        if (isMarked(entry)) {
+            unmark(entry);
             entry.remove(Keys::cover);
             continue;
         }
@@ -267,7 +267,7 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
             isDirty_ = true;
         const Value& moved = entry.value(Keys::dateMoved);
         if (moved.isDate() && moved.toDate().timeIntervalSinceReferenceDate() >= cutoff) {
-            entry.remove(Keys::mark);
+            unmark(entry);
             entry.remove(Keys::cover);
             continue;
         }
@@ -289,9 +289,9 @@ void ComVantorel_FerloFileDB::purgeMap()
     // In one sweep: the map holds an entry per file of the whole tree.
     const qsizetype removed = mapTable_->removeIf([](const Dictionary::Entry& item) {
         Dictionary entry = item.second.toDictionary();
-        if (!entry.value(Keys::mark).toBool())
+        if (!isMarked(entry))
             return true;
-        entry.remove(Keys::mark);
+        unmark(entry);
         return false;
     });
     if (removed > 0)
@@ -302,7 +302,7 @@ void ComVantorel_FerloFileDB::clean()
 {
     enumerateFileDBTree(contentsTable(), rootPath_, [](Dictionary& entry, Dictionary&, const QString&) {
         entry.remove(Keys::forceDeferred);
-        entry.remove(Keys::mark);
+        unmark(entry);
         entry.remove(Keys::cover);
         return true;
     });

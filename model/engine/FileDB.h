@@ -196,6 +196,13 @@ public:
     static bool updateFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID,
                                    const QString& name);
     static void markFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID);
+    // A record or map entry a walk saw is marked on the dictionary itself
+    // (platform::Dictionary::setMarked), not by a "Mark" key: a key would
+    // make each of a large database's records grow while the walk runs. A
+    // "Mark" key read from a file (a walk stopped before garbage collection
+    // left it) marks as well; unmarking clears both.
+    static bool isMarked(const platform::Dictionary& entry);
+    static void unmark(platform::Dictionary& entry);
     // Breadth first over `contents` (rooted at `rootPath`), into folders
     // whose entries carry "Cover", until the block answers false.
     static void enumerateFileDBTree(const platform::Dictionary& contents, const QString& rootPath,

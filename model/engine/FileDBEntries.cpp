@@ -34,7 +34,7 @@ QString childPath(const QString& directory, const QString& name)
 void markEntry(Dictionary& entry, const std::optional<Dictionary>& fileMap, const QString& fileID, const QString& name,
                bool* changed)
 {
-    entry.setValue(Keys::mark, true);
+    entry.setMarked(true);
     if (isValidFileID(fileID) && ComVantorel_FerloFileDB::updateFileMapEntry(fileMap, fileID, name) && changed)
         *changed = true;
 }
@@ -148,7 +148,7 @@ bool ComVantorel_FerloFileDB::updateFileMapEntry(const std::optional<Dictionary>
         changed = true;
     }
     // The entry found above is the one markFileMapEntry would look up again.
-    entry.setValue(Keys::mark, true);
+    entry.setMarked(true);
     return changed;
 }
 
@@ -159,8 +159,19 @@ void ComVantorel_FerloFileDB::markFileMapEntry(const std::optional<Dictionary>& 
     const Value& entry = fileMap->value(fileID);
     if (entry.isDictionary()) {
         Dictionary mapEntry = entry.toDictionary();
-        mapEntry.setValue(Keys::mark, true);
+        mapEntry.setMarked(true);
     }
+}
+
+bool ComVantorel_FerloFileDB::isMarked(const Dictionary& entry)
+{
+    return entry.isMarked() || entry.value(Keys::mark).toBool();
+}
+
+void ComVantorel_FerloFileDB::unmark(Dictionary& entry)
+{
+    entry.setMarked(false);
+    entry.remove(Keys::mark);
 }
 
 void ComVantorel_FerloFileDB::enumerateFileDBTree(const Dictionary& contents, const QString& rootPath,

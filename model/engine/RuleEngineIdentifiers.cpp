@@ -20,7 +20,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -182,17 +184,25 @@ QString ComVantorel_FerloRuleEngine::fileIDForPath(const QString& path)
 
 QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& path, const struct statx& info)
 {
-    QString id = QString::number(static_cast<quint64>(info.stx_ino));
+    // Spelled in place and made to its exact size at once: a walk makes one
+    // per item, and every record and the file map keep it.
+    char spelled[48];
+    char* const last = spelled + sizeof spelled;
+    char* end = std::to_chars(spelled, last, static_cast<quint64>(info.stx_ino)).ptr;
     if (info.stx_mask & STATX_BTIME) {
         const quint64 nanoseconds = quint64(info.stx_btime.tv_sec) * 1000000000ULL + info.stx_btime.tv_nsec;
-        id += QLatin1Char('-') + QString::number(nanoseconds, 16);
+        *end++ = '-';
+        end = std::to_chars(end, last, nanoseconds, 16).ptr;
     }
+    *end++ = '@';
     // The item's own volume: a mount root's identity is the mounted file
     // system's, which is what keeps two file systems' inodes apart.
-    // Made to its exact size: every record and the file map keep it.
     const QString& token = nameForDevice(path, deviceOf(info)).token;
-    QString identifier;
-    identifier.reserve(id.size() + 1 + token.size());
-    identifier.append(id).append(QLatin1Char('@')).append(token);
+    const qsizetype head = end - spelled;
+    QString identifier(head + token.size(), Qt::Uninitialized);
+    QChar* out = identifier.data();
+    for (qsizetype i = 0; i < head; ++i)
+        out[i] = QLatin1Char(spelled[i]);
+    std::copy(token.cbegin(), token.cend(), out + head);
     return identifier;
 }

@@ -3,8 +3,6 @@
 #include "model/files/DescendantWalk.h"
 #include "pemmet/MDQueryStream.h"
 
-#include <QUrl>
-
 #include <unistd.h>
 
 using Keys = ComVantorel_FerloFileData::ContextKeys;
@@ -46,8 +44,8 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloChildFileDataEnumera
     if (path.isNull())
         return nullptr;
     const struct statx* itemStat = walk_ && walk_->fileStatx() ? &*walk_->fileStatx() : nullptr;
-    std::shared_ptr<ComVantorel_FerloFileData> file = rootFile_->fileDataForDescendantAtURL(
-        QUrl::fromLocalFile(path), itemStat, walk_ ? walk_->currentFolderDescriptor() : -1);
+    std::shared_ptr<ComVantorel_FerloFileData> file =
+        rootFile_->fileDataForDescendantAtPath(path, itemStat, walk_ ? walk_->currentFolderDescriptor() : -1);
     raiseMaxSubdirLevel(*file);
     currentFile_ = file;
     return file;

@@ -91,11 +91,15 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataWi
 std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataWithPath(const QString& path,
                                                                                       FolderFactsPtr facts)
 {
+    return std::make_shared<ComVantorel_FerloFileData>(Passkey{}, localPathOf(path), std::move(facts));
+}
+
+QString ComVantorel_FerloFileData::localPathOf(const QString& path)
+{
     // A plain absolute path is what its URL gives back; only others (a
     // network-style "//host/..." path, a relative one) go through the URL.
     const bool plain = path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1String("//"));
-    return std::make_shared<ComVantorel_FerloFileData>(Passkey{}, plain ? path : QUrl::fromLocalFile(path).toLocalFile(),
-                                                       std::move(facts));
+    return plain ? path : QUrl::fromLocalFile(path).toLocalFile();
 }
 
 bool ComVantorel_FerloFileData::isEqual(const platform::Object& other) const

@@ -509,6 +509,10 @@ public:
     std::shared_ptr<ComVantorel_FerloFileData> fileDataForDescendantAtURL(const QUrl& url,
                                                                           const struct statx* itemStat = nullptr,
                                                                           int directoryFd = -1);
+    // The same for a local path, as a walk has it: no URL made per item.
+    std::shared_ptr<ComVantorel_FerloFileData> fileDataForDescendantAtPath(const QString& localPath,
+                                                                           const struct statx* itemStat = nullptr,
+                                                                           int directoryFd = -1);
     // Entries {"url", "value"} of the siblings, largest value first.
     platform::Array siblingsSortedByKey(const QString& key);
     // Position in siblingsSortedByKey (notFound when absent) and its length.
@@ -518,6 +522,10 @@ public:
     std::shared_ptr<ComVantorel_FerloFileData> enclosingFolderSharingContext(const platform::Dictionary& context) const;
 
 private:
+    // The path a file URL made of `path` gives back.
+    static QString localPathOf(const QString& path);
+    // The text of `extension`, without the wrapper a condition gets.
+    QString extensionText() const;
     using AttributeGetter = platform::Value (*)(ComVantorel_FerloFileData&);
     using PrefixGetter = platform::Value (*)(ComVantorel_FerloFileData&, const QString& rest);
     struct AttributeTable {

@@ -103,6 +103,11 @@ ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::basename()
 
 ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::extension()
 {
+    return _wrapString(extensionText(), QStringLiteral("extension"));
+}
+
+QString ComVantorel_FerloFileData::extensionText() const
+{
     const QString itemPath = path();
     const QString whole = _lastPathComponent(itemPath);
     QString extension(QLatin1String(""));
@@ -117,7 +122,7 @@ ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::extension()
     } else if (const QString base = pemmetBasenameWithPath(itemPath); base.size() < whole.size()) {
         extension = whole.mid(base.size() + 1);
     }
-    return _wrapString(extension, QStringLiteral("extension"));
+    return extension;
 }
 
 ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::displayExtensions()
@@ -216,7 +221,7 @@ ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::fileType()
 
 bool ComVantorel_FerloFileData::isSmartFolder()
 {
-    return extension()->stringValue() == QLatin1String("savedSearch");
+    return extensionText() == QLatin1String("savedSearch");
 }
 
 platform::Value ComVantorel_FerloFileData::filesystemIdentifier()
@@ -503,11 +508,11 @@ bool ComVantorel_FerloFileData::mayHaveAnnotation(const char* name)
     {
         std::lock_guard lock(cacheMutex_);
         if (annotationNamesListed_)
-            return !annotationNames_ || annotationNames_->contains(QByteArray(name));
+            return !annotationNames_ || annotationNames_->contains(QByteArrayView(name));
     }
     std::optional<QList<QByteArray>> names
         = platform::ExtendedAttributes::names(path(), nullptr, platform::ExtendedAttributes::Symlinks::DoNotFollow);
-    const bool listed = !names || names->contains(QByteArray(name));
+    const bool listed = !names || names->contains(QByteArrayView(name));
     std::lock_guard lock(cacheMutex_);
     annotationNamesListed_ = true;
     annotationNames_ = std::move(names);

@@ -60,12 +60,19 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataFo
                                                                                              const struct statx* itemStat,
                                                                                              int directoryFd)
 {
+    return fileDataForDescendantAtPath(url.toLocalFile(), itemStat, directoryFd);
+}
+
+std::shared_ptr<ComVantorel_FerloFileData>
+ComVantorel_FerloFileData::fileDataForDescendantAtPath(const QString& localPath, const struct statx* itemStat,
+                                                       int directoryFd)
+{
     const bool smartFolder = isSmartFolder();
     if (!smartFolder && !isDirectory())
         throw platform::FerloException(internalInconsistency,
                                        QStringLiteral("File data is not a directory or smart folder."));
     const QString ownPath = path();
-    const QString itemPath = url.toLocalFile();
+    const QString itemPath = localPathOf(localPath);
     // A saved search keys each result by its full path in its own table.
     const std::optional<QStringList> steps =
         smartFolder ? std::optional<QStringList>(QStringList{itemPath}) : stepsBelow(ownPath, itemPath);
@@ -111,7 +118,7 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataFo
     if (changed)
         context.setValue(ContextKeys::isDirty, true);
 
-    std::shared_ptr<ComVantorel_FerloFileData> descendant = fileDataWithURL(url, folderFacts_);
+    std::shared_ptr<ComVantorel_FerloFileData> descendant = fileDataWithPath(itemPath, folderFacts_);
     if (itemStat)
         descendant->_adoptPosixAttributes(*itemStat);
     descendant->setFerloAttributes(record);

@@ -225,6 +225,8 @@ bool Array::isEqual(const Array& other) const
 struct Dictionary::Storage : QSharedData {
     static constexpr std::size_t indexThreshold = 16;
 
+    // Beside the reference count, in room its alignment leaves anyway.
+    bool marked = false;
     std::vector<Entry> entries;
     std::unique_ptr<DictionaryKeyIndex> index;
 
@@ -288,7 +290,12 @@ struct Dictionary::Storage : QSharedData {
     static constexpr std::size_t npos = DictionaryKeyIndex::npos;
 };
 
-Dictionary::Dictionary() : d_(new Storage) {}
+Dictionary::Dictionary() : d_(new Storage)
+{
+    // The mark must not make each of a database's many small dictionaries larger.
+    static_assert(sizeof(Storage)
+                  <= 2 * sizeof(void*) + sizeof(std::vector<Entry>) + sizeof(std::unique_ptr<DictionaryKeyIndex>));
+}
 Dictionary::Dictionary(Storage* shared) : d_(shared) {}
 Dictionary::Dictionary(const Dictionary& other) = default;
 Dictionary::Dictionary(Dictionary&& other) noexcept = default;
@@ -400,6 +407,9 @@ std::vector<QString> Dictionary::sortedKeys() const
 const std::vector<Dictionary::Entry>& Dictionary::entries() const { return d_->entries; }
 std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return d_->entries.cbegin(); }
 std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return d_->entries.cend(); }
+
+bool Dictionary::isMarked() const { return d_->marked; }
+void Dictionary::setMarked(bool marked) { d_->marked = marked; }
 
 Dictionary Dictionary::copy() const
 {

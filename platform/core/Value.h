@@ -129,6 +129,13 @@ public:
 
     bool isSameObject(const Dictionary& other) const { return d_ == other.d_; }
     const void* identity() const { return d_.data(); }
+    // A mark on the dictionary itself rather than one of its entries, for a
+    // walk that notes which of many records it saw without growing each by
+    // a key: shared by every handle of this dictionary, clear when made,
+    // never written, compared, nor carried by copy() or deepCopy(). It takes
+    // no room: it lies in what the storage's alignment leaves over.
+    bool isMarked() const;
+    void setMarked(bool marked);
     Dictionary copy() const;
     Dictionary deepCopy() const;
     bool isEqual(const Dictionary& other) const;

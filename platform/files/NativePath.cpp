@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace platform {
@@ -22,7 +23,13 @@ QByteArray NativePath::encode(const QString& path) { return QFile::encodeName(pa
 
 QString NativePath::decode(const QByteArray& path) { return QFile::decodeName(path); }
 
-bool NativePath::isRepresentable(const QByteArray& path) { return encode(decode(path)) == path; }
+bool NativePath::isRepresentable(const QByteArray& path)
+{
+    // ASCII comes back from the round trip as it went in; a walk asks this
+    // of every name, and most names are ASCII.
+    const bool ascii = std::all_of(path.cbegin(), path.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+    return ascii || encode(decode(path)) == path;
+}
 
 QByteArray NativePath::join(const QByteArray& directory, const QByteArray& name)
 {

@@ -83,6 +83,24 @@ TEST(Value, DeepCopyCopiesNestedCollectionsAndObjects)
     EXPECT_TRUE(deep.value("thing").isEqual(Value(thing)));
 }
 
+// A walk's mark on a record: seen through every handle, never copied nor compared.
+TEST(Value, ADictionarysMarkIsSharedByItsHandlesButNotCopiedNorCompared)
+{
+    Dictionary record{{"a", 1}};
+    EXPECT_FALSE(record.isMarked());
+    Dictionary handle = Value(record).toDictionary();
+    handle.setMarked(true);
+    EXPECT_TRUE(record.isMarked());
+    EXPECT_EQ(record.count(), 1);
+    EXPECT_FALSE(record.copy().isMarked());
+    EXPECT_FALSE(record.deepCopy().isMarked());
+    EXPECT_TRUE(record.isEqual(Dictionary{{"a", 1}}));
+    record.clear();
+    EXPECT_TRUE(handle.isMarked());
+    handle.setMarked(false);
+    EXPECT_FALSE(record.isMarked());
+}
+
 TEST(Value, DictionaryKeepsInsertionOrderButComparesUnordered)
 {
     Dictionary a{{"z", 1}, {"a", 2}, {"m", 3}};

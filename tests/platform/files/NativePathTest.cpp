@@ -34,6 +34,8 @@ TEST(NativePathTest, TellsNamesThatAQStringCannotHold)
 {
     EXPECT_TRUE(NativePath::isRepresentable("caf\xc3\xa9.txt"));
     EXPECT_FALSE(NativePath::isRepresentable("caf\xe9.txt"));
+    EXPECT_FALSE(NativePath::isRepresentable("plain-\x80.txt"));
+    EXPECT_TRUE(NativePath::isRepresentable("plain name ~$#.txt"));
     for (const QByteArray& bad : {QByteArray(), QByteArray("."), QByteArray(".."), QByteArray("a/b")})
         EXPECT_FALSE(NativePath::isSingleComponent(bad)) << bad.constData();
     EXPECT_TRUE(NativePath::isSingleComponent("..."));
