@@ -130,6 +130,11 @@ platform::ui::AlertService& ComVantorel_FerloRuleController::alerts() const
     return alerts_ ? *alerts_ : *messageBoxes_;
 }
 
+platform::ui::AlertService* ComVantorel_FerloRuleController::alertService() const
+{
+    return &alerts();
+}
+
 const ComVantorel_FerloRuleSchema& ComVantorel_FerloRuleController::schema() const
 {
     return schema_ ? *schema_ : ComVantorel_FerloRuleSchema::schema();
@@ -239,10 +244,11 @@ void ComVantorel_FerloRuleController::loadRows()
         conditions->addItem(
             Row::makeConditionRow(ComVantorel_FerloCriteriaController::controllerForCriteria(nullptr, schema()), *this));
     for (const ComVantorel_FerloRule::ActionPtr& action : rule_->actionList())
-        actions->addItem(Row::makeActionRow(std::make_unique<ComVantorel_FerloPreservedActionController>(action), *this));
+        actions->addItem(makeActionRow(action));
     if (actions->items().isEmpty())
-        actions->addItem(Row::makeActionRow(std::make_unique<ComVantorel_FerloPreservedActionController>(nullptr), *this));
+        actions->addItem(makeActionRow(nullptr));
     reclaimCriteria();
+    updateActions();
     conditions->setTilingSuspended(false);
     actions->setTilingSuspended(false);
     conditions->setMotionSetting(motion_);
@@ -273,7 +279,7 @@ void ComVantorel_FerloRuleController::updateRuleFromUI(ComVantorel_FerloRule& ta
         const Row* row = asRow(item);
         if (sheet_->actionView()->isRemoved(row) || !row->isValid())
             continue;
-        const auto& action = row->actionController()->action();
+        const auto action = row->action();
         actions.append(workingCopy ? platform::Value(action) : platform::Value(action->deepCopy()));
     }
     target.setCriteria(criteria);
@@ -457,11 +463,13 @@ void ComVantorel_FerloRuleController::addRowAfter(Row& row, bool group)
             return;
         }
         TiledView* view = sheet_->actionView();
-        Row* added = Row::makeActionRow(std::make_unique<ComVantorel_FerloPreservedActionController>(nullptr), *this);
+        Row* added = makeActionRow(nullptr);
         if (!view->insertItem(added, nullptr, int(view->items().indexOf(&row)) + 1)) {
             delete added;
             alerts().ask(sheet_, {tr("Internal Error"), tr("Could not add row."), {tr("OK")}}, [](int) {});
+            return;
         }
+        updateActions();
     });
 }
 
@@ -539,14 +547,53 @@ void ComVantorel_FerloRuleController::removeCheckedRow(Row& row)
         return;
     if (condition)
         reclaimCriteria();
+    else
+        updateActions();
     refreshGroupSummaries();
 }
 
 void ComVantorel_FerloRuleController::rowWasEdited(Row& row)
 {
-    Q_UNUSED(row);
     // The rule is read from the rows when it is needed (OK, Cancel).
-    refreshGroupSummaries();
+    if (row.isCondition())
+        refreshGroupSummaries();
+    else
+        updateActions();
+}
+
+Row* ComVantorel_FerloRuleController::makeActionRow(const ComVantorel_FerloRule::ActionPtr& action)
+{
+    if (auto editable = ComVantorel_FerloActionController::controllerForAction(action, schema()))
+        return Row::makeActionRow(std::move(editable), *this);
+    return Row::makeActionRow(std::make_unique<ComVantorel_FerloPreservedActionController>(action), *this);
+}
+
+// What one action row allows follows from the others: "continue" only while
+// no other row stops later actions, "recurse" only outside a smart folder.
+void ComVantorel_FerloRuleController::updateActions()
+{
+    if (!sheet_)
+        return;
+    const QList<Row*> rows = rowsOf(*sheet_->actionView(), false);
+    QList<const ComVantorel_FerloActionController*> precluding;
+    for (const Row* row : rows) {
+        if (const auto* editable = row->editableAction()) {
+            if (editable->precludesContinuation())
+                precluding.append(editable);
+        } else if (const auto action = row->action(); action && action->precludesContinuation()) {
+            // A preserved row has no controller; as a row other than
+            // every editable one it still rules "continue" out.
+            precluding.append(nullptr);
+        }
+    }
+    const ComVantorel_FerloFolder::Ptr folder = folder_.lock();
+    const bool inSmartFolder = folder && folder->isSmartFolder();
+    for (Row* row : rows) {
+        if (auto* editable = row->editableAction()) {
+            editable->update(precluding, inSmartFolder);
+            row->refreshAction();
+        }
+    }
 }
 
 void ComVantorel_FerloRuleController::refreshGroupSummaries()

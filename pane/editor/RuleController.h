@@ -36,7 +36,9 @@ class TiledViewItem;
 // already chose to drop the edit) ends the sheet without asking.
 //
 // Rows: conditions nest in groups up to three levels; actions show as
-// preserved rows. Moves obey the custom-token order and keep groups that
+// editable rows, or as preserved rows for what this version cannot show
+// and give back unchanged. After any action row changed every action row
+// hears what the others rule out. Moves obey the custom-token order and keep groups that
 // test sub-files out of each other; a refused drag is explained in an alert
 // after the drag. A row whose custom tokens are used elsewhere (by actions
 // or conditions) is deleted only after the user agreed, and the deleted
@@ -97,6 +99,7 @@ public:
     void askBeforeDroppingTokens(ComVantorel_FerloRuleRowController& row, const TokenLossTexts& texts,
                                  std::function<void()> proceed) override;
     QWidget* sheetWindow() const override;
+    platform::ui::AlertService* alertService() const override;
     const ComVantorel_FerloRuleSchema& schema() const override;
     const platform::ui::MotionSetting* motionSetting() const override { return motion_; }
 
@@ -115,6 +118,10 @@ private:
     void removeCheckedRow(ComVantorel_FerloRuleRowController& row);
     void reclaimCriteria();
     void refreshGroupSummaries();
+    // An editable row for `action` (null: a new one of the default kind),
+    // or a preserved one for what an editable row cannot give back unchanged.
+    ComVantorel_FerloRuleRowController* makeActionRow(const ComVantorel_FerloRule::ActionPtr& action);
+    void updateActions();
     std::optional<QString> moveRefusal(platform::ui::TiledView& view, platform::ui::TiledViewItem* item,
                                        platform::ui::TiledLocation from, platform::ui::TiledLocation to) const;
     QList<ComVantorel_FerloRuleRowController*> rowsOf(const platform::ui::TiledView& view, bool withRemoved) const;

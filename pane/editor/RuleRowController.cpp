@@ -1,5 +1,6 @@
 #include "pane/editor/RuleRowController.h"
 
+#include "model/actions/Action.h"
 #include "model/rules/RuleSchema.h"
 #include "pane/editor/RowContentFactory.h"
 #include "pane/editor/RuleRowOwner.h"
@@ -7,6 +8,7 @@
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rows/PreservedCriteriaController.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
+#include "pane/editor/rowviews/ActionRowContent.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/TiledView.h"
 #include "platform/ui/ValueDisplay.h"
@@ -83,6 +85,14 @@ Row* Row::makeActionRow(ActionPtr action, ComVantorel_FerloRuleRowOwner& owner)
     return row;
 }
 
+Row* Row::makeActionRow(EditableActionPtr action, ComVantorel_FerloRuleRowOwner& owner)
+{
+    auto* row = new Row(new View(View::Kind::action), owner);
+    row->editable_ = std::move(action);
+    row->connectView();
+    return row;
+}
+
 void Row::addMemberRows()
 {
     auto* group = dynamic_cast<ComVantorel_FerloCompoundCriteriaController*>(criteria_);
@@ -101,6 +111,11 @@ void Row::connectView()
 {
     View* view = rowView();
     QWidget* content = criteria_ ? ComVantorel_FerloRowContentFactory::create(*criteria_, view) : nullptr;
+    if (editable_) {
+        actionContent_ = ComVantorel_FerloRowContentFactory::create(*editable_, view);
+        actionContent_->setAlertService(owner_.alertService());
+        content = actionContent_;
+    }
     if (!content) {
         const QString text = criteria_ ? summary() : (action_ ? action_->displayText() : QString());
         content = preservedContent(text, view);
@@ -123,6 +138,7 @@ void Row::connectView()
             return display;
         });
     }
+    refreshActionOptions();
     refreshSummary();
 }
 
@@ -137,6 +153,10 @@ void Row::connectContent(QWidget* content)
 
 void Row::contentChanged()
 {
+    // A panel of the former kind would edit options the row no longer shows.
+    if (editable_ && popover_ && popoverKind_ != editable_->actionName())
+        hideOptions();
+    refreshActionOptions();
     refreshSummary();
     owner_.rowWasEdited(*this);
 }
@@ -154,7 +174,41 @@ View* Row::rowView() const
 
 bool Row::isValid() const
 {
-    return criteria_ ? criteria_->isValid() : action_ && action_->isValid();
+    if (criteria_)
+        return criteria_->isValid();
+    return editable_ ? editable_->isValid() : action_ && action_->isValid();
+}
+
+std::shared_ptr<ComVantorel_FerloAction> Row::action() const
+{
+    if (action_)
+        return action_->action();
+    if (!editable_)
+        return nullptr;
+    ComVantorel_FerloActionPtr built = editable_->action();
+    const ComVantorel_FerloActionPtr& stored = editable_->storedAction();
+    if (built && stored && built->isEqual(*stored))
+        return stored;
+    return built;
+}
+
+void Row::refreshAction()
+{
+    if (!actionContent_)
+        return;
+    actionContent_->refresh();
+    refreshActionOptions();
+    refreshSummary();
+}
+
+void Row::refreshActionOptions()
+{
+    if (!editable_)
+        return;
+    rowView()->setHasOptions(editable_->optionsPanel() != ComVantorel_FerloActionController::OptionsPanel::none);
+    // While the popover is open its button stays off; closing it asks again.
+    if (!popover_ || !popover_->isOpen())
+        rowView()->optionsButton()->setEnabled(editable_->optionsEnabled());
 }
 
 bool Row::isLastItem() const
@@ -183,6 +237,8 @@ QString Row::summary() const
 {
     if (criteria_)
         return describe(*criteria_, owner_.schema());
+    if (actionContent_)
+        return actionContent_->rowTitle();
     return action_ ? action_->displayText() : QString();
 }
 
@@ -197,6 +253,8 @@ ComVantorel_FerloRowTokenRules::RowTokens Row::ownTokens() const
         return {criteria_->customMatchTokens(), criteria_->referencedCustomMatchTokens()};
     if (action_)
         return {action_->customTokenDefinitions(), action_->usedCustomTokens()};
+    if (editable_)
+        return {editable_->customTokenDefinitions(), editable_->usedCustomTokens()};
     return {};
 }
 
@@ -204,6 +262,8 @@ QList<platform::ObjectPtr> Row::ownDefinitions() const
 {
     if (criteria_ && !criteria_->isCompound())
         return criteria_->customTokenDefinitions();
+    if (editable_)
+        return editable_->customTokenDefinitions();
     return action_ ? action_->customTokenDefinitions() : QList<platform::ObjectPtr>();
 }
 
@@ -234,6 +294,17 @@ void Row::showOptions()
         return;
     if (popover_ && popover_->isOpen())
         return;
+    if (editable_) {
+        if (!editable_->optionsEnabled())
+            return;
+        if (popover_ && popoverKind_ != editable_->actionName())
+            delete popover_.data();
+        if (!popover_) {
+            QPointer<ComVantorel_FerloActionRowContent> content = actionContent_;
+            accessoryMaker_ = [content]() -> QWidget* { return content ? content->createOptionsPanel(nullptr) : nullptr; };
+            popoverKind_ = editable_->actionName();
+        }
+    }
     if (!popover_) {
         if (!accessoryMaker_)
             return;
@@ -243,7 +314,7 @@ void Row::showOptions()
         popover_->setObjectName(QStringLiteral("FerloRowOptions"));
         popover_->setAccessibleName(rowView()->optionsButton()->accessibleName());
         connect(popover_, &platform::ui::Popover::closed, this, [this] {
-            rowView()->optionsButton()->setEnabled(true);
+            rowView()->optionsButton()->setEnabled(!editable_ || editable_->optionsEnabled());
             owner_.rowWasEdited(*this);
         });
     }

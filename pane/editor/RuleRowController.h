@@ -1,8 +1,10 @@
 #pragma once
 
+#include "pane/editor/rows/ActionController.h"
 #include "pane/editor/rows/CriteriaController.h"
 #include "pane/editor/rows/PreservedActionController.h"
 #include "pane/editor/rows/RowTokenRules.h"
+#include "pane/editor/rowviews/ActionRowContent.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/TiledViewItem.h"
 
@@ -18,7 +20,9 @@ class ComVantorel_FerloRuleRowView;
 // One row of the rule editor in its tiled view: a condition row holding a
 // widget-free condition controller (a group's member rows are its sub-rows
 // in the view, as its members are the group controller's), or an action
-// row holding its action controller, with the row's widget
+// row holding either an editable action controller (its content the kind
+// pop-up and value controls) or, for an action the row cannot show and
+// give back unchanged, a preserved one; with the row's widget
 // (ComVantorel_FerloRuleRowView).
 //
 // A condition controller belongs either to its group's controller or, at
@@ -28,13 +32,17 @@ class ComVantorel_FerloRuleRowView;
 // the rows shown in it.
 //
 // The plus, minus and options buttons go to the owning sheet; the options
-// popover is made on first use from the row's accessory maker and kept.
+// popover is made on first use from the row's accessory maker and kept. An
+// editable action row makes its popover from the content's options panel
+// of the shown kind, anew once the kind changed, and enables its options
+// button as the controller's optionsEnabled() says after every edit.
 class ComVantorel_FerloRuleRowController : public platform::ui::TiledViewItem {
     Q_OBJECT
 
 public:
     using CriteriaPtr = ComVantorel_FerloCriteriaController::Ptr;
     using ActionPtr = std::unique_ptr<ComVantorel_FerloPreservedActionController>;
+    using EditableActionPtr = ComVantorel_FerloActionController::Ptr;
     using AccessoryMaker = std::function<QWidget*()>;
 
     // A condition row for `criteria` and, for a group, a sub-row for each
@@ -42,11 +50,24 @@ public:
     static ComVantorel_FerloRuleRowController* makeConditionRow(CriteriaPtr criteria,
                                                                  ComVantorel_FerloRuleRowOwner& owner);
     static ComVantorel_FerloRuleRowController* makeActionRow(ActionPtr action, ComVantorel_FerloRuleRowOwner& owner);
+    static ComVantorel_FerloRuleRowController* makeActionRow(EditableActionPtr action,
+                                                              ComVantorel_FerloRuleRowOwner& owner);
     ~ComVantorel_FerloRuleRowController() override;
 
     bool isCondition() const { return criteria_ != nullptr; }
     ComVantorel_FerloCriteriaController* criteriaController() const { return criteria_; }
-    ComVantorel_FerloPreservedActionController* actionController() const { return action_.get(); }
+    // An action row holds exactly one of the two.
+    ComVantorel_FerloPreservedActionController* preservedAction() const { return action_.get(); }
+    ComVantorel_FerloActionController* editableAction() const { return editable_.get(); }
+    ComVantorel_FerloActionRowContent* actionContent() const { return actionContent_; }
+    // What the rule gets from an action row: a preserved row's stored
+    // object, an editable row's new action, or the action it was opened
+    // with while nothing changed it (so an unchanged rule saves byte for
+    // byte); null for an empty row.
+    std::shared_ptr<ComVantorel_FerloAction> action() const;
+    // Shows the editable action's state again after the sheet's update();
+    // a preserved row has nothing to show anew.
+    void refreshAction();
     CriteriaPtr& ownedCriteria() { return ownedCriteria_; }
     ComVantorel_FerloRuleRowView* rowView() const;
 
@@ -87,11 +108,16 @@ private:
     void connectView();
     void connectContent(QWidget* content);
     void addMemberRows();
+    void refreshActionOptions();
 
     ComVantorel_FerloRuleRowOwner& owner_;
     ComVantorel_FerloCriteriaController* criteria_ = nullptr;
     CriteriaPtr ownedCriteria_;
     ActionPtr action_;
+    EditableActionPtr editable_;
+    QPointer<ComVantorel_FerloActionRowContent> actionContent_;
+    // The kind the kept popover's panel was made for.
+    QString popoverKind_;
     AccessoryMaker accessoryMaker_;
     QPointer<platform::ui::Popover> popover_;
 };

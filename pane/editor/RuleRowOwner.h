@@ -8,6 +8,7 @@ class ComVantorel_FerloRuleRowController;
 class ComVantorel_FerloRuleSchema;
 class QWidget;
 namespace platform::ui {
+class AlertService;
 class MotionSetting;
 }
 
@@ -43,6 +44,8 @@ public:
     virtual QWidget* sheetWindow() const = 0;
     // Whether popovers fade (null: they do).
     virtual const platform::ui::MotionSetting* motionSetting() const = 0;
+    // The alerts a row asks its own questions with.
+    virtual platform::ui::AlertService* alertService() const = 0;
     // The vocabulary the rows read their words from.
     virtual const ComVantorel_FerloRuleSchema& schema() const = 0;
 };

@@ -113,7 +113,10 @@ QWidget* ComVantorel_FerloRuleSheet::makeConditionHeader()
 
 QWidget* ComVantorel_FerloRuleSheet::makeButtons()
 {
-    auto* buttons = new QWidget;
+    // Inside the dialog from the start: OK is its default only once the
+    // dialog sees it, else the first push button of an action row would take
+    // Return when the sheet shows.
+    auto* buttons = new QWidget(this);
     auto* layout = new QHBoxLayout(buttons);
     layout->setContentsMargins(0, 0, 0, 0);
     helpButton_ = new QPushButton(tr("&Help"));
@@ -121,11 +124,11 @@ QWidget* ComVantorel_FerloRuleSheet::makeButtons()
     cancelButton_ = new QPushButton(tr("Cancel"));
     cancelButton_->setAutoDefault(false);
     okButton_ = new QPushButton(tr("OK"));
-    okButton_->setDefault(true);
     layout->addWidget(helpButton_);
     layout->addStretch(1);
     layout->addWidget(cancelButton_);
     layout->addWidget(okButton_);
+    okButton_->setDefault(true);
     connect(cancelButton_, &QPushButton::clicked, this, &ComVantorel_FerloRuleSheet::cancelRequested);
     connect(okButton_, &QPushButton::clicked, this, &ComVantorel_FerloRuleSheet::okRequested);
     return buttons;

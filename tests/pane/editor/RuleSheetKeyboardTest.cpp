@@ -5,6 +5,9 @@
 
 #include "tests/pane/editor/RuleSheetTestSupport.h"
 
+#include "pane/editor/rowviews/ActionValueArea.h"
+#include "platform/ui/ColorLabelPicker.h"
+
 #include "pane/editor/RuleNoteEditor.h"
 #include "tests/support/widgets/FocusChain.h"
 
@@ -61,6 +64,8 @@ TEST_F(RuleSheetKeyboardTest, TabReadsTheSheetTopToBottomAndEveryStopHasAName)
         {"first condition's minus", conditions.front()->rowView()->removeButton()},
         {"last condition's plus", conditions.back()->rowView()->addButton()},
         {"action's minus", actions.front()->rowView()->removeButton()},
+        {"action's kind", actions.front()->actionContent()->kindPopUp()},
+        {"action's colour", static_cast<QWidget*>(actions.front()->actionContent()->valueArea()->colorPicker())},
         {"Help", sheet().helpButton()},
         {"Cancel", sheet().cancelButton()},
         {"OK", sheet().okButton()},
@@ -79,7 +84,7 @@ TEST_F(RuleSheetKeyboardTest, TabReadsTheSheetTopToBottomAndEveryStopHasAName)
     EXPECT_EQ(conditions.at(1)->rowView()->addButton()->accessibleName(),
               QStringLiteral("Add condition after: Any of the following are true"));
     EXPECT_TRUE(actions.front()->rowView()->removeButton()->accessibleName().startsWith(
-        QStringLiteral("Remove action: color")));
+        QStringLiteral("Remove action: Set Color Label Orange")));
 }
 
 TEST_F(RuleSheetKeyboardTest, EnterIsOkAndEscapeAsksBeforeDroppingAChange)
@@ -97,7 +102,7 @@ TEST_F(RuleSheetKeyboardTest, EnterIsOkAndEscapeAsksBeforeDroppingAChange)
     sheet().nameField()->setFocus();
     ferlotest::pressKey(Qt::Key_Return);
     settle();
-    ASSERT_EQ(handled, 1);
+    ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(finished->name(), QStringLiteral("Paid invoices"));
 }
 

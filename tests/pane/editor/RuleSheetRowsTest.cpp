@@ -46,25 +46,6 @@ struct ClientToken {
     }
 };
 
-QByteArray archived(const Value& value)
-{
-    platform::Error error;
-    const QByteArray data = platform::KeyedArchiver::archivedData(value, &error);
-    EXPECT_FALSE(data.isEmpty()) << error.description.toStdString();
-    return data;
-}
-
-// The rule as a rules file gives it back: encoded and read again.
-RulePtr stored(const RulePtr& rule)
-{
-    platform::Error error;
-    const Value decoded = platform::KeyedUnarchiver::unarchivedObject(archived(Value(platform::ObjectPtr(rule))),
-                                                                      ferloAllowedArchiveClasses() + QStringList{ComVantorel_FerloRule::archivedClassName()}, &error);
-    const auto read = decoded.as<ComVantorel_FerloRule>();
-    EXPECT_TRUE(read) << error.description.toStdString();
-    return read;
-}
-
 class RuleSheetRowsTest : public SheetTest {};
 
 TEST_F(RuleSheetRowsTest, RefusedMovesKeepTheRowsAndAreExplainedAfterTheMove)

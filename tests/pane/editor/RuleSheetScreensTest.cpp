@@ -1,11 +1,13 @@
 // Pictures of the rule editor sheet for people to look at: empty, with a
-// realistic rule (light and dark, scale 1 and 2), with its note open, and
-// with a rule taller than the screen. The program draws them in a copy of
+// realistic rule (light and dark, scale 1 and 2), with its note open, with
+// the move row's options open, and with a rule taller than the screen. The program draws them in a copy of
 // itself under Xvfb, into <build>/screens/editor.
 
 #include "tests/pane/editor/RuleSheetTestSupport.h"
 
+#include "model/files/Folder.h"
 #include "pane/editor/RuleNoteEditor.h"
+#include "platform/ui/Popover.h"
 #include "tests/support/widgets/ScreenPalettes.h"
 
 #include <QApplication>
@@ -32,6 +34,14 @@ QString screenPath(const QString& name, const QString& scale)
          + QStringLiteral("x.png");
 }
 
+// A destination that exists, at the same place in every run.
+platform::Value invoicesFolder()
+{
+    const QString path = QDir::tempPath() + QStringLiteral("/ferlo-screens/Invoices");
+    QDir().mkpath(path);
+    return platform::Value(platform::ObjectPtr(ComVantorel_FerloFolder::folderWithPath(path)));
+}
+
 RulePtr realisticRule()
 {
     const platform::PredicatePtr script = ferloPredicateWithAttribute(
@@ -42,7 +52,8 @@ RulePtr realisticRule()
                     {leaf("name", "string ends with", QStringLiteral("pdf")), leaf("dateAdded", "date in the last", 604800),
                      any({leaf("name", "string contains", QStringLiteral("invoice")),
                           none({leaf("name", "string contains", QStringLiteral("draft")), script}, Group::file)})},
-                    {actionNamed(QStringLiteral("color"), 2), actionNamed(QStringLiteral("hideextension"), {})});
+                    {actionNamed(QStringLiteral("move"), invoicesFolder()), actionNamed(QStringLiteral("color"), 2),
+                     actionNamed(QStringLiteral("hideextension"), {})});
 }
 
 RulePtr tallRule()
@@ -59,6 +70,7 @@ struct Shot {
     std::function<RulePtr()> rule;
     bool dark = false;
     bool note = false;
+    bool options = false;
 };
 
 QList<Shot> shots(const QString& scale)
@@ -74,6 +86,7 @@ QList<Shot> shots(const QString& scale)
                          return rule;
                      },
                      false, true});
+        list.append({QStringLiteral("move-options-open"), realisticRule, false, false, true});
         list.append({QStringLiteral("taller-than-screen"), tallRule});
     }
     return list;
@@ -93,6 +106,12 @@ protected:
                 sheet().show();
                 editor.showNote();
                 ferlotest::processEventsUntil([&] { return editor.noteEditor()->isOpen(); });
+            }
+            if (shot.options) {
+                sheet().show();
+                Row* move = actionRows().front();
+                move->showOptions();
+                ferlotest::processEventsUntil([&] { return move->optionsPopover() && move->optionsPopover()->isOpen(); });
             }
             EXPECT_TRUE(ferlotest::grabWindowToFile(&sheet(), screenPath(shot.name, scale))) << shot.name.toStdString();
             editor.cancelRuleSheet();

@@ -6,11 +6,14 @@
 
 #include "model/actions/Action.h"
 #include "model/actions/Registration.h"
+#include "model/rules/PredicateExtensions.h"
 #include "model/rules/Rule.h"
 #include "pane/editor/RuleController.h"
 #include "pane/editor/RuleRowController.h"
 #include "pane/editor/RuleRowView.h"
 #include "pane/editor/RuleSheet.h"
+#include "platform/core/KeyedArchiver.h"
+#include "platform/core/KeyedUnarchiver.h"
 #include "platform/ui/ScriptedAlertService.h"
 #include "platform/ui/TiledView.h"
 #include "tests/pane/editor/rows/RowsTestSupport.h"
@@ -56,6 +59,26 @@ inline RulePtr ruleWith(const QString& name, std::vector<platform::PredicatePtr>
     rule->setActions(list);
     rule->setPredicateType(type);
     return rule;
+}
+
+inline QByteArray archived(const platform::Value& value)
+{
+    platform::Error error;
+    const QByteArray data = platform::KeyedArchiver::archivedData(value, &error);
+    EXPECT_FALSE(data.isEmpty()) << error.description.toStdString();
+    return data;
+}
+
+// The rule as a rules file gives it back: encoded and read again.
+inline RulePtr stored(const RulePtr& rule)
+{
+    platform::Error error;
+    const platform::Value decoded = platform::KeyedUnarchiver::unarchivedObject(
+        archived(platform::Value(platform::ObjectPtr(rule))),
+        ferloAllowedArchiveClasses() + QStringList{ComVantorel_FerloRule::archivedClassName()}, &error);
+    const auto read = decoded.as<ComVantorel_FerloRule>();
+    EXPECT_TRUE(read) << error.description.toStdString();
+    return read;
 }
 
 class SheetTest : public rowstest::RowsTest {

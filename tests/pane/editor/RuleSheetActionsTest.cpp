@@ -1,0 +1,192 @@
+// Action rows of the rule editor sheet: what the rows can show is edited in
+// place and comes back unchanged when left alone, what they cannot show
+// stays preserved, and each row follows what the others rule out.
+
+#include "tests/pane/editor/RuleSheetTestSupport.h"
+
+#include "model/files/SmartFolder.h"
+#include "model/files/TrashFolder.h"
+#include "pane/editor/rowviews/ActionRowContent.h"
+#include "pane/editor/rowviews/ActionValueArea.h"
+#include "platform/ui/Popover.h"
+#include "tests/pane/editor/rows/ActionRowsTestSupport.h"
+#include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace sheettest {
+namespace {
+
+using ActionRow = ComVantorel_FerloActionController;
+using platform::Value;
+using rowviewstest::choose;
+using rowviewstest::isChoosable;
+
+class RuleSheetActionsTest : public SheetTest {
+protected:
+    static void SetUpTestSuite() { SheetTest::SetUpTestSuite(); }
+
+    RulePtr pdfRuleWith(std::vector<ComVantorel_FerloRule::ActionPtr> actions)
+    {
+        return stored(ruleWith(QStringLiteral("Invoices"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
+                               std::move(actions)));
+    }
+
+    void ok()
+    {
+        sheet().okButton()->click();
+        settle();
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(RuleSheetActionsTest, EveryEditableActionOpenedAndOkdUnchangedComesBackByteForByte)
+{
+    for (const rowstest::StoredAction& c : rowstest::storedActions(dir.path())) {
+        if (c.schema != &shippedSchema())
+            continue;
+        SCOPED_TRACE(c.label.toStdString());
+        const RulePtr rule = pdfRuleWith({c.action});
+        ASSERT_TRUE(rule);
+        const QByteArray actions = archived(Value(rule->actions()));
+        open(rule);
+        ASSERT_EQ(actionRows().size(), 1);
+        ASSERT_TRUE(actionRows().front()->editableAction()) << "the row can show it";
+        ok();
+        ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
+        handled = 0;
+        EXPECT_EQ(archived(Value(finished->actions())), actions);
+        EXPECT_EQ(finished->ruleSignature(), rule->ruleSignature());
+    }
+}
+
+TEST_F(RuleSheetActionsTest, WhatNoRowCanShowStaysPreservedAndComesBackAsStored)
+{
+    const RulePtr rule = pdfRuleWith({rowstest::makeAction("photos", Value(QStringLiteral("Album"))),
+                                      rowstest::makeAction("color", Value(2))});
+    const QByteArray actions = archived(Value(rule->actions()));
+    open(rule);
+    const QList<Row*> rows = actionRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows.at(0)->preservedAction());
+    EXPECT_FALSE(rows.at(0)->editableAction());
+    EXPECT_TRUE(rows.at(1)->editableAction());
+    ok();
+    ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(archived(Value(finished->actions())), actions);
+}
+
+TEST_F(RuleSheetActionsTest, AKindChosenInTheSheetNeedsItsValueThenReachesTheRule)
+{
+    open(pdfRuleWith({rowstest::makeAction("color", Value(2))}));
+    Row* row = actionRows().front();
+    ASSERT_TRUE(choose(*row->actionContent()->kindPopUp(), QStringLiteral("move")));
+    EXPECT_EQ(row->editableAction()->actionName(), QStringLiteral("move"));
+    EXPECT_TRUE(row->rowView()->optionsButton()->isVisibleTo(&sheet())) << "moving has options";
+
+    alerts.queueAnswer(0);
+    ok();
+    EXPECT_EQ(handled, 0) << "no folder chosen yet";
+    EXPECT_EQ(askedTexts().size(), 1);
+
+    const QString target = dir.path();
+    row->actionContent()->valueArea()->setFolderChooser([target](QWidget*, const QString&) { return target; });
+    row->actionContent()->valueArea()->chooseButton()->click();
+    ok();
+    ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(finished->actionList().size(), 1);
+    const auto action = finished->actionList().front();
+    EXPECT_EQ(action->name(), QStringLiteral("move"));
+    const auto folder = action->parameter().as<ComVantorel_FerloFolder>();
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->path(), target);
+}
+
+TEST_F(RuleSheetActionsTest, TheOptionsButtonOpensTheKindsPanelUnlessTheTargetIsTheTrash)
+{
+    open(pdfRuleWith({rowstest::makeAction("move", rowstest::folderAt(dir.path())), rowstest::makeAction("color", 2)}));
+    Row* move = actionRows().at(0);
+    Row* color = actionRows().at(1);
+    EXPECT_FALSE(color->rowView()->optionsButton()->isVisibleTo(&sheet())) << "a colour has no options";
+    QToolButton* options = move->rowView()->optionsButton();
+    ASSERT_TRUE(options->isVisibleTo(&sheet()));
+    ASSERT_TRUE(options->isEnabled());
+
+    options->click();
+    ASSERT_TRUE(move->optionsPopover());
+    EXPECT_TRUE(move->optionsPopover()->isOpen());
+    EXPECT_FALSE(options->isEnabled()) << "while its popover is open";
+    move->hideOptions();
+    settle();
+    EXPECT_TRUE(options->isEnabled());
+
+    move->editableAction()->valueState().held.insert(
+        QStringLiteral("move"), Value(platform::ObjectPtr(ComVantorel_FerloFolder::trashFolder())));
+    editor.rowWasEdited(*move);
+    EXPECT_FALSE(options->isEnabled()) << "names never clash in the Trash";
+    options->click();
+    EXPECT_FALSE(move->optionsPopover() && move->optionsPopover()->isOpen());
+}
+
+TEST_F(RuleSheetActionsTest, ContinueAndRecurseFollowTheOtherRowsAndTheFolder)
+{
+    open(pdfRuleWith({rowstest::makeAction("color", 2), rowstest::makeAction("color", 3)}));
+    QComboBox* second = actionRows().at(1)->actionContent()->kindPopUp();
+    EXPECT_TRUE(isChoosable(*second, ActionRow::continueName));
+    EXPECT_TRUE(isChoosable(*second, ActionRow::recurseName));
+
+    Row* first = actionRows().at(0);
+    ASSERT_TRUE(choose(*first->actionContent()->kindPopUp(), QStringLiteral("move")));
+    EXPECT_FALSE(isChoosable(*second, ActionRow::continueName)) << "a move stops later actions";
+    EXPECT_TRUE(isChoosable(*first->actionContent()->kindPopUp(), ActionRow::continueName))
+        << "nothing else stops the row that moves";
+
+    // The new row after them hears it at once.
+    editor.addRowAfter(*actionRows().at(1), false);
+    ASSERT_EQ(actionRows().size(), 3);
+    EXPECT_FALSE(isChoosable(*actionRows().at(2)->actionContent()->kindPopUp(), ActionRow::continueName));
+
+    for (Row* gone : {actionRows().at(2), first}) {
+        gone->rowView()->removeButton()->click();
+        settle();
+    }
+    ASSERT_EQ(actionRows().size(), 1);
+    EXPECT_TRUE(isChoosable(*actionRows().at(0)->actionContent()->kindPopUp(), ActionRow::continueName))
+        << "the move went with its row";
+    editor.cancelRuleSheet();
+    settle();
+
+    auto smart = std::make_shared<ComVantorel_FerloSmartFolder>();
+    editor.runForWindow(window.get(), smart, pdfRuleWith({rowstest::makeAction("color", 2)}), [](const RulePtr&) {});
+    ASSERT_TRUE(editor.ruleSheet());
+    EXPECT_FALSE(isChoosable(*actionRows().front()->actionContent()->kindPopUp(), ActionRow::recurseName));
+}
+
+TEST_F(RuleSheetActionsTest, APreservedActionThatStopsLaterActionsRulesOutContinue)
+{
+    // Kept as stored, yet "continue" after it could never run.
+    const RulePtr rule = pdfRuleWith({rowstest::makeAction("move", Value(QStringLiteral("/tmp"))),
+                                      rowstest::makeAction("color", 2)});
+    open(rule);
+    ASSERT_TRUE(actionRows().at(0)->preservedAction());
+    EXPECT_FALSE(isChoosable(*actionRows().at(1)->actionContent()->kindPopUp(), ActionRow::continueName));
+}
+
+TEST_F(RuleSheetActionsTest, ANewActionRowIsEditableAndOfTheFirstKind)
+{
+    open(pdfRuleWith({rowstest::makeAction("color", 2)}));
+    actionRows().front()->rowView()->addButton()->click();
+    settle();
+    ASSERT_EQ(actionRows().size(), 2);
+    const ActionRow* added = actionRows().at(1)->editableAction();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->actionName(), ActionRow(shippedSchema()).actionName());
+    EXPECT_FALSE(added->storedAction());
+}
+
+} // namespace
+} // namespace sheettest
