@@ -25,12 +25,18 @@ void collectDisplayed(const QList<TiledViewItem*>& items, QList<TiledViewItem*>&
     }
 }
 
+bool isTabStop(const QWidget* widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+}
+
 // The widgets of `slot` that Tab stops at, in their present chain order.
+// Widgets hidden inside the row (the other pages of a stacked control) are
+// left out: a row that shows one asks for a tiling, which chains it then,
+// and leaving them out keeps a large sheet's first chaining short.
 QList<QWidget*> tabStopsIn(QWidget* slot)
 {
-    const auto isStop = [](const QWidget* widget) {
-        return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
-    };
+    const auto isStop = [slot](const QWidget* widget) { return isTabStop(widget) && widget->isVisibleTo(slot); };
     // The walk ends once every stop of the row is found: a row's stops are
     // usually side by side in the chain, and the whole window's chain is
     // long when there are many rows.
@@ -325,14 +331,28 @@ void TiledView::layoutRows()
 }
 
 // Tab walks the rows in display order, whatever order they were made in.
+// Qt's setTabOrder walks the window's chain on every call, so the chain is
+// only rewired from the first stop that is out of place: rows made in
+// display order, the common case, cost one walk.
 void TiledView::chainFocus()
 {
-    QWidget* previous = chainHead_;
-    for (TiledViewItem* row : displayedItems()) {
-        for (QWidget* stop : tabStopsIn(row->slot_)) {
-            QWidget::setTabOrder(previous, stop);
-            previous = stop;
-        }
+    QList<QWidget*> wanted;
+    for (TiledViewItem* row : displayedItems())
+        wanted += tabStopsIn(row->slot_);
+    // Widgets Tab skips may sit anywhere between the stops; any other stop
+    // in between (another row's, or one outside the view) is out of place.
+    qsizetype inPlace = 0;
+    for (QWidget* walk = chainHead_->nextInFocusChain(); walk != chainHead_ && inPlace < wanted.size();
+         walk = walk->nextInFocusChain()) {
+        if (walk == wanted[inPlace])
+            ++inPlace;
+        else if (isTabStop(walk))
+            break;
+    }
+    QWidget* previous = inPlace > 0 ? wanted[inPlace - 1] : chainHead_;
+    for (qsizetype i = inPlace; i < wanted.size(); ++i) {
+        QWidget::setTabOrder(previous, wanted[i]);
+        previous = wanted[i];
     }
 }
 

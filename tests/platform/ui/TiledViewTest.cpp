@@ -315,6 +315,29 @@ TEST_F(TiledViewTest, RowsMadeAfterTheControlsAroundTheViewAreTabbedBetweenThem)
     EXPECT_EQ(walk, (QList<QWidget*>{a->field(), b->field(), after, before}));
 }
 
+TEST_F(TiledViewTest, AControlShownLaterInARowIsTabbedInItsRowsPlace)
+{
+    // Row a holds a second field that starts hidden, as a stacked control's
+    // other page does; the view chains it once the row shows it and asks
+    // for a tiling.
+    auto* a = add(QStringLiteral("a"));
+    auto* b = add(QStringLiteral("b"));
+    auto* late = new QLineEdit(QStringLiteral("late"), a->view());
+    late->setGeometry(200, 3, 100, 24);
+    late->hide();
+    view_->tile();
+    late->show();
+    view_->tile();
+
+    a->field()->setFocus();
+    QList<QWidget*> walk;
+    for (int step = 0; step < 2; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walk.append(QApplication::focusWidget());
+    }
+    EXPECT_EQ(walk, (QList<QWidget*>{late, b->field()}));
+}
+
 TEST_F(TiledViewTest, AsksForItsWholeHeightAndScrollsWhenGivenLess)
 {
     for (int index = 0; index < 10; ++index)
