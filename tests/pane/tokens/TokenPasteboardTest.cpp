@@ -143,26 +143,28 @@ TEST(TokenPasteboardTest, HostileDataInsertsNothingAndBeeps)
     struct Case {
         const char* what;
         QByteArray data;
+        const char* reason; // part of the error's text
     };
     const QByteArray honest = ComVantorel_FerloTokenPasteboard::archiveElements(samplePattern());
     const QList<Case> cases = {
-        {"garbage", QByteArray("bplist00 not really")},
-        {"too large", honest + QByteArray(ComVantorel_FerloTokenPasteboard::maxArchiveSize, 'x')},
-        {"a token of another class", foreignClassArchive()},
-        {"a cycle", cyclicArchive()},
-        {"not a list", platform::KeyedArchiver::archivedData(Value(QStringLiteral("just text")))},
-        {"a list of numbers", platform::KeyedArchiver::archivedData(Value(Array{Value(1), Value(2)}))},
+        {"garbage", QByteArray("bplist00 not really"), "property list"},
+        {"too large", honest + QByteArray(ComVantorel_FerloTokenPasteboard::maxArchiveSize, 'x'), "more than"},
+        {"a token of another class", foreignClassArchive(), "ComVantorel_FerloDateFormatToken"},
+        {"a cycle", cyclicArchive(), "cycle"},
+        {"not a list", platform::KeyedArchiver::archivedData(Value(QStringLiteral("just text"))), "other than a pattern"},
+        {"a list of numbers", platform::KeyedArchiver::archivedData(Value(Array{Value(1), Value(2)})), "text and tokens"},
         {"a foreign object", platform::KeyedArchiver::archivedData(
                                  Value(Array{Value(std::make_shared<ComVantorel_FerloTextReplacement>(
-                                     QStringLiteral("a"), QStringLiteral("b")))}))},
-        {"truncated", honest.left(honest.size() / 2)},
+                                     QStringLiteral("a"), QStringLiteral("b")))})),
+         "ComVantorel_FerloTextReplacement"},
+        {"truncated", honest.left(honest.size() / 2), "property list"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.data.isEmpty());
         platform::Error error;
         EXPECT_FALSE(ComVantorel_FerloTokenPasteboard::unarchiveElements(c.data, filenameClass, &error));
-        EXPECT_TRUE(error.isSet());
+        EXPECT_TRUE(error.description.contains(QLatin1String(c.reason))) << error.description.toStdString();
         Field target;
         target.widget.setElements({Value(QStringLiteral("kept"))});
         auto* mime = new QMimeData;
