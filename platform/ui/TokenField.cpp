@@ -4,6 +4,7 @@
 #include "platform/ui/TokenFieldAccessible.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMenu>
@@ -73,6 +74,10 @@ TokenField::TokenField(QWidget* parent)
     });
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         updateGeometry();
+        if (QAccessible::isActive()) {
+            QAccessibleValueChangeEvent change(this, displayText());
+            QAccessible::updateAccessibility(&change);
+        }
         emit elementsChanged();
     });
 }
@@ -222,6 +227,7 @@ QRect TokenField::rectForToken(const ObjectPtr& token) const
     const qsizetype position = stringIndexOfToken(token);
     if (position == notFound)
         return {};
+    layOutWhileHidden();
     const QTextBlock block = document()->findBlock(int(position));
     const QTextLayout* layout = block.layout();
     const int inBlock = int(position) - block.position();
@@ -255,8 +261,21 @@ QImage TokenField::imageForToken(const ObjectPtr& token) const
 
 // ------------------------------------------------------------ size
 
+void TokenField::layOutWhileHidden() const
+{
+    // A hidden field gets its resize events only when shown, so its document
+    // is not laid out at the field's width yet; geometry asked of it before
+    // (a prototype's height, a chip's place) would read an empty layout.
+    if (isVisible())
+        return;
+    const qreal width = contentsRect().width();
+    if (document()->textWidth() != width)
+        document()->setTextWidth(width);
+}
+
 int TokenField::lineCount() const
 {
+    layOutWhileHidden();
     int lines = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         lines += block.layout() ? block.layout()->lineCount() : 0;
@@ -265,6 +284,7 @@ int TokenField::lineCount() const
 
 int TokenField::heightForLines() const
 {
+    layOutWhileHidden();
     const int contents = qCeil(document()->size().height());
     return std::max(minimumHeight_, contents + 2 * frameWidth());
 }
@@ -464,11 +484,17 @@ void TokenField::contextMenuEvent(QContextMenuEvent* event)
     QTextEdit::contextMenuEvent(event);
 }
 
-void TokenField::startDrag()
+std::unique_ptr<QMimeData> TokenField::dragMimeData() const
 {
     auto mime = std::make_unique<QMimeData>();
     effectiveDelegate().writeElements(elements(), *mime);
-    if (mime->formats().isEmpty())
+    return mime->formats().isEmpty() ? nullptr : std::move(mime);
+}
+
+void TokenField::startDrag()
+{
+    std::unique_ptr<QMimeData> mime = dragMimeData();
+    if (!mime)
         return;
     auto* drag = new QDrag(this);
     drag->setMimeData(mime.release());

@@ -100,6 +100,9 @@ public:
     bool hasClickAction() const { return bool(clickAction_); }
     void setDragSource(bool dragSource);
     bool isDragSource() const { return dragSource_; }
+    // What a drag of the whole value carries: every type the delegate
+    // writes; null when it writes none (nothing is dragged then).
+    std::unique_ptr<QMimeData> dragMimeData() const;
 
     // ---- what chips and accessibility read
 
@@ -131,6 +134,7 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    void layOutWhileHidden() const;
     bool stepOverTokens(bool forward);
     bool selectedTokenPosition(qsizetype* position) const;
     bool handleTokenKey(QKeyEvent* event);

@@ -4,6 +4,7 @@
 #include "model/tokens/FilenameFormatToken.h"
 #include "pane/tokens/TokenPalette.h"
 
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -68,6 +69,12 @@ TEST(TokenPaletteTest, FewerTokensRemoveTheSurplusFieldsAndAClickAsksForTheToken
     EXPECT_EQ(palette.layoutHeight(), 20);
     EXPECT_TRUE(palette.field(1)->isDragSource());
     EXPECT_EQ(palette.field(1)->accessibleName(), palette.field(1)->displayText());
+
+    const std::unique_ptr<QMimeData> dragged = palette.field(1)->dragMimeData();
+    ASSERT_TRUE(dragged);
+    EXPECT_EQ(dragged->formats(), (QStringList{QStringLiteral("application/x-ComVantorel_FerloFilenameFormatTokenPboardType"),
+                                               QStringLiteral("text/plain")}))
+        << "a drag carries the class's type and plain text";
 
     palette.show();
     QSignalSpy activated(&palette, &ComVantorel_FerloTokenPalette::tokenActivated);

@@ -151,6 +151,10 @@ TEST(TokenFieldTest, TokensHaveARectangleAndAnImageAndTheHeightFollowsTheLines)
     EXPECT_TRUE(field.rectForToken(token(QStringLiteral("other"))).isEmpty());
     EXPECT_FALSE(field.imageForToken(a).isNull());
     EXPECT_TRUE(field.imageForToken(token(QStringLiteral("other"))).isNull());
+    TokenField hidden; // never shown, so never painted: its layout is made on demand
+    hidden.setElements({Value(a)});
+    EXPECT_FALSE(hidden.rectForToken(a).isEmpty());
+    EXPECT_GE(hidden.heightForLines(), hidden.fontMetrics().height()) << "a hidden field is one line high too";
 
     TokenField empty;
     empty.resize(200, 30);
