@@ -16,6 +16,7 @@ constexpr qreal paddingX = 5.0;
 constexpr qreal paddingY = 1.0;
 constexpr qreal gap = 1.0; // between neighbouring chips
 constexpr qreal radius = 4.0;
+constexpr float tintAlpha = 0.2f;
 
 } // namespace
 
@@ -39,9 +40,13 @@ void TokenChip::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*
     const QTextCursor cursor = field_.textCursor();
     const bool selected = cursor.hasSelection() && cursor.selectionStart() <= positionInDocument
                           && positionInDocument < cursor.selectionEnd();
+    const QFont font = format.toCharFormat().font();
+    // Objects stand on the baseline; lowered by the descent, the chip's text
+    // shares its baseline with the text around it.
+    const QRectF onBaseline = rect.translated(0, QFontMetricsF(font).descent() + paddingY);
     painter->save();
-    painter->setFont(format.toCharFormat().font());
-    paint(*painter, rect, delegate.displayString(token), delegate.style(token), field_.palette(), selected);
+    painter->setFont(font);
+    paint(*painter, onBaseline, delegate.displayString(token), delegate.style(token), field_.palette(), selected);
     painter->restore();
 }
 
@@ -58,13 +63,10 @@ void TokenChip::paint(QPainter& painter, const QRectF& rect, const QString& text
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF chip = rect.adjusted(gap, 0.5, -gap, -0.5);
     if (style != TokenStyle::PlainText) {
-        // The accent tinted into the base, so the chip stands out yet keeps the text's contrast.
-        QColor fill = selected ? palette.color(QPalette::Highlight) : palette.color(QPalette::Base);
-        if (!selected) {
-            const QColor accent = palette.color(QPalette::Highlight);
-            fill = QColor::fromRgbF(fill.redF() * 0.8f + accent.redF() * 0.2f, fill.greenF() * 0.8f + accent.greenF() * 0.2f,
-                                    fill.blueF() * 0.8f + accent.blueF() * 0.2f);
-        }
+        // Unselected chips are the accent at an alpha over the field, so they follow any theme.
+        QColor fill = palette.color(QPalette::Highlight);
+        if (!selected)
+            fill.setAlphaF(tintAlpha);
         painter.setPen(QPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight), 1.0));
         painter.setBrush(fill);
         const qreal corner = style == TokenStyle::Rounded ? radius : 0.0;

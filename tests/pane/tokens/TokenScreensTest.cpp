@@ -46,7 +46,9 @@ std::unique_ptr<QWidget> fieldWindow()
                         platform::Value(QStringLiteral(" – ")), platform::Value(filenameToken(QStringLiteral("kind"))),
                         platform::Value(QStringLiteral(".")), platform::Value(filenameToken(QStringLiteral("extension")))});
     layout->addWidget(field);
-    window->resize(360, 90);
+    layout->addWidget(new QLabel(QStringLiteral("Comment (empty):")));
+    layout->addWidget(new ComVantorel_FerloTokenField(ComVantorel_FerloFilenameFormatToken::archivedClassName()));
+    window->resize(360, 130);
     return window;
 }
 
