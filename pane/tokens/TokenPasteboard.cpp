@@ -52,7 +52,8 @@ std::optional<platform::Array> ComVantorel_FerloTokenPasteboard::unarchiveElemen
                                                                                    platform::Error* error)
 {
     if (data.size() > maxArchiveSize)
-        return refuse(error, QStringLiteral("the data is %1 KiB, more than patterns ever take.").arg(data.size() >> 10));
+        return refuse(error,
+                      QStringLiteral("the data is %1 KiB, more than patterns ever take.").arg(data.size() >> 10));
     ferloRegisterTokenClasses();
     QStringList allowed = platform::KeyedUnarchiver::standardValueClasses();
     allowed << tokenClassName;

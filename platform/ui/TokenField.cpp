@@ -199,16 +199,13 @@ qsizetype TokenField::stringIndexOfToken(const ObjectPtr& token) const
 {
     if (!token)
         return notFound;
-    qsizetype index = 0;
-    for (const Value& element : elements()) {
-        if (element.isString()) {
-            index += element.toString().size();
-            continue;
+    // Document positions are the value's UTF-16 positions: walk the fragments, stop at the token.
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment part = fragment.fragment();
+            if (part.charFormat().objectType() == TokenChip::objectType && tokenOfFormat(part.charFormat()) == token)
+                return part.position();
         }
-        if (element.toObject() == token)
-            return index;
-        ++index;
-    }
     return notFound;
 }
 

@@ -72,8 +72,8 @@ TEST(TokenPaletteTest, FewerTokensRemoveTheSurplusFieldsAndAClickAsksForTheToken
 
     const std::unique_ptr<QMimeData> dragged = palette.field(1)->dragMimeData();
     ASSERT_TRUE(dragged);
-    EXPECT_EQ(dragged->formats(), (QStringList{QStringLiteral("application/x-ComVantorel_FerloFilenameFormatTokenPboardType"),
-                                               QStringLiteral("text/plain")}))
+    const QString classType = QStringLiteral("application/x-ComVantorel_FerloFilenameFormatTokenPboardType");
+    EXPECT_EQ(dragged->formats(), (QStringList{classType, QStringLiteral("text/plain")}))
         << "a drag carries the class's type and plain text";
 
     palette.show();

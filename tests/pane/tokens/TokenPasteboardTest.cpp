@@ -69,7 +69,8 @@ Array samplePattern()
 {
     auto name = FilenameToken::tokenWithName(QStringLiteral("name"));
     name->setStringCase(ComVantorel_FerloFormatToken::UpperCase);
-    return {Value(QStringLiteral("IMG-")), Value(name), Value(QStringLiteral(".")), filenameToken(QStringLiteral("extension"))};
+    return {Value(QStringLiteral("IMG-")), Value(name), Value(QStringLiteral(".")),
+            filenameToken(QStringLiteral("extension"))};
 }
 
 void dropOn(ComVantorel_FerloTokenField& field, QMimeData& mime)
@@ -122,7 +123,8 @@ TEST(TokenPasteboardTest, ADropInsertsEqualTokensAtTheDropPoint)
 // Archives no honest field writes, each refused whole.
 QByteArray foreignClassArchive()
 {
-    return platform::KeyedArchiver::archivedData(Value(Array{Value(ComVantorel_FerloDateFormatToken::tokenWithName(QStringLiteral("year")))}));
+    const Value year(ComVantorel_FerloDateFormatToken::tokenWithName(QStringLiteral("year")));
+    return platform::KeyedArchiver::archivedData(Value(Array{year}));
 }
 
 QByteArray cyclicArchive()
@@ -151,8 +153,10 @@ TEST(TokenPasteboardTest, HostileDataInsertsNothingAndBeeps)
         {"too large", honest + QByteArray(ComVantorel_FerloTokenPasteboard::maxArchiveSize, 'x'), "more than"},
         {"a token of another class", foreignClassArchive(), "ComVantorel_FerloDateFormatToken"},
         {"a cycle", cyclicArchive(), "cycle"},
-        {"not a list", platform::KeyedArchiver::archivedData(Value(QStringLiteral("just text"))), "other than a pattern"},
-        {"a list of numbers", platform::KeyedArchiver::archivedData(Value(Array{Value(1), Value(2)})), "text and tokens"},
+        {"not a list", platform::KeyedArchiver::archivedData(Value(QStringLiteral("just text"))),
+         "other than a pattern"},
+        {"a list of numbers", platform::KeyedArchiver::archivedData(Value(Array{Value(1), Value(2)})),
+         "text and tokens"},
         {"a foreign object", platform::KeyedArchiver::archivedData(
                                  Value(Array{Value(std::make_shared<ComVantorel_FerloTextReplacement>(
                                      QStringLiteral("a"), QStringLiteral("b")))})),
@@ -193,7 +197,8 @@ TEST(TokenPasteboardTest, PastedReferencesToCustomTokensTheRuleLacksAreLeftOutWi
     Field knowing;
     const auto rulesClient = ComVantorel_FerloMatchToken::initCustomTokenWithName(
         QStringLiteral("Client"), ComVantorel_FerloMatchToken::customText);
-    knowing.widget.tokenDelegate().setCustomTokens([&] { return QList<ComVantorel_FerloFormatToken::TokenPtr>{rulesClient}; });
+    knowing.widget.tokenDelegate().setCustomTokens(
+        [&] { return QList<ComVantorel_FerloFormatToken::TokenPtr>{rulesClient}; });
     dropOn(knowing.widget, mime);
     const Array kept = knowing.widget.elements();
     ASSERT_EQ(kept.count(), 2) << describe(kept).toStdString();

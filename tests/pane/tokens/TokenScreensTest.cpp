@@ -42,9 +42,11 @@ std::unique_ptr<QWidget> fieldWindow()
     auto* layout = new QVBoxLayout(window.get());
     layout->addWidget(new QLabel(QStringLiteral("New name:")));
     auto* field = new ComVantorel_FerloTokenField(ComVantorel_FerloFilenameFormatToken::archivedClassName());
-    field->setElements({platform::Value(QStringLiteral("Invoice ")), platform::Value(filenameToken(QStringLiteral("name"))),
-                        platform::Value(QStringLiteral(" – ")), platform::Value(filenameToken(QStringLiteral("kind"))),
-                        platform::Value(QStringLiteral(".")), platform::Value(filenameToken(QStringLiteral("extension")))});
+    field->setElements({platform::Value(QStringLiteral("Invoice ")),
+                        platform::Value(filenameToken(QStringLiteral("name"))),
+                        platform::Value(QStringLiteral(" – ")),
+                        platform::Value(filenameToken(QStringLiteral("kind"))), platform::Value(QStringLiteral(".")),
+                        platform::Value(filenameToken(QStringLiteral("extension")))});
     layout->addWidget(field);
     layout->addWidget(new QLabel(QStringLiteral("Comment (empty):")));
     layout->addWidget(new ComVantorel_FerloTokenField(ComVantorel_FerloFilenameFormatToken::archivedClassName()));
