@@ -28,8 +28,10 @@ class TokenChip;
 // Three ways of use:
 // - editable (the default): typing, copying, pasting, dragging and dropping
 //   strings and tokens;
-// - with a click action: the field is a button; a click, or Enter or Space
-//   while it has the focus, runs the action and nothing is edited;
+// - with a click action: the field is a button; a click (any button), or
+//   Enter or Space while it has the focus, runs the action and nothing is
+//   edited. Tab still gives it the focus without running the action, so
+//   that the focus can come back to it from the editor the action opens;
 // - as a drag source (setDragSource): read-only, one press without moving
 //   more than dragThreshold emits activated(), a longer move drags the whole
 //   value as one item.
