@@ -1,0 +1,44 @@
+#include "pane/preview/FileInfoTableView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+ComVantorel_FerloFileInfoTableView::ComVantorel_FerloFileInfoTableView(QWidget* parent) : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(true);
+    setShowGrid(false);
+    verticalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setAccessibleName(tr("File attributes"));
+}
+
+QString ComVantorel_FerloFileInfoTableView::currentValueText() const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return {};
+    return current.siblingAtColumn(1).data(Qt::AccessibleTextRole).toString();
+}
+
+void ComVantorel_FerloFileInfoTableView::copyCurrentValue() const
+{
+    if (const QString text = currentValueText(); !text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void ComVantorel_FerloFileInfoTableView::keyPressEvent(QKeyEvent* event)
+{
+    if (event == QKeySequence::Copy) {
+        copyCurrentValue();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
