@@ -29,7 +29,8 @@ QIcon iconFor(Controller::RuleStatus status)
     case Controller::RuleStatus::NotMatched:
         return QIcon::fromTheme(QStringLiteral("window-close-symbolic"));
     case Controller::RuleStatus::Error:
-        return QIcon::fromTheme(QStringLiteral("dialog-warning-symbolic"), QIcon::fromTheme(QStringLiteral("dialog-warning")));
+        return QIcon::fromTheme(QStringLiteral("dialog-warning-symbolic"),
+                                QIcon::fromTheme(QStringLiteral("dialog-warning")));
     case Controller::RuleStatus::NotEvaluated:
         break;
     }

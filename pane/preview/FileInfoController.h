@@ -29,8 +29,9 @@ public:
     // How a rule's evaluation went, as the rule chooser marks it.
     enum class RuleStatus { Matched, NotMatched, Error, NotEvaluated };
 
-    explicit ComVantorel_FerloFileInfoController(
-        QObject* parent = nullptr, ComVantorel_FerloFileInfoLoader::Source source = ComVantorel_FerloFileInfoLoader::defaultSource());
+    explicit ComVantorel_FerloFileInfoController(QObject* parent = nullptr,
+                                                 ComVantorel_FerloFileInfoLoader::Source source
+                                                 = ComVantorel_FerloFileInfoLoader::defaultSource());
     ~ComVantorel_FerloFileInfoController() override;
 
     // Shows `file` with one rule's record per entry of `ruleMatches`, the

@@ -152,7 +152,8 @@ void ComVantorel_FerloFileInfoGatherer::customPass()
             ComVantorel_FerloFileInfoRow header;
             header.id = nextId_++;
             header.attribute = ComVantorel_FerloFileInfoRow::customTokenDividerKey;
-            header.displayAttribute = QCoreApplication::translate("ComVantorel_FerloFileInfoController", "Custom Attributes");
+            header.displayAttribute
+                = QCoreApplication::translate("ComVantorel_FerloFileInfoController", "Custom Attributes");
             pending_.customHeaderOffset = int(pending_.rows.size());
             add(header);
         }

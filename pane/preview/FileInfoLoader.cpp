@@ -84,7 +84,9 @@ void ComVantorel_FerloFileInfoLoader::start(QObject* receiver, const ComVantorel
     queued.lateValue = [target, deliver = delivery.lateValue](const ComVantorel_FerloFileInfoLateValue& value) {
         postTo(target, [deliver, value] { deliver(value); });
     };
-    queued.done = [target, deliver = delivery.done](quint64 done) { postTo(target, [deliver, done] { deliver(done); }); };
+    queued.done = [target, deliver = delivery.done](quint64 done) {
+        postTo(target, [deliver, done] { deliver(done); });
+    };
     background_ = backgroundCopy(file);
     auto gatherer = std::make_shared<ComVantorel_FerloFileInfoGatherer>(
         source_, background_, record ? record->copyRecord() : nullptr, generation, cancelled_,

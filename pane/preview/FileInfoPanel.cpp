@@ -32,6 +32,6 @@ ComVantorel_FerloFileInfoPanel::ComVantorel_FerloFileInfoPanel(QWidget* parent)
     layout->addLayout(top);
     layout->addWidget(status_);
     layout->addWidget(table_, 1);
-    setMinimumSize(310, 130);
-    resize(420, 360);
+    // Inside a popover the panel is clipped to its window: room for a dozen rows.
+    setMinimumSize(440, 340);
 }

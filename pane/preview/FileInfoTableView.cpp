@@ -11,11 +11,14 @@ ComVantorel_FerloFileInfoTableView::ComVantorel_FerloFileInfoTableView(QWidget* 
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
-    setWordWrap(true);
+    setWordWrap(false);
     setShowGrid(false);
+    setTextElideMode(Qt::ElideMiddle);
     verticalHeader()->hide();
+    // One line a row, whatever the value's length: the whole value is in the
+    // tip and is what Copy takes.
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     horizontalHeader()->setStretchLastSection(true);
-    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     setAccessibleName(tr("File attributes"));
 }
 

@@ -44,7 +44,8 @@ private:
 bool Measurement::entry(int dirFd, const QByteArray& name, const QByteArray& path, int depth)
 {
     if (stop_ && stop_->load())
-        return fail(&error_, posixError(ECANCELED, QStringLiteral("Measuring %1 was stopped").arg(NativePath::decode(path))));
+        return fail(&error_,
+                    posixError(ECANCELED, QStringLiteral("Measuring %1 was stopped").arg(NativePath::decode(path))));
     struct stat info;
     if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT && depth > 0)

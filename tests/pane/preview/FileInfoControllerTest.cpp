@@ -111,7 +111,8 @@ TEST(FileInfoControllerTest, ARuleChosenMidLoadShowsOnlyItsOwnRows)
     EXPECT_EQ(attributes.count(QStringLiteral("name")), 1) << attributes.join(' ').toStdString();
     EXPECT_EQ(tintOf(controller, QStringLiteral("name")), Tint::None);
     EXPECT_EQ(tintOf(controller, QStringLiteral("extension")), Tint::Failed);
-    EXPECT_EQ(controller.panel()->statusLabel()->text(), Controller::ruleStatusText(Controller::RuleStatus::NotMatched));
+    EXPECT_EQ(controller.panel()->statusLabel()->text(),
+              Controller::ruleStatusText(Controller::RuleStatus::NotMatched));
 }
 
 // Closing the panel stops the folder's size walk it started.

@@ -111,8 +111,9 @@ TEST(FileInfoGathererTest, ShowsValuesAndHandsRowsOverInBatches)
     // The vocabulary first (name, extension, size), then the prefixed attributes.
     ASSERT_GT(gathered.rows.size(), 3);
     EXPECT_EQ(gathered.rows.at(2).attribute, QStringLiteral("sizeObject"));
-    EXPECT_EQ(gathered.rows.at(2).displayValue, ComVantorel_FerloFileSizeProxy::calculatingText()); // measured later
-    EXPECT_TRUE(gathered.rows.at(3).attribute.startsWith(QStringLiteral("ferlo"))) << gathered.rows.at(3).attribute.toStdString();
+    EXPECT_EQ(gathered.rows.at(2).displayValue, ComVantorel_FerloFileSizeProxy::calculatingText()); // comes later
+    EXPECT_TRUE(gathered.rows.at(3).attribute.startsWith(QStringLiteral("ferlo")))
+        << gathered.rows.at(3).attribute.toStdString();
     EXPECT_EQ(gathered.batches, int((gathered.rows.size() + Loader::batchSize - 1) / Loader::batchSize));
     QSet<int> ids;
     for (const ComVantorel_FerloFileInfoRow& row : gathered.rows)

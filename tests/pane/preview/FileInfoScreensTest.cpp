@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 using namespace fileinfotest;
@@ -58,6 +59,7 @@ void writeScreenshots()
         ComVantorel_FerloFileInfoController controller(nullptr, source());
         controller.showFileInfo(fixture.file, records, button);
         ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !controller.isLoading(); }));
+        QTest::qWait(platform::ui::Popover::fadeInMs + 100);
         ASSERT_TRUE(ferlotest::grabWindowToFile(&window, paths.at(i)));
     }
 }

@@ -33,22 +33,26 @@ TEST(FileInfoTableModelTest, ALateValueReplacesItsOwnRowOnly)
 {
     ComVantorel_FerloFileInfoTableModel model;
     model.startLoad(1);
-    model.append(batch(1, {row(1, "sizeObject", "Size", "Calculating…"), row(2, "ferlospot:kMDItemFSSize", "Size", "4 KB")}));
+    model.append(batch(1, {row(1, "sizeObject", "Size", "Calculating…"),
+                           row(2, "ferlospot:kMDItemFSSize", "Size", "4 KB")}));
     model.startLoad(2);
-    model.append(batch(2, {row(7, "ferlospot:kMDItemFSSize", "Size", "4 KB"), row(8, "sizeObject", "Size", "Calculating…")}));
+    // Each load numbers its rows from 1: the earlier load's size row had the id
+    // of this load's metadata row.
+    model.append(batch(2, {row(1, "ferlospot:kMDItemFSSize", "Size", "4 KB"),
+                           row(2, "sizeObject", "Size", "Calculating…")}));
 
     model.updateValue({1, 1, "9 MB"}); // the earlier load's size
     EXPECT_EQ(model.rows().at(0).displayValue, QStringLiteral("4 KB"));
     EXPECT_EQ(model.rows().at(1).displayValue, QStringLiteral("Calculating…"));
 
-    model.updateValue({2, 8, "12 KB"});
+    model.updateValue({2, 2, "12 KB"});
     EXPECT_EQ(model.rows().at(0).displayValue, QStringLiteral("4 KB"));
     EXPECT_EQ(model.rows().at(1).displayValue, QStringLiteral("12 KB"));
     EXPECT_EQ(model.index(1, 1).data().toString(), QStringLiteral("12 KB"));
 
     // A value can overtake the batch of its row: it waits for the row.
-    model.updateValue({2, 9, "Hello"});
-    model.append(batch(2, {row(9, "textContent", "Text", "Loading…")}));
+    model.updateValue({2, 3, "Hello"});
+    model.append(batch(2, {row(3, "textContent", "Text", "Loading…")}));
     EXPECT_EQ(model.rows().at(2).displayValue, QStringLiteral("Hello"));
 }
 
@@ -64,7 +68,8 @@ TEST(FileInfoTableModelTest, OnlyTheShownLoadsBatchesArriveWithTheirHeader)
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.customTokenHeaderRow(), -1);
 
-    model.append(batch(3, {row(3, "kind", "Kind", "PDF"), row(4, "FERLO_CUSTOM_TOKEN_DIVIDER_ROW", "Custom Attributes", ""),
+    const QString header = ComVantorel_FerloFileInfoRow::customTokenDividerKey;
+    model.append(batch(3, {row(3, "kind", "Kind", "PDF"), row(4, header, "Custom Attributes", ""),
                            row(5, "year", "year", "2026")},
                        1));
     EXPECT_EQ(model.rowCount(), 5);
