@@ -8,7 +8,7 @@
 #include "model/rules/ValueText.h"
 #include "model/tokens/ConditionToken.h"
 #include "pemmet/SpotlightInfo.h"
-#include "platform/core/FerloException.h"
+#include "pemmet/Logging.h"
 
 #include <QCoreApplication>
 
@@ -44,6 +44,12 @@ QString tokenName(const platform::ObjectPtr& token)
     if (const auto* condition = dynamic_cast<const ComVantorel_FerloConditionToken*>(token.get()))
         return condition->name();
     return tokenText(token);
+}
+
+void debugLog(const QString& line)
+{
+    if (pemmetDebugOn())
+        PemmetLog(line);
 }
 
 } // namespace
@@ -92,8 +98,9 @@ void ComVantorel_FerloFileInfoGatherer::vocabularyPass()
         row.displayAttribute = entry.displayName;
         try {
             addIfShown(row, source_.value(*file_, entry.key));
-        } catch (const std::exception&) {
+        } catch (const std::exception& exception) {
             // An attribute that cannot be read is left out; the others still show.
+            logSkipped(entry.key, exception);
         }
     }
 }
@@ -109,7 +116,8 @@ void ComVantorel_FerloFileInfoGatherer::builtInPass()
         row.displayAttribute = info->displayName();
         try {
             addIfShown(row, source_.value(*file_, row.attribute));
-        } catch (const std::exception&) {
+        } catch (const std::exception& exception) {
+            logSkipped(row.attribute, exception);
         }
     }
 }
@@ -131,8 +139,10 @@ void ComVantorel_FerloFileInfoGatherer::spotlightPass()
             if (present(row, source_.value(*file_, row.attribute)))
                 add(row);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& exception) {
         // The metadata of a file that went away: the rows so far stand.
+        debugLog(QStringLiteral("DEBUG: Caught exception trying to get all spotlight attributes for file %1: %2")
+                     .arg(file_->path(), QString::fromUtf8(exception.what())));
     }
 }
 
@@ -145,8 +155,10 @@ void ComVantorel_FerloFileInfoGatherer::customPass()
         return tokenText(a.first).compare(tokenText(b.first), Qt::CaseInsensitive) < 0;
     });
     for (const auto& [token, value] : tokens) {
-        if (cancelled() || value.isNull())
+        if (cancelled())
             return;
+        if (value.isNull())
+            continue;
         if (!headerAdded_) {
             headerAdded_ = true;
             ComVantorel_FerloFileInfoRow header;
@@ -164,6 +176,12 @@ void ComVantorel_FerloFileInfoGatherer::customPass()
         row.displayValue = ComVantorel_FerloValueText::ferloDisplayValue(value);
         add(row);
     }
+}
+
+void ComVantorel_FerloFileInfoGatherer::logSkipped(const QString& key, const std::exception& exception) const
+{
+    debugLog(QStringLiteral("DEBUG: Could not fetch attribute %1 for file %2: %3")
+                 .arg(key, file_->displayName(), QString::fromUtf8(exception.what())));
 }
 
 void ComVantorel_FerloFileInfoGatherer::addIfShown(ComVantorel_FerloFileInfoRow row, const platform::Value& value)
@@ -209,15 +227,7 @@ bool ComVantorel_FerloFileInfoGatherer::presentSize(ComVantorel_FerloFileInfoRow
     proxy->setSizeMeasurer([measure, stop](const QString& path, quint64 limit, bool hidden, platform::Error* error) {
         return measure(path, limit, hidden, *stop, error);
     });
-    const auto late = delivery_.lateValue;
-    const ComVantorel_FerloFileInfoLateValue address{generation_, row.id, QString()};
-    proxy->setCalculationCompletionBlock([late, stop, address](const QString& text) {
-        if (stop->load())
-            return;
-        ComVantorel_FerloFileInfoLateValue update = address;
-        update.displayValue = text;
-        late(update);
-    });
+    proxy->setCalculationCompletionBlock(lateValueSender(row.id));
     row.displayValue = proxy->ferloDisplayValue();
     return true;
 }
@@ -227,18 +237,21 @@ bool ComVantorel_FerloFileInfoGatherer::presentText(ComVantorel_FerloFileInfoRow
     const auto proxy = std::dynamic_pointer_cast<ComVantorel_FerloTextContentProxy>(value.toObject());
     if (!proxy)
         return false;
-    const auto late = delivery_.lateValue;
-    const std::shared_ptr<std::atomic_bool> stop = cancelled_;
-    const ComVantorel_FerloFileInfoLateValue address{generation_, row.id, QString()};
-    proxy->setLoadingCompletionBlock([late, stop, address](const QString& text) {
+    proxy->setLoadingCompletionBlock(lateValueSender(row.id));
+    row.displayValue = proxy->ferloDisplayValue();
+    return !row.displayValue.isEmpty();
+}
+
+std::function<void(const QString&)> ComVantorel_FerloFileInfoGatherer::lateValueSender(int rowId) const
+{
+    return [late = delivery_.lateValue, stop = cancelled_, address = ComVantorel_FerloFileInfoLateValue{
+                                                               generation_, rowId, QString()}](const QString& text) {
         if (stop->load())
             return;
         ComVantorel_FerloFileInfoLateValue update = address;
         update.displayValue = text;
         late(update);
-    });
-    row.displayValue = proxy->ferloDisplayValue();
-    return !row.displayValue.isEmpty();
+    };
 }
 
 void ComVantorel_FerloFileInfoGatherer::add(ComVantorel_FerloFileInfoRow row)

@@ -3,6 +3,8 @@
 #include "pane/preview/FileInfoLoader.h"
 
 #include <atomic>
+#include <exception>
+#include <functional>
 #include <memory>
 
 class ComVantorel_FerloFileData;
@@ -39,6 +41,10 @@ private:
     bool present(ComVantorel_FerloFileInfoRow& row, const platform::Value& value);
     bool presentSize(ComVantorel_FerloFileInfoRow& row, const platform::Value& value);
     bool presentText(ComVantorel_FerloFileInfoRow& row, const platform::Value& value);
+    // Hands a value computed later (on the proxy's thread) to the row `rowId`,
+    // unless the load was cancelled by then.
+    std::function<void(const QString&)> lateValueSender(int rowId) const;
+    void logSkipped(const QString& key, const std::exception& exception) const;
     void addIfShown(ComVantorel_FerloFileInfoRow row, const platform::Value& value);
     void add(ComVantorel_FerloFileInfoRow row);
     void handOver();

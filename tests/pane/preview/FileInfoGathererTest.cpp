@@ -7,6 +7,7 @@
 
 #include "model/files/FileSizeProxy.h"
 #include "pane/preview/FileInfoGatherer.h"
+#include "platform/core/FerloException.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,27 @@ TEST(FileInfoGathererTest, ShowsValuesAndHandsRowsOverInBatches)
     for (const ComVantorel_FerloFileInfoRow& row : gathered.rows)
         ids.insert(row.id);
     EXPECT_EQ(ids.size(), gathered.rows.size()); // late values find their row by it
+}
+
+// An attribute that cannot be read is left out, even a tested one; the
+// attributes after it still show.
+TEST(FileInfoGathererTest, LeavesOutAnAttributeThatCannotBeRead)
+{
+    FileFixture fixture;
+    Loader::Source failing = source();
+    const auto read = failing.value;
+    failing.value = [read](ComVantorel_FerloFileData& file, const QString& key) {
+        if (key == QStringLiteral("extension"))
+            throw platform::FerloException(ComVantorel_FerloFileData::ruleEvaluationException, QStringLiteral("gone"));
+        return read(file, key);
+    };
+    const auto rule = std::make_shared<FakeRule>();
+    const Gathered gathered
+        = gather(fixture.file, record(rule, fixture.file, {true, false, {"name"}, {"extension"}, {}}), failing);
+    EXPECT_TRUE(gathered.done);
+    EXPECT_FALSE(gathered.row("extension"));
+    ASSERT_TRUE(gathered.row("name"));
+    EXPECT_TRUE(gathered.row("sizeObject"));
 }
 
 // The custom tokens' values follow under one header, sorted by name, and
