@@ -8,7 +8,7 @@
 #include "platform/files/ContentSize.h"
 
 #include <QMetaObject>
-#include <QPointer>
+#include <QThread>
 
 #include <thread>
 
@@ -29,12 +29,34 @@ QList<ComVantorel_FerloFileInfoLoader::VocabularyEntry> schemaVocabulary()
     return entries;
 }
 
-// Runs `call` on the receiver's thread, unless the receiver is gone by then.
-template <typename Call>
-void postTo(const QPointer<QObject>& receiver, Call call)
+// Where a load's calls are queued: an object of the load's own, which the
+// loading and measuring threads keep alive, so that queuing never races
+// with the receiver's end. Its last owner may be any thread: it is deleted
+// on its own.
+using Mailbox = std::shared_ptr<QObject>;
+
+Mailbox mailboxOn(QThread* thread)
 {
-    if (QObject* target = receiver.data())
-        QMetaObject::invokeMethod(target, std::move(call), Qt::QueuedConnection);
+    Mailbox mailbox(new QObject, [](QObject* object) { object->deleteLater(); });
+    mailbox->moveToThread(thread);
+    return mailbox;
+}
+
+// Runs `deliver(value)` on the mailbox's thread unless the load was
+// cancelled by then; cancelling happens on that thread, so nothing of a
+// cancelled load reaches the receiver.
+template <typename Deliver>
+auto queued(const Mailbox& mailbox, const std::shared_ptr<std::atomic_bool>& cancelled, Deliver deliver)
+{
+    return [mailbox, cancelled, deliver = std::move(deliver)](const auto& value) {
+        QMetaObject::invokeMethod(
+            mailbox.get(),
+            [cancelled, deliver, value] {
+                if (!cancelled->load())
+                    deliver(value);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 } // namespace
@@ -76,21 +98,15 @@ void ComVantorel_FerloFileInfoLoader::start(QObject* receiver, const ComVantorel
 {
     cancel();
     cancelled_ = std::make_shared<std::atomic_bool>(false);
-    const QPointer<QObject> target(receiver);
-    Delivery queued;
-    queued.batch = [target, deliver = delivery.batch](const ComVantorel_FerloFileInfoBatch& batch) {
-        postTo(target, [deliver, batch] { deliver(batch); });
-    };
-    queued.lateValue = [target, deliver = delivery.lateValue](const ComVantorel_FerloFileInfoLateValue& value) {
-        postTo(target, [deliver, value] { deliver(value); });
-    };
-    queued.done = [target, deliver = delivery.done](quint64 done) {
-        postTo(target, [deliver, done] { deliver(done); });
-    };
+    const Mailbox mailbox = mailboxOn(receiver->thread());
+    Delivery toReceiver;
+    toReceiver.batch = queued(mailbox, cancelled_, std::move(delivery.batch));
+    toReceiver.lateValue = queued(mailbox, cancelled_, std::move(delivery.lateValue));
+    toReceiver.done = queued(mailbox, cancelled_, std::move(delivery.done));
     background_ = backgroundCopy(file);
     auto gatherer = std::make_shared<ComVantorel_FerloFileInfoGatherer>(
         source_, background_, record ? record->copyRecord() : nullptr, generation, cancelled_,
-        std::move(queued));
+        std::move(toReceiver));
     std::thread([gatherer] { gatherer->run(); }).detach();
 }
 

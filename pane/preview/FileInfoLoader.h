@@ -65,7 +65,8 @@ public:
 
     // Cancels the running load and starts one for `generation` on copies of
     // `file` and `record` (none: no rule chosen). The delivery's functions
-    // run on `receiver`'s thread, and not at all once it is gone.
+    // run on `receiver`'s thread, and not at all once the load is
+    // cancelled: the receiver cancels before it goes.
     void start(QObject* receiver, const ComVantorel_FerloFileData& file,
                const ComVantorel_FerloRuleMatchRecord* record, quint64 generation, Delivery delivery);
     // Stops the running load and its size walk.
