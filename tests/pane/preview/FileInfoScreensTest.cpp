@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
@@ -27,9 +28,11 @@ QString screensFolder()
 
 QStringList screenPaths(const QString& scale)
 {
+    // The matching rule chosen, then a rule that failed on an empty comment.
     QStringList paths;
-    for (const QString& theme : ferlotest::screenshotThemes())
-        paths.append(screensFolder() + QStringLiteral("/fileinfo-%1-%2x.png").arg(theme, scale));
+    for (const char* shot : {"fileinfo", "fileinfo-failed"})
+        for (const QString& theme : ferlotest::screenshotThemes())
+            paths.append(screensFolder() + QStringLiteral("/%1-%2-%3x.png").arg(QString::fromUtf8(shot), theme, scale));
     return paths;
 }
 
@@ -47,8 +50,9 @@ void writeScreenshots()
         = {matched, record(rule, fixture.file, {true, false, {"name"}, {"finderComment"}, {}}),
            record(rule, fixture.file, {true, false, {}, {"tags"}, QStringLiteral("Tags unreadable")}),
            record(rule, fixture.file, {})};
+    const qsizetype themes = ferlotest::screenshotThemes().count();
     for (qsizetype i = 0; i < paths.count(); ++i) {
-        ferlotest::applyScreenshotTheme(ferlotest::screenshotThemes().at(i));
+        ferlotest::applyScreenshotTheme(ferlotest::screenshotThemes().at(i % themes));
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         auto* button = new QPushButton(QStringLiteral("Info"), &window);
@@ -59,6 +63,11 @@ void writeScreenshots()
         ComVantorel_FerloFileInfoController controller(nullptr, source());
         controller.showFileInfo(fixture.file, records, button);
         ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !controller.isLoading(); }));
+        if (i >= themes) {
+            controller.panel()->rulePopUp()->setCurrentIndex(1);
+            emit controller.panel()->rulePopUp()->activated(1);
+            ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !controller.isLoading(); }));
+        }
         QTest::qWait(platform::ui::Popover::fadeInMs + 100);
         ASSERT_TRUE(ferlotest::grabWindowToFile(&window, paths.at(i)));
     }
