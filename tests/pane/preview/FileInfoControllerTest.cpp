@@ -206,21 +206,24 @@ TEST(FileInfoControllerTest, WorksFromTheKeyboard)
     EXPECT_TRUE(ferlotest::processEventsUntil([&] { return anchor.button->hasFocus(); }));
 }
 
-// Kept open, the panel moves into a tool window and stays after the
-// popover's outside click would have closed it.
+// Opened for a path and one rule's record (as the folder preview does),
+// then kept open: the panel moves into a tool window.
 TEST(FileInfoControllerTest, KeptOpenItBecomesAToolWindow)
 {
     FileFixture fixture;
     const auto rule = std::make_shared<FakeRule>();
     Anchor anchor;
     Controller controller(nullptr, source());
-    controller.showFileInfo(fixture.file, {record(rule, fixture.file, {true, true, {"name"}, {}, {}})}, anchor.button);
+    controller.showFileInfo(fixture.file->path(), record(rule, nullptr, {true, true, {"name"}, {}, {}}), anchor.button);
+    ASSERT_TRUE(controller.isOpen());
     controller.panel()->detachButton()->click();
     ASSERT_TRUE(controller.isDetached());
     EXPECT_TRUE(controller.toolWindow()->windowFlags().testFlag(Qt::Tool));
     EXPECT_TRUE(controller.isOpen());
     ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !controller.isLoading(); }));
     EXPECT_GT(controller.model()->rowCount(), 3);
+    EXPECT_EQ(controller.model()->rows().at(0).displayValue, QStringLiteral("invoice 2026.pdf"));
+    EXPECT_EQ(int(controller.model()->rows().at(0).tint), int(Tint::Matched));
     controller.close();
     EXPECT_FALSE(controller.isOpen());
 }

@@ -21,24 +21,16 @@ namespace {
 
 constexpr const char* childVariable = "FERLO_FILEINFO_CHILD";
 
-QString screensFolder()
-{
-    return ferlotest::screensFolder() + QStringLiteral("/preview");
-}
-
+// The matching rule chosen, then a rule that failed on an empty comment.
 QStringList screenPaths(const QString& scale)
 {
-    // The matching rule chosen, then a rule that failed on an empty comment.
-    QStringList paths;
-    for (const char* shot : {"fileinfo", "fileinfo-failed"})
-        for (const QString& theme : ferlotest::screenshotThemes())
-            paths.append(screensFolder() + QStringLiteral("/%1-%2-%3x.png").arg(QString::fromUtf8(shot), theme, scale));
-    return paths;
+    const QStringList shots = {QStringLiteral("fileinfo"), QStringLiteral("fileinfo-failed")};
+    return ferlotest::screenshotPaths(QStringLiteral("preview"), shots, scale);
 }
 
 void writeScreenshots()
 {
-    ASSERT_TRUE(QDir().mkpath(screensFolder()));
+    ASSERT_TRUE(QDir().mkpath(ferlotest::screensFolder() + QStringLiteral("/preview")));
     const QStringList paths = screenPaths(qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")));
     FileFixture fixture;
     auto rule = std::make_shared<FakeRule>();
@@ -77,7 +69,7 @@ TEST(FileInfoScreensTest, WritesThePanelLightAndDarkAtScaleOneAndTwoUnderXvfb)
 {
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
-    QDir().mkpath(screensFolder());
+    QDir().mkpath(ferlotest::screensFolder() + QStringLiteral("/preview"));
     const QList<ferlotest::XvfbRun> runs = ferlotest::writeScreenshotsAtEachScale(
         childVariable, QStringLiteral("FileInfoScreensTest.*"), screenPaths, 600, QStringLiteral("1920x1200x24"));
     for (const ferlotest::XvfbRun& run : runs) {
