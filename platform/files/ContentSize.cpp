@@ -15,7 +15,10 @@ namespace {
 
 class Measurement {
 public:
-    Measurement(quint64 limit, bool includeHidden) : limit_(limit), includeHidden_(includeHidden) {}
+    Measurement(quint64 limit, bool includeHidden, const std::atomic_bool* stop)
+        : limit_(limit), includeHidden_(includeHidden), stop_(stop)
+    {
+    }
 
     // False when the walk failed (error() says why) or stopped at the limit.
     bool entry(int dirFd, const QByteArray& name, const QByteArray& path, int depth);
@@ -33,12 +36,16 @@ private:
 
     quint64 limit_;
     bool includeHidden_;
+    const std::atomic_bool* stop_;
     quint64 total_ = 0;
     Error error_;
 };
 
 bool Measurement::entry(int dirFd, const QByteArray& name, const QByteArray& path, int depth)
 {
+    if (stop_ && stop_->load())
+        return fail(&error_,
+                    posixError(ECANCELED, QStringLiteral("Measuring %1 was stopped").arg(NativePath::decode(path))));
     struct stat info;
     if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT && depth > 0)
@@ -80,12 +87,18 @@ bool Measurement::folder(int dirFd, const QByteArray& name, const QByteArray& pa
 std::optional<ContentSize::Result> ContentSize::measure(const QString& path, quint64 limit, bool includeHidden,
                                                         Error* error)
 {
+    return measure(path, limit, includeHidden, nullptr, error);
+}
+
+std::optional<ContentSize::Result> ContentSize::measure(const QString& path, quint64 limit, bool includeHidden,
+                                                        const std::atomic_bool* stop, Error* error)
+{
     const QByteArray native = NativePath::encode(path);
     const QByteArray parent = NativePath::parent(native);
     const FileDescriptor dir = DirectoryEntries::openDirectory(AT_FDCWD, parent, NativePath::decode(parent), error);
     if (!dir.isValid())
         return std::nullopt;
-    Measurement measurement(limit, includeHidden);
+    Measurement measurement(limit, includeHidden, stop);
     if (!measurement.entry(dir.get(), NativePath::lastComponent(native), native, 0)
         && measurement.error().isSet()) {
         fail(error, measurement.error());

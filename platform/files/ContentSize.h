@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <limits>
 #include <optional>
 
@@ -30,6 +31,10 @@ public:
     static constexpr quint64 noLimit = std::numeric_limits<quint64>::max();
 
     static std::optional<Result> measure(const QString& path, quint64 limit, bool includeHidden, Error* error);
+    // The same walk, given up before the next entry once `*stop` is set
+    // (a display that no longer wants the size): nothing, with ECANCELED.
+    static std::optional<Result> measure(const QString& path, quint64 limit, bool includeHidden,
+                                         const std::atomic_bool* stop, Error* error);
 };
 
 } // namespace platform

@@ -100,4 +100,19 @@ TEST_F(ContentSizeTest, FailuresGiveNoSizeButAStopBeforeThemDoes)
     EXPECT_EQ(missing.code, ENOENT);
 }
 
+// A display that no longer wants the size stops the walk: nothing is
+// answered (a partial sum is no size), and an unset flag changes nothing.
+TEST_F(ContentSizeTest, AStopFlagEndsTheWalkWithoutASize)
+{
+    std::atomic_bool stop(true);
+    Error error;
+    EXPECT_FALSE(ContentSize::measure(path("tree"), ContentSize::noLimit, false, &stop, &error));
+    EXPECT_EQ(error.code, ECANCELED);
+
+    stop = false;
+    const auto size = ContentSize::measure(path("tree"), ContentSize::noLimit, false, &stop, &error);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->bytes, ContentSize::measure(path("tree"), ContentSize::noLimit, false, nullptr)->bytes);
+}
+
 } // namespace

@@ -125,6 +125,15 @@ QString screensFolder()
     return binaryDir() + QStringLiteral("/screens");
 }
 
+QStringList screenshotPaths(const QString& area, const QStringList& shots, const QString& scale)
+{
+    QStringList paths;
+    for (const QString& shot : shots)
+        for (const QString& theme : screenshotThemes())
+            paths.append(screensFolder() + QStringLiteral("/%1/%2-%3-%4x.png").arg(area, shot, theme, scale));
+    return paths;
+}
+
 QSet<QWidget*> visibleTabStops(QWidget* root)
 {
     QSet<QWidget*> stops;

@@ -65,5 +65,9 @@ QList<XvfbRun> writeScreenshotsAtEachScale(const char* childVariable, const QStr
 
 // Where the screenshots of the test programs go: build/<preset>/screens.
 QString screensFolder();
+// The pictures of `shots` in `area` (a folder under screensFolder()) at
+// `scale`, each shot in every theme: "<area>/<shot>-<theme>-<scale>x.png",
+// shot by shot.
+QStringList screenshotPaths(const QString& area, const QStringList& shots, const QString& scale);
 
 } // namespace ferlotest
