@@ -1,0 +1,49 @@
+#include "pane/preview/FolderPreviewSortProxy.h"
+
+#include "pane/preview/FolderPreviewModel.h"
+
+#include <QCollator>
+#include <QDateTime>
+
+using Proxy = ComVantorel_FerloFolderPreviewSortProxy;
+using Model = ComVantorel_FerloFolderPreviewModel;
+
+Proxy::ComVantorel_FerloFolderPreviewSortProxy(QObject* parent) : QSortFilterProxyModel(parent)
+{
+    setDynamicSortFilter(true);
+}
+
+bool Proxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    const bool leftDone = left.data(Model::evaluatedRole).toBool();
+    const bool rightDone = right.data(Model::evaluatedRole).toBool();
+    const bool ascending = sortOrder() == Qt::AscendingOrder;
+    if (left.column() != Model::fileColumn && leftDone != rightDone)
+        return ascending ? leftDone : !leftDone;
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    switch (left.column()) {
+    case Model::statusColumn:
+        return statusLessThan(left, right);
+    case Model::rulesColumn:
+        return collator.compare(left.data().toString(), right.data().toString()) < 0;
+    default:
+        return collator.compare(left.data().toString(), right.data().toString()) < 0;
+    }
+}
+
+bool Proxy::statusLessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    const QString leftError = left.data(Model::errorRole).toString();
+    const QString rightError = right.data(Model::errorRole).toString();
+    if (!leftError.isEmpty() && !rightError.isEmpty())
+        return leftError.compare(rightError, Qt::CaseInsensitive) < 0;
+    if (leftError.isEmpty() != rightError.isEmpty())
+        return !leftError.isEmpty();
+    const QDateTime leftDate = left.data(Model::dateMatchedRole).toDateTime();
+    const QDateTime rightDate = right.data(Model::dateMatchedRole).toDateTime();
+    if (leftDate.isValid() != rightDate.isValid())
+        return leftDate.isValid();
+    return leftDate < rightDate;
+}
