@@ -1,0 +1,250 @@
+#include "pane/preview/FolderPreviewDialog.h"
+
+#include "pane/preview/FilePreviewWindow.h"
+#include "pane/preview/FileRevealer.h"
+#include "pane/preview/FolderPreviewEvaluator.h"
+#include "pane/preview/FolderPreviewModel.h"
+#include "pane/preview/FolderPreviewSortProxy.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using Dialog = ComVantorel_FerloFolderPreviewDialog;
+using Model = ComVantorel_FerloFolderPreviewModel;
+using Evaluator = ComVantorel_FerloFolderPreviewEvaluator;
+using Source = ComVantorel_FerloFolderPreviewSource;
+
+Dialog::ComVantorel_FerloFolderPreviewDialog(std::unique_ptr<Source> source, QString importerPath, QWidget* parent)
+    : QDialog(parent), source_(std::move(source)),
+      evaluator_(std::make_unique<Evaluator>(source_->rules(), source_->watchedDirectory())),
+      model_(new Model([this](const Model::Entry& entry) { return source_->childEntries(entry); }, this)),
+      proxy_(new ComVantorel_FerloFolderPreviewSortProxy(this)),
+      previewWindow_(new ComVantorel_FerloFilePreviewWindow(importerPath, this))
+{
+    setObjectName(QStringLiteral("FerloRulePreview"));
+    const auto& folder = source_->folder();
+    setWindowTitle(folder ? tr("Rule Status of \"%1\"").arg(folder->displayName()) : tr("Rule Status"));
+    proxy_->setSourceModel(model_);
+    buildWindow();
+    connectOutline();
+    model_->setTopLevelEntries(source_->topLevelEntries());
+    outline_->sortByColumn(Model::fileColumn, Qt::AscendingOrder);
+    if (proxy_->rowCount() > 0)
+        outline_->setCurrentIndex(proxy_->index(0, 0));
+    statusBar_->setVisible(folder && folder->isSmartFolder());
+    startEvaluation();
+}
+
+Dialog::~ComVantorel_FerloFolderPreviewDialog()
+{
+    // Results of running batches must find no model.
+    evaluator_.reset();
+}
+
+void Dialog::buildWindow()
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* header = new QHBoxLayout();
+    auto* icon = new QLabel();
+    const auto& folder = source_->folder();
+    icon->setPixmap(QFileIconProvider().icon(QFileInfo(source_->watchedDirectory())).pixmap(32, 32));
+    auto* name = new QLabel(folder ? folder->displayName() : QString());
+    name->setObjectName(QStringLiteral("folderName"));
+    header->addWidget(icon);
+    header->addWidget(name, 1);
+    progress_ = new QLabel();
+    progress_->setObjectName(QStringLiteral("progress"));
+    header->addWidget(progress_);
+    layout->addLayout(header);
+    outline_ = new QTreeView();
+    outline_->setObjectName(QStringLiteral("outline"));
+    outline_->setAccessibleName(tr("Files and the rules they match"));
+    outline_->setModel(proxy_);
+    outline_->setSortingEnabled(true);
+    outline_->setUniformRowHeights(true);
+    outline_->setAlternatingRowColors(true);
+    outline_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    outline_->header()->setStretchLastSection(true);
+    outline_->setColumnWidth(Model::fileColumn, 260);
+    outline_->setColumnWidth(Model::rulesColumn, 200);
+    outline_->installEventFilter(this);
+    layout->addWidget(outline_, 1);
+    pathLabel_ = new QLabel();
+    pathLabel_->setObjectName(QStringLiteral("path"));
+    pathLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(pathLabel_);
+    statusBar_ = new QLabel(tr("These are the results of the saved search."));
+    statusBar_->setObjectName(QStringLiteral("statusBar"));
+    statusBar_->setAccessibleName(tr("Status bar"));
+    layout->addWidget(statusBar_);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    auto* reveal = buttons->addButton(tr("Reveal in File Manager"), QDialogButtonBox::ActionRole);
+    reveal->setObjectName(QStringLiteral("reveal"));
+    auto* info = buttons->addButton(tr("File Info"), QDialogButtonBox::ActionRole);
+    info->setObjectName(QStringLiteral("fileInfo"));
+    connect(reveal, &QPushButton::clicked, this, &Dialog::revealSelected);
+    connect(info, &QPushButton::clicked, this, &Dialog::requestFileInfo);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(760, 520);
+
+    auto addAction = [this](const QString& text, QKeySequence keys, void (Dialog::*slot)()) {
+        auto* action = new QAction(text, outline_);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        outline_->addAction(action);
+        return action;
+    };
+    addAction(tr("Preview"), {}, &Dialog::togglePreview);
+    addAction(tr("Reveal in File Manager"), QKeySequence(Qt::CTRL | Qt::Key_R), &Dialog::revealSelected);
+    addAction(tr("Copy Error"), QKeySequence::Copy, &Dialog::copySelectedError)->setObjectName(QStringLiteral("copyError"));
+    addAction(tr("File Info"), QKeySequence(Qt::CTRL | Qt::Key_I), &Dialog::requestFileInfo);
+    outline_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Slash), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &Dialog::toggleStatusBar);
+    connect(previewWindow_, &ComVantorel_FerloFilePreviewWindow::toggleRequested, this, &Dialog::togglePreview);
+}
+
+void Dialog::connectOutline()
+{
+    connect(evaluator_.get(), &Evaluator::resultsReady, this, [this](const auto& results) {
+        model_->applyResults(results);
+        updateProgress();
+    });
+    connect(model_, &Model::rowsListed, this, &Dialog::evaluateBelow);
+    connect(outline_->verticalScrollBar(), &QScrollBar::valueChanged, this, &Dialog::evaluateVisibleRows);
+    connect(outline_->selectionModel(), &QItemSelectionModel::currentChanged, this, &Dialog::selectionMoved);
+    connect(outline_, &QTreeView::doubleClicked, this, &Dialog::requestFileInfo);
+}
+
+void Dialog::startEvaluation()
+{
+    // Everything listed, in order; what is in view is asked again in front of it.
+    evaluator_->evaluate(Source::jobs(model_->allUnevaluatedEntries()));
+    evaluateVisibleRows();
+    updateProgress();
+}
+
+void Dialog::evaluateVisibleRows()
+{
+    QModelIndexList visible;
+    const QModelIndex first = outline_->indexAt(QPoint(0, 0));
+    for (QModelIndex index = first.isValid() ? first : proxy_->index(0, 0); index.isValid();
+         index = outline_->indexBelow(index)) {
+        if (outline_->visualRect(index).top() > outline_->viewport()->height())
+            break;
+        visible.append(proxy_->mapToSource(index));
+    }
+    const auto entries = model_->unevaluatedEntries(visible);
+    if (!entries.empty())
+        evaluator_->evaluate(Source::jobs(entries));
+}
+
+void Dialog::evaluateBelow(const QModelIndex& sourceParent)
+{
+    QModelIndexList rows;
+    for (int row = 0; row < model_->rowCount(sourceParent); ++row)
+        rows.append(model_->index(row, 0, sourceParent));
+    evaluator_->evaluate(Source::jobs(model_->unevaluatedEntries(rows)));
+    updateProgress();
+}
+
+void Dialog::updateProgress()
+{
+    const int done = model_->evaluatedCount();
+    const int total = model_->rowCountTotal();
+    progress_->setText(done < total ? tr("Evaluating %1 of %2 files…").arg(done).arg(total) : QString());
+    if (done >= total)
+        emit evaluationFinished();
+}
+
+QModelIndex Dialog::selectedSourceIndex() const
+{
+    const QModelIndex current = outline_->currentIndex();
+    return current.isValid() ? proxy_->mapToSource(current.siblingAtColumn(0)) : QModelIndex();
+}
+
+QString Dialog::selectedPath() const
+{
+    return selectedSourceIndex().data(Model::pathRole).toString();
+}
+
+void Dialog::selectionMoved()
+{
+    const QString path = selectedPath();
+    pathLabel_->setText(path);
+    if (previewWindow_->isVisible() && !path.isEmpty())
+        previewWindow_->showFile(path);
+}
+
+void Dialog::revealSelected()
+{
+    if (const QString path = selectedPath(); !path.isEmpty())
+        ComVantorel_FerloFileRevealer::reveal(path);
+}
+
+void Dialog::copySelectedError()
+{
+    const QString error = selectedSourceIndex().data(Model::errorRole).toString();
+    if (!error.isEmpty())
+        QGuiApplication::clipboard()->setText(error);
+}
+
+void Dialog::togglePreview()
+{
+    if (previewWindow_->isVisible()) {
+        previewWindow_->hide();
+        outline_->activateWindow();
+        return;
+    }
+    const QString path = selectedPath();
+    if (path.isEmpty())
+        return;
+    previewWindow_->showFile(path);
+    previewWindow_->show();
+}
+
+void Dialog::toggleStatusBar()
+{
+    statusBar_->setVisible(!statusBar_->isVisible());
+}
+
+void Dialog::requestFileInfo()
+{
+    const QModelIndex index = selectedSourceIndex();
+    if (!index.isValid())
+        return;
+    QString ruleName;
+    if (const auto result = model_->resultAt(index))
+        ruleName = result->matchedRules.value(0);
+    if (ruleName.isEmpty() && !source_->rules().empty())
+        ruleName = source_->rules().front()->name();
+    emit fileInfoRequested(index.data(Model::pathRole).toString(), ruleName);
+}
+
+bool Dialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == outline_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            togglePreview();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
