@@ -23,6 +23,8 @@ int ImporterTool::run(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     ProcessLimits::apply();
 
+    if (argc == 3 && std::strcmp(argv[1], "--first-page") == 0)
+        return renderFirstPage(argv[2]);
     if (argc != 2) {
         std::puts("Usage: ferloimporter <path>");
         return Usage;
