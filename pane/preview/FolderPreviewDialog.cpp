@@ -86,7 +86,7 @@ void Dialog::buildWindow()
     pathLabel_->setObjectName(QStringLiteral("path"));
     pathLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(pathLabel_);
-    statusBar_ = new QLabel(tr("These are the results of the saved search."));
+    statusBar_ = new QLabel();
     statusBar_->setObjectName(QStringLiteral("statusBar"));
     statusBar_->setAccessibleName(tr("Status bar"));
     layout->addWidget(statusBar_);
@@ -169,6 +169,9 @@ void Dialog::updateProgress()
     const int done = model_->evaluatedCount();
     const int total = model_->rowCountTotal();
     progress_->setText(done < total ? tr("Evaluating %1 of %2 files…").arg(done).arg(total) : QString());
+    const auto& folder = source_->folder();
+    const QString summary = tr("%n file(s) listed, %1 evaluated", nullptr, total).arg(done);
+    statusBar_->setText(folder && folder->isSmartFolder() ? tr("Results of the saved search: %1").arg(summary) : summary);
     if (done >= total)
         emit evaluationFinished();
 }
