@@ -56,9 +56,13 @@ void readWorkerRecord(const std::shared_ptr<FileData>& file, Result& result)
 
 Evaluator::ComVantorel_FerloFolderPreviewEvaluator(std::vector<ComVantorel_FerloRulePtr> rules,
                                                    QString watchedDirectory, QObject* parent)
-    : QObject(parent), rules_(std::move(rules)), watchedDirectory_(std::move(watchedDirectory))
+    : QObject(parent), watchedDirectory_(std::move(watchedDirectory))
 {
-    pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    rules_ = copiesOf(rules);
+    // Half the cores at a lower priority: the window's own thread must
+    // always find a core free, or the user feels every batch.
+    pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+    pool_.setThreadPriority(QThread::LowPriority);
 }
 
 Evaluator::~ComVantorel_FerloFolderPreviewEvaluator()
@@ -78,11 +82,11 @@ platform::Dictionary Evaluator::previewContext(const QString& watchedDirectory)
     return context;
 }
 
-std::vector<ComVantorel_FerloRulePtr> Evaluator::copiedRules() const
+std::vector<ComVantorel_FerloRulePtr> Evaluator::copiesOf(const std::vector<ComVantorel_FerloRulePtr>& rules)
 {
     std::vector<ComVantorel_FerloRulePtr> copies;
-    copies.reserve(rules_.size());
-    for (const auto& rule : rules_) {
+    copies.reserve(rules.size());
+    for (const auto& rule : rules) {
         auto copy = std::dynamic_pointer_cast<ComVantorel_FerloRule>(rule->copy());
         copies.push_back(copy ? copy : rule);
     }
@@ -102,14 +106,24 @@ void Evaluator::evaluate(const std::vector<Job>& jobs)
                                                                   : std::nullopt});
         ++pending_;
         // Later requests are what the user looks at now: they go first.
-        pool_.start([this, batch = std::move(batch), rules = copiedRules(), generation]() mutable {
-            runBatch(std::move(batch), std::move(rules), generation);
+        pool_.start([this, batch = std::move(batch), generation]() mutable {
+            runBatch(std::move(batch), generation);
         }, priority);
     }
 }
 
-void Evaluator::runBatch(std::vector<Job> jobs, std::vector<ComVantorel_FerloRulePtr> rules, quint64 generation)
+void Evaluator::runBatch(std::vector<Job> jobs, quint64 generation)
 {
+    if (generation != generation_.load()) {
+        QMetaObject::invokeMethod(this, [this] { --pending_; }, Qt::QueuedConnection);
+        return;
+    }
+    std::vector<ComVantorel_FerloRulePtr> rules;
+    {
+        // The evaluator's own copies are read by one batch at a time.
+        const std::lock_guard lock(rulesMutex_);
+        rules = copiesOf(rules_);
+    }
     QList<std::shared_ptr<Result>> results;
     const platform::Dictionary context = previewContext(watchedDirectory_);
     for (const Job& job : jobs) {

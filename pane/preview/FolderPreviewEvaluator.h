@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,8 +34,10 @@ public:
     };
     static constexpr int batchSize = 32;
 
-    // `rules` are the folder's rules in order (copied for every batch, on
-    // this thread); `watchedDirectory` is the folder's resolved path.
+    // `rules` are the folder's rules in order, copied here once; every
+    // batch copies those copies again on its own thread, so the main thread
+    // pays for one copy and the caller's rules are never read by a batch.
+    // `watchedDirectory` is the folder's resolved path.
     ComVantorel_FerloFolderPreviewEvaluator(std::vector<ComVantorel_FerloRulePtr> rules, QString watchedDirectory,
                                             QObject* parent = nullptr);
     // Drops pending batches and waits for running ones.
@@ -62,9 +65,10 @@ signals:
     void resultsReady(const QList<std::shared_ptr<ComVantorel_FerloFolderPreviewResult>>& results);
 
 private:
-    std::vector<ComVantorel_FerloRulePtr> copiedRules() const;
-    void runBatch(std::vector<Job> jobs, std::vector<ComVantorel_FerloRulePtr> rules, quint64 generation);
+    static std::vector<ComVantorel_FerloRulePtr> copiesOf(const std::vector<ComVantorel_FerloRulePtr>& rules);
+    void runBatch(std::vector<Job> jobs, quint64 generation);
 
+    std::mutex rulesMutex_;
     std::vector<ComVantorel_FerloRulePtr> rules_;
     QString watchedDirectory_;
     std::atomic<quint64> generation_{0};

@@ -2,7 +2,6 @@
 
 #include "pane/preview/FolderPreviewModel.h"
 
-#include <QCollator>
 #include <QDateTime>
 
 using Proxy = ComVantorel_FerloFolderPreviewSortProxy;
@@ -11,6 +10,8 @@ using Model = ComVantorel_FerloFolderPreviewModel;
 Proxy::ComVantorel_FerloFolderPreviewSortProxy(QObject* parent) : QSortFilterProxyModel(parent)
 {
     setDynamicSortFilter(true);
+    collator_.setNumericMode(true);
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 bool Proxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
@@ -20,17 +21,9 @@ bool Proxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
     const bool ascending = sortOrder() == Qt::AscendingOrder;
     if (left.column() != Model::fileColumn && leftDone != rightDone)
         return ascending ? leftDone : !leftDone;
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    switch (left.column()) {
-    case Model::statusColumn:
+    if (left.column() == Model::statusColumn)
         return statusLessThan(left, right);
-    case Model::rulesColumn:
-        return collator.compare(left.data().toString(), right.data().toString()) < 0;
-    default:
-        return collator.compare(left.data().toString(), right.data().toString()) < 0;
-    }
+    return collator_.compare(left.data().toString(), right.data().toString()) < 0;
 }
 
 bool Proxy::statusLessThan(const QModelIndex& left, const QModelIndex& right) const

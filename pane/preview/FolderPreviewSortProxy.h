@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <QSortFilterProxyModel>
 
 // Orders the folder preview's rows: names as the locale sorts them, matched
@@ -18,4 +19,7 @@ protected:
 
 private:
     bool statusLessThan(const QModelIndex& left, const QModelIndex& right) const;
+
+    // Made once: a collator costs more to set up than many comparisons.
+    QCollator collator_;
 };
