@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include <sys/xattr.h>
+
 using Model = ComVantorel_FerloFolderPreviewModel;
 using Evaluator = ComVantorel_FerloFolderPreviewEvaluator;
 using State = ComVantorel_FerloFolderPreviewResult::RuleState;
@@ -209,4 +211,35 @@ TEST_F(FolderPreviewTest, ShowsTheWorkersRecordsExpandsRecursiveFoldersAndWorksB
     EXPECT_EQ(infoPath, file(QStringLiteral("notes.txt")));
     EXPECT_EQ(infoRule, QStringLiteral("Notes"));
     EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+// A smart folder lists its saved search's results and shows the status bar;
+// a rule on tags sees the user's tags in extended attributes.
+TEST_F(FolderPreviewTest, ASmartFolderListsTheResultsOfItsSearchWithTheStatusBar)
+{
+    makeFixtureFiles();
+    const QByteArray tagged = QFile::encodeName(file(QStringLiteral("notes.txt")));
+    ASSERT_EQ(::setxattr(tagged.constData(), "user.xdg.tags", "Red,Project", 11, 0), 0);
+    const QString search = work + QStringLiteral("/Notes.savedSearch");
+    ASSERT_TRUE(writeFile(search, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                  "<key>scopes</key><array><string>" + downloads.toUtf8() + "</string></array>"
+                                  "<key>query</key><dict><key>nameContains</key><string>notes</string></dict>"
+                                  "</dict></plist>\n"));
+    platform::Error error;
+    folder = ComVantorel_FerloFolder::folderWithPath(search, &error);
+    ASSERT_TRUE(folder && folder->isSmartFolder()) << error.toString().toStdString();
+    auto red = ComVantorel_FerloRule::initWithName(QStringLiteral("Red"));
+    red->setCriteria(platform::Array{Value(ruletest::leaf(
+        "tags", ComVantorel_FerloOperator(ComVantorel_FerloOperator::contains, ComVantorel_FerloOperator::direct),
+        Value(QStringLiteral("Red"))))});
+    red->setActions(platform::Array{Value(TestStampAction::make(Value(1)))});
+    saveRules({red});
+    const auto dialog = openPreview();
+    dialog->show();
+    EXPECT_EQ(dialog->previewModel()->rowCountTotal(), 2);
+    ASSERT_TRUE(waitForResults(*dialog));
+    EXPECT_EQ(cell(*dialog, file(QStringLiteral("notes.txt")), Model::rulesColumn), QStringLiteral("Red"));
+    EXPECT_EQ(cell(*dialog, file(QStringLiteral("notes (1).txt")), Model::rulesColumn), QString());
+    EXPECT_TRUE(dialog->statusBar()->isVisible());
+    EXPECT_TRUE(dialog->statusBar()->text().startsWith(QStringLiteral("Results of the saved search")));
 }
