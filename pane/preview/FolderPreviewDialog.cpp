@@ -30,7 +30,7 @@ using Source = ComVantorel_FerloFolderPreviewSource;
 Dialog::ComVantorel_FerloFolderPreviewDialog(std::unique_ptr<Source> source, QString importerPath, QWidget* parent)
     : QDialog(parent), source_(std::move(source)),
       evaluator_(std::make_unique<Evaluator>(source_->rules(), source_->watchedDirectory())),
-      model_(new Model([this](const Model::Entry& entry) { return source_->childEntries(entry); }, this)),
+      model_(new Model([this](const Model::Entry& entry) { listChildren(entry.path); }, this)),
       proxy_(new ComVantorel_FerloFolderPreviewSortProxy(this)),
       previewWindow_(new ComVantorel_FerloFilePreviewWindow(importerPath, this))
 {
@@ -40,17 +40,17 @@ Dialog::ComVantorel_FerloFolderPreviewDialog(std::unique_ptr<Source> source, QSt
     proxy_->setSourceModel(model_);
     buildWindow();
     connectOutline();
-    model_->setTopLevelEntries(source_->topLevelEntries());
     outline_->sortByColumn(Model::fileColumn, Qt::AscendingOrder);
-    if (proxy_->rowCount() > 0)
-        outline_->setCurrentIndex(proxy_->index(0, 0));
     statusBar_->setVisible(folder && folder->isSmartFolder());
-    startEvaluation();
+    listingPool_.setMaxThreadCount(1);
+    listTopLevel();
 }
 
 Dialog::~ComVantorel_FerloFolderPreviewDialog()
 {
-    // Results of running batches must find no model.
+    // The listing thread uses the source; running batches must find no model.
+    listingPool_.clear();
+    listingPool_.waitForDone();
     evaluator_.reset();
 }
 
@@ -126,18 +126,45 @@ void Dialog::connectOutline()
         model_->applyResults(results);
         updateProgress();
     });
-    connect(model_, &Model::rowsListed, this, &Dialog::evaluateBelow);
     connect(outline_->verticalScrollBar(), &QScrollBar::valueChanged, this, &Dialog::evaluateVisibleRows);
     connect(outline_->selectionModel(), &QItemSelectionModel::currentChanged, this, &Dialog::selectionMoved);
     connect(outline_, &QTreeView::doubleClicked, this, &Dialog::requestFileInfo);
 }
 
-void Dialog::startEvaluation()
+void Dialog::runListing(std::function<Entries()> list, std::function<void(Entries, Jobs)> done)
 {
-    // Everything listed, in order; what is in view is asked again in front of it.
-    evaluator_->evaluate(Source::jobs(model_->allUnevaluatedEntries()));
-    evaluateVisibleRows();
+    ++pendingListings_;
+    listingPool_.start([this, list = std::move(list), done = std::move(done)] {
+        Entries entries = list();
+        Jobs jobs = Source::jobs(entries);
+        QMetaObject::invokeMethod(this, [this, entries = std::move(entries), jobs = std::move(jobs), done]() mutable {
+            --pendingListings_;
+            done(std::move(entries), std::move(jobs));
+            updateProgress();
+        }, Qt::QueuedConnection);
+    });
     updateProgress();
+}
+
+void Dialog::listTopLevel()
+{
+    runListing([this] { return source_->topLevelEntries(); }, [this](Entries entries, Jobs jobs) {
+        model_->setTopLevelEntries(std::move(entries));
+        if (proxy_->rowCount() > 0)
+            outline_->setCurrentIndex(proxy_->index(0, 0));
+        // Everything listed, in order; what is in view is asked again in front of it.
+        evaluator_->evaluateOwned(std::move(jobs));
+        evaluateVisibleRows();
+    });
+}
+
+void Dialog::listChildren(const QString& parentPath)
+{
+    runListing([this, parentPath] { return source_->childEntries(parentPath); },
+               [this, parentPath](Entries entries, Jobs jobs) {
+                   model_->insertChildren(parentPath, std::move(entries));
+                   evaluator_->evaluateOwned(std::move(jobs));
+               });
 }
 
 void Dialog::evaluateVisibleRows()
@@ -155,24 +182,18 @@ void Dialog::evaluateVisibleRows()
         evaluator_->evaluate(Source::jobs(entries));
 }
 
-void Dialog::evaluateBelow(const QModelIndex& sourceParent)
-{
-    QModelIndexList rows;
-    for (int row = 0; row < model_->rowCount(sourceParent); ++row)
-        rows.append(model_->index(row, 0, sourceParent));
-    evaluator_->evaluate(Source::jobs(model_->unevaluatedEntries(rows)));
-    updateProgress();
-}
-
 void Dialog::updateProgress()
 {
     const int done = model_->evaluatedCount();
     const int total = model_->rowCountTotal();
-    progress_->setText(done < total ? tr("Evaluating %1 of %2 files…").arg(done).arg(total) : QString());
+    if (isListing())
+        progress_->setText(tr("Listing files…"));
+    else
+        progress_->setText(done < total ? tr("Evaluating %1 of %2 files…").arg(done).arg(total) : QString());
     const auto& folder = source_->folder();
     const QString summary = tr("%n file(s) listed, %1 evaluated", nullptr, total).arg(done);
     statusBar_->setText(folder && folder->isSmartFolder() ? tr("Results of the saved search: %1").arg(summary) : summary);
-    if (done >= total)
+    if (!isListing() && done >= total)
         emit evaluationFinished();
 }
 

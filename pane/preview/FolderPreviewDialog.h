@@ -1,9 +1,12 @@
 #pragma once
 
+#include "pane/preview/FolderPreviewEvaluator.h"
 #include "pane/preview/FolderPreviewSource.h"
 
 #include <QDialog>
+#include <QThreadPool>
 
+#include <functional>
 #include <memory>
 
 class ComVantorel_FerloFilePreviewWindow;
@@ -15,8 +18,9 @@ class QModelIndex;
 class QTreeView;
 
 // The folder rule preview: every file of a watched folder with the rules it
-// matches now, when rules last matched it and its last error. Rows show at
-// once; results fill in as the evaluator delivers them, the rows in view
+// matches now, when rules last matched it and its last error. Files are
+// listed on a thread of their own and rows show as soon as they are listed;
+// results fill in as the evaluator delivers them, the rows in view
 // and in expanded folders first. From a row the user previews the file
 // (Space), reveals it, copies its error or asks for its file info.
 class ComVantorel_FerloFolderPreviewDialog : public QDialog {
@@ -33,6 +37,8 @@ public:
     ComVantorel_FerloFolderPreviewEvaluator* evaluator() const { return evaluator_.get(); }
     ComVantorel_FerloFilePreviewWindow* previewWindow() const { return previewWindow_; }
     QLabel* statusBar() const { return statusBar_; }
+    // Whether a listing of files is still under way.
+    bool isListing() const { return pendingListings_ > 0; }
 
     // The selected row's file ("" without a selection).
     QString selectedPath() const;
@@ -55,9 +61,14 @@ protected:
 private:
     void buildWindow();
     void connectOutline();
-    void startEvaluation();
+    using Entries = std::vector<ComVantorel_FerloFolderPreviewSource::Entry>;
+    using Jobs = std::vector<ComVantorel_FerloFolderPreviewEvaluator::Job>;
+    // Runs `list` on the listing thread and hands its entries, with a job
+    // for each, to `done` on this one.
+    void runListing(std::function<Entries()> list, std::function<void(Entries, Jobs)> done);
+    void listTopLevel();
+    void listChildren(const QString& parentPath);
     void evaluateVisibleRows();
-    void evaluateBelow(const QModelIndex& sourceParent);
     void updateProgress();
     void selectionMoved();
     QModelIndex selectedSourceIndex() const;
@@ -71,4 +82,7 @@ private:
     QLabel* pathLabel_ = nullptr;
     QLabel* progress_ = nullptr;
     ComVantorel_FerloFilePreviewWindow* previewWindow_;
+    // One thread that alone uses the source (and its database) after construction.
+    QThreadPool listingPool_;
+    int pendingListings_ = 0;
 };

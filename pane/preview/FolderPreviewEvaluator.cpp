@@ -95,20 +95,25 @@ std::vector<ComVantorel_FerloRulePtr> Evaluator::copiesOf(const std::vector<ComV
 
 void Evaluator::evaluate(const std::vector<Job>& jobs)
 {
+    std::vector<Job> copies;
+    copies.reserve(jobs.size());
+    for (const Job& job : jobs)
+        copies.push_back({job.path, job.record ? std::optional(job.record->deepCopy()) : std::nullopt});
+    evaluateOwned(std::move(copies));
+}
+
+void Evaluator::evaluateOwned(std::vector<Job> jobs)
+{
     const quint64 generation = generation_.load();
     const int priority = ++requests_;
     for (std::size_t start = 0; start < jobs.size(); start += batchSize) {
         const auto end = std::min(jobs.size(), start + batchSize);
-        std::vector<Job> batch;
-        batch.reserve(end - start);
-        for (auto index = start; index < end; ++index)
-            batch.push_back({jobs[index].path, jobs[index].record ? std::optional(jobs[index].record->deepCopy())
-                                                                  : std::nullopt});
+        std::vector<Job> batch(std::make_move_iterator(jobs.begin() + qsizetype(start)),
+                               std::make_move_iterator(jobs.begin() + qsizetype(end)));
         ++pending_;
         // Later requests are what the user looks at now: they go first.
-        pool_.start([this, batch = std::move(batch), generation]() mutable {
-            runBatch(std::move(batch), generation);
-        }, priority);
+        pool_.start([this, batch = std::move(batch), generation]() mutable { runBatch(std::move(batch), generation); },
+                    priority);
     }
 }
 

@@ -46,6 +46,8 @@ public:
     // Queues `jobs` in their order; earlier requests that have not started
     // yet run after these, so the caller puts what the user sees first.
     void evaluate(const std::vector<Job>& jobs);
+    // The same with jobs whose records nobody else holds: they are not copied again.
+    void evaluateOwned(std::vector<Job> jobs);
     // Forgets every request: queued batches never run, running ones report nothing.
     void reset();
     // Batches queued or running.

@@ -78,11 +78,13 @@ std::vector<Listing::Entry> Listing::entries(const std::shared_ptr<ComVantorel_F
             continue;
         if (!options.scanInvisibles && isHidden(file))
             continue;
-        Entry entry{path, file, false};
+        Entry entry{path, file, false, std::nullopt};
         if (options.purgeDupes) {
             std::shared_ptr<ComVantorel_FerloFileData> original;
             entry.possibleDuplicate = ComVantorel_FerloRuleEngine::isPotentialDupe(file, parent, &original);
         }
+        if (const auto record = file->ferloAttributes())
+            entry.record = record->deepCopy();
         entries.push_back(std::move(entry));
     }
     return entries;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "model/files/Folder.h"
+#include "platform/core/Value.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ComVantorel_FerloFileData;
@@ -20,8 +22,11 @@ class ComVantorel_FerloFolderPreviewListing {
 public:
     struct Entry {
         QString path;
+        // Belongs to the thread that listed it, with the database it came from.
         std::shared_ptr<ComVantorel_FerloFileData> fileData;
         bool possibleDuplicate = false;
+        // A copy of the file's record of its own, for whoever holds the entry.
+        std::optional<platform::Dictionary> record;
     };
     struct Options {
         bool scanInvisibles = false;

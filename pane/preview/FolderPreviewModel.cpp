@@ -15,6 +15,7 @@ struct Model::Node {
     std::shared_ptr<Result> result;
     std::vector<std::unique_ptr<Node>> children;
     bool listed = false;
+    bool listingAsked = false;
 
     bool mayHaveChildren() const { return result && result->descends && (!listed || !children.empty()); }
 };
@@ -64,7 +65,6 @@ void Model::insertEntries(Node* parent, std::vector<Entry> entries)
         parent->children.push_back(std::move(node));
     }
     endInsertRows();
-    emit rowsListed(parentIndex);
 }
 
 void Model::applyResults(const QList<std::shared_ptr<Result>>& results)
@@ -160,14 +160,22 @@ bool Model::hasChildren(const QModelIndex& parent) const
 bool Model::canFetchMore(const QModelIndex& parent) const
 {
     const Node* node = nodeAt(parent);
-    return parent.isValid() && !node->listed && node->mayHaveChildren();
+    return parent.isValid() && !node->listed && !node->listingAsked && node->mayHaveChildren();
 }
 
 void Model::fetchMore(const QModelIndex& parent)
 {
     Node* node = nodeAt(parent);
-    if (canFetchMore(parent) && lister_)
-        insertEntries(node, lister_(node->entry));
+    if (!canFetchMore(parent) || !lister_)
+        return;
+    node->listingAsked = true;
+    lister_(node->entry);
+}
+
+void Model::insertChildren(const QString& parentPath, std::vector<Entry> entries)
+{
+    if (Node* node = byPath_.value(parentPath); node && !node->listed)
+        insertEntries(node, std::move(entries));
 }
 
 QVariant Model::displayData(const Node& node, int column) const

@@ -12,7 +12,7 @@
 #include <vector>
 
 // The outline of the folder preview: one row per file with the rules it
-// matches now and its status. Rows are listed at once; their results come
+// matches now and its status. Rows come as they are listed; their results come
 // later from the evaluator (applyResults), so a row without one shows
 // "Evaluating…". A folder gets children only when its result says that a
 // matching rule descends into it; they are listed when it is expanded.
@@ -30,13 +30,16 @@ public:
     };
     using Entry = ComVantorel_FerloFolderPreviewListing::Entry;
     using Result = ComVantorel_FerloFolderPreviewResult;
-    // Lists a folder row's files when it is expanded.
-    using Lister = std::function<std::vector<Entry>(const Entry& parent)>;
+    // Asked to list a folder row's files when it is expanded; the answer
+    // comes through insertChildren().
+    using Lister = std::function<void(const Entry& parent)>;
 
     explicit ComVantorel_FerloFolderPreviewModel(Lister lister, QObject* parent = nullptr);
     ~ComVantorel_FerloFolderPreviewModel() override;
 
     void setTopLevelEntries(std::vector<Entry> entries);
+    // The files of the folder row of `parentPath`, as the lister found them.
+    void insertChildren(const QString& parentPath, std::vector<Entry> entries);
     // Fills the rows of the results' paths; unknown paths are ignored.
     void applyResults(const QList<std::shared_ptr<Result>>& results);
 
@@ -59,10 +62,6 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
-
-signals:
-    // Rows were added below a folder: they want results.
-    void rowsListed(const QModelIndex& parent);
 
 private:
     struct Node;

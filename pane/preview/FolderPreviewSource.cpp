@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 using Source = ComVantorel_FerloFolderPreviewSource;
 
 Source::ComVantorel_FerloFolderPreviewSource(ComVantorel_FerloFolder::Ptr folder, QString databasePath)
@@ -45,15 +47,22 @@ std::vector<ComVantorel_FerloRulePtr> Source::rules() const
     return rules;
 }
 
-std::vector<Source::Entry> Source::topLevelEntries() const
+std::vector<Source::Entry> Source::keepFolders(std::vector<Entry> entries)
 {
-    const bool smart = folder_ && folder_->isSmartFolder();
-    return ComVantorel_FerloFolderPreviewListing::entries(root_, options_, smart ? folder_.get() : nullptr);
+    for (Entry& entry : entries)
+        folders_.insert(entry.path, std::exchange(entry.fileData, nullptr));
+    return entries;
 }
 
-std::vector<Source::Entry> Source::childEntries(const Entry& parent) const
+std::vector<Source::Entry> Source::topLevelEntries()
 {
-    return ComVantorel_FerloFolderPreviewListing::entries(parent.fileData, options_);
+    const bool smart = folder_ && folder_->isSmartFolder();
+    return keepFolders(ComVantorel_FerloFolderPreviewListing::entries(root_, options_, smart ? folder_.get() : nullptr));
+}
+
+std::vector<Source::Entry> Source::childEntries(const QString& parentPath)
+{
+    return keepFolders(ComVantorel_FerloFolderPreviewListing::entries(folders_.value(parentPath), options_));
 }
 
 std::vector<ComVantorel_FerloFolderPreviewEvaluator::Job> Source::jobs(const std::vector<Entry>& entries)
@@ -61,6 +70,6 @@ std::vector<ComVantorel_FerloFolderPreviewEvaluator::Job> Source::jobs(const std
     std::vector<ComVantorel_FerloFolderPreviewEvaluator::Job> jobs;
     jobs.reserve(entries.size());
     for (const Entry& entry : entries)
-        jobs.push_back({entry.path, entry.fileData ? entry.fileData->ferloAttributes() : std::nullopt});
+        jobs.push_back({entry.path, entry.record ? std::optional(entry.record->deepCopy()) : std::nullopt});
     return jobs;
 }

@@ -6,6 +6,8 @@
 #include "model/files/Folder.h"
 #include "model/rules/RuleSet.h"
 
+#include <QHash>
+
 #include <memory>
 #include <vector>
 
@@ -13,8 +15,10 @@ class ComVantorel_FerloFileDB;
 
 // What one showing of the folder preview reads: the folder's rules and its
 // file database as the worker last wrote it (an empty one when there is
-// none), listed the way the worker lists files. Lives on the main thread;
-// the evaluator gets copies. The database is never written.
+// none), listed the way the worker lists files. After construction it is
+// used by one thread at a time (the preview lists on a thread of its own);
+// entries carry copies of their records, so what leaves that thread shares
+// nothing with the database. The database is never written.
 class ComVantorel_FerloFolderPreviewSource {
 public:
     using Entry = ComVantorel_FerloFolderPreviewListing::Entry;
@@ -29,9 +33,12 @@ public:
     const QString& watchedDirectory() const { return watchedDirectory_; }
     std::vector<ComVantorel_FerloRulePtr> rules() const;
 
-    std::vector<Entry> topLevelEntries() const;
-    std::vector<Entry> childEntries(const Entry& parent) const;
-    // The evaluator's jobs for `entries` (their records, copied by the evaluator).
+    // The entries answered carry no file data (that stays with the
+    // database, on the listing thread): childEntries() finds a folder's
+    // own by its path.
+    std::vector<Entry> topLevelEntries();
+    std::vector<Entry> childEntries(const QString& parentPath);
+    // The evaluator's jobs for `entries`: each with a copy of the entry's record.
     static std::vector<ComVantorel_FerloFolderPreviewEvaluator::Job> jobs(const std::vector<Entry>& entries);
 
 private:
@@ -41,4 +48,8 @@ private:
     std::unique_ptr<ComVantorel_FerloFileDB> fileDB_;
     std::shared_ptr<ComVantorel_FerloFileData> root_;
     ComVantorel_FerloFolderPreviewListing::Options options_;
+    // The file data of every folder listed so far, by path.
+    QHash<QString, std::shared_ptr<ComVantorel_FerloFileData>> folders_;
+
+    std::vector<Entry> keepFolders(std::vector<Entry> entries);
 };

@@ -94,7 +94,8 @@ protected:
     static bool waitForResults(ComVantorel_FerloFolderPreviewDialog& dialog)
     {
         auto* model = dialog.previewModel();
-        return ferlotest::processEventsUntil([model] { return model->evaluatedCount() == model->rowCountTotal(); });
+        return ferlotest::processEventsUntil(
+            [&] { return !dialog.isListing() && model->evaluatedCount() == model->rowCountTotal(); });
     }
     // The text of `column` in the row of the file named `name` (top level or below).
     static QString cell(ComVantorel_FerloFolderPreviewDialog& dialog, const QString& path, int column)

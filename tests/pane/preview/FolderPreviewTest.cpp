@@ -104,7 +104,7 @@ TEST_F(FolderPreviewTest, ListsFilesAsTheWorkerTakesThemWithoutChangingTheWorkin
                   c.purgeDupes ? platform::Dictionary{{ComVantorel_FerloRuleSet::purgeDupesOption, true}}
                                : platform::Dictionary());
         ComVantorel_FerloRuleSet::flushRuleSets();
-        const ComVantorel_FerloFolderPreviewSource source(folder);
+        ComVantorel_FerloFolderPreviewSource source(folder);
         const auto top = source.topLevelEntries();
         QStringList expected{"Projects", "notes (1).txt", "notes.txt", "photo.png", "report.pdf", "run.sh"};
         if (c.hiddenListed)
@@ -116,23 +116,24 @@ TEST_F(FolderPreviewTest, ListsFilesAsTheWorkerTakesThemWithoutChangingTheWorkin
             return entry.path.endsWith(QLatin1String("/Projects"));
         });
         ASSERT_NE(projects, top.end());
-        EXPECT_EQ(names(source.childEntries(*projects)), (QStringList{"Plans", "plan.txt"}));
+        EXPECT_EQ(names(source.childEntries(projects->path)), (QStringList{"Plans", "plan.txt"}));
         EXPECT_EQ(QDir::currentPath(), workingDirectory);
     }
 }
 
-// The window opens with every row listed and no rule run yet: thousands of
-// files or one slow condition are evaluated off the main thread, and the
-// results arrive afterwards through the event loop.
+// The window opens before any file is listed or any rule has run: thousands
+// of files or one slow condition are listed and evaluated off the main
+// thread, and the rows and results arrive afterwards through the event loop.
 TEST_F(FolderPreviewTest, OpensBeforeAnyRuleRunsAndResultsArriveLater)
 {
     for (int index = 0; index < 300; ++index)
         makeFile(file(QStringLiteral("file-%1.txt").arg(index)));
     saveRules({rule(QStringLiteral("Ten"), QStringLiteral("file-10.txt"), {Value(TestStampAction::make(Value(1)))})});
     const auto dialog = openPreview();
-    EXPECT_EQ(dialog->previewModel()->rowCountTotal(), 300);
+    EXPECT_TRUE(dialog->isListing());
     EXPECT_EQ(dialog->previewModel()->evaluatedCount(), 0) << "no rule may run on the main thread";
-    EXPECT_EQ(cell(*dialog, file(QStringLiteral("file-10.txt")), Model::rulesColumn), QStringLiteral("Evaluating…"));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !dialog->isListing(); }));
+    EXPECT_EQ(dialog->previewModel()->rowCountTotal(), 300);
     ASSERT_TRUE(waitForResults(*dialog));
     EXPECT_EQ(cell(*dialog, file(QStringLiteral("file-10.txt")), Model::rulesColumn), QStringLiteral("Ten"));
     EXPECT_EQ(cell(*dialog, file(QStringLiteral("file-11.txt")), Model::rulesColumn), QString());
@@ -236,8 +237,8 @@ TEST_F(FolderPreviewTest, ASmartFolderListsTheResultsOfItsSearchWithTheStatusBar
     saveRules({red});
     const auto dialog = openPreview();
     dialog->show();
-    EXPECT_EQ(dialog->previewModel()->rowCountTotal(), 2);
     ASSERT_TRUE(waitForResults(*dialog));
+    EXPECT_EQ(dialog->previewModel()->rowCountTotal(), 2);
     EXPECT_EQ(cell(*dialog, file(QStringLiteral("notes.txt")), Model::rulesColumn), QStringLiteral("Red"));
     EXPECT_EQ(cell(*dialog, file(QStringLiteral("notes (1).txt")), Model::rulesColumn), QString());
     EXPECT_TRUE(dialog->statusBar()->isVisible());
