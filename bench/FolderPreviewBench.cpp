@@ -1,7 +1,8 @@
 // The folder preview over 10,000 files and ten rules, side by side in one run
 // with the worker's own pass over the same folder and database and with a
 // plain readdir + statx walk:
-// - the time from opening the preview until the rows in view show results;
+// - the time from opening the preview until the rows in view show results
+//   (the files are listed first);
 // - the time until every row has its result, with the longest stall of the
 //   main thread meanwhile (the worst lateness of a 1 ms timer) as a counter;
 // - the worker's second pass, which reads the same database and evaluates
@@ -12,7 +13,7 @@
 #include "pane/preview/FolderPreviewDialog.h"
 #include "pane/preview/FolderPreviewModel.h"
 
-#include "model/actions/Action.h"
+#include "model/actions/ContinueAction.h"
 #include "model/files/Common.h"
 #include "model/rules/Operator.h"
 #include "model/rules/PredicateExtensions.h"
@@ -77,7 +78,8 @@ const ComVantorel_FerloFolder::Ptr& previewFolder()
                                                                            QStringLiteral("0.txt"))
                                                            : nameCondition(ComVantorel_FerloOperator::beginsWith,
                                                                            QStringLiteral("zz%1").arg(i)))});
-            rule->setActions(platform::Array{Value(std::make_shared<ComVantorel_FerloAction>())});
+            // An action the worker can run on every match without a word in the log.
+            rule->setActions(platform::Array{Value(std::make_shared<ComVantorel_FerloContinueAction>())});
             set->rules().append(Value(rule));
         }
         set->flush();
@@ -100,6 +102,9 @@ std::unique_ptr<ComVantorel_FerloFolderPreviewDialog> openPreview()
 
 bool visibleRowsDone(ComVantorel_FerloFolderPreviewDialog& dialog)
 {
+    // The first part of the listing is on screen once the model has rows.
+    if (dialog.previewModel()->rowCountTotal() == 0)
+        return false;
     QTreeView* outline = dialog.outline();
     for (QModelIndex index = outline->indexAt(QPoint(0, 0)); index.isValid(); index = outline->indexBelow(index)) {
         if (outline->visualRect(index).top() > outline->viewport()->height())
@@ -149,7 +154,7 @@ void BM_PreviewFullEvaluation10k(benchmark::State& state)
         });
         since.start();
         probe.start();
-        runUntil([&] { return model->evaluatedCount() == model->rowCountTotal(); });
+        runUntil([&] { return !dialog->isListing() && model->evaluatedCount() == model->rowCountTotal(); });
         probe.stop();
         state.PauseTiming();
         dialog.reset();

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -149,13 +150,29 @@ void Dialog::runListing(std::function<Entries()> list, std::function<void(Entrie
 void Dialog::listTopLevel()
 {
     runListing([this] { return source_->topLevelEntries(); }, [this](Entries entries, Jobs jobs) {
-        model_->setTopLevelEntries(std::move(entries));
-        if (proxy_->rowCount() > 0)
-            outline_->setCurrentIndex(proxy_->index(0, 0));
-        // Everything listed, in order; what is in view is asked again in front of it.
-        evaluator_->evaluateOwned(std::move(jobs));
-        evaluateVisibleRows();
+        ++pendingListings_;
+        addTopLevelPart(std::make_shared<Entries>(std::move(entries)), std::make_shared<Jobs>(std::move(jobs)), 0);
     });
+}
+
+void Dialog::addTopLevelPart(std::shared_ptr<Entries> entries, std::shared_ptr<Jobs> jobs, std::size_t from)
+{
+    const std::size_t to = std::min(entries->size(), from + rowsPerPart);
+    model_->appendTopLevelEntries(Entries(std::make_move_iterator(entries->begin() + qsizetype(from)),
+                                          std::make_move_iterator(entries->begin() + qsizetype(to))));
+    evaluator_->evaluateOwned(Jobs(std::make_move_iterator(jobs->begin() + qsizetype(from)),
+                                   std::make_move_iterator(jobs->begin() + qsizetype(to))));
+    if (from == 0 && proxy_->rowCount() > 0) {
+        outline_->setCurrentIndex(proxy_->index(0, 0));
+        // What is in view is asked again, in front of everything else.
+        evaluateVisibleRows();
+    }
+    if (to < entries->size()) {
+        QTimer::singleShot(0, this, [this, entries, jobs, to] { addTopLevelPart(entries, jobs, to); });
+        return;
+    }
+    --pendingListings_;
+    updateProgress();
 }
 
 void Dialog::listChildren(const QString& parentPath)

@@ -67,6 +67,10 @@ private:
     // for each, to `done` on this one.
     void runListing(std::function<Entries()> list, std::function<void(Entries, Jobs)> done);
     void listTopLevel();
+    // Adds the next part of a long top-level listing, and lets the event
+    // loop run before the rest: a window that sorts 10,000 new rows at once
+    // stalls.
+    void addTopLevelPart(std::shared_ptr<Entries> entries, std::shared_ptr<Jobs> jobs, std::size_t from);
     void listChildren(const QString& parentPath);
     void evaluateVisibleRows();
     void updateProgress();
@@ -85,4 +89,5 @@ private:
     // One thread that alone uses the source (and its database) after construction.
     QThreadPool listingPool_;
     int pendingListings_ = 0;
+    static constexpr std::size_t rowsPerPart = 500;
 };

@@ -46,16 +46,23 @@ void Model::setTopLevelEntries(std::vector<Entry> entries)
     endResetModel();
 }
 
+void Model::appendTopLevelEntries(std::vector<Entry> entries)
+{
+    insertEntries(root_.get(), std::move(entries));
+}
+
 void Model::insertEntries(Node* parent, std::vector<Entry> entries)
 {
     parent->listed = true;
-    const QModelIndex parentIndex = createIndex(parent->row, 0, parent);
+    const QModelIndex parentIndex = parent == root_.get() ? QModelIndex() : createIndex(parent->row, 0, parent);
     if (entries.empty()) {
         // The folder turned out empty: its expander goes.
-        emit dataChanged(parentIndex, parentIndex);
+        if (parentIndex.isValid())
+            emit dataChanged(parentIndex, parentIndex);
         return;
     }
-    beginInsertRows(parentIndex, 0, int(entries.size()) - 1);
+    const int first = int(parent->children.size());
+    beginInsertRows(parentIndex, first, first + int(entries.size()) - 1);
     for (auto& entry : entries) {
         auto node = std::make_unique<Node>();
         node->entry = std::move(entry);

@@ -38,6 +38,8 @@ public:
     ~ComVantorel_FerloFolderPreviewModel() override;
 
     void setTopLevelEntries(std::vector<Entry> entries);
+    // Adds rows at the end of the top level (a long listing arrives in parts).
+    void appendTopLevelEntries(std::vector<Entry> entries);
     // The files of the folder row of `parentPath`, as the lister found them.
     void insertChildren(const QString& parentPath, std::vector<Entry> entries);
     // Fills the rows of the results' paths; unknown paths are ignored.
