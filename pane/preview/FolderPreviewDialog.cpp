@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDialogButtonBox>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -92,15 +91,27 @@ void Dialog::buildWindow()
     statusBar_->setAccessibleName(tr("Status bar"));
     layout->addWidget(statusBar_);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    auto* reveal = buttons->addButton(tr("Reveal in File Manager"), QDialogButtonBox::ActionRole);
+    // A row of its own rather than a button box, which would reorder the
+    // buttons for the platform and leave the focus chain behind.
+    auto* buttons = new QHBoxLayout();
+    auto* reveal = new QPushButton(tr("Reveal in File Manager"));
     reveal->setObjectName(QStringLiteral("reveal"));
-    auto* info = buttons->addButton(tr("File Info"), QDialogButtonBox::ActionRole);
+    auto* info = new QPushButton(tr("File Info"));
     info->setObjectName(QStringLiteral("fileInfo"));
+    auto* close = new QPushButton(tr("Close"));
+    close->setObjectName(QStringLiteral("close"));
+    for (QPushButton* button : {reveal, info, close}) {
+        button->setAccessibleName(button->text());
+        button->setAutoDefault(false);
+    }
+    buttons->addWidget(reveal);
+    buttons->addWidget(info);
+    buttons->addStretch();
+    buttons->addWidget(close);
     connect(reveal, &QPushButton::clicked, this, &Dialog::revealSelected);
     connect(info, &QPushButton::clicked, this, &Dialog::requestFileInfo);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(buttons);
     resize(760, 520);
 
     auto addAction = [this](const QString& text, QKeySequence keys, void (Dialog::*slot)()) {
@@ -113,7 +124,8 @@ void Dialog::buildWindow()
     };
     addAction(tr("Preview"), {}, &Dialog::togglePreview);
     addAction(tr("Reveal in File Manager"), QKeySequence(Qt::CTRL | Qt::Key_R), &Dialog::revealSelected);
-    addAction(tr("Copy Error"), QKeySequence::Copy, &Dialog::copySelectedError)->setObjectName(QStringLiteral("copyError"));
+    copyErrorAction_ = addAction(tr("Copy Error"), QKeySequence::Copy, &Dialog::copySelectedError);
+    copyErrorAction_->setObjectName(QStringLiteral("copyError"));
     addAction(tr("File Info"), QKeySequence(Qt::CTRL | Qt::Key_I), &Dialog::requestFileInfo);
     outline_->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Slash), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P)})
@@ -125,6 +137,7 @@ void Dialog::connectOutline()
 {
     connect(evaluator_.get(), &Evaluator::resultsReady, this, [this](const auto& results) {
         model_->applyResults(results);
+        updateCopyErrorAction();
         updateProgress();
     });
     connect(outline_->verticalScrollBar(), &QScrollBar::valueChanged, this, &Dialog::evaluateVisibleRows);
@@ -229,14 +242,21 @@ void Dialog::selectionMoved()
 {
     const QString path = selectedPath();
     pathLabel_->setText(path);
+    updateCopyErrorAction();
     if (previewWindow_->isVisible() && !path.isEmpty())
         previewWindow_->showFile(path);
+}
+
+void Dialog::updateCopyErrorAction()
+{
+    // The context menu offers the error only where there is one.
+    copyErrorAction_->setVisible(!selectedSourceIndex().data(Model::errorRole).toString().isEmpty());
 }
 
 void Dialog::revealSelected()
 {
     if (const QString path = selectedPath(); !path.isEmpty())
-        ComVantorel_FerloFileRevealer::reveal(path);
+        ComVantorel_FerloFileRevealer::reveal(path, fileManagerBus_);
 }
 
 void Dialog::copySelectedError()

@@ -3,6 +3,7 @@
 #include "pane/preview/FolderPreviewEvaluator.h"
 #include "pane/preview/FolderPreviewSource.h"
 
+#include <QDBusConnection>
 #include <QDialog>
 #include <QThreadPool>
 
@@ -13,6 +14,7 @@ class ComVantorel_FerloFilePreviewWindow;
 class ComVantorel_FerloFolderPreviewEvaluator;
 class ComVantorel_FerloFolderPreviewModel;
 class ComVantorel_FerloFolderPreviewSortProxy;
+class QAction;
 class QLabel;
 class QModelIndex;
 class QTreeView;
@@ -39,6 +41,9 @@ public:
     QLabel* statusBar() const { return statusBar_; }
     // Whether a listing of files is still under way.
     bool isListing() const { return pendingListings_ > 0; }
+
+    // The bus on which Reveal looks for the file manager (the session bus unless set).
+    void setFileManagerBus(const QDBusConnection& bus) { fileManagerBus_ = bus; }
 
     // The selected row's file ("" without a selection).
     QString selectedPath() const;
@@ -75,6 +80,7 @@ private:
     void evaluateVisibleRows();
     void updateProgress();
     void selectionMoved();
+    void updateCopyErrorAction();
     QModelIndex selectedSourceIndex() const;
 
     std::unique_ptr<ComVantorel_FerloFolderPreviewSource> source_;
@@ -85,6 +91,8 @@ private:
     QLabel* statusBar_ = nullptr;
     QLabel* pathLabel_ = nullptr;
     QLabel* progress_ = nullptr;
+    QAction* copyErrorAction_ = nullptr;
+    QDBusConnection fileManagerBus_ = QDBusConnection::sessionBus();
     ComVantorel_FerloFilePreviewWindow* previewWindow_;
     // One thread that alone uses the source (and its database) after construction.
     QThreadPool listingPool_;

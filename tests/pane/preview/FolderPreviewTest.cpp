@@ -1,6 +1,10 @@
 #include "tests/pane/preview/FolderPreviewFixture.h"
 
+#include "tests/support/PrivateBus.h"
+#include "tests/support/fake_desktop/RecordingFileManager.h"
+
 #include "pane/preview/FilePreviewWindow.h"
+#include "platform/ipc/FileManagerWindow.h"
 #include "pane/preview/FolderPreviewListing.h"
 #include "pane/preview/FolderPreviewSortProxy.h"
 
@@ -202,6 +206,19 @@ TEST_F(FolderPreviewTest, ShowsTheWorkersRecordsExpandsRecursiveFoldersAndWorksB
     EXPECT_NE(dialog->statusBar()->isVisible(), shown);
     QTest::keyClick(outline, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(dialog->statusBar()->isVisible(), shown);
+    // Reveal (Ctrl+R) reaches the file manager on the bus with the file's URI.
+    ferlotest::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+    QDBusConnection server = bus.connect();
+    RecordingFileManager fileManager;
+    ASSERT_TRUE(server.registerObject(platform::FileManagerWindow::objectPath, &fileManager,
+                                      QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(server.registerService(platform::FileManagerWindow::service));
+    dialog->setFileManagerBus(bus.connect());
+    QTest::keyClick(outline, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !fileManager.records().isEmpty(); }));
+    EXPECT_EQ(fileManager.records(), QStringList{QStringLiteral("ShowItems ")
+                                                 + QUrl::fromLocalFile(file(QStringLiteral("run.sh"))).toString()});
     // The file info hook names the file and its matching rule.
     QString infoPath, infoRule;
     QObject::connect(dialog.get(), &ComVantorel_FerloFolderPreviewDialog::fileInfoRequested,
@@ -212,6 +229,19 @@ TEST_F(FolderPreviewTest, ShowsTheWorkersRecordsExpandsRecursiveFoldersAndWorksB
     EXPECT_EQ(infoPath, file(QStringLiteral("notes.txt")));
     EXPECT_EQ(infoRule, QStringLiteral("Notes"));
     EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+// Every control is reached by Tab and named for accessibility.
+TEST_F(FolderPreviewTest, EveryControlIsReachedByTabAndNamed)
+{
+    makeFixtureFiles();
+    saveRules({countingRule(QStringLiteral("notes.txt"), QStringLiteral("Notes"))});
+    const auto dialog = openPreview();
+    dialog->show();
+    ASSERT_TRUE(waitForResults(*dialog));
+    dialog->outline()->setFocus();
+    ferlotest::expectNamedAndReached(ferlotest::visibleTabStops(dialog.get()),
+                                     ferlotest::tabWalk(dialog->outline(), 20));
 }
 
 // A smart folder lists its saved search's results and shows the status bar;
