@@ -1,11 +1,8 @@
 #include "pane/shell/RulePreviewController.h"
 
-#include "model/rules/RuleSet.h"
+#include "pane/preview/FolderPreviewDialog.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QListWidget>
-#include <QVBoxLayout>
+#include "model/files/Common.h"
 
 ComVantorel_FerloRulePreviewController::ComVantorel_FerloRulePreviewController(QObject* parent) : QObject(parent)
 {
@@ -14,22 +11,11 @@ ComVantorel_FerloRulePreviewController::ComVantorel_FerloRulePreviewController(Q
 void ComVantorel_FerloRulePreviewController::showPreviewForFolder(const ComVantorel_FerloFolder::Ptr& folder,
                                                                   QWidget* window, std::function<void()> handler)
 {
-    auto* sheet = new QDialog(window);
-    sheet->setObjectName(QStringLiteral("FerloRulePreview"));
+    auto* sheet = new ComVantorel_FerloFolderPreviewDialog(std::make_unique<ComVantorel_FerloFolderPreviewSource>(folder),
+                                                           ComVantorel_FerloCommon::importerPath(), window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowTitle(folder ? tr("Rules of \"%1\"").arg(folder->displayName()) : tr("Rules"));
-    auto* layout = new QVBoxLayout(sheet);
-    auto* list = new QListWidget();
-    list->setAccessibleName(tr("Rules and their state"));
-    if (const auto set = folder ? ComVantorel_FerloRuleSet::ruleSetForFolder(folder) : nullptr) {
-        for (const platform::Value& item : set->rules())
-            if (const auto rule = item.as<ComVantorel_FerloRule>())
-                list->addItem(rule->isActive() ? tr("%1 (on)").arg(rule->name()) : tr("%1 (off)").arg(rule->name()));
-    }
-    layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    connect(sheet, &ComVantorel_FerloFolderPreviewDialog::fileInfoRequested, this,
+            &ComVantorel_FerloRulePreviewController::fileInfoRequested);
     connect(sheet, &QDialog::finished, sheet, [handler = std::move(handler)] {
         if (handler)
             handler();

@@ -8,9 +8,9 @@
 
 class QWidget;
 
-// The rule status preview's entry point. Until the preview exists it shows
-// the folder's rules and whether each is on, as a sheet; `handler` runs when
-// it closes.
+// The rule status preview's entry point: shows the folder preview of
+// `folder` as a sheet on `window`; `handler` runs when it closes. The file
+// info panel connects to fileInfoRequested.
 class ComVantorel_FerloRulePreviewController : public QObject {
     Q_OBJECT
 
@@ -18,4 +18,8 @@ public:
     explicit ComVantorel_FerloRulePreviewController(QObject* parent = nullptr);
     void showPreviewForFolder(const ComVantorel_FerloFolder::Ptr& folder, QWidget* window,
                               std::function<void()> handler);
+
+signals:
+    // A row asked for its file's info: the file and the rule to show first.
+    void fileInfoRequested(const QString& path, const QString& ruleName);
 };

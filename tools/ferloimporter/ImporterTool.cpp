@@ -1,10 +1,12 @@
 #include "tools/ferloimporter/ImporterTool.h"
 
+#include "platform/text/PdfPageRenderer.h"
 #include "platform/text/TextExtractor.h"
 #include "tools/ferloimporter/OutputWriter.h"
 #include "tools/ferloimporter/ProcessLimits.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -21,6 +23,8 @@ int ImporterTool::run(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     ProcessLimits::apply();
 
+    if (argc == 3 && std::strcmp(argv[1], "--first-page") == 0)
+        return renderFirstPage(argv[2]);
     if (argc != 2) {
         std::puts("Usage: ferloimporter <path>");
         return Usage;
@@ -57,6 +61,34 @@ int ImporterTool::run(int argc, char** argv)
     int writeError = 0;
     if (!OutputWriter::writeAll(STDOUT_FILENO, text.toUtf8(), &writeError)) {
         log(QStringLiteral("Could not write the text to standard output: %1").arg(QString::fromLocal8Bit(std::strerror(writeError))));
+        return NoText;
+    }
+    return Success;
+}
+
+int ImporterTool::renderFirstPage(const char* rawPath)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString path = decoder(QByteArray(rawPath));
+    if (decoder.hasError())
+        return BadPath;
+    if (path.isEmpty())
+        return NoUrl;
+    QFile file(QDir::current().absoluteFilePath(path));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxDocumentBytes) {
+        log(QStringLiteral("Could not read the document: %1").arg(path));
+        return NoText;
+    }
+    const QByteArray document = file.read(maxDocumentBytes);
+    QByteArray picture;
+    platform::Error error;
+    if (!platform::PdfPageRenderer::renderFirstPage(document, platform::PdfPageRenderer::maxSide, &picture, &error)) {
+        log(error.description);
+        return NoText;
+    }
+    int writeError = 0;
+    if (!OutputWriter::writeAll(STDOUT_FILENO, picture, &writeError)) {
+        log(QStringLiteral("Could not write the page to standard output: %1").arg(QString::fromLocal8Bit(std::strerror(writeError))));
         return NoText;
     }
     return Success;

@@ -17,6 +17,11 @@
 // A closed pipe never ends the program with SIGPIPE, nor a file-size limit with
 // SIGXFSZ: a caller only ever sees one of these statuses, or a crash or a
 // resource limit (see ProcessLimits) for a file that is too much to read.
+//
+// ferloimporter --first-page <path> writes the first page of a PDF document
+// as a binary PPM picture instead (longest side PdfPageRenderer::maxSide),
+// for the pane's preview window; statuses as above, 5 when the page cannot
+// be drawn.
 class ImporterTool {
 public:
     enum Status {
@@ -27,8 +32,12 @@ public:
         BadPath = 15,
     };
 
+    // The largest document read whole into memory.
+    static constexpr qint64 maxDocumentBytes = qint64(256) << 20;
+
     static int run(int argc, char** argv);
 
 private:
+    static int renderFirstPage(const char* rawPath);
     static void log(const QString& message);
 };

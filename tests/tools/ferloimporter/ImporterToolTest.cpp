@@ -137,6 +137,29 @@ TEST_F(ImporterToolTest, AnswersTheStatusOfEachOutcome)
     EXPECT_TRUE(text.out.sliced(pdfText.toUtf8().size()).trimmed().isEmpty()) << text.out.toStdString();
 }
 
+// The preview window's picture of a PDF: the first page as a PPM, and the
+// same statuses as the text for what cannot be drawn.
+TEST_F(ImporterToolTest, DrawsTheFirstPageOfAPdfAsAPicture)
+{
+    const QString pdf = write(QStringLiteral("letter.pdf"), TextFixtures::pdf({pdfText}));
+    const QString notPdf = write(QStringLiteral("note.txt"), QByteArray("plain words"));
+    const Outcome page = run(importer(), {QStringLiteral("--first-page"), pdf});
+    ASSERT_EQ(page.status, 0) << page.err.toStdString();
+    ASSERT_TRUE(page.out.startsWith("P6\n")) << page.out.left(20).toStdString();
+    const QList<QByteArray> header = page.out.left(32).split('\n');
+    const QList<QByteArray> size = header.value(1).split(' ');
+    const int width = size.value(0).toInt();
+    const int height = size.value(1).toInt();
+    EXPECT_EQ(std::max(width, height), 1200);
+    EXPECT_EQ(page.out.size(), header.value(0).size() + header.value(1).size() + header.value(2).size() + 3
+                                   + qsizetype(width) * height * 3);
+    for (const QString& unreadable : {notPdf, dir.filePath(QStringLiteral("missing.pdf"))}) {
+        const Outcome failed = run(importer(), {QStringLiteral("--first-page"), unreadable});
+        EXPECT_EQ(failed.status, 5) << unreadable.toStdString();
+        EXPECT_TRUE(failed.out.isEmpty());
+    }
+}
+
 TEST_F(ImporterToolTest, RefusesAPathThatIsNotUtf8)
 {
     // QProcess only passes text; the shell passes the raw bytes 0xFF 0xFE.

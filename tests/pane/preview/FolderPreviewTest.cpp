@@ -1,0 +1,276 @@
+#include "tests/pane/preview/FolderPreviewFixture.h"
+
+#include "tests/support/PrivateBus.h"
+#include "tests/support/fake_desktop/RecordingFileManager.h"
+
+#include "pane/preview/FilePreviewWindow.h"
+#include "platform/ipc/FileManagerWindow.h"
+#include "pane/preview/FolderPreviewListing.h"
+#include "pane/preview/FolderPreviewSortProxy.h"
+
+#include "model/files/FileData.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTest>
+
+#include <algorithm>
+
+#include <sys/xattr.h>
+
+using Model = ComVantorel_FerloFolderPreviewModel;
+using Evaluator = ComVantorel_FerloFolderPreviewEvaluator;
+using State = ComVantorel_FerloFolderPreviewResult::RuleState;
+using platform::Value;
+
+namespace {
+
+QStringList names(const std::vector<ComVantorel_FerloFolderPreviewListing::Entry>& entries, bool duplicatesOnly = false)
+{
+    QStringList listed;
+    for (const auto& entry : entries)
+        if (!duplicatesOnly || entry.possibleDuplicate)
+            listed.append(QFileInfo(entry.path).fileName());
+    listed.sort();
+    return listed;
+}
+
+} // namespace
+
+class FolderPreviewTest : public FolderPreviewFixture {};
+
+// Rules run in the worker's order on one file: a match ends the evaluation
+// unless the rule continues; an inactive rule gets a record, never a run.
+TEST_F(FolderPreviewTest, RulesRunInOrderWithContinuationAndInactiveRulesStayUnevaluated)
+{
+    makeFile(file(QStringLiteral("notes.txt")));
+    struct Case {
+        const char* label;
+        bool firstContinues;
+        bool firstActive;
+        QStringList matched;
+        QList<State> states;
+    };
+    const QList<Case> cases{
+        {"A ends the evaluation", false, true, {"A"}, {State::matched, State::notEvaluated, State::notEvaluated}},
+        {"A continues", true, true, {"A", "B"}, {State::matched, State::notMatched, State::matched}},
+        {"A is off", false, false, {"B"}, {State::notEvaluated, State::notMatched, State::matched}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        platform::Array firstActions{platform::Value(TestStampAction::make(Value(QStringLiteral("a"))))};
+        if (c.firstContinues)
+            firstActions.append(continueAction());
+        auto first = rule(QStringLiteral("A"), QStringLiteral("notes.txt"), firstActions);
+        first->setActive(c.firstActive);
+        const std::vector<ComVantorel_FerloRulePtr> rules{
+            first, rule(QStringLiteral("Other"), QStringLiteral("else.txt"), {Value(TestStampAction::make(Value(1)))}),
+            rule(QStringLiteral("B"), QStringLiteral("notes.txt"), {Value(TestStampAction::make(Value(2)))})};
+        const auto data = ComVantorel_FerloFileData::fileDataWithPath(file(QStringLiteral("notes.txt")));
+        data->setFerloAttributes(platform::Dictionary());
+        data->setExecutionContext(Evaluator::previewContext(downloads));
+        const auto result = Evaluator::evaluateFile(rules, data);
+        EXPECT_EQ(result.matchedRules, c.matched);
+        EXPECT_EQ(result.ruleStates, c.states);
+        EXPECT_EQ(result.records.size(), 3u);
+        EXPECT_TRUE(result.errorString.isEmpty());
+    }
+}
+
+// The listing leaves out incomplete downloads always, hidden files unless
+// "ScanInvisibles" is a true number, and marks duplicate downloads only
+// when the folder purges them; it never moves the process's working
+// directory, which other threads resolve relative paths against.
+TEST_F(FolderPreviewTest, ListsFilesAsTheWorkerTakesThemWithoutChangingTheWorkingDirectory)
+{
+    makeFixtureFiles();
+    struct Case {
+        const char* label;
+        Value scanInvisibles;
+        bool purgeDupes;
+        bool hiddenListed;
+        QStringList duplicates;
+    };
+    const QList<Case> cases{
+        {"defaults", Value(), false, false, {}},
+        {"ScanInvisibles as text is ignored", Value(QStringLiteral("yes")), false, false, {}},
+        {"ScanInvisibles on", Value(true), false, true, {}},
+        {"PurgeDupes on", Value(false), true, false, {"notes (1).txt"}},
+    };
+    const QString workingDirectory = QDir::currentPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.scanInvisibles.isNull())
+            setPreference(QStringLiteral("ScanInvisibles"), c.scanInvisibles);
+        saveRules({rule(QStringLiteral("R"), QStringLiteral("none"), {Value(TestStampAction::make(Value(1)))})},
+                  c.purgeDupes ? platform::Dictionary{{ComVantorel_FerloRuleSet::purgeDupesOption, true}}
+                               : platform::Dictionary());
+        ComVantorel_FerloRuleSet::flushRuleSets();
+        ComVantorel_FerloFolderPreviewSource source(folder);
+        const auto top = source.topLevelEntries();
+        QStringList expected{"Projects", "notes (1).txt", "notes.txt", "photo.png", "report.pdf", "run.sh"};
+        if (c.hiddenListed)
+            expected.append(QStringLiteral(".hidden"));
+        expected.sort();
+        EXPECT_EQ(names(top), expected);
+        EXPECT_EQ(names(top, true), c.duplicates);
+        const auto projects = std::find_if(top.begin(), top.end(), [](const auto& entry) {
+            return entry.path.endsWith(QLatin1String("/Projects"));
+        });
+        ASSERT_NE(projects, top.end());
+        EXPECT_EQ(names(source.childEntries(projects->path)), (QStringList{"Plans", "plan.txt"}));
+        EXPECT_EQ(QDir::currentPath(), workingDirectory);
+    }
+}
+
+// The window opens before any file is listed or any rule has run: thousands
+// of files or one slow condition are listed and evaluated off the main
+// thread, and the rows and results arrive afterwards through the event loop.
+TEST_F(FolderPreviewTest, OpensBeforeAnyRuleRunsAndResultsArriveLater)
+{
+    for (int index = 0; index < 300; ++index)
+        makeFile(file(QStringLiteral("file-%1.txt").arg(index)));
+    saveRules({rule(QStringLiteral("Ten"), QStringLiteral("file-10.txt"), {Value(TestStampAction::make(Value(1)))})});
+    const auto dialog = openPreview();
+    EXPECT_TRUE(dialog->isListing());
+    EXPECT_EQ(dialog->previewModel()->evaluatedCount(), 0) << "no rule may run on the main thread";
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !dialog->isListing(); }));
+    EXPECT_EQ(dialog->previewModel()->rowCountTotal(), 300);
+    ASSERT_TRUE(waitForResults(*dialog));
+    EXPECT_EQ(cell(*dialog, file(QStringLiteral("file-10.txt")), Model::rulesColumn), QStringLiteral("Ten"));
+    EXPECT_EQ(cell(*dialog, file(QStringLiteral("file-11.txt")), Model::rulesColumn), QString());
+}
+
+// Over a database the worker wrote: dates matched and the worker's errors
+// show, a folder a recursive rule enters expands, the status sort puts the
+// error first, and the keyboard alone sorts, expands, previews, copies the
+// error and toggles the status bar.
+TEST_F(FolderPreviewTest, ShowsTheWorkersRecordsExpandsRecursiveFoldersAndWorksByKeyboard)
+{
+    makeFixtureFiles();
+    saveRules({countingRule(QStringLiteral("notes.txt"), QStringLiteral("Notes")),
+               countingRule(QStringLiteral("photo.png"), QStringLiteral("Broken"),
+                            platform::Dictionary{{QStringLiteral("fail"), true}}),
+               rule(QStringLiteral("Descend"), QStringLiteral("Projects"), {recurseAction()}),
+               countingRule(QStringLiteral("plan.txt"), QStringLiteral("Plan"))});
+    ASSERT_TRUE(runWorker(true));
+    // The worker stores when the action failed; the message is what its
+    // event log adds for a reported error.
+    ASSERT_TRUE(storedRecord(QStringLiteral("photo.png")).value(Keys::lastErrorTime).isDate());
+    addStoredErrorMessage(QStringLiteral("photo.png"), QStringLiteral("disk on fire"));
+    const auto dialog = openPreview();
+    dialog->show();
+    ASSERT_TRUE(waitForResults(*dialog));
+    EXPECT_EQ(cell(*dialog, file(QStringLiteral("notes.txt")), Model::rulesColumn), QStringLiteral("Notes"));
+    EXPECT_FALSE(cell(*dialog, file(QStringLiteral("notes.txt")), Model::statusColumn).isEmpty())
+        << "the date the worker matched it";
+    const QString photoError = cell(*dialog, file(QStringLiteral("photo.png")), Model::statusColumn);
+    EXPECT_TRUE(photoError.endsWith(QStringLiteral(" : disk on fire"))) << photoError.toStdString();
+
+    QTreeView* outline = dialog->outline();
+    outline->setFocus();
+    // Sort by status: the row with the error comes first.
+    outline->header()->setSortIndicator(Model::statusColumn, Qt::AscendingOrder);
+    EXPECT_TRUE(outline->model()->index(0, 0).data(Model::pathRole).toString().endsWith(QLatin1String("photo.png")));
+    // Copy its error.
+    outline->setCurrentIndex(outline->model()->index(0, 0));
+    QTest::keyClick(outline, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), photoError);
+    // Expand the folder the recursive rule enters.
+    const QModelIndex projects = static_cast<QSortFilterProxyModel*>(outline->model())
+                                     ->mapFromSource(dialog->previewModel()->indexForPath(file(QStringLiteral("Projects"))));
+    ASSERT_TRUE(projects.isValid());
+    EXPECT_TRUE(outline->model()->hasChildren(projects));
+    outline->setCurrentIndex(projects);
+    QTest::keyClick(outline, Qt::Key_Right);
+    ASSERT_TRUE(waitForResults(*dialog));
+    EXPECT_EQ(cell(*dialog, file(QStringLiteral("Projects/plan.txt")), Model::rulesColumn), QStringLiteral("Plan"));
+    EXPECT_FALSE(outline->model()->hasChildren(static_cast<QSortFilterProxyModel*>(outline->model())->mapFromSource(
+        dialog->previewModel()->indexForPath(file(QStringLiteral("notes.txt"))))));
+    // Preview by Space, following the selection, and Space again closes it.
+    outline->setCurrentIndex(static_cast<QSortFilterProxyModel*>(outline->model())
+                                 ->mapFromSource(dialog->previewModel()->indexForPath(file(QStringLiteral("notes.txt")))));
+    QTest::keyClick(outline, Qt::Key_Space);
+    EXPECT_TRUE(dialog->previewWindow()->isVisible());
+    EXPECT_EQ(dialog->previewWindow()->path(), file(QStringLiteral("notes.txt")));
+    outline->setCurrentIndex(static_cast<QSortFilterProxyModel*>(outline->model())
+                                 ->mapFromSource(dialog->previewModel()->indexForPath(file(QStringLiteral("run.sh")))));
+    EXPECT_EQ(dialog->previewWindow()->path(), file(QStringLiteral("run.sh")));
+    QTest::keyClick(outline, Qt::Key_Space);
+    EXPECT_FALSE(dialog->previewWindow()->isVisible());
+    // The status bar toggles with Ctrl+/ and Ctrl+Alt+P.
+    const bool shown = dialog->statusBar()->isVisible();
+    QTest::keyClick(outline, Qt::Key_Slash, Qt::ControlModifier);
+    EXPECT_NE(dialog->statusBar()->isVisible(), shown);
+    QTest::keyClick(outline, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(dialog->statusBar()->isVisible(), shown);
+    // Reveal (Ctrl+R) reaches the file manager on the bus with the file's URI.
+    ferlotest::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+    QDBusConnection server = bus.connect();
+    RecordingFileManager fileManager;
+    ASSERT_TRUE(server.registerObject(platform::FileManagerWindow::objectPath, &fileManager,
+                                      QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(server.registerService(platform::FileManagerWindow::service));
+    dialog->setFileManagerBus(bus.connect());
+    QTest::keyClick(outline, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !fileManager.records().isEmpty(); }));
+    EXPECT_EQ(fileManager.records(), QStringList{QStringLiteral("ShowItems ")
+                                                 + QUrl::fromLocalFile(file(QStringLiteral("run.sh"))).toString()});
+    // The file info hook names the file and its matching rule.
+    QString infoPath, infoRule;
+    QObject::connect(dialog.get(), &ComVantorel_FerloFolderPreviewDialog::fileInfoRequested,
+                     [&](const QString& path, const QString& ruleName) { infoPath = path, infoRule = ruleName; });
+    outline->setCurrentIndex(static_cast<QSortFilterProxyModel*>(outline->model())
+                                 ->mapFromSource(dialog->previewModel()->indexForPath(file(QStringLiteral("notes.txt")))));
+    QTest::keyClick(outline, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(infoPath, file(QStringLiteral("notes.txt")));
+    EXPECT_EQ(infoRule, QStringLiteral("Notes"));
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+// Every control is reached by Tab and named for accessibility.
+TEST_F(FolderPreviewTest, EveryControlIsReachedByTabAndNamed)
+{
+    makeFixtureFiles();
+    saveRules({countingRule(QStringLiteral("notes.txt"), QStringLiteral("Notes"))});
+    const auto dialog = openPreview();
+    dialog->show();
+    ASSERT_TRUE(waitForResults(*dialog));
+    dialog->outline()->setFocus();
+    ferlotest::expectNamedAndReached(ferlotest::visibleTabStops(dialog.get()),
+                                     ferlotest::tabWalk(dialog->outline(), 20));
+}
+
+// A smart folder lists its saved search's results and shows the status bar;
+// a rule on tags sees the user's tags in extended attributes.
+TEST_F(FolderPreviewTest, ASmartFolderListsTheResultsOfItsSearchWithTheStatusBar)
+{
+    makeFixtureFiles();
+    const QByteArray tagged = QFile::encodeName(file(QStringLiteral("notes.txt")));
+    ASSERT_EQ(::setxattr(tagged.constData(), "user.xdg.tags", "Red,Project", 11, 0), 0);
+    const QString search = work + QStringLiteral("/Notes.savedSearch");
+    ASSERT_TRUE(writeFile(search, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                  "<key>scopes</key><array><string>" + downloads.toUtf8() + "</string></array>"
+                                  "<key>query</key><dict><key>nameContains</key><string>notes</string></dict>"
+                                  "</dict></plist>\n"));
+    platform::Error error;
+    folder = ComVantorel_FerloFolder::folderWithPath(search, &error);
+    ASSERT_TRUE(folder && folder->isSmartFolder()) << error.toString().toStdString();
+    auto red = ComVantorel_FerloRule::initWithName(QStringLiteral("Red"));
+    red->setCriteria(platform::Array{Value(ruletest::leaf(
+        "tags", ComVantorel_FerloOperator(ComVantorel_FerloOperator::contains, ComVantorel_FerloOperator::direct),
+        Value(QStringLiteral("Red"))))});
+    red->setActions(platform::Array{Value(TestStampAction::make(Value(1)))});
+    saveRules({red});
+    const auto dialog = openPreview();
+    dialog->show();
+    ASSERT_TRUE(waitForResults(*dialog));
+    EXPECT_EQ(dialog->previewModel()->rowCountTotal(), 2);
+    EXPECT_EQ(cell(*dialog, file(QStringLiteral("notes.txt")), Model::rulesColumn), QStringLiteral("Red"));
+    EXPECT_EQ(cell(*dialog, file(QStringLiteral("notes (1).txt")), Model::rulesColumn), QString());
+    EXPECT_TRUE(dialog->statusBar()->isVisible());
+    EXPECT_TRUE(dialog->statusBar()->text().startsWith(QStringLiteral("Results of the saved search")));
+}
