@@ -1,10 +1,13 @@
 #include "pane/preview/FolderPreviewDialog.h"
 
+#include "pane/preview/FileInfoController.h"
 #include "pane/preview/FilePreviewWindow.h"
 #include "pane/preview/FileRevealer.h"
 #include "pane/preview/FolderPreviewEvaluator.h"
 #include "pane/preview/FolderPreviewModel.h"
 #include "pane/preview/FolderPreviewSortProxy.h"
+
+#include "model/files/FileData.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -290,12 +293,21 @@ void Dialog::requestFileInfo()
     const QModelIndex index = selectedSourceIndex();
     if (!index.isValid())
         return;
+    const QString path = index.data(Model::pathRole).toString();
     QString ruleName;
-    if (const auto result = model_->resultAt(index))
+    const auto result = model_->resultAt(index);
+    if (result)
         ruleName = result->matchedRules.value(0);
     if (ruleName.isEmpty() && !source_->rules().empty())
         ruleName = source_->rules().front()->name();
-    emit fileInfoRequested(index.data(Model::pathRole).toString(), ruleName);
+    if (result && !result->records.empty()) {
+        if (!fileInfo_)
+            fileInfo_ = new ComVantorel_FerloFileInfoController(this);
+        const QList<ComVantorel_FerloFileInfoController::RecordPtr> records(result->records.begin(),
+                                                                            result->records.end());
+        fileInfo_->showFileInfo(ComVantorel_FerloFileData::fileDataWithPath(path), records, outline_);
+    }
+    emit fileInfoRequested(path, ruleName);
 }
 
 bool Dialog::eventFilter(QObject* watched, QEvent* event)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class ComVantorel_FerloFileInfoController;
 class ComVantorel_FerloFilePreviewWindow;
 class ComVantorel_FerloFolderPreviewEvaluator;
 class ComVantorel_FerloFolderPreviewModel;
@@ -38,6 +39,8 @@ public:
     ComVantorel_FerloFolderPreviewModel* previewModel() const { return model_; }
     ComVantorel_FerloFolderPreviewEvaluator* evaluator() const { return evaluator_.get(); }
     ComVantorel_FerloFilePreviewWindow* previewWindow() const { return previewWindow_; }
+    // The file info panel, made the first time a row's info is asked for.
+    ComVantorel_FerloFileInfoController* fileInfo() const { return fileInfo_; }
     QLabel* statusBar() const { return statusBar_; }
     // Whether a listing of files is still under way.
     bool isListing() const { return pendingListings_ > 0; }
@@ -51,6 +54,8 @@ public:
     void copySelectedError();
     void togglePreview();
     void toggleStatusBar();
+    // Opens the file info panel on the selected row, with its records of
+    // every rule once they have arrived, and tells fileInfoRequested.
     void requestFileInfo();
 
 signals:
@@ -94,6 +99,7 @@ private:
     QAction* copyErrorAction_ = nullptr;
     QDBusConnection fileManagerBus_ = QDBusConnection::sessionBus();
     ComVantorel_FerloFilePreviewWindow* previewWindow_;
+    ComVantorel_FerloFileInfoController* fileInfo_ = nullptr;
     // One thread that alone uses the source (and its database) after construction.
     QThreadPool listingPool_;
     int pendingListings_ = 0;

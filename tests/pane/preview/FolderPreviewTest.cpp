@@ -1,5 +1,7 @@
 #include "tests/pane/preview/FolderPreviewFixture.h"
 
+#include "pane/preview/FileInfoController.h"
+
 #include "tests/support/PrivateBus.h"
 #include "tests/support/fake_desktop/RecordingFileManager.h"
 
@@ -228,6 +230,13 @@ TEST_F(FolderPreviewTest, ShowsTheWorkersRecordsExpandsRecursiveFoldersAndWorksB
     QTest::keyClick(outline, Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(infoPath, file(QStringLiteral("notes.txt")));
     EXPECT_EQ(infoRule, QStringLiteral("Notes"));
+    // And the panel opens on it with the rule that matched chosen.
+    ASSERT_NE(dialog->fileInfo(), nullptr);
+    EXPECT_TRUE(dialog->fileInfo()->isOpen());
+    ASSERT_TRUE(dialog->fileInfo()->currentMatchRecord());
+    EXPECT_EQ(ComVantorel_FerloFileInfoController::ruleStatus(*dialog->fileInfo()->currentMatchRecord()),
+              ComVantorel_FerloFileInfoController::RuleStatus::Matched);
+    dialog->fileInfo()->close();
     EXPECT_FALSE(QFileInfo::exists(marker));
 }
 
