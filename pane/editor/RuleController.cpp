@@ -150,6 +150,13 @@ QWidget* ComVantorel_FerloRuleController::sheetWindow() const
     return sheet_;
 }
 
+ComVantorel_FerloPickerContext ComVantorel_FerloRuleController::pickerContext() const
+{
+    ComVantorel_FerloPickerContext context = pickers_;
+    context.window = sheet_;
+    return context;
+}
+
 void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder,
                                                    const ComVantorel_FerloRulePtr& rule, Handler handler)
 {

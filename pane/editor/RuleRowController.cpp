@@ -9,6 +9,7 @@
 #include "pane/editor/rows/PreservedCriteriaController.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
+#include "pane/editor/rowviews/ActionValueArea.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/TiledView.h"
 #include "platform/ui/ValueDisplay.h"
@@ -114,6 +115,7 @@ void Row::connectView()
     if (editable_) {
         actionContent_ = ComVantorel_FerloRowContentFactory::create(*editable_, view);
         actionContent_->setAlertService(owner_.alertService());
+        actionContent_->valueArea()->setPickerContext(owner_.pickerContext());
         content = actionContent_;
     }
     if (!content) {

@@ -94,8 +94,11 @@ TEST_F(RuleSheetActionsTest, AKindChosenInTheSheetNeedsItsValueThenReachesTheRul
     EXPECT_EQ(askedTexts().size(), 1);
 
     const QString target = dir.path();
-    row->actionContent()->valueArea()->setFolderChooser([target](QWidget*, const QString&) { return target; });
-    row->actionContent()->valueArea()->chooseButton()->click();
+    editor.pickers().runPanel = [target](QWidget*, const ComVantorel_FerloOpenPanel::Request&) {
+        return std::optional<ComVantorel_FerloOpenPanel::Answer>({target, 0});
+    };
+    row->actionContent()->valueArea()->setPickerContext(editor.pickerContext());
+    ASSERT_TRUE(rowviewstest::pickInPopUp(*row->actionContent()->valueArea()->folderPopUp(), QStringLiteral("Other\u2026")));
     ok();
     ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(finished->actionList().size(), 1);

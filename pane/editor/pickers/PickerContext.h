@@ -1,0 +1,29 @@
+#pragma once
+
+#include "pane/editor/pickers/FolderPopUpController.h"
+#include "pane/editor/pickers/OpenPanel.h"
+#include "pane/editor/pickers/PopUpController.h"
+#include "pane/editor/pickers/RemoteURLPopUpController.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+// What the pickers of one rule editor sheet share: the recent destination
+// folders and the servers every row's pop-up lists, the window their panels
+// are modal on, and how panels run, which rule sets a relocation changes and
+// how the helper is reached. A sheet holds one; tests put fakes in its
+// runners. The defaults run real panels over the pane's loaded rule sets and
+// reach no helper (the server panel then ends at once as a cancel).
+struct ComVantorel_FerloPickerContext {
+    using ObjectListPtr = ComVantorel_FerloPopUpController::ObjectListPtr;
+
+    ObjectListPtr recentFolders = std::make_shared<ComVantorel_FerloPopUpObjectList>();
+    ObjectListPtr servers = std::make_shared<ComVantorel_FerloPopUpObjectList>();
+    QPointer<QWidget> window;
+    ComVantorel_FerloOpenPanel::Runner runPanel = &ComVantorel_FerloOpenPanel::run;
+    ComVantorel_FerloFolderPopUpController::RuleSetSource ruleSets
+        = &ComVantorel_FerloFolderRelocation::loadedRuleSets;
+    ComVantorel_FerloRemoteURLPopUpController::HelperProxySource helper;
+};
