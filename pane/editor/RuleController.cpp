@@ -105,8 +105,10 @@ void walkRows(const QList<TiledViewItem*>& items, const std::function<void(Row*)
 
 ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent)
     : QObject(parent), messageBoxes_(std::make_unique<platform::ui::MessageBoxAlertService>()),
-      beep_([] { QApplication::beep(); })
+      beep_([] { QApplication::beep(); }),
+      pickerCache_(std::make_shared<ComVantorel_FerloSpotlightKindPicker::Cache>())
 {
+    pickers_.kindPicker = new ComVantorel_FerloSpotlightKindPicker(pickerCache_, this);
 }
 
 ComVantorel_FerloRuleController::~ComVantorel_FerloRuleController()

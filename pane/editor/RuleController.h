@@ -144,6 +144,7 @@ private:
     const ComVantorel_FerloRuleSchema* schema_ = nullptr;
     QPointer<const platform::ui::MotionSetting> motion_;
     std::function<void()> beep_;
+    std::shared_ptr<ComVantorel_FerloSpotlightKindPicker::Cache> pickerCache_;
     ComVantorel_FerloPickerContext pickers_;
     // Counts openings: an answer to an alert of an earlier opening is dropped.
     quint64 opening_ = 0;

@@ -10,6 +10,7 @@
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
+#include "pane/editor/rowviews/ConditionRowContent.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/TiledView.h"
 #include "platform/ui/ValueDisplay.h"
@@ -112,6 +113,8 @@ void Row::connectView()
 {
     View* view = rowView();
     QWidget* content = criteria_ ? ComVantorel_FerloRowContentFactory::create(*criteria_, view) : nullptr;
+    if (auto* condition = qobject_cast<ComVantorel_FerloConditionRowContent*>(content))
+        condition->setPickerContext(owner_.pickerContext());
     if (editable_) {
         actionContent_ = ComVantorel_FerloRowContentFactory::create(*editable_, view);
         actionContent_->setAlertService(owner_.alertService());

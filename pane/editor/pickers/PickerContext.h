@@ -4,6 +4,7 @@
 #include "pane/editor/pickers/OpenPanel.h"
 #include "pane/editor/pickers/PopUpController.h"
 #include "pane/editor/pickers/RemoteURLPopUpController.h"
+#include "pane/editor/pickers/SpotlightKindPicker.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,16 +12,20 @@
 #include <memory>
 
 // What the pickers of one rule editor sheet share: the recent destination
-// folders and the servers every row's pop-up lists, the window their panels
-// are modal on, and how panels run, which rule sets a relocation changes and
-// how the helper is reached. A sheet holds one; tests put fakes in its
-// runners. The defaults run real panels over the pane's loaded rule sets and
-// reach no helper (the server panel then ends at once as a cancel).
+// folders, the servers and the kinds every row's pop-up lists, the sheet's
+// kind picker, the window their panels are modal on, and how
+// panels run, which rule sets a relocation changes and how the helper is
+// reached. A sheet holds one; tests put fakes in. The defaults run real
+// panels over the pane's loaded rule sets, have no kind picker ("Other…"
+// then keeps the kind) and reach no helper (the server panel then ends at
+// once as a cancel).
 struct ComVantorel_FerloPickerContext {
     using ObjectListPtr = ComVantorel_FerloPopUpController::ObjectListPtr;
 
     ObjectListPtr recentFolders = std::make_shared<ComVantorel_FerloPopUpObjectList>();
     ObjectListPtr servers = std::make_shared<ComVantorel_FerloPopUpObjectList>();
+    ObjectListPtr kinds = std::make_shared<ComVantorel_FerloPopUpObjectList>();
+    QPointer<ComVantorel_FerloSpotlightKindPicker> kindPicker;
     QPointer<QWidget> window;
     ComVantorel_FerloOpenPanel::Runner runPanel = &ComVantorel_FerloOpenPanel::run;
     ComVantorel_FerloFolderPopUpController::RuleSetSource ruleSets

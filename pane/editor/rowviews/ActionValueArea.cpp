@@ -227,11 +227,11 @@ void ComVantorel_FerloActionValueArea::showValue()
         readList();
     } else if (page == folderPage) {
         folderPicker_->setQuickList(abstractFoldersFor(context.actionName));
-        showInPicker(*folderPicker_, state.held.value(context.actionName));
+        folderPicker_->setObjectValue(state.held.value(context.actionName));
     } else if (page == appPage) {
         showApplication();
     } else if (page == serverPage) {
-        showInPicker(*serverPicker_, state.held.value(context.actionName));
+        serverPicker_->setObjectValue(state.held.value(context.actionName));
     } else if (page == displayPage) {
         showHeld(*display_);
     }
@@ -259,19 +259,6 @@ void ComVantorel_FerloActionValueArea::showHeld(platform::ui::ValueDisplay& disp
     display.setText(text.isEmpty() ? tr("None") : text);
 }
 
-void ComVantorel_FerloActionValueArea::showInPicker(ComVantorel_FerloPopUpController& picker, const Value& held)
-{
-    if (!held.isNull() && !picker.quickList().contains(held) && !picker.objectList().contains(held)) {
-        QList<Value> listed = picker.objectList();
-        listed.prepend(held);
-        if (&picker == folderPicker_ && listed.count() > ComVantorel_FerloFolderPopUpController::recentFolderLimit)
-            listed.resize(ComVantorel_FerloFolderPopUpController::recentFolderLimit);
-        picker.setObjectList(listed);
-        picker.sharedObjectList()->announceChange(&picker);
-    }
-    picker.setObjectValue(held);
-}
-
 // The application pop-up shows "Default Application" for a row without
 // one, so a new row holds it.
 void ComVantorel_FerloActionValueArea::showApplication()
@@ -280,8 +267,7 @@ void ComVantorel_FerloActionValueArea::showApplication()
     const QString name = row_.actionName();
     if (!state.held.contains(name))
         state.held.insert(name, Value(ComVantorel_FerloAppData::defaultAppData()));
-    appPicker_->setObjectList({});
-    showInPicker(*appPicker_, state.held.value(name));
+    appPicker_->setObjectValue(state.held.value(name));
 }
 
 void ComVantorel_FerloActionValueArea::takePicked(const ComVantorel_FerloPopUpController& picker)

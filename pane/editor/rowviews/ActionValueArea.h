@@ -37,7 +37,7 @@ class ValueDisplay;
 // Controls that always hold a value (a list, a colour, an application)
 // write what they show into the state when shown, so that what the row
 // shows is what it builds. A stored value missing from its pop-up's lists
-// joins them, so that it shows as itself. Each page leads with the entry's
+// joins them (the pop-up sees to it), so that it shows as itself. Each page leads with the entry's
 // "Value Label" when it has one.
 //
 // The controller must outlive the area.
@@ -83,8 +83,6 @@ private:
     void connectControls();
     QComboBox* bindPicker(ComVantorel_FerloPopUpController& picker);
     void showHeld(platform::ui::ValueDisplay& display);
-    // Puts the held object into `picker`, listing it first when no list has it.
-    void showInPicker(ComVantorel_FerloPopUpController& picker, const platform::Value& held);
     void showApplication();
     void takePicked(const ComVantorel_FerloPopUpController& picker);
     void readList();
