@@ -8,11 +8,17 @@
 #include "model/files/TrashFolder.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
+#include "model/actions/ServerData.h"
+#include "model/files/Common.h"
 #include "platform/ui/Popover.h"
+#include "tests/pane/editor/pickers/fakes/ServerPanelHelper.h"
 #include "tests/pane/editor/rows/ActionRowsTestSupport.h"
 #include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QTest>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -189,6 +195,59 @@ TEST_F(RuleSheetActionsTest, ANewActionRowIsEditableAndOfTheFirstKind)
     ASSERT_TRUE(added);
     EXPECT_EQ(added->actionName(), ActionRow(shippedSchema()).actionName());
     EXPECT_FALSE(added->storedAction());
+}
+
+// "Edit Server…" in the sheet asks the helper (a fake on the test's private
+// bus) and the sheet waits; its answer, a cancel or its quitting ends the
+// wait, and only an answer changes what OK stores.
+TEST_F(RuleSheetActionsTest, TheServerPopUpAsksTheHelperAndOnlyItsAnswerChangesTheRule)
+{
+    using Helper = fakes::ServerPanelHelper;
+    struct Case {
+        const char* name;
+        Helper::Mode mode;
+        const char* expectedHost;
+    };
+    const auto server = [](const char* url) {
+        return ComVantorel_FerloServerData::serverDataWithURL(QUrl(QString::fromUtf8(url)));
+    };
+    const auto old = server("sftp://ana@old.example/in/");
+    const QString service = QStringLiteral("com.vantorel.FerloScheduler.SheetTest%1").arg(QCoreApplication::applicationPid());
+    QDBusConnection pane = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("sheet-pane"));
+    ASSERT_TRUE(pane.isConnected());
+    editor.pickers().helper = [&]() -> std::optional<platform::DBusProxy> {
+        return platform::DBusProxy(service, ComVantorel_FerloCommon::helperObjectPath,
+                                   ComVantorel_FerloCommon::helperInterfaceName, pane, 2000);
+    };
+    for (const Case& c : {Case{"answers", Helper::Mode::Answer, "new.example"},
+                          Case{"cancels", Helper::Mode::Cancel, "old.example"},
+                          Case{"quits mid-call", Helper::Mode::Quit, "old.example"}}) {
+        SCOPED_TRACE(c.name);
+        Helper helper;
+        helper.mode = c.mode;
+        helper.chosen = server("sftp://ana@new.example/up/");
+        helper.join(service);
+        open(pdfRuleWith({rowstest::makeAction("upload", Value(platform::ObjectPtr(old)), {{"replaceExisting", 2}})}));
+        ComVantorel_FerloActionValueArea* area = actionRows().front()->actionContent()->valueArea();
+        ASSERT_EQ(area->pageName(), QStringLiteral("Server"));
+        EXPECT_EQ(area->serverPopUp()->currentText(), old->displayName());
+        ASSERT_TRUE(rowviewstest::pickInPopUp(*area->serverPopUp(), QStringLiteral("Edit Server\u2026")));
+        EXPECT_TRUE(area->serverPicker()->isWaiting());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !area->serverPicker()->isWaiting(); }, 5000));
+        ASSERT_EQ(helper.asked.size(), 1);
+        EXPECT_EQ(helper.asked.first(), fakes::archived(old));
+        ok();
+        ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
+        handled = 0;
+        const auto stored = finished->actionList().front()->parameter().as<ComVantorel_FerloServerData>();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->server(), QString::fromUtf8(c.expectedHost));
+        EXPECT_EQ(finished->actionList().front()->options().value(QStringLiteral("replaceExisting")), Value(2));
+        helper.leave();
+    }
+    editor.pickers().helper = {};
+    pane = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(QStringLiteral("sheet-pane"));
 }
 
 } // namespace
