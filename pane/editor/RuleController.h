@@ -126,6 +126,8 @@ private:
     // or a preserved one for what an editable row cannot give back unchanged.
     ComVantorel_FerloRuleRowController* makeActionRow(const ComVantorel_FerloRule::ActionPtr& action);
     void updateActions();
+    // Points the folders the action rows hold at or below `oldPath` to `newPath`.
+    void relocateRowFolders(const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope);
     std::optional<QString> moveRefusal(platform::ui::TiledView& view, platform::ui::TiledViewItem* item,
                                        platform::ui::TiledLocation from, platform::ui::TiledLocation to) const;
     QList<ComVantorel_FerloRuleRowController*> rowsOf(const platform::ui::TiledView& view, bool withRemoved) const;

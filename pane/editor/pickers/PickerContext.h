@@ -31,4 +31,8 @@ struct ComVantorel_FerloPickerContext {
     ComVantorel_FerloFolderPopUpController::RuleSetSource ruleSets
         = &ComVantorel_FerloFolderRelocation::loadedRuleSets;
     ComVantorel_FerloRemoteURLPopUpController::HelperProxySource helper;
+    // After "Relocate Folder…" changed the loaded rule sets: the sheet's
+    // rows move their folders too, so that OK does not put the old ones back.
+    std::function<void(const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope)>
+        folderRelocated;
 };

@@ -118,6 +118,11 @@ ComVantorel_FerloActionValueArea::ComVantorel_FerloActionValueArea(ComVantorel_F
     // Read when the panel is asked for, so that a later context counts.
     serverPicker_ = new ComVantorel_FerloRemoteURLPopUpController(
         [this] { return context_.helper ? context_.helper() : std::nullopt; }, this);
+    connect(folderPicker_, &ComVantorel_FerloFolderPopUpController::folderRelocated, this,
+            [this](const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope) {
+                if (context_.folderRelocated)
+                    context_.folderRelocated(oldPath, newPath, scope);
+            });
     const auto defaultApp = ComVantorel_FerloAppData::defaultAppData();
     appPicker_->setQuickList({Value(defaultApp)});
     appPicker_->setDefaultItemTitle(defaultApp->name());

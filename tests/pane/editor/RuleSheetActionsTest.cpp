@@ -10,6 +10,8 @@
 #include "pane/editor/rowviews/ActionValueArea.h"
 #include "model/actions/ServerData.h"
 #include "model/files/Common.h"
+#include "model/rules/RuleSet.h"
+#include "pane/editor/pickers/FolderPopUpController.h"
 #include "platform/ui/Popover.h"
 #include "tests/pane/editor/pickers/fakes/ServerPanelHelper.h"
 #include "tests/pane/editor/rows/ActionRowsTestSupport.h"
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QTest>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -248,6 +251,44 @@ TEST_F(RuleSheetActionsTest, TheServerPopUpAsksTheHelperAndOnlyItsAnswerChangesT
     editor.pickers().helper = {};
     pane = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(QStringLiteral("sheet-pane"));
+}
+
+// "Relocate Folder…" in a row moves the loaded rule sets' folders and the
+// sheet's own rows alike, so that OK keeps the new places.
+TEST_F(RuleSheetActionsTest, RelocatingAFolderMovesEveryRowOfTheSheetAndTheLoadedRuleSets)
+{
+    const auto makeDir = [this](const QString& relative) {
+        QDir().mkpath(dir.filePath(relative));
+        return QDir::cleanPath(dir.filePath(relative));
+    };
+    const QString a = makeDir(QStringLiteral("A"));
+    const QString below = makeDir(QStringLiteral("A/sub"));
+    const QString aside = makeDir(QStringLiteral("AB"));
+    const QString b = makeDir(QStringLiteral("B"));
+    makeDir(QStringLiteral("B/sub"));
+    const RulePtr rule = pdfRuleWith({rowstest::makeAction("move", rowstest::folderAt(a)),
+                                      rowstest::makeAction("copy", rowstest::folderAt(below)),
+                                      rowstest::makeAction("createalias", rowstest::folderAt(aside))});
+    auto set = std::make_shared<ComVantorel_FerloRuleSet>();
+    set->setRules(platform::Array{Value(rule)});
+    editor.pickers().ruleSets = [set] { return QList<ComVantorel_FerloRuleSetPtr>{set}; };
+    editor.pickers().runPanel = [b](QWidget*, const ComVantorel_FerloOpenPanel::Request& request) {
+        EXPECT_EQ(request.scopeTitles.size(), 2);
+        return std::optional<ComVantorel_FerloOpenPanel::Answer>({b, 1});
+    };
+    open(rule);
+    ASSERT_EQ(actionRows().size(), 3);
+    QComboBox* popUp = actionRows().front()->actionContent()->valueArea()->folderPopUp();
+    ASSERT_TRUE(rowviewstest::pickInPopUp(*popUp, ComVantorel_FerloFolderPopUpController::relocateItemTitle()));
+    ok();
+    ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
+    QStringList paths;
+    for (const auto& action : finished->actionList())
+        paths.append(action->parameter().as<ComVantorel_FerloFolder>()->path());
+    EXPECT_EQ(paths.join(QLatin1Char('\n')).toStdString(),
+              QStringList({b, QDir(b).filePath(QStringLiteral("sub")), aside}).join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(set->dirtyMask() & 4, 4u) << "the loaded set changed too";
+    editor.pickers().ruleSets = &ComVantorel_FerloFolderRelocation::loadedRuleSets;
 }
 
 } // namespace
