@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -289,6 +290,30 @@ TEST_F(RuleSheetActionsTest, RelocatingAFolderMovesEveryRowOfTheSheetAndTheLoade
               QStringList({b, QDir(b).filePath(QStringLiteral("sub")), aside}).join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(set->dirtyMask() & 4, 4u) << "the loaded set changed too";
     editor.pickers().ruleSets = &ComVantorel_FerloFolderRelocation::loadedRuleSets;
+}
+
+// The recent folders are the sheet's: a folder picked in one row is offered
+// by the others at once, without changing what they hold.
+TEST_F(RuleSheetActionsTest, AFolderPickedInOneRowIsOfferedByTheOtherRowsFolderPopUps)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("Picked")));
+    const QString picked = QDir::cleanPath(dir.filePath(QStringLiteral("Picked")));
+    editor.pickers().runPanel = [picked](QWidget*, const ComVantorel_FerloOpenPanel::Request&) {
+        return std::optional<ComVantorel_FerloOpenPanel::Answer>({picked, 0});
+    };
+    open(pdfRuleWith({rowstest::makeAction("move", rowstest::folderAt(dir.path())),
+                      rowstest::makeAction("copy", rowstest::folderAt(dir.path()))}));
+    QComboBox* first = actionRows().at(0)->actionContent()->valueArea()->folderPopUp();
+    QComboBox* second = actionRows().at(1)->actionContent()->valueArea()->folderPopUp();
+    EXPECT_LT(second->findText(QStringLiteral("Picked")), 0);
+    ASSERT_TRUE(rowviewstest::pickInPopUp(*first, QStringLiteral("Other\u2026")));
+    EXPECT_EQ(first->currentText(), QStringLiteral("Picked"));
+    EXPECT_GE(second->findText(QStringLiteral("Picked")), 0);
+    EXPECT_EQ(second->currentText(), QFileInfo(dir.path()).fileName());
+    ok();
+    ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(finished->actionList().at(0)->parameter().as<ComVantorel_FerloFolder>()->path(), picked);
+    EXPECT_EQ(finished->actionList().at(1)->parameter().as<ComVantorel_FerloFolder>()->path(), dir.path());
 }
 
 } // namespace
