@@ -1,6 +1,7 @@
 #include "pane/editor/RuleController.h"
 
 #include "model/actions/Action.h"
+#include "model/files/Common.h"
 #include "model/filesui/HelpBook.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/RuleSchema.h"
@@ -105,8 +106,18 @@ void walkRows(const QList<TiledViewItem*>& items, const std::function<void(Row*)
 
 ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent)
     : QObject(parent), messageBoxes_(std::make_unique<platform::ui::MessageBoxAlertService>()),
-      beep_([] { QApplication::beep(); })
+      beep_([] { QApplication::beep(); }),
+      pickerCache_(std::make_shared<ComVantorel_FerloSpotlightKindPicker::Cache>())
 {
+    pickers_.kindPicker = new ComVantorel_FerloSpotlightKindPicker(pickerCache_, this);
+    // A helper that is not running cannot show its panel: the wait ends at once.
+    pickers_.helper = &ComVantorel_FerloCommon::helperProxy;
+    pickers_.folderRelocated = [self = QPointer<ComVantorel_FerloRuleController>(this)](
+                                   const QString& oldPath, const QString& newPath,
+                                   ComVantorel_FerloFolderRelocation::Scope scope) {
+        if (self)
+            self->relocateRowFolders(oldPath, newPath, scope);
+    };
 }
 
 ComVantorel_FerloRuleController::~ComVantorel_FerloRuleController()
@@ -148,6 +159,36 @@ QDialog* ComVantorel_FerloRuleController::sheet() const
 QWidget* ComVantorel_FerloRuleController::sheetWindow() const
 {
     return sheet_;
+}
+
+ComVantorel_FerloPickerContext ComVantorel_FerloRuleController::pickerContext() const
+{
+    ComVantorel_FerloPickerContext context = pickers_;
+    context.window = sheet_;
+    return context;
+}
+
+void ComVantorel_FerloRuleController::relocateRowFolders(const QString& oldPath, const QString& newPath,
+                                                         ComVantorel_FerloFolderRelocation::Scope scope)
+{
+    if (!sheet_)
+        return;
+    for (Row* row : rowsOf(*sheet_->actionView(), false)) {
+        ComVantorel_FerloActionController* action = row->editableAction();
+        if (!action)
+            continue;
+        bool moved = false;
+        for (platform::Value& held : action->valueState().held) {
+            const auto folder = held.as<ComVantorel_FerloFolder>();
+            if (const auto replacement
+                = folder ? ComVantorel_FerloFolderRelocation::relocatedFolder(*folder, oldPath, newPath, scope) : nullptr) {
+                held = platform::Value(replacement);
+                moved = true;
+            }
+        }
+        if (moved)
+            row->refreshAction();
+    }
 }
 
 void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder,

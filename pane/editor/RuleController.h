@@ -61,6 +61,9 @@ public:
     // outlive the controller.
     void setSchema(const ComVantorel_FerloRuleSchema& schema) { schema_ = &schema; }
     void setMotionSetting(const platform::ui::MotionSetting* setting);
+    // The recent folders and servers every row's pop-ups share, and how
+    // their panels run and reach the helper (tests put fakes in).
+    ComVantorel_FerloPickerContext& pickers() { return pickers_; }
     // What the only row's minus does (the system beep unless set).
     void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
 
@@ -101,6 +104,7 @@ public:
     QWidget* sheetWindow() const override;
     platform::ui::AlertService* alertService() const override;
     const ComVantorel_FerloRuleSchema& schema() const override;
+    ComVantorel_FerloPickerContext pickerContext() const override;
     const platform::ui::MotionSetting* motionSetting() const override { return motion_; }
 
 signals:
@@ -122,6 +126,8 @@ private:
     // or a preserved one for what an editable row cannot give back unchanged.
     ComVantorel_FerloRuleRowController* makeActionRow(const ComVantorel_FerloRule::ActionPtr& action);
     void updateActions();
+    // Points the folders the action rows hold at or below `oldPath` to `newPath`.
+    void relocateRowFolders(const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope);
     std::optional<QString> moveRefusal(platform::ui::TiledView& view, platform::ui::TiledViewItem* item,
                                        platform::ui::TiledLocation from, platform::ui::TiledLocation to) const;
     QList<ComVantorel_FerloRuleRowController*> rowsOf(const platform::ui::TiledView& view, bool withRemoved) const;
@@ -140,6 +146,8 @@ private:
     const ComVantorel_FerloRuleSchema* schema_ = nullptr;
     QPointer<const platform::ui::MotionSetting> motion_;
     std::function<void()> beep_;
+    std::shared_ptr<ComVantorel_FerloSpotlightKindPicker::Cache> pickerCache_;
+    ComVantorel_FerloPickerContext pickers_;
     // Counts openings: an answer to an alert of an earlier opening is dropped.
     quint64 opening_ = 0;
     bool asking_ = false;

@@ -9,6 +9,8 @@
 #include "pane/editor/rows/PreservedCriteriaController.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
+#include "pane/editor/rowviews/ActionValueArea.h"
+#include "pane/editor/rowviews/ConditionRowContent.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/TiledView.h"
 #include "platform/ui/ValueDisplay.h"
@@ -111,9 +113,12 @@ void Row::connectView()
 {
     View* view = rowView();
     QWidget* content = criteria_ ? ComVantorel_FerloRowContentFactory::create(*criteria_, view) : nullptr;
+    if (auto* condition = qobject_cast<ComVantorel_FerloConditionRowContent*>(content))
+        condition->setPickerContext(owner_.pickerContext());
     if (editable_) {
         actionContent_ = ComVantorel_FerloRowContentFactory::create(*editable_, view);
         actionContent_->setAlertService(owner_.alertService());
+        actionContent_->valueArea()->setPickerContext(owner_.pickerContext());
         content = actionContent_;
     }
     if (!content) {

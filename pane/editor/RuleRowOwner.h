@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pane/editor/pickers/PickerContext.h"
+
 #include <QString>
 
 #include <functional>
@@ -46,6 +48,8 @@ public:
     virtual const platform::ui::MotionSetting* motionSetting() const = 0;
     // The alerts a row asks its own questions with.
     virtual platform::ui::AlertService* alertService() const = 0;
+    // What the rows' pickers share across the sheet.
+    virtual ComVantorel_FerloPickerContext pickerContext() const = 0;
     // The vocabulary the rows read their words from.
     virtual const ComVantorel_FerloRuleSchema& schema() const = 0;
 };

@@ -135,9 +135,9 @@ void ComVantorel_FerloFolderPopUpController::replaceFolder()
         return;
     }
     const QString newPath = QDir::cleanPath(answer->path);
-    ComVantorel_FerloFolderRelocation::relocate(ruleSets_(), oldPath, newPath,
-                                                answer->scope == 0
-                                                    ? ComVantorel_FerloFolderRelocation::Scope::FolderOnly
-                                                    : ComVantorel_FerloFolderRelocation::Scope::WithSubfolders);
+    const auto scope = answer->scope == 0 ? ComVantorel_FerloFolderRelocation::Scope::FolderOnly
+                                          : ComVantorel_FerloFolderRelocation::Scope::WithSubfolders;
+    ComVantorel_FerloFolderRelocation::relocate(ruleSets_(), oldPath, newPath, scope);
+    emit folderRelocated(oldPath, newPath, scope);
     takeFolderAt(newPath);
 }

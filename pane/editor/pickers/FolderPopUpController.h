@@ -41,6 +41,11 @@ public:
 
     void selectionChanged() override;
 
+signals:
+    // A relocation changed the loaded rule sets; sent before this pop-up
+    // takes the new folder, so that the sheet moves its own rows too.
+    void folderRelocated(const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope);
+
 protected:
     QString toolTipForObject(const Value& object) const override;
     bool isObjectValid(const Value& object) const override;

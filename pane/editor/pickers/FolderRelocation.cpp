@@ -12,19 +12,6 @@ namespace {
 // A user change: written to the set's rules file (and its shared file).
 constexpr quint64 userChangeBit = 4;
 
-// The folder that takes the place of `folder`, or none when it stays.
-ComVantorel_FerloFolder::Ptr relocated(const ComVantorel_FerloFolder& folder, const QString& oldPath,
-                                       const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope)
-{
-    const QString path = folder.path();
-    if (path.isEmpty())
-        return nullptr;
-    const std::optional<QString> below = pemmetPathFromAncestor(path, oldPath);
-    if (!below || (!below->isEmpty() && scope == ComVantorel_FerloFolderRelocation::Scope::FolderOnly))
-        return nullptr;
-    return ComVantorel_FerloFolder::folderWithPath(below->isEmpty() ? newPath : QDir(newPath).filePath(*below));
-}
-
 } // namespace
 
 QList<ComVantorel_FerloRuleSetPtr> ComVantorel_FerloFolderRelocation::relocate(
@@ -38,7 +25,7 @@ QList<ComVantorel_FerloRuleSetPtr> ComVantorel_FerloFolderRelocation::relocate(
                 const auto folder = action->parameter().as<ComVantorel_FerloFolder>();
                 if (!folder)
                     continue;
-                if (const ComVantorel_FerloFolder::Ptr replacement = relocated(*folder, oldPath, newPath, scope)) {
+                if (const ComVantorel_FerloFolder::Ptr replacement = relocatedFolder(*folder, oldPath, newPath, scope)) {
                     action->setParameter(platform::Value(replacement));
                     setChanged = true;
                 }
@@ -61,4 +48,16 @@ QList<ComVantorel_FerloRuleSetPtr> ComVantorel_FerloFolderRelocation::loadedRule
                 sets.append(set);
         });
     return sets;
+}
+
+ComVantorel_FerloFolder::Ptr ComVantorel_FerloFolderRelocation::relocatedFolder(const ComVantorel_FerloFolder& folder, const QString& oldPath,
+                                       const QString& newPath, Scope scope)
+{
+    const QString path = folder.path();
+    if (path.isEmpty())
+        return nullptr;
+    const std::optional<QString> below = pemmetPathFromAncestor(path, oldPath);
+    if (!below || (!below->isEmpty() && scope == Scope::FolderOnly))
+        return nullptr;
+    return ComVantorel_FerloFolder::folderWithPath(below->isEmpty() ? newPath : QDir(newPath).filePath(*below));
 }

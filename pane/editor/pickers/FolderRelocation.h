@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/files/Folder.h"
 #include "model/rules/RuleSet.h"
 
 #include <QList>
@@ -19,6 +20,11 @@ public:
     // for its new place (nothing there) leaves its action as it was.
     static QList<ComVantorel_FerloRuleSetPtr> relocate(const QList<ComVantorel_FerloRuleSetPtr>& sets,
                                                        const QString& oldPath, const QString& newPath, Scope scope);
+
+    // The folder that takes the place of `folder` in such a relocation;
+    // none when it stays (not at or below `oldPath`, or nothing there).
+    static ComVantorel_FerloFolder::Ptr relocatedFolder(const ComVantorel_FerloFolder& folder, const QString& oldPath,
+                                                        const QString& newPath, Scope scope);
 
     // The rule sets the pane has loaded.
     static QList<ComVantorel_FerloRuleSetPtr> loadedRuleSets();

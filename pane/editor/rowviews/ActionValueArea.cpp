@@ -1,10 +1,16 @@
 #include "pane/editor/rowviews/ActionValueArea.h"
 
+#include "pane/editor/pickers/AppPopUpController.h"
+#include "pane/editor/pickers/PopUpButtonBinding.h"
 #include "pane/editor/rows/ActionController.h"
 
 #include "model/actions/ServerData.h"
 #include "model/files/AppData.h"
+#include "model/files/DefaultAppData.h"
 #include "model/files/Folder.h"
+#include "model/files/MonitoredFolder.h"
+#include "model/files/ParentFolder.h"
+#include "model/files/TrashFolder.h"
 #include "model/tokens/AbstractFileSpecifier.h"
 #include "model/tokens/ConditionToken.h"
 #include "platform/ui/ColorLabelPicker.h"
@@ -12,8 +18,6 @@
 #include "platform/ui/ValueDisplay.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +34,8 @@ const QString colorPage = QStringLiteral("Color");
 const QString fieldPage = QStringLiteral("Field");
 const QString listPage = QStringLiteral("PopUp");
 const QString folderPage = QStringLiteral("Folder");
+const QString appPage = QStringLiteral("Application");
+const QString serverPage = QStringLiteral("Server");
 const QString displayPage = QStringLiteral("Display");
 
 QString pageForValueType(const QString& type)
@@ -44,10 +50,24 @@ QString pageForValueType(const QString& type)
         return listPage;
     if (type == QLatin1String("folder"))
         return folderPage;
+    if (type == QLatin1String("application"))
+        return appPage;
+    if (type == QLatin1String("url"))
+        return serverPage;
     return State::holdsObject(type) ? displayPage : blankPage;
 }
 
 QString displayText(const Value& value);
+
+// The abstract folders a kind may point to: only a move can go to the Trash.
+QList<Value> abstractFoldersFor(const QString& actionName)
+{
+    QList<Value> folders{Value(ComVantorel_FerloFolder::parentFolder()),
+                         Value(ComVantorel_FerloFolder::monitoredFolder())};
+    if (actionName == QLatin1String("move"))
+        folders.append(Value(ComVantorel_FerloFolder::trashFolder()));
+    return folders;
+}
 
 // Text as typed, each token by its display value between angle quotes.
 QString patternText(const platform::Array& pattern)
@@ -81,23 +101,59 @@ QString displayText(const Value& value)
     return QString();
 }
 
+// A pop-up without a value reads as the other pages do.
+QString pickerText(const ComVantorel_FerloPopUpController& picker, const QComboBox& popUp)
+{
+    return picker.isNoneItemShown() ? ComVantorel_FerloActionValueArea::tr("None") : popUp.currentText();
+}
+
 } // namespace
 
 ComVantorel_FerloActionValueArea::ComVantorel_FerloActionValueArea(ComVantorel_FerloActionController& row,
                                                                    QWidget* parent)
-    : QStackedWidget(parent), row_(row), chooser_(&ComVantorel_FerloActionValueArea::chooseFolderWithDialog)
+    : QStackedWidget(parent), row_(row)
 {
+    folderPicker_ = new ComVantorel_FerloFolderPopUpController(this);
+    appPicker_ = new ComVantorel_FerloAppPopUpController(this);
+    // Read when the panel is asked for, so that a later context counts.
+    serverPicker_ = new ComVantorel_FerloRemoteURLPopUpController(
+        [this] { return context_.helper ? context_.helper() : std::nullopt; }, this);
+    connect(folderPicker_, &ComVantorel_FerloFolderPopUpController::folderRelocated, this,
+            [this](const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope) {
+                if (context_.folderRelocated)
+                    context_.folderRelocated(oldPath, newPath, scope);
+            });
+    const auto defaultApp = ComVantorel_FerloAppData::defaultAppData();
+    appPicker_->setQuickList({Value(defaultApp)});
+    appPicker_->setDefaultItemTitle(defaultApp->name());
     buildPages();
     connectControls();
+    setPickerContext(context_);
 }
 
-QString ComVantorel_FerloActionValueArea::chooseFolderWithDialog(QWidget* parent, const QString& startPath)
+void ComVantorel_FerloActionValueArea::setPickerContext(const ComVantorel_FerloPickerContext& context)
 {
-    // Qt's own dialog: the same on every desktop, and testable offscreen.
-    QFileDialog dialog(parent, tr("Choose a Folder"), startPath.isEmpty() ? QDir::homePath() : startPath);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    context_ = context;
+    folderPicker_->linkToObjectList(context_.recentFolders);
+    folderPicker_->setPanelRunner(context_.runPanel);
+    folderPicker_->setRuleSetSource(context_.ruleSets);
+    folderPicker_->setPanelParent(context_.window);
+    appPicker_->setPanelRunner(context_.runPanel);
+    appPicker_->setPanelParent(context_.window);
+    serverPicker_->linkToObjectList(context_.servers);
+    serverPicker_->setWindow(context_.window);
+    if (pageName() == folderPage || pageName() == serverPage)
+        showValue();
+}
+
+QComboBox* ComVantorel_FerloActionValueArea::bindPicker(ComVantorel_FerloPopUpController& picker)
+{
+    auto* popUp = new QComboBox(this);
+    popUp->setMaxVisibleItems(20);
+    new ComVantorel_FerloPopUpButtonBinding(picker, *popUp);
+    connect(&picker, &ComVantorel_FerloPopUpController::valueChosen, this,
+            [this](ComVantorel_FerloPopUpController* chosen) { takePicked(*chosen); });
+    return popUp;
 }
 
 QWidget* ComVantorel_FerloActionValueArea::makePage(const QString& name, const QList<QWidget*>& controls, bool fills)
@@ -126,9 +182,12 @@ void ComVantorel_FerloActionValueArea::buildPages()
     makePage(fieldPage, {textField_}, true);
     listPopUp_ = new QComboBox(this);
     makePage(listPage, {listPopUp_}, false);
-    folderDisplay_ = new platform::ui::ValueDisplay(this);
-    chooseButton_ = new QPushButton(tr("Choose…"), this);
-    makePage(folderPage, {folderDisplay_, chooseButton_}, true);
+    folderPopUp_ = bindPicker(*folderPicker_);
+    makePage(folderPage, {folderPopUp_}, false);
+    appPopUp_ = bindPicker(*appPicker_);
+    makePage(appPage, {appPopUp_}, false);
+    serverPopUp_ = bindPicker(*serverPicker_);
+    makePage(serverPage, {serverPopUp_}, false);
     display_ = new platform::ui::ValueDisplay(this);
     makePage(displayPage, {display_}, true);
 }
@@ -147,7 +206,6 @@ void ComVantorel_FerloActionValueArea::connectControls()
         readList();
         announce();
     });
-    connect(chooseButton_, &QPushButton::clicked, this, &ComVantorel_FerloActionValueArea::chooseFolder);
 }
 
 void ComVantorel_FerloActionValueArea::showValue()
@@ -173,7 +231,12 @@ void ComVantorel_FerloActionValueArea::showValue()
         Adapter::fill(*listPopUp_, menu, state.listIndex ? QVariant::fromValue(*state.listIndex) : QVariant());
         readList();
     } else if (page == folderPage) {
-        showHeld(*folderDisplay_);
+        folderPicker_->setQuickList(abstractFoldersFor(context.actionName));
+        folderPicker_->setObjectValue(state.held.value(context.actionName));
+    } else if (page == appPage) {
+        showApplication();
+    } else if (page == serverPage) {
+        serverPicker_->setObjectValue(state.held.value(context.actionName));
     } else if (page == displayPage) {
         showHeld(*display_);
     }
@@ -201,17 +264,20 @@ void ComVantorel_FerloActionValueArea::showHeld(platform::ui::ValueDisplay& disp
     display.setText(text.isEmpty() ? tr("None") : text);
 }
 
-void ComVantorel_FerloActionValueArea::chooseFolder()
+// The application pop-up shows "Default Application" for a row without
+// one, so a new row holds it.
+void ComVantorel_FerloActionValueArea::showApplication()
 {
-    const auto current = row_.valueState().held.value(row_.actionName()).as<ComVantorel_FerloFolder>();
-    const QString path = chooser_(window(), current ? current->path() : QString());
-    if (path.isEmpty())
-        return;
-    const ComVantorel_FerloFolder::Ptr folder = ComVantorel_FerloFolder::folderWithPath(path);
-    if (!folder)
-        return;
-    row_.valueState().held.insert(row_.actionName(), Value(platform::ObjectPtr(folder)));
-    showHeld(*folderDisplay_);
+    State& state = row_.valueState();
+    const QString name = row_.actionName();
+    if (!state.held.contains(name))
+        state.held.insert(name, Value(ComVantorel_FerloAppData::defaultAppData()));
+    appPicker_->setObjectValue(state.held.value(name));
+}
+
+void ComVantorel_FerloActionValueArea::takePicked(const ComVantorel_FerloPopUpController& picker)
+{
+    row_.valueState().held.insert(row_.actionName(), picker.objectValue());
     announce();
 }
 
@@ -249,7 +315,11 @@ QString ComVantorel_FerloActionValueArea::controlText() const
     if (page == listPage)
         return listPopUp_->currentText();
     if (page == folderPage)
-        return folderDisplay_->wholeText();
+        return pickerText(*folderPicker_, *folderPopUp_);
+    if (page == appPage)
+        return pickerText(*appPicker_, *appPopUp_);
+    if (page == serverPage)
+        return pickerText(*serverPicker_, *serverPopUp_);
     if (page == displayPage)
         return display_->wholeText();
     return QString();
@@ -258,10 +328,9 @@ QString ComVantorel_FerloActionValueArea::controlText() const
 void ComVantorel_FerloActionValueArea::setRowTitle(const QString& rowTitle)
 {
     const auto name = [&rowTitle](const QString& part) { return tr("%1: %2").arg(part, rowTitle); };
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{colorPicker_, textField_, listPopUp_, folderDisplay_, display_})
+    for (QWidget* control : std::initializer_list<QWidget*>{colorPicker_, textField_, listPopUp_, folderPopUp_,
+                                                            appPopUp_, serverPopUp_, display_})
         control->setAccessibleName(name(tr("Value")));
-    chooseButton_->setAccessibleName(name(tr("Choose folder")));
 }
 
 QSize ComVantorel_FerloActionValueArea::sizeHint() const

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "pane/editor/pickers/PickerContext.h"
+
 #include <QStackedWidget>
 #include <QString>
 
-#include <functional>
-
 class ComVantorel_FerloActionController;
+class ComVantorel_FerloAppPopUpController;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace platform::ui {
 class ColorLabelPicker;
@@ -26,29 +26,30 @@ class ValueDisplay;
 //   "color"                     "Color"    the colour label picker
 //   "string", "array string"    "Field"    a text field (words between commas)
 //   "array"                     "PopUp"    the entry's display values
-//   "folder"                    "Folder"   the folder and "Choose…"
-//   "url", "application", scripts, patterns, "item or pattern", "tags"
+//   "folder"                    "Folder"   the folder pop-up: the sheet's recent
+//                                          folders, the abstract ones, "Other…",
+//                                          "Relocate Folder…"
+//   "application"               "Application" the application pop-up
+//   "url"                       "Server"   the server pop-up (the helper's panel)
+//   scripts, patterns, "item or pattern", "tags"
 //                               "Display"  the value, read-only, until their
-//                                          pickers and editors exist
-// Controls that always hold a value (a list, a colour) write what they
-// show into the state when shown, so that what the row shows is what it
-// builds. Each page leads with the entry's "Value Label" when it has one.
+//                                          editors exist
+// Controls that always hold a value (a list, a colour, an application)
+// write what they show into the state when shown, so that what the row
+// shows is what it builds. A stored value missing from its pop-up's lists
+// joins them (the pop-up sees to it), so that it shows as itself. Each page leads with the entry's
+// "Value Label" when it has one.
 //
 // The controller must outlive the area.
 class ComVantorel_FerloActionValueArea : public QStackedWidget {
     Q_OBJECT
 
 public:
-    // Asks the user for a folder, starting at `startPath`; answers the
-    // chosen path, or an empty one when the user cancelled.
-    using FolderChooser = std::function<QString(QWidget* parent, const QString& startPath)>;
-
     explicit ComVantorel_FerloActionValueArea(ComVantorel_FerloActionController& row, QWidget* parent = nullptr);
 
-    // The dialog "Choose…" opens: Qt's own (non-native) folder dialog
-    // unless a test puts another in.
-    void setFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
-    static QString chooseFolderWithDialog(QWidget* parent, const QString& startPath);
+    // What the pickers share with the rest of the sheet; until it is given,
+    // the area's pop-ups keep lists of their own and run real panels.
+    void setPickerContext(const ComVantorel_FerloPickerContext& context);
 
     // Shows the page of the row's value type holding the state.
     void showValue();
@@ -61,8 +62,12 @@ public:
     platform::ui::ColorLabelPicker* colorPicker() const { return colorPicker_; }
     QLineEdit* textField() const { return textField_; }
     QComboBox* listPopUp() const { return listPopUp_; }
-    platform::ui::ValueDisplay* folderDisplay() const { return folderDisplay_; }
-    QPushButton* chooseButton() const { return chooseButton_; }
+    QComboBox* folderPopUp() const { return folderPopUp_; }
+    QComboBox* appPopUp() const { return appPopUp_; }
+    QComboBox* serverPopUp() const { return serverPopUp_; }
+    ComVantorel_FerloFolderPopUpController* folderPicker() const { return folderPicker_; }
+    ComVantorel_FerloAppPopUpController* appPicker() const { return appPicker_; }
+    ComVantorel_FerloRemoteURLPopUpController* serverPicker() const { return serverPicker_; }
     platform::ui::ValueDisplay* valueDisplay() const { return display_; }
 
     QSize sizeHint() const override;
@@ -76,19 +81,25 @@ private:
     QWidget* makePage(const QString& name, const QList<QWidget*>& controls, bool fills);
     void buildPages();
     void connectControls();
+    QComboBox* bindPicker(ComVantorel_FerloPopUpController& picker);
     void showHeld(platform::ui::ValueDisplay& display);
-    void chooseFolder();
+    void showApplication();
+    void takePicked(const ComVantorel_FerloPopUpController& picker);
     void readList();
     void announce();
     QString controlText() const;
 
     ComVantorel_FerloActionController& row_;
-    FolderChooser chooser_;
+    ComVantorel_FerloPickerContext context_;
     platform::ui::ColorLabelPicker* colorPicker_ = nullptr;
     QLineEdit* textField_ = nullptr;
     QComboBox* listPopUp_ = nullptr;
-    platform::ui::ValueDisplay* folderDisplay_ = nullptr;
-    QPushButton* chooseButton_ = nullptr;
+    ComVantorel_FerloFolderPopUpController* folderPicker_ = nullptr;
+    ComVantorel_FerloAppPopUpController* appPicker_ = nullptr;
+    ComVantorel_FerloRemoteURLPopUpController* serverPicker_ = nullptr;
+    QComboBox* folderPopUp_ = nullptr;
+    QComboBox* appPopUp_ = nullptr;
+    QComboBox* serverPopUp_ = nullptr;
     platform::ui::ValueDisplay* display_ = nullptr;
     QList<QLabel*> labels_;
     bool filling_ = false;

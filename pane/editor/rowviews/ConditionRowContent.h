@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class ComVantorel_FerloCriteriaController;
+struct ComVantorel_FerloPickerContext;
 
 // The editing part of a condition row: the controls between the row
 // frame's grip and its buttons, bound to the row's controller. A group row
@@ -29,6 +30,8 @@ public:
     // A smart folder has no related files to test: group rows then hide
     // their target. Single condition rows show the same either way.
     virtual void setInSmartFolder(bool inSmartFolder) { Q_UNUSED(inSmartFolder); }
+    // What the row's pickers share with the rest of the sheet.
+    virtual void setPickerContext(const ComVantorel_FerloPickerContext& context) { Q_UNUSED(context); }
 
 signals:
     // Any edit of the row. A group whose target changed has retiled the

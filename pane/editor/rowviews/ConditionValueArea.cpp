@@ -2,6 +2,8 @@
 
 #include "pane/editor/rowviews/ConditionMenus.h"
 
+#include "pane/editor/pickers/PopUpButtonBinding.h"
+#include "pane/editor/pickers/SpotlightKindPopUpController.h"
 #include "pane/editor/recurrence/RecurrenceEditorController.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "pane/editor/fields/UnitField.h"
@@ -42,6 +44,7 @@ const QString colorPage = QStringLiteral("Color");
 const QString rankingPage = QStringLiteral("Combo");
 const QString displayPage = QStringLiteral("Display");
 const QString recurrencePage = QStringLiteral("Recurrence");
+const QString kindPage = QStringLiteral("Kind");
 
 constexpr int largestCount = 999999;
 // Room for a number of this many digits.
@@ -55,7 +58,7 @@ QString pageForValueType(const QString& type)
         {QStringLiteral("array"), listPage},             {QStringLiteral("time interval"), durationPage},
         {QStringLiteral("bytes"), sizePage},             {QStringLiteral("date"), datePage},
         {QStringLiteral("color"), colorPage},            {QStringLiteral("ranking"), rankingPage},
-        {QStringLiteral("kind"), displayPage},           {QStringLiteral("tags"), displayPage},
+        {QStringLiteral("kind"), kindPage},           {QStringLiteral("tags"), displayPage},
         {QStringLiteral("recurrence"), recurrencePage},
     };
     if (ComVantorel_FerloSimpleCriteriaController::pendingEditorValueTypes.contains(type)
@@ -167,11 +170,43 @@ void ComVantorel_FerloConditionValueArea::buildPages()
     makePage(rankingPage, {rankingCount_, rankingPopUp_}, false);
     display_ = new platform::ui::ValueDisplay();
     makePage(displayPage, {display_}, true);
+    buildKindPicker();
     recurrencePopUp_ = new QToolButton();
     recurrencePopUp_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     recurrencePopUp_->setPopupMode(QToolButton::InstantPopup);
     recurrenceTimePicker_ = new QTimeEdit();
     makePage(recurrencePage, {recurrencePopUp_, recurrenceTimePicker_}, false);
+}
+
+void ComVantorel_FerloConditionValueArea::buildKindPicker()
+{
+    using KindPopUp = ComVantorel_FerloSpotlightKindPopUpController;
+    // The sheet's picker as it is when "Other…" is chosen.
+    kindPicker_ = new KindPopUp(
+        [this](const std::function<void(const std::optional<QString>&)>& done) {
+            if (!kindPickerPanel_) {
+                done(std::nullopt);
+                return;
+            }
+            KindPopUp::pickerChooser(*kindPickerPanel_, kindPopUp_)(done);
+        },
+        this);
+    kindPopUp_ = new QComboBox();
+    kindPopUp_->setMaxVisibleItems(20);
+    makePage(kindPage, {kindPopUp_}, false);
+    new ComVantorel_FerloPopUpButtonBinding(*kindPicker_, *kindPopUp_);
+    connect(kindPicker_, &KindPopUp::valueChosen, this, [this] {
+        state_.kind = kindPicker_->objectValue();
+        announce();
+    });
+}
+
+void ComVantorel_FerloConditionValueArea::setPickerContext(const ComVantorel_FerloPickerContext& context)
+{
+    kindPicker_->linkToObjectList(context.kinds);
+    kindPickerPanel_ = context.kindPicker;
+    if (pageName() == kindPage)
+        showValue(context_);
 }
 
 void ComVantorel_FerloConditionValueArea::connectControls()
@@ -233,6 +268,8 @@ void ComVantorel_FerloConditionValueArea::showValue(const State::Context& contex
         readRanking();
     } else if (page == displayPage) {
         showDisplay();
+    } else if (page == kindPage) {
+        showKind();
     } else if (page == recurrencePage) {
         showRecurrence();
     }
@@ -344,6 +381,23 @@ void ComVantorel_FerloConditionValueArea::readRanking()
     announce();
 }
 
+// The pop-up always shows a kind (the first for a new row): the row stores it.
+void ComVantorel_FerloConditionValueArea::showKind()
+{
+    QStringList names;
+    QStringList values;
+    const platform::Array titles = context_.displayValues.toArray();
+    for (const Value& value : context_.valueTemplate.toArray()) {
+        const qsizetype i = values.count();
+        values.append(value.toString());
+        names.append(i < titles.count() ? titles.at(i).toString() : value.toString());
+    }
+    kindPicker_->setQuickListNames(names, values);
+    kindPicker_->setDefaultItemTitle(names.value(0));
+    kindPicker_->setObjectValue(state_.kind);
+    state_.kind = kindPicker_->objectValue();
+}
+
 void ComVantorel_FerloConditionValueArea::showDisplay()
 {
     const QString& type = context_.valueType;
@@ -354,10 +408,6 @@ void ComVantorel_FerloConditionValueArea::showDisplay()
         for (const Value& tag : state_.tags.toArray())
             tags.append(tag.toString());
         display_->setTags(tags);
-    } else if (type == QLatin1String("kind")) {
-        const qsizetype index = context_.valueTemplate.toArray().indexOf(state_.kind);
-        const platform::Array titles = context_.displayValues.toArray();
-        display_->setText(index >= 0 && index < titles.count() ? titles.at(index).toString() : state_.kind.toString());
     } else {
         display_->setText(tr("(no editor yet)"));
     }
@@ -402,6 +452,8 @@ QString ComVantorel_FerloConditionValueArea::valueText() const
         return rankingCount_->text() + QLatin1Char(' ') + rankingPopUp_->currentText();
     if (page == displayPage)
         return display_->wholeText();
+    if (page == kindPage)
+        return kindPopUp_->currentText();
     if (page == recurrencePage)
         return recurrencePopUp_->toolTip() + QLatin1Char(' ') + recurrenceTimePicker_->text();
     return QString();
@@ -410,7 +462,8 @@ QString ComVantorel_FerloConditionValueArea::valueText() const
 void ComVantorel_FerloConditionValueArea::setRowTitle(const QString& rowTitle)
 {
     const auto name = [&rowTitle](const QString& part) { return tr("%1: %2").arg(part, rowTitle); };
-    for (QWidget* control : std::initializer_list<QWidget*>{stringField_, numberField_, listPopUp_, colorPicker_, display_})
+    for (QWidget* control : std::initializer_list<QWidget*>{stringField_, numberField_, listPopUp_, colorPicker_, display_,
+                                                                          kindPopUp_})
         control->setAccessibleName(name(tr("Value")));
     for (ComVantorel_FerloUnitField* field : {durationField_, sizeField_}) {
         field->amountField()->setAccessibleName(name(tr("Amount")));

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "pane/editor/pickers/PickerContext.h"
 #include "pane/editor/rows/CriteriaValueState.h"
 
 #include <QStackedWidget>
 #include <QString>
 
 class ComVantorel_FerloRecurrenceEditorController;
+class ComVantorel_FerloSpotlightKindPopUpController;
 class ComVantorel_FerloUnitField;
 class QComboBox;
 class QDateTimeEdit;
@@ -36,7 +38,9 @@ class ValueDisplay;
 //   "color"                   "Color"         the colour label picker
 //   "ranking"                 "Combo"         a count from 1 and the direction pop-up
 //   "recurrence"              "Recurrence"    the recurrence editor's menu button and the time of day
-//   "kind", "tags", patterns, scripts
+//   "kind"                    "Kind"          the kind pop-up: the vocabulary's kinds, the kinds
+//                                             of the sheet's rows, "Other…" (the sheet's kind picker)
+//   "tags", patterns, scripts
 //                             "Display"       the value, read-only, until their editors exist
 // Controls that always hold a value (a list, a colour, a ranking, a
 // date choice) write what they show into the state when shown, so that
@@ -49,6 +53,11 @@ class ComVantorel_FerloConditionValueArea : public QStackedWidget {
 public:
     explicit ComVantorel_FerloConditionValueArea(ComVantorel_FerloCriteriaValueState& state,
                                                  QWidget* parent = nullptr);
+
+    // The kinds the sheet's rows share and the sheet's kind picker; until
+    // it is given, the kind pop-up lists kinds of its own and "Other…"
+    // keeps the kind.
+    void setPickerContext(const ComVantorel_FerloPickerContext& context);
 
     // Shows the page of the context's value type holding the state.
     void showValue(const ComVantorel_FerloCriteriaValueState::Context& context);
@@ -69,6 +78,8 @@ public:
     QComboBox* rankingPopUp() const { return rankingPopUp_; }
     QSpinBox* rankingCountField() const { return rankingCount_; }
     platform::ui::ValueDisplay* valueDisplay() const { return display_; }
+    QComboBox* kindPopUp() const { return kindPopUp_; }
+    ComVantorel_FerloSpotlightKindPopUpController* kindPicker() const { return kindPicker_; }
     QToolButton* recurrencePopUp() const { return recurrencePopUp_; }
     QTimeEdit* recurrenceTimePicker() const { return recurrenceTimePicker_; }
     // Made the first time a recurrence shows; null before.
@@ -90,6 +101,8 @@ private:
     void showPage(const QString& name);
     void showDate();
     void showDisplay();
+    void showKind();
+    void buildKindPicker();
     void showRecurrence();
     void showAmount(ComVantorel_FerloUnitField& field, bool sizes);
     void readListIndex();
@@ -113,6 +126,9 @@ private:
     QComboBox* rankingPopUp_ = nullptr;
     QSpinBox* rankingCount_ = nullptr;
     platform::ui::ValueDisplay* display_ = nullptr;
+    QComboBox* kindPopUp_ = nullptr;
+    ComVantorel_FerloSpotlightKindPopUpController* kindPicker_ = nullptr;
+    QPointer<ComVantorel_FerloSpotlightKindPicker> kindPickerPanel_;
     QToolButton* recurrencePopUp_ = nullptr;
     QTimeEdit* recurrenceTimePicker_ = nullptr;
     ComVantorel_FerloRecurrenceEditorController* recurrenceEditor_ = nullptr;

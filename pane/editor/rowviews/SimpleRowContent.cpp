@@ -103,3 +103,8 @@ void ComVantorel_FerloSimpleRowContent::nameControls()
     operatorPopUp_->setAccessibleName(tr("Operator: %1").arg(title));
     valueArea_->setRowTitle(title);
 }
+
+void ComVantorel_FerloSimpleRowContent::setPickerContext(const ComVantorel_FerloPickerContext& context)
+{
+    valueArea_->setPickerContext(context);
+}

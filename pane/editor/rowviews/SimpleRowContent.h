@@ -19,6 +19,7 @@ public:
 
     QString rowTitle() const override;
     void refresh() override;
+    void setPickerContext(const ComVantorel_FerloPickerContext& context) override;
 
     QComboBox* attributePopUp() const { return attributePopUp_; }
     QComboBox* operatorPopUp() const { return operatorPopUp_; }

@@ -8,11 +8,21 @@
 #include "model/files/TrashFolder.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
+#include "model/actions/ServerData.h"
+#include "model/files/Common.h"
+#include "model/rules/RuleSet.h"
+#include "pane/editor/pickers/FolderPopUpController.h"
 #include "platform/ui/Popover.h"
+#include "tests/pane/editor/pickers/fakes/ServerPanelHelper.h"
 #include "tests/pane/editor/rows/ActionRowsTestSupport.h"
 #include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -94,8 +104,11 @@ TEST_F(RuleSheetActionsTest, AKindChosenInTheSheetNeedsItsValueThenReachesTheRul
     EXPECT_EQ(askedTexts().size(), 1);
 
     const QString target = dir.path();
-    row->actionContent()->valueArea()->setFolderChooser([target](QWidget*, const QString&) { return target; });
-    row->actionContent()->valueArea()->chooseButton()->click();
+    editor.pickers().runPanel = [target](QWidget*, const ComVantorel_FerloOpenPanel::Request&) {
+        return std::optional<ComVantorel_FerloOpenPanel::Answer>({target, 0});
+    };
+    row->actionContent()->valueArea()->setPickerContext(editor.pickerContext());
+    ASSERT_TRUE(rowviewstest::pickInPopUp(*row->actionContent()->valueArea()->folderPopUp(), QStringLiteral("Other\u2026")));
     ok();
     ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(finished->actionList().size(), 1);
@@ -186,6 +199,121 @@ TEST_F(RuleSheetActionsTest, ANewActionRowIsEditableAndOfTheFirstKind)
     ASSERT_TRUE(added);
     EXPECT_EQ(added->actionName(), ActionRow(shippedSchema()).actionName());
     EXPECT_FALSE(added->storedAction());
+}
+
+// "Edit Server…" in the sheet asks the helper (a fake on the test's private
+// bus) and the sheet waits; its answer, a cancel or its quitting ends the
+// wait, and only an answer changes what OK stores.
+TEST_F(RuleSheetActionsTest, TheServerPopUpAsksTheHelperAndOnlyItsAnswerChangesTheRule)
+{
+    using Helper = fakes::ServerPanelHelper;
+    struct Case {
+        const char* name;
+        Helper::Mode mode;
+        const char* expectedHost;
+    };
+    const auto server = [](const char* url) {
+        return ComVantorel_FerloServerData::serverDataWithURL(QUrl(QString::fromUtf8(url)));
+    };
+    const auto old = server("sftp://ana@old.example/in/");
+    const QString service = QStringLiteral("com.vantorel.FerloScheduler.SheetTest%1").arg(QCoreApplication::applicationPid());
+    QDBusConnection pane = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("sheet-pane"));
+    ASSERT_TRUE(pane.isConnected());
+    editor.pickers().helper = [&]() -> std::optional<platform::DBusProxy> {
+        return platform::DBusProxy(service, ComVantorel_FerloCommon::helperObjectPath,
+                                   ComVantorel_FerloCommon::helperInterfaceName, pane, 2000);
+    };
+    for (const Case& c : {Case{"answers", Helper::Mode::Answer, "new.example"},
+                          Case{"cancels", Helper::Mode::Cancel, "old.example"},
+                          Case{"quits mid-call", Helper::Mode::Quit, "old.example"}}) {
+        SCOPED_TRACE(c.name);
+        Helper helper;
+        helper.mode = c.mode;
+        helper.chosen = server("sftp://ana@new.example/up/");
+        helper.join(service);
+        open(pdfRuleWith({rowstest::makeAction("upload", Value(platform::ObjectPtr(old)), {{"replaceExisting", 2}})}));
+        ComVantorel_FerloActionValueArea* area = actionRows().front()->actionContent()->valueArea();
+        ASSERT_EQ(area->pageName(), QStringLiteral("Server"));
+        EXPECT_EQ(area->serverPopUp()->currentText(), old->displayName());
+        ASSERT_TRUE(rowviewstest::pickInPopUp(*area->serverPopUp(), QStringLiteral("Edit Server\u2026")));
+        EXPECT_TRUE(area->serverPicker()->isWaiting());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !area->serverPicker()->isWaiting(); }, 5000));
+        ASSERT_EQ(helper.asked.size(), 1);
+        EXPECT_EQ(helper.asked.first(), fakes::archived(old));
+        ok();
+        ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
+        handled = 0;
+        const auto stored = finished->actionList().front()->parameter().as<ComVantorel_FerloServerData>();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->server(), QString::fromUtf8(c.expectedHost));
+        EXPECT_EQ(finished->actionList().front()->options().value(QStringLiteral("replaceExisting")), Value(2));
+        helper.leave();
+    }
+    editor.pickers().helper = {};
+    pane = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(QStringLiteral("sheet-pane"));
+}
+
+// "Relocate Folder…" in a row moves the loaded rule sets' folders and the
+// sheet's own rows alike, so that OK keeps the new places.
+TEST_F(RuleSheetActionsTest, RelocatingAFolderMovesEveryRowOfTheSheetAndTheLoadedRuleSets)
+{
+    const auto makeDir = [this](const QString& relative) {
+        QDir().mkpath(dir.filePath(relative));
+        return QDir::cleanPath(dir.filePath(relative));
+    };
+    const QString a = makeDir(QStringLiteral("A"));
+    const QString below = makeDir(QStringLiteral("A/sub"));
+    const QString aside = makeDir(QStringLiteral("AB"));
+    const QString b = makeDir(QStringLiteral("B"));
+    makeDir(QStringLiteral("B/sub"));
+    const RulePtr rule = pdfRuleWith({rowstest::makeAction("move", rowstest::folderAt(a)),
+                                      rowstest::makeAction("copy", rowstest::folderAt(below)),
+                                      rowstest::makeAction("createalias", rowstest::folderAt(aside))});
+    auto set = std::make_shared<ComVantorel_FerloRuleSet>();
+    set->setRules(platform::Array{Value(rule)});
+    editor.pickers().ruleSets = [set] { return QList<ComVantorel_FerloRuleSetPtr>{set}; };
+    editor.pickers().runPanel = [b](QWidget*, const ComVantorel_FerloOpenPanel::Request& request) {
+        EXPECT_EQ(request.scopeTitles.size(), 2);
+        return std::optional<ComVantorel_FerloOpenPanel::Answer>({b, 1});
+    };
+    open(rule);
+    ASSERT_EQ(actionRows().size(), 3);
+    QComboBox* popUp = actionRows().front()->actionContent()->valueArea()->folderPopUp();
+    ASSERT_TRUE(rowviewstest::pickInPopUp(*popUp, ComVantorel_FerloFolderPopUpController::relocateItemTitle()));
+    ok();
+    ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
+    QStringList paths;
+    for (const auto& action : finished->actionList())
+        paths.append(action->parameter().as<ComVantorel_FerloFolder>()->path());
+    EXPECT_EQ(paths.join(QLatin1Char('\n')).toStdString(),
+              QStringList({b, QDir(b).filePath(QStringLiteral("sub")), aside}).join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(set->dirtyMask() & 4, 4u) << "the loaded set changed too";
+    editor.pickers().ruleSets = &ComVantorel_FerloFolderRelocation::loadedRuleSets;
+}
+
+// The recent folders are the sheet's: a folder picked in one row is offered
+// by the others at once, without changing what they hold.
+TEST_F(RuleSheetActionsTest, AFolderPickedInOneRowIsOfferedByTheOtherRowsFolderPopUps)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("Picked")));
+    const QString picked = QDir::cleanPath(dir.filePath(QStringLiteral("Picked")));
+    editor.pickers().runPanel = [picked](QWidget*, const ComVantorel_FerloOpenPanel::Request&) {
+        return std::optional<ComVantorel_FerloOpenPanel::Answer>({picked, 0});
+    };
+    open(pdfRuleWith({rowstest::makeAction("move", rowstest::folderAt(dir.path())),
+                      rowstest::makeAction("copy", rowstest::folderAt(dir.path()))}));
+    QComboBox* first = actionRows().at(0)->actionContent()->valueArea()->folderPopUp();
+    QComboBox* second = actionRows().at(1)->actionContent()->valueArea()->folderPopUp();
+    EXPECT_LT(second->findText(QStringLiteral("Picked")), 0);
+    ASSERT_TRUE(rowviewstest::pickInPopUp(*first, QStringLiteral("Other\u2026")));
+    EXPECT_EQ(first->currentText(), QStringLiteral("Picked"));
+    EXPECT_GE(second->findText(QStringLiteral("Picked")), 0);
+    EXPECT_EQ(second->currentText(), QFileInfo(dir.path()).fileName());
+    ok();
+    ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(finished->actionList().at(0)->parameter().as<ComVantorel_FerloFolder>()->path(), picked);
+    EXPECT_EQ(finished->actionList().at(1)->parameter().as<ComVantorel_FerloFolder>()->path(), dir.path());
 }
 
 } // namespace

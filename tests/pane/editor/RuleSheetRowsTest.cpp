@@ -8,13 +8,20 @@
 #include "model/rules/PredicateProxyToken.h"
 #include "model/tokens/MatchToken.h"
 #include "model/tokens/Pattern.h"
+#include "pane/editor/pickers/PickerTableView.h"
+#include "pane/editor/pickers/SpotlightKindPicker.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
+#include "pane/editor/rowviews/ConditionValueArea.h"
+#include "pane/editor/rowviews/SimpleRowContent.h"
+#include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace sheettest {
@@ -46,7 +53,14 @@ struct ClientToken {
     }
 };
 
-class RuleSheetRowsTest : public SheetTest {};
+class RuleSheetRowsTest : public SheetTest {
+protected:
+    static QComboBox* kindPopUpOf(Row* row)
+    {
+        const auto* content = row->rowView()->findChild<ComVantorel_FerloSimpleRowContent*>();
+        return content ? content->valueArea()->kindPopUp() : nullptr;
+    }
+};
 
 TEST_F(RuleSheetRowsTest, RefusedMovesKeepTheRowsAndAreExplainedAfterTheMove)
 {
@@ -235,6 +249,11 @@ TEST_F(RuleSheetRowsTest, EveryStoredRuleOpenedAndOkdUnchangedKeepsItsSignatureA
                  {actionNamed(QStringLiteral("color"), 4)}, 0),
         ruleWith(QStringLiteral("Clients"), {client.definer, client.user}, {actionNamed(QStringLiteral("color"), 5)}),
         noted,
+        ruleWith(QStringLiteral("Kinds"),
+                 {leaf("typeObject", "kind is", QStringLiteral("com.adobe.pdf")),
+                  leaf("typeObject", "kind is not", QStringLiteral("ferlokind:Plain text document")),
+                  leaf("typeObject", "kind is", QStringLiteral("org.example.unlisted"))},
+                 {actionNamed(QStringLiteral("color"), 6)}),
     };
     for (const RulePtr& made : rules) {
         SCOPED_TRACE(made->name().toStdString());
@@ -260,6 +279,42 @@ TEST_F(RuleSheetRowsTest, EveryStoredRuleOpenedAndOkdUnchangedKeepsItsSignatureA
         EXPECT_EQ(finished->note(), rule->note());
         EXPECT_TRUE(finished->isEqual(*rule));
     }
+}
+
+TEST_F(RuleSheetRowsTest, AKindPickedInTheSheetsPickerShowsInEveryKindPopUpAndReachesTheRule)
+{
+    auto cache = std::make_shared<ComVantorel_FerloSpotlightKindPicker::Cache>();
+    cache->store(ComVantorel_FerloSpotlightKindPicker::cacheKey, {{"PDF document", "PDF document", {}, false}}, 900);
+    ComVantorel_FerloSpotlightKindPicker picker(cache);
+    editor.pickers().kindPicker = &picker;
+    open(ruleWith(QStringLiteral("Kinds"),
+                  {leaf("typeObject", "kind is", QStringLiteral("public.image")),
+                   leaf("typeObject", "kind is not", QStringLiteral("public.movie"))},
+                  {actionNamed(QStringLiteral("color"), 1)}));
+    ASSERT_EQ(conditionRows().size(), 2);
+    QComboBox* first = kindPopUpOf(conditionRows().at(0));
+    QComboBox* second = kindPopUpOf(conditionRows().at(1));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->currentText(), QStringLiteral("Image"));
+
+    ASSERT_TRUE(rowviewstest::pickInPopUp(*first, QStringLiteral("Other\u2026")));
+    ASSERT_TRUE(picker.popover() && picker.popover()->isVisible());
+    picker.panel()->table()->selectRow(0);
+    picker.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->currentText() == QStringLiteral("PDF document"); }, 2000));
+    EXPECT_GE(second->findText(QStringLiteral("PDF document")), 0) << "the other row lists it";
+    EXPECT_EQ(second->currentText(), QStringLiteral("Movie")) << "and keeps its own kind";
+
+    sheet().okButton()->click();
+    settle();
+    ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
+    const QByteArray expected = archived(Value(ruleWith(QStringLiteral("Kinds"),
+                                                        {leaf("typeObject", "kind is", QStringLiteral("ferlokind:PDF document")),
+                                                         leaf("typeObject", "kind is not", QStringLiteral("public.movie"))},
+                                                        {actionNamed(QStringLiteral("color"), 1)})
+                                                   ->criteria()));
+    EXPECT_EQ(archived(Value(finished->criteria())), expected);
+    editor.pickers().kindPicker = nullptr;
 }
 
 } // namespace

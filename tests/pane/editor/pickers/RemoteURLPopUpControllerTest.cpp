@@ -1,20 +1,16 @@
 #include "pane/editor/pickers/RemoteURLPopUpController.h"
+#include "tests/pane/editor/pickers/fakes/ServerPanelHelper.h"
 
-#include "model/engine/HelperInterfaces.h"
 #include "model/files/Common.h"
-#include "platform/core/KeyedArchiver.h"
 
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
-#include <QDBusContext>
-#include <QDBusMessage>
 #include <QTest>
 
 namespace {
 
 using Controller = ComVantorel_FerloRemoteURLPopUpController;
-using Interface = ComVantorel_FerloHelperInterfaces::RemoteOpenPanel;
 using platform::Value;
 
 std::shared_ptr<ComVantorel_FerloServerData> server(const char* url)
@@ -22,71 +18,9 @@ std::shared_ptr<ComVantorel_FerloServerData> server(const char* url)
     return ComVantorel_FerloServerData::serverDataWithURL(QUrl(QString::fromUtf8(url)));
 }
 
-QByteArray archived(const std::shared_ptr<ComVantorel_FerloServerData>& chosen)
-{
-    return chosen ? platform::KeyedArchiver::archivedData(Value(chosen)) : QByteArray();
-}
-
-// Calls the pane's serverDataSelected from `bus`.
-void answer(QDBusConnection bus, const QString& pane, const QByteArray& archive)
-{
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(pane, Interface::callbackPath, Interface::callbackInterface, Interface::serverDataSelected);
-    call << archive;
-    bus.send(call);
-}
-
-// The helper's server panel on a connection of its own: it answers with the
-// queued server, cancels, or quits (leaves the bus) when asked.
-class FakeHelper : public QObject, protected QDBusContext {
-    Q_OBJECT
-
-public:
-    enum class Mode { Answer, Cancel, Quit, Silent };
-
-    Mode mode = Mode::Answer;
-    std::shared_ptr<ComVantorel_FerloServerData> chosen;
-    QList<QByteArray> asked;
-    QList<QStringList> completions;
-    QDBusConnection bus{QString()};
-    QString busName;
-
-public slots:
-    Q_SCRIPTABLE void runRemoteOpenPanelWithServer(const QByteArray& serverArchive, const QStringList& urls)
-    {
-        asked.append(serverArchive);
-        completions.append(urls);
-        const QString pane = message().service();
-        switch (mode) {
-        case Mode::Answer:
-            answer(bus, pane, archived(chosen));
-            break;
-        case Mode::Cancel:
-            answer(bus, pane, QByteArray());
-            break;
-        case Mode::Quit:
-            QMetaObject::invokeMethod(this, [this] { leave(); }, Qt::QueuedConnection);
-            break;
-        case Mode::Silent:
-            break;
-        }
-    }
-
-public:
-    void join(const QString& service)
-    {
-        busName = QStringLiteral("fake-helper-%1").arg(quintptr(this));
-        bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, busName);
-        bus.registerService(service);
-        bus.registerObject(ComVantorel_FerloCommon::helperObjectPath, ComVantorel_FerloCommon::helperInterfaceName, this,
-                           QDBusConnection::ExportScriptableSlots);
-    }
-    void leave()
-    {
-        bus = QDBusConnection(QString());
-        QDBusConnection::disconnectFromBus(busName);
-    }
-};
+using FakeHelper = fakes::ServerPanelHelper;
+using fakes::answer;
+using fakes::archived;
 
 struct WaitCase {
     const char* name;
@@ -205,4 +139,3 @@ TEST_F(RemoteURLPopUpControllerTest, EditIsDisabledWithoutAServer)
 
 } // namespace
 
-#include "RemoteURLPopUpControllerTest.moc"

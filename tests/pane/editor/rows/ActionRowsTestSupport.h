@@ -11,6 +11,8 @@
 #include "model/actions/ServerData.h"
 #include "model/files/DefaultAppData.h"
 #include "model/files/Folder.h"
+#include "model/files/ParentFolder.h"
+#include "model/files/TrashFolder.h"
 #include "model/scripts/ShellScript.h"
 #include "model/tokens/AbstractFileSpecifier.h"
 #include "model/tokens/FilenameFormatToken.h"
@@ -88,6 +90,8 @@ inline std::vector<StoredAction> storedActions(const QString& folderPath)
     const Value specifier(platform::ObjectPtr(std::make_shared<ComVantorel_FerloAbstractFileSpecifier>(
         ComVantorel_FerloFolder::folderWithPath(folderPath), filenameTokens({"name"}).toArray())));
     const Value folder = folderAt(folderPath);
+    const Value trash(platform::ObjectPtr(ComVantorel_FerloFolder::trashFolder()));
+    const Value parent(platform::ObjectPtr(ComVantorel_FerloFolder::parentFolder()));
     const Schema* shipped = &shippedSchema();
     return {
         {"move", makeAction("move", folder, {{"throwAwayDupes", true}, {"replaceExisting", 2}, {"keepFolderStructure", 1}}),
@@ -96,7 +100,7 @@ inline std::vector<StoredAction> storedActions(const QString& folderPath)
         {"createalias", makeAction("createalias", folder), shipped, "Folder", Panel::none},
         {"sync", makeAction("sync", folder), shipped, "Folder", Panel::none},
         {"upload", makeAction("upload", server, {{"replaceExisting", 2}, {"keepFolderStructure", 3}}), shipped,
-         "Display", Panel::moveCopy},
+         "Server", Panel::moveCopy},
         {"rename", makeAction("rename", filenameTokens({"name", "extension"})), shipped, "Display", Panel::none},
         {"createfolder", makeAction("createfolder", filenameTokens({"extension"})), shipped, "Display", Panel::none},
         {"comment", makeAction("comment", filenameTokens({"finderComment"})), shipped, "Display", Panel::none},
@@ -105,7 +109,9 @@ inline std::vector<StoredAction> storedActions(const QString& folderPath)
         {"removetag", makeAction("removetag", Array{"draft"}), shipped, "Display", Panel::none},
         {"keyword", makeAction("keyword", Array{"alpha", "beta gamma"}), shipped, "Field", Panel::none},
         {"archive", makeAction("archive"), shipped, "Blank", Panel::none},
-        {"open", makeAction("open", app, {{"bringFront", 1}}), shipped, "Display", Panel::openFile},
+        {"open", makeAction("open", app, {{"bringFront", 1}}), shipped, "Application", Panel::openFile},
+        {"move to Trash", makeAction("move", trash), shipped, "Folder", Panel::moveCopy},
+        {"copy to parent", makeAction("copy", parent), shipped, "Folder", Panel::moveCopy},
         {"reveal", makeAction("reveal", Value(), {{"bringFront", 1}}), shipped, "Blank", Panel::openFile},
         {"notify sticky", makeAction("notify", filenameTokens({"name"}), {{"soundName", "bell"}, {"makeSticky", 1}}),
          shipped, "Display", Panel::notification},

@@ -32,15 +32,14 @@ TEST_F(ActionRowAccessibilityTest, TabReachesEveryControlOfRowsAndPanelsAndEachI
                                                                int(stops.size()) + 2));
 }
 
-TEST_F(ActionRowAccessibilityTest, TabGoesFromTheKindToTheValueAndItsButton)
+TEST_F(ActionRowAccessibilityTest, TabGoesFromTheKindToTheFolderPopUpAndBack)
 {
     OpenAction open = openAction(nullptr);
     open.content->show();
     open.content->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(open.content.get()));
     const ComVantorel_FerloActionValueArea& area = *open.content->valueArea();
-    const QWidget* order[] = {open.content->kindPopUp(), area.folderDisplay(),
-                              area.chooseButton()};
+    const QWidget* order[] = {open.content->kindPopUp(), area.folderPopUp(), open.content->kindPopUp()};
     open.content->kindPopUp()->setFocus(Qt::TabFocusReason);
     for (const QWidget* expected : order) {
         EXPECT_EQ(QApplication::focusWidget(), expected) << expected->accessibleName().toStdString();

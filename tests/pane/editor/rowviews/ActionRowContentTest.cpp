@@ -14,7 +14,12 @@
 #include "platform/ui/ScriptedAlertService.h"
 #include "platform/ui/ValueDisplay.h"
 
+#include "model/actions/ServerData.h"
+#include "model/files/DefaultAppData.h"
+
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -53,32 +58,81 @@ TEST_F(ActionRowContentTest, StoredActionsShowAndBuildAgainUnchangedThroughContr
     }
 }
 
-TEST_F(ActionRowContentTest, ChoosingAFolderGoesThroughTheDialogGiven)
+TEST_F(ActionRowContentTest, AFolderPickedThroughThePopUpsPanelReachesTheActionAndTheRecentList)
 {
     OpenAction open = openAction(nullptr);
     ComVantorel_FerloActionValueArea& area = *open.content->valueArea();
     ASSERT_EQ(area.pageName(), "Folder");
     EXPECT_FALSE(open.row->isValid());
-    QString offered;
-    QString answer;
-    area.setFolderChooser([&](QWidget*, const QString& start) {
-        offered = start;
+    QStringList offered;
+    std::optional<ComVantorel_FerloOpenPanel::Answer> answer;
+    ComVantorel_FerloPickerContext context;
+    context.runPanel = [&](QWidget*, const ComVantorel_FerloOpenPanel::Request& request) {
+        offered.append(request.startDirectory);
         return answer;
-    });
+    };
+    area.setPickerContext(context);
     QSignalSpy changed(open.content.get(), &ActionContent::changed);
-    area.chooseButton()->click();
-    EXPECT_EQ(changed.count(), 0);
+    ASSERT_TRUE(pickInPopUp(*area.folderPopUp(), QStringLiteral("Other\u2026")));
+    EXPECT_EQ(changed.count(), 0) << "cancelled";
     EXPECT_FALSE(open.row->isValid());
 
-    answer = dir_.path();
-    area.chooseButton()->click();
+    answer = ComVantorel_FerloOpenPanel::Answer{dir_.path(), 0};
+    ASSERT_TRUE(pickInPopUp(*area.folderPopUp(), QStringLiteral("Other\u2026")));
     EXPECT_EQ(changed.count(), 1);
     ASSERT_TRUE(open.row->isValid());
     EXPECT_TRUE(open.row->action()->parameter().isEqual(folderAt(dir_.path())));
-    EXPECT_EQ(area.folderDisplay()->text(), dir_.path());
-    EXPECT_EQ(area.chooseButton()->accessibleName(), "Choose folder: Move to folder: " + dir_.path());
-    area.chooseButton()->click();
-    EXPECT_EQ(offered, dir_.path());
+    EXPECT_EQ(context.recentFolders->items, QList<Value>{folderAt(dir_.path())}) << "the sheet's recent list";
+    EXPECT_EQ(area.folderPopUp()->accessibleName(),
+              "Value: Move to folder: " + QFileInfo(dir_.path()).fileName());
+    ASSERT_TRUE(pickInPopUp(*area.folderPopUp(), QStringLiteral("Other\u2026")));
+    EXPECT_EQ(offered.last(), dir_.path());
+
+    // The Trash from the quick list.
+    ASSERT_TRUE(pickInPopUp(*area.folderPopUp(), ComVantorel_FerloFolder::trashFolder()->displayName()));
+    EXPECT_TRUE(open.row->action()->parameter().isEqual(Value(platform::ObjectPtr(ComVantorel_FerloFolder::trashFolder()))));
+}
+
+TEST_F(ActionRowContentTest, AnApplicationRowHoldsTheDefaultUntilAnotherIsPicked)
+{
+    OpenAction open = openAction(nullptr);
+    ASSERT_TRUE(choose(*open.content->kindPopUp(), QStringLiteral("open")));
+    ComVantorel_FerloActionValueArea& area = *open.content->valueArea();
+    ASSERT_EQ(area.pageName(), "Application");
+    ASSERT_TRUE(open.row->isValid()) << "the pop-up shows the default application";
+    EXPECT_TRUE(open.row->action()->parameter().isEqual(
+        Value(platform::ObjectPtr(ComVantorel_FerloAppData::defaultAppData()))));
+
+    const QString desktop = dir_.filePath(QStringLiteral("viewer.desktop"));
+    QFile file(desktop);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\n");
+    file.close();
+    ComVantorel_FerloPickerContext context;
+    context.runPanel = [&](QWidget*, const ComVantorel_FerloOpenPanel::Request& request) {
+        EXPECT_EQ(request.suffixes, QStringList{"desktop"});
+        return std::optional<ComVantorel_FerloOpenPanel::Answer>({desktop, 0});
+    };
+    area.setPickerContext(context);
+    ASSERT_TRUE(pickInPopUp(*area.appPopUp(), QStringLiteral("Other\u2026")));
+    const auto app = open.row->action()->parameter().as<ComVantorel_FerloAppData>();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->name(), QStringLiteral("Viewer"));
+    EXPECT_EQ(area.appPopUp()->currentText(), QStringLiteral("Viewer"));
+}
+
+TEST_F(ActionRowContentTest, WithoutAHelperAddingAServerEndsAtOnceKeepingThePreviousOne)
+{
+    const Value server(
+        platform::ObjectPtr(ComVantorel_FerloServerData::serverDataWithURL(QUrl("sftp://host.test/uploads"))));
+    OpenAction open = openAction(makeAction("upload", server));
+    ComVantorel_FerloActionValueArea& area = *open.content->valueArea();
+    ASSERT_EQ(area.pageName(), "Server");
+    EXPECT_FALSE(area.serverPicker()->isNoneItemShown()) << "the stored server is listed";
+    ASSERT_TRUE(pickInPopUp(*area.serverPopUp(), QStringLiteral("Add Server\u2026")));
+    EXPECT_FALSE(area.serverPicker()->isWaiting());
+    EXPECT_TRUE(open.row->action()->parameter().isEqual(server));
+    EXPECT_FALSE(area.serverPicker()->isNoneItemShown());
 }
 
 TEST_F(ActionRowContentTest, TypedWordsColoursAndListChoicesReachTheAction)

@@ -13,6 +13,7 @@
 #include "pane/editor/rows/CriteriaController.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <memory>
@@ -61,6 +62,19 @@ inline bool isChoosable(const QComboBox& popUp, const QVariant& value)
 }
 
 // Chooses the row of `value` as a user would: the row's signals fire.
+// Picks the item titled `title` of a pop-up bound to a picker as the user
+// does, and lets the choice reach the picker.
+inline bool pickInPopUp(QComboBox& popUp, const QString& title)
+{
+    const int row = popUp.findText(title);
+    if (row < 0)
+        return false;
+    popUp.setCurrentIndex(row);
+    emit popUp.activated(row);
+    QCoreApplication::processEvents();
+    return true;
+}
+
 inline bool choose(QComboBox& popUp, const QVariant& value)
 {
     const int row = popUp.findData(value);

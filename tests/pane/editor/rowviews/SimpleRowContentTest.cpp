@@ -92,8 +92,11 @@ const ValueCase valueCases[] = {
     {"ranking", "subitemCount", "number among the largest", -5, "Combo",
      [](Area& a) { return a.rankingCountField()->text() + " " + a.rankingPopUp()->currentText(); }, "5 smallest",
      [](Area& a) { a.rankingCountField()->setValue(7); }, -7},
-    {"kind", "typeObject", "kind is", "public.image", "Display",
-     [](Area& a) { return a.valueDisplay()->wholeText(); }, "Image", nullptr, "public.image"},
+    {"kind", "typeObject", "kind is", "public.image", "Kind", [](Area& a) { return a.kindPopUp()->currentText(); },
+     "Image", [](Area& a) { pickInPopUp(*a.kindPopUp(), QStringLiteral("Movie")); }, "public.movie"},
+    {"kind by name", "typeObject", "kind is", "ferlokind:PDF document", "Kind",
+     [](Area& a) { return a.kindPopUp()->currentText(); }, "PDF document",
+     [](Area& a) { pickInPopUp(*a.kindPopUp(), QStringLiteral("Text")); }, "public.text"},
     {"tags", "tags", "tags contain", Array{"work", "2026"}, "Display",
      [](Area& a) { return a.valueDisplay()->tags().join(','); }, "work,2026", nullptr, Array{"work", "2026"}},
 };
