@@ -4,6 +4,7 @@
 
 #include "pane/editor/preview/SamplePreview.h"
 
+#include "tests/pane/editor/preview/ManualPreviewDelay.h"
 #include "tests/support/CoreApplication.h"
 #include "tests/worker/WorkerFixture.h"
 
@@ -20,28 +21,7 @@ namespace {
 
 using Preview = ComVantorel_FerloSamplePreview;
 
-// A wait the test ends by hand.
-class ManualDelay final : public ComVantorel_FerloPreviewDelay {
-public:
-    void start(int milliseconds, std::function<void()> done) override
-    {
-        lengths.append(milliseconds);
-        done_ = std::move(done);
-    }
-    void stop() override { done_ = nullptr; }
-    bool isPending() const override { return bool(done_); }
-    void fire()
-    {
-        auto done = std::move(done_);
-        done_ = nullptr;
-        if (done)
-            done();
-    }
-    QList<int> lengths;
-
-private:
-    std::function<void()> done_;
-};
+using ManualDelay = ManualPreviewDelay;
 
 class SamplePreviewTest : public WorkerFixture {
 protected:

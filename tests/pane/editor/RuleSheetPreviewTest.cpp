@@ -1,0 +1,151 @@
+// The rule editor's preview mode on real widgets (offscreen): files dropped
+// on the sheet, results on the sheet and on the rows, the wait after edits
+// and a row's preview popover.
+
+#include "tests/pane/editor/RuleSheetTestSupport.h"
+#include "tests/pane/editor/preview/ManualPreviewDelay.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
+
+#include "model/files/Folder.h"
+#include "pane/editor/FileDropView.h"
+#include "pane/editor/preview/RuleRowPreviewPopover.h"
+#include "pane/editor/preview/SheetPreview.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace sheettest {
+namespace {
+
+using Popover = ComVantorel_FerloRuleRowPreviewPopover;
+
+class RuleSheetPreviewTest : public SheetTest {
+protected:
+    void SetUp() override
+    {
+        SheetTest::SetUp();
+        ASSERT_TRUE(root.isValid());
+        inbox = root.filePath(QStringLiteral("Inbox"));
+        ASSERT_TRUE(QDir().mkpath(inbox));
+        for (const QString& name : {QStringLiteral("Inbox/report.pdf"), QStringLiteral("Inbox/notes.txt"),
+                                    QStringLiteral("outside.pdf")}) {
+            QFile file(root.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        folder = ComVantorel_FerloFolder::folderWithPath(inbox);
+        ASSERT_TRUE(folder);
+        editor.runForWindow(window.get(), folder,
+                            ruleWith(QStringLiteral("Reports"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
+                                     {actionNamed(QStringLiteral("color"), 2)}),
+                            [](const RulePtr&) {});
+        ASSERT_TRUE(editor.ruleSheet());
+        sheet().show();
+        auto manual = std::make_unique<ManualPreviewDelay>();
+        delay = manual.get();
+        preview().evaluator().setDelay(std::move(manual));
+    }
+
+    ComVantorel_FerloSheetPreview& preview() { return *editor.preview(); }
+    QToolButton* rowButton() { return conditionRows().front()->rowView()->previewButton(); }
+
+    void drop(const QString& path)
+    {
+        auto* view = sheet().findChild<ComVantorel_FerloFileDropView*>(QStringLiteral("previewDrop"));
+        ASSERT_TRUE(view);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    }
+    bool waitForMessage(const QString& text)
+    {
+        return ferlotest::processEventsUntil([&] { return preview().message()->text() == text; }, 15000);
+    }
+
+    QTemporaryDir root;
+    QString inbox;
+    ComVantorel_FerloFolder::Ptr folder;
+    ManualPreviewDelay* delay = nullptr;
+};
+
+TEST_F(RuleSheetPreviewTest, OnlyItemsInsideTheFolderCanBeDropped)
+{
+    const QString refusal = QStringLiteral("Cannot preview file. / The file to be previewed must be under folder “Inbox”.");
+    drop(inbox);
+    drop(root.filePath(QStringLiteral("outside.pdf")));
+    settle();
+    EXPECT_EQ(askedTexts(), (QStringList{refusal, refusal}));
+    EXPECT_FALSE(preview().evaluator().isPreviewMode());
+    EXPECT_FALSE(rowButton()->isVisible());
+
+    drop(inbox + QStringLiteral("/report.pdf"));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+    EXPECT_EQ(askedTexts().size(), 2);
+    EXPECT_TRUE(preview().previewButton()->isChecked());
+    EXPECT_TRUE(preview().badge()->isVisible());
+    EXPECT_TRUE(rowButton()->isVisible());
+    EXPECT_EQ(rowButton()->accessibleName(), QStringLiteral("Condition matches"));
+
+    // Pressing the button again ends preview mode.
+    preview().previewButton()->click();
+    EXPECT_FALSE(preview().evaluator().isPreviewMode());
+    EXPECT_FALSE(preview().message()->isVisible());
+    EXPECT_FALSE(rowButton()->isVisible());
+}
+
+TEST_F(RuleSheetPreviewTest, TypingInARowEvaluatesOnceAfterTheLastKey)
+{
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+    const int started = preview().evaluator().evaluationsStarted();
+
+    QLineEdit* field = nullptr;
+    for (QLineEdit* candidate : conditionRows().front()->rowView()->findChildren<QLineEdit*>())
+        if (candidate->isVisible() && !field)
+            field = candidate;
+    ASSERT_TRUE(field);
+    ASSERT_EQ(field->text(), QStringLiteral("pdf"));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("txt"));
+    settle();
+    EXPECT_EQ(preview().evaluator().evaluationsStarted(), started);
+    EXPECT_TRUE(preview().evaluator().isBeingEdited());
+    EXPECT_FALSE(preview().message()->isEnabled());
+    ASSERT_FALSE(delay->lengths.isEmpty());
+    EXPECT_EQ(delay->lengths.back(), 1000);
+
+    delay->fire();
+    EXPECT_EQ(preview().evaluator().evaluationsStarted(), started + 1);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule does not match")));
+    EXPECT_TRUE(preview().message()->isEnabled());
+    EXPECT_EQ(rowButton()->accessibleName(), QStringLiteral("Condition does not match"));
+}
+
+TEST_F(RuleSheetPreviewTest, RowPreviewButtonOpensItsRecordAndFollowsLaterEvaluations)
+{
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+    rowButton()->click();
+    Popover* popover = preview().popoverOf(rowButton());
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return popover->isOpen(); }));
+    ASSERT_GE(popover->table()->rowCount(), 2);
+    EXPECT_EQ(popover->table()->item(0, 0)->text(), QStringLiteral("Matched"));
+
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/notes.txt")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule does not match")));
+    EXPECT_EQ(popover->table()->item(0, 0)->text(), QStringLiteral("Not Matched"));
+}
+
+} // namespace
+} // namespace sheettest
