@@ -44,6 +44,9 @@ ComVantorel_FerloRuleRowPreviewPopover::ComVantorel_FerloRuleRowPreviewPopover(Q
     table_->setColumnWidth(0, tableWidth / 3);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setMinimumWidth(tableWidth);
+    // The popover takes its content's size hint: the table's is its rows.
+    table_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    table_->setFocusPolicy(Qt::NoFocus);
     popover_->setContent(table_);
 }
 

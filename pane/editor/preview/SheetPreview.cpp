@@ -230,8 +230,10 @@ void ComVantorel_FerloSheetPreview::showRowResult(QToolButton* button,
 void ComVantorel_FerloSheetPreview::showRowPreview(QToolButton* button)
 {
     ComVantorel_FerloRuleRowPreviewPopover*& popover = popovers_[button];
-    if (!popover)
+    if (!popover) {
         popover = new ComVantorel_FerloRuleRowPreviewPopover(host_.previewWindow(), schema_);
+        popover->popover()->setMotionSetting(host_.motionSetting());
+    }
     popover->open(button, rowRecords_.value(button));
 }
 

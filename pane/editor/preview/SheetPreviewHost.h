@@ -8,6 +8,7 @@ class QToolButton;
 class QWidget;
 namespace platform::ui {
 class AlertService;
+class MotionSetting;
 }
 
 // What the sample-file preview needs of the rule editor sheet that shows it.
@@ -22,4 +23,6 @@ public:
     // order (the order of its conditions).
     virtual QList<QToolButton*> previewConditionButtons() const = 0;
     virtual platform::ui::AlertService& previewAlerts() const = 0;
+    // Whether popovers fade (null: they do).
+    virtual const platform::ui::MotionSetting* motionSetting() const = 0;
 };

@@ -7,6 +7,8 @@
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include "model/files/Folder.h"
+#include "model/rules/PredicateExtensions.h"
+#include "model/scripts/ShellScript.h"
 #include "pane/editor/FileDropView.h"
 #include "pane/editor/preview/RuleRowPreviewPopover.h"
 #include "pane/editor/preview/SheetPreview.h"
@@ -23,6 +25,16 @@
 
 namespace sheettest {
 namespace {
+
+constexpr const char* childVariable = "FERLO_RULE_SHEET_PREVIEW_SCREENS_CHILD";
+
+QString screenPath(const QString& name)
+{
+    return ferlotest::screensFolder() + QStringLiteral("/editor-preview/") + name + QStringLiteral(".png");
+}
+
+const QStringList screenNames{QStringLiteral("matches"), QStringLiteral("does-not-match"), QStringLiteral("editing"),
+                              QStringLiteral("error"), QStringLiteral("row-popover")};
 
 using Popover = ComVantorel_FerloRuleRowPreviewPopover;
 
@@ -41,16 +53,21 @@ protected:
         }
         folder = ComVantorel_FerloFolder::folderWithPath(inbox);
         ASSERT_TRUE(folder);
-        editor.runForWindow(window.get(), folder,
-                            ruleWith(QStringLiteral("Reports"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
-                                     {actionNamed(QStringLiteral("color"), 2)}),
-                            [](const RulePtr&) {});
+        openOn(ruleWith(QStringLiteral("Reports"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
+                        {actionNamed(QStringLiteral("color"), 2)}));
+    }
+    void openOn(const RulePtr& rule)
+    {
+        editor.cancelRuleSheet();
+        settle();
+        editor.runForWindow(window.get(), folder, rule, [](const RulePtr&) {});
         ASSERT_TRUE(editor.ruleSheet());
         sheet().show();
         auto manual = std::make_unique<ManualPreviewDelay>();
         delay = manual.get();
         preview().evaluator().setDelay(std::move(manual));
     }
+    void writeScreenshots();
 
     ComVantorel_FerloSheetPreview& preview() { return *editor.preview(); }
     QToolButton* rowButton() { return conditionRows().front()->rowView()->previewButton(); }
@@ -145,6 +162,54 @@ TEST_F(RuleSheetPreviewTest, RowPreviewButtonOpensItsRecordAndFollowsLaterEvalua
     ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/notes.txt")));
     ASSERT_TRUE(waitForMessage(QStringLiteral("Rule does not match")));
     EXPECT_EQ(popover->table()->item(0, 0)->text(), QStringLiteral("Not Matched"));
+}
+
+void RuleSheetPreviewTest::writeScreenshots()
+{
+    ASSERT_TRUE(QDir().mkpath(ferlotest::screensFolder() + QStringLiteral("/editor-preview")));
+    const auto shoot = [this](const QString& name) {
+        sheet().fitToContent();
+        settle();
+        EXPECT_TRUE(ferlotest::grabWindowToFile(&sheet(), screenPath(name))) << name.toStdString();
+    };
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+    shoot(QStringLiteral("matches"));
+    rowButton()->click();
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return preview().popoverOf(rowButton())->isOpen(); }));
+    shoot(QStringLiteral("row-popover"));
+    preview().popoverOf(rowButton())->close();
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/notes.txt")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule does not match")));
+    shoot(QStringLiteral("does-not-match"));
+    preview().ruleWasEdited();
+    shoot(QStringLiteral("editing"));
+
+    const platform::PredicatePtr script = ferloPredicateWithAttribute(
+        platform::Value(QStringLiteral("shellScript")),
+        ComVantorel_FerloOperator(ComVantorel_FerloOperator::customSelector, 0, QStringLiteral("passesShellScript:")),
+        platform::Value(std::make_shared<ComVantorel_FerloShellScript>(QStringLiteral("/nonexistent/sh"),
+                                                                       QByteArray("exit 0"))));
+    openOn(ruleWith(QStringLiteral("Checked by a script"),
+                    {leaf("name", "string ends with", QStringLiteral("pdf")), script},
+                    {actionNamed(QStringLiteral("color"), 2)}));
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Error evaluating conditions")));
+    shoot(QStringLiteral("error"));
+}
+
+TEST_F(RuleSheetPreviewTest, WritesThePreviewStatesAndARowPopoverUnderXvfb)
+{
+    if (qEnvironmentVariableIsSet(childVariable))
+        return writeScreenshots();
+    QStringList paths;
+    for (const QString& name : screenNames)
+        paths.append(screenPath(name));
+    const ferlotest::XvfbRun run = ferlotest::writeScreenshotsUnderXvfb(
+        childVariable, QStringLiteral("RuleSheetPreviewTest.WritesThePreviewStates*"), paths, 400);
+    if (!run.available)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    EXPECT_TRUE(run.succeeded) << run.output.toStdString();
 }
 
 } // namespace
