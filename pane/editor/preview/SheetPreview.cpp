@@ -3,12 +3,14 @@
 #include "model/files/Common.h"
 #include "model/files/FileData.h"
 #include "pane/editor/preview/RuleRowPreviewPopover.h"
+#include "pane/editor/preview/SampleFileFilter.h"
 #include "pemmet/PathHelpers.h"
 #include "platform/ui/AlertService.h"
 
 #include <QAccessible>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -145,6 +147,25 @@ void ComVantorel_FerloSheetPreview::choose()
     dialog->setLabelText(QFileDialog::Accept, tr("Preview"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    const auto admitted = [this](const QString& path) {
+        const auto scope = folder_.lock();
+        return scope && admits_ && admits_(*scope, smartFolderContents(), path);
+    };
+    auto* filter = new ComVantorel_FerloSampleFileFilter(admitted, dialog);
+    dialog->setProxyModel(filter);
+    const auto* files = qobject_cast<const QFileSystemModel*>(filter->sourceModel());
+    if (files && !folder->isSmartFolder()) {
+        // Browsing out of the folder (by any way the panel offers) leads
+        // back into it, once the panel is done with the move.
+        const QString root = pemmetStringByResolvingSymlinksInPath(folder->path());
+        connect(
+            files, &QFileSystemModel::rootPathChanged, dialog,
+            [dialog, root](const QString& directory) {
+                if (!pemmetPathFromAncestor(pemmetStringByResolvingSymlinksInPath(directory), root))
+                    dialog->setDirectory(root);
+            },
+            Qt::QueuedConnection);
+    }
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { previewFile(path); });
     dialog->open();
 }

@@ -15,6 +15,9 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -117,6 +120,32 @@ TEST_F(RuleSheetPreviewTest, OnlyItemsInsideTheFolderCanBeDropped)
     EXPECT_FALSE(preview().evaluator().isPreviewMode());
     EXPECT_FALSE(preview().message()->isVisible());
     EXPECT_FALSE(rowButton()->isVisible());
+}
+
+TEST_F(RuleSheetPreviewTest, OpenPanelGreysOutWhatTheFolderDoesNotAdmitAndStaysInside)
+{
+    preview().previewButton()->click();
+    auto* panel = sheet().findChild<QFileDialog*>(QStringLiteral("previewPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(panel->proxyModel());
+    ASSERT_TRUE(proxy);
+    auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+    ASSERT_TRUE(files);
+    const auto enabled = [&](const QString& path) {
+        return proxy->flags(proxy->mapFromSource(files->index(path))).testFlag(Qt::ItemIsEnabled);
+    };
+    EXPECT_TRUE(enabled(inbox + QStringLiteral("/report.pdf")));
+    EXPECT_FALSE(enabled(root.filePath(QStringLiteral("outside.pdf"))));
+
+    panel->setDirectory(root.path());
+    EXPECT_TRUE(ferlotest::processEventsUntil([&] {
+        return QFileInfo(panel->directory().path()).canonicalFilePath() == QFileInfo(inbox).canonicalFilePath();
+    }, 5000));
+
+    // What choosing a file in the panel hands over.
+    emit panel->fileSelected(inbox + QStringLiteral("/report.pdf"));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
 }
 
 TEST_F(RuleSheetPreviewTest, TypingInARowEvaluatesOnceAfterTheLastKey)
