@@ -56,23 +56,25 @@ ComVantorel_FerloRuleRowPreviewPopover::~ComVantorel_FerloRuleRowPreviewPopover(
         popover_->deleteLater();
 }
 
-void ComVantorel_FerloRuleRowPreviewPopover::open(QWidget* anchor, const Model::RecordPtr& record)
+void ComVantorel_FerloRuleRowPreviewPopover::load(const Model::RecordPtr& record)
 {
     expandedRows_.clear();
+    loading_.clear();
     model_.load(record);
+}
+
+void ComVantorel_FerloRuleRowPreviewPopover::open(QWidget* anchor, const Model::RecordPtr& record)
+{
+    load(record);
     fill();
     popover_->open(anchor);
 }
 
 void ComVantorel_FerloRuleRowPreviewPopover::update(const Model::RecordPtr& record)
 {
-    if (!isOpen()) {
-        model_.load(record);
-        return;
-    }
-    expandedRows_.clear();
-    model_.load(record);
-    fill();
+    load(record);
+    if (isOpen())
+        fill();
 }
 
 void ComVantorel_FerloRuleRowPreviewPopover::setCriteriaIsInvalid(bool invalid)
@@ -149,10 +151,12 @@ QString ComVantorel_FerloRuleRowPreviewPopover::valueText(const ComVantorel_Ferl
             Qt::QueuedConnection);
     };
     if (const auto text = value.as<ComVantorel_FerloTextContentProxy>()) {
+        loading_.append(text);
         text->setLoadingCompletionBlock(arrive);
         return text->ferloDisplayValue();
     }
     if (const auto size = value.as<ComVantorel_FerloFileSizeProxy>()) {
+        loading_.append(size);
         size->setCalculationCompletionBlock(arrive);
         return size->ferloDisplayValue();
     }

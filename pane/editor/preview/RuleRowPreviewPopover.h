@@ -52,6 +52,7 @@ private:
     QString valueText(const ComVantorel_FerloRuleMatchRecord& record, const platform::Value& field);
     void lateValue(quint64 number, const QString& key, const QString& value);
     void reload();
+    void load(const ComVantorel_FerloRuleRowPreviewModel::RecordPtr& record);
     void fill();
     QWidget* valueCell(int row, const ComVantorel_FerloRuleRowPreviewModel::Row& entry);
     QString highlightedText(const QString& text) const;
@@ -61,4 +62,7 @@ private:
     QPointer<platform::ui::Popover> popover_;
     QTableWidget* table_ = nullptr;
     QList<int> expandedRows_;
+    // The size and text proxies still working for the record on display:
+    // a proxy's job answers only while someone holds the proxy.
+    QList<platform::ObjectPtr> loading_;
 };
