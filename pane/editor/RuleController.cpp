@@ -268,6 +268,11 @@ ComVantorel_FerloRulePtr ComVantorel_FerloRuleController::previewRuleCopy()
     return faithfulCopy(rule_);
 }
 
+bool ComVantorel_FerloRuleController::previewIsInDrag() const
+{
+    return sheet_ && (sheet_->conditionView()->isInDragSession() || sheet_->actionView()->isInDragSession());
+}
+
 QList<QToolButton*> ComVantorel_FerloRuleController::previewConditionButtons() const
 {
     QList<QToolButton*> buttons;

@@ -118,6 +118,7 @@ public:
     ComVantorel_FerloRulePtr previewRuleCopy() override;
     QList<QToolButton*> previewConditionButtons() const override;
     platform::ui::AlertService& previewAlerts() const override { return alerts(); }
+    bool previewIsInDrag() const override;
 
 signals:
     // Custom tokens that stopped being defined because their row went.

@@ -53,6 +53,10 @@ void ComVantorel_FerloSamplePreview::updatePreview()
     delay_->stop();
     if (!isPreviewMode())
         return;
+    if (postpone_ && postpone_()) {
+        ruleWasEdited();
+        return;
+    }
     ComVantorel_FerloSampleEvaluation::Request request{
         ++generation_, source_ ? source_() : nullptr, folderPath_, databasePath_, samplePath_};
     ++started_;

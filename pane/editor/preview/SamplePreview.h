@@ -41,6 +41,9 @@ public:
 
     // Tests drive the wait themselves; null goes back to the timer.
     void setDelay(std::unique_ptr<ComVantorel_FerloPreviewDelay> delay);
+    // While `postpone` answers true (a row is being dragged) an evaluation
+    // waits another editDelayMs instead of running.
+    void setPostponeCheck(std::function<bool()> postpone) { postpone_ = std::move(postpone); }
     // Evaluations run here (the global pool unless set; it must outlive this object).
     void setThreadPool(QThreadPool* pool) { pool_ = pool; }
 
@@ -72,6 +75,7 @@ private:
     void deliver(const Result& result);
 
     RuleSource source_;
+    std::function<bool()> postpone_;
     std::unique_ptr<ComVantorel_FerloPreviewDelay> delay_;
     QThreadPool* pool_ = nullptr;
     QString folderPath_;

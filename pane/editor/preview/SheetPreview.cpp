@@ -55,6 +55,7 @@ ComVantorel_FerloSheetPreview::ComVantorel_FerloSheetPreview(ComVantorel_FerloSh
     : QObject(parent), host_(host), schema_(schema), admits_(std::move(admits)),
       preview_(std::make_unique<ComVantorel_FerloSamplePreview>([this] { return host_.previewRuleCopy(); }))
 {
+    preview_->setPostponeCheck([this] { return host_.previewIsInDrag(); });
     bar_ = new QWidget;
     auto* layout = new QHBoxLayout(bar_);
     layout->setContentsMargins(0, 0, 0, 0);

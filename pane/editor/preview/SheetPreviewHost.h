@@ -23,6 +23,8 @@ public:
     // order (the order of its conditions).
     virtual QList<QToolButton*> previewConditionButtons() const = 0;
     virtual platform::ui::AlertService& previewAlerts() const = 0;
+    // A row of either list is being dragged: the rule is not what it will be.
+    virtual bool previewIsInDrag() const = 0;
     // Whether popovers fade (null: they do).
     virtual const platform::ui::MotionSetting* motionSetting() const = 0;
 };

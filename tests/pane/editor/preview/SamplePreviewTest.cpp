@@ -126,6 +126,25 @@ TEST_F(SamplePreviewTest, SteadyTypingEvaluatesOnceAfterTheLastEdit)
     EXPECT_EQ(Preview::statusOf(*result), Preview::Status::doesNotMatch);
 }
 
+TEST_F(SamplePreviewTest, EvaluationWaitsWhileARowIsDragged)
+{
+    bool dragging = false;
+    preview->setPostponeCheck([&] { return dragging; });
+    previewFile(invoice);
+    ASSERT_TRUE(nextResult());
+
+    dragging = true;
+    preview->ruleWasEdited();
+    delay->fire();
+    EXPECT_EQ(preview->evaluationsStarted(), 1);
+    EXPECT_TRUE(preview->isBeingEdited());
+
+    dragging = false;
+    delay->fire();
+    EXPECT_EQ(preview->evaluationsStarted(), 2);
+    EXPECT_TRUE(nextResult());
+}
+
 TEST_F(SamplePreviewTest, ResultOfTheRuleBeforeAnEditIsDropped)
 {
     QSignalSpy spy(preview.get(), &Preview::evaluated);
