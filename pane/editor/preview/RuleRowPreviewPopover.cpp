@@ -9,6 +9,7 @@
 #include "pemmet/SpotlightInfo.h"
 #include "platform/ui/Popover.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
@@ -142,8 +143,10 @@ QString ComVantorel_FerloRuleRowPreviewPopover::valueText(const ComVantorel_Ferl
     const quint64 number = model_.recordNumber();
     QPointer<QObject> self(this);
     auto arrive = [self, number, key](const QString& text) {
+        // Called on the proxy's thread: the popover is looked at only on the
+        // main thread, where it may be gone by then.
         QMetaObject::invokeMethod(
-            self.data(),
+            QCoreApplication::instance(),
             [self, number, key, text] {
                 if (self)
                     static_cast<ComVantorel_FerloRuleRowPreviewPopover*>(self.data())->lateValue(number, key, text);
