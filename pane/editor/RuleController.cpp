@@ -5,7 +5,10 @@
 #include "model/filesui/HelpBook.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/RuleSchema.h"
+#include "pane/editor/FileDropView.h"
 #include "pane/editor/RuleNoteEditor.h"
+#include "pane/editor/SampleFileScope.h"
+#include "pane/editor/preview/SheetPreview.h"
 #include "pane/editor/RuleRowController.h"
 #include "pane/editor/RuleRowView.h"
 #include "pane/editor/RuleSheet.h"
@@ -245,6 +248,11 @@ void ComVantorel_FerloRuleController::buildSheet(QWidget* window, const ComVanto
             [this] { guarded("Cancel", [this] { askToCancelRuleSheet(); }); });
     connect(sheet->noteButton(), &QToolButton::clicked, this, [this] { guarded("note", [this] { showNote(); }); });
     connect(sheet->helpButton(), &QPushButton::clicked, this, [] { openHelpAnchor(QStringLiteral("RuleRef")); });
+    connect(sheet->operatorPopUp(), &QComboBox::currentIndexChanged, this, [this] {
+        if (preview_)
+            preview_->ruleWasEdited();
+    });
+    buildPreview(folder);
 
     for (TiledView* view : {sheet->conditionView(), sheet->actionView()}) {
         const bool conditions = view == sheet->conditionView();
@@ -259,11 +267,62 @@ void ComVantorel_FerloRuleController::buildSheet(QWidget* window, const ComVanto
         });
         connect(view, &TiledView::itemMoved, this, [this, view] {
             guarded("move", [this, view] {
-                if (view == sheet_->conditionView())
-                    reclaimCriteria();
+                if (view != sheet_->conditionView())
+                    return;
+                reclaimCriteria();
+                if (preview_)
+                    preview_->evaluator().updatePreview();
             });
         });
     }
+}
+
+void ComVantorel_FerloRuleController::buildPreview(const ComVantorel_FerloFolder::Ptr& folder)
+{
+    const auto admits = [](const ComVantorel_FerloFolder& scope, const QStringList& contents, const QString& path) {
+        return ComVantorel_FerloSampleFileScope::admits(scope, contents, path);
+    };
+    preview_ = std::make_unique<ComVantorel_FerloSheetPreview>(*this, schema(), admits);
+    preview_->setFolder(folder);
+    sheet_->setPreviewBar(preview_->statusBar());
+    // Any file may be dropped: one outside the folder is explained, not
+    // silently refused.
+    auto* drop = new ComVantorel_FerloFileDropView;
+    drop->setObjectName(QStringLiteral("previewDrop"));
+    drop->overlay(sheet_->scrollArea());
+    drop->setAcceptBlock([](const QString& path) { return !path.isEmpty(); });
+    drop->setCompletionBlock([this](const QString& path) {
+        guarded("preview drop", [&] {
+            if (preview_)
+                preview_->previewFile(path);
+        });
+    });
+}
+
+ComVantorel_FerloRulePtr ComVantorel_FerloRuleController::previewRuleCopy()
+{
+    if (!rule_ || !sheet_)
+        return nullptr;
+    // The rows go into the working copy, as OK would write them; the
+    // evaluation gets a copy that shares no object with it.
+    updateRuleFromUI(*rule_);
+    return faithfulCopy(rule_);
+}
+
+bool ComVantorel_FerloRuleController::previewIsInDrag() const
+{
+    return sheet_ && (sheet_->conditionView()->isInDragSession() || sheet_->actionView()->isInDragSession());
+}
+
+QList<QToolButton*> ComVantorel_FerloRuleController::previewConditionButtons() const
+{
+    QList<QToolButton*> buttons;
+    if (!sheet_)
+        return buttons;
+    for (Row* row : rowsOf(*sheet_->conditionView(), false))
+        if (!row->parentItem() && row->rowView())
+            buttons.append(row->rowView()->previewButton());
+    return buttons;
 }
 
 void ComVantorel_FerloRuleController::loadRows()
@@ -388,6 +447,7 @@ void ComVantorel_FerloRuleController::endSheet(int code)
     QPointer<ComVantorel_FerloRuleSheet> sheet = sheet_;
     sheet_ = nullptr;
     noteEditor_.reset();
+    preview_.reset();
     ++opening_;
     asking_ = false;
     original_.reset();
@@ -595,6 +655,8 @@ void ComVantorel_FerloRuleController::removeCheckedRow(Row& row)
 
 void ComVantorel_FerloRuleController::rowWasEdited(Row& row)
 {
+    if (preview_)
+        preview_->ruleWasEdited();
     // The rule is read from the rows when it is needed (OK, Cancel).
     if (row.isCondition())
         refreshGroupSummaries();

@@ -4,6 +4,7 @@
 #include "model/rules/Rule.h"
 #include "pane/editor/RuleRowOwner.h"
 #include "pane/editor/RuleSheet.h"
+#include "pane/editor/preview/SheetPreviewHost.h"
 #include "platform/ui/AlertService.h"
 #include "platform/ui/MotionSetting.h"
 #include "platform/ui/TiledLocation.h"
@@ -18,6 +19,7 @@
 #include <optional>
 
 class ComVantorel_FerloRuleNoteEditor;
+class ComVantorel_FerloSheetPreview;
 class ComVantorel_FerloRuleRowController;
 class QDialog;
 namespace platform::ui {
@@ -44,9 +46,16 @@ class TiledViewItem;
 // or conditions) is deleted only after the user agreed, and the deleted
 // tokens are announced (customTokensDeleted).
 //
+// Preview mode (ComVantorel_FerloSheetPreview): a file of the folder, chosen
+// or dropped on the sheet, is evaluated against the rule as the rows show
+// it, again 1.0 s after the last edit; it ends with the sheet.
+//
 // Alerts go through an alert service (message boxes unless one is set).
-// Nothing here throws; the rows' work runs on the main thread.
-class ComVantorel_FerloRuleController : public QObject, public ComVantorel_FerloRuleRowOwner {
+// Nothing here throws; the rows' work runs on the main thread, the
+// preview's evaluations off it.
+class ComVantorel_FerloRuleController : public QObject,
+                                       public ComVantorel_FerloRuleRowOwner,
+                                       public ComVantorel_FerloSheetPreviewHost {
     Q_OBJECT
 
 public:
@@ -107,12 +116,21 @@ public:
     ComVantorel_FerloPickerContext pickerContext() const override;
     const platform::ui::MotionSetting* motionSetting() const override { return motion_; }
 
+    // The open sheet's preview; null while none is open.
+    ComVantorel_FerloSheetPreview* preview() const { return preview_.get(); }
+    QWidget* previewWindow() const override { return sheetWindow(); }
+    ComVantorel_FerloRulePtr previewRuleCopy() override;
+    QList<QToolButton*> previewConditionButtons() const override;
+    platform::ui::AlertService& previewAlerts() const override { return alerts(); }
+    bool previewIsInDrag() const override;
+
 signals:
     // Custom tokens that stopped being defined because their row went.
     void customTokensDeleted(const QList<platform::ObjectPtr>& tokens);
 
 private:
     void buildSheet(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder);
+    void buildPreview(const ComVantorel_FerloFolder::Ptr& folder);
     void loadRows();
     void endSheet(int code);
     bool isChanged() const;
@@ -135,6 +153,7 @@ private:
 
     QPointer<ComVantorel_FerloRuleSheet> sheet_;
     std::unique_ptr<ComVantorel_FerloRuleNoteEditor> noteEditor_;
+    std::unique_ptr<ComVantorel_FerloSheetPreview> preview_;
     ComVantorel_FerloRulePtr original_;
     ComVantorel_FerloRulePtr rule_;
     ComVantorel_FerloRulePtr baseline_;

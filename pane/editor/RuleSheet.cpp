@@ -108,6 +108,7 @@ QWidget* ComVantorel_FerloRuleSheet::makeConditionHeader()
     layout->addWidget(operatorPopUp_);
     layout->addWidget(new QLabel(tr("of the following conditions are met:")));
     layout->addStretch(1);
+    conditionHeader_ = header;
     return header;
 }
 
@@ -132,6 +133,11 @@ QWidget* ComVantorel_FerloRuleSheet::makeButtons()
     connect(cancelButton_, &QPushButton::clicked, this, &ComVantorel_FerloRuleSheet::cancelRequested);
     connect(okButton_, &QPushButton::clicked, this, &ComVantorel_FerloRuleSheet::okRequested);
     return buttons;
+}
+
+void ComVantorel_FerloRuleSheet::setPreviewBar(QWidget* bar)
+{
+    conditionHeader_->layout()->addWidget(bar);
 }
 
 int ComVantorel_FerloRuleSheet::maximumSheetHeight() const

@@ -46,6 +46,9 @@ public:
     int maximumSheetHeight() const;
     // Sets the height the rows ask for, within maximumSheetHeight().
     void fitToContent();
+    // Places the preview's button, badge and message at the end of the
+    // condition header; the sheet takes `bar`.
+    void setPreviewBar(QWidget* bar);
     // Shows the note button as holding a note or not.
     void setNoteHighlighted(bool highlighted);
     // Ends the sheet with `code` (QDialog::Accepted or Rejected).
@@ -66,6 +69,7 @@ private:
     QLineEdit* nameField_ = nullptr;
     QToolButton* noteButton_ = nullptr;
     QComboBox* operatorPopUp_ = nullptr;
+    QWidget* conditionHeader_ = nullptr;
     platform::ui::TiledView* conditionView_ = nullptr;
     platform::ui::TiledView* actionView_ = nullptr;
     QScrollArea* scrollArea_ = nullptr;

@@ -1,0 +1,279 @@
+#include "pane/editor/preview/RuleRowPreviewPopover.h"
+
+#include "model/files/FileData.h"
+#include "model/files/FileSizeProxy.h"
+#include "model/files/RankToken.h"
+#include "model/files/TextContentProxy.h"
+#include "model/rules/RuleSchema.h"
+#include "model/rules/ValueText.h"
+#include "pemmet/SpotlightInfo.h"
+#include "platform/ui/Popover.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using Model = ComVantorel_FerloRuleRowPreviewModel;
+using RowType = Model::RowType;
+
+constexpr int tableWidth = 360;
+
+} // namespace
+
+ComVantorel_FerloRuleRowPreviewPopover::ComVantorel_FerloRuleRowPreviewPopover(QWidget* window,
+                                                                               const ComVantorel_FerloRuleSchema& schema)
+    : schema_(schema),
+      model_([this](const platform::Value& field) { return displayName(field); },
+             [this](const ComVantorel_FerloRuleMatchRecord& record, const platform::Value& field) {
+                 return valueText(record, field);
+             }),
+      popover_(new platform::ui::Popover(window))
+{
+    table_ = new QTableWidget(0, 2);
+    table_->setObjectName(QStringLiteral("rowPreview"));
+    table_->setAccessibleName(tr("Condition preview"));
+    table_->horizontalHeader()->hide();
+    table_->verticalHeader()->hide();
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setWordWrap(true);
+    table_->setColumnWidth(0, tableWidth / 3);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setMinimumWidth(tableWidth);
+    // The popover takes its content's size hint: the table's is its rows.
+    table_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    table_->setFocusPolicy(Qt::NoFocus);
+    popover_->setContent(table_);
+}
+
+ComVantorel_FerloRuleRowPreviewPopover::~ComVantorel_FerloRuleRowPreviewPopover()
+{
+    if (popover_)
+        popover_->deleteLater();
+}
+
+void ComVantorel_FerloRuleRowPreviewPopover::load(const Model::RecordPtr& record)
+{
+    expandedRows_.clear();
+    loading_.clear();
+    model_.load(record);
+}
+
+void ComVantorel_FerloRuleRowPreviewPopover::open(QWidget* anchor, const Model::RecordPtr& record)
+{
+    load(record);
+    fill();
+    popover_->open(anchor);
+}
+
+void ComVantorel_FerloRuleRowPreviewPopover::update(const Model::RecordPtr& record)
+{
+    load(record);
+    if (isOpen())
+        fill();
+}
+
+void ComVantorel_FerloRuleRowPreviewPopover::setCriteriaIsInvalid(bool invalid)
+{
+    model_.setCriteriaIsInvalid(invalid);
+    reload();
+}
+
+void ComVantorel_FerloRuleRowPreviewPopover::setMatchedPath(const QString& path)
+{
+    model_.setMatchedPath(path);
+}
+
+void ComVantorel_FerloRuleRowPreviewPopover::close()
+{
+    if (popover_)
+        popover_->dismiss();
+}
+
+bool ComVantorel_FerloRuleRowPreviewPopover::isOpen() const
+{
+    return popover_ && popover_->isOpen();
+}
+
+void ComVantorel_FerloRuleRowPreviewPopover::reload()
+{
+    if (isOpen())
+        update(model_.record());
+}
+
+QString ComVantorel_FerloRuleRowPreviewPopover::displayName(const platform::Value& field) const
+{
+    if (const auto token = std::dynamic_pointer_cast<ComVantorel_FerloRankToken>(field.toObject()))
+        return token->name();
+    if (!field.isString())
+        return ComVantorel_FerloValueText::ferloDisplayValue(field);
+    const QString key = field.toString();
+    if (key.startsWith(ComVantorel_FerloFileData::builtInPrefix)) {
+        if (const auto info = ComVantorel_FerloFileData::infoForBuiltInAttribute(
+                key.mid(ComVantorel_FerloFileData::builtInPrefix.size())))
+            return info->displayName();
+    }
+    if (key.startsWith(ComVantorel_FerloFileData::spotlightPrefix))
+        return ComVantorel_PemmetSpotlightInfo::displayNameForAttribute(
+            key.mid(ComVantorel_FerloFileData::spotlightPrefix.size()));
+    if (const std::optional<qsizetype> index = schema_.indexOfAttribute(key))
+        return schema_.attributeDisplayNameAtIndex(*index);
+    return key;
+}
+
+QString ComVantorel_FerloRuleRowPreviewPopover::valueText(const ComVantorel_FerloRuleMatchRecord& record,
+                                                          const platform::Value& field)
+{
+    if (const auto token = std::dynamic_pointer_cast<ComVantorel_FerloRankToken>(field.toObject())) {
+        const platform::Value captured = record.valueForToken(field.toObject());
+        return ComVantorel_FerloValueText::ferloDisplayValue(captured.isNull() ? token->objectValue() : captured);
+    }
+    const auto& file = record.matchedFile();
+    if (!field.isString() || !file)
+        return QString();
+    const QString key = field.toString();
+    const platform::Value value = file->valueForKey(key);
+    // Slow values arrive later, on a thread of their own; they name the
+    // record they were asked for.
+    const quint64 number = model_.recordNumber();
+    QPointer<QObject> self(this);
+    auto arrive = [self, number, key](const QString& text) {
+        // Called on the proxy's thread: the popover is looked at only on the
+        // main thread, where it may be gone by then.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, number, key, text] {
+                if (self)
+                    static_cast<ComVantorel_FerloRuleRowPreviewPopover*>(self.data())->lateValue(number, key, text);
+            },
+            Qt::QueuedConnection);
+    };
+    if (const auto text = value.as<ComVantorel_FerloTextContentProxy>()) {
+        loading_.append(text);
+        text->setLoadingCompletionBlock(arrive);
+        return text->ferloDisplayValue();
+    }
+    if (const auto size = value.as<ComVantorel_FerloFileSizeProxy>()) {
+        loading_.append(size);
+        size->setCalculationCompletionBlock(arrive);
+        return size->ferloDisplayValue();
+    }
+    return ComVantorel_FerloValueText::ferloDisplayValue(value);
+}
+
+void ComVantorel_FerloRuleRowPreviewPopover::lateValue(quint64 number, const QString& key, const QString& value)
+{
+    if (model_.updateValue(number, key, value) && isOpen())
+        fill();
+}
+
+void ComVantorel_FerloRuleRowPreviewPopover::fill()
+{
+    const QList<Model::Row>& rows = model_.rows();
+    table_->clearSpans();
+    table_->setRowCount(int(rows.size()));
+    QFont bold = table_->font();
+    bold.setBold(true);
+    for (int row = 0; row < rows.size(); ++row) {
+        const Model::Row& entry = rows[row];
+        auto* key = new QTableWidgetItem(entry.attribute);
+        table_->setCellWidget(row, 1, nullptr);
+        if (entry.type == RowType::header) {
+            key->setFont(bold);
+            key->setBackground(table_->palette().alternateBase());
+            table_->setItem(row, 0, key);
+            auto* value = new QTableWidgetItem(entry.value);
+            value->setFont(bold);
+            value->setBackground(table_->palette().alternateBase());
+            table_->setItem(row, 1, value);
+            table_->setRowHeight(row, 22);
+            continue;
+        }
+        key->setTextAlignment(Qt::AlignRight | Qt::AlignTop);
+        table_->setItem(row, 0, key);
+        table_->setItem(row, 1, new QTableWidgetItem());
+        table_->setCellWidget(row, 1, valueCell(row, entry));
+    }
+    table_->setFixedHeight(qMin(480, table_->verticalHeader()->length() + 2 * table_->frameWidth()));
+    if (popover_ && popover_->isOpen())
+        popover_->reposition();
+}
+
+QWidget* ComVantorel_FerloRuleRowPreviewPopover::valueCell(int row, const Model::Row& entry)
+{
+    auto* cell = new QWidget;
+    auto* layout = new QVBoxLayout(cell);
+    layout->setContentsMargins(3, 0, 1, 2);
+    layout->setSpacing(0);
+    auto* label = new QLabel;
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (entry.key == Model::textContentKey && model_.record()) {
+        label->setTextFormat(Qt::RichText);
+        label->setText(highlightedText(entry.value));
+    } else {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(entry.value);
+    }
+    layout->addWidget(label, 1);
+    const int width = table_->columnWidth(1) > 0 ? table_->columnWidth(1) : 2 * tableWidth / 3;
+    const int height = qMax(20, label->heightForWidth(width - 4)) + 6;
+    if (height <= tallRowHeight) {
+        table_->setRowHeight(row, height);
+        return cell;
+    }
+    const bool expanded = expandedRows_.contains(row);
+    auto* expand = new QToolButton;
+    expand->setObjectName(QStringLiteral("expand"));
+    expand->setAutoRaise(true);
+    expand->setText(expanded ? QStringLiteral("▲") : QStringLiteral("•••"));
+    expand->setAccessibleName(expanded ? tr("Collapse") : tr("Expand"));
+    layout->addWidget(expand, 0, Qt::AlignHCenter);
+    connect(expand, &QToolButton::clicked, this, [this, row] {
+        if (!expandedRows_.removeOne(row))
+            expandedRows_.append(row);
+        fill();
+    });
+    table_->setRowHeight(row, expanded ? height + 20 : collapsedRowHeight);
+    return cell;
+}
+
+QString ComVantorel_FerloRuleRowPreviewPopover::highlightedText(const QString& text) const
+{
+    // Each character takes the strongest mark: a pattern's match over a
+    // token's capture.
+    QList<int> marks(text.size(), 0);
+    const auto mark = [&](const QList<ComVantorel_FerloRuleMatchRecord::Range>& ranges, int level) {
+        for (const auto& range : ranges)
+            for (qint64 at = qMax<qint64>(0, range.location); at < qMin<qint64>(text.size(), range.location + range.length);
+                 ++at)
+                marks[at] = qMax(marks[at], level);
+    };
+    mark(model_.record()->secondaryMatchedRanges(), 1);
+    mark(model_.record()->primaryMatchedRanges(), 2);
+    const QPalette palette = table_->palette();
+    const QString selection = QStringLiteral("<span style=\"background-color:%1;color:%2\">")
+                                  .arg(palette.highlight().color().name(), palette.highlightedText().color().name());
+    const QString capture = QStringLiteral("<span style=\"background-color:#fefd0a;color:#000000\">");
+    QString html;
+    int open = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (marks[at] != open) {
+            if (open)
+                html += QStringLiteral("</span>");
+            open = marks[at];
+            if (open)
+                html += open == 2 ? selection : capture;
+        }
+        html += QString(text.at(at)).toHtmlEscaped();
+    }
+    if (open)
+        html += QStringLiteral("</span>");
+    return QStringLiteral("<span style=\"white-space:pre-wrap\">") + html + QStringLiteral("</span>");
+}

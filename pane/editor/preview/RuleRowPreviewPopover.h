@@ -1,0 +1,68 @@
+#pragma once
+
+#include "pane/editor/preview/RuleRowPreviewModel.h"
+#include "platform/ui/Popover.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class ComVantorel_FerloRuleSchema;
+class QTableWidget;
+class QWidget;
+
+// The popover a condition row's preview button opens: the rows of
+// ComVantorel_FerloRuleRowPreviewModel for the row's latest match record in
+// a two-column table (section headers in bold across both columns).
+//
+// Values read from the record's file: a size or a text that takes time
+// shows "Calculating…" / "Loading…" and is filled in on the main thread when
+// it arrives, unless another record is on display by then. The text row
+// shows the text with what the condition's pattern matched highlighted like
+// a selection and what custom tokens captured in yellow. A row taller than
+// tallRowHeight shows collapsedRowHeight of it until its expand button is
+// pressed. The popover never evaluates anything.
+class ComVantorel_FerloRuleRowPreviewPopover : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int tallRowHeight = 100;
+    static constexpr int collapsedRowHeight = 75;
+
+    // `schema` names the attributes and must outlive the popover.
+    ComVantorel_FerloRuleRowPreviewPopover(QWidget* window, const ComVantorel_FerloRuleSchema& schema);
+    ~ComVantorel_FerloRuleRowPreviewPopover() override;
+
+    // Opens at `anchor` on `record`.
+    void open(QWidget* anchor, const ComVantorel_FerloRuleRowPreviewModel::RecordPtr& record);
+    // A new evaluation: shown at once when open (always reloaded), else kept.
+    void update(const ComVantorel_FerloRuleRowPreviewModel::RecordPtr& record);
+    void setCriteriaIsInvalid(bool invalid);
+    void setMatchedPath(const QString& path);
+    void close();
+
+    bool isOpen() const;
+    platform::ui::Popover* popover() const { return popover_; }
+    QTableWidget* table() const { return table_; }
+    const ComVantorel_FerloRuleRowPreviewModel& model() const { return model_; }
+
+private:
+    QString displayName(const platform::Value& field) const;
+    QString valueText(const ComVantorel_FerloRuleMatchRecord& record, const platform::Value& field);
+    void lateValue(quint64 number, const QString& key, const QString& value);
+    void reload();
+    void load(const ComVantorel_FerloRuleRowPreviewModel::RecordPtr& record);
+    void fill();
+    QWidget* valueCell(int row, const ComVantorel_FerloRuleRowPreviewModel::Row& entry);
+    QString highlightedText(const QString& text) const;
+
+    const ComVantorel_FerloRuleSchema& schema_;
+    ComVantorel_FerloRuleRowPreviewModel model_;
+    QPointer<platform::ui::Popover> popover_;
+    QTableWidget* table_ = nullptr;
+    QList<int> expandedRows_;
+    // The size and text proxies still working for the record on display:
+    // a proxy's job answers only while someone holds the proxy.
+    QList<platform::ObjectPtr> loading_;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/rules/Rule.h"
+#include "model/rules/RuleMatchRecord.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// One evaluation of the rule being edited against the sample file, made to
+// run on a pool thread: everything it touches is its own. The rule is a deep
+// copy taken on the main thread; the folder's database is read from a copy of
+// its file (and journal) in a private temporary folder, so that the worker's
+// file is neither locked, replayed, set aside when damaged nor written; the
+// sample's file data and execution context hang off that snapshot alone.
+// Nothing is saved. A condition that raises (a script past its time limit, an
+// unreadable file) gives a result with the error text; nothing throws.
+// Script conditions run here under the script time limit in force
+// (ComVantorel_FerloScriptConditionEnvironment), never through the helper.
+class ComVantorel_FerloSampleEvaluation {
+public:
+    struct Request {
+        quint64 generation = 0;
+        ComVantorel_FerloRulePtr rule; // a deep copy no other thread holds
+        QString folderPath;            // the watched folder, symbolic links resolved
+        QString databasePath;          // the folder's database file; may be missing
+        QString samplePath;            // the previewed item inside the folder
+    };
+    struct Result {
+        quint64 generation = 0;
+        // The whole rule's record; null when the rule has no conditions to test.
+        std::shared_ptr<ComVantorel_FerloRuleMatchRecord> record;
+        std::optional<QString> error;
+        // One record per top-level condition, in the rule's order, each
+        // condition evaluated on its own as its row shows it (a record with
+        // the error text when it raised).
+        QList<std::shared_ptr<ComVantorel_FerloRuleMatchRecord>> conditionRecords;
+        bool matches() const { return record && record->doesMatch(); }
+    };
+
+    ComVantorel_FerloSampleEvaluation() = delete;
+    static Result run(const Request& request);
+};

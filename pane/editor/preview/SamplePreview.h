@@ -1,0 +1,87 @@
+#pragma once
+
+#include "pane/editor/preview/PreviewDelay.h"
+#include "pane/editor/preview/SampleEvaluation.h"
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+
+// The rule editor's preview of the rule being edited on one sample file of
+// its folder. The sheet says which file (setSampleFile), reports every edit
+// (ruleWasEdited), and shows what evaluated() brings.
+//
+// The main thread never waits for an evaluation: updatePreview() takes a deep
+// copy of the working rule from the rule source and hands it, with the
+// folder's paths, to a pool thread (ComVantorel_FerloSampleEvaluation). The
+// result comes back by a queued call tagged with the generation it was asked
+// for; a result of an earlier generation (the rule or the file changed since,
+// preview ended, or the object is gone) is dropped.
+//
+// Each edit re-arms a wait of editDelayMs (1.0 s) and only its end
+// evaluates, so steady typing evaluates once, after the last key; while the
+// wait runs the rule counts as being edited (isBeingEdited) and the sheet
+// greys out the last result.
+class ComVantorel_FerloSamplePreview : public QObject {
+    Q_OBJECT
+
+public:
+    using RuleSource = std::function<ComVantorel_FerloRulePtr()>;
+    using Result = ComVantorel_FerloSampleEvaluation::Result;
+    enum class Status { none, matches, doesNotMatch, error };
+
+    static constexpr int editDelayMs = 1000;
+
+    // `source` gives a deep copy of the working rule as the rows show it.
+    ComVantorel_FerloSamplePreview(RuleSource source, QObject* parent = nullptr);
+    ~ComVantorel_FerloSamplePreview() override;
+
+    // Tests drive the wait themselves; null goes back to the timer.
+    void setDelay(std::unique_ptr<ComVantorel_FerloPreviewDelay> delay);
+    // While `postpone` answers true (a row is being dragged) an evaluation
+    // waits another editDelayMs instead of running.
+    void setPostponeCheck(std::function<bool()> postpone) { postpone_ = std::move(postpone); }
+    // Evaluations run here (the global pool unless set; it must outlive this object).
+    void setThreadPool(QThreadPool* pool) { pool_ = pool; }
+
+    // Starts previewing `samplePath` of the folder at `folderPath` whose
+    // database is stored at `databasePath`, and evaluates at once.
+    void setSampleFile(const QString& folderPath, const QString& databasePath, const QString& samplePath);
+    // Ends the preview: a pending wait and any running evaluation are dropped.
+    void stop();
+    bool isPreviewMode() const { return !samplePath_.isEmpty(); }
+    QString samplePath() const { return samplePath_; }
+
+    void ruleWasEdited();
+    bool isBeingEdited() const { return delay_->isPending(); }
+    // Evaluates now (the end of the wait; rows that moved).
+    void updatePreview();
+    quint64 generation() const { return generation_; }
+    int evaluationsStarted() const { return started_; }
+
+    const Result& lastResult() const { return last_; }
+    static Status statusOf(const Result& result);
+    // "Rule matches", "Rule does not match" or "Error evaluating conditions";
+    // empty for none.
+    static QString statusText(Status status);
+
+signals:
+    void evaluated(const ComVantorel_FerloSampleEvaluation::Result& result);
+
+private:
+    void deliver(const Result& result);
+
+    RuleSource source_;
+    std::function<bool()> postpone_;
+    std::unique_ptr<ComVantorel_FerloPreviewDelay> delay_;
+    QThreadPool* pool_ = nullptr;
+    QString folderPath_;
+    QString databasePath_;
+    QString samplePath_;
+    quint64 generation_ = 0;
+    int started_ = 0;
+    Result last_;
+};

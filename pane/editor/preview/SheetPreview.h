@@ -1,0 +1,83 @@
+#pragma once
+
+#include "model/files/Folder.h"
+#include "pane/editor/preview/SamplePreview.h"
+#include "pane/editor/preview/SheetPreviewHost.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ComVantorel_FerloRuleRowPreviewPopover;
+class ComVantorel_FerloRuleSchema;
+class QLabel;
+class QToolButton;
+
+// The rule editor's preview mode: the sheet's "Preview" button, the
+// whole-rule badge and message beside it, and each top-level condition
+// row's preview button with its result and its popover.
+//
+// A file comes from the open panel (choose) or a drop (previewFile): for a
+// smart folder only its listed items, for any other folder only items inside
+// it and not the folder itself (ComVantorel_FerloSampleFileScope, resolved
+// paths compared exactly); anything else is refused with "Cannot preview
+// file.". Evaluation runs off the main thread (ComVantorel_FerloSamplePreview);
+// the message ("Rule matches", "Rule does not match", "Error evaluating
+// conditions") is announced to assistive technology when it changes, and is
+// greyed out while an edit waits for its evaluation.
+class ComVantorel_FerloSheetPreview : public QObject {
+    Q_OBJECT
+
+public:
+    // Whether the folder admits `path` as a sample, given the smart folder's contents.
+    using Admits = std::function<bool(const ComVantorel_FerloFolder& folder, const QStringList& smartFolderContents,
+                                      const QString& path)>;
+
+    ComVantorel_FerloSheetPreview(ComVantorel_FerloSheetPreviewHost& host, const ComVantorel_FerloRuleSchema& schema,
+                                  Admits admits, QObject* parent = nullptr);
+    ~ComVantorel_FerloSheetPreview() override;
+
+    // The button, badge and message, for the sheet to place.
+    QWidget* statusBar() const { return bar_; }
+    QToolButton* previewButton() const { return button_; }
+    QLabel* badge() const { return badge_; }
+    QLabel* message() const { return message_; }
+    ComVantorel_FerloSamplePreview& evaluator() { return *preview_; }
+
+    // The sheet opened on a rule of `folder`.
+    void setFolder(const ComVantorel_FerloFolder::Ptr& folder);
+    // Previews `path` when the folder admits it; else alerts and answers false.
+    bool previewFile(const QString& path);
+    // The preview button: ends preview mode, or asks for a file.
+    void togglePreview();
+    void stop();
+    void ruleWasEdited();
+    // The popover of the row whose preview button is `button`; null before its first click.
+    ComVantorel_FerloRuleRowPreviewPopover* popoverOf(QToolButton* button) const;
+
+private:
+    void choose();
+    void showResult(const ComVantorel_FerloSamplePreview::Result& result);
+    void showRowResult(QToolButton* button, const std::shared_ptr<ComVantorel_FerloRuleMatchRecord>& record);
+    void showRowPreview(QToolButton* button);
+    void refreshEditingState();
+    QStringList smartFolderContents();
+
+    ComVantorel_FerloSheetPreviewHost& host_;
+    const ComVantorel_FerloRuleSchema& schema_;
+    Admits admits_;
+    std::unique_ptr<ComVantorel_FerloSamplePreview> preview_;
+    QPointer<QWidget> bar_;
+    QToolButton* button_ = nullptr;
+    QLabel* badge_ = nullptr;
+    QLabel* message_ = nullptr;
+    std::weak_ptr<ComVantorel_FerloFolder> folder_;
+    std::optional<QStringList> smartContents_;
+    QHash<QToolButton*, std::shared_ptr<ComVantorel_FerloRuleMatchRecord>> rowRecords_;
+    QHash<QToolButton*, ComVantorel_FerloRuleRowPreviewPopover*> popovers_;
+};

@@ -1,0 +1,103 @@
+// A condition row's preview popover on real widgets (offscreen): the text
+// row first says "Loading…", then shows the file's text with the matches
+// marked; a tall row is shown collapsed until expanded.
+
+#include "tests/pane/editor/rows/RowsTestSupport.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
+
+#include "model/files/FileData.h"
+#include "model/files/Registration.h"
+#include "model/files/TextContentProxy.h"
+#include "pane/editor/preview/RuleRowPreviewPopover.h"
+
+#include <QLabel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+using Popover = ComVantorel_FerloRuleRowPreviewPopover;
+using Record = ComVantorel_FerloRuleMatchRecord;
+
+class RuleRowPreviewPopoverTest : public rowstest::RowsTest {
+protected:
+    void SetUp() override
+    {
+        ferloRegisterFileModelClasses();
+        ASSERT_TRUE(root.isValid());
+        window.resize(700, 500);
+        window.show();
+        anchor = new QToolButton(&window);
+        anchor->move(20, 20);
+        anchor->show();
+    }
+
+    std::shared_ptr<Record> textRecord(const QByteArray& text, QList<Record::Range> primary,
+                                       QList<Record::Range> secondary = {})
+    {
+        const QString path = root.filePath(QStringLiteral("letter.txt"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        auto record = std::make_shared<Record>(nullptr, ComVantorel_FerloFileData::fileDataWithPath(path));
+        record->setMatch(true);
+        record->setEvaluated(true);
+        record->addMatchedField(platform::Value(QStringLiteral("textContent")));
+        for (const Record::Range& range : primary)
+            record->addPrimaryMatchedRange(range);
+        for (const Record::Range& range : secondary)
+            record->addSecondaryMatchedRange(range);
+        return record;
+    }
+    QLabel* valueLabel(int row) const
+    {
+        QWidget* cell = popover.table()->cellWidget(row, 1);
+        return cell ? cell->findChild<QLabel*>() : nullptr;
+    }
+
+    QTemporaryDir root;
+    QWidget window;
+    QToolButton* anchor = nullptr;
+    Popover popover{&window, rowstest::shippedSchema()};
+};
+
+TEST_F(RuleRowPreviewPopoverTest, TextRowLoadsThenMarksWhatThePatternAndTokensMatched)
+{
+    const auto record = textRecord("Invoice 2024 for Ann", {{0, 7}}, {{8, 4}});
+    // Until the event loop turns, the text cannot have arrived.
+    popover.update(record);
+    const int row = popover.model().textContentRow();
+    ASSERT_EQ(row, 1);
+    EXPECT_EQ(popover.model().rows()[row].value, ComVantorel_FerloTextContentProxy::loadingText());
+
+    popover.open(anchor, record);
+    ASSERT_TRUE(popover.isOpen());
+
+    ASSERT_TRUE(ferlotest::processEventsUntil(
+        [&] { return valueLabel(row) && valueLabel(row)->text().contains(QStringLiteral("for Ann")); }, 15000));
+    const QString html = valueLabel(row)->text();
+    EXPECT_TRUE(html.contains(QStringLiteral("\">Invoice</span>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("background-color:#fefd0a;color:#000000\">2024</span>")))
+        << html.toStdString();
+}
+
+TEST_F(RuleRowPreviewPopoverTest, TallRowIsCollapsedUntilExpanded)
+{
+    QByteArray text;
+    for (int line = 0; line < 40; ++line)
+        text += "A line of the letter that goes on for a while.\n";
+    popover.open(anchor, textRecord(text, {}));
+    const int row = popover.model().textContentRow();
+    ASSERT_TRUE(ferlotest::processEventsUntil(
+        [&] { return valueLabel(row) && valueLabel(row)->text().contains(QStringLiteral("A line")); }, 15000));
+    EXPECT_EQ(popover.table()->rowHeight(row), Popover::collapsedRowHeight);
+    auto* expand = popover.table()->cellWidget(row, 1)->findChild<QToolButton*>(QStringLiteral("expand"));
+    ASSERT_TRUE(expand);
+    EXPECT_EQ(expand->accessibleName(), QStringLiteral("Expand"));
+    expand->click();
+    EXPECT_GT(popover.table()->rowHeight(row), Popover::tallRowHeight);
+}
+
+} // namespace

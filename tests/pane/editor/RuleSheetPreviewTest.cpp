@@ -1,0 +1,245 @@
+// The rule editor's preview mode on real widgets (offscreen): files dropped
+// on the sheet, results on the sheet and on the rows, the wait after edits
+// and a row's preview popover.
+
+#include "tests/pane/editor/RuleSheetTestSupport.h"
+#include "tests/pane/editor/preview/ManualPreviewDelay.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
+
+#include "model/files/Folder.h"
+#include "model/rules/PredicateExtensions.h"
+#include "model/scripts/ShellScript.h"
+#include "pane/editor/FileDropView.h"
+#include "pane/editor/preview/RuleRowPreviewPopover.h"
+#include "pane/editor/preview/SheetPreview.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace sheettest {
+namespace {
+
+constexpr const char* childVariable = "FERLO_RULE_SHEET_PREVIEW_SCREENS_CHILD";
+
+QString screenPath(const QString& name)
+{
+    return ferlotest::screensFolder() + QStringLiteral("/editor-preview/") + name + QStringLiteral(".png");
+}
+
+const QStringList screenNames{QStringLiteral("matches"), QStringLiteral("does-not-match"), QStringLiteral("editing"),
+                              QStringLiteral("error"), QStringLiteral("row-popover")};
+
+using Popover = ComVantorel_FerloRuleRowPreviewPopover;
+
+class RuleSheetPreviewTest : public SheetTest {
+protected:
+    void SetUp() override
+    {
+        SheetTest::SetUp();
+        ASSERT_TRUE(root.isValid());
+        inbox = root.filePath(QStringLiteral("Inbox"));
+        ASSERT_TRUE(QDir().mkpath(inbox));
+        for (const QString& name : {QStringLiteral("Inbox/report.pdf"), QStringLiteral("Inbox/notes.txt"),
+                                    QStringLiteral("outside.pdf")}) {
+            QFile file(root.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        folder = ComVantorel_FerloFolder::folderWithPath(inbox);
+        ASSERT_TRUE(folder);
+        openOn(ruleWith(QStringLiteral("Reports"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
+                        {actionNamed(QStringLiteral("color"), 2)}));
+    }
+    void openOn(const RulePtr& rule)
+    {
+        editor.cancelRuleSheet();
+        settle();
+        editor.runForWindow(window.get(), folder, rule, [](const RulePtr&) {});
+        ASSERT_TRUE(editor.ruleSheet());
+        sheet().show();
+        auto manual = std::make_unique<ManualPreviewDelay>();
+        delay = manual.get();
+        preview().evaluator().setDelay(std::move(manual));
+    }
+    void writeScreenshots();
+
+    ComVantorel_FerloSheetPreview& preview() { return *editor.preview(); }
+    QToolButton* rowButton() { return conditionRows().front()->rowView()->previewButton(); }
+
+    void drop(const QString& path)
+    {
+        auto* view = sheet().findChild<ComVantorel_FerloFileDropView*>(QStringLiteral("previewDrop"));
+        ASSERT_TRUE(view);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    }
+    bool waitForMessage(const QString& text)
+    {
+        return ferlotest::processEventsUntil([&] { return preview().message()->text() == text; }, 15000);
+    }
+
+    QTemporaryDir root;
+    QString inbox;
+    ComVantorel_FerloFolder::Ptr folder;
+    ManualPreviewDelay* delay = nullptr;
+};
+
+TEST_F(RuleSheetPreviewTest, OnlyItemsInsideTheFolderCanBeDropped)
+{
+    const QString refusal = QStringLiteral("Cannot preview file. / The file to be previewed must be under folder “Inbox”.");
+    drop(inbox);
+    drop(root.filePath(QStringLiteral("outside.pdf")));
+    settle();
+    EXPECT_EQ(askedTexts(), (QStringList{refusal, refusal}));
+    EXPECT_FALSE(preview().evaluator().isPreviewMode());
+    EXPECT_FALSE(rowButton()->isVisible());
+
+    drop(inbox + QStringLiteral("/report.pdf"));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+    EXPECT_EQ(askedTexts().size(), 2);
+    EXPECT_TRUE(preview().previewButton()->isChecked());
+    EXPECT_TRUE(preview().badge()->isVisible());
+    EXPECT_TRUE(rowButton()->isVisible());
+    EXPECT_EQ(rowButton()->accessibleName(), QStringLiteral("Condition matches"));
+
+    // Pressing the button again ends preview mode.
+    preview().previewButton()->click();
+    EXPECT_FALSE(preview().evaluator().isPreviewMode());
+    EXPECT_FALSE(preview().message()->isVisible());
+    EXPECT_FALSE(rowButton()->isVisible());
+}
+
+TEST_F(RuleSheetPreviewTest, OpenPanelGreysOutWhatTheFolderDoesNotAdmitAndStaysInside)
+{
+    preview().previewButton()->click();
+    auto* panel = sheet().findChild<QFileDialog*>(QStringLiteral("previewPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(panel->proxyModel());
+    ASSERT_TRUE(proxy);
+    auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+    ASSERT_TRUE(files);
+    const auto enabled = [&](const QString& path) {
+        return proxy->flags(proxy->mapFromSource(files->index(path))).testFlag(Qt::ItemIsEnabled);
+    };
+    EXPECT_TRUE(enabled(inbox + QStringLiteral("/report.pdf")));
+    EXPECT_FALSE(enabled(root.filePath(QStringLiteral("outside.pdf"))));
+
+    panel->setDirectory(root.path());
+    EXPECT_TRUE(ferlotest::processEventsUntil([&] {
+        return QFileInfo(panel->directory().path()).canonicalFilePath() == QFileInfo(inbox).canonicalFilePath();
+    }, 5000));
+
+    // What choosing a file in the panel hands over.
+    emit panel->fileSelected(inbox + QStringLiteral("/report.pdf"));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+}
+
+TEST_F(RuleSheetPreviewTest, TypingInARowEvaluatesOnceAfterTheLastKey)
+{
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+    const int started = preview().evaluator().evaluationsStarted();
+
+    QLineEdit* field = nullptr;
+    for (QLineEdit* candidate : conditionRows().front()->rowView()->findChildren<QLineEdit*>())
+        if (candidate->isVisible() && !field)
+            field = candidate;
+    ASSERT_TRUE(field);
+    ASSERT_EQ(field->text(), QStringLiteral("pdf"));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("txt"));
+    settle();
+    EXPECT_EQ(preview().evaluator().evaluationsStarted(), started);
+    EXPECT_TRUE(preview().evaluator().isBeingEdited());
+    EXPECT_FALSE(preview().message()->isEnabled());
+    ASSERT_FALSE(delay->lengths.isEmpty());
+    EXPECT_EQ(delay->lengths.back(), 1000);
+
+    delay->fire();
+    EXPECT_EQ(preview().evaluator().evaluationsStarted(), started + 1);
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule does not match")));
+    EXPECT_TRUE(preview().message()->isEnabled());
+    EXPECT_EQ(rowButton()->accessibleName(), QStringLiteral("Condition does not match"));
+}
+
+TEST_F(RuleSheetPreviewTest, RowPreviewButtonOpensItsRecordAndFollowsLaterEvaluations)
+{
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+    rowButton()->click();
+    Popover* popover = preview().popoverOf(rowButton());
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return popover->isOpen(); }));
+    ASSERT_GE(popover->table()->rowCount(), 2);
+    EXPECT_EQ(popover->table()->item(0, 0)->text(), QStringLiteral("Matched"));
+
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/notes.txt")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule does not match")));
+    EXPECT_EQ(popover->table()->item(0, 0)->text(), QStringLiteral("Not Matched"));
+}
+
+void RuleSheetPreviewTest::writeScreenshots()
+{
+    ASSERT_TRUE(QDir().mkpath(ferlotest::screensFolder() + QStringLiteral("/editor-preview")));
+    const auto shoot = [this](const QString& name) {
+        sheet().fitToContent();
+        settle();
+        EXPECT_TRUE(ferlotest::grabWindowToFile(&sheet(), screenPath(name))) << name.toStdString();
+    };
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+    shoot(QStringLiteral("matches"));
+    rowButton()->click();
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return preview().popoverOf(rowButton())->isOpen(); }));
+    shoot(QStringLiteral("row-popover"));
+    preview().popoverOf(rowButton())->close();
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/notes.txt")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule does not match")));
+    shoot(QStringLiteral("does-not-match"));
+    preview().ruleWasEdited();
+    shoot(QStringLiteral("editing"));
+
+    const platform::PredicatePtr script = ferloPredicateWithAttribute(
+        platform::Value(QStringLiteral("shellScript")),
+        ComVantorel_FerloOperator(ComVantorel_FerloOperator::customSelector, 0, QStringLiteral("passesShellScript:")),
+        platform::Value(std::make_shared<ComVantorel_FerloShellScript>(QStringLiteral("/nonexistent/sh"),
+                                                                       QByteArray("exit 0"))));
+    openOn(ruleWith(QStringLiteral("Checked by a script"),
+                    {leaf("name", "string ends with", QStringLiteral("pdf")), script},
+                    {actionNamed(QStringLiteral("color"), 2)}));
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Error evaluating conditions")));
+    shoot(QStringLiteral("error"));
+}
+
+TEST_F(RuleSheetPreviewTest, WritesThePreviewStatesAndARowPopoverUnderXvfb)
+{
+    if (qEnvironmentVariableIsSet(childVariable))
+        return writeScreenshots();
+    QStringList paths;
+    for (const QString& name : screenNames)
+        paths.append(screenPath(name));
+    const ferlotest::XvfbRun run = ferlotest::writeScreenshotsUnderXvfb(
+        childVariable, QStringLiteral("RuleSheetPreviewTest.WritesThePreviewStates*"), paths, 400);
+    if (!run.available)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    EXPECT_TRUE(run.succeeded) << run.output.toStdString();
+}
+
+} // namespace
+} // namespace sheettest

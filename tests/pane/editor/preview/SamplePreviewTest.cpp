@@ -1,0 +1,204 @@
+// The sample-file preview on a real watched folder whose database the real
+// worker wrote, evaluated on a pool of its own so that the test knows when
+// the evaluations are over.
+
+#include "pane/editor/preview/SamplePreview.h"
+
+#include "tests/pane/editor/preview/ManualPreviewDelay.h"
+#include "tests/support/CoreApplication.h"
+#include "tests/worker/WorkerFixture.h"
+
+#include "model/files/FileData.h"
+#include "model/files/ScriptConditionEnvironment.h"
+#include "model/scripts/ShellScript.h"
+#include "pemmet/PathHelpers.h"
+
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+using Preview = ComVantorel_FerloSamplePreview;
+
+using ManualDelay = ManualPreviewDelay;
+
+class SamplePreviewTest : public WorkerFixture {
+protected:
+    void SetUp() override
+    {
+        WorkerFixture::SetUp();
+        ferlotest::ensureCoreApplication("test_pane_editor_preview");
+        watch(base + QStringLiteral("/Inbox"));
+        invoice = makeFile(folder->path() + QStringLiteral("/invoice.pdf"));
+        makeFile(folder->path() + QStringLiteral("/notes.txt"));
+        saveRules({countingRule(QStringLiteral("invoice.pdf"), QStringLiteral("seen"))});
+        ASSERT_TRUE(runWorker());
+        ASSERT_TRUE(QFile::exists(ComVantorel_FerloCommon::dbPathForFolder(*folder)));
+        rule = countingRule(QStringLiteral("invoice.pdf"), QStringLiteral("preview"));
+        preview = std::make_unique<Preview>([this] {
+            return std::dynamic_pointer_cast<ComVantorel_FerloRule>(rule->deepCopy());
+        });
+        auto manual = std::make_unique<ManualDelay>();
+        delay = manual.get();
+        preview->setDelay(std::move(manual));
+        preview->setThreadPool(&pool);
+    }
+    void TearDown() override
+    {
+        pool.waitForDone();
+        preview.reset();
+        WorkerFixture::TearDown();
+    }
+
+    void previewFile(const QString& path)
+    {
+        preview->setSampleFile(pemmetStringByResolvingSymlinksInPath(folder->path()),
+                               ComVantorel_FerloCommon::dbPathForFolder(*folder), path);
+    }
+    // The next result (none within a generous bound: a failure, not a wait).
+    std::optional<Preview::Result> nextResult()
+    {
+        QSignalSpy spy(preview.get(), &Preview::evaluated);
+        if (!spy.wait(15000))
+            return std::nullopt;
+        return spy.takeFirst().at(0).value<Preview::Result>();
+    }
+
+    QByteArray readDatabase() const
+    {
+        QFile file(ComVantorel_FerloCommon::dbPathForFolder(*folder));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QThreadPool pool;
+    QString invoice;
+    ComVantorel_FerloRulePtr rule;
+    std::unique_ptr<Preview> preview;
+    ManualDelay* delay = nullptr;
+};
+
+TEST_F(SamplePreviewTest, ChosenFileIsEvaluatedAtOnceAgainstTheWorkersDatabase)
+{
+    const QStringList actionsBefore = loggedActions();
+    const QByteArray databaseBefore = readDatabase();
+    previewFile(invoice);
+    const auto result = nextResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(Preview::statusOf(*result), Preview::Status::matches);
+    EXPECT_EQ(Preview::statusText(Preview::statusOf(*result)), QStringLiteral("Rule matches"));
+    ASSERT_TRUE(result->record);
+    EXPECT_EQ(result->record->matchedFile()->path(), invoice);
+    // Each condition row gets the record of its own condition.
+    ASSERT_EQ(result->conditionRecords.size(), 1);
+    EXPECT_TRUE(result->conditionRecords[0]->doesMatch());
+    EXPECT_EQ(result->conditionRecords[0]->matchedFields(), QList<platform::Value>{platform::Value(QStringLiteral("displayName"))});
+    // The preview only reads: the worker's database stays as it wrote it,
+    // and no action ran.
+    EXPECT_EQ(loggedActions(), actionsBefore);
+    EXPECT_EQ(readDatabase(), databaseBefore);
+
+    previewFile(folder->path() + QStringLiteral("/notes.txt"));
+    const auto other = nextResult();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(Preview::statusText(Preview::statusOf(*other)), QStringLiteral("Rule does not match"));
+}
+
+TEST_F(SamplePreviewTest, SteadyTypingEvaluatesOnceAfterTheLastEdit)
+{
+    previewFile(invoice);
+    ASSERT_TRUE(nextResult());
+    ASSERT_EQ(preview->evaluationsStarted(), 1);
+
+    rule = countingRule(QStringLiteral("notes.txt"), QStringLiteral("preview"));
+    for (int key = 0; key < 12; ++key) {
+        preview->ruleWasEdited();
+        EXPECT_TRUE(preview->isBeingEdited());
+    }
+    EXPECT_EQ(preview->evaluationsStarted(), 1);
+    EXPECT_EQ(delay->lengths, QList<int>(12, 1000));
+
+    delay->fire();
+    EXPECT_FALSE(preview->isBeingEdited());
+    EXPECT_EQ(preview->evaluationsStarted(), 2);
+    const auto result = nextResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(Preview::statusOf(*result), Preview::Status::doesNotMatch);
+}
+
+TEST_F(SamplePreviewTest, EvaluationWaitsWhileARowIsDragged)
+{
+    bool dragging = false;
+    preview->setPostponeCheck([&] { return dragging; });
+    previewFile(invoice);
+    ASSERT_TRUE(nextResult());
+
+    dragging = true;
+    preview->ruleWasEdited();
+    delay->fire();
+    EXPECT_EQ(preview->evaluationsStarted(), 1);
+    EXPECT_TRUE(preview->isBeingEdited());
+
+    dragging = false;
+    delay->fire();
+    EXPECT_EQ(preview->evaluationsStarted(), 2);
+    EXPECT_TRUE(nextResult());
+}
+
+TEST_F(SamplePreviewTest, ResultOfTheRuleBeforeAnEditIsDropped)
+{
+    QSignalSpy spy(preview.get(), &Preview::evaluated);
+    previewFile(invoice);
+    preview->ruleWasEdited();
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(preview->lastResult().record);
+
+    // Stopping drops what is on its way as well.
+    delay->fire();
+    preview->stop();
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(SamplePreviewTest, ShellConditionPastItsLimitIsAnErrorWhileTheWindowStaysLive)
+{
+    ComVantorel_FerloScriptConditionEnvironment::Settings settings;
+    settings.execution.timeoutSeconds = 0.3;
+    ComVantorel_FerloScriptConditionEnvironment environment(settings);
+    rule->setCriteria(platform::Array{platform::Value(ruletest::leaf(
+        "shellScript", ruletest::custom("passesShellScript:"),
+        platform::Value(std::make_shared<ComVantorel_FerloShellScript>(QStringLiteral("/bin/sh"),
+                                                                       QByteArray("sleep 30")))))});
+
+    int ticks = 0;
+    int ticksBeforeResult = -1;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(preview.get(), &Preview::evaluated, [&] { ticksBeforeResult = ticks; });
+    heartbeat.start(10);
+    previewFile(invoice);
+    const auto result = nextResult();
+    ASSERT_TRUE(result);
+    EXPECT_GT(ticksBeforeResult, 0);
+    EXPECT_EQ(Preview::statusOf(*result), Preview::Status::error);
+    EXPECT_EQ(Preview::statusText(Preview::statusOf(*result)), QStringLiteral("Error evaluating conditions"));
+    ASSERT_TRUE(result->error);
+    EXPECT_TRUE(result->error->contains(QStringLiteral("shell script"))) << result->error->toStdString();
+    ASSERT_EQ(result->conditionRecords.size(), 1);
+    EXPECT_TRUE(result->conditionRecords[0]->errorString());
+}
+
+TEST_F(SamplePreviewTest, RuleWithoutConditionsShowsNoResult)
+{
+    rule->setCriteria(platform::Array());
+    previewFile(invoice);
+    const auto result = nextResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(Preview::statusOf(*result), Preview::Status::none);
+    EXPECT_TRUE(Preview::statusText(Preview::statusOf(*result)).isEmpty());
+}
+
+} // namespace
