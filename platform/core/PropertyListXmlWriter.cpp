@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -259,9 +260,22 @@ void PropertyListXmlWriter::string(const QString& value)
 void PropertyListXmlWriter::key(const QString& key)
 {
     indent(depth_);
+    const auto address = reinterpret_cast<std::uintptr_t>(key.constData());
+    SpelledKey& slot = spelledKeys_[(address >> 4 ^ address >> 10) % spelledKeySlots];
+    if (slot.key.size() == key.size() && !slot.line.isEmpty()
+        && std::memcmp(slot.key.constData(), key.constData(), sizeof(QChar) * std::size_t(key.size())) == 0) {
+        put(slot.line.constData(), slot.line.size());
+        return;
+    }
+    const qsizetype start = used_;
     put("<key>");
     escaped(key);
     put("</key>\n");
+    // The slot's buffer is reused: names of files (the keys of a folder's
+    // table) each come once, and must not cost an allocation apiece.
+    slot.key = key;
+    slot.line.resize(used_ - start);
+    std::memcpy(slot.line.data(), out_.constData() + start, std::size_t(used_ - start));
 }
 
 void PropertyListXmlWriter::beginContainer(const char* open, qsizetype openLength, qsizetype count)

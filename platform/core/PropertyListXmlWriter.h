@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -69,6 +70,15 @@ private:
     // first used_ bytes are text.
     QByteArray out_;
     qsizetype used_ = 0;
+    // The records of a file database repeat a few keys: each is spelled once
+    // and its "<key>...</key>" line copied after (slots chosen by where the
+    // key's text lies, and matched by its characters).
+    struct SpelledKey {
+        QString key;
+        QByteArray line;
+    };
+    static constexpr std::size_t spelledKeySlots = 64;
+    std::array<SpelledKey, spelledKeySlots> spelledKeys_;
     ChunkSink sink_;
     bool sinkRefused_ = false;
     int depth_ = 0;
