@@ -75,7 +75,7 @@ ComVantorel_FerloDescendantWalk::open(const QString& rootPath, ComVantorel_Ferlo
     if (!names)
         return nullptr;
     const FolderIdentity identity = platform::FileIdentity::of(walk->rootAttributes_);
-    walk->frames_.push_back(Frame{std::move(fd), nativeRoot, displayPath(nativeRoot), identity, std::move(*names), 0});
+    walk->frames_.push_back(Frame{std::move(fd), nativeRoot, identity, std::move(*names), 0});
     return walk;
 }
 
@@ -104,11 +104,7 @@ std::optional<QString> ComVantorel_FerloDescendantWalk::consider(Frame& frame, c
     const QByteArray nativePath = NativePath::join(frame.nativePath, name);
     if (isLeftOut(name, nativePath))
         return std::nullopt;
-    // Only the name is decoded: the folder's path is valid UTF-8 (the walk
-    // leaves out names that are not), and the slash decodes alike on any side.
-    const QString path = frame.path.isEmpty() ? displayPath(name)
-                         : frame.path.endsWith(QLatin1Char('/')) ? frame.path + displayPath(name)
-                                                                 : frame.path + QLatin1Char('/') + displayPath(name);
+    const QString path = displayPath(nativePath);
     struct statx full {};
     platform::Error error;
     if (!platform::DirectoryEntries::statxEntry(frame.fd.get(), name, &full, path, &error)) {
@@ -251,7 +247,7 @@ bool ComVantorel_FerloDescendantWalk::pushFolder(int parentFd, const QByteArray&
     std::optional<platform::DirectoryNameList> names = platform::DirectoryEntries::listPacked(fd.get(), path, error);
     if (!names)
         return false;
-    frames_.push_back(Frame{std::move(fd), nativePath, path, identity, std::move(*names), 0});
+    frames_.push_back(Frame{std::move(fd), nativePath, identity, std::move(*names), 0});
     return true;
 }
 

@@ -102,8 +102,6 @@ private:
     struct Frame {
         platform::FileDescriptor fd;
         QByteArray nativePath;
-        // nativePath as text, spelled once for all the folder's entries.
-        QString path;
         FolderIdentity identity;
         platform::DirectoryNameList names;
         qsizetype next = 0;

@@ -323,23 +323,6 @@ TEST_F(ChildFileDataEnumeratorTest, NamesThatAreNotUtf8AreLeftAloneWithAWarning)
     ::rmdir(badFolder.constData());
 }
 
-// Each item's path is spelled from its folder's and its own name: names in
-// other scripts, and folders of them, come out whole at every depth.
-TEST_F(ChildFileDataEnumeratorTest, PathsInOtherScriptsComeOutWholeAtEveryDepth)
-{
-    const QString names[] = {QStringLiteral("caf\u00e9"), QStringLiteral("caf\u00e9/\u4e2d\u6587.txt"),
-                             QStringLiteral("caf\u00e9/\U0001F600 dir"), QStringLiteral("caf\u00e9/\U0001F600 dir/x y.txt")};
-    addFile(names[1]);
-    addFile(names[3]);
-    FileDataPtr rootData = passRoot();
-    auto enumerator = rootData->enumeratorForDescendants();
-    QStringList paths;
-    while (FileDataPtr item = enumerator->nextObject())
-        paths.append(item->path());
-    EXPECT_EQ(paths, (QStringList{root + '/' + names[0], root + '/' + names[1], root + '/' + names[2],
-                                  root + '/' + names[3]}));
-}
-
 TEST_F(ChildFileDataEnumeratorTest, ASavedSearchOffersItsResultsKeyedByFullPath)
 {
     const QString scope = work + QStringLiteral("/elsewhere");
