@@ -4,24 +4,6 @@
 
 namespace platform {
 
-namespace {
-
-constexpr char hexDigits[] = "0123456789ABCDEF";
-
-} // namespace
-
-char* PercentEncoder::put(char* p, unsigned char c) const
-{
-    if (kept_[c]) {
-        *p++ = static_cast<char>(c);
-        return p;
-    }
-    *p++ = '%';
-    *p++ = hexDigits[c >> 4];
-    *p++ = hexDigits[c & 0xF];
-    return p;
-}
-
 void PercentEncoder::append(QByteArray& out, QByteArrayView bytes) const
 {
     // Written in place into room for the worst case (every byte as "%XY").

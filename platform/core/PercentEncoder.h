@@ -42,7 +42,18 @@ public:
 
 private:
     // Writes `c`, encoded, at `p`; answers where the next byte goes.
-    char* put(char* p, unsigned char c) const;
+    char* put(char* p, unsigned char c) const
+    {
+        if (kept_[c]) {
+            *p++ = static_cast<char>(c);
+            return p;
+        }
+        constexpr char hexDigits[] = "0123456789ABCDEF";
+        *p++ = '%';
+        *p++ = hexDigits[c >> 4];
+        *p++ = hexDigits[c & 0xF];
+        return p;
+    }
 
     std::array<bool, 256> kept_;
 };
