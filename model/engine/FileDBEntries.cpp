@@ -74,12 +74,16 @@ Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, cons
                                                       const QString& directory, const QString& name, bool* changed,
                                                       const struct statx* itemStat, int directoryFd)
 {
-    const QString path = directory.isEmpty() ? name : childPath(directory, name);
     // The caller's read stands for ours, unless it stopped short of an
     // automount point that ours would mount.
     const bool useStat = itemStat && !(itemStat->stx_attributes & STATX_ATTR_AUTOMOUNT);
-    const QString fileID = useStat ? ComVantorel_FerloRuleEngine::fileIDForStat(path, *itemStat)
-                                   : ComVantorel_FerloRuleEngine::fileIDForPath(path);
+    QString fileID;
+    if (useStat && !directory.isEmpty())
+        fileID = ComVantorel_FerloRuleEngine::fileIDForStat(directory, name, *itemStat);
+    else if (useStat)
+        fileID = ComVantorel_FerloRuleEngine::fileIDForStat(name, *itemStat);
+    else
+        fileID = ComVantorel_FerloRuleEngine::fileIDForPath(directory.isEmpty() ? name : childPath(directory, name));
 
     const Value& existing = contents.value(name);
     if (existing.isDictionary()) {

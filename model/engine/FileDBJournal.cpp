@@ -5,6 +5,7 @@
 #include "model/engine/RuleEngine.h"
 #include "pemmet/Logging.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/core/PercentEncoder.h"
 #include "platform/files/DescriptorIo.h"
 #include "platform/files/NativePath.h"
 
@@ -26,10 +27,7 @@ namespace {
 
 // Journal fields are percent-encoded, so that tabs and line breaks in names
 // cannot break a line.
-QByteArray encodeField(const QString& text)
-{
-    return QUrl::toPercentEncoding(text, "/ ()[]{},:;=+-_.!@#$&'~");
-}
+constexpr platform::PercentEncoder fieldEncoder("/ ()[]{},:;=+-_.!@#$&'~");
 
 // What the journal knows of one completed rule run.
 struct JournalLine {
@@ -61,10 +59,17 @@ QByteArray ComVantorel_FerloFileDB::journalLine(const QString& itemPath, const Q
     const QString prefix = rootPath_.endsWith(QLatin1Char('/')) ? rootPath_ : rootPath_ + QLatin1Char('/');
     if (!itemPath.startsWith(prefix))
         return QByteArray();
-    QByteArray line = encodeField(itemPath.mid(prefix.size())) + '\t' + encodeField(signature);
-    if (!itemID.isEmpty())
-        line += '\t' + encodeField(itemID);
-    return line + '\n';
+    QByteArray line;
+    line.reserve(2 * (itemPath.size() - prefix.size() + signature.size() + itemID.size()) + 4);
+    fieldEncoder.append(line, QStringView(itemPath).mid(prefix.size()));
+    line += '\t';
+    fieldEncoder.append(line, signature);
+    if (!itemID.isEmpty()) {
+        line += '\t';
+        fieldEncoder.append(line, itemID);
+    }
+    line += '\n';
+    return line;
 }
 
 ComVantorel_FerloFileDB::~ComVantorel_FerloFileDB() { closeJournal(); }

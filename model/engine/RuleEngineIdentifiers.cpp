@@ -26,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -62,14 +63,19 @@ VolumeCache& volumeCache()
 
 // The lasting identity of the volume the item at `path` lies on, with its
 // device number `device`, cached per device for the process.
+std::optional<VolumeName> knownNameForDevice(quint64 device)
+{
+    std::lock_guard lock(volumeCache().mutex);
+    const auto found = volumeCache().names.constFind(device);
+    if (found != volumeCache().names.constEnd())
+        return *found;
+    return std::nullopt;
+}
+
 VolumeName nameForDevice(const QString& path, quint64 device)
 {
-    {
-        std::lock_guard lock(volumeCache().mutex);
-        const auto found = volumeCache().names.constFind(device);
-        if (found != volumeCache().names.constEnd())
-            return *found;
-    }
+    if (std::optional<VolumeName> known = knownNameForDevice(device))
+        return *std::move(known);
     const auto& manager = pemmetThreadSafeManager();
     QString identity = manager.pemmetUUIDForDiskWithPath(path);
     if (identity.isEmpty()) {
@@ -176,16 +182,14 @@ QString ComVantorel_FerloRuleEngine::sharedTrashFolderIDForPath(const QString& p
     return volumeQualified(path, [&path](const struct statx&) { return lastComponent(path); });
 }
 
-QString ComVantorel_FerloRuleEngine::fileIDForPath(const QString& path)
-{
-    const std::optional<struct statx> info = statItem(path, false);
-    return info ? fileIDForStat(path, *info) : QString();
-}
+namespace {
 
-QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& path, const struct statx& info)
+// Spelled in place and made to its exact size at once: a walk makes one per
+// item, and every record and the file map keep it. `token` names the item's
+// own volume: a mount root's identity is the mounted file system's, which is
+// what keeps two file systems' inodes apart.
+QString spelledFileID(const struct statx& info, const QString& token)
 {
-    // Spelled in place and made to its exact size at once: a walk makes one
-    // per item, and every record and the file map keep it.
     char spelled[48];
     char* const last = spelled + sizeof spelled;
     char* end = std::to_chars(spelled, last, static_cast<quint64>(info.stx_ino)).ptr;
@@ -195,9 +199,6 @@ QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& path, const st
         end = std::to_chars(end, last, nanoseconds, 16).ptr;
     }
     *end++ = '@';
-    // The item's own volume: a mount root's identity is the mounted file
-    // system's, which is what keeps two file systems' inodes apart.
-    const QString& token = nameForDevice(path, deviceOf(info)).token;
     const qsizetype head = end - spelled;
     QString identifier(head + token.size(), Qt::Uninitialized);
     QChar* out = identifier.data();
@@ -205,4 +206,27 @@ QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& path, const st
         out[i] = QLatin1Char(spelled[i]);
     std::copy(token.cbegin(), token.cend(), out + head);
     return identifier;
+}
+
+} // namespace
+
+QString ComVantorel_FerloRuleEngine::fileIDForPath(const QString& path)
+{
+    const std::optional<struct statx> info = statItem(path, false);
+    return info ? fileIDForStat(path, *info) : QString();
+}
+
+QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& path, const struct statx& info)
+{
+    return spelledFileID(info, nameForDevice(path, deviceOf(info)).token);
+}
+
+QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& directory, const QString& name,
+                                                   const struct statx& info)
+{
+    const quint64 device = deviceOf(info);
+    if (const std::optional<VolumeName> known = knownNameForDevice(device))
+        return spelledFileID(info, known->token);
+    const QString path = directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
+    return spelledFileID(info, nameForDevice(path, device).token);
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -49,14 +50,35 @@ public:
     bool finishChunks();
 
 private:
+    // Room for `bytes` more bytes of text; the caller writes them and hands
+    // the end of what it wrote to commit().
+    char* room(qsizetype bytes);
+    void commit(const char* end) { used_ = end - out_.constData(); }
+    void put(const char* text, qsizetype length);
+    template <qsizetype size>
+    void put(const char (&literal)[size]) { put(literal, size - 1); }
+
     void indent(int depth);
     void passOn();
-    void element(const char* tag, const char* text, qsizetype length);
+    void element(const char* open, qsizetype openLength, const char* text, qsizetype length, const char* close,
+                 qsizetype closeLength);
     void escaped(const QString& text);
-    void beginContainer(const char* tag, qsizetype count);
-    void endContainer(const char* tag);
+    void beginContainer(const char* open, qsizetype openLength, qsizetype count);
+    void endContainer(const char* close, qsizetype closeLength);
 
+    // Grows ahead of the text (and keeps its room between pieces): only the
+    // first used_ bytes are text.
     QByteArray out_;
+    qsizetype used_ = 0;
+    // The records of a file database repeat a few keys: each is spelled once
+    // and its "<key>...</key>" line copied after (slots chosen by where the
+    // key's text lies, and matched by its characters).
+    struct SpelledKey {
+        QString key;
+        QByteArray line;
+    };
+    static constexpr std::size_t spelledKeySlots = 64;
+    std::array<SpelledKey, spelledKeySlots> spelledKeys_;
     ChunkSink sink_;
     bool sinkRefused_ = false;
     int depth_ = 0;

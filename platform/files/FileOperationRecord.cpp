@@ -1,5 +1,7 @@
 #include "platform/files/FileOperationRecord.h"
 
+#include "platform/core/PercentEncoder.h"
+
 #include <QList>
 
 namespace platform {
@@ -40,9 +42,13 @@ QByteArray FileOperationRecord::toData() const
         if (entry.kind == kind)
             data += QByteArray("kind ") + entry.name + '\n';
     }
+    static constexpr PercentEncoder pathEncoder("/");
     const auto add = [&data](const char* key, const QByteArray& value) {
-        if (!value.isEmpty())
-            data += QByteArray(key) + ' ' + value.toPercentEncoding("/") + '\n';
+        if (value.isEmpty())
+            return;
+        data.append(key).append(' ');
+        pathEncoder.append(data, QByteArrayView(value));
+        data.append('\n');
     };
     add("source", source);
     add("target", target);

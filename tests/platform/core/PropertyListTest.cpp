@@ -490,3 +490,25 @@ TEST(PropertyList, XmlWrittenInPiecesIsTheSameText)
     EXPECT_FALSE(PropertyList::writeXml(Array{Value()}, [](const QByteArray&) { return true; }, &error));
     EXPECT_EQ(error.code, 1);
 }
+
+// A file database's shape: a table keyed by many names of one length (each
+// spelled once) whose records repeat a few keys, some sharing their text and
+// some equal copies; every key reads back as it was, whichever was written
+// before it.
+TEST(PropertyList, XmlKeysReadBackWhateverCameBefore)
+{
+    const QString shared = QStringLiteral("fileID");
+    Dictionary table;
+    for (int i = 0; i < 5000; ++i) {
+        const QString copy = QStringLiteral("file%1").arg(QLatin1String("ID")); // equal text, its own storage
+        const QString odd = QStringLiteral("k&<%1>\u00e9\U0001F600").arg(i % 7);
+        Dictionary record{{shared, i}, {copy.left(5) + QStringLiteral("X"), QStringLiteral("x")}, {odd, i % 7}};
+        table.setValue(QStringLiteral("name-%1").arg(i, 5, 10, QLatin1Char('0')), record);
+    }
+    const QByteArray xml = PropertyList::write(table, PropertyListFormat::Xml);
+    Error error;
+    const Value back = PropertyList::read(xml, &error);
+    ASSERT_TRUE(back.isDictionary()) << error.toString().toStdString();
+    EXPECT_TRUE(back.toDictionary().isEqual(table));
+    EXPECT_TRUE(xml.contains("<key>k&amp;&lt;3&gt;\xc3\xa9\xf0\x9f\x98\x80</key>\n"));
+}

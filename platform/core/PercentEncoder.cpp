@@ -1,0 +1,49 @@
+#include "platform/core/PercentEncoder.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void PercentEncoder::append(QByteArray& out, QByteArrayView bytes) const
+{
+    // Written in place into room for the worst case (every byte as "%XY").
+    const qsizetype start = out.size();
+    out.resize(start + 3 * bytes.size());
+    char* p = out.data() + start;
+    for (const char byte : bytes)
+        p = put(p, static_cast<unsigned char>(byte));
+    out.resize(p - out.constData());
+}
+
+void PercentEncoder::append(QByteArray& out, QStringView text) const
+{
+    // ASCII, as nearly every name is, needs no UTF-8 copy first; anything
+    // else goes through Qt's own UTF-8 (and its spelling of lone surrogates).
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        append(out, QByteArrayView(text.toUtf8()));
+        return;
+    }
+    const qsizetype start = out.size();
+    out.resize(start + 3 * text.size());
+    char* p = out.data() + start;
+    for (const QChar unit : text)
+        p = put(p, static_cast<unsigned char>(unit.unicode()));
+    out.resize(p - out.constData());
+}
+
+QByteArray PercentEncoder::encoded(QByteArrayView bytes) const
+{
+    QByteArray out;
+    append(out, bytes);
+    return out;
+}
+
+QByteArray PercentEncoder::encoded(QStringView text) const
+{
+    QByteArray out;
+    append(out, text);
+    return out;
+}
+
+} // namespace platform
