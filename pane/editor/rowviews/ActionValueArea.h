@@ -6,6 +6,8 @@
 #include <functional>
 
 class ComVantorel_FerloActionController;
+class ComVantorel_FerloFilenamePatternEditorController;
+class ComVantorel_FerloTokenField;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -27,7 +29,12 @@ class ValueDisplay;
 //   "string", "array string"    "Field"    a text field (words between commas)
 //   "array"                     "PopUp"    the entry's display values
 //   "folder"                    "Folder"   the folder and "Choose…"
-//   "url", "application", scripts, patterns, "item or pattern", "tags"
+//   "file pattern", "folder pattern", "comment pattern", "message pattern"
+//                               "Pattern"  the pattern in a token field that
+//                                          a click (or Enter or Space) opens
+//                                          its pattern editor over; OK of the
+//                                          editor writes the pattern back
+//   "url", "application", scripts, "item or pattern", "tags"
 //                               "Display"  the value, read-only, until their
 //                                          pickers and editors exist
 // Controls that always hold a value (a list, a colour) write what they
@@ -64,6 +71,15 @@ public:
     platform::ui::ValueDisplay* folderDisplay() const { return folderDisplay_; }
     QPushButton* chooseButton() const { return chooseButton_; }
     platform::ui::ValueDisplay* valueDisplay() const { return display_; }
+    // The pattern page's field, made for the token class of the value type shown.
+    ComVantorel_FerloTokenField* patternField() const { return patternField_; }
+    // The editor of the pattern shown, made on the first click and kept
+    // while the value type stays; null before.
+    ComVantorel_FerloFilenamePatternEditorController* patternEditor() const { return patternEditor_; }
+    // Opens the pattern editor over the pattern field.
+    void editPattern();
+    // The folder whose volume the editors' examples name.
+    void setCurrentFolder(const QString& path) { currentFolder_ = path; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -77,6 +93,8 @@ private:
     void buildPages();
     void connectControls();
     void showHeld(platform::ui::ValueDisplay& display);
+    void showPattern(const QString& valueType);
+    void makePatternEditor(const QString& valueType);
     void chooseFolder();
     void readList();
     void announce();
@@ -90,6 +108,11 @@ private:
     platform::ui::ValueDisplay* folderDisplay_ = nullptr;
     QPushButton* chooseButton_ = nullptr;
     platform::ui::ValueDisplay* display_ = nullptr;
+    QWidget* patternPage_ = nullptr;
+    ComVantorel_FerloTokenField* patternField_ = nullptr;
+    ComVantorel_FerloFilenamePatternEditorController* patternEditor_ = nullptr;
+    QString patternType_;
+    QString currentFolder_;
     QList<QLabel*> labels_;
     bool filling_ = false;
 };
