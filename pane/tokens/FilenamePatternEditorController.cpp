@@ -78,6 +78,7 @@ QWidget* ComVantorel_FerloFilenamePatternEditorController::makeBottomView()
     layout->addWidget(exampleField_, 1);
     doneButton_ = new QPushButton(tr("Done"), bottom);
     doneButton_->setDefault(true);
+    doneButton_->setAccessibleName(tr("Done"));
     connect(doneButton_, &QPushButton::clicked, this, &ComVantorel_FerloEditorController::close);
     layout->addWidget(doneButton_);
     return bottom;
@@ -144,6 +145,7 @@ void ComVantorel_FerloFilenamePatternEditorController::editDateFormat(const plat
         dateController_ = new ComVantorel_FerloDatePatternEditorController(this);
         dateController_->setAllowsPathSeparator(false);
     }
+    dateController_->setMotionSetting(motionSetting());
     // Each token edits its own copies: the default pattern is never shared.
     const Array start = token->subTokens().isEmpty() ? ComVantorel_FerloDateFormatToken::defaultDateFormatTokens()
                                                      : token->subTokens();

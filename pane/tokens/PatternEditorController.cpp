@@ -196,7 +196,14 @@ void ComVantorel_FerloPatternEditorController::setupDragTokens()
         if (platform::ObjectPtr token = dragToken(name))
             tokens.append(token);
     dragTokens_->setTokens(tokens);
+    nameTokenFields(*dragTokens_);
     tileCustomTokens();
+}
+
+void ComVantorel_FerloPatternEditorController::nameTokenFields(ComVantorel_FerloTokenPalette& palette)
+{
+    for (qsizetype i = 0; i < palette.count(); ++i)
+        palette.field(i)->setAccessibleName(tr("Insert %1").arg(palette.field(i)->displayText()));
 }
 
 void ComVantorel_FerloPatternEditorController::tileCustomTokens()
@@ -214,6 +221,7 @@ void ComVantorel_FerloPatternEditorController::tileCustomTokens()
         });
     }
     customTokens_->setTokens(tokens);
+    nameTokenFields(*customTokens_);
     customTokens_->setVisible(!tokens.isEmpty());
     tokenDivider_->setVisible(!tokens.isEmpty());
     fillInsertMenu();
