@@ -24,6 +24,8 @@ namespace {
 
 constexpr int dragColumns = 3;
 constexpr int dragLineSpacing = 8;
+constexpr int dragTokenWidth = 110;
+constexpr int minimumEditWidth = 320;
 
 } // namespace
 
@@ -145,7 +147,7 @@ QWidget* ComVantorel_FerloPatternEditorController::makeView()
     editField_ = new ComVantorel_FerloTokenField(tokenClassName(), view);
     editField_->setObjectName(QStringLiteral("editField"));
     editField_->setAccessibleName(tr("Pattern"));
-    editField_->setMinimumWidth(320);
+    editField_->setMinimumWidth(minimumEditWidth);
     editField_->tokenDelegate().setBeep([this] { beep(); });
     editField_->installEventFilter(this);
     editField_->viewport()->installEventFilter(this);
@@ -163,6 +165,7 @@ QWidget* ComVantorel_FerloPatternEditorController::makeView()
     customTokens_->setObjectName(QStringLiteral("customTokenView"));
     layout->addWidget(customTokens_);
     for (ComVantorel_FerloTokenPalette* palette : {dragTokens_, customTokens_}) {
+        palette->prototype().resize(dragTokenWidth, palette->prototype().height());
         palette->setColumns(dragColumns);
         palette->setLineSpacing(dragLineSpacing);
         palette->prototype().tokenDelegate().setBeep([this] { beep(); });
@@ -196,14 +199,7 @@ void ComVantorel_FerloPatternEditorController::setupDragTokens()
         if (platform::ObjectPtr token = dragToken(name))
             tokens.append(token);
     dragTokens_->setTokens(tokens);
-    nameTokenFields(*dragTokens_);
     tileCustomTokens();
-}
-
-void ComVantorel_FerloPatternEditorController::nameTokenFields(ComVantorel_FerloTokenPalette& palette)
-{
-    for (qsizetype i = 0; i < palette.count(); ++i)
-        palette.field(i)->setAccessibleName(tr("Insert %1").arg(palette.field(i)->displayText()));
 }
 
 void ComVantorel_FerloPatternEditorController::tileCustomTokens()
@@ -221,7 +217,6 @@ void ComVantorel_FerloPatternEditorController::tileCustomTokens()
         });
     }
     customTokens_->setTokens(tokens);
-    nameTokenFields(*customTokens_);
     customTokens_->setVisible(!tokens.isEmpty());
     tokenDivider_->setVisible(!tokens.isEmpty());
     fillInsertMenu();
@@ -253,6 +248,8 @@ void ComVantorel_FerloPatternEditorController::prepForWindow(QWidget* window, QW
 {
     Q_UNUSED(window);
     sourceView_ = sourceView;
+    // As wide as the row's field, so that it covers it.
+    editField_->setMinimumWidth(std::max(minimumEditWidth, sourceView ? sourceView->width() : 0));
     tileCustomTokens();
     // The caret moves from the row's field to the same place in the editor.
     const auto* source = qobject_cast<QTextEdit*>(sourceView);

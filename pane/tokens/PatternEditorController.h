@@ -106,8 +106,6 @@ protected:
 private:
     void setupDragTokens();
     void tileCustomTokens();
-    // Drag tokens are Tab stops: each reads as what a click inserts.
-    void nameTokenFields(ComVantorel_FerloTokenPalette& palette);
     void fillInsertMenu();
     void textChanged(ComVantorel_FerloTokenField* field);
     bool showContextMenu(QObject* watched, QEvent* event);
