@@ -19,6 +19,7 @@ namespace {
 
 const QString pathSeparatorName = QStringLiteral("pathSeparator");
 const QString counterName = QStringLiteral("counter");
+const QString otherName = QStringLiteral("other");
 
 } // namespace
 
@@ -52,6 +53,9 @@ QStringList ComVantorel_FerloFilenamePatternEditorController::dragTokenNames() c
     // The path separator takes the counter's place in a folder path.
     QStringList names = tokenClass().tokenNames();
     names.removeAll(allowsPathSeparator_ ? counterName : pathSeparatorName);
+    // "other…" stands for an attribute chosen in the attribute picker, which
+    // this editor does not open yet: offered alone it would stay a placeholder.
+    names.removeAll(otherName);
     return names;
 }
 

@@ -317,8 +317,13 @@ Array ComVantorel_FerloPatternEditorController::filterObjects(const Array& eleme
 
 void ComVantorel_FerloPatternEditorController::textChanged(ComVantorel_FerloTokenField* field)
 {
-    if (filtering_ || !field)
+    if (!field)
         return;
+    // A row's field that only opens the editor shows the stored pattern as it is.
+    if (filtering_ || field->hasClickAction() || field->isReadOnly()) {
+        patternChanged();
+        return;
+    }
     const Array elements = field->elements();
     const Array filtered = filterObjects(elements);
     if (!filtered.isEqual(elements)) {

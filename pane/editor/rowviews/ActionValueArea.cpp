@@ -272,8 +272,10 @@ void ComVantorel_FerloActionValueArea::editPattern()
     if (!patternEditor_)
         makePatternEditor(patternType_);
     patternEditor_->setCurrentFolder(currentFolder_);
-    const Value stored = row_.valueState().held.value(row_.actionName());
-    patternEditor_->runForWindow(window(), QVariant(), QVariant::fromValue(stored.toArray()), patternField_,
+    // The editor changes tokens in place (a date token's forms): it works on
+    // copies, so that the row's state changes only when the editor closes.
+    const platform::Array stored = row_.valueState().held.value(row_.actionName()).toArray().deepCopy();
+    patternEditor_->runForWindow(window(), QVariant(), QVariant::fromValue(stored), patternField_,
                                  [this](platform::ui::Popover*, const QVariant&, const QVariant& value) {
                                      const platform::Array pattern = value.value<platform::Array>();
                                      const Value before = row_.valueState().held.value(row_.actionName());

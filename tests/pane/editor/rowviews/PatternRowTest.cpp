@@ -6,7 +6,9 @@
 #include "tests/pane/editor/rowviews/ActionRowGallery.h"
 #include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
 
+#include "model/tokens/DateFormatToken.h"
 #include "model/tokens/FormatToken.h"
+#include "pane/tokens/DatePatternEditorController.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
 #include "pane/tokens/CommentPatternEditorController.h"
 #include "pane/tokens/LogMessagePatternEditorController.h"
@@ -125,6 +127,39 @@ TEST_F(PatternRowTest, AnEditInTheEditorReachesTheActionWhenItCloses)
     EXPECT_EQ(describe(held.toArray()), QStringLiteral("scan <name><extension>")) << "the colon is no name's";
     EXPECT_EQ(describe(field->elements()), QStringLiteral("scan <name><extension>"));
     EXPECT_FALSE(row.open.row->action()->isEqual(*makeAction("rename", filenameTokens({"name", "extension"}))));
+}
+
+TEST_F(PatternRowTest, ADateFormChangedInTheEditorReachesTheRowOnlyWhenTheEditorCloses)
+{
+    auto added = ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("dateAdded"));
+    added->setSubTokens(ComVantorel_FerloDateFormatToken::defaultDateFormatTokens());
+    PatternRow row(makeAction("rename", Value(Array{Value(added), Value(QStringLiteral("a:b"))})));
+    ComVantorel_FerloTokenField* field = row.area().patternField();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(describe(field->elements()), QStringLiteral("<dateAdded>a:b")) << "the row shows what is stored";
+    QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
+    auto* editor = row.area().patternEditor();
+    ASSERT_TRUE(editor && editor->isOpen());
+    const platform::ObjectPtr edited = editor->editField()->elements().at(0).toObject();
+    editor->editDateFormat(edited);
+    ComVantorel_FerloDatePatternEditorController* dates = editor->dateController();
+    ASSERT_TRUE(dates && dates->isOpen());
+    dates->selectDigitCount(dates->editField()->elements().at(0).toObject(), 2);
+    dates->close();
+    ferlotest::processEventsUntil([dates] { return !dates->popover()->isVisible(); }, 5000);
+
+    const auto heldYear = [&row] {
+        const Array held = row.open.row->valueState().held.value(row.open.row->actionName()).toArray();
+        const auto token = held.at(0).as<ComVantorel_FerloFormatToken>();
+        return token ? token->subTokens().at(0).as<ComVantorel_FerloDateFormatToken>() : nullptr;
+    };
+    ASSERT_TRUE(heldYear());
+    EXPECT_EQ(heldYear()->digitCount(), 4u) << "the row's state is untouched while the editor is open";
+    QSignalSpy announced(&row.area(), &ComVantorel_FerloActionValueArea::edited);
+    row.closeEditor();
+    EXPECT_EQ(announced.count(), 1);
+    ASSERT_TRUE(heldYear());
+    EXPECT_EQ(heldYear()->digitCount(), 2u);
 }
 
 } // namespace
