@@ -6,6 +6,7 @@
 #include "model/tokens/DateFormatToken.h"
 #include "model/tokens/FilenameFormatToken.h"
 #include "model/tokens/LogMessageFormatToken.h"
+#include "model/tokens/MatchToken.h"
 #include "model/tokens/Registration.h"
 #include "pane/tokens/CommentPatternEditorController.h"
 #include "pane/tokens/DatePatternEditorController.h"
@@ -291,6 +292,37 @@ TEST(PatternEditorTest, HostilePastesLeaveTheEditFieldUnchangedWithABeep)
         EXPECT_TRUE(sheet.field().elements().isEqual(pattern)) << what;
         EXPECT_EQ(sheet.beeps, 1) << what;
     }
+}
+
+TEST(PatternEditorTest, TheRulesCustomTokensAreOfferedAndPastedOnesItLacksAreLeftOutWithABeep)
+{
+    using MatchToken = ComVantorel_FerloMatchToken;
+    const auto client = MatchToken::initCustomTokenWithName(QStringLiteral("Client"), MatchToken::customText);
+    Sheet sheet;
+    sheet.editor->setCustomTokens([client] { return QList<ComVantorel_FerloFormatToken::TokenPtr>{client}; });
+    sheet.open({});
+    ComVantorel_FerloTokenPalette* palette = sheet.editor->customTokenView();
+    ASSERT_EQ(palette->count(), 1);
+    EXPECT_FALSE(palette->isHidden());
+    QStringList items;
+    for (QAction* item : sheet.editor->insertTokensMenu()->actions())
+        items.append(item->text());
+    EXPECT_TRUE(items.contains(QStringLiteral("Custom Attributes")));
+
+    // From another rule: its Client and an Other this rule does not have.
+    const auto theirClient = MatchToken::initCustomTokenWithName(QStringLiteral("Client"), MatchToken::customText);
+    const auto theirOther = MatchToken::initCustomTokenWithName(QStringLiteral("Other"), MatchToken::customText);
+    auto* mime = new QMimeData;
+    sheet.field().tokenDelegate().writeElements(
+        {Value(theirClient->tokenForFormatting()), text(QStringLiteral("-")), Value(theirOther->tokenForFormatting())},
+        *mime);
+    QApplication::clipboard()->setMimeData(mime);
+    sheet.field().setFocus();
+    sheet.field().paste();
+    const Array pasted = sheet.field().elements();
+    ASSERT_EQ(pasted.count(), 2) << describe(pasted).toStdString();
+    EXPECT_EQ(pasted.at(0).as<ComVantorel_FerloFormatToken>()->sourceToken(), client);
+    EXPECT_EQ(sheet.beeps, 1);
 }
 
 TEST(PatternEditorTest, EachDateTokenEditsItsOwnDefaultDatePattern)
