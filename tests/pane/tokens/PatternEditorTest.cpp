@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QTimer>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -188,6 +190,20 @@ TEST(PatternEditorTest, TheInsertElementMenuListsEveryDragToken)
     EXPECT_EQ(menu->actions().size(), sheet.editor->dragTokenBox()->count());
     menu->actions().constFirst()->trigger();
     EXPECT_EQ(sheet.field().elements().count(), 1);
+
+    // It leads the edit field's context menu away from tokens.
+    QString firstItem;
+    QTimer::singleShot(0, [&firstItem] {
+        if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            firstItem = shown->actions().value(0) ? shown->actions().value(0)->text() : QString();
+            shown->close();
+        }
+    });
+    QWidget* viewport = sheet.field().viewport();
+    const QPoint empty(viewport->width() - 4, viewport->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, empty, viewport->mapToGlobal(empty));
+    QApplication::sendEvent(viewport, &event);
+    EXPECT_EQ(firstItem, QStringLiteral("Insert Element"));
 }
 
 TEST(PatternEditorTest, EachVariantDeletesOrSplitsColonsAsItsPatternAllows)
