@@ -159,7 +159,12 @@ const ComVantorel_FerloFormatTokenClass& DateToken::formatClass()
 
 platform::Array DateToken::defaultDateFormatTokens()
 {
-    return dateClass().defaultTokens().copy();
+    platform::Array tokens;
+    for (const platform::Value& element : dateClass().defaultTokens()) {
+        const auto token = element.as<ComVantorel_FerloFormatToken>();
+        tokens.append(token ? platform::Value(token->copy()) : element);
+    }
+    return tokens;
 }
 
 DateToken::DateTokenPtr DateToken::initWithName(const QString& name, const QString& letter, quint64 digitMask)

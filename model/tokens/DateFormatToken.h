@@ -44,8 +44,9 @@ public:
     {
         return std::static_pointer_cast<ComVantorel_FerloDateFormatToken>(formatClass().tokenWithName(name));
     }
-    // year (4), "-", month (2), "-", day of month (2): a new array holding
-    // the same token objects on every call.
+    // year (4), "-", month (2), "-", day of month (2), each token a fresh
+    // copy: the date pattern editor changes the forms of the tokens it
+    // shows in place, which must never reach another date token's pattern.
     static platform::Array defaultDateFormatTokens();
 
     // initWithName:andDisplayValue:andDigitMask: (name, letter, allowed counts):

@@ -24,6 +24,8 @@ class ComVantorel_FerloTokenFieldDelegate : public platform::ui::TokenFieldDeleg
 public:
     using TokenPtr = ComVantorel_FerloFormatToken::TokenPtr;
     using CustomTokens = std::function<QList<TokenPtr>()>;
+    // A token's options menu made for `parent`, or null for none.
+    using MenuProvider = std::function<QMenu*(const platform::ObjectPtr& token, QWidget* parent)>;
 
     explicit ComVantorel_FerloTokenFieldDelegate(QString tokenClassName);
 
@@ -31,11 +33,17 @@ public:
     QString mimeType() const;
 
     void setCustomTokens(CustomTokens customTokens) { customTokens_ = std::move(customTokens); }
+    // Tokens have no menu unless set (the pattern editors set theirs).
+    void setMenuProvider(MenuProvider provider) { menuProvider_ = std::move(provider); }
     // The system beep unless set.
     void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
 
     QString displayString(const platform::ObjectPtr& token) const override;
     QString helpText(const platform::ObjectPtr& token) const override;
+    QMenu* menuForToken(const platform::ObjectPtr& token, QWidget* parent) override
+    {
+        return menuProvider_ ? menuProvider_(token, parent) : nullptr;
+    }
     void writeElements(const platform::Array& elements, QMimeData& mime) const override;
     bool canReadElements(const QMimeData& mime) const override;
     platform::Array readElements(const QMimeData& mime) override;
@@ -48,5 +56,6 @@ private:
 
     QString tokenClassName_;
     CustomTokens customTokens_;
+    MenuProvider menuProvider_;
     std::function<void()> beep_;
 };

@@ -65,6 +65,12 @@ void ComVantorel_FerloTokenPalette::setTokens(const QList<platform::ObjectPtr>& 
         fields_.at(i)->setToolTip(fields_.at(i)->effectiveDelegate().helpText(tokens.at(i)));
         fields_.at(i)->setAccessibleName(fields_.at(i)->displayText());
     }
+    // A chip stands taller than an empty line of text: rows are as high as
+    // the tallest field holding its token, or the chips would be cut off.
+    int height = prototype_->height();
+    for (const ComVantorel_FerloTokenField* field : std::as_const(fields_))
+        height = std::max(height, field->heightForLines());
+    prototype_->resize(prototype_->width(), height);
     sizeToFit();
 }
 

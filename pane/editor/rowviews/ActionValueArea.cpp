@@ -15,6 +15,10 @@
 #include "model/tokens/ConditionToken.h"
 #include "platform/ui/ColorLabelPicker.h"
 #include "platform/ui/ComboBoxMenuAdapter.h"
+#include "pane/tokens/CommentPatternEditorController.h"
+#include "pane/tokens/LogMessagePatternEditorController.h"
+#include "model/tokens/FilenameFormatToken.h"
+#include "model/tokens/LogMessageFormatToken.h"
 #include "platform/ui/ValueDisplay.h"
 
 #include <QComboBox>
@@ -37,6 +41,16 @@ const QString folderPage = QStringLiteral("Folder");
 const QString appPage = QStringLiteral("Application");
 const QString serverPage = QStringLiteral("Server");
 const QString displayPage = QStringLiteral("Display");
+const QString patternPage = QStringLiteral("Pattern");
+const QString folderPatternType = QStringLiteral("folder pattern");
+const QString commentPatternType = QStringLiteral("comment pattern");
+const QString messagePatternType = QStringLiteral("message pattern");
+
+QString tokenClassForPatternType(const QString& type)
+{
+    return type == messagePatternType ? ComVantorel_FerloLogMessageFormatToken::archivedClassName()
+                                      : ComVantorel_FerloFilenameFormatToken::archivedClassName();
+}
 
 QString pageForValueType(const QString& type)
 {
@@ -54,6 +68,8 @@ QString pageForValueType(const QString& type)
         return appPage;
     if (type == QLatin1String("url"))
         return serverPage;
+    if (State::patternValueTypes.contains(type))
+        return patternPage;
     return State::holdsObject(type) ? displayPage : blankPage;
 }
 
@@ -190,6 +206,7 @@ void ComVantorel_FerloActionValueArea::buildPages()
     makePage(serverPage, {serverPopUp_}, false);
     display_ = new platform::ui::ValueDisplay(this);
     makePage(displayPage, {display_}, true);
+    patternPage_ = makePage(patternPage, {}, true);
 }
 
 void ComVantorel_FerloActionValueArea::connectControls()
@@ -239,6 +256,8 @@ void ComVantorel_FerloActionValueArea::showValue()
         serverPicker_->setObjectValue(state.held.value(context.actionName));
     } else if (page == displayPage) {
         showHeld(*display_);
+    } else if (page == patternPage) {
+        showPattern(context.valueType);
     }
     setCurrentWidget(findChild<QWidget*>(page, Qt::FindDirectChildrenOnly));
     filling_ = false;
@@ -262,6 +281,73 @@ void ComVantorel_FerloActionValueArea::showHeld(platform::ui::ValueDisplay& disp
     if (const ComVantorel_FerloActionPtr built = row_.action(); text.isEmpty() && built && !held.isNull())
         text = built->searchText();
     display.setText(text.isEmpty() ? tr("None") : text);
+}
+
+void ComVantorel_FerloActionValueArea::showPattern(const QString& valueType)
+{
+    const QString tokenClass = tokenClassForPatternType(valueType);
+    if (!patternField_ || patternField_->tokenClassName() != tokenClass) {
+        delete patternField_;
+        patternField_ = new ComVantorel_FerloTokenField(tokenClass, patternPage_);
+        patternField_->setObjectName(QStringLiteral("patternField"));
+        patternField_->setAccessibleName(valueDisplay()->accessibleName());
+        // The row shows the pattern; editing happens in the editor over it.
+        patternField_->setClickAction([this] { editPattern(); });
+        patternPage_->layout()->addWidget(patternField_);
+    }
+    if (patternType_ != valueType) {
+        delete patternEditor_;
+        patternEditor_ = nullptr;
+        patternType_ = valueType;
+    }
+    patternField_->setElements(row_.valueState().held.value(row_.actionName()).toArray());
+    patternField_->sizeToFit();
+}
+
+void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueType)
+{
+    if (valueType == commentPatternType)
+        patternEditor_ = new ComVantorel_FerloCommentPatternEditorController(this);
+    else if (valueType == messagePatternType)
+        patternEditor_ = new ComVantorel_FerloLogMessagePatternEditorController(this);
+    else
+        patternEditor_ = new ComVantorel_FerloFilenamePatternEditorController(this);
+    patternEditor_->setAllowsPathSeparator(valueType == folderPatternType);
+    patternEditor_->setInstructionText(valueType == folderPatternType
+                                           ? tr("Build the folder path from text and attributes. Type : or drag "
+                                                "the path separator to start a subfolder.")
+                                           : tr("Build the pattern from text and attributes. Drag or click "
+                                                "attributes to insert them."));
+    patternEditor_->setCustomTokens([this] {
+        QList<ComVantorel_FerloFormatToken::TokenPtr> tokens;
+        for (const platform::ObjectPtr& token : row_.customMatchTokens())
+            if (const auto format = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(token))
+                tokens.append(format);
+        return tokens;
+    });
+    patternEditor_->attachToField(patternField_);
+}
+
+void ComVantorel_FerloActionValueArea::editPattern()
+{
+    if (!patternField_ || !isEnabled())
+        return;
+    if (!patternEditor_)
+        makePatternEditor(patternType_);
+    patternEditor_->setCurrentFolder(currentFolder_);
+    // The editor changes tokens in place (a date token's forms): it works on
+    // copies, so that the row's state changes only when the editor closes.
+    const platform::Array stored = row_.valueState().held.value(row_.actionName()).toArray().deepCopy();
+    patternEditor_->runForWindow(window(), QVariant(), QVariant::fromValue(stored), patternField_,
+                                 [this](platform::ui::Popover*, const QVariant&, const QVariant& value) {
+                                     const platform::Array pattern = value.value<platform::Array>();
+                                     const Value before = row_.valueState().held.value(row_.actionName());
+                                     if (before.isArray() && before.toArray().isEqual(pattern))
+                                         return;
+                                     row_.valueState().held.insert(row_.actionName(), Value(pattern));
+                                     showValue();
+                                     announce();
+                                 });
 }
 
 // The application pop-up shows "Default Application" for a row without
@@ -322,6 +408,8 @@ QString ComVantorel_FerloActionValueArea::controlText() const
         return pickerText(*serverPicker_, *serverPopUp_);
     if (page == displayPage)
         return display_->wholeText();
+    if (page == patternPage && patternField_)
+        return patternField_->displayText();
     return QString();
 }
 
@@ -331,6 +419,8 @@ void ComVantorel_FerloActionValueArea::setRowTitle(const QString& rowTitle)
     for (QWidget* control : std::initializer_list<QWidget*>{colorPicker_, textField_, listPopUp_, folderPopUp_,
                                                             appPopUp_, serverPopUp_, display_})
         control->setAccessibleName(name(tr("Value")));
+    if (patternField_)
+        patternField_->setAccessibleName(name(tr("Value")));
 }
 
 QSize ComVantorel_FerloActionValueArea::sizeHint() const

@@ -7,6 +7,8 @@
 
 class ComVantorel_FerloActionController;
 class ComVantorel_FerloAppPopUpController;
+class ComVantorel_FerloFilenamePatternEditorController;
+class ComVantorel_FerloTokenField;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,7 +33,12 @@ class ValueDisplay;
 //                                          "Relocate Folder…"
 //   "application"               "Application" the application pop-up
 //   "url"                       "Server"   the server pop-up (the helper's panel)
-//   scripts, patterns, "item or pattern", "tags"
+//   "file pattern", "folder pattern", "comment pattern", "message pattern"
+//                               "Pattern"  the pattern in a token field that
+//                                          a click (or Enter or Space) opens
+//                                          its pattern editor over; OK of the
+//                                          editor writes the pattern back
+//   scripts, "item or pattern", "tags"
 //                               "Display"  the value, read-only, until their
 //                                          editors exist
 // Controls that always hold a value (a list, a colour, an application)
@@ -69,6 +76,15 @@ public:
     ComVantorel_FerloAppPopUpController* appPicker() const { return appPicker_; }
     ComVantorel_FerloRemoteURLPopUpController* serverPicker() const { return serverPicker_; }
     platform::ui::ValueDisplay* valueDisplay() const { return display_; }
+    // The pattern page's field, made for the token class of the value type shown.
+    ComVantorel_FerloTokenField* patternField() const { return patternField_; }
+    // The editor of the pattern shown, made on the first click and kept
+    // while the value type stays; null before.
+    ComVantorel_FerloFilenamePatternEditorController* patternEditor() const { return patternEditor_; }
+    // Opens the pattern editor over the pattern field.
+    void editPattern();
+    // The folder whose volume the editors' examples name.
+    void setCurrentFolder(const QString& path) { currentFolder_ = path; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -85,6 +101,8 @@ private:
     void showHeld(platform::ui::ValueDisplay& display);
     void showApplication();
     void takePicked(const ComVantorel_FerloPopUpController& picker);
+    void showPattern(const QString& valueType);
+    void makePatternEditor(const QString& valueType);
     void readList();
     void announce();
     QString controlText() const;
@@ -101,6 +119,11 @@ private:
     QComboBox* appPopUp_ = nullptr;
     QComboBox* serverPopUp_ = nullptr;
     platform::ui::ValueDisplay* display_ = nullptr;
+    QWidget* patternPage_ = nullptr;
+    ComVantorel_FerloTokenField* patternField_ = nullptr;
+    ComVantorel_FerloFilenamePatternEditorController* patternEditor_ = nullptr;
+    QString patternType_;
+    QString currentFolder_;
     QList<QLabel*> labels_;
     bool filling_ = false;
 };

@@ -109,11 +109,27 @@ TEST(DateFormatTokenTest, PatternsLiteralsAndDefaults)
     EXPECT_EQ(part("hour", 2, true)->formatString(), QStringLiteral("HH"));
     // A value that is no date renders nothing.
     EXPECT_EQ(DateToken::formatClass().formattedStringFromTokens(Array(), QStringLiteral("x"), 0), QString());
-    // The default pattern's tokens are shared between calls, the arrays are not.
+}
+
+// The date pattern editor changes the forms of the tokens it shows in place:
+// a date token edited from the default pattern must not change the default
+// pattern of the next one.
+TEST(DateFormatTokenTest, DefaultTokensAreOwnCopiesOnEveryCall)
+{
     const Array a = DateToken::defaultDateFormatTokens();
     const Array b = DateToken::defaultDateFormatTokens();
     EXPECT_FALSE(a.isSameObject(b));
-    EXPECT_EQ(a.at(0).toObject(), b.at(0).toObject());
+    ASSERT_EQ(a.count(), b.count());
+    for (qsizetype i = 0; i < a.count(); ++i) {
+        if (a.at(i).toObject()) {
+            EXPECT_NE(a.at(i).toObject(), b.at(i).toObject()) << i;
+        }
+    }
+    const auto year = a.at(0).as<DateToken>();
+    ASSERT_TRUE(year);
+    year->setDigitCount(2);
+    EXPECT_EQ(render(DateToken::defaultDateFormatTokens(), sample()), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(render(a, sample()), QStringLiteral("24-03-05"));
 }
 
 TEST(DateFormatTokenTest, AbbreviationsWithAStopAreNotDoubled)

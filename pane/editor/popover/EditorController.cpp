@@ -1,4 +1,4 @@
-#include "pane/editor/EditorController.h"
+#include "pane/editor/popover/EditorController.h"
 
 #include "platform/ui/MotionSetting.h"
 #include "platform/ui/Popover.h"

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "pane/tokens/PatternEditorController.h"
+
+#include <QString>
+
+class ComVantorel_FerloDatePatternEditorController;
+class QLabel;
+class QPushButton;
+
+// Edits a pattern of file-name tokens: the new name of a rename, or, with
+// path separators allowed, the folder path of a sort into subfolders. Below
+// the drag tokens it shows a live example of the pattern rendered for the
+// sample file (ValueObjectPlaceholder) of the rule's folder.
+//
+// Without path separators ":" is deleted from typed and pasted text with a
+// beep (a name cannot hold one); with them every ":" becomes a path
+// separator token. A date token's menu offers "Edit Date Pattern…", which
+// opens the date pattern editor over the token; its result becomes the
+// token's inner pattern when that editor closes.
+//
+// The owner (the row) sets the flags and the instruction before the first
+// run and keeps the editor for the row's life.
+class ComVantorel_FerloFilenamePatternEditorController : public ComVantorel_FerloPatternEditorController {
+    Q_OBJECT
+
+public:
+    explicit ComVantorel_FerloFilenamePatternEditorController(QObject* parent = nullptr);
+    ~ComVantorel_FerloFilenamePatternEditorController() override;
+
+    const ComVantorel_FerloFormatTokenClass& tokenClass() const override;
+
+    bool allowsPathSeparator() const { return allowsPathSeparator_; }
+    virtual void setAllowsPathSeparator(bool allows);
+    // The option bits of the example's rendering.
+    virtual quint64 formattingOptionsMask() const;
+
+    // The folder whose volume names the example's source folder.
+    void setCurrentFolder(const QString& path) { currentFolder_ = path; }
+    // The pattern rendered for the sample file.
+    QString exampleString() const;
+    void updateExampleString();
+    QLabel* exampleField() const { return exampleField_; }
+    // Closes the popover, which keeps the pattern.
+    QPushButton* doneButton() const { return doneButton_; }
+
+    // Opens the date pattern editor for `token` (a date-valued token of the edit field).
+    void editDateFormat(const platform::ObjectPtr& token);
+    // Made on the first "Edit Date Pattern…"; null before.
+    ComVantorel_FerloDatePatternEditorController* dateController() const { return dateController_; }
+
+    platform::Array filterObjects(const platform::Array& elements) override;
+
+protected:
+    QStringList dragTokenNames() const override;
+    bool usesCustomTokens() const override { return true; }
+    QWidget* makeBottomView() override;
+    QWidget* makeView() override;
+    void patternChanged() override;
+
+private:
+    QMenu* menuForToken(const platform::ObjectPtr& token, QWidget* parent);
+
+    QLabel* exampleField_ = nullptr;
+    QPushButton* doneButton_ = nullptr;
+    ComVantorel_FerloDatePatternEditorController* dateController_ = nullptr;
+    QString currentFolder_;
+    bool allowsPathSeparator_ = false;
+};

@@ -1,0 +1,372 @@
+#include "pane/tokens/PatternEditorController.h"
+
+#include "model/tokens/FormatToken.h"
+#include "model/tokens/FormatTokenClass.h"
+#include "model/tokens/MatchToken.h"
+#include "model/tokens/Registration.h"
+#include "pane/tokens/TokenPalette.h"
+#include "pane/tokens/TokenPasteboard.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using platform::Array;
+using platform::Value;
+using TokenPtr = ComVantorel_FerloFormatToken::TokenPtr;
+
+namespace {
+
+constexpr int dragColumns = 3;
+constexpr int dragLineSpacing = 8;
+constexpr int dragTokenWidth = 110;
+constexpr int minimumEditWidth = 320;
+
+} // namespace
+
+ComVantorel_FerloPatternEditorController::ComVantorel_FerloPatternEditorController(QObject* parent)
+    : ComVantorel_FerloEditorController(parent)
+{
+    ferloRegisterTokenClasses();
+}
+
+ComVantorel_FerloPatternEditorController::~ComVantorel_FerloPatternEditorController()
+{
+    detachFromField();
+}
+
+QString ComVantorel_FerloPatternEditorController::tokenClassName() const
+{
+    return tokenClass().className();
+}
+
+QString ComVantorel_FerloPatternEditorController::pboardType() const
+{
+    return ComVantorel_FerloTokenPasteboard::pboardType(tokenClassName());
+}
+
+QVariant ComVantorel_FerloPatternEditorController::objectValue() const
+{
+    return QVariant::fromValue(editField_ ? editField_->elements() : objectValue_);
+}
+
+void ComVantorel_FerloPatternEditorController::setObjectValue(const QVariant& value)
+{
+    objectValue_ = value.value<Array>();
+    if (!editField_)
+        return;
+    editField_->setElements(objectValue_);
+    if (formatField_)
+        formatField_->setElements(objectValue_);
+    editField_->sizeToFit();
+    patternChanged();
+}
+
+void ComVantorel_FerloPatternEditorController::attachToField(ComVantorel_FerloTokenField* field)
+{
+    if (field == formatField_)
+        return;
+    detachFromField();
+    formatField_ = field;
+    if (!field)
+        return;
+    field->tokenDelegate().setBeep([this] { beep(); });
+    if (customTokenList_)
+        field->tokenDelegate().setCustomTokens([this] { return customTokenList_(); });
+    fieldConnections_.append(connect(field, &platform::ui::TokenField::elementsChanged, this,
+                                     [this, field] { textChanged(field); }));
+}
+
+void ComVantorel_FerloPatternEditorController::detachFromField()
+{
+    for (const QMetaObject::Connection& connection : std::as_const(fieldConnections_))
+        disconnect(connection);
+    fieldConnections_.clear();
+    if (formatField_) {
+        formatField_->tokenDelegate().setBeep(nullptr);
+        formatField_->tokenDelegate().setCustomTokens(nullptr);
+    }
+    formatField_ = nullptr;
+}
+
+void ComVantorel_FerloPatternEditorController::setInstructionText(const QString& text)
+{
+    instructionText_ = text;
+    if (instructionField_) {
+        instructionField_->setText(text);
+        instructionField_->setVisible(!text.isEmpty());
+    }
+}
+
+void ComVantorel_FerloPatternEditorController::setCustomTokens(CustomTokens customTokens)
+{
+    customTokenList_ = std::move(customTokens);
+    const auto list = [this] { return customTokenList_ ? customTokenList_() : QList<TokenPtr>(); };
+    for (ComVantorel_FerloTokenField* field : {editField_, formatField_.data()})
+        if (field)
+            field->tokenDelegate().setCustomTokens(list);
+}
+
+void ComVantorel_FerloPatternEditorController::setBeep(std::function<void()> beep)
+{
+    beep_ = std::move(beep);
+}
+
+void ComVantorel_FerloPatternEditorController::beep() const
+{
+    if (beep_)
+        beep_();
+    else
+        QApplication::beep();
+}
+
+ComVantorel_FerloTokenField* ComVantorel_FerloPatternEditorController::sourceField() const
+{
+    return editField_ ? editField_ : formatField_.data();
+}
+
+QWidget* ComVantorel_FerloPatternEditorController::makeView()
+{
+    auto* view = new QWidget;
+    view_ = view;
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(8);
+    if (QWidget* top = makeTopView())
+        layout->addWidget(top);
+    instructionField_ = new QLabel(view);
+    instructionField_->setWordWrap(true);
+    layout->addWidget(instructionField_);
+    setInstructionText(instructionText_);
+
+    editField_ = new ComVantorel_FerloTokenField(tokenClassName(), view);
+    editField_->setObjectName(QStringLiteral("editField"));
+    editField_->setAccessibleName(tr("Pattern"));
+    editField_->setMinimumWidth(minimumEditWidth);
+    editField_->tokenDelegate().setBeep([this] { beep(); });
+    editField_->installEventFilter(this);
+    editField_->viewport()->installEventFilter(this);
+    connect(editField_, &platform::ui::TokenField::elementsChanged, this, [this] { textChanged(editField_); });
+    layout->addWidget(editField_);
+    layout->addSpacing(4);
+
+    dragTokens_ = new ComVantorel_FerloTokenPalette(tokenClassName(), view);
+    dragTokens_->setObjectName(QStringLiteral("dragTokenBox"));
+    layout->addWidget(dragTokens_);
+    tokenDivider_ = new QFrame(view);
+    tokenDivider_->setFrameShape(QFrame::HLine);
+    layout->addWidget(tokenDivider_);
+    customTokens_ = new ComVantorel_FerloTokenPalette(tokenClassName(), view);
+    customTokens_->setObjectName(QStringLiteral("customTokenView"));
+    layout->addWidget(customTokens_);
+    for (ComVantorel_FerloTokenPalette* palette : {dragTokens_, customTokens_}) {
+        palette->prototype().resize(dragTokenWidth, palette->prototype().height());
+        palette->setColumns(dragColumns);
+        palette->setLineSpacing(dragLineSpacing);
+        palette->prototype().tokenDelegate().setBeep([this] { beep(); });
+        connect(palette, &ComVantorel_FerloTokenPalette::tokenActivated, this,
+                &ComVantorel_FerloPatternEditorController::insertToken);
+    }
+    if (QWidget* bottom = makeBottomView())
+        layout->addWidget(bottom);
+
+    insertMenu_ = new QMenu(tr("Insert Element"), view);
+    setCustomTokens(customTokenList_);
+    setupDragTokens();
+    editField_->setElements(objectValue_);
+    return view;
+}
+
+QWidget* ComVantorel_FerloPatternEditorController::initialFirstResponder() const
+{
+    return editField_;
+}
+
+platform::ObjectPtr ComVantorel_FerloPatternEditorController::dragToken(const QString& name) const
+{
+    return tokenClass().tokenWithName(name);
+}
+
+void ComVantorel_FerloPatternEditorController::setupDragTokens()
+{
+    QList<platform::ObjectPtr> tokens;
+    for (const QString& name : dragTokenNames())
+        if (platform::ObjectPtr token = dragToken(name))
+            tokens.append(token);
+    dragTokens_->setTokens(tokens);
+    tileCustomTokens();
+}
+
+void ComVantorel_FerloPatternEditorController::tileCustomTokens()
+{
+    QList<platform::ObjectPtr> tokens;
+    if (usesCustomTokens() && customTokenList_) {
+        for (const TokenPtr& custom : customTokenList_()) {
+            const auto token = std::dynamic_pointer_cast<ComVantorel_FerloMatchToken>(custom);
+            if (const auto formatting = token ? token->tokenForFormatting() : nullptr)
+                tokens.append(formatting);
+        }
+        std::sort(tokens.begin(), tokens.end(), [](const platform::ObjectPtr& a, const platform::ObjectPtr& b) {
+            return std::static_pointer_cast<ComVantorel_FerloFormatToken>(a)->displayValue()
+                 < std::static_pointer_cast<ComVantorel_FerloFormatToken>(b)->displayValue();
+        });
+    }
+    customTokens_->setTokens(tokens);
+    customTokens_->setVisible(!tokens.isEmpty());
+    tokenDivider_->setVisible(!tokens.isEmpty());
+    fillInsertMenu();
+}
+
+void ComVantorel_FerloPatternEditorController::fillInsertMenu()
+{
+    insertMenu_->clear();
+    const auto addItems = [this](ComVantorel_FerloTokenPalette& palette) {
+        for (qsizetype i = 0; i < palette.count(); ++i) {
+            const Array elements = palette.field(i)->elements();
+            const auto token = elements.isEmpty() ? nullptr : elements.at(0).as<ComVantorel_FerloFormatToken>();
+            if (!token)
+                continue;
+            QAction* item = insertMenu_->addAction(token->labelText());
+            item->setToolTip(token->helpText());
+            connect(item, &QAction::triggered, this, [this, token] { insertToken(token); });
+        }
+    };
+    addItems(*dragTokens_);
+    if (customTokens_->count() == 0)
+        return;
+    insertMenu_->addSeparator();
+    insertMenu_->addAction(tr("Custom Attributes"))->setEnabled(false);
+    addItems(*customTokens_);
+}
+
+void ComVantorel_FerloPatternEditorController::prepForWindow(QWidget* window, QWidget* sourceView)
+{
+    Q_UNUSED(window);
+    sourceView_ = sourceView;
+    // As wide as the row's field, so that it covers it.
+    editField_->setMinimumWidth(std::max(minimumEditWidth, sourceView ? sourceView->width() : 0));
+    tileCustomTokens();
+    // The caret moves from the row's field to the same place in the editor.
+    const auto* source = qobject_cast<QTextEdit*>(sourceView);
+    const int caret = source ? source->textCursor().position() : -1;
+    if (caret >= 0) {
+        QTextCursor cursor = editField_->textCursor();
+        cursor.setPosition(std::min<int>(caret, int(editField_->stringLength())));
+        editField_->setTextCursor(cursor);
+    }
+    editField_->sizeToFit();
+    connect(popover(), &platform::ui::Popover::opened, this, &ComVantorel_FerloPatternEditorController::adjustPopover,
+            Qt::UniqueConnection);
+}
+
+void ComVantorel_FerloPatternEditorController::adjustPopover()
+{
+    platform::ui::Popover* overlay = popover();
+    if (!overlay || !sourceView_ || !editField_ || !overlay->parentWidget())
+        return;
+    QWidget* window = overlay->parentWidget();
+    const QPoint source = sourceView_->mapTo(window, QPoint(0, 0));
+    const QPoint edit = editField_->mapTo(window, QPoint(0, 0));
+    QPoint origin = overlay->pos() + (source - edit);
+    // An overlay cannot leave its window: near an edge it stays inside.
+    origin.setX(std::clamp(origin.x(), 0, std::max(0, window->width() - overlay->width())));
+    origin.setY(std::clamp(origin.y(), 0, std::max(0, window->height() - overlay->height())));
+    overlay->move(origin);
+}
+
+void ComVantorel_FerloPatternEditorController::insertToken(const platform::ObjectPtr& token)
+{
+    ComVantorel_FerloTokenField* field = editField_;
+    if (!field || !token)
+        return;
+    const bool editing = field->hasFocus();
+    const qsizetype at = editing ? qsizetype(field->textCursor().selectionEnd()) : field->stringLength();
+    const Array inserted = field->tokenDelegate().elementsToInsert(Array{Value(token)}, at);
+    field->setFocus(Qt::OtherFocusReason);
+    field->insertElements(at, inserted);
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(int(std::min(at + platform::ui::TokenField::stringLengthOfElements(inserted),
+                                    field->stringLength())));
+    field->setTextCursor(cursor);
+}
+
+Array ComVantorel_FerloPatternEditorController::filterObjects(const Array& elements)
+{
+    if (excludedCharacters_.isEmpty())
+        return elements;
+    Array filtered;
+    for (const Value& element : elements) {
+        if (!element.isString()) {
+            filtered.append(element);
+            continue;
+        }
+        QString text = element.toString();
+        const qsizetype before = text.size();
+        text.removeIf([this](QChar c) { return excludedCharacters_.contains(c); });
+        if (text.size() != before)
+            beep();
+        filtered.append(Value(text));
+    }
+    return filtered;
+}
+
+void ComVantorel_FerloPatternEditorController::textChanged(ComVantorel_FerloTokenField* field)
+{
+    if (!field)
+        return;
+    // A row's field that only opens the editor shows the stored pattern as it is.
+    if (filtering_ || field->hasClickAction() || field->isReadOnly()) {
+        patternChanged();
+        return;
+    }
+    const Array elements = field->elements();
+    const Array filtered = filterObjects(elements);
+    if (!filtered.isEqual(elements)) {
+        filtering_ = true;
+        const int caret = field->textCursor().position();
+        const qsizetype lost = field->stringLength() - platform::ui::TokenField::stringLengthOfElements(filtered);
+        field->setElements(filtered);
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(int(std::clamp<qsizetype>(caret - lost, 0, field->stringLength())));
+        field->setTextCursor(cursor);
+        filtering_ = false;
+    }
+    if (field == editField_)
+        editField_->sizeToFit();
+    patternChanged();
+}
+
+bool ComVantorel_FerloPatternEditorController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu && editField_
+        && (watched == editField_ || watched == editField_->viewport()))
+        return showContextMenu(watched, event);
+    return ComVantorel_FerloEditorController::eventFilter(watched, event);
+}
+
+bool ComVantorel_FerloPatternEditorController::showContextMenu(QObject* watched, QEvent* event)
+{
+    auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+    const QPoint inField = watched == editField_ ? menuEvent->pos()
+                                                 : editField_->viewport()->mapTo(editField_, menuEvent->pos());
+    // A token's own menu (its options) comes first.
+    const qsizetype at = editField_->cursorForPosition(editField_->viewport()->mapFrom(editField_, inField)).position();
+    for (const qsizetype position : {at, at - 1}) {
+        const platform::ObjectPtr token = editField_->tokenAt(position);
+        if (token && editField_->rectForToken(token).contains(inField)
+            && std::unique_ptr<QMenu>(editField_->tokenDelegate().menuForToken(token, nullptr)))
+            return false;
+    }
+    std::unique_ptr<QMenu> menu(editField_->createStandardContextMenu());
+    QAction* first = menu->actions().value(0);
+    menu->insertMenu(first, insertMenu_);
+    if (first)
+        menu->insertSeparator(first);
+    menu->exec(menuEvent->globalPos());
+    return true;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "pane/editor/popover/EditorController.h"
+#include "pane/tokens/TokenField.h"
+#include "platform/core/Value.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ComVantorel_FerloFormatTokenClass;
+class ComVantorel_FerloTokenPalette;
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QVBoxLayout;
+
+// The popover editor of a pattern (strings and tokens of one token class):
+// an instruction line, its own token field (the edit field) placed exactly
+// over the row's field, a box of drag tokens (a click inserts the token at
+// the caret, a drag carries it), a palette of the rule's custom tokens when
+// the editor uses them, and an "Insert Element" submenu at the top of the
+// edit field's menu. Subclasses give the token class, the drag tokens and
+// the views above and below (bottomView: the live example).
+//
+// Values travel as a platform::Array in a QVariant. The editor is attached
+// to the row's token field while the row exists (attachToField): the row's
+// field then shows what the editor shows and shares its delegate, so drags
+// and pastes behave alike in both.
+//
+// Typed and pasted text goes through filterObjects(): the excluded
+// characters are deleted with one beep per shortened string.
+class ComVantorel_FerloPatternEditorController : public ComVantorel_FerloEditorController {
+    Q_OBJECT
+
+public:
+    using CustomTokens = ComVantorel_FerloTokenFieldDelegate::CustomTokens;
+
+    explicit ComVantorel_FerloPatternEditorController(QObject* parent = nullptr);
+    ~ComVantorel_FerloPatternEditorController() override;
+
+    // The class the pattern's tokens belong to.
+    virtual const ComVantorel_FerloFormatTokenClass& tokenClass() const = 0;
+    QString tokenClassName() const;
+    // The pasteboard type of the class ("...FormatTokenPboardType").
+    QString pboardType() const;
+
+    QVariant objectValue() const override;
+    void setObjectValue(const QVariant& value) override;
+    platform::Array pattern() const { return objectValue().value<platform::Array>(); }
+
+    void attachToField(ComVantorel_FerloTokenField* field);
+    void detachFromField();
+    ComVantorel_FerloTokenField* formatField() const { return formatField_; }
+
+    const QString& instructionText() const { return instructionText_; }
+    void setInstructionText(const QString& text);
+    const QSet<QChar>& excludedCharacters() const { return excludedCharacters_; }
+    void setExcludedCharacters(QSet<QChar> characters) { excludedCharacters_ = std::move(characters); }
+
+    // The rule's custom tokens the row may use; none when unset.
+    void setCustomTokens(CustomTokens customTokens);
+    // The system beep unless set (tests count beeps).
+    void setBeep(std::function<void()> beep);
+
+    // Inserts `token` (a copy) at the edit field's caret when it has the
+    // focus, else at the end of the pattern; the field takes the focus.
+    void insertToken(const platform::ObjectPtr& token);
+    // Strings lose the excluded characters; tokens stay.
+    virtual platform::Array filterObjects(const platform::Array& elements);
+    // Moves the open popover so that the edit field lies exactly over the
+    // source field (same left and top edge), inside the window.
+    void adjustPopover();
+
+    // Made on the first run (null before).
+    ComVantorel_FerloTokenField* editField() const { return editField_; }
+    ComVantorel_FerloTokenPalette* dragTokenBox() const { return dragTokens_; }
+    ComVantorel_FerloTokenPalette* customTokenView() const { return customTokens_; }
+    QLabel* instructionField() const { return instructionField_; }
+    // "Insert Element": one item per drag token, then the custom tokens.
+    QMenu* insertTokensMenu() const { return insertMenu_; }
+    QWidget* view() const { return view_; }
+
+protected:
+    QWidget* makeView() override;
+    QWidget* initialFirstResponder() const override;
+    void prepForWindow(QWidget* window, QWidget* sourceView) override;
+
+    // The drag tokens offered, in order (the names the class's table knows).
+    virtual QStringList dragTokenNames() const = 0;
+    virtual platform::ObjectPtr dragToken(const QString& name) const;
+    virtual bool usesCustomTokens() const { return false; }
+    // Views above the instruction and below the drag tokens; none here.
+    virtual QWidget* makeTopView() { return nullptr; }
+    virtual QWidget* makeBottomView() { return nullptr; }
+    // After every change of the edit field's or the row field's pattern.
+    virtual void patternChanged() {}
+    void beep() const;
+    // The field edits go to: the edit field once made, else the row's.
+    ComVantorel_FerloTokenField* sourceField() const;
+
+private:
+    void setupDragTokens();
+    void tileCustomTokens();
+    void fillInsertMenu();
+    void textChanged(ComVantorel_FerloTokenField* field);
+    bool showContextMenu(QObject* watched, QEvent* event);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QPointer<ComVantorel_FerloTokenField> formatField_;
+    QPointer<QWidget> sourceView_;
+    QPointer<QWidget> view_;
+    ComVantorel_FerloTokenField* editField_ = nullptr;
+    QLabel* instructionField_ = nullptr;
+    ComVantorel_FerloTokenPalette* dragTokens_ = nullptr;
+    QFrame* tokenDivider_ = nullptr;
+    ComVantorel_FerloTokenPalette* customTokens_ = nullptr;
+    QMenu* insertMenu_ = nullptr;
+    QList<QMetaObject::Connection> fieldConnections_;
+    platform::Array objectValue_;
+    QString instructionText_;
+    QSet<QChar> excludedCharacters_;
+    CustomTokens customTokenList_;
+    std::function<void()> beep_;
+    bool filtering_ = false;
+};

@@ -1,0 +1,137 @@
+// Screenshots of each pattern editor open over its row's field (name, folder
+// path, comment, log message, and the date pattern editor over a date
+// token's field), light and dark, at scale 1 and 2, drawn on a real X server.
+
+#include "model/tokens/DateFormatToken.h"
+#include "model/tokens/FilenameFormatToken.h"
+#include "model/tokens/LogMessageFormatToken.h"
+#include "model/tokens/Registration.h"
+#include "pane/tokens/CommentPatternEditorController.h"
+#include "pane/tokens/DatePatternEditorController.h"
+#include "pane/tokens/LogMessagePatternEditorController.h"
+#include "platform/ui/MotionSetting.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* childVariable = "FERLO_PATTERN_EDITOR_SCREENS_CHILD";
+
+const QStringList& shots()
+{
+    static const QStringList names{QStringLiteral("name"), QStringLiteral("folder"), QStringLiteral("comment"),
+                                   QStringLiteral("log"), QStringLiteral("date")};
+    return names;
+}
+
+QString screensFolder()
+{
+    return ferlotest::screensFolder() + QStringLiteral("/editor-patterns");
+}
+
+QStringList screenPaths(const QString& scale)
+{
+    QStringList paths;
+    for (const QString& shot : shots())
+        for (const QString& theme : ferlotest::screenshotThemes())
+            paths.append(QStringLiteral("%1/%2-%3-%4x.png").arg(screensFolder(), shot, theme, scale));
+    return paths;
+}
+
+platform::Value filenameToken(const QString& name)
+{
+    return platform::Value(ComVantorel_FerloFilenameFormatToken::tokenWithName(name));
+}
+
+platform::Array patternFor(const QString& shot)
+{
+    using platform::Value;
+    if (shot == QLatin1String("folder"))
+        return {filenameToken(QStringLiteral("kind")), filenameToken(QStringLiteral("pathSeparator")),
+                filenameToken(QStringLiteral("dateAdded"))};
+    if (shot == QLatin1String("comment"))
+        return {Value(QStringLiteral("From ")), filenameToken(QStringLiteral("sourceDomain"))};
+    if (shot == QLatin1String("log"))
+        return {Value(QStringLiteral("Filed ")),
+                Value(ComVantorel_FerloLogMessageFormatToken::tokenWithName(QStringLiteral("name")))};
+    if (shot == QLatin1String("date"))
+        return ComVantorel_FerloDateFormatToken::defaultDateFormatTokens();
+    return {filenameToken(QStringLiteral("dateAdded")), Value(QStringLiteral(" ")),
+            filenameToken(QStringLiteral("name")), filenameToken(QStringLiteral("extension"))};
+}
+
+std::unique_ptr<ComVantorel_FerloPatternEditorController> editorFor(const QString& shot)
+{
+    if (shot == QLatin1String("date"))
+        return std::make_unique<ComVantorel_FerloDatePatternEditorController>();
+    std::unique_ptr<ComVantorel_FerloFilenamePatternEditorController> editor;
+    if (shot == QLatin1String("comment"))
+        editor = std::make_unique<ComVantorel_FerloCommentPatternEditorController>();
+    else if (shot == QLatin1String("log"))
+        editor = std::make_unique<ComVantorel_FerloLogMessagePatternEditorController>();
+    else
+        editor = std::make_unique<ComVantorel_FerloFilenamePatternEditorController>();
+    editor->setAllowsPathSeparator(shot == QLatin1String("folder"));
+    editor->setInstructionText(QStringLiteral("Build the pattern from text and attributes."));
+    return editor;
+}
+
+void writeShot(const QString& shot, const QString& path)
+{
+    platform::ui::MotionSetting motion;
+    motion.setReduced(true);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addSpacing(140);
+    layout->addWidget(new QLabel(QStringLiteral("Rename file with pattern:")));
+    std::unique_ptr<ComVantorel_FerloPatternEditorController> editor = editorFor(shot);
+    auto* row = new ComVantorel_FerloTokenField(editor->tokenClassName());
+    layout->addWidget(row);
+    layout->addStretch(1);
+    window.resize(640, 600);
+    const platform::Array pattern = patternFor(shot);
+    row->setElements(pattern);
+    editor->setMotionSetting(&motion);
+    editor->attachToField(row);
+    window.show();
+    QApplication::processEvents();
+    editor->runForWindow(&window, QVariant(), QVariant::fromValue(pattern), row, nullptr);
+    EXPECT_TRUE(ferlotest::grabWindowToFile(&window, path)) << path.toStdString();
+    editor->close();
+}
+
+void writeScreenshots()
+{
+    ferloRegisterTokenClasses();
+    ASSERT_TRUE(QDir().mkpath(screensFolder()));
+    const QStringList paths = screenPaths(qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")));
+    const QStringList& themes = ferlotest::screenshotThemes();
+    for (qsizetype t = 0; t < themes.count(); ++t) {
+        ferlotest::applyScreenshotTheme(themes.at(t));
+        for (qsizetype s = 0; s < shots().count(); ++s)
+            writeShot(shots().at(s), paths.at(s * themes.count() + t));
+    }
+}
+
+TEST(PatternEditorScreensTest, WritesEachEditorOverItsRowLightAndDarkAtScaleOneAndTwoUnderXvfb)
+{
+    if (qEnvironmentVariableIsSet(childVariable))
+        return writeScreenshots();
+    QDir().mkpath(screensFolder());
+    const QList<ferlotest::XvfbRun> runs = ferlotest::writeScreenshotsAtEachScale(
+        childVariable, QStringLiteral("PatternEditorScreensTest.*"), screenPaths, 500,
+        QStringLiteral("1920x1200x24"));
+    for (const ferlotest::XvfbRun& run : runs) {
+        if (!run.available)
+            GTEST_SKIP() << "xvfb-run is not installed";
+        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
+    }
+}
+
+} // namespace
