@@ -40,6 +40,7 @@ public:
     bool isOpen() const;
     QVariant representedObject() const { return object_; }
     void setMotionSetting(const platform::ui::MotionSetting* setting) { motion_ = setting; }
+    const platform::ui::MotionSetting* motionSetting() const { return motion_; }
 
     // The value being edited; the base has none.
     virtual QVariant objectValue() const { return {}; }

@@ -16,6 +16,7 @@ QWidget* ComVantorel_FerloReplaceTextController::makeView()
     tiledView_ = new platform::ui::TiledView(view);
     tiledView_->setAccessibleName(tr("Replacements"));
     tiledView_->setMaximumNestingLevel(0);
+    tiledView_->setMotionSetting(motionSetting());
     layout->addWidget(tiledView_, 1);
     // Room for two fields side by side; the popover grows with more rows.
     view->setMinimumWidth(420);

@@ -11,6 +11,7 @@
 #include "pemmet/StringHelpers.h"
 #include "platform/ui/TokenField.h"
 
+#include <QLocale>
 #include <QMenu>
 
 namespace {
@@ -46,9 +47,12 @@ ComVantorel_FerloTokenOptionEditors::~ComVantorel_FerloTokenOptionEditors() = de
 
 QString ComVantorel_FerloTokenOptionEditors::listSelectionTitle(qint64 selection)
 {
+    // The untranslated titles are English: the C locale (no language
+    // chosen) takes English ordinals, not ICU's root "1th".
+    const QString locale = QLocale().language() == QLocale::C ? QStringLiteral("en") : QString();
     if (selection >= 0)
-        return tr("%1 item").arg(PemmetOrdinalStringForNumber(selection + 1));
-    return tr("%1 item from the end").arg(PemmetOrdinalStringForNumber(-selection));
+        return tr("%1 item").arg(PemmetOrdinalStringForNumber(selection + 1, locale));
+    return tr("%1 item from the end").arg(PemmetOrdinalStringForNumber(-selection, locale));
 }
 
 QString ComVantorel_FerloTokenOptionEditors::digitsTitle(quint64 digits)
