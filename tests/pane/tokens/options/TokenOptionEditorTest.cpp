@@ -7,11 +7,13 @@
 #include "pane/tokens/options/DefaultTextValueController.h"
 #include "pane/tokens/options/NumberAdjustmentController.h"
 #include "pane/tokens/options/NumberFormatEditorController.h"
+#include "pane/tokens/options/OccurrencePicker.h"
 #include "platform/core/DateComponentsValue.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 
 namespace {
 
@@ -215,6 +217,32 @@ TEST_F(TokenOptionEditorTest, ATokenThatLeftTheFieldWhileEditedLeavesTheFieldAlo
     host.close(editor);
     EXPECT_EQ(host.handedBack, 1);
     EXPECT_TRUE(host.field->elements().isEqual(replaced));
+}
+
+TEST_F(TokenOptionEditorTest, TabReachesEveryNamedControlOfEachEditorStartingAtItsFirst)
+{
+    host.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+    ComVantorel_FerloNumberFormatEditorController digits;
+    ComVantorel_FerloDefaultTextValueController text;
+    ComVantorel_FerloDateAdjustmentController dates;
+    ComVantorel_FerloNumberAdjustmentController numbers;
+    ComVantorel_FerloOccurrencePicker listItem;
+    const struct {
+        ComVantorel_FerloTokenOptionEditor* editor;
+        qsizetype stops;
+    } cases[] = {{&digits, 1}, {&text, 1}, {&dates, 5}, {&numbers, 1}, {&listItem, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editor->metaObject()->className());
+        host.show(numberToken());
+        host.open(*c.editor);
+        const QSet<QWidget*> stops = ferlotest::visibleTabStops(c.editor->popover());
+        EXPECT_EQ(stops.size(), c.stops);
+        QWidget* first = QApplication::focusWidget();
+        ASSERT_TRUE(first && c.editor->popover()->isAncestorOf(first)) << "the popover takes the focus";
+        ferlotest::expectNamedAndReached(stops, ferlotest::tabWalk(first, int(stops.size()) + 2));
+        host.close(*c.editor);
+    }
 }
 
 } // namespace
