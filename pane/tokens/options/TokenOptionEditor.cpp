@@ -11,17 +11,27 @@ void ComVantorel_FerloTokenOptionEditor::runForToken(QWidget* window, platform::
 {
     if (!token || !sourceField)
         return;
+    // Opened again while open (another token's menu): the popover only
+    // moves, so the edit of the former token is handed back first.
+    finishEdit();
     token_ = token;
     field_ = sourceField;
+    closeBlock_ = std::move(closeBlock);
     // The view exists once the base has made it; the value goes in afterwards.
     runForWindow(window, QVariant(), QVariant(), sourceField,
-                 [this, closeBlock = std::move(closeBlock)](platform::ui::Popover*, const QVariant&, const QVariant&) {
-                     const TokenPtr original = std::exchange(token_, nullptr);
-                     commitTypedText();
-                     const TokenPtr edited = editedCopyOf(*original);
-                     if (closeBlock && !edited->isEqual(*original))
-                         closeBlock(original, edited);
-                 });
+                 [this](platform::ui::Popover*, const QVariant&, const QVariant&) { finishEdit(); });
+}
+
+void ComVantorel_FerloTokenOptionEditor::finishEdit()
+{
+    const TokenPtr original = std::exchange(token_, nullptr);
+    const TokenCloseBlock block = std::exchange(closeBlock_, nullptr);
+    if (!original)
+        return;
+    commitTypedText();
+    const TokenPtr edited = editedCopyOf(*original);
+    if (block && !edited->isEqual(*original))
+        block(original, edited);
 }
 
 ComVantorel_FerloTokenOptionEditor::TokenPtr

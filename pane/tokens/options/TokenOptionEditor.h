@@ -31,7 +31,8 @@ public:
 
     using ComVantorel_FerloEditorController::ComVantorel_FerloEditorController;
 
-    // Opens the editor on `token` of `sourceField`, in `window`.
+    // Opens the editor on `token` of `sourceField`, in `window`. Opened
+    // while open, it first hands back the edit of the former token.
     void runForToken(QWidget* window, platform::ui::TokenField* sourceField, const TokenPtr& token,
                      TokenCloseBlock closeBlock);
     // A copy of `token` with the editor's value set (what closing hands back).
@@ -55,6 +56,10 @@ protected:
     static QSpinBox* makeOffsetField(const QString& accessibleName, QWidget* parent);
 
 private:
+    // Hands the edited copy of the token to the close block, once.
+    void finishEdit();
+
     TokenPtr token_;
+    TokenCloseBlock closeBlock_;
     QPointer<platform::ui::TokenField> field_;
 };

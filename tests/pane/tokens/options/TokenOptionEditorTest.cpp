@@ -219,6 +219,32 @@ TEST_F(TokenOptionEditorTest, ATokenThatLeftTheFieldWhileEditedLeavesTheFieldAlo
     EXPECT_TRUE(host.field->elements().isEqual(replaced));
 }
 
+TEST_F(TokenOptionEditorTest, OpenedOnAnotherTokenWhileOpenItHandsBackTheFormerEditFirst)
+{
+    ComVantorel_FerloNumberAdjustmentController editor;
+    const TokenPtr first = numberToken();
+    const TokenPtr second = numberToken();
+    host.field->setElements({platform::Value(platform::ObjectPtr(first)), platform::Value(QStringLiteral(" of ")),
+                             platform::Value(platform::ObjectPtr(second))});
+    QList<TokenPtr> handedBack;
+    const auto keep = [&handedBack, this](const TokenPtr& original, const TokenPtr& edited) {
+        handedBack.append(original);
+        ComVantorel_FerloTokenOptionEditor::replaceTokenInField(host.field, original, edited);
+    };
+    editor.setMotionSetting(&host.still);
+    editor.runForToken(&host.window, host.field, first, keep);
+    editor.numberField()->setValue(1);
+    editor.runForToken(&host.window, host.field, second, keep);
+    EXPECT_EQ(editor.numberField()->value(), 0) << "the second token's own offset";
+    editor.numberField()->setValue(2);
+    host.close(editor);
+    EXPECT_EQ(handedBack, (QList<TokenPtr>{first, second}));
+    const platform::Array elements = host.field->elements();
+    ASSERT_EQ(elements.count(), 3);
+    EXPECT_EQ(elements.at(0).as<Token>()->valueAdjustment().toInteger(), 1);
+    EXPECT_EQ(elements.at(2).as<Token>()->valueAdjustment().toInteger(), 2);
+}
+
 TEST_F(TokenOptionEditorTest, TabReachesEveryNamedControlOfEachEditorStartingAtItsFirst)
 {
     host.window.activateWindow();
