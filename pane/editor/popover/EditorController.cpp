@@ -30,9 +30,10 @@ void ComVantorel_FerloEditorController::runForWindow(QWidget* window, const QVar
     object_ = object;
     setObjectValue(startValue);
     closeBlock_ = std::move(closeBlock);
+    anchorRect_ = QRect();
     prepForWindow(window, fromView);
     popover_->setInitialFocus(initialFirstResponder());
-    popover_->open(fromView);
+    popover_->open(fromView, anchorRect_);
 }
 
 void ComVantorel_FerloEditorController::close()

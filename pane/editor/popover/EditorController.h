@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QVariant>
 
 #include <functional>
@@ -58,6 +59,9 @@ protected:
         Q_UNUSED(window);
         Q_UNUSED(sourceView);
     }
+    // Points the popover of this run at `rect` of the source view (from
+    // prepForWindow); an empty rectangle, the default, points at the whole view.
+    void setAnchorRect(const QRect& rect) { anchorRect_ = rect; }
 
 private:
     void createForWindow(QWidget* window);
@@ -68,4 +72,5 @@ private:
     QPointer<const platform::ui::MotionSetting> motion_;
     QVariant object_;
     CloseBlock closeBlock_;
+    QRect anchorRect_;
 };

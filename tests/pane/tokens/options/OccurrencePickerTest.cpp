@@ -1,0 +1,135 @@
+// The occurrence picker: its signed value, the reference point, the arrow
+// keys, typed text at closing, as a token's list item picker, and shown in
+// a pattern editor's bottom only for content patterns.
+
+#include "TokenOptionTestSupport.h"
+#include "pane/tokens/options/OccurrenceBottomView.h"
+#include "pane/tokens/options/OccurrencePicker.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace {
+
+using namespace tokenoptionstest;
+using Picker = ComVantorel_FerloOccurrencePicker;
+
+TokenPtr listToken(qint64 selection)
+{
+    TokenPtr token = tokenOfKind(QStringLiteral("tags"), ComVantorel_FerloSubformat::listOf(
+                                                             ComVantorel_FerloSubformat::string()));
+    token->setListSelection(selection);
+    return token;
+}
+
+void selectReference(Picker& picker, Picker::ReferencePoint point)
+{
+    QComboBox* buttons = picker.referencePointButtons();
+    buttons->setCurrentIndex(buttons->findData(int(point)));
+    emit buttons->activated(buttons->currentIndex());
+}
+
+void pressArrow(Picker& picker, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(picker.numberField(), &press);
+}
+
+TEST(OccurrencePickerTest, NumbersAndReferencePointsGiveTheSignedValue)
+{
+    Picker picker;
+    picker.embeddedView();
+    const struct {
+        int number;
+        Picker::ReferencePoint point;
+        qint64 value;
+        int shown;
+    } cases[] = {{1, Picker::FromStart, 0, 1}, {1, Picker::FromEnd, -1, 1}, {3, Picker::FromStart, 2, 3},
+                 {3, Picker::FromEnd, -3, 3},  {0, Picker::FromStart, 0, 1}, {-4, Picker::FromEnd, -1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number * int(c.point));
+        selectReference(picker, c.point);
+        picker.updateNumber(c.number);
+        EXPECT_EQ(picker.occurrenceValue(), c.value);
+        EXPECT_EQ(picker.numberField()->value(), c.shown);
+    }
+    // Switching the reference point keeps the shown number.
+    picker.setOccurrenceValue(2);
+    selectReference(picker, Picker::FromEnd);
+    EXPECT_EQ(picker.occurrenceValue(), -3);
+}
+
+TEST(OccurrencePickerTest, ArrowsStepTheStoredValueAcrossTheEnds)
+{
+    Picker picker;
+    picker.embeddedView();
+    const struct {
+        qint64 from;
+        Qt::Key key;
+        qint64 to;
+    } cases[] = {{-2, Qt::Key_Up, -1}, {-1, Qt::Key_Up, 0}, {0, Qt::Key_Down, -1}, {4, Qt::Key_Up, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        picker.setOccurrenceValue(c.from);
+        pressArrow(picker, c.key);
+        EXPECT_EQ(picker.occurrenceValue(), c.to);
+    }
+    // Typed and unconfirmed: the arrow steps from what was typed.
+    picker.setOccurrenceValue(0);
+    picker.numberField()->findChild<QLineEdit*>()->setText(QStringLiteral("4"));
+    pressArrow(picker, Qt::Key_Up);
+    EXPECT_EQ(picker.occurrenceValue(), 4);
+}
+
+TEST(OccurrencePickerTest, AsListItemPickerItSetsTheTokensSelectionFromTypedText)
+{
+    FieldWindow host;
+    Picker picker;
+    const struct {
+        qint64 start;
+        const char* typed;
+        Picker::ReferencePoint point;
+        qint64 stored;
+        int handedBack;
+    } cases[] = {
+        {Token::wholeList, nullptr, Picker::FromStart, Token::wholeList, 0},
+        {Token::wholeList, "2", Picker::FromStart, 1, 1},
+        {-2, nullptr, Picker::FromEnd, -2, 0},
+        {-2, "5", Picker::FromEnd, -5, 1},
+        {3, "0", Picker::FromStart, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "unchanged");
+        host.show(listToken(c.start));
+        host.handedBack = 0;
+        host.open(picker);
+        EXPECT_EQ(picker.referencePointButtons()->currentData().toInt(), int(c.point));
+        if (c.typed)
+            picker.numberField()->findChild<QLineEdit*>()->setText(QString::fromLatin1(c.typed));
+        host.close(picker);
+        EXPECT_EQ(host.handedBack, c.handedBack);
+        EXPECT_EQ(host.tokenInField()->listSelection(), c.stored);
+    }
+}
+
+TEST(OccurrencePickerTest, ThePatternBottomShowsThePickerOnlyForContentPatterns)
+{
+    ComVantorel_FerloOccurrenceBottomView bottom;
+    EXPECT_FALSE(bottom.occurrencePicker()) << "made the first time it is needed";
+    const struct {
+        bool contentPattern;
+        bool shown;
+    } steps[] = {{false, false}, {true, true}, {false, false}, {true, true}};
+    for (const auto& step : steps) {
+        bottom.setContentPattern(step.contentPattern);
+        EXPECT_EQ(bottom.showsOccurrencePicker(), step.shown);
+    }
+    bottom.occurrencePicker()->setOccurrenceValue(-2);
+    bottom.setContentPattern(false);
+    bottom.setContentPattern(true);
+    EXPECT_EQ(bottom.occurrencePicker()->occurrenceValue(), -2) << "kept with its value";
+}
+
+} // namespace
