@@ -424,24 +424,21 @@ void ComVantorel_FerloFileData::_invalidateMetadata()
 ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::_wrapString(const QString& string, const QString& key)
 {
     auto wrapper = ComVantorel_FerloString::ferloStringWithString(string);
-    wrapper->setFileData(weakSelf());
-    wrapper->setKey(key);
+    wrapper->link(weakSelf(), key);
     return wrapper;
 }
 
 ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::_wrapDate(std::optional<Date> date, const QString& key)
 {
     auto wrapper = ComVantorel_FerloDate::ferloDateWithDate(date);
-    wrapper->setFileData(weakSelf());
-    wrapper->setKey(key);
+    wrapper->link(weakSelf(), key);
     return wrapper;
 }
 
 ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::_wrapArray(const Array& array, const QString& key)
 {
     auto wrapper = ComVantorel_FerloArray::ferloArrayWithArray(array);
-    wrapper->setFileData(weakSelf());
-    wrapper->setKey(key);
+    wrapper->link(weakSelf(), key);
     return wrapper;
 }
 
@@ -449,16 +446,14 @@ ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::_wrapArray(const 
                                                                           const QString& key)
 {
     auto wrapper = ComVantorel_FerloArray::ferloArrayWithStrings(strings);
-    wrapper->setFileData(weakSelf());
-    wrapper->setKey(key);
+    wrapper->link(weakSelf(), key);
     return wrapper;
 }
 
 ComVantorel_FerloFileData::NumberPtr ComVantorel_FerloFileData::_wrapNumber(const Value& number, const QString& key)
 {
     auto wrapper = ComVantorel_FerloNumberProxy::ferloNumberWithNumber(number);
-    wrapper->setFileData(weakSelf());
-    wrapper->setKey(key);
+    wrapper->link(weakSelf(), key);
     return wrapper;
 }
 
