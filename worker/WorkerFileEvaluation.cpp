@@ -13,6 +13,7 @@
 #include "model/files/Date.h"
 #include "model/files/FileData.h"
 #include "model/files/String.h"
+#include "model/rules/RuleListSnapshot.h"
 #include "pemmet/Logging.h"
 #include "pemmet/Time.h"
 #include "platform/core/Clock.h"
@@ -53,6 +54,12 @@ QStringList signaturesIn(const Dictionary& record)
             signatures.append(value.toString());
     }
     return signatures;
+}
+
+const std::vector<ComVantorel_FerloRuleListSnapshot::Entry>& noRules()
+{
+    static const std::vector<ComVantorel_FerloRuleListSnapshot::Entry> none;
+    return none;
 }
 
 } // namespace
@@ -161,14 +168,18 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
     Dictionary context = file->executionContext().value_or(Dictionary());
     const QString name = file->displayName();
 
-    for (const ComVantorel_FerloRulePtr& rule : ruleSet_ ? ruleSet_->ruleList() : std::vector<ComVantorel_FerloRulePtr>()) {
+    // Held for the whole evaluation: an action that edits the set's rules
+    // does not change which rules this item goes through.
+    const ComVantorel_FerloRuleListSnapshot::List rules = ruleSet_ ? ruleSet_->ruleSnapshot() : nullptr;
+    for (const ComVantorel_FerloRuleListSnapshot::Entry& entry : rules ? *rules : noRules()) {
+        const ComVantorel_FerloRulePtr& rule = entry.rule;
         // A rule kept as stored cannot run; its reading logged why.
         if (!ruleSet_->isRuleActive(*rule) || rule->isKeptAsStored())
             continue;
         double predicted = pemmetMaxTimeInterval;
         bool poll = false;
         const platform::Date matchDate = platform::Clock::currentDate();
-        context.setValue(ComVantorel_FerloFileData::ContextKeys::currentRule, Value(rule));
+        context.setValue(ComVantorel_FerloFileData::ContextKeys::currentRule, entry.value);
         bool matched = false;
         try {
             matched = rule->matchesObject(file, &predicted, &poll);

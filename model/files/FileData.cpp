@@ -17,6 +17,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -275,6 +276,7 @@ void ComVantorel_FerloFileData::dropCaches()
         cachedDateAdded_.reset();
         annotationNamesListed_ = false;
         annotationNames_.reset();
+        pathAttributes_.clear();
     }
     {
         std::lock_guard lock(propertyMutex_);
@@ -424,24 +426,21 @@ void ComVantorel_FerloFileData::_invalidateMetadata()
 ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::_wrapString(const QString& string, const QString& key)
 {
     auto wrapper = ComVantorel_FerloString::ferloStringWithString(string);
-    wrapper->setFileData(weakSelf());
-    wrapper->setKey(key);
+    wrapper->link(weakSelf(), key);
     return wrapper;
 }
 
 ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::_wrapDate(std::optional<Date> date, const QString& key)
 {
     auto wrapper = ComVantorel_FerloDate::ferloDateWithDate(date);
-    wrapper->setFileData(weakSelf());
-    wrapper->setKey(key);
+    wrapper->link(weakSelf(), key);
     return wrapper;
 }
 
 ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::_wrapArray(const Array& array, const QString& key)
 {
     auto wrapper = ComVantorel_FerloArray::ferloArrayWithArray(array);
-    wrapper->setFileData(weakSelf());
-    wrapper->setKey(key);
+    wrapper->link(weakSelf(), key);
     return wrapper;
 }
 
@@ -449,16 +448,14 @@ ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::_wrapArray(const 
                                                                           const QString& key)
 {
     auto wrapper = ComVantorel_FerloArray::ferloArrayWithStrings(strings);
-    wrapper->setFileData(weakSelf());
-    wrapper->setKey(key);
+    wrapper->link(weakSelf(), key);
     return wrapper;
 }
 
 ComVantorel_FerloFileData::NumberPtr ComVantorel_FerloFileData::_wrapNumber(const Value& number, const QString& key)
 {
     auto wrapper = ComVantorel_FerloNumberProxy::ferloNumberWithNumber(number);
-    wrapper->setFileData(weakSelf());
-    wrapper->setKey(key);
+    wrapper->link(weakSelf(), key);
     return wrapper;
 }
 
@@ -568,9 +565,30 @@ Value ComVantorel_FerloFileData::valueForKey(const QString& key)
 {
     const AttributeTable& table = attributeTable();
     const auto row = table.getters.find(key);
-    if (row != table.getters.end())
-        return row->second(*this);
-    return valueForUndefinedKey(key);
+    if (row == table.getters.end())
+        return valueForUndefinedKey(key);
+    if (std::find(table.pathOnly.begin(), table.pathOnly.end(), row->second) != table.pathOnly.end())
+        return pathAttribute(row->second);
+    return row->second(*this);
+}
+
+Value ComVantorel_FerloFileData::pathAttribute(AttributeGetter getter)
+{
+    const auto kept = [&] { return std::find_if(pathAttributes_.begin(), pathAttributes_.end(),
+                                                [&](const auto& entry) { return entry.first == getter; }); };
+    {
+        std::lock_guard lock(cacheMutex_);
+        const auto found = kept();
+        if (found != pathAttributes_.end())
+            return found->second;
+    }
+    Value made = getter(*this);
+    std::lock_guard lock(cacheMutex_);
+    // A read racing with a change of path may keep the older answer, as
+    // the file-system attributes may; the next change drops it again.
+    if (kept() == pathAttributes_.end())
+        pathAttributes_.emplace_back(getter, made);
+    return made;
 }
 
 Value ComVantorel_FerloFileData::valueForUndefinedKey(const QString& key)
@@ -707,6 +725,8 @@ const ComVantorel_FerloFileData::AttributeTable& ComVantorel_FerloFileData::attr
                  return file.spotlightValueForAttribute(name);
              }},
         };
+        for (const char* key : {"path", "displayName", "name", "basename", "extension", "directory"})
+            t.pathOnly.push_back(t.getters.at(QLatin1String(key)));
         return t;
     }();
     return table;

@@ -28,6 +28,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 struct statx;
 class ComVantorel_FerloString;
@@ -532,8 +533,13 @@ private:
         // Conditions ask for a few short keys once per file each.
         std::unordered_map<QString, AttributeGetter, platform::ShortStringHash> getters;
         QList<std::pair<QString, PrefixGetter>> prefixes;
+        // The getters whose answer follows from the path alone.
+        std::vector<AttributeGetter> pathOnly;
     };
     static const AttributeTable& attributeTable();
+    // The answer of a getter of the path alone: made once per path, as
+    // several conditions of a pass read the same name or extension.
+    platform::Value pathAttribute(AttributeGetter getter);
 
     // "c" of "/a/b/c" ("/" stays "/"), and "/a/b" ("/" for "/a", "" for "/").
     static QString _lastPathComponent(const QString& path);
@@ -582,6 +588,8 @@ private:
     std::optional<platform::Date> cachedDateAdded_;
     bool annotationNamesListed_ = false;
     std::optional<QList<QByteArray>> annotationNames_;
+    // What pathAttribute() made for the current path (wrappers never change).
+    std::vector<std::pair<AttributeGetter, platform::Value>> pathAttributes_;
 
     // The metadata item: a reader with the lock that lets one thread at a
     // time use it. A copy of the object shares it.

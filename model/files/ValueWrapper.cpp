@@ -31,6 +31,15 @@ void ComVantorel_FerloValueWrapper::setKey(const QString& key)
         key_ = key;
 }
 
+void ComVantorel_FerloValueWrapper::link(const std::weak_ptr<ComVantorel_FerloFileData>& fileData, const QString& key)
+{
+    std::lock_guard lock(linkMutex_);
+    if (frozen_)
+        return;
+    fileData_ = fileData;
+    key_ = key;
+}
+
 void ComVantorel_FerloValueWrapper::freeze()
 {
     std::lock_guard lock(linkMutex_);

@@ -37,6 +37,9 @@ public:
     void setFileData(const std::weak_ptr<ComVantorel_FerloFileData>& fileData);
     QString key() const;
     void setKey(const QString& key);
+    // Both at once, under one lock: what a file data does with each wrapper
+    // it makes, once per attribute read.
+    void link(const std::weak_ptr<ComVantorel_FerloFileData>& fileData, const QString& key);
 
     // The plain value the wrapper stands for: a string, date, list, number or null.
     virtual platform::Value plainValue() const = 0;

@@ -208,7 +208,7 @@ bool ComVantorel_FerloComparisonBehaviour::evaluate(const platform::PredicatePtr
     std::optional<ComVantorel_FerloCurrentPredicateScope> current;
     if (ranksAmongSiblings(c))
         current.emplace(file, node);
-    return c.evaluateReadingLeftValue(platform::Value(file), leftValue);
+    return c.evaluateReadingLeftValue(file, *file, leftValue);
 }
 
 void ComVantorel_FerloComparisonBehaviour::fillRecord(const ComparisonPredicate& node, bool result,

@@ -2,6 +2,7 @@
 
 #include "model/files/Folder.h"
 #include "model/rules/Rule.h"
+#include "model/rules/RuleListSnapshot.h"
 
 #include "platform/core/Date.h"
 #include "platform/core/Error.h"
@@ -184,6 +185,10 @@ public:
     platform::Array rules() const { return rules_; }
     void setRules(const platform::Array& rules) { rules_ = rules; }
     std::vector<ComVantorel_FerloRulePtr> ruleList() const;
+    // The same rules with the elements holding them, without copying or
+    // casting while the array stays as it was: for a pass that asks for
+    // them once per item.
+    ComVantorel_FerloRuleListSnapshot::List ruleSnapshot() const { return ruleSnapshots_.of(rules_); }
 
     platform::Dictionary options() const { return options_; }
     // Stores the value (null removes the key), then dirty().
@@ -279,6 +284,7 @@ private:
     std::weak_ptr<ComVantorel_FerloFolder> folder_;
     std::shared_ptr<ComVantorel_PemmetFileAlias> rulesFile_;
     platform::Array rules_;
+    ComVantorel_FerloRuleListSnapshot ruleSnapshots_;
     std::optional<platform::Date> lastModificationTime_;
     std::optional<platform::Date> lastSyncTime_;
     platform::Dictionary options_;

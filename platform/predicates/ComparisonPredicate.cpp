@@ -173,6 +173,19 @@ bool ComparisonPredicate::evaluateReadingLeftValue(const Value& object, Value* l
     return evaluateWithLeftValue(*leftValue, object);
 }
 
+bool ComparisonPredicate::evaluateReadingLeftValue(const ObjectPtr& object, KeyValueSource& source,
+                                                   Value* leftValue) const
+{
+    const bool readsKeyPathOnly = isEvaluationAllowed() && left_ && left_->expressionType() == Expression::KeyPath
+        && (!right_ || right_->expressionType() == Expression::ConstantValue);
+    if (!readsKeyPathOnly)
+        return evaluateReadingLeftValue(Value(object), leftValue);
+    // What valueAtKeyPath asks of a source; the constant right side reads
+    // nothing of the object, so none is given.
+    *leftValue = source.valueForKeyPath(left_->keyPath());
+    return evaluateWithLeftValue(*leftValue, Value());
+}
+
 bool ComparisonPredicate::evaluateWithLeftValue(const Value& left, const Value& object) const
 {
     const Value right = valueOf(right_, object);

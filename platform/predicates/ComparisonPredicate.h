@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/predicates/Expression.h"
+#include "platform/predicates/KeyValueSource.h"
 #include "platform/predicates/Predicate.h"
 
 #include <QString>
@@ -141,6 +142,11 @@ public:
     // side read of the object, for a caller that works with that value next
     // and need not read it again. Throws as evaluateWithObject.
     bool evaluateReadingLeftValue(const Value& object, Value* leftValue) const;
+    // The same for an object that answers key paths itself, as `source`:
+    // boxed as a Value only when a side of the comparison needs the object
+    // (a left side that is no key path, a right side that is no constant),
+    // since rules read the items' attributes once per item and condition.
+    bool evaluateReadingLeftValue(const ObjectPtr& object, KeyValueSource& source, Value* leftValue) const;
 
     QString className() const override { return archivedClassName(); }
     bool isEqual(const Object& other) const override;

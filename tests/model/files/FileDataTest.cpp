@@ -290,6 +290,52 @@ TEST_F(FileDataTest, wrappersDoNotKeepTheirFileAlive)
     EXPECT_EQ(name->key(), QStringLiteral("name"));
 }
 
+// The attributes of the path alone are kept between reads, yet always those
+// of the current path: after a rename, a restored path and an invalidation.
+TEST_F(FileDataTest, attributesOfThePathFollowEveryChangeOfPath)
+{
+    std::shared_ptr<ComVantorel_FerloString> kept;
+    {
+        auto data = file(tree.plain);
+        const auto expectCurrent = [&] {
+            const QString path = data->path();
+            const std::pair<const char*, QString> expected[] = {
+                {"path", path},
+                {"displayName", data->displayName()},
+                {"name", data->name()->stringValue()},
+                {"basename", data->basename()->stringValue()},
+                {"extension", data->extension()->stringValue()},
+                {"directory", data->directoryPath()},
+            };
+            for (const auto& [key, value] : expected) {
+                SCOPED_TRACE(key);
+                for (int read = 0; read < 2; ++read) {
+                    const auto wrapper = data->valueForKey(QLatin1String(key)).as<ComVantorel_FerloString>();
+                    ASSERT_TRUE(wrapper);
+                    EXPECT_EQ(wrapper->stringValue(), value) << path.toStdString();
+                    EXPECT_EQ(wrapper->key(), QLatin1String(key));
+                    EXPECT_EQ(wrapper->fileData(), data);
+                }
+            }
+        };
+        expectCurrent();
+        data->savePath();
+        data->setURL(QUrl::fromLocalFile(tree.child));
+        expectCurrent();
+        data->restorePath();
+        expectCurrent();
+        ASSERT_TRUE(QFile::rename(tree.plain, tree.plain + QStringLiteral(".bak")));
+        data->setURL(QUrl::fromLocalFile(tree.plain + QStringLiteral(".bak")));
+        expectCurrent();
+        data->invalidateCachedData();
+        expectCurrent();
+        ASSERT_TRUE(QFile::rename(tree.plain + QStringLiteral(".bak"), tree.plain));
+        kept = data->valueForKey(QStringLiteral("name")).as<ComVantorel_FerloString>();
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->fileData()) << "a kept attribute does not keep its file alive";
+}
+
 // Two threads read the guarded caches and properties while a third drops the
 // caches and replaces the context; run under the sanitizers, a missing lock
 // shows as a use after free or a torn value.

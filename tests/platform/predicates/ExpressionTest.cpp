@@ -59,6 +59,47 @@ TEST(PredicateExpression, ComparisonThroughKeyPathsOnAFile)
     EXPECT_THROW(broken->evaluateWithObject(file), platform::FerloException);
 }
 
+// Read from the object itself, unboxed where neither side needs the boxed
+// value: the same answers, left values and questions to the object as the
+// boxed evaluation, and the same errors.
+TEST(PredicateExpression, AnObjectThatAnswersKeyPathsIsReadAsItsBoxedValueIs)
+{
+    const Dictionary values{{"name", "Report.PDF"}, {"size", 2048}, {"limit", 4096}, {"tags", Array{"work", "urgent"}}};
+    using CP = ComparisonPredicate;
+    const auto self = Expression::expressionForEvaluatedObject();
+    const std::vector<std::pair<const char*, platform::ComparisonPredicatePtr>> cases = {
+        {"key path against a constant", CP::make(keyPath("name"), constant(".pdf"), CP::Direct, CP::EndsWith,
+                                                 CP::CaseInsensitive)},
+        {"no match", CP::make(keyPath("size"), constant(4096), CP::Direct, CP::GreaterThan, 0)},
+        {"any of a list", CP::make(keyPath("tags"), constant("urgent"), CP::Any, CP::EqualTo, 0)},
+        {"a missing key", CP::make(keyPath("missing"), constant(1), CP::Direct, CP::EqualTo, 0)},
+        {"key path against a key path", CP::make(keyPath("size"), keyPath("limit"), CP::Direct, CP::LessThan, 0)},
+        {"the object itself on the left", CP::make(self, constant("x"), CP::Direct, CP::NotEqualTo, 0)},
+        {"the object itself on the right", CP::make(keyPath("name"), self, CP::Direct, CP::NotEqualTo, 0)},
+        {"a constant on the left", CP::make(constant(1000), keyPath("size"), CP::Direct, CP::LessThan, 0)},
+    };
+    for (const auto& [label, predicate] : cases) {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(predicate);
+        const auto boxed = std::make_shared<FakeSource>(values);
+        const auto unboxed = std::make_shared<FakeSource>(values);
+        Value boxedLeft;
+        Value unboxedLeft;
+        EXPECT_EQ(predicate->evaluateReadingLeftValue(unboxed, *unboxed, &unboxedLeft),
+                  predicate->evaluateReadingLeftValue(Value(platform::ObjectPtr(boxed)), &boxedLeft));
+        if (boxedLeft.isObject() && boxedLeft.toObject() == boxed)
+            EXPECT_EQ(unboxedLeft.toObject(), platform::ObjectPtr(unboxed)) << "the object itself";
+        else
+            EXPECT_TRUE(unboxedLeft.isEqual(boxedLeft));
+        EXPECT_EQ(unboxed->asked, boxed->asked);
+    }
+    const auto file = std::make_shared<FakeSource>(values);
+    Value left;
+    EXPECT_THROW(CP::make(keyPath("broken"), constant(1), CP::Direct, CP::EqualTo, 0)
+                     ->evaluateReadingLeftValue(file, *file, &left),
+                 platform::FerloException);
+}
+
 TEST(PredicateExpression, EqualityAndDeepCopy)
 {
     EXPECT_TRUE(keyPath("a")->isEqual(*keyPath("a")));
