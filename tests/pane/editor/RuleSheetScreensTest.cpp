@@ -124,20 +124,14 @@ TEST_F(RuleSheetScreensTest, WritesTheSheetEmptyRealisticWithItsNoteAndTallerTha
 {
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
-    const QList<ferlotest::XvfbRun> runs = ferlotest::writeScreenshotsAtEachScale(
-        childVariable, QStringLiteral("RuleSheetScreensTest.*"),
-        [](const QString& scale) {
-            QStringList paths;
-            for (const Shot& shot : shots(scale))
-                paths.append(screenPath(shot.name, scale));
-            return paths;
-        },
-        600, QStringLiteral("1920x1200x24"));
-    for (const ferlotest::XvfbRun& run : runs) {
-        if (!run.available)
-            GTEST_SKIP() << "xvfb-run is not installed";
-        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
-    }
+    const auto pathsAt = [](const QString& scale) {
+        QStringList paths;
+        for (const Shot& shot : shots(scale))
+            paths.append(screenPath(shot.name, scale));
+        return paths;
+    };
+    if (!ferlotest::expectScreenshotsAtEachScale(childVariable, QStringLiteral("RuleSheetScreensTest.*"), pathsAt, 600))
+        GTEST_SKIP() << "xvfb-run is not installed";
 }
 
 } // namespace

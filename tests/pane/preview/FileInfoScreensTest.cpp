@@ -70,13 +70,9 @@ TEST(FileInfoScreensTest, WritesThePanelLightAndDarkAtScaleOneAndTwoUnderXvfb)
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
     QDir().mkpath(ferlotest::screensFolder() + QStringLiteral("/preview"));
-    const QList<ferlotest::XvfbRun> runs = ferlotest::writeScreenshotsAtEachScale(
-        childVariable, QStringLiteral("FileInfoScreensTest.*"), screenPaths, 600, QStringLiteral("1920x1200x24"));
-    for (const ferlotest::XvfbRun& run : runs) {
-        if (!run.available)
-            GTEST_SKIP() << "xvfb-run is not installed";
-        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
-    }
+    if (!ferlotest::expectScreenshotsAtEachScale(childVariable,
+                                                   QStringLiteral("FileInfoScreensTest.*"), screenPaths, 600))
+        GTEST_SKIP() << "xvfb-run is not installed";
 }
 
 } // namespace

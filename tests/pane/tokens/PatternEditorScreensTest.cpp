@@ -124,14 +124,9 @@ TEST(PatternEditorScreensTest, WritesEachEditorOverItsRowLightAndDarkAtScaleOneA
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
     QDir().mkpath(screensFolder());
-    const QList<ferlotest::XvfbRun> runs = ferlotest::writeScreenshotsAtEachScale(
-        childVariable, QStringLiteral("PatternEditorScreensTest.*"), screenPaths, 500,
-        QStringLiteral("1920x1200x24"));
-    for (const ferlotest::XvfbRun& run : runs) {
-        if (!run.available)
-            GTEST_SKIP() << "xvfb-run is not installed";
-        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
-    }
+    if (!ferlotest::expectScreenshotsAtEachScale(childVariable,
+                                                   QStringLiteral("PatternEditorScreensTest.*"), screenPaths, 500))
+        GTEST_SKIP() << "xvfb-run is not installed";
 }
 
 } // namespace

@@ -105,13 +105,8 @@ TEST(TokenScreensTest, WritesTheFieldAndThePaletteLightAndDarkAtScaleOneAndTwoUn
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
     QDir().mkpath(screensFolder());
-    const QList<ferlotest::XvfbRun> runs = ferlotest::writeScreenshotsAtEachScale(
-        childVariable, QStringLiteral("TokenScreensTest.*"), screenPaths, 300, QStringLiteral("1920x1200x24"));
-    for (const ferlotest::XvfbRun& run : runs) {
-        if (!run.available)
-            GTEST_SKIP() << "xvfb-run is not installed";
-        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
-    }
+    if (!ferlotest::expectScreenshotsAtEachScale(childVariable, QStringLiteral("TokenScreensTest.*"), screenPaths, 300))
+        GTEST_SKIP() << "xvfb-run is not installed";
 }
 
 } // namespace

@@ -45,13 +45,9 @@ TEST(KitGalleryScreensTest, WritesTheGalleryLightAndDarkAtScaleOneAndTwoUnderXvf
         return writeScreenshots();
     QDir().mkpath(screensFolder());
     // The desktop's size, so that the doubled window fits on it.
-    const QList<ferlotest::XvfbRun> runs = ferlotest::writeScreenshotsAtEachScale(
-        childVariable, QStringLiteral("KitGalleryScreensTest.*"), screenPaths, 600, QStringLiteral("1920x1200x24"));
-    for (const ferlotest::XvfbRun& run : runs) {
-        if (!run.available)
-            GTEST_SKIP() << "xvfb-run is not installed";
-        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
-    }
+    if (!ferlotest::expectScreenshotsAtEachScale(childVariable,
+                                                   QStringLiteral("KitGalleryScreensTest.*"), screenPaths, 600))
+        GTEST_SKIP() << "xvfb-run is not installed";
 }
 
 } // namespace

@@ -120,6 +120,19 @@ bool grabWindowToFile(QWidget* window, const QString& path)
     return window->screen()->grabWindow(window->winId()).save(path, "PNG");
 }
 
+bool expectScreenshotsAtEachScale(const char* childVariable, const QString& gtestFilter,
+                                  const std::function<QStringList(const QString&)>& pathsAtScale, int minWidth)
+{
+    const QList<XvfbRun> runs = writeScreenshotsAtEachScale(childVariable, gtestFilter, pathsAtScale, minWidth,
+                                                            QStringLiteral("1920x1200x24"));
+    for (const XvfbRun& run : runs) {
+        if (!run.available)
+            return false;
+        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
+    }
+    return true;
+}
+
 QString screensFolder()
 {
     return binaryDir() + QStringLiteral("/screens");

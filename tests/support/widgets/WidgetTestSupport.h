@@ -63,6 +63,13 @@ QList<XvfbRun> writeScreenshotsAtEachScale(const char* childVariable, const QStr
                                            const std::function<QStringList(const QString&)>& pathsAtScale,
                                            int minWidth, const QString& screen);
 
+// What a screenshot test's calling side does: writeScreenshotsAtEachScale()
+// on a 1920x1200 screen (so that a doubled window fits), failing the calling
+// test for every copy that did not end well. False when xvfb-run is not
+// installed, for the caller to skip.
+bool expectScreenshotsAtEachScale(const char* childVariable, const QString& gtestFilter,
+                                  const std::function<QStringList(const QString&)>& pathsAtScale, int minWidth);
+
 // Where the screenshots of the test programs go: build/<preset>/screens.
 QString screensFolder();
 // The pictures of `shots` in `area` (a folder under screensFolder()) at

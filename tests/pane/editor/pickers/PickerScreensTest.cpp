@@ -57,13 +57,9 @@ TEST(PickerScreensTest, WritesThePickersLightAndDarkAtScaleOneAndTwoUnderXvfb)
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
     QDir().mkpath(screensFolder());
-    const QList<ferlotest::XvfbRun> runs = ferlotest::writeScreenshotsAtEachScale(
-        childVariable, QStringLiteral("PickerScreensTest.*"), screenPaths, 600, QStringLiteral("1920x1200x24"));
-    for (const ferlotest::XvfbRun& run : runs) {
-        if (!run.available)
-            GTEST_SKIP() << "xvfb-run is not installed";
-        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
-    }
+    if (!ferlotest::expectScreenshotsAtEachScale(childVariable,
+                                                   QStringLiteral("PickerScreensTest.*"), screenPaths, 600))
+        GTEST_SKIP() << "xvfb-run is not installed";
 }
 
 // Every control of the pickers is named and reached with Tab, the open

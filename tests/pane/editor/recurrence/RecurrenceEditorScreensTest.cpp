@@ -109,14 +109,9 @@ TEST_F(RecurrenceEditorScreensTest, WritesTheMenuOpenOnItsButtonWithEachGridLigh
         return;
     }
     QDir().mkpath(screensFolder());
-    const QList<ferlotest::XvfbRun> runs = ferlotest::writeScreenshotsAtEachScale(
-        childVariable, QStringLiteral("RecurrenceEditorScreensTest.*"), screenPaths, 300,
-        QStringLiteral("1920x1200x24"));
-    for (const ferlotest::XvfbRun& run : runs) {
-        if (!run.available)
-            GTEST_SKIP() << "xvfb-run is not installed";
-        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
-    }
+    if (!ferlotest::expectScreenshotsAtEachScale(childVariable,
+                                                   QStringLiteral("RecurrenceEditorScreensTest.*"), screenPaths, 300))
+        GTEST_SKIP() << "xvfb-run is not installed";
 }
 
 } // namespace

@@ -41,15 +41,9 @@ void writeGalleryScreens(const char* childVariable, const QString& gtestFilter, 
         }
         return;
     }
-    const QList<ferlotest::XvfbRun> runs = ferlotest::writeScreenshotsAtEachScale(
-        childVariable, gtestFilter,
-        [&](const QString& scale) { return galleryScreenPaths(area, name, scale); }, minWidth,
-        QStringLiteral("1920x1200x24"));
-    for (const ferlotest::XvfbRun& run : runs) {
-        if (!run.available)
-            GTEST_SKIP() << "xvfb-run is not installed";
-        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
-    }
+    const auto pathsAt = [&](const QString& scale) { return galleryScreenPaths(area, name, scale); };
+    if (!ferlotest::expectScreenshotsAtEachScale(childVariable, gtestFilter, pathsAt, minWidth))
+        GTEST_SKIP() << "xvfb-run is not installed";
 }
 
 } // namespace rowviewstest

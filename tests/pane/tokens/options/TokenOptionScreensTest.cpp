@@ -114,13 +114,9 @@ TEST(TokenOptionScreensTest, WritesEachEditorAndATokenMenuLightAndDarkAtScaleOne
     if (qEnvironmentVariableIsSet(childVariable))
         return writeScreenshots();
     QDir().mkpath(screensFolder());
-    const QList<ferlotest::XvfbRun> runs = ferlotest::writeScreenshotsAtEachScale(
-        childVariable, QStringLiteral("TokenOptionScreensTest.*"), screenPaths, 100, QStringLiteral("1920x1200x24"));
-    for (const ferlotest::XvfbRun& run : runs) {
-        if (!run.available)
-            GTEST_SKIP() << "xvfb-run is not installed";
-        EXPECT_TRUE(run.succeeded) << run.output.toStdString();
-    }
+    if (!ferlotest::expectScreenshotsAtEachScale(childVariable,
+                                                   QStringLiteral("TokenOptionScreensTest.*"), screenPaths, 100))
+        GTEST_SKIP() << "xvfb-run is not installed";
 }
 
 } // namespace
