@@ -4,6 +4,7 @@
 #include "platform/ui/ComboBoxMenuAdapter.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPersistentModelIndex>
 
 #include <algorithm>
@@ -55,4 +56,14 @@ QSize ComVantorel_FerloTokenListAttributeDelegate::sizeHint(const QStyleOptionVi
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.setHeight(std::max(size.height(), popUpHeight_));
     return size;
+}
+
+bool ComVantorel_FerloTokenListAttributeDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }

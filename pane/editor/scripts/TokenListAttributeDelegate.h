@@ -24,6 +24,11 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+protected:
+    // Tab goes from a pop-up to the next control, as from any other,
+    // rather than into the table's next cell.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 signals:
     // The user chose the item holding `itemValue` in the pop-up of `row`.
     void chosen(int row, const QVariant& itemValue, QWidget* popUp) const;

@@ -42,6 +42,9 @@ ComVantorel_FerloTokenListController::~ComVantorel_FerloTokenListController()
 {
     for (platform::NotificationCenter::Token token : observers_)
         host_.notificationCenter().removeObserver(token);
+    // A view never opened in a popover belongs to no window yet.
+    if (view_ && !view_->parent())
+        delete view_.data();
 }
 
 void ComVantorel_FerloTokenListController::setInputAttributes(const platform::Array& attributes)
@@ -359,8 +362,6 @@ void ComVantorel_FerloTokenListController::customTokenChanged(const platform::No
 {
     if (notification.name == Host::customTokenDeletedNotification)
         dropInputsRendering(notification.userInfo.value(Host::tokensKey).toArray());
-    else if (notification.name == Host::customTokenModifiedNotification)
-        renameInputsRendering(notification.object);
     reloadInputRows();
 }
 
@@ -383,18 +384,6 @@ void ComVantorel_FerloTokenListController::dropInputsRendering(const platform::A
     }
     if (dropped)
         emit listsChanged();
-}
-
-void ComVantorel_FerloTokenListController::renameInputsRendering(const platform::ObjectPtr& object)
-{
-    const auto renamed = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(object);
-    if (!renamed)
-        return;
-    for (int row = 0; row < inputModel_->count(); ++row) {
-        const auto token = inputModel_->entryAt(row).as<ComVantorel_FerloFormatToken>();
-        if (token && token != renamed && token->sourceToken() == object && token->name() != renamed->name())
-            token->setName(renamed->name());
-    }
 }
 
 void ComVantorel_FerloTokenListController::post(const QString& name, const platform::ObjectPtr& object,

@@ -29,8 +29,8 @@ class ComVantorel_FerloTokenListView;
 // registered with the sheet and announced with the custom-token
 // notifications (ComVantorel_FerloTokenListHost), as are renames and
 // removals, so other rows use a new token at once. The list hears the same
-// notifications: an input that renders a deleted token goes, and one that
-// renders a renamed token takes its new name.
+// notifications: an input that renders a deleted token goes, and every
+// pop-up offers the tokens available then.
 //
 // Names: a new or renamed token gets a name no other custom token of the
 // rule has ("unnamed", "unnamed 1", ..., shared by both types); a token
@@ -112,7 +112,6 @@ private:
     void connectView();
     void customTokenChanged(const platform::Notification& notification);
     void dropInputsRendering(const platform::Array& deletedTokens);
-    void renameInputsRendering(const platform::ObjectPtr& token);
     // Shows every input row again with fresh menus, keeping the selection.
     void reloadInputRows(int selectFirst, int selectCount);
     void reloadInputRows();

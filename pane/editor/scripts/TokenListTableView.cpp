@@ -16,6 +16,8 @@ ComVantorel_FerloTokenListTableView::ComVantorel_FerloTokenListTableView(QWidget
     setDefaultDropAction(Qt::MoveAction);
     setDropIndicatorShown(true);
     setShowGrid(false);
+    // Tab leaves the table for the next control instead of walking its cells.
+    setTabKeyNavigation(false);
     setAlternatingRowColors(true);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::SelectedClicked);
