@@ -9,6 +9,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// Where a pop-up keeps the row it shows.
+constexpr const char* rowProperty = "tokenListRow";
+
+} // namespace
+
 ComVantorel_FerloTokenListAttributeDelegate::ComVantorel_FerloTokenListAttributeDelegate(MenuMaker menuMaker,
                                                                                          QObject* parent)
     : QStyledItemDelegate(parent), menuMaker_(std::move(menuMaker)), popUpHeight_(QComboBox().sizeHint().height())
@@ -22,6 +29,7 @@ QWidget* ComVantorel_FerloTokenListAttributeDelegate::createEditor(QWidget* pare
     auto* popUp = new QComboBox(parent);
     popUp->setFocusPolicy(Qt::StrongFocus);
     const QPersistentModelIndex row(index);
+    popUp->setProperty(rowProperty, QVariant::fromValue(row));
     connect(popUp, &QComboBox::activated, this, [this, popUp, row] {
         if (row.isValid())
             emit chosen(row.row(), popUp->currentData(), popUp);
@@ -60,6 +68,11 @@ QSize ComVantorel_FerloTokenListAttributeDelegate::sizeHint(const QStyleOptionVi
 
 bool ComVantorel_FerloTokenListAttributeDelegate::eventFilter(QObject* object, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn) {
+        const auto row = object->property(rowProperty).value<QPersistentModelIndex>();
+        if (row.isValid())
+            emit focused(row.row());
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab)

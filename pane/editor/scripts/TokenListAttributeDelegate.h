@@ -9,7 +9,8 @@
 // Shows an input row of the script attribute list as a pop-up of the
 // attributes and tokens it may hold (a persistent editor of the row),
 // filled from the row's menu each time the row shows again. Choosing an
-// item is reported with the row it belongs to at that moment (rows move).
+// item is reported with the row it belongs to at that moment (rows move),
+// and so is a pop-up taking the focus, so that its row is selected.
 class ComVantorel_FerloTokenListAttributeDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -32,6 +33,8 @@ protected:
 signals:
     // The user chose the item holding `itemValue` in the pop-up of `row`.
     void chosen(int row, const QVariant& itemValue, QWidget* popUp) const;
+    // The pop-up of `row` took the focus: its row becomes the selected one.
+    void focused(int row) const;
 
 private:
     MenuMaker menuMaker_;

@@ -61,13 +61,7 @@ platform::Array ComVantorel_FerloTokenListController::inputAttributes() const
 void ComVantorel_FerloTokenListController::setOutputTokens(const platform::Array& tokens)
 {
     endEditing();
-    // Only custom match tokens can be output tokens; anything else in the
-    // stored list would be shown as a blank row that renames nothing.
-    platform::Array kept;
-    for (const platform::Value& token : tokens)
-        if (token.as<MatchToken>())
-            kept.append(token);
-    outputModel_->setEntries(kept);
+    outputModel_->setEntries(tokens);
     validateButtons();
 }
 
@@ -115,9 +109,13 @@ void ComVantorel_FerloTokenListController::connectView()
                                                       QHeaderView::ResizeToContents);
     auto* delegate = new ComVantorel_FerloTokenListAttributeDelegate([this](int row) { return attributeMenu(row); },
                                                                      inputs);
-    inputs->setItemDelegate(delegate);
+    inputs->setItemDelegateForColumn(ComVantorel_FerloTokenListInputModel::attributeColumn, delegate);
+    inputs->horizontalHeader()->setSectionResizeMode(ComVantorel_FerloTokenListInputModel::gripColumn,
+                                                     QHeaderView::ResizeToContents);
     connect(delegate, &ComVantorel_FerloTokenListAttributeDelegate::chosen, this,
             &ComVantorel_FerloTokenListController::chooseAttribute);
+    connect(delegate, &ComVantorel_FerloTokenListAttributeDelegate::focused, inputs,
+            [inputs](int row) { inputs->selectRows(row, 1); });
     connect(inputModel_, &ComVantorel_FerloTokenListTableModel::rowsMovedTo, this,
             [this](int first, int count) { reloadInputRows(first, count); });
     connect(outputModel_, &ComVantorel_FerloTokenListTableModel::rowsMovedTo, outputs,
@@ -267,7 +265,7 @@ void ComVantorel_FerloTokenListController::reloadInputRows(int selectFirst, int 
     ComVantorel_FerloTokenListTableView* table = view_->inputTable();
     inputModel_->reload();
     for (int row = 0; row < inputModel_->count(); ++row)
-        table->openPersistentEditor(inputModel_->index(row, 0));
+        table->openPersistentEditor(inputModel_->index(row, ComVantorel_FerloTokenListInputModel::attributeColumn));
     table->selectRows(selectFirst, selectCount);
     validateButtons();
 }

@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QTest>
 #include <QToolButton>
 
 using namespace tokenlisttest;
@@ -35,7 +36,8 @@ protected:
     ComVantorel_FerloTokenListTableView* outputTable() { return list.view()->outputTable(); }
     QComboBox* popUp(int row)
     {
-        return qobject_cast<QComboBox*>(inputTable()->indexWidget(list.inputModel()->index(row, 0)));
+        return qobject_cast<QComboBox*>(inputTable()->indexWidget(
+            list.inputModel()->index(row, ComVantorel_FerloTokenListInputModel::attributeColumn)));
     }
     // Chooses the item titled `title` in the pop-up of input row `row`, as the user does.
     void choose(int row, const QString& title)
@@ -202,6 +204,21 @@ TEST_F(TokenListControllerTest, InputRowsAreAddedAfterTheSelectionAndRemovedKeep
     Controller emptyList{empty};
     emptyList.addInputAttribute();
     EXPECT_TRUE(emptyList.inputAttributes().isEmpty());
+}
+
+TEST_F(TokenListControllerTest, APopUpTakingTheFocusSelectsItsRowForTheRemoveButton)
+{
+    list.setInputAttributes(platform::Array{QStringLiteral("name"), QStringLiteral("kind"), QStringLiteral("name")});
+    QWidget* view = list.view();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    EXPECT_FALSE(list.view()->removeInputButton()->isEnabled());
+    popUp(1)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return inputTable()->selectedRow() == 1; }));
+    EXPECT_TRUE(list.view()->removeInputButton()->isEnabled());
+    list.removeInputAttribute();
+    EXPECT_EQ(inputKeys(list), QStringList({"name", "name"}));
 }
 
 TEST_F(TokenListControllerTest, ThePopUpOffersAttributesTokensTheRowsOwnEntryAndOther)
