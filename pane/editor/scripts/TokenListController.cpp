@@ -116,10 +116,14 @@ void ComVantorel_FerloTokenListController::connectView()
             &ComVantorel_FerloTokenListController::chooseAttribute);
     connect(delegate, &ComVantorel_FerloTokenListAttributeDelegate::focused, inputs,
             [inputs](int row) { inputs->selectRows(row, 1); });
-    connect(inputModel_, &ComVantorel_FerloTokenListTableModel::rowsMovedTo, this,
-            [this](int first, int count) { reloadInputRows(first, count); });
-    connect(outputModel_, &ComVantorel_FerloTokenListTableModel::rowsMovedTo, outputs,
-            &ComVantorel_FerloTokenListTableView::selectRows);
+    connect(inputModel_, &ComVantorel_FerloTokenListTableModel::rowsMovedTo, this, [this](int first, int count) {
+        reloadInputRows(first, count);
+        emit listsChanged();
+    });
+    connect(outputModel_, &ComVantorel_FerloTokenListTableModel::rowsMovedTo, this, [this](int first, int count) {
+        view_->outputTable()->selectRows(first, count);
+        emit listsChanged();
+    });
     connect(inputs->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ComVantorel_FerloTokenListController::validateButtons);
     connect(outputs->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -215,17 +219,9 @@ void ComVantorel_FerloTokenListController::chooseAttribute(int row, const QVaria
     if (Menu::isOther(itemValue)) {
         const platform::Value entry = inputModel_->entryAt(row);
         QPointer<ComVantorel_FerloTokenListController> self(this);
-        host_.pickAttribute(popUp, [self, entry](const std::optional<ComVantorel_FerloPickerRow>& picked) {
-            // The rows may have moved while the picker was open: the row is
-            // found again by what it held.
-            if (!self)
-                return;
-            for (int current = 0; current < self->inputModel_->count(); ++current)
-                if (self->inputModel_->entryAt(current).isEqual(entry)) {
-                    self->takePickedAttribute(current, picked);
-                    return;
-                }
-            self->reloadInputRows();
+        host_.pickAttribute(popUp, [self, row, entry](const std::optional<ComVantorel_FerloPickerRow>& picked) {
+            if (self)
+                self->takePickedAttribute(self->rowHolding(entry, row), picked);
         });
         return;
     }
@@ -236,10 +232,22 @@ void ComVantorel_FerloTokenListController::chooseAttribute(int row, const QVaria
     emit listsChanged();
 }
 
+int ComVantorel_FerloTokenListController::rowHolding(const platform::Value& entry, int formerRow) const
+{
+    // Rows may move or go while the picker is open: the row is found again
+    // by what it held, at its former place first.
+    if (formerRow < inputModel_->count() && inputModel_->entryAt(formerRow).isEqual(entry))
+        return formerRow;
+    for (int row = 0; row < inputModel_->count(); ++row)
+        if (inputModel_->entryAt(row).isEqual(entry))
+            return row;
+    return -1;
+}
+
 void ComVantorel_FerloTokenListController::takePickedAttribute(int row,
                                                                const std::optional<ComVantorel_FerloPickerRow>& picked)
 {
-    if (picked) {
+    if (picked && row >= 0) {
         const QString key = Menu::keyForAttribute(picked->key, picked->builtIn);
         if (picked->key.isEmpty() || Menu::titleOfPrefixedKey(key).isEmpty()) {
             PemmetLog(QStringLiteral("Invalid attribute: Spotlight attribute has no display name."));

@@ -115,6 +115,8 @@ private:
     // Shows every input row again with fresh menus, keeping the selection.
     void reloadInputRows(int selectFirst, int selectCount);
     void reloadInputRows();
+    // The input row that holds `entry`, `formerRow` first; -1 when none does.
+    int rowHolding(const platform::Value& entry, int formerRow) const;
     void takePickedAttribute(int row, const std::optional<ComVantorel_FerloPickerRow>& picked);
     void deleteOutputToken(const platform::ObjectPtr& token);
     void post(const QString& name, const platform::ObjectPtr& object, const platform::Dictionary& userInfo);

@@ -8,6 +8,7 @@
 #include "model/tokens/FilenameFormatToken.h"
 #include "pane/editor/scripts/TokenListInputModel.h"
 #include "pane/editor/scripts/TokenListOutputModel.h"
+#include "pane/editor/scripts/TokenListRowMove.h"
 #include "pane/editor/scripts/TokenListTableView.h"
 #include "pane/editor/scripts/TokenListView.h"
 
@@ -17,6 +18,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -206,6 +209,33 @@ TEST_F(TokenListControllerTest, InputRowsAreAddedAfterTheSelectionAndRemovedKeep
     EXPECT_TRUE(emptyList.inputAttributes().isEmpty());
 }
 
+TEST_F(TokenListControllerTest, ADroppedBlockIsSelectedAndTheOwnerHearsOfIt)
+{
+    list.setInputAttributes(platform::Array{QStringLiteral("name"), QStringLiteral("kind"),
+                                            QStringLiteral("finderComment")});
+    list.setOutputTokens(platform::Array{customToken(QStringLiteral("A")), customToken(QStringLiteral("B")),
+                                         customToken(QStringLiteral("C"))});
+    list.view();
+    QSignalSpy changed(&list, &Controller::listsChanged);
+
+    QMimeData inputs;
+    inputs.setData(ComVantorel_FerloTokenListInputModel::mimeTypeName, ComVantorel_FerloTokenListRowMove::encode({2}));
+    ASSERT_TRUE(list.inputModel()->dropMimeData(&inputs, Qt::MoveAction, -1, -1, list.inputModel()->index(0, 0)));
+    EXPECT_EQ(inputKeys(list), QStringList({"finderComment", "name", "kind"}));
+    EXPECT_EQ(inputTable()->selectedRow(), 0);
+    ASSERT_TRUE(popUp(0));
+    EXPECT_EQ(popUp(0)->currentText(), QStringLiteral("Comment"));
+
+    QMimeData outputs;
+    outputs.setData(ComVantorel_FerloTokenListOutputModel::mimeTypeName,
+                    ComVantorel_FerloTokenListRowMove::encode({0, 1}));
+    ASSERT_TRUE(list.outputModel()->dropMimeData(&outputs, Qt::MoveAction, 3, 0, QModelIndex()));
+    EXPECT_EQ(outputNames(list), QStringList({"C", "A", "B"}));
+    EXPECT_EQ(outputTable()->selectionModel()->selectedRows().count(), 2);
+    EXPECT_EQ(outputTable()->selectedRow(), 1);
+    EXPECT_EQ(changed.count(), 2);
+}
+
 TEST_F(TokenListControllerTest, APopUpTakingTheFocusSelectsItsRowForTheRemoveButton)
 {
     list.setInputAttributes(platform::Array{QStringLiteral("name"), QStringLiteral("kind"), QStringLiteral("name")});
@@ -272,6 +302,14 @@ TEST_F(TokenListControllerTest, OtherOpensThePickerAndAnAttributeWithoutANameIsR
     choose(0, QStringLiteral("Other…"));
     host.answerPicker(ComVantorel_FerloPickerRow{QStringLiteral("dateTaken"), QStringLiteral("Date Taken"), {}, true});
     EXPECT_EQ(inputKeys(list).at(0), QStringLiteral("ferlobuiltin:dateTaken"));
+
+    // Two rows alike: the one whose pop-up was used takes the attribute.
+    list.setInputAttributes(platform::Array{QStringLiteral("name"), QStringLiteral("kind"), QStringLiteral("kind")});
+    choose(2, QStringLiteral("Other…"));
+    host.answerPicker(ComVantorel_FerloPickerRow{QStringLiteral("kMDItemAuthors"), QStringLiteral("Authors"), {}, false});
+    EXPECT_EQ(inputKeys(list), QStringList({"name", "kind", "ferlospot:kMDItemAuthors"}));
+    list.setInputAttributes(platform::Array{QStringLiteral("ferlobuiltin:dateTaken"),
+                                            QStringLiteral("ferlospot:kMDItemAuthors")});
 
     // Nothing picked, and a picked attribute without a name: the entry stays.
     choose(0, QStringLiteral("Other…"));
