@@ -49,7 +49,8 @@ public:
     // The title of a "ferlospot:" or "ferlobuiltin:" entry; empty when the
     // attribute is not known any more.
     static QString titleOfPrefixedKey(const QString& key);
-    // What a row shows for `entry` (for its accessible text).
+    // What a row shows for `entry` (for its accessible text); only the
+    // vocabulary of `sources` is read.
     static QString titleOf(const Sources& sources, const platform::Value& entry);
 
 private:

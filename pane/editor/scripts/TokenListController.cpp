@@ -29,7 +29,8 @@ ComVantorel_FerloTokenListController::ComVantorel_FerloTokenListController(ComVa
       inputModel_(new ComVantorel_FerloTokenListInputModel(this)),
       outputModel_(new ComVantorel_FerloTokenListOutputModel(this))
 {
-    inputModel_->setTitler([this](const platform::Value& entry) { return Menu::titleOf(menuSources(), entry); });
+    // A title needs the vocabulary only; rows are painted often.
+    inputModel_->setTitler([this](const platform::Value& entry) { return Menu::titleOf({&host_.schema()}, entry); });
     connect(outputModel_, &ComVantorel_FerloTokenListOutputModel::nameEdited, this,
             &ComVantorel_FerloTokenListController::updateOutputToken);
     for (const QString& name : {Host::customTokenAddedNotification, Host::customTokenDeletedNotification,
@@ -201,6 +202,7 @@ void ComVantorel_FerloTokenListController::addInputAttribute()
     const int row = selected < 0 ? inputModel_->count() : selected + 1;
     inputModel_->insertEntry(row, first);
     reloadInputRows(row, 1);
+    emit listsChanged();
 }
 
 void ComVantorel_FerloTokenListController::removeInputAttribute()
@@ -210,6 +212,7 @@ void ComVantorel_FerloTokenListController::removeInputAttribute()
         return;
     inputModel_->removeEntry(row);
     reloadInputRows(std::min(row, inputModel_->count() - 1), inputModel_->count() > 0 ? 1 : 0);
+    emit listsChanged();
 }
 
 void ComVantorel_FerloTokenListController::chooseAttribute(int row, const QVariant& itemValue, QWidget* popUp)
