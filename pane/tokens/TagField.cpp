@@ -72,26 +72,33 @@ bool ComVantorel_FerloTagField::isShowingExistingTagsToken() const
     return false;
 }
 
-int ComVantorel_FerloTagField::dynamicTagItemIndex() const { return isCompletionFiltered() ? -1 : 0; }
+int ComVantorel_FerloTagField::dynamicTagItemIndex() const
+{
+    return isCompletionFiltered() || !offersDynamicTags_ ? -1 : 0;
+}
 
 int ComVantorel_FerloTagField::existingTagsItemIndex() const
 {
-    return isCompletionFiltered() || !usesExistingTagsToken_ || isShowingExistingTagsToken() ? -1 : 1;
+    if (isCompletionFiltered() || !usesExistingTagsToken_ || isShowingExistingTagsToken())
+        return -1;
+    return dynamicTagItemIndex() + 1;
 }
 
 int ComVantorel_FerloTagField::dividerIndex() const
 {
-    if (isCompletionFiltered())
-        return -1;
-    return existingTagsItemIndex() < 0 ? 1 : 2;
+    const int last = std::max(dynamicTagItemIndex(), existingTagsItemIndex());
+    return last < 0 ? -1 : last + 1;
 }
 
 QList<platform::ui::TagField::ExtraRow> ComVantorel_FerloTagField::extraCompletionRows() const
 {
-    QList<ExtraRow> rows{{tr("Dynamic Tag…"), QIcon::fromTheme(QStringLiteral("tag-new")), false}};
+    QList<ExtraRow> rows;
+    if (dynamicTagItemIndex() >= 0)
+        rows.append({tr("Dynamic Tag…"), QIcon::fromTheme(QStringLiteral("tag-new")), false});
     if (existingTagsItemIndex() >= 0)
         rows.append({tr("Any Existing Tags"), QIcon::fromTheme(QStringLiteral("tag")), false});
-    rows.append({QString(), QIcon(), true});
+    if (dividerIndex() >= 0)
+        rows.append({QString(), QIcon(), true});
     return rows;
 }
 
@@ -141,6 +148,8 @@ void ComVantorel_FerloTagField::addDynamicTag()
         editDynamicTag(tag);
     });
 }
+
+ComVantorel_FerloDynamicTagEditorController* ComVantorel_FerloTagField::dynamicTagEditor() const { return editor_; }
 
 void ComVantorel_FerloTagField::setMotionSetting(const platform::ui::MotionSetting* motion)
 {

@@ -24,7 +24,8 @@ class ComVantorel_FerloDynamicTagEditorController;
 //   row 1 or 2       divider           dividerIndex()
 //   following        the known tags
 //
-// Absent rows answer -1. "Dynamic Tag…" adds an empty dynamic tag and opens
+// Absent rows answer -1; without both rows there is no divider either.
+// "Dynamic Tag…" adds an empty dynamic tag and opens
 // the dynamic tag editor on it on the next turn of the event loop; a
 // dynamic tag's menu reopens it. Typing a tag next to "Any Existing Tags"
 // takes that token away.
@@ -50,6 +51,10 @@ public:
     void setUsesExistingTagsToken(bool uses);
     bool isShowingExistingTagsToken() const;
 
+    // Rows whose values cannot hold dynamic tags (conditions) turn the
+    // "Dynamic Tag…" row off; the rows below it move up.
+    void setOffersDynamicTags(bool offers) { offersDynamicTags_ = offers; }
+
     // The custom tokens the row may use, and every dynamic tag of the rule
     // (for the editor's names); none while unset.
     void setCustomTokens(TokenSource source) { customTokens_ = std::move(source); }
@@ -67,7 +72,7 @@ public:
     // Whether the editor's popover fades (null: it does).
     void setMotionSetting(const platform::ui::MotionSetting* motion);
     // Made on first use; null before.
-    ComVantorel_FerloDynamicTagEditorController* dynamicTagEditor() const { return editor_; }
+    ComVantorel_FerloDynamicTagEditorController* dynamicTagEditor() const;
 
 public slots:
     // Custom tokens deleted elsewhere: dynamic tags drop the sub-tokens
@@ -91,6 +96,7 @@ private:
 
     ComVantorel_FerloTagFieldDelegate delegate_;
     bool usesExistingTagsToken_ = false;
+    bool offersDynamicTags_ = true;
     TokenSource customTokens_;
     TokenSource ruleDynamicTags_;
     QPointer<ComVantorel_FerloDynamicTagEditorController> editor_;

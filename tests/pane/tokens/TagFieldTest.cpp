@@ -153,20 +153,24 @@ TEST(FerloTagFieldTest, CompletionRowIndexesFollowTypingAndAnyExistingTags)
         const char* what;
         bool usesExisting;
         bool showingExisting;
+        bool offersDynamic;
         const char* typed;
         int dynamicRow, existingRow, divider, firstTagRow, count;
     };
     const QList<Case> cases{
-        {"plain", false, false, "", 0, -1, 1, 2, 5},
-        {"with Any Existing Tags", true, false, "", 0, 1, 2, 3, 6},
-        {"Any Existing Tags already shown", true, true, "", 0, -1, 1, 2, 5},
-        {"filtered", false, false, "wo", -1, -1, -1, 0, 1},
-        {"filtered with Any Existing Tags", true, false, "wo", -1, -1, -1, 0, 1},
+        {"plain", false, false, true, "", 0, -1, 1, 2, 5},
+        {"with Any Existing Tags", true, false, true, "", 0, 1, 2, 3, 6},
+        {"Any Existing Tags already shown", true, true, true, "", 0, -1, 1, 2, 5},
+        {"filtered", false, false, true, "wo", -1, -1, -1, 0, 1},
+        {"filtered with Any Existing Tags", true, false, true, "wo", -1, -1, -1, 0, 1},
+        {"no dynamic tags, Any Existing Tags", true, false, false, "", -1, 0, 1, 2, 5},
+        {"no extra rows at all", false, false, false, "", -1, -1, -1, 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Sheet sheet;
         sheet.field->setUsesExistingTagsToken(c.usesExisting);
+        sheet.field->setOffersDynamicTags(c.offersDynamic);
         if (c.showingExisting)
             sheet.field->setObjectValue({Value()});
         QTest::keyClicks(sheet.field, QString::fromUtf8(c.typed));
@@ -177,7 +181,7 @@ TEST(FerloTagFieldTest, CompletionRowIndexesFollowTypingAndAnyExistingTags)
         EXPECT_FALSE(sheet.field->tagForCompletionRow(c.firstTagRow).isEmpty());
         EXPECT_TRUE(sheet.field->tagForCompletionRow(c.firstTagRow - 1).isEmpty());
         EXPECT_TRUE(sheet.field->tagForCompletionRow(c.count).isEmpty());
-        if (c.divider < 0)
+        if (c.divider < 1)
             continue;
         // Down from the row above the divider lands on the first tag, and back.
         sheet.field->showCompletions();
