@@ -1,5 +1,6 @@
 #include "platform/ui/TagField.h"
 
+#include "platform/ui/TagCompletionDelegate.h"
 #include "platform/ui/TagToken.h"
 
 #include <QKeyEvent>
@@ -13,7 +14,7 @@ namespace platform::ui {
 
 namespace {
 
-constexpr int dividerRole = Qt::UserRole + 1;
+constexpr int dividerRole = TagCompletionDelegate::dividerRole;
 constexpr int visibleRows = 8;
 
 // Tags of a typed text: split at commas, trimmed, empty ones dropped.
@@ -187,6 +188,7 @@ void TagField::ensureView()
     view_->setAccessibleName(tr("Tag suggestions"));
     model_ = new QStandardItemModel(view_);
     view_->setModel(model_);
+    view_->setItemDelegate(new TagCompletionDelegate(view_));
     connect(view_, &QListView::clicked, this, [this](const QModelIndex& index) { chooseCompletionRow(index.row()); });
 }
 
@@ -202,7 +204,6 @@ void TagField::reloadCompletions()
             item->setText(QString());
             item->setData(true, dividerRole);
             item->setFlags(Qt::NoItemFlags);
-            item->setSizeHint(QSize(1, 5));
             item->setAccessibleText(QString());
         }
         model_->appendRow(item);
@@ -221,9 +222,10 @@ void TagField::placeCompletions()
 {
     if (!view_)
         return;
-    const int rowHeight = std::max(view_->sizeHintForRow(0), fontMetrics().height() + 4);
-    const int rows = std::clamp(model_->rowCount(), 1, visibleRows);
-    const QSize size(std::max(width(), 180), rows * rowHeight + 2 * view_->frameWidth());
+    int height = 0;
+    for (int row = 0; row < std::min(model_->rowCount(), visibleRows); ++row)
+        height += view_->sizeHintForRow(row);
+    const QSize size(std::max(width(), 180), std::max(height, fontMetrics().height()) + 2 * view_->frameWidth());
     const QPoint below = rect().bottomLeft() + QPoint(0, 1);
     QWidget* parent = view_->parentWidget();
     view_->setGeometry(QRect(parent ? mapTo(parent, below) : mapToGlobal(below), size));
