@@ -362,8 +362,11 @@ void ComVantorel_FerloActionValueArea::showTags()
     if (!tagField_) {
         tagField_ = new ComVantorel_FerloRowTagField(tagsPage_);
         tagField_->setAccessibleName(valueDisplay()->accessibleName());
-        tagField_->setCustomTokens([this] { return row_.customMatchTokens(); });
-        tagField_->setRuleDynamicTags([this] { return row_.dynamicTags(); });
+        // Without a sheet the row knows only its own.
+        tagField_->setCustomTokens(
+            [this] { return context_.customTokens ? context_.customTokens() : row_.customMatchTokens(); });
+        tagField_->setRuleDynamicTags(
+            [this] { return context_.dynamicTags ? context_.dynamicTags() : row_.dynamicTags(); });
         connect(tagField_, &ComVantorel_FerloRowTagField::valueEdited, this, [this] {
             row_.valueState().held.insert(row_.actionName(), Value(tagField_->objectValue()));
             announce();
