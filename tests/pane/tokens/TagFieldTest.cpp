@@ -308,3 +308,19 @@ TEST(FerloTagFieldTest, DynamicTagsFollowCustomTokensDeletedOrRenamedElsewhere)
     // The chips show the new names.
     EXPECT_TRUE(sheet.field->displayText().contains(QStringLiteral("A")));
 }
+
+TEST(FerloTagFieldTest, ATagNoLongerInTheFieldIsNeitherEditedNorChangedBehindItsBack)
+{
+    Sheet sheet;
+    const auto kept = dynamicTag(QStringLiteral("Kept"), {Value(QStringLiteral("k"))});
+    const auto stray = dynamicTag(QStringLiteral("Stray"), {Value(QStringLiteral("s"))});
+    sheet.field->setObjectValue({Value(ObjectPtr(kept))});
+    // Editing a tag the field does not hold opens nothing.
+    sheet.field->editDynamicTag(stray);
+    EXPECT_TRUE(!sheet.field->dynamicTagEditor() || !sheet.field->dynamicTagEditor()->isOpen());
+    // An edit that ends after its tag left the field adds the result anew
+    // and leaves the stray object alone.
+    sheet.field->updateDynamicTag(stray, dynamicTag(QStringLiteral("New"), {Value(QStringLiteral("n"))}));
+    EXPECT_EQ(describe(sheet.field->objectValue()).toStdString(), "{Kept:k}{New:n}");
+    EXPECT_EQ(stray->name(), QStringLiteral("Stray"));
+}
