@@ -29,16 +29,7 @@ const QStringList& shots()
     return names;
 }
 
-QString screensFolder() { return ferlotest::screensFolder() + QStringLiteral("/editor-tags"); }
-
-QStringList screenPaths(const QString& scale)
-{
-    QStringList paths;
-    for (const QString& shot : shots())
-        for (const QString& theme : ferlotest::screenshotThemes())
-            paths.append(QStringLiteral("%1/%2-%3-%4x.png").arg(screensFolder(), shot, theme, scale));
-    return paths;
-}
+const QString area = QStringLiteral("editor-tags");
 
 void writeShot(const QString& shot, const QString& path)
 {
@@ -78,26 +69,15 @@ void writeShot(const QString& shot, const QString& path)
         field->dynamicTagEditor()->close();
 }
 
-void writeScreenshots()
-{
-    ferloRegisterTokenClasses();
-    ASSERT_TRUE(QDir().mkpath(screensFolder()));
-    const QStringList paths = screenPaths(qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")));
-    const QStringList& themes = ferlotest::screenshotThemes();
-    for (qsizetype t = 0; t < themes.count(); ++t) {
-        ferlotest::applyScreenshotTheme(themes.at(t));
-        for (qsizetype s = 0; s < shots().count(); ++s)
-            writeShot(shots().at(s), paths.at(s * themes.count() + t));
-    }
-}
-
 TEST(TagFieldScreensTest, WritesTheCompletionListAndTheDynamicTagEditorLightAndDarkAtScaleOneAndTwoUnderXvfb)
 {
-    if (qEnvironmentVariableIsSet(childVariable))
-        return writeScreenshots();
-    QDir().mkpath(screensFolder());
-    if (!ferlotest::expectScreenshotsAtEachScale(childVariable, QStringLiteral("TagFieldScreensTest.*"), screenPaths,
-                                                   500))
+    if (qEnvironmentVariableIsSet(childVariable)) {
+        ferloRegisterTokenClasses();
+        return ferlotest::writeShotsInEveryTheme(area, shots(), writeShot);
+    }
+    QDir().mkpath(ferlotest::screensFolder() + QLatin1Char('/') + area);
+    const auto paths = [](const QString& scale) { return ferlotest::screenshotPaths(area, shots(), scale); };
+    if (!ferlotest::expectScreenshotsAtEachScale(childVariable, QStringLiteral("TagFieldScreensTest.*"), paths, 500))
         GTEST_SKIP() << "xvfb-run is not installed";
 }
 
