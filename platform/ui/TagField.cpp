@@ -354,7 +354,7 @@ void TagField::keyPressEvent(QKeyEvent* event)
 
 void TagField::focusOutEvent(QFocusEvent* event)
 {
-    // A click in the list must not end the typing it completes.
+    // A context menu taking the focus for a moment does not end the typing.
     if (event->reason() != Qt::PopupFocusReason) {
         tokenizeTypedText();
         closeCompletions();
