@@ -99,7 +99,30 @@ void TagField::tokenizeTypedText()
     if (typed.isEmpty())
         return;
     aboutToTokenize(typed);
-    insertInPlaceOfTypedText(tagTokensOf(typed));
+    // Each run of text becomes tags where it stands; the caret follows the
+    // tags made of the run it was in.
+    const qsizetype caret = textCursor().position();
+    qsizetype oldAt = 0;
+    qsizetype newCaret = -1;
+    Array value;
+    for (const Value& element : elements()) {
+        if (!element.isString()) {
+            if (newCaret < 0 && caret <= oldAt)
+                newCaret = value.count();
+            value.append(element);
+            ++oldAt;
+            continue;
+        }
+        for (const Value& tag : tagTokensOf(element.toString()))
+            value.append(tag);
+        oldAt += element.toString().size();
+        if (newCaret < 0 && caret <= oldAt)
+            newCaret = value.count();
+    }
+    setElements(value);
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(int(newCaret < 0 ? value.count() : newCaret));
+    setTextCursor(cursor);
 }
 
 qsizetype TagField::insertInPlaceOfTypedText(const Array& inserted)

@@ -138,22 +138,31 @@ TEST(TagFieldTest, TagsAreTypedCompletedAndDeleted)
     struct Case {
         const char* what;
         const char* typed;
+        int caret; // where `then` is typed; -1: where the typing left it
+        const char* then;
         QList<int> keys;
         const char* expected;
     };
     const QList<Case> cases{
-        {"a comma ends a tag", "Red,Blue,", {}, "<Red><Blue>"},
-        {"Enter ends a tag", "Red", {Qt::Key_Return}, "<Red>"},
-        {"spaces around are trimmed", "  Two words , x", {Qt::Key_Return}, "<Two words><x>"},
-        {"Down then Enter completes", "inv", {Qt::Key_Down, Qt::Key_Return}, "<Invoices>"},
-        {"the second completion", "inv", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "<invented>"},
-        {"Backspace deletes the tag before the caret", "Red,Blue,", {Qt::Key_Backspace}, "<Red>"},
-        {"Escape closes, the text stays typed", "wo", {Qt::Key_Escape}, "[wo]"},
+        {"a comma ends a tag", "Red,Blue,", -1, "", {}, "<Red><Blue>"},
+        {"Enter ends a tag", "Red", -1, "", {Qt::Key_Return}, "<Red>"},
+        {"spaces around are trimmed", "  Two words , x", -1, "", {Qt::Key_Return}, "<Two words><x>"},
+        {"Down then Enter completes", "inv", -1, "", {Qt::Key_Down, Qt::Key_Return}, "<Invoices>"},
+        {"the second completion", "inv", -1, "", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "<invented>"},
+        {"Backspace deletes the tag before the caret", "Red,Blue,", -1, "", {Qt::Key_Backspace}, "<Red>"},
+        {"Escape closes, the text stays typed", "wo", -1, "", {Qt::Key_Escape}, "[wo]"},
+        {"typed between tags stays there", "A,B,", 1, "x,", {}, "<A><x><B>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Window window;
         QTest::keyClicks(window.field, QString::fromUtf8(c.typed));
+        if (c.caret >= 0) {
+            QTextCursor cursor = window.field->textCursor();
+            cursor.setPosition(c.caret);
+            window.field->setTextCursor(cursor);
+        }
+        QTest::keyClicks(window.field, QString::fromUtf8(c.then));
         for (int key : c.keys)
             QTest::keyClick(window.field, Qt::Key(key));
         EXPECT_EQ(describe(window.field->elements()), QString::fromUtf8(c.expected));
