@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QMenu>
+#include <QMimeData>
 
 bool ComVantorel_FerloTagFieldDelegate::isDynamicTag(const platform::ObjectPtr& token)
 {
@@ -50,4 +51,15 @@ platform::Array ComVantorel_FerloTagFieldDelegate::elementsToInsert(const platfo
         if (usesExistingTagsToken_ || !isExistingTags(element.toObject()))
             kept.append(element);
     return kept;
+}
+
+void ComVantorel_FerloTagFieldDelegate::writeElements(const platform::Array& elements, QMimeData& mime) const
+{
+    QStringList parts;
+    for (const platform::Value& element : elements) {
+        const QString part = element.isString() ? element.toString().trimmed() : displayString(element.toObject());
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    mime.setText(parts.join(QStringLiteral(", ")));
 }

@@ -8,6 +8,8 @@
 // "Any Existing Tags" by that text, dynamic tags by their names on square
 // chips with an "Edit Dynamic Tag…" menu. Typed, pasted and dropped
 // elements lose "Any Existing Tags" while the field does not take it.
+// Copies carry the tags as text, separated by commas, so that a paste
+// gives the same tags again.
 class ComVantorel_FerloTagFieldDelegate : public platform::ui::TokenFieldDelegate {
 public:
     using EditRequest = std::function<void(const platform::ObjectPtr& dynamicTag)>;
@@ -22,6 +24,7 @@ public:
     platform::ui::TokenStyle style(const platform::ObjectPtr& token) const override;
     QMenu* menuForToken(const platform::ObjectPtr& token, QWidget* parent) override;
     platform::Array elementsToInsert(const platform::Array& elements, qsizetype position) override;
+    void writeElements(const platform::Array& elements, QMimeData& mime) const override;
 
 private:
     bool usesExistingTagsToken_ = false;

@@ -324,3 +324,16 @@ TEST(FerloTagFieldTest, ATagNoLongerInTheFieldIsNeitherEditedNorChangedBehindIts
     EXPECT_EQ(describe(sheet.field->objectValue()).toStdString(), "{Kept:k}{New:n}");
     EXPECT_EQ(stray->name(), QStringLiteral("Stray"));
 }
+
+TEST(FerloTagFieldTest, CopiedTagsPasteAsTheSameTags)
+{
+    Sheet sheet;
+    sheet.field->setObjectValue({Value(QStringLiteral("Red")), Value(QStringLiteral("Two words"))});
+    sheet.field->selectAll();
+    sheet.field->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Red, Two words"));
+    Sheet other;
+    other.field->paste();
+    QTest::keyClick(other.field, Qt::Key_Return);
+    EXPECT_EQ(describe(other.field->objectValue()), QStringLiteral("[Red][Two words]"));
+}
