@@ -14,6 +14,9 @@
 #include "pane/editor/RuleSheet.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rows/RowTokenRules.h"
+#include "pane/editor/rowviews/ActionRowContent.h"
+#include "pane/editor/rowviews/ActionValueArea.h"
+#include "pane/editor/rowviews/RowTagField.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
 #include "platform/ui/MessageBoxAlertService.h"
@@ -121,6 +124,14 @@ ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent
         if (self)
             self->relocateRowFolders(oldPath, newPath, scope);
     };
+    pickers_.customTokens = [self = QPointer<ComVantorel_FerloRuleController>(this)] {
+        return self ? self->sheetCustomTokens() : QList<platform::ObjectPtr>();
+    };
+    pickers_.dynamicTags = [self = QPointer<ComVantorel_FerloRuleController>(this)] {
+        return self ? self->sheetDynamicTags() : QList<platform::ObjectPtr>();
+    };
+    connect(this, &ComVantorel_FerloRuleController::customTokensDeleted, this,
+            &ComVantorel_FerloRuleController::dropDeletedTokensFromTags);
 }
 
 ComVantorel_FerloRuleController::~ComVantorel_FerloRuleController()
@@ -192,6 +203,38 @@ void ComVantorel_FerloRuleController::relocateRowFolders(const QString& oldPath,
         if (moved)
             row->refreshAction();
     }
+}
+
+QList<platform::ObjectPtr> ComVantorel_FerloRuleController::sheetCustomTokens() const
+{
+    QList<platform::ObjectPtr> tokens;
+    if (!sheet_)
+        return tokens;
+    for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
+        for (Row* row : rowsOf(*view, false))
+            tokens += row->ownDefinitions();
+    return tokens;
+}
+
+QList<platform::ObjectPtr> ComVantorel_FerloRuleController::sheetDynamicTags() const
+{
+    QList<platform::ObjectPtr> tags;
+    if (!sheet_)
+        return tags;
+    for (Row* row : rowsOf(*sheet_->actionView(), false))
+        if (const ComVantorel_FerloActionController* action = row->editableAction())
+            tags += action->dynamicTags();
+    return tags;
+}
+
+void ComVantorel_FerloRuleController::dropDeletedTokensFromTags(const QList<platform::ObjectPtr>& tokens)
+{
+    if (!sheet_)
+        return;
+    for (Row* row : rowsOf(*sheet_->actionView(), false))
+        if (ComVantorel_FerloActionRowContent* content = row->actionContent())
+            if (ComVantorel_FerloRowTagField* field = content->valueArea()->tagField())
+                field->customTokensDeleted(tokens);
 }
 
 void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder,

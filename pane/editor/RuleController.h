@@ -149,6 +149,11 @@ private:
     std::optional<QString> moveRefusal(platform::ui::TiledView& view, platform::ui::TiledViewItem* item,
                                        platform::ui::TiledLocation from, platform::ui::TiledLocation to) const;
     QList<ComVantorel_FerloRuleRowController*> rowsOf(const platform::ui::TiledView& view, bool withRemoved) const;
+    // What the rows define, and the dynamic tags the action rows hold.
+    QList<platform::ObjectPtr> sheetCustomTokens() const;
+    QList<platform::ObjectPtr> sheetDynamicTags() const;
+    // The action rows' tag fields drop what read the deleted tokens.
+    void dropDeletedTokensFromTags(const QList<platform::ObjectPtr>& tokens);
     platform::ui::AlertService& alerts() const;
 
     QPointer<ComVantorel_FerloRuleSheet> sheet_;

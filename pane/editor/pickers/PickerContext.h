@@ -6,9 +6,13 @@
 #include "pane/editor/pickers/RemoteURLPopUpController.h"
 #include "pane/editor/pickers/SpotlightKindPicker.h"
 
+#include "platform/core/Object.h"
+
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 // What the pickers of one rule editor sheet share: the recent destination
@@ -35,4 +39,8 @@ struct ComVantorel_FerloPickerContext {
     // rows move their folders too, so that OK does not put the old ones back.
     std::function<void(const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope)>
         folderRelocated;
+    // The custom tokens the sheet's rows define and the dynamic tags of its
+    // action rows, for the tag fields' dynamic tags (none without a sheet).
+    std::function<QList<platform::ObjectPtr>()> customTokens;
+    std::function<QList<platform::ObjectPtr>()> dynamicTags;
 };

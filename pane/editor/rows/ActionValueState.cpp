@@ -2,6 +2,7 @@
 
 #include "pane/editor/rows/RowValue.h"
 
+#include "model/tokens/DynamicTagToken.h"
 #include "model/tokens/FilenameFormatToken.h"
 #include "pemmet/Logging.h"
 
@@ -105,7 +106,15 @@ std::optional<Value> ComVantorel_FerloActionValueState::value(const Context& con
 
 bool ComVantorel_FerloActionValueState::isValidValue(const Context& context) const
 {
-    return !takesValue(context.valueType) || ferloIsFilledRowValue(value(context));
+    if (!takesValue(context.valueType))
+        return true;
+    const std::optional<Value> shown = value(context);
+    // A dynamic tag whose pattern lost every token names no tag.
+    if (shown && context.valueType == QLatin1String("tags"))
+        for (const Value& tag : shown->toArray())
+            if (const auto dynamic = tag.as<ComVantorel_FerloDynamicTagToken>(); dynamic && dynamic->subTokens().isEmpty())
+                return false;
+    return ferloIsFilledRowValue(shown);
 }
 
 bool ComVantorel_FerloActionValueState::show(const Context& context, const Value& stored, QString* reason)

@@ -71,7 +71,8 @@ public:
     // value is a missing one (no choice, no words).
     std::optional<platform::Value> value(const Context& context) const;
     // Whether value() holds something: present and neither empty text nor
-    // an empty list. Types that take no value always do.
+    // an empty list, and no dynamic tag without tokens. Types that take no
+    // value always do.
     bool isValidValue(const Context& context) const;
 
     // Puts a stored parameter into the state; false, with *reason, when the

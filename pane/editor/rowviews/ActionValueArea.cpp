@@ -3,6 +3,7 @@
 #include "pane/editor/pickers/AppPopUpController.h"
 #include "pane/editor/pickers/PopUpButtonBinding.h"
 #include "pane/editor/rows/ActionController.h"
+#include "pane/editor/rowviews/RowTagField.h"
 
 #include "model/actions/ServerData.h"
 #include "model/files/AppData.h"
@@ -42,6 +43,7 @@ const QString appPage = QStringLiteral("Application");
 const QString serverPage = QStringLiteral("Server");
 const QString displayPage = QStringLiteral("Display");
 const QString patternPage = QStringLiteral("Pattern");
+const QString tagsPage = QStringLiteral("Tags");
 const QString folderPatternType = QStringLiteral("folder pattern");
 const QString commentPatternType = QStringLiteral("comment pattern");
 const QString messagePatternType = QStringLiteral("message pattern");
@@ -70,6 +72,8 @@ QString pageForValueType(const QString& type)
         return serverPage;
     if (State::patternValueTypes.contains(type))
         return patternPage;
+    if (type == QLatin1String("tags"))
+        return tagsPage;
     return State::holdsObject(type) ? displayPage : blankPage;
 }
 
@@ -207,6 +211,7 @@ void ComVantorel_FerloActionValueArea::buildPages()
     display_ = new platform::ui::ValueDisplay(this);
     makePage(displayPage, {display_}, true);
     patternPage_ = makePage(patternPage, {}, true);
+    tagsPage_ = makePage(tagsPage, {}, true);
 }
 
 void ComVantorel_FerloActionValueArea::connectControls()
@@ -258,6 +263,8 @@ void ComVantorel_FerloActionValueArea::showValue()
         showHeld(*display_);
     } else if (page == patternPage) {
         showPattern(context.valueType);
+    } else if (page == tagsPage) {
+        showTags();
     }
     setCurrentWidget(findChild<QWidget*>(page, Qt::FindDirectChildrenOnly));
     filling_ = false;
@@ -350,6 +357,28 @@ void ComVantorel_FerloActionValueArea::editPattern()
                                  });
 }
 
+void ComVantorel_FerloActionValueArea::showTags()
+{
+    if (!tagField_) {
+        tagField_ = new ComVantorel_FerloRowTagField(tagsPage_);
+        tagField_->setAccessibleName(valueDisplay()->accessibleName());
+        // Without a sheet the row knows only its own.
+        tagField_->setCustomTokens(
+            [this] { return context_.customTokens ? context_.customTokens() : row_.customMatchTokens(); });
+        tagField_->setRuleDynamicTags(
+            [this] { return context_.dynamicTags ? context_.dynamicTags() : row_.dynamicTags(); });
+        connect(tagField_, &ComVantorel_FerloRowTagField::valueEdited, this, [this] {
+            row_.valueState().held.insert(row_.actionName(), Value(tagField_->objectValue()));
+            announce();
+        });
+        tagsPage_->layout()->addWidget(tagField_);
+    }
+    // Only a removal may take "Any Existing Tags": it removes them all.
+    tagField_->setUsesExistingTagsToken(row_.actionName() == QLatin1String("removetag"));
+    tagField_->setFolder(currentFolder_);
+    tagField_->showValue(row_.valueState().held.value(row_.actionName()).toArray());
+}
+
 // The application pop-up shows "Default Application" for a row without
 // one, so a new row holds it.
 void ComVantorel_FerloActionValueArea::showApplication()
@@ -410,6 +439,8 @@ QString ComVantorel_FerloActionValueArea::controlText() const
         return display_->wholeText();
     if (page == patternPage && patternField_)
         return patternField_->displayText();
+    if (page == tagsPage && tagField_)
+        return tagField_->displayText();
     return QString();
 }
 
@@ -421,6 +452,8 @@ void ComVantorel_FerloActionValueArea::setRowTitle(const QString& rowTitle)
         control->setAccessibleName(name(tr("Value")));
     if (patternField_)
         patternField_->setAccessibleName(name(tr("Value")));
+    if (tagField_)
+        tagField_->setAccessibleName(name(tr("Value")));
 }
 
 QSize ComVantorel_FerloActionValueArea::sizeHint() const

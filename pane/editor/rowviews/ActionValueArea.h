@@ -8,6 +8,7 @@
 class ComVantorel_FerloActionController;
 class ComVantorel_FerloAppPopUpController;
 class ComVantorel_FerloFilenamePatternEditorController;
+class ComVantorel_FerloRowTagField;
 class ComVantorel_FerloTokenField;
 class QComboBox;
 class QLabel;
@@ -38,8 +39,9 @@ class ValueDisplay;
 //                                          a click (or Enter or Space) opens
 //                                          its pattern editor over; OK of the
 //                                          editor writes the pattern back
-//   scripts, "item or pattern", "tags"
-//                               "Display"  the value, read-only, until their
+//   "tags"                      "Tags"     the tag field (made on first show);
+//                                          "Any Existing Tags" for a removal
+//   scripts, "item or pattern"  "Display"  the value, read-only, until their
 //                                          editors exist
 // Controls that always hold a value (a list, a colour, an application)
 // write what they show into the state when shown, so that what the row
@@ -81,6 +83,8 @@ public:
     // The editor of the pattern shown, made on the first click and kept
     // while the value type stays; null before.
     ComVantorel_FerloFilenamePatternEditorController* patternEditor() const { return patternEditor_; }
+    // The tags page's field, made when the page is first shown; null before.
+    ComVantorel_FerloRowTagField* tagField() const { return tagField_; }
     // Opens the pattern editor over the pattern field.
     void editPattern();
     // The folder whose volume the editors' examples name.
@@ -103,6 +107,7 @@ private:
     void takePicked(const ComVantorel_FerloPopUpController& picker);
     void showPattern(const QString& valueType);
     void makePatternEditor(const QString& valueType);
+    void showTags();
     void readList();
     void announce();
     QString controlText() const;
@@ -123,6 +128,8 @@ private:
     ComVantorel_FerloTokenField* patternField_ = nullptr;
     ComVantorel_FerloFilenamePatternEditorController* patternEditor_ = nullptr;
     QString patternType_;
+    QWidget* tagsPage_ = nullptr;
+    ComVantorel_FerloRowTagField* tagField_ = nullptr;
     QString currentFolder_;
     QList<QLabel*> labels_;
     bool filling_ = false;

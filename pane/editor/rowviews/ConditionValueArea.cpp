@@ -6,6 +6,7 @@
 #include "pane/editor/pickers/SpotlightKindPopUpController.h"
 #include "pane/editor/recurrence/RecurrenceEditorController.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
+#include "pane/editor/rowviews/RowTagField.h"
 #include "pane/editor/fields/UnitField.h"
 
 #include "pemmet/Measurement.h"
@@ -45,6 +46,7 @@ const QString rankingPage = QStringLiteral("Combo");
 const QString displayPage = QStringLiteral("Display");
 const QString recurrencePage = QStringLiteral("Recurrence");
 const QString kindPage = QStringLiteral("Kind");
+const QString tagsPage = QStringLiteral("Tags");
 
 constexpr int largestCount = 999999;
 // Room for a number of this many digits.
@@ -58,7 +60,7 @@ QString pageForValueType(const QString& type)
         {QStringLiteral("array"), listPage},             {QStringLiteral("time interval"), durationPage},
         {QStringLiteral("bytes"), sizePage},             {QStringLiteral("date"), datePage},
         {QStringLiteral("color"), colorPage},            {QStringLiteral("ranking"), rankingPage},
-        {QStringLiteral("kind"), kindPage},           {QStringLiteral("tags"), displayPage},
+        {QStringLiteral("kind"), kindPage},           {QStringLiteral("tags"), tagsPage},
         {QStringLiteral("recurrence"), recurrencePage},
     };
     if (ComVantorel_FerloSimpleCriteriaController::pendingEditorValueTypes.contains(type)
@@ -170,6 +172,7 @@ void ComVantorel_FerloConditionValueArea::buildPages()
     makePage(rankingPage, {rankingCount_, rankingPopUp_}, false);
     display_ = new platform::ui::ValueDisplay();
     makePage(displayPage, {display_}, true);
+    tagsPage_ = makePage(tagsPage, {}, true);
     buildKindPicker();
     recurrencePopUp_ = new QToolButton();
     recurrencePopUp_->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -270,6 +273,8 @@ void ComVantorel_FerloConditionValueArea::showValue(const State::Context& contex
         showDisplay();
     } else if (page == kindPage) {
         showKind();
+    } else if (page == tagsPage) {
+        showTags();
     } else if (page == recurrencePage) {
         showRecurrence();
     }
@@ -413,6 +418,22 @@ void ComVantorel_FerloConditionValueArea::showDisplay()
     }
 }
 
+void ComVantorel_FerloConditionValueArea::showTags()
+{
+    if (!tagField_) {
+        tagField_ = new ComVantorel_FerloRowTagField(tagsPage_);
+        // A condition compares tag names: a dynamic tag has none to compare.
+        tagField_->setOffersDynamicTags(false);
+        tagField_->setAccessibleName(display_->accessibleName());
+        connect(tagField_, &ComVantorel_FerloRowTagField::valueEdited, this, [this] {
+            state_.tags = Value(tagField_->objectValue());
+            announce();
+        });
+        tagsPage_->layout()->addWidget(tagField_);
+    }
+    tagField_->showValue(state_.tags.toArray());
+}
+
 void ComVantorel_FerloConditionValueArea::showRecurrence()
 {
     using Editor = ComVantorel_FerloRecurrenceEditorController;
@@ -454,6 +475,8 @@ QString ComVantorel_FerloConditionValueArea::valueText() const
         return display_->wholeText();
     if (page == kindPage)
         return kindPopUp_->currentText();
+    if (page == tagsPage && tagField_)
+        return tagField_->displayText();
     if (page == recurrencePage)
         return recurrencePopUp_->toolTip() + QLatin1Char(' ') + recurrenceTimePicker_->text();
     return QString();
@@ -475,6 +498,8 @@ void ComVantorel_FerloConditionValueArea::setRowTitle(const QString& rowTitle)
     rankingCount_->setAccessibleName(name(tr("Count")));
     recurrencePopUp_->setAccessibleName(name(tr("Days")));
     recurrenceTimePicker_->setAccessibleName(name(tr("Time of day")));
+    if (tagField_)
+        tagField_->setAccessibleName(name(tr("Value")));
 }
 
 QSize ComVantorel_FerloConditionValueArea::sizeHint() const

@@ -76,5 +76,10 @@ QString screensFolder();
 // `scale`, each shot in every theme: "<area>/<shot>-<theme>-<scale>x.png",
 // shot by shot.
 QStringList screenshotPaths(const QString& area, const QStringList& shots, const QString& scale);
+// The copy's side: draws each of `shots` in every theme at the scale the
+// copy runs at (QT_SCALE_FACTOR), `writeShot` saving it at its path of
+// screenshotPaths().
+void writeShotsInEveryTheme(const QString& area, const QStringList& shots,
+                            const std::function<void(const QString& shot, const QString& path)>& writeShot);
 
 } // namespace ferlotest

@@ -6,6 +6,7 @@
 
 #include "model/rules/PredicateProxyToken.h"
 #include "pane/editor/fields/UnitField.h"
+#include "pane/editor/rowviews/RowTagField.h"
 #include "platform/ui/ColorLabelPicker.h"
 #include "platform/predicates/ValuePredicate.h"
 #include "platform/ui/ValueDisplay.h"
@@ -97,8 +98,14 @@ const ValueCase valueCases[] = {
     {"kind by name", "typeObject", "kind is", "ferlokind:PDF document", "Kind",
      [](Area& a) { return a.kindPopUp()->currentText(); }, "PDF document",
      [](Area& a) { pickInPopUp(*a.kindPopUp(), QStringLiteral("Text")); }, "public.text"},
-    {"tags", "tags", "tags contain", Array{"work", "2026"}, "Display",
-     [](Area& a) { return a.valueDisplay()->tags().join(','); }, "work,2026", nullptr, Array{"work", "2026"}},
+    {"tags", "tags", "tags contain", Array{"work", "2026"}, "Tags",
+     [](Area& a) { return a.tagField()->tagNames().join(','); }, "work,2026",
+     [](Area& a) {
+         a.tagField()->setFocus();
+         a.tagField()->moveCursor(QTextCursor::End);
+         QTest::keyClicks(a.tagField(), QStringLiteral("home,"));
+     },
+     Array{"work", "2026", "home"}},
 };
 
 TEST_F(SimpleRowContentTest, StoredValuesShowInTheirControlsAndEditsBuildTheCondition)

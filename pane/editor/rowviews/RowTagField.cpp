@@ -1,0 +1,36 @@
+#include "pane/editor/rowviews/RowTagField.h"
+
+#include "pane/editor/rowviews/KnownTags.h"
+
+ComVantorel_FerloRowTagField::ComVantorel_FerloRowTagField(QWidget* parent) : ComVantorel_FerloTagField(parent)
+{
+    setObjectName(QStringLiteral("tagField"));
+    setTagSource([this] {
+        if (!tagsRead_) {
+            knownTags_ = ComVantorel_FerloKnownTags::all(folder_);
+            tagsRead_ = true;
+        }
+        return knownTags_;
+    });
+    connect(this, &platform::ui::TokenField::elementsChanged, this, [this] {
+        sizeToFit();
+        if (!showing_)
+            emit valueEdited();
+    });
+}
+
+void ComVantorel_FerloRowTagField::setFolder(const QString& path)
+{
+    if (path == folder_)
+        return;
+    folder_ = path;
+    tagsRead_ = false;
+}
+
+void ComVantorel_FerloRowTagField::showValue(const platform::Array& value)
+{
+    showing_ = true;
+    setObjectValue(value);
+    showing_ = false;
+    sizeToFit();
+}
