@@ -6,6 +6,8 @@
 #include "pane/editor/pickers/RemoteURLPopUpController.h"
 #include "pane/editor/pickers/SpotlightKindPicker.h"
 
+#include "platform/ui/AlertService.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -31,6 +33,12 @@ struct ComVantorel_FerloPickerContext {
     ComVantorel_FerloFolderPopUpController::RuleSetSource ruleSets
         = &ComVantorel_FerloFolderRelocation::loadedRuleSets;
     ComVantorel_FerloRemoteURLPopUpController::HelperProxySource helper;
+    // The script files the script pop-ups of one value type and use list
+    // ("javascript", condition or not), one shared list each; none gives a
+    // pop-up a list of its own.
+    std::function<ObjectListPtr(const QString& valueType, bool isCriteria)> scriptFiles;
+    // What pickers ask the user with; none logs instead.
+    platform::ui::AlertService* alerts = nullptr;
     // After "Relocate Folder…" changed the loaded rule sets: the sheet's
     // rows move their folders too, so that OK does not put the old ones back.
     std::function<void(const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope)>

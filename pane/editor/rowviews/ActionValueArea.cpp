@@ -3,6 +3,7 @@
 #include "pane/editor/pickers/AppPopUpController.h"
 #include "pane/editor/pickers/PopUpButtonBinding.h"
 #include "pane/editor/rows/ActionController.h"
+#include "pane/editor/scripts/ScriptValuePage.h"
 
 #include "model/actions/ServerData.h"
 #include "model/files/AppData.h"
@@ -42,6 +43,7 @@ const QString appPage = QStringLiteral("Application");
 const QString serverPage = QStringLiteral("Server");
 const QString displayPage = QStringLiteral("Display");
 const QString patternPage = QStringLiteral("Pattern");
+const QString scriptPageName = QStringLiteral("Script");
 const QString folderPatternType = QStringLiteral("folder pattern");
 const QString commentPatternType = QStringLiteral("comment pattern");
 const QString messagePatternType = QStringLiteral("message pattern");
@@ -70,6 +72,8 @@ QString pageForValueType(const QString& type)
         return serverPage;
     if (State::patternValueTypes.contains(type))
         return patternPage;
+    if (type == QLatin1String("javascript") || type == QLatin1String("shellscript"))
+        return scriptPageName;
     return State::holdsObject(type) ? displayPage : blankPage;
 }
 
@@ -158,6 +162,8 @@ void ComVantorel_FerloActionValueArea::setPickerContext(const ComVantorel_FerloP
     appPicker_->setPanelParent(context_.window);
     serverPicker_->linkToObjectList(context_.servers);
     serverPicker_->setWindow(context_.window);
+    if (scriptPage_)
+        scriptPage_->setPickerContext(context_);
     if (pageName() == folderPage || pageName() == serverPage)
         showValue();
 }
@@ -258,6 +264,8 @@ void ComVantorel_FerloActionValueArea::showValue()
         showHeld(*display_);
     } else if (page == patternPage) {
         showPattern(context.valueType);
+    } else if (page == scriptPageName) {
+        showScript();
     }
     setCurrentWidget(findChild<QWidget*>(page, Qt::FindDirectChildrenOnly));
     filling_ = false;
@@ -350,6 +358,24 @@ void ComVantorel_FerloActionValueArea::editPattern()
                                  });
 }
 
+void ComVantorel_FerloActionValueArea::showScript()
+{
+    if (!scriptPage_) {
+        scriptPage_ = new ComVantorel_FerloScriptValuePage(this);
+        scriptPage_->setObjectName(scriptPageName);
+        scriptPage_->setPickerContext(context_);
+        addWidget(scriptPage_);
+        connect(scriptPage_, &ComVantorel_FerloScriptValuePage::edited, this, [this] {
+            row_.valueState().held.insert(row_.actionName(), scriptPage_->scriptValue());
+            announce();
+        });
+    }
+    State& state = row_.valueState();
+    scriptPage_->showScript(row_.valueType(), false, state.held.value(row_.actionName()));
+    // A new row holds what its pop-up shows: the embedded script.
+    state.held.insert(row_.actionName(), scriptPage_->scriptValue());
+}
+
 // The application pop-up shows "Default Application" for a row without
 // one, so a new row holds it.
 void ComVantorel_FerloActionValueArea::showApplication()
@@ -410,6 +436,8 @@ QString ComVantorel_FerloActionValueArea::controlText() const
         return display_->wholeText();
     if (page == patternPage && patternField_)
         return patternField_->displayText();
+    if (page == scriptPageName)
+        return scriptPage_->valueText();
     return QString();
 }
 
@@ -421,6 +449,8 @@ void ComVantorel_FerloActionValueArea::setRowTitle(const QString& rowTitle)
         control->setAccessibleName(name(tr("Value")));
     if (patternField_)
         patternField_->setAccessibleName(name(tr("Value")));
+    if (scriptPage_)
+        scriptPage_->setRowTitle(rowTitle);
 }
 
 QSize ComVantorel_FerloActionValueArea::sizeHint() const

@@ -8,6 +8,7 @@
 class ComVantorel_FerloActionController;
 class ComVantorel_FerloAppPopUpController;
 class ComVantorel_FerloFilenamePatternEditorController;
+class ComVantorel_FerloScriptValuePage;
 class ComVantorel_FerloTokenField;
 class QComboBox;
 class QLabel;
@@ -38,8 +39,9 @@ class ValueDisplay;
 //                                          a click (or Enter or Space) opens
 //                                          its pattern editor over; OK of the
 //                                          editor writes the pattern back
-//   scripts, "item or pattern", "tags"
-//                               "Display"  the value, read-only, until their
+//   "javascript", "shellscript" "Script"   the script pop-up and "Edit script"
+//                                          (made on first show)
+//   "item or pattern", "tags"   "Display"  the value, read-only, until their
 //                                          editors exist
 // Controls that always hold a value (a list, a colour, an application)
 // write what they show into the state when shown, so that what the row
@@ -81,6 +83,8 @@ public:
     // The editor of the pattern shown, made on the first click and kept
     // while the value type stays; null before.
     ComVantorel_FerloFilenamePatternEditorController* patternEditor() const { return patternEditor_; }
+    // Made the first time a script shows; null before.
+    ComVantorel_FerloScriptValuePage* scriptPage() const { return scriptPage_; }
     // Opens the pattern editor over the pattern field.
     void editPattern();
     // The folder whose volume the editors' examples name.
@@ -102,6 +106,7 @@ private:
     void showApplication();
     void takePicked(const ComVantorel_FerloPopUpController& picker);
     void showPattern(const QString& valueType);
+    void showScript();
     void makePatternEditor(const QString& valueType);
     void readList();
     void announce();
@@ -122,6 +127,7 @@ private:
     QWidget* patternPage_ = nullptr;
     ComVantorel_FerloTokenField* patternField_ = nullptr;
     ComVantorel_FerloFilenamePatternEditorController* patternEditor_ = nullptr;
+    ComVantorel_FerloScriptValuePage* scriptPage_ = nullptr;
     QString patternType_;
     QString currentFolder_;
     QList<QLabel*> labels_;

@@ -5,6 +5,7 @@
 #include "pane/editor/pickers/PopUpButtonBinding.h"
 #include "pane/editor/pickers/SpotlightKindPopUpController.h"
 #include "pane/editor/recurrence/RecurrenceEditorController.h"
+#include "pane/editor/scripts/ScriptValuePage.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "pane/editor/fields/UnitField.h"
 
@@ -45,6 +46,7 @@ const QString rankingPage = QStringLiteral("Combo");
 const QString displayPage = QStringLiteral("Display");
 const QString recurrencePage = QStringLiteral("Recurrence");
 const QString kindPage = QStringLiteral("Kind");
+const QString scriptPageName = QStringLiteral("Script");
 
 constexpr int largestCount = 999999;
 // Room for a number of this many digits.
@@ -61,6 +63,8 @@ QString pageForValueType(const QString& type)
         {QStringLiteral("kind"), kindPage},           {QStringLiteral("tags"), displayPage},
         {QStringLiteral("recurrence"), recurrencePage},
     };
+    if (State::scriptValueTypes.contains(type))
+        return scriptPageName;
     if (ComVantorel_FerloSimpleCriteriaController::pendingEditorValueTypes.contains(type)
         || ComVantorel_FerloSimpleCriteriaController::scriptValueTypes.contains(type))
         return displayPage;
@@ -205,6 +209,9 @@ void ComVantorel_FerloConditionValueArea::setPickerContext(const ComVantorel_Fer
 {
     kindPicker_->linkToObjectList(context.kinds);
     kindPickerPanel_ = context.kindPicker;
+    pickerContext_ = context;
+    if (scriptPage_)
+        scriptPage_->setPickerContext(context);
     if (pageName() == kindPage)
         showValue(context_);
 }
@@ -272,6 +279,8 @@ void ComVantorel_FerloConditionValueArea::showValue(const State::Context& contex
         showKind();
     } else if (page == recurrencePage) {
         showRecurrence();
+    } else if (page == scriptPageName) {
+        showScript();
     }
     filling_ = false;
     showPage(page);
@@ -413,6 +422,23 @@ void ComVantorel_FerloConditionValueArea::showDisplay()
     }
 }
 
+void ComVantorel_FerloConditionValueArea::showScript()
+{
+    if (!scriptPage_) {
+        scriptPage_ = new ComVantorel_FerloScriptValuePage(this);
+        scriptPage_->setObjectName(scriptPageName);
+        scriptPage_->setPickerContext(pickerContext_);
+        addWidget(scriptPage_);
+        connect(scriptPage_, &ComVantorel_FerloScriptValuePage::edited, this, [this] {
+            state_.script = scriptPage_->scriptValue();
+            announce();
+        });
+    }
+    scriptPage_->showScript(context_.valueType, true, state_.script);
+    // A new row holds what its pop-up shows: the embedded script.
+    state_.script = scriptPage_->scriptValue();
+}
+
 void ComVantorel_FerloConditionValueArea::showRecurrence()
 {
     using Editor = ComVantorel_FerloRecurrenceEditorController;
@@ -456,6 +482,8 @@ QString ComVantorel_FerloConditionValueArea::valueText() const
         return kindPopUp_->currentText();
     if (page == recurrencePage)
         return recurrencePopUp_->toolTip() + QLatin1Char(' ') + recurrenceTimePicker_->text();
+    if (page == scriptPageName)
+        return scriptPage_->valueText();
     return QString();
 }
 
@@ -475,6 +503,8 @@ void ComVantorel_FerloConditionValueArea::setRowTitle(const QString& rowTitle)
     rankingCount_->setAccessibleName(name(tr("Count")));
     recurrencePopUp_->setAccessibleName(name(tr("Days")));
     recurrenceTimePicker_->setAccessibleName(name(tr("Time of day")));
+    if (scriptPage_)
+        scriptPage_->setRowTitle(rowTitle);
 }
 
 QSize ComVantorel_FerloConditionValueArea::sizeHint() const

@@ -7,6 +7,7 @@
 #include <QString>
 
 class ComVantorel_FerloRecurrenceEditorController;
+class ComVantorel_FerloScriptValuePage;
 class ComVantorel_FerloSpotlightKindPopUpController;
 class ComVantorel_FerloUnitField;
 class QComboBox;
@@ -40,7 +41,9 @@ class ValueDisplay;
 //   "recurrence"              "Recurrence"    the recurrence editor's menu button and the time of day
 //   "kind"                    "Kind"          the kind pop-up: the vocabulary's kinds, the kinds
 //                                             of the sheet's rows, "Other…" (the sheet's kind picker)
-//   "tags", patterns, scripts
+//   "shellscript", "javascript"
+//                             "Script"        the script pop-up and "Edit script" (made on first show)
+//   "tags", patterns, AppleScript
 //                             "Display"       the value, read-only, until their editors exist
 // Controls that always hold a value (a list, a colour, a ranking, a
 // date choice) write what they show into the state when shown, so that
@@ -84,6 +87,8 @@ public:
     QTimeEdit* recurrenceTimePicker() const { return recurrenceTimePicker_; }
     // Made the first time a recurrence shows; null before.
     ComVantorel_FerloRecurrenceEditorController* recurrenceEditor() const { return recurrenceEditor_; }
+    // Made the first time a script shows; null before.
+    ComVantorel_FerloScriptValuePage* scriptPage() const { return scriptPage_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -104,6 +109,7 @@ private:
     void showKind();
     void buildKindPicker();
     void showRecurrence();
+    void showScript();
     void showAmount(ComVantorel_FerloUnitField& field, bool sizes);
     void readListIndex();
     void readNumber();
@@ -132,6 +138,8 @@ private:
     QToolButton* recurrencePopUp_ = nullptr;
     QTimeEdit* recurrenceTimePicker_ = nullptr;
     ComVantorel_FerloRecurrenceEditorController* recurrenceEditor_ = nullptr;
+    ComVantorel_FerloScriptValuePage* scriptPage_ = nullptr;
+    ComVantorel_FerloPickerContext pickerContext_;
     // Set while showValue() fills the controls, whose signals then are not edits.
     bool filling_ = false;
 };

@@ -78,9 +78,10 @@ bool ComVantorel_FerloOSAScriptPopUpController::isEmbeddedScript() const
     return script && script->isSelfContained();
 }
 
-void ComVantorel_FerloOSAScriptPopUpController::useEmbeddedScript(const ScriptPtr& script)
+void ComVantorel_FerloOSAScriptPopUpController::useEmbeddedScript(const ScriptPtr& script, bool isDefault)
 {
     embedded_ = script;
+    embeddedIsDefault_ = isDefault;
     setQuickList({Value(platform::ObjectPtr(embedded_))});
 }
 
@@ -89,12 +90,15 @@ void ComVantorel_FerloOSAScriptPopUpController::setObjectValue(const Value& obje
     const auto script = scriptOf(object);
     if (script && script->isSelfContained()) {
         // The rule's own object is never changed: the item holds a copy.
-        useEmbeddedScript(std::make_shared<ComVantorel_FerloOSAScript>(*script));
+        useEmbeddedScript(std::make_shared<ComVantorel_FerloOSAScript>(*script), false);
         ComVantorel_FerloPopUpController::setObjectValue(Value(platform::ObjectPtr(embedded_)));
         fillEditor();
     } else {
-        if (!embedded_)
-            useEmbeddedScript(defaultScript());
+        // The default follows the handler, language and use set since it was made.
+        if (!embedded_ || embeddedIsDefault_) {
+            useEmbeddedScript(defaultScript(), true);
+            fillEditor();
+        }
         ComVantorel_FerloPopUpController::setObjectValue(object);
     }
     if (script)
@@ -152,8 +156,14 @@ bool ComVantorel_FerloOSAScriptPopUpController::compile(bool selectError)
         return false;
     }
     embedded_->setScriptData(data);
+    embeddedIsDefault_ = false;
     editor_->showStatus(QString(), false);
     return true;
+}
+
+ComVantorel_FerloOSAScriptEditor* ComVantorel_FerloOSAScriptPopUpController::editor() const
+{
+    return editor_;
 }
 
 QWidget* ComVantorel_FerloOSAScriptPopUpController::embeddedView(QWidget* parent)

@@ -79,7 +79,7 @@ public:
     // controller's while it lives (a popover that shows it may delete it,
     // and a later call makes a new one, filled from the current value).
     QWidget* embeddedView(QWidget* parent = nullptr);
-    ComVantorel_FerloOSAScriptEditor* editor() const { return editor_; }
+    ComVantorel_FerloOSAScriptEditor* editor() const;
 
 signals:
     // The embedded script was chosen: its row opens the options popover
@@ -100,7 +100,7 @@ protected:
 private:
     using ScriptPtr = std::shared_ptr<ComVantorel_FerloOSAScript>;
 
-    void useEmbeddedScript(const ScriptPtr& script);
+    void useEmbeddedScript(const ScriptPtr& script, bool isDefault);
     void fillEditor();
     void refuseChosenFile(const QString& title, const QString& text);
     QString instructionText() const;
@@ -114,6 +114,8 @@ private:
     bool isCriteria_ = false;
     ComVantorel_FerloTokenListController* tokenList_ = nullptr;
     ScriptPtr embedded_;
+    // Whether the embedded item still holds the new script no one changed.
+    bool embeddedIsDefault_ = false;
     QPointer<ComVantorel_FerloOSAScriptEditor> editor_;
     // What the editor showed of the embedded script when it was filled.
     QString shownBody_;

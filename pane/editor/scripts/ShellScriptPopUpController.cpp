@@ -140,6 +140,11 @@ platform::Value ComVantorel_FerloShellScriptPopUpController::scriptValue() const
     return Value(platform::ObjectPtr(value));
 }
 
+ComVantorel_FerloShellScriptEditor* ComVantorel_FerloShellScriptPopUpController::editor() const
+{
+    return editor_;
+}
+
 QWidget* ComVantorel_FerloShellScriptPopUpController::embeddedView(QWidget* parent)
 {
     if (editor_)

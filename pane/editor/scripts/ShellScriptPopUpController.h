@@ -57,7 +57,7 @@ public:
 
     // The editor, made on first use with `parent` (see the OSA pop-up).
     QWidget* embeddedView(QWidget* parent = nullptr);
-    ComVantorel_FerloShellScriptEditor* editor() const { return editor_; }
+    ComVantorel_FerloShellScriptEditor* editor() const;
     // Colours and instructions for the interpreter in the shell field.
     void switchLanguage();
 
