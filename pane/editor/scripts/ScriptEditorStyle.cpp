@@ -7,8 +7,6 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPlainTextEdit>
-#include <QTextBlockFormat>
-#include <QTextCursor>
 
 #include <cmath>
 
@@ -30,6 +28,8 @@ void ComVantorel_FerloScriptEditorStyle::styleScriptView(QPlainTextEdit& view)
     view.setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 4);
     view.setMinimumSize(minimumEditorWidth, minimumEditorHeight);
     view.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Tab moves on, as everywhere in the sheet; scripts indent with spaces.
+    view.setTabChangesFocus(true);
 }
 
 void ComVantorel_FerloScriptEditorStyle::styleErrorText(QLabel& label)

@@ -7,9 +7,9 @@ class QPlainTextEdit;
 class QString;
 
 // What the two script editors share: a script view in the fixed-pitch font
-// at the small size, without wrapping surprises (wrapped lines indent by
-// four characters), error text in the palette's error colour, the token
-// image of the attribute list's button, and bold words in instructions.
+// at the small size, wrapping at its width, whose Tab moves the focus on as
+// everywhere in the sheet; error text in red; the token image of the
+// attribute list's button; and bold words in instructions.
 class ComVantorel_FerloScriptEditorStyle {
 public:
     static void styleScriptView(QPlainTextEdit& view);
