@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
 
 using Compiled = ComVantorel_FerloCompiledOSAScript;
 
@@ -35,11 +34,9 @@ QString filePathOf(const platform::Value& object)
 } // namespace
 
 ComVantorel_FerloOSAScriptPopUpController::ComVantorel_FerloOSAScriptPopUpController(QObject* parent)
-    : ComVantorel_FerloPopUpController(parent), languageName_(Compiled::javaScriptLanguageName())
+    : ComVantorel_FerloScriptPopUpController(parent), languageName_(Compiled::javaScriptLanguageName())
 {
     setLanguageName(languageName_);
-    setDefaultItemTitle(embeddedItemTitle());
-    setShowQuickListFirst(true);
     setTitleAccessor([](const Value& object) {
         const auto script = scriptOf(object);
         if (script && script->isSelfContained())
@@ -47,13 +44,6 @@ ComVantorel_FerloOSAScriptPopUpController::ComVantorel_FerloOSAScriptPopUpContro
         return QFileInfo(filePathOf(object)).fileName();
     });
     setContextAccessor([](const Value& object) { return QFileInfo(filePathOf(object)).dir().dirName(); });
-}
-
-ComVantorel_FerloOSAScriptPopUpController::~ComVantorel_FerloOSAScriptPopUpController()
-{
-    // An editor no popover took is the controller's to end.
-    if (editor_ && !editor_->parent())
-        delete editor_.data();
 }
 
 void ComVantorel_FerloOSAScriptPopUpController::setLanguageName(const QString& name)
@@ -103,15 +93,6 @@ void ComVantorel_FerloOSAScriptPopUpController::setObjectValue(const Value& obje
     }
     if (script)
         showAttributeLists(*script);
-}
-
-void ComVantorel_FerloOSAScriptPopUpController::selectionChanged()
-{
-    ComVantorel_FerloPopUpController::selectionChanged();
-    if (isEmbeddedScript())
-        QTimer::singleShot(0, this, [this] { emit optionsRequested(); });
-    else
-        emit optionsDismissed();
 }
 
 platform::Value ComVantorel_FerloOSAScriptPopUpController::scriptValue()
@@ -171,6 +152,7 @@ QWidget* ComVantorel_FerloOSAScriptPopUpController::embeddedView(QWidget* parent
     if (editor_)
         return editor_;
     editor_ = new ComVantorel_FerloOSAScriptEditor(parent);
+    adoptEditor(editor_);
     connect(editor_, &ComVantorel_FerloOSAScriptEditor::edited, this,
             &ComVantorel_FerloOSAScriptPopUpController::scriptEdited);
     connect(editor_, &ComVantorel_FerloOSAScriptEditor::compileRequested, this, [this] { compile(true); });
@@ -222,9 +204,8 @@ void ComVantorel_FerloOSAScriptPopUpController::chooseNew()
     request.chooseDirectories = false;
     request.suffixes = {QStringLiteral("js"), QStringLiteral("scpt"), QStringLiteral("scptd")};
     request.title = tr("Choose a %1 script").arg(languageName_);
-    const QString current = filePathOf(objectValue());
-    request.startDirectory = current.isEmpty() ? QDir::homePath() : QFileInfo(current).absolutePath();
-    const std::optional<ComVantorel_FerloOpenPanel::Answer> answer = runPanel_(panelParent_, request);
+    request.startDirectory = startDirectoryFor(filePathOf(objectValue()));
+    const std::optional<ComVantorel_FerloOpenPanel::Answer> answer = runPanel(request);
     if (!answer) {
         resetObjectValue();
         return;
@@ -257,7 +238,7 @@ void ComVantorel_FerloOSAScriptPopUpController::refuseChosenFile(const QString& 
         PemmetLog(QStringLiteral("%1: %2").arg(title, text));
         return;
     }
-    alerts_->ask(panelParent_ ? panelParent_->window() : nullptr, {title, text, {tr("OK")}}, [](int) {});
+    alerts_->ask(panelParent() ? panelParent()->window() : nullptr, {title, text, {tr("OK")}}, [](int) {});
 }
 
 // ---- The attribute list -------------------------------------------------------------

@@ -1,13 +1,9 @@
 #pragma once
 
-#include "pane/editor/pickers/OpenPanel.h"
-#include "pane/editor/pickers/PopUpController.h"
+#include "pane/editor/scripts/ScriptPopUpController.h"
 #include "pane/editor/scripts/ScriptWrapper.h"
 
 #include "model/scripts/OSAScript.h"
-
-#include <QPointer>
-#include <QWidget>
 
 #include <memory>
 
@@ -19,9 +15,8 @@ class AlertService;
 } // namespace platform::ui
 
 // Chooses the JavaScript (or AppleScript) script of a script condition or
-// action: "embedded script" first (the default item: a null value selects
-// it), then the script files of the sheet's list for the row's use and
-// language, then "Other…". An embedded script's text is edited in
+// action: "embedded script" first, then the script files of the sheet's
+// list for the row's use and language, then "Other…". An embedded script's text is edited in
 // embeddedView(), which shows only the body of the handler named
 // handlerName() (ComVantorel_FerloScriptWrapper).
 //
@@ -33,14 +28,11 @@ class AlertService;
 //
 // AppleScript cannot be compiled here: a pop-up for it still shows and
 // keeps its scripts, but its embedded text never compiles.
-class ComVantorel_FerloOSAScriptPopUpController : public ComVantorel_FerloPopUpController {
+class ComVantorel_FerloOSAScriptPopUpController : public ComVantorel_FerloScriptPopUpController {
     Q_OBJECT
 
 public:
-    static QString embeddedItemTitle() { return tr("embedded script"); }
-
     explicit ComVantorel_FerloOSAScriptPopUpController(QObject* parent = nullptr);
-    ~ComVantorel_FerloOSAScriptPopUpController() override;
 
     QString handlerName() const { return handlerName_; }
     void setHandlerName(const QString& name) { handlerName_ = name; }
@@ -56,39 +48,26 @@ public:
     ComVantorel_FerloTokenListController* tokenListController() const { return tokenList_; }
     void setTokenListController(ComVantorel_FerloTokenListController* controller) { tokenList_ = controller; }
 
-    // How "Other…" asks (tests answer in place of the panel and the alerts).
-    void setPanelRunner(ComVantorel_FerloOpenPanel::Runner runner) { runPanel_ = std::move(runner); }
-    void setPanelParent(QWidget* parent) { panelParent_ = parent; }
+    // What "Other…" refuses a script with (none logs instead).
     void setAlertService(platform::ui::AlertService* alerts) { alerts_ = alerts; }
 
     // A new embedded script: the wrapper around the default body.
     std::shared_ptr<ComVantorel_FerloOSAScript> defaultScript() const;
-    bool isEmbeddedScript() const;
+    bool isEmbeddedScript() const override;
 
     void setObjectValue(const Value& object) override;
-    void selectionChanged() override;
 
-    // The value for the row: for the embedded script with its editor made,
-    // the editor's text compiled (none, with the error shown, when it does
-    // not compile); the attribute list's declarations in either case.
-    Value scriptValue();
+    // For the embedded script with its editor made, the editor's text
+    // compiled (none, with the error shown, when it does not compile); the
+    // attribute list's declarations in either case.
+    Value scriptValue() override;
     // Compiles the editor's text and shows the outcome ("Compile").
     bool compile(bool selectError = true);
 
-    // The editor, made on first use with `parent`; it stays the
-    // controller's while it lives (a popover that shows it may delete it,
-    // and a later call makes a new one, filled from the current value).
-    QWidget* embeddedView(QWidget* parent = nullptr);
+    QWidget* embeddedView(QWidget* parent = nullptr) override;
     ComVantorel_FerloOSAScriptEditor* editor() const;
 
 signals:
-    // The embedded script was chosen: its row opens the options popover
-    // (sent on a later turn of the event loop, after the menu has closed).
-    void optionsRequested();
-    // A script file was chosen: the popover closes.
-    void optionsDismissed();
-    // The user changed the embedded script's text.
-    void scriptEdited();
     // The editor's attribute button: the row shows its attribute list.
     void attributesRequested();
 
@@ -119,7 +98,5 @@ private:
     QPointer<ComVantorel_FerloOSAScriptEditor> editor_;
     // What the editor showed of the embedded script when it was filled.
     QString shownBody_;
-    ComVantorel_FerloOpenPanel::Runner runPanel_ = &ComVantorel_FerloOpenPanel::run;
-    QPointer<QWidget> panelParent_;
     platform::ui::AlertService* alerts_ = nullptr;
 };

@@ -51,44 +51,22 @@ platform::ui::Popover* ComVantorel_FerloScriptValuePage::editorPopover() const
     return current().popover;
 }
 
-QComboBox* ComVantorel_FerloScriptValuePage::bind(ComVantorel_FerloPopUpController& controller)
+void ComVantorel_FerloScriptValuePage::makePopUp(Picker& picker, ComVantorel_FerloScriptPopUpController* controller)
 {
-    auto* popUp = new QComboBox(this);
-    popUp->setMaxVisibleItems(20);
-    popUp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    static_cast<QHBoxLayout*>(layout())->insertWidget(0, popUp);
-    new ComVantorel_FerloPopUpButtonBinding(controller, *popUp);
-    connect(&controller, &ComVantorel_FerloPopUpController::valueChosen, this, [this] {
+    using Controller = ComVantorel_FerloScriptPopUpController;
+    picker.controller = controller;
+    picker.popUp = new QComboBox(this);
+    picker.popUp->setMaxVisibleItems(20);
+    picker.popUp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    static_cast<QHBoxLayout*>(layout())->insertWidget(0, picker.popUp);
+    new ComVantorel_FerloPopUpButtonBinding(*controller, *picker.popUp);
+    connect(controller, &Controller::valueChosen, this, [this] {
         refreshEditButton();
         announce();
     });
-    return popUp;
-}
-
-void ComVantorel_FerloScriptValuePage::makeOSAPopUp()
-{
-    osa_ = new ComVantorel_FerloOSAScriptPopUpController(this);
-    osaPicker_.controller = osa_;
-    osaPicker_.popUp = bind(*osa_);
-    connect(osa_, &ComVantorel_FerloOSAScriptPopUpController::optionsRequested, this,
-            &ComVantorel_FerloScriptValuePage::editScript);
-    connect(osa_, &ComVantorel_FerloOSAScriptPopUpController::optionsDismissed, this,
-            &ComVantorel_FerloScriptValuePage::closeEditor);
-    connect(osa_, &ComVantorel_FerloOSAScriptPopUpController::scriptEdited, this,
-            &ComVantorel_FerloScriptValuePage::announce);
-}
-
-void ComVantorel_FerloScriptValuePage::makeShellPopUp()
-{
-    shell_ = new ComVantorel_FerloShellScriptPopUpController(this);
-    shellPicker_.controller = shell_;
-    shellPicker_.popUp = bind(*shell_);
-    connect(shell_, &ComVantorel_FerloShellScriptPopUpController::optionsRequested, this,
-            &ComVantorel_FerloScriptValuePage::editScript);
-    connect(shell_, &ComVantorel_FerloShellScriptPopUpController::optionsDismissed, this,
-            &ComVantorel_FerloScriptValuePage::closeEditor);
-    connect(shell_, &ComVantorel_FerloShellScriptPopUpController::scriptEdited, this,
-            &ComVantorel_FerloScriptValuePage::announce);
+    connect(controller, &Controller::optionsRequested, this, &ComVantorel_FerloScriptValuePage::editScript);
+    connect(controller, &Controller::optionsDismissed, this, &ComVantorel_FerloScriptValuePage::closeEditor);
+    connect(controller, &Controller::scriptEdited, this, &ComVantorel_FerloScriptValuePage::announce);
 }
 
 void ComVantorel_FerloScriptValuePage::setPickerContext(const ComVantorel_FerloPickerContext& context)
@@ -97,15 +75,11 @@ void ComVantorel_FerloScriptValuePage::setPickerContext(const ComVantorel_FerloP
     for (Picker* picker : {&osaPicker_, &shellPicker_}) {
         if (!picker->controller)
             continue;
-        if (picker == &osaPicker_) {
-            osa_->setPanelRunner(context_.runPanel);
-            osa_->setPanelParent(context_.window);
-            osa_->setAlertService(context_.alerts);
-        } else {
-            shell_->setPanelRunner(context_.runPanel);
-            shell_->setPanelParent(context_.window);
-        }
+        picker->controller->setPanelRunner(context_.runPanel);
+        picker->controller->setPanelParent(context_.window);
     }
+    if (osa_)
+        osa_->setAlertService(context_.alerts);
 }
 
 void ComVantorel_FerloScriptValuePage::showScript(const QString& valueType, bool isCriteria,
@@ -116,9 +90,9 @@ void ComVantorel_FerloScriptValuePage::showScript(const QString& valueType, bool
     valueType_ = valueType;
     isCriteria_ = isCriteria;
     if (isShell() && !shell_)
-        makeShellPopUp();
+        makePopUp(shellPicker_, shell_ = new ComVantorel_FerloShellScriptPopUpController(this));
     else if (!isShell() && !osa_)
-        makeOSAPopUp();
+        makePopUp(osaPicker_, osa_ = new ComVantorel_FerloOSAScriptPopUpController(this));
     setPickerContext(context_);
     const auto files = context_.scriptFiles ? context_.scriptFiles(valueType, isCriteria) : nullptr;
     if (isShell()) {
@@ -142,11 +116,9 @@ void ComVantorel_FerloScriptValuePage::showScript(const QString& valueType, bool
     setRowTitle(rowTitle_);
 }
 
-platform::Value ComVantorel_FerloScriptValuePage::scriptValue() const
+platform::Value ComVantorel_FerloScriptValuePage::scriptValue()
 {
-    if (valueType_.isEmpty())
-        return platform::Value();
-    return isShell() ? shell_->scriptValue() : osa_->scriptValue();
+    return current().controller ? current().controller->scriptValue() : platform::Value();
 }
 
 QString ComVantorel_FerloScriptValuePage::valueText() const
@@ -162,11 +134,6 @@ void ComVantorel_FerloScriptValuePage::setRowTitle(const QString& rowTitle)
     editButton_->setAccessibleName(tr("Edit script: %1").arg(rowTitle));
 }
 
-QWidget* ComVantorel_FerloScriptValuePage::currentEditor()
-{
-    return isShell() ? shell_->embeddedView() : osa_->embeddedView();
-}
-
 void ComVantorel_FerloScriptValuePage::editScript()
 {
     if (valueType_.isEmpty() || !editButton_->isEnabled() || !window())
@@ -176,7 +143,7 @@ void ComVantorel_FerloScriptValuePage::editScript()
         picker.popover = new platform::ui::Popover(window());
         picker.popover->setObjectName(QStringLiteral("FerloScriptEditor"));
         picker.popover->setAccessibleName(editButton_->accessibleName());
-        picker.popover->setContent(currentEditor());
+        picker.popover->setContent(picker.controller->embeddedView());
         connect(picker.popover, &platform::ui::Popover::closed, this, [this] { editButton_->setEnabled(true); });
     }
     if (picker.popover->isOpen())
@@ -194,7 +161,7 @@ void ComVantorel_FerloScriptValuePage::closeEditor()
 
 void ComVantorel_FerloScriptValuePage::refreshEditButton()
 {
-    const bool embedded = isShell() ? shell_->isEmbeddedScript() : osa_ && osa_->isEmbeddedScript();
+    const bool embedded = current().controller && current().controller->isEmbeddedScript();
     editButton_->setVisible(embedded);
     if (!embedded)
         closeEditor();

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class ComVantorel_FerloOSAScriptPopUpController;
+class ComVantorel_FerloScriptPopUpController;
 class ComVantorel_FerloShellScriptPopUpController;
 class QComboBox;
 class QToolButton;
@@ -35,7 +36,7 @@ public:
     // Shows `value` (null for a new row) in the pop-up of `valueType`.
     void showScript(const QString& valueType, bool isCriteria, const platform::Value& value);
     // The value for the row (none while an embedded JavaScript does not compile).
-    platform::Value scriptValue() const;
+    platform::Value scriptValue();
     QString valueText() const;
     void setRowTitle(const QString& rowTitle);
 
@@ -55,7 +56,7 @@ signals:
 
 private:
     struct Picker {
-        ComVantorel_FerloPopUpController* controller = nullptr;
+        ComVantorel_FerloScriptPopUpController* controller = nullptr;
         QComboBox* popUp = nullptr;
         QPointer<platform::ui::Popover> popover;
     };
@@ -63,10 +64,7 @@ private:
     bool isShell() const;
     const Picker& current() const { return isShell() ? shellPicker_ : osaPicker_; }
     Picker& current() { return isShell() ? shellPicker_ : osaPicker_; }
-    void makeOSAPopUp();
-    void makeShellPopUp();
-    QComboBox* bind(ComVantorel_FerloPopUpController& controller);
-    QWidget* currentEditor();
+    void makePopUp(Picker& picker, ComVantorel_FerloScriptPopUpController* controller);
     void closeEditor();
     void refreshEditButton();
     void announce();

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <unistd.h>
 
@@ -55,22 +54,14 @@ constexpr qint64 maxThemeBytes = 1024 * 1024;
 } // namespace
 
 ComVantorel_FerloShellScriptPopUpController::ComVantorel_FerloShellScriptPopUpController(QObject* parent)
-    : ComVantorel_FerloPopUpController(parent),
+    : ComVantorel_FerloScriptPopUpController(parent),
       colorThemePath_(ComVantorel_FerloCommon::ferloApplicationSupportPath() + QLatin1Char('/') + colorThemeFileName())
 {
     setNoneItemTitle(tr("No shell script selected"));
-    setDefaultItemTitle(embeddedItemTitle());
-    setShowQuickListFirst(true);
     setTitleAccessor([](const Value& object) {
         return embeddedOf(object) ? embeddedItemTitle() : QFileInfo(filePathOf(object)).fileName();
     });
     setContextAccessor([](const Value& object) { return QFileInfo(filePathOf(object)).dir().dirName(); });
-}
-
-ComVantorel_FerloShellScriptPopUpController::~ComVantorel_FerloShellScriptPopUpController()
-{
-    if (editor_ && !editor_->parent())
-        delete editor_.data();
 }
 
 bool ComVantorel_FerloShellScriptPopUpController::isExecutableFile(const QString& path)
@@ -119,16 +110,7 @@ void ComVantorel_FerloShellScriptPopUpController::setObjectValue(const Value& ob
         fillEditor();
 }
 
-void ComVantorel_FerloShellScriptPopUpController::selectionChanged()
-{
-    ComVantorel_FerloPopUpController::selectionChanged();
-    if (isEmbeddedScript())
-        QTimer::singleShot(0, this, [this] { emit optionsRequested(); });
-    else
-        emit optionsDismissed();
-}
-
-platform::Value ComVantorel_FerloShellScriptPopUpController::scriptValue() const
+platform::Value ComVantorel_FerloShellScriptPopUpController::scriptValue()
 {
     const Value current = objectValue();
     const auto script = embeddedOf(current);
@@ -150,6 +132,7 @@ QWidget* ComVantorel_FerloShellScriptPopUpController::embeddedView(QWidget* pare
     if (editor_)
         return editor_;
     editor_ = new ComVantorel_FerloShellScriptEditor(parent);
+    adoptEditor(editor_);
     configureColors();
     connect(editor_, &ComVantorel_FerloShellScriptEditor::edited, this,
             &ComVantorel_FerloShellScriptPopUpController::scriptEdited);
@@ -224,9 +207,8 @@ void ComVantorel_FerloShellScriptPopUpController::chooseNew()
     ComVantorel_FerloOpenPanel::Request request;
     request.chooseDirectories = false;
     request.title = tr("Choose a shell script");
-    const QString current = filePathOf(objectValue());
-    request.startDirectory = current.isEmpty() ? QDir::homePath() : QFileInfo(current).absolutePath();
-    const std::optional<ComVantorel_FerloOpenPanel::Answer> answer = runPanel_(panelParent_, request);
+    request.startDirectory = startDirectoryFor(filePathOf(objectValue()));
+    const std::optional<ComVantorel_FerloOpenPanel::Answer> answer = runPanel(request);
     platform::Error error;
     const auto alias = answer && isExecutableFile(answer->path)
         ? ComVantorel_PemmetFileAlias::fileAliasWithPath(answer->path, &error)

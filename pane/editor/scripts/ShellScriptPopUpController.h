@@ -1,21 +1,17 @@
 #pragma once
 
-#include "pane/editor/pickers/OpenPanel.h"
-#include "pane/editor/pickers/PopUpController.h"
+#include "pane/editor/scripts/ScriptPopUpController.h"
 
 #include "model/scripts/ShellScript.h"
 
 #include <QColor>
-#include <QPointer>
-#include <QWidget>
 
 #include <memory>
 
 class ComVantorel_FerloShellScriptEditor;
 
 // Chooses the shell script of a script condition or action: "embedded
-// script" first (the default item: a null value selects it), then the
-// script files of the sheet's list for the row's use (a file alias, or a
+// script" first, then the script files of the sheet's list for the row's use (a file alias, or a
 // path string as old rules stored it; same-named files are told apart by
 // their folder's name), then "Other…", which takes only executable files.
 //
@@ -24,21 +20,17 @@ class ComVantorel_FerloShellScriptEditor;
 // the editor's interpreter and text. The editor colours the script for its
 // interpreter (bash for one the interpreter table does not know), in the
 // colours of the theme file "Ferlo.xccolortheme" when the user has one.
-class ComVantorel_FerloShellScriptPopUpController : public ComVantorel_FerloPopUpController {
+class ComVantorel_FerloShellScriptPopUpController : public ComVantorel_FerloScriptPopUpController {
     Q_OBJECT
 
 public:
-    static QString embeddedItemTitle() { return tr("embedded script"); }
     static QString colorThemeFileName() { return QStringLiteral("Ferlo.xccolortheme"); }
 
     explicit ComVantorel_FerloShellScriptPopUpController(QObject* parent = nullptr);
-    ~ComVantorel_FerloShellScriptPopUpController() override;
 
     bool isCriteria() const { return isCriteria_; }
     void setIsCriteria(bool isCriteria) { isCriteria_ = isCriteria; }
 
-    void setPanelRunner(ComVantorel_FerloOpenPanel::Runner runner) { runPanel_ = std::move(runner); }
-    void setPanelParent(QWidget* parent) { panelParent_ = parent; }
     // The theme file; by default the one in the program's data folder.
     void setColorThemePath(const QString& path) { colorThemePath_ = path; }
 
@@ -47,24 +39,17 @@ public:
     // "r g b", each from 0 to 1; black for anything else.
     static QColor colorFromString(const QString& text);
 
-    bool isEmbeddedScript() const;
+    bool isEmbeddedScript() const override;
     void setObjectValue(const Value& object) override;
-    void selectionChanged() override;
 
-    // The value for the row: for the embedded script with its editor made,
-    // a copy holding the editor's interpreter and text.
-    Value scriptValue() const;
+    // For the embedded script with its editor made, a copy holding the
+    // editor's interpreter and text.
+    Value scriptValue() override;
 
-    // The editor, made on first use with `parent` (see the OSA pop-up).
-    QWidget* embeddedView(QWidget* parent = nullptr);
+    QWidget* embeddedView(QWidget* parent = nullptr) override;
     ComVantorel_FerloShellScriptEditor* editor() const;
     // Colours and instructions for the interpreter in the shell field.
     void switchLanguage();
-
-signals:
-    void optionsRequested();
-    void optionsDismissed();
-    void scriptEdited();
 
 protected:
     QString toolTipForObject(const Value& object) const override;
@@ -81,7 +66,5 @@ private:
     bool isCriteria_ = false;
     ScriptPtr embedded_;
     QPointer<ComVantorel_FerloShellScriptEditor> editor_;
-    ComVantorel_FerloOpenPanel::Runner runPanel_ = &ComVantorel_FerloOpenPanel::run;
-    QPointer<QWidget> panelParent_;
     QString colorThemePath_;
 };
