@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QToolButton>
 
 using Compiled = ComVantorel_FerloCompiledOSAScript;
 
@@ -44,6 +45,14 @@ ComVantorel_FerloOSAScriptPopUpController::ComVantorel_FerloOSAScriptPopUpContro
         return QFileInfo(filePathOf(object)).fileName();
     });
     setContextAccessor([](const Value& object) { return QFileInfo(filePathOf(object)).dir().dirName(); });
+}
+
+void ComVantorel_FerloOSAScriptPopUpController::setTokenListController(
+    ComVantorel_FerloTokenListController* controller)
+{
+    tokenList_ = controller;
+    if (editor_)
+        editor_->optionsButton()->setVisible(tokenList_ != nullptr);
 }
 
 void ComVantorel_FerloOSAScriptPopUpController::setLanguageName(const QString& name)
@@ -159,6 +168,7 @@ QWidget* ComVantorel_FerloOSAScriptPopUpController::embeddedView(QWidget* parent
     connect(editor_, &ComVantorel_FerloOSAScriptEditor::attributesRequested, this,
             &ComVantorel_FerloOSAScriptPopUpController::attributesRequested);
     editor_->setInstruction(instructionText());
+    editor_->optionsButton()->setVisible(tokenList_ != nullptr);
     fillEditor();
     return editor_;
 }

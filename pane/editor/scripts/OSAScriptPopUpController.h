@@ -44,9 +44,10 @@ public:
     ComVantorel_FerloScriptWrapper wrapper() const { return {languageName_, handlerName_}; }
 
     // The row's script attribute list, held weakly: it belongs to the same
-    // row and lives as long as this controller.
+    // row and lives as long as this controller. The editor's attribute
+    // button shows only with one.
     ComVantorel_FerloTokenListController* tokenListController() const { return tokenList_; }
-    void setTokenListController(ComVantorel_FerloTokenListController* controller) { tokenList_ = controller; }
+    void setTokenListController(ComVantorel_FerloTokenListController* controller);
 
     // What "Other…" refuses a script with (none logs instead).
     void setAlertService(platform::ui::AlertService* alerts) { alerts_ = alerts; }

@@ -146,7 +146,9 @@ TEST_F(ScriptRowTest, StoredScriptActionsShowTheirPopUpAndBuildAgainUnchanged)
     const auto jsAction = makeAction(QStringLiteral("javascript"),
                                      javaScript(QStringLiteral("ferloProcessFile"), QStringLiteral("return {};")));
     const auto jsFileAction = makeAction(QStringLiteral("javascript"), object(OSAScript::scriptWithPath(jsFile_, nullptr)));
-    for (const auto& stored : {shellAction, jsAction, jsFileAction}) {
+    const auto shellFileAction = makeAction(QStringLiteral("shellscript"),
+                                            object(ComVantorel_PemmetFileAlias::fileAliasWithPath(shellFile_)));
+    for (const auto& stored : {shellAction, jsAction, jsFileAction, shellFileAction}) {
         SCOPED_TRACE(stored->actionSignature().toStdString());
         OpenAction open = openAction(stored);
         ASSERT_TRUE(open.content);

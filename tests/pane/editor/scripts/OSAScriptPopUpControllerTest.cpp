@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,8 @@ TEST(OSAScriptPopUpController, ANewConditionSelectsTheEmbeddedScriptAndShowsItsB
     EXPECT_EQ(controller->editor()->body(), QStringLiteral("return true"));
     EXPECT_TRUE(controller->editor()->instructionField()->text().contains(QStringLiteral("<b>true</b>")));
     EXPECT_EQ(controller->noneItemTitle(), QStringLiteral("No JavaScript selected"));
+    // No attribute list yet: no button that would open none.
+    EXPECT_FALSE(controller->editor()->optionsButton()->isVisibleTo(controller->editor()));
 }
 
 TEST(OSAScriptPopUpController, TheEditorsTextIsCompiledIntoACopyForTheRow)
