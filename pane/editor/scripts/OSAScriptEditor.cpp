@@ -31,7 +31,10 @@ ComVantorel_FerloOSAScriptEditor::ComVantorel_FerloOSAScriptEditor(QWidget* pare
     optionsButton_->setToolTip(tr("Input attributes and output tokens"));
     optionsButton_->setAccessibleName(tr("Script attributes"));
 
+    helpButton_ = ComVantorel_FerloScriptEditorStyle::makeHelpButton(this);
+
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(helpButton_);
     buttons->addWidget(status_, 1);
     buttons->addWidget(optionsButton_);
     buttons->addWidget(compileButton_);
@@ -46,6 +49,7 @@ ComVantorel_FerloOSAScriptEditor::ComVantorel_FerloOSAScriptEditor(QWidget* pare
     });
     connect(compileButton_, &QToolButton::clicked, this, &ComVantorel_FerloOSAScriptEditor::compileRequested);
     connect(optionsButton_, &QToolButton::clicked, this, &ComVantorel_FerloOSAScriptEditor::attributesRequested);
+    connect(helpButton_, &QToolButton::clicked, this, &ComVantorel_FerloOSAScriptEditor::helpRequested);
 }
 
 QString ComVantorel_FerloOSAScriptEditor::body() const

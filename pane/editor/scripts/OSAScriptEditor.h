@@ -22,6 +22,7 @@ public:
     QLabel* instructionField() const { return instruction_; }
     QToolButton* compileButton() const { return compileButton_; }
     QToolButton* optionsButton() const { return optionsButton_; }
+    QToolButton* helpButton() const { return helpButton_; }
 
     QString body() const;
     // Shows `body` without announcing an edit.
@@ -36,6 +37,7 @@ signals:
     void edited();
     void compileRequested();
     void attributesRequested();
+    void helpRequested();
 
 private:
     QPlainTextEdit* scriptView_ = nullptr;
@@ -43,5 +45,6 @@ private:
     QLabel* instruction_ = nullptr;
     QToolButton* compileButton_ = nullptr;
     QToolButton* optionsButton_ = nullptr;
+    QToolButton* helpButton_ = nullptr;
     bool filling_ = false;
 };

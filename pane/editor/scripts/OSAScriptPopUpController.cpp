@@ -6,6 +6,7 @@
 #include "model/scripts/CompiledOSAScript.h"
 #include "model/scripts/OSAScriptErrors.h"
 
+#include "model/filesui/HelpBook.h"
 #include "pemmet/Logging.h"
 #include "platform/ui/AlertService.h"
 
@@ -167,6 +168,9 @@ QWidget* ComVantorel_FerloOSAScriptPopUpController::embeddedView(QWidget* parent
     connect(editor_, &ComVantorel_FerloOSAScriptEditor::compileRequested, this, [this] { compile(true); });
     connect(editor_, &ComVantorel_FerloOSAScriptEditor::attributesRequested, this,
             &ComVantorel_FerloOSAScriptPopUpController::attributesRequested);
+    // One help page covers both languages.
+    connect(editor_, &ComVantorel_FerloOSAScriptEditor::helpRequested, this,
+            [] { openHelpAnchor(QStringLiteral("AppleScript")); });
     editor_->setInstruction(instructionText());
     editor_->optionsButton()->setVisible(tokenList_ != nullptr);
     fillEditor();

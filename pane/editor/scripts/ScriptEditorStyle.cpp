@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -37,6 +38,15 @@ void ComVantorel_FerloScriptEditorStyle::styleErrorText(QLabel& label)
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, QColor(0xc0, 0x20, 0x20));
     label.setPalette(palette);
+}
+
+QToolButton* ComVantorel_FerloScriptEditorStyle::makeHelpButton(QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(QStringLiteral("?"));
+    button->setToolTip(QToolButton::tr("Help"));
+    button->setAccessibleName(QToolButton::tr("Help on scripts"));
+    return button;
 }
 
 QIcon ComVantorel_FerloScriptEditorStyle::tokenImage()

@@ -4,6 +4,8 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QToolButton;
+class QWidget;
 class QString;
 
 // What the two script editors share: a script view in the fixed-pitch font
@@ -14,6 +16,8 @@ class ComVantorel_FerloScriptEditorStyle {
 public:
     static void styleScriptView(QPlainTextEdit& view);
     static void styleErrorText(QLabel& label);
+    // The round "?" button that opens the editor's help.
+    static QToolButton* makeHelpButton(QWidget* parent);
     // A disc with a token and its dot cut out, drawn in the text colour.
     static QIcon tokenImage();
     // `format` (with "%1", "%2" ...) with each of `words` in bold, HTML-escaped.

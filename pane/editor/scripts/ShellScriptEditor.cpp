@@ -7,9 +7,11 @@
 #include <QCompleter>
 #include <QFileSystemModel>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 ComVantorel_FerloShellScriptEditor::ComVantorel_FerloShellScriptEditor(QWidget* parent) : QWidget(parent)
@@ -34,11 +36,17 @@ ComVantorel_FerloShellScriptEditor::ComVantorel_FerloShellScriptEditor(QWidget* 
 
     auto* form = new QFormLayout;
     form->addRow(tr("Interpreter:"), shellField_);
+    helpButton_ = ComVantorel_FerloScriptEditorStyle::makeHelpButton(this);
+    auto* help = new QHBoxLayout;
+    help->addWidget(helpButton_);
+    help->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(instruction_);
     layout->addWidget(scriptView_, 1);
+    layout->addLayout(help);
 
+    connect(helpButton_, &QToolButton::clicked, this, &ComVantorel_FerloShellScriptEditor::helpRequested);
     connect(scriptView_, &QPlainTextEdit::textChanged, this, [this] {
         if (!filling_)
             emit edited();

@@ -6,6 +6,7 @@ class ComVantorel_PemmetSyntaxHighlighter;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QToolButton;
 
 // The editor of an embedded shell script, shown in the options popover of
 // its row: the interpreter's path (completing paths, case-sensitively, as
@@ -21,6 +22,7 @@ public:
     QPlainTextEdit* scriptView() const { return scriptView_; }
     QLabel* instructionField() const { return instruction_; }
     ComVantorel_PemmetSyntaxHighlighter* highlighter() const { return highlighter_; }
+    QToolButton* helpButton() const { return helpButton_; }
 
     QString shell() const;
     QString scriptText() const;
@@ -34,11 +36,13 @@ signals:
     void edited();
     // The interpreter changed (typed or completed).
     void shellEdited();
+    void helpRequested();
 
 private:
     QLineEdit* shellField_ = nullptr;
     QPlainTextEdit* scriptView_ = nullptr;
     QLabel* instruction_ = nullptr;
     ComVantorel_PemmetSyntaxHighlighter* highlighter_ = nullptr;
+    QToolButton* helpButton_ = nullptr;
     bool filling_ = false;
 };

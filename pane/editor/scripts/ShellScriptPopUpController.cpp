@@ -4,6 +4,7 @@
 #include "pane/editor/scripts/ShellScriptEditor.h"
 
 #include "model/files/Common.h"
+#include "model/filesui/HelpBook.h"
 #include "pemmet/FileAlias.h"
 #include "pemmet/Logging.h"
 #include "platform/core/PropertyList.h"
@@ -138,6 +139,8 @@ QWidget* ComVantorel_FerloShellScriptPopUpController::embeddedView(QWidget* pare
             &ComVantorel_FerloShellScriptPopUpController::scriptEdited);
     connect(editor_, &ComVantorel_FerloShellScriptEditor::shellEdited, this,
             &ComVantorel_FerloShellScriptPopUpController::switchLanguage);
+    connect(editor_, &ComVantorel_FerloShellScriptEditor::helpRequested, this,
+            [] { openHelpAnchor(QStringLiteral("ShellScript")); });
     fillEditor();
     return editor_;
 }
