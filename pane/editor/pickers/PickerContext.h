@@ -6,12 +6,14 @@
 #include "pane/editor/pickers/RemoteURLPopUpController.h"
 #include "pane/editor/pickers/SpotlightKindPicker.h"
 
-#include "platform/ui/AlertService.h"
-
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+
+namespace platform::ui {
+class AlertService;
+} // namespace platform::ui
 
 // What the pickers of one rule editor sheet share: the recent destination
 // folders, the servers and the kinds every row's pop-up lists, the sheet's

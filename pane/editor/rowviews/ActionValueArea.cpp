@@ -3,7 +3,6 @@
 #include "pane/editor/pickers/AppPopUpController.h"
 #include "pane/editor/pickers/PopUpButtonBinding.h"
 #include "pane/editor/rows/ActionController.h"
-#include "pane/editor/scripts/ScriptValuePage.h"
 
 #include "model/actions/ServerData.h"
 #include "model/files/AppData.h"
@@ -21,6 +20,7 @@
 #include "model/tokens/FilenameFormatToken.h"
 #include "model/tokens/LogMessageFormatToken.h"
 #include "platform/ui/ValueDisplay.h"
+#include "pane/editor/scripts/ScriptValuePage.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -35,6 +35,7 @@ using Adapter = platform::ui::ComboBoxMenuAdapter;
 namespace {
 
 const QString blankPage = QStringLiteral("Blank");
+const QString scriptPageName = QStringLiteral("Script");
 const QString colorPage = QStringLiteral("Color");
 const QString fieldPage = QStringLiteral("Field");
 const QString listPage = QStringLiteral("PopUp");
@@ -43,7 +44,6 @@ const QString appPage = QStringLiteral("Application");
 const QString serverPage = QStringLiteral("Server");
 const QString displayPage = QStringLiteral("Display");
 const QString patternPage = QStringLiteral("Pattern");
-const QString scriptPageName = QStringLiteral("Script");
 const QString folderPatternType = QStringLiteral("folder pattern");
 const QString commentPatternType = QStringLiteral("comment pattern");
 const QString messagePatternType = QStringLiteral("message pattern");
@@ -70,10 +70,10 @@ QString pageForValueType(const QString& type)
         return appPage;
     if (type == QLatin1String("url"))
         return serverPage;
-    if (State::patternValueTypes.contains(type))
-        return patternPage;
     if (type == QLatin1String("javascript") || type == QLatin1String("shellscript"))
         return scriptPageName;
+    if (State::patternValueTypes.contains(type))
+        return patternPage;
     return State::holdsObject(type) ? displayPage : blankPage;
 }
 
@@ -260,12 +260,12 @@ void ComVantorel_FerloActionValueArea::showValue()
         showApplication();
     } else if (page == serverPage) {
         serverPicker_->setObjectValue(state.held.value(context.actionName));
+    } else if (page == scriptPageName) {
+        showScript();
     } else if (page == displayPage) {
         showHeld(*display_);
     } else if (page == patternPage) {
         showPattern(context.valueType);
-    } else if (page == scriptPageName) {
-        showScript();
     }
     setCurrentWidget(findChild<QWidget*>(page, Qt::FindDirectChildrenOnly));
     filling_ = false;
@@ -358,6 +358,23 @@ void ComVantorel_FerloActionValueArea::editPattern()
                                  });
 }
 
+// The application pop-up shows "Default Application" for a row without
+// one, so a new row holds it.
+void ComVantorel_FerloActionValueArea::showApplication()
+{
+    State& state = row_.valueState();
+    const QString name = row_.actionName();
+    if (!state.held.contains(name))
+        state.held.insert(name, Value(ComVantorel_FerloAppData::defaultAppData()));
+    appPicker_->setObjectValue(state.held.value(name));
+}
+
+void ComVantorel_FerloActionValueArea::takePicked(const ComVantorel_FerloPopUpController& picker)
+{
+    row_.valueState().held.insert(row_.actionName(), picker.objectValue());
+    announce();
+}
+
 void ComVantorel_FerloActionValueArea::showScript()
 {
     if (!scriptPage_) {
@@ -374,23 +391,6 @@ void ComVantorel_FerloActionValueArea::showScript()
     scriptPage_->showScript(row_.valueType(), false, state.held.value(row_.actionName()));
     // A new row holds what its pop-up shows: the embedded script.
     state.held.insert(row_.actionName(), scriptPage_->scriptValue());
-}
-
-// The application pop-up shows "Default Application" for a row without
-// one, so a new row holds it.
-void ComVantorel_FerloActionValueArea::showApplication()
-{
-    State& state = row_.valueState();
-    const QString name = row_.actionName();
-    if (!state.held.contains(name))
-        state.held.insert(name, Value(ComVantorel_FerloAppData::defaultAppData()));
-    appPicker_->setObjectValue(state.held.value(name));
-}
-
-void ComVantorel_FerloActionValueArea::takePicked(const ComVantorel_FerloPopUpController& picker)
-{
-    row_.valueState().held.insert(row_.actionName(), picker.objectValue());
-    announce();
 }
 
 void ComVantorel_FerloActionValueArea::readList()
@@ -420,6 +420,8 @@ QString ComVantorel_FerloActionValueArea::valueText() const
 QString ComVantorel_FerloActionValueArea::controlText() const
 {
     const QString page = pageName();
+    if (page == scriptPageName)
+        return scriptPage_->valueText();
     if (page == colorPage)
         return colorPicker_->accessibleDescription();
     if (page == fieldPage)
@@ -436,21 +438,19 @@ QString ComVantorel_FerloActionValueArea::controlText() const
         return display_->wholeText();
     if (page == patternPage && patternField_)
         return patternField_->displayText();
-    if (page == scriptPageName)
-        return scriptPage_->valueText();
     return QString();
 }
 
 void ComVantorel_FerloActionValueArea::setRowTitle(const QString& rowTitle)
 {
+    if (scriptPage_)
+        scriptPage_->setRowTitle(rowTitle);
     const auto name = [&rowTitle](const QString& part) { return tr("%1: %2").arg(part, rowTitle); };
     for (QWidget* control : std::initializer_list<QWidget*>{colorPicker_, textField_, listPopUp_, folderPopUp_,
                                                             appPopUp_, serverPopUp_, display_})
         control->setAccessibleName(name(tr("Value")));
     if (patternField_)
         patternField_->setAccessibleName(name(tr("Value")));
-    if (scriptPage_)
-        scriptPage_->setRowTitle(rowTitle);
 }
 
 QSize ComVantorel_FerloActionValueArea::sizeHint() const

@@ -8,8 +8,8 @@
 class ComVantorel_FerloActionController;
 class ComVantorel_FerloAppPopUpController;
 class ComVantorel_FerloFilenamePatternEditorController;
-class ComVantorel_FerloScriptValuePage;
 class ComVantorel_FerloTokenField;
+class ComVantorel_FerloScriptValuePage;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -104,9 +104,9 @@ private:
     QComboBox* bindPicker(ComVantorel_FerloPopUpController& picker);
     void showHeld(platform::ui::ValueDisplay& display);
     void showApplication();
+    void showScript();
     void takePicked(const ComVantorel_FerloPopUpController& picker);
     void showPattern(const QString& valueType);
-    void showScript();
     void makePatternEditor(const QString& valueType);
     void readList();
     void announce();
@@ -127,9 +127,9 @@ private:
     QWidget* patternPage_ = nullptr;
     ComVantorel_FerloTokenField* patternField_ = nullptr;
     ComVantorel_FerloFilenamePatternEditorController* patternEditor_ = nullptr;
-    ComVantorel_FerloScriptValuePage* scriptPage_ = nullptr;
     QString patternType_;
     QString currentFolder_;
+    ComVantorel_FerloScriptValuePage* scriptPage_ = nullptr;
     QList<QLabel*> labels_;
     bool filling_ = false;
 };

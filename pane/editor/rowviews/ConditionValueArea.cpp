@@ -35,6 +35,7 @@ using UnitPtr = ComVantorel_FerloUnitField::UnitPtr;
 namespace {
 
 const QString stringPage = QStringLiteral("String Field");
+const QString scriptPageName = QStringLiteral("Script");
 const QString numberPage = QStringLiteral("Number Field");
 const QString nonePage = QStringLiteral("None");
 const QString listPage = QStringLiteral("PopUp");
@@ -46,7 +47,6 @@ const QString rankingPage = QStringLiteral("Combo");
 const QString displayPage = QStringLiteral("Display");
 const QString recurrencePage = QStringLiteral("Recurrence");
 const QString kindPage = QStringLiteral("Kind");
-const QString scriptPageName = QStringLiteral("Script");
 
 constexpr int largestCount = 999999;
 // Room for a number of this many digits.
@@ -422,23 +422,6 @@ void ComVantorel_FerloConditionValueArea::showDisplay()
     }
 }
 
-void ComVantorel_FerloConditionValueArea::showScript()
-{
-    if (!scriptPage_) {
-        scriptPage_ = new ComVantorel_FerloScriptValuePage(this);
-        scriptPage_->setObjectName(scriptPageName);
-        scriptPage_->setPickerContext(pickerContext_);
-        addWidget(scriptPage_);
-        connect(scriptPage_, &ComVantorel_FerloScriptValuePage::edited, this, [this] {
-            state_.script = scriptPage_->scriptValue();
-            announce();
-        });
-    }
-    scriptPage_->showScript(context_.valueType, true, state_.script);
-    // A new row holds what its pop-up shows: the embedded script.
-    state_.script = scriptPage_->scriptValue();
-}
-
 void ComVantorel_FerloConditionValueArea::showRecurrence()
 {
     using Editor = ComVantorel_FerloRecurrenceEditorController;
@@ -455,6 +438,23 @@ void ComVantorel_FerloConditionValueArea::showRecurrence()
     recurrenceEditor_->setObjectValue(state_.recurrence);
     // What the editor shows is what the row stores, a value it could not show included.
     state_.recurrence = Value(std::make_shared<Editor::Recurrence>(*recurrenceEditor_->recurrence()));
+}
+
+void ComVantorel_FerloConditionValueArea::showScript()
+{
+    if (!scriptPage_) {
+        scriptPage_ = new ComVantorel_FerloScriptValuePage(this);
+        scriptPage_->setObjectName(scriptPageName);
+        scriptPage_->setPickerContext(pickerContext_);
+        addWidget(scriptPage_);
+        connect(scriptPage_, &ComVantorel_FerloScriptValuePage::edited, this, [this] {
+            state_.script = scriptPage_->scriptValue();
+            announce();
+        });
+    }
+    scriptPage_->showScript(context_.valueType, true, state_.script);
+    // A new row holds what its pop-up shows: the embedded script.
+    state_.script = scriptPage_->scriptValue();
 }
 
 QString ComVantorel_FerloConditionValueArea::valueText() const
@@ -489,6 +489,8 @@ QString ComVantorel_FerloConditionValueArea::valueText() const
 
 void ComVantorel_FerloConditionValueArea::setRowTitle(const QString& rowTitle)
 {
+    if (scriptPage_)
+        scriptPage_->setRowTitle(rowTitle);
     const auto name = [&rowTitle](const QString& part) { return tr("%1: %2").arg(part, rowTitle); };
     for (QWidget* control : std::initializer_list<QWidget*>{stringField_, numberField_, listPopUp_, colorPicker_, display_,
                                                                           kindPopUp_})
@@ -503,8 +505,6 @@ void ComVantorel_FerloConditionValueArea::setRowTitle(const QString& rowTitle)
     rankingCount_->setAccessibleName(name(tr("Count")));
     recurrencePopUp_->setAccessibleName(name(tr("Days")));
     recurrenceTimePicker_->setAccessibleName(name(tr("Time of day")));
-    if (scriptPage_)
-        scriptPage_->setRowTitle(rowTitle);
 }
 
 QSize ComVantorel_FerloConditionValueArea::sizeHint() const

@@ -7,9 +7,9 @@
 #include <QString>
 
 class ComVantorel_FerloRecurrenceEditorController;
-class ComVantorel_FerloScriptValuePage;
 class ComVantorel_FerloSpotlightKindPopUpController;
 class ComVantorel_FerloUnitField;
+class ComVantorel_FerloScriptValuePage;
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
@@ -106,10 +106,10 @@ private:
     void showPage(const QString& name);
     void showDate();
     void showDisplay();
+    void showScript();
     void showKind();
     void buildKindPicker();
     void showRecurrence();
-    void showScript();
     void showAmount(ComVantorel_FerloUnitField& field, bool sizes);
     void readListIndex();
     void readNumber();
@@ -132,14 +132,14 @@ private:
     QComboBox* rankingPopUp_ = nullptr;
     QSpinBox* rankingCount_ = nullptr;
     platform::ui::ValueDisplay* display_ = nullptr;
+    ComVantorel_FerloScriptValuePage* scriptPage_ = nullptr;
+    ComVantorel_FerloPickerContext pickerContext_;
     QComboBox* kindPopUp_ = nullptr;
     ComVantorel_FerloSpotlightKindPopUpController* kindPicker_ = nullptr;
     QPointer<ComVantorel_FerloSpotlightKindPicker> kindPickerPanel_;
     QToolButton* recurrencePopUp_ = nullptr;
     QTimeEdit* recurrenceTimePicker_ = nullptr;
     ComVantorel_FerloRecurrenceEditorController* recurrenceEditor_ = nullptr;
-    ComVantorel_FerloScriptValuePage* scriptPage_ = nullptr;
-    ComVantorel_FerloPickerContext pickerContext_;
     // Set while showValue() fills the controls, whose signals then are not edits.
     bool filling_ = false;
 };
