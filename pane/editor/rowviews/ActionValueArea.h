@@ -78,13 +78,13 @@ public:
     ComVantorel_FerloAppPopUpController* appPicker() const { return appPicker_; }
     ComVantorel_FerloRemoteURLPopUpController* serverPicker() const { return serverPicker_; }
     platform::ui::ValueDisplay* valueDisplay() const { return display_; }
+    // Made the first time a script shows; null before.
+    ComVantorel_FerloScriptValuePage* scriptPage() const { return scriptPage_; }
     // The pattern page's field, made for the token class of the value type shown.
     ComVantorel_FerloTokenField* patternField() const { return patternField_; }
     // The editor of the pattern shown, made on the first click and kept
     // while the value type stays; null before.
     ComVantorel_FerloFilenamePatternEditorController* patternEditor() const { return patternEditor_; }
-    // Made the first time a script shows; null before.
-    ComVantorel_FerloScriptValuePage* scriptPage() const { return scriptPage_; }
     // Opens the pattern editor over the pattern field.
     void editPattern();
     // The folder whose volume the editors' examples name.
