@@ -74,19 +74,29 @@ bool failTimedOut(platform::Dictionary* errorInfo, double timeoutSeconds)
 }
 
 // The range of the source line `line` (1-based) from column `column`.
+// ECMAScript ends a line at LF, CR, CRLF, U+2028 and U+2029; scripts from
+// the other platform join their lines with CR alone.
+bool isLineTerminator(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029);
+}
+
+qsizetype endOfLine(const QString& source, qsizetype from)
+{
+    while (from < source.size() && !isLineTerminator(source.at(from)))
+        ++from;
+    return from;
+}
+
 platform::Dictionary lineRange(const QString& source, int line, int column)
 {
     qsizetype start = 0;
-    for (int i = 1; i < line && start >= 0; ++i) {
-        start = source.indexOf(QLatin1Char('\n'), start);
-        if (start >= 0)
-            ++start;
+    for (int i = 1; i < line && start < source.size(); ++i) {
+        start = endOfLine(source, start);
+        if (start < source.size())
+            start += source.mid(start, 2) == QLatin1String("\r\n") ? 2 : 1;
     }
-    if (start < 0)
-        start = source.size();
-    qsizetype end = source.indexOf(QLatin1Char('\n'), start);
-    if (end < 0)
-        end = source.size();
+    const qsizetype end = endOfLine(source, start);
     const qsizetype location = std::min(end, start + std::max(column - 1, 0));
     return platform::Dictionary{{QStringLiteral("location"), location}, {QStringLiteral("length"), end - location}};
 }

@@ -1,5 +1,7 @@
 #include "pane/editor/RuleController.h"
 
+#include "pane/editor/rows/ReferencedScripts.h"
+
 #include "model/actions/Action.h"
 #include "model/files/Common.h"
 #include "model/filesui/HelpBook.h"
@@ -102,6 +104,32 @@ ComVantorel_FerloCompoundCriteriaController* groupOf(Row* row)
     return row ? dynamic_cast<ComVantorel_FerloCompoundCriteriaController*>(row->criteriaController()) : nullptr;
 }
 
+// The script pop-ups' lists for one opening of the sheet: one shared list
+// per value type and use, read from the loaded rule sets when first asked for.
+std::function<ComVantorel_FerloPickerContext::ObjectListPtr(const QString&, bool)> scriptFileLists()
+{
+    using Referenced = ComVantorel_FerloReferencedScripts;
+    using ListPtr = ComVantorel_FerloPickerContext::ObjectListPtr;
+    auto lists = std::make_shared<QHash<QString, ListPtr>>();
+    auto referenced = std::make_shared<std::optional<Referenced>>();
+    return [lists, referenced](const QString& valueType, bool isCriteria) {
+        const QString key = valueType + (isCriteria ? QStringLiteral("/condition") : QStringLiteral("/action"));
+        if (ListPtr found = lists->value(key))
+            return found;
+        if (!*referenced)
+            referenced->emplace();
+        const Referenced::Language language = valueType == QLatin1String("shellscript") ? Referenced::Language::shell
+            : valueType == QLatin1String("applescript")                                  ? Referenced::Language::appleScript
+                                                                                         : Referenced::Language::javaScript;
+        auto list = std::make_shared<ComVantorel_FerloPopUpObjectList>();
+        for (const platform::Value& script :
+             (*referenced)->scripts(language, isCriteria ? Referenced::Use::condition : Referenced::Use::action))
+            list->items.append(script);
+        lists->insert(key, list);
+        return ListPtr(list);
+    };
+}
+
 void walkRows(const QList<TiledViewItem*>& items, const std::function<void(Row*)>& visit)
 {
     for (TiledViewItem* item : items)
@@ -179,6 +207,7 @@ ComVantorel_FerloPickerContext ComVantorel_FerloRuleController::pickerContext() 
 {
     ComVantorel_FerloPickerContext context = pickers_;
     context.window = sheet_;
+    context.alerts = &alerts();
     return context;
 }
 
@@ -253,6 +282,8 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
         return;
     }
     ++opening_;
+    // Scripts other rules took up since the last opening are listed.
+    pickers_.scriptFiles = scriptFileLists();
     original_ = rule;
     originalRuleIdentifier_ = rule->identifierString();
     rule_ = faithfulCopy(rule);

@@ -15,6 +15,10 @@
 #include <functional>
 #include <memory>
 
+namespace platform::ui {
+class AlertService;
+} // namespace platform::ui
+
 // What the pickers of one rule editor sheet share: the recent destination
 // folders, the servers and the kinds every row's pop-up lists, the sheet's
 // kind picker, the window their panels are modal on, and how
@@ -35,6 +39,12 @@ struct ComVantorel_FerloPickerContext {
     ComVantorel_FerloFolderPopUpController::RuleSetSource ruleSets
         = &ComVantorel_FerloFolderRelocation::loadedRuleSets;
     ComVantorel_FerloRemoteURLPopUpController::HelperProxySource helper;
+    // The script files the script pop-ups of one value type and use list
+    // ("javascript", condition or not), one shared list each; none gives a
+    // pop-up a list of its own.
+    std::function<ObjectListPtr(const QString& valueType, bool isCriteria)> scriptFiles;
+    // What pickers ask the user with; none logs instead.
+    platform::ui::AlertService* alerts = nullptr;
     // After "Relocate Folder…" changed the loaded rule sets: the sheet's
     // rows move their folders too, so that OK does not put the old ones back.
     std::function<void(const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope)>

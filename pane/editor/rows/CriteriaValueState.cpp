@@ -4,6 +4,10 @@
 #include "pane/editor/rows/TemplateValueText.h"
 
 #include "model/rules/PredicateProxyToken.h"
+#include "model/scripts/CompiledOSAScript.h"
+#include "model/scripts/OSAScript.h"
+#include "model/scripts/ShellScript.h"
+#include "pemmet/FileAlias.h"
 #include "model/tokens/TimeRecurrence.h"
 #include "pemmet/Logging.h"
 #include "platform/predicates/Expression.h"
@@ -133,6 +137,8 @@ std::optional<Value> ComVantorel_FerloCriteriaValueState::value(const Context& c
         return Value(rankingCount * rankingTag);
     if (type == tagsType)
         return tags;
+    if (scriptValueTypes.contains(type))
+        return script;
     if (type == recurrenceType) {
         const std::shared_ptr<Recurrence> shown = recurrence.as<Recurrence>();
         return shown ? std::optional<Value>(Value(std::make_shared<Recurrence>(*shown))) : std::nullopt;
@@ -178,6 +184,8 @@ bool ComVantorel_FerloCriteriaValueState::show(const Context& context, const Val
         return showRanking(context, stored, reason);
     if (type == recurrenceType)
         return showRecurrence(stored, reason);
+    if (scriptValueTypes.contains(type))
+        return showScript(context, stored, reason);
     PemmetLog(QStringLiteral("Value type not recognized: %1").arg(type));
     return refuse(reason, QStringLiteral("Value type not recognized: %1").arg(type));
 }
@@ -237,5 +245,25 @@ bool ComVantorel_FerloCriteriaValueState::showRecurrence(const Value& stored, QS
         return refuse(reason, QStringLiteral("Not a time recurrence: %1").arg(stored.description()));
     // The stored condition keeps its own object: the editor changes this one.
     recurrence = Value(std::make_shared<Recurrence>(*given));
+    return true;
+}
+
+bool ComVantorel_FerloCriteriaValueState::showScript(const Context& context, const Value& stored, QString* reason)
+{
+    bool shown = false;
+    if (context.valueType == QLatin1String("shellscript")) {
+        shown = stored.as<ComVantorel_FerloShellScript>() || stored.as<ComVantorel_PemmetFileAlias>()
+            || (stored.isString() && stored.toString().startsWith(QLatin1Char('/')));
+    } else if (const auto osa = stored.as<ComVantorel_FerloOSAScript>()) {
+        // Compiled AppleScript cannot be edited or run here: the row keeps it as stored.
+        if (osa->isSelfContained()
+            && ComVantorel_FerloCompiledOSAScript::languageNameOfData(osa->scriptData())
+                   == ComVantorel_FerloCompiledOSAScript::appleScriptLanguageName())
+            return refuse(reason, ComVantorel_FerloCompiledOSAScript::appleScriptUnavailableMessage());
+        shown = true;
+    }
+    if (!shown)
+        return refuse(reason, QStringLiteral("Not a %1 value: %2").arg(context.valueType, stored.description()));
+    script = stored;
     return true;
 }

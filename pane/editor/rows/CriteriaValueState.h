@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,8 +27,10 @@
 //   "ranking"                rankingCount and rankingTag (1 or -1)
 //   "tags"                   tags (a list of tag names)
 //   "recurrence"             recurrence (the row's own time recurrence)
-// Patterns and scripts have editors of their own; until those exist,
-// conditions holding them open as preserved rows.
+//   "shellscript", "javascript"
+//                            script (a script value or a script file)
+// Patterns have an editor of their own; until it exists, conditions holding
+// them open as preserved rows, as AppleScript conditions always do.
 class ComVantorel_FerloCriteriaValueState {
 public:
     // What the value area is shown for: the condition's attribute key and
@@ -47,6 +50,8 @@ public:
     };
 
     static inline const QString extensionAttribute = QStringLiteral("extension");
+    // Value types whose value is a script the row's script pop-up holds.
+    static inline const QStringList scriptValueTypes = {QStringLiteral("shellscript"), QStringLiteral("javascript")};
     // A duration first shown as 0 becomes one hour.
     static constexpr qint64 defaultDuration = 3600;
 
@@ -67,6 +72,10 @@ public:
     // value() hands out a copy: a condition built once never changes with
     // the row.
     platform::Value recurrence;
+    // What the script pop-up gives: a shell script or a file alias (or an
+    // older rule's absolute path) for "shellscript", a JavaScript script value for
+    // "javascript"; null while an embedded script does not compile.
+    platform::Value script;
 
     // Readies the controls of the context's value type as the row shows
     // them first: a duration of 0 becomes an hour, an unset size 0, a
@@ -97,5 +106,6 @@ private:
     bool showDate(const platform::Value& stored, QString* reason);
     bool showRanking(const Context& context, const platform::Value& stored, QString* reason);
     bool showRecurrence(const platform::Value& stored, QString* reason);
+    bool showScript(const Context& context, const platform::Value& stored, QString* reason);
     std::optional<platform::Value> dateValue() const;
 };

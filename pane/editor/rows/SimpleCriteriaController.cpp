@@ -85,6 +85,13 @@ bool ComVantorel_FerloSimpleCriteriaController::selectAttribute(const QString& k
     return true;
 }
 
+bool ComVantorel_FerloSimpleCriteriaController::hasEditor(const QString& valueType)
+{
+    if (ComVantorel_FerloCriteriaValueState::scriptValueTypes.contains(valueType))
+        return true;
+    return !scriptValueTypes.contains(valueType) && !pendingEditorValueTypes.contains(valueType);
+}
+
 QString ComVantorel_FerloSimpleCriteriaController::valueTypeOfKey(const QString& operatorKey) const
 {
     const std::optional<platform::Dictionary> entry = schema_.valueDictForOperatorKey(operatorKey);
@@ -156,7 +163,7 @@ bool ComVantorel_FerloSimpleCriteriaController::isValid() const
     if (!operatorKey_ || !schema_.operatorForKey(*operatorKey_))
         return false;
     const ComVantorel_FerloCriteriaValueState::Context context = valueContext();
-    if (scriptValueTypes.contains(context.valueType) || pendingEditorValueTypes.contains(context.valueType))
+    if (!hasEditor(context.valueType))
         return false;
     return value_.isValidValue(context);
 }
@@ -184,7 +191,7 @@ bool ComVantorel_FerloSimpleCriteriaController::showStored(const platform::Predi
     if (!selectStoredOperator(*stored, reason))
         return false;
     const ComVantorel_FerloCriteriaValueState::Context context = valueContext();
-    if (scriptValueTypes.contains(context.valueType) || pendingEditorValueTypes.contains(context.valueType))
+    if (!hasEditor(context.valueType))
         return refuse(reason, QStringLiteral("No editor for %1 values yet.").arg(context.valueType));
     return value_.show(context, ferloValue(*stored), reason);
 }

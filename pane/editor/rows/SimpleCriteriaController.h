@@ -26,11 +26,13 @@ public:
         QString key;
         QString displayName;
     };
-    // Value types whose editors are not part of the row yet: conditions
-    // holding them open as preserved rows.
+    // The script value types; those the value state cannot hold
+    // (AppleScript), and pendingEditorValueTypes, have no editor in the
+    // row: conditions holding them open as preserved rows.
     static inline const QStringList scriptValueTypes
         = {QStringLiteral("shellscript"), QStringLiteral("applescript"), QStringLiteral("javascript")};
     static inline const QStringList pendingEditorValueTypes = {QStringLiteral("pattern")};
+    static bool hasEditor(const QString& valueType);
 
     // A new row: the vocabulary's first attribute, its first operator and
     // an empty value.

@@ -21,6 +21,7 @@
 #include "model/tokens/FilenameFormatToken.h"
 #include "model/tokens/LogMessageFormatToken.h"
 #include "platform/ui/ValueDisplay.h"
+#include "pane/editor/scripts/ScriptValuePage.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -35,6 +36,7 @@ using Adapter = platform::ui::ComboBoxMenuAdapter;
 namespace {
 
 const QString blankPage = QStringLiteral("Blank");
+const QString scriptPageName = QStringLiteral("Script");
 const QString colorPage = QStringLiteral("Color");
 const QString fieldPage = QStringLiteral("Field");
 const QString listPage = QStringLiteral("PopUp");
@@ -70,6 +72,8 @@ QString pageForValueType(const QString& type)
         return appPage;
     if (type == QLatin1String("url"))
         return serverPage;
+    if (type == QLatin1String("javascript") || type == QLatin1String("shellscript"))
+        return scriptPageName;
     if (State::patternValueTypes.contains(type))
         return patternPage;
     if (type == QLatin1String("tags"))
@@ -162,6 +166,8 @@ void ComVantorel_FerloActionValueArea::setPickerContext(const ComVantorel_FerloP
     appPicker_->setPanelParent(context_.window);
     serverPicker_->linkToObjectList(context_.servers);
     serverPicker_->setWindow(context_.window);
+    if (scriptPage_)
+        scriptPage_->setPickerContext(context_);
     if (pageName() == folderPage || pageName() == serverPage)
         showValue();
 }
@@ -259,6 +265,8 @@ void ComVantorel_FerloActionValueArea::showValue()
         showApplication();
     } else if (page == serverPage) {
         serverPicker_->setObjectValue(state.held.value(context.actionName));
+    } else if (page == scriptPageName) {
+        showScript();
     } else if (page == displayPage) {
         showHeld(*display_);
     } else if (page == patternPage) {
@@ -396,6 +404,24 @@ void ComVantorel_FerloActionValueArea::takePicked(const ComVantorel_FerloPopUpCo
     announce();
 }
 
+void ComVantorel_FerloActionValueArea::showScript()
+{
+    if (!scriptPage_) {
+        scriptPage_ = new ComVantorel_FerloScriptValuePage(this);
+        scriptPage_->setObjectName(scriptPageName);
+        scriptPage_->setPickerContext(context_);
+        addWidget(scriptPage_);
+        connect(scriptPage_, &ComVantorel_FerloScriptValuePage::edited, this, [this] {
+            row_.valueState().held.insert(row_.actionName(), scriptPage_->scriptValue());
+            announce();
+        });
+    }
+    State& state = row_.valueState();
+    scriptPage_->showScript(row_.valueType(), false, state.held.value(row_.actionName()));
+    // A new row holds what its pop-up shows: the embedded script.
+    state.held.insert(row_.actionName(), scriptPage_->scriptValue());
+}
+
 void ComVantorel_FerloActionValueArea::readList()
 {
     const std::optional<QVariant> index = Adapter::selectedValue(*listPopUp_);
@@ -423,6 +449,8 @@ QString ComVantorel_FerloActionValueArea::valueText() const
 QString ComVantorel_FerloActionValueArea::controlText() const
 {
     const QString page = pageName();
+    if (page == scriptPageName)
+        return scriptPage_->valueText();
     if (page == colorPage)
         return colorPicker_->accessibleDescription();
     if (page == fieldPage)
@@ -446,6 +474,8 @@ QString ComVantorel_FerloActionValueArea::controlText() const
 
 void ComVantorel_FerloActionValueArea::setRowTitle(const QString& rowTitle)
 {
+    if (scriptPage_)
+        scriptPage_->setRowTitle(rowTitle);
     const auto name = [&rowTitle](const QString& part) { return tr("%1: %2").arg(part, rowTitle); };
     for (QWidget* control : std::initializer_list<QWidget*>{colorPicker_, textField_, listPopUp_, folderPopUp_,
                                                             appPopUp_, serverPopUp_, display_})

@@ -10,6 +10,7 @@ class ComVantorel_FerloAppPopUpController;
 class ComVantorel_FerloFilenamePatternEditorController;
 class ComVantorel_FerloRowTagField;
 class ComVantorel_FerloTokenField;
+class ComVantorel_FerloScriptValuePage;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -41,7 +42,9 @@ class ValueDisplay;
 //                                          editor writes the pattern back
 //   "tags"                      "Tags"     the tag field (made on first show);
 //                                          "Any Existing Tags" for a removal
-//   scripts, "item or pattern"  "Display"  the value, read-only, until their
+//   "javascript", "shellscript" "Script"   the script pop-up and "Edit script"
+//                                          (made on first show)
+//   "item or pattern"           "Display"  the value, read-only, until their
 //                                          editors exist
 // Controls that always hold a value (a list, a colour, an application)
 // write what they show into the state when shown, so that what the row
@@ -78,6 +81,8 @@ public:
     ComVantorel_FerloAppPopUpController* appPicker() const { return appPicker_; }
     ComVantorel_FerloRemoteURLPopUpController* serverPicker() const { return serverPicker_; }
     platform::ui::ValueDisplay* valueDisplay() const { return display_; }
+    // Made the first time a script shows; null before.
+    ComVantorel_FerloScriptValuePage* scriptPage() const { return scriptPage_; }
     // The pattern page's field, made for the token class of the value type shown.
     ComVantorel_FerloTokenField* patternField() const { return patternField_; }
     // The editor of the pattern shown, made on the first click and kept
@@ -104,6 +109,7 @@ private:
     QComboBox* bindPicker(ComVantorel_FerloPopUpController& picker);
     void showHeld(platform::ui::ValueDisplay& display);
     void showApplication();
+    void showScript();
     void takePicked(const ComVantorel_FerloPopUpController& picker);
     void showPattern(const QString& valueType);
     void makePatternEditor(const QString& valueType);
@@ -131,6 +137,7 @@ private:
     QWidget* tagsPage_ = nullptr;
     ComVantorel_FerloRowTagField* tagField_ = nullptr;
     QString currentFolder_;
+    ComVantorel_FerloScriptValuePage* scriptPage_ = nullptr;
     QList<QLabel*> labels_;
     bool filling_ = false;
 };

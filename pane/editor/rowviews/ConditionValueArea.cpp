@@ -5,6 +5,7 @@
 #include "pane/editor/pickers/PopUpButtonBinding.h"
 #include "pane/editor/pickers/SpotlightKindPopUpController.h"
 #include "pane/editor/recurrence/RecurrenceEditorController.h"
+#include "pane/editor/scripts/ScriptValuePage.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "pane/editor/rowviews/RowTagField.h"
 #include "pane/editor/fields/UnitField.h"
@@ -35,6 +36,7 @@ using UnitPtr = ComVantorel_FerloUnitField::UnitPtr;
 namespace {
 
 const QString stringPage = QStringLiteral("String Field");
+const QString scriptPageName = QStringLiteral("Script");
 const QString numberPage = QStringLiteral("Number Field");
 const QString nonePage = QStringLiteral("None");
 const QString listPage = QStringLiteral("PopUp");
@@ -63,6 +65,8 @@ QString pageForValueType(const QString& type)
         {QStringLiteral("kind"), kindPage},           {QStringLiteral("tags"), tagsPage},
         {QStringLiteral("recurrence"), recurrencePage},
     };
+    if (State::scriptValueTypes.contains(type))
+        return scriptPageName;
     if (ComVantorel_FerloSimpleCriteriaController::pendingEditorValueTypes.contains(type)
         || ComVantorel_FerloSimpleCriteriaController::scriptValueTypes.contains(type))
         return displayPage;
@@ -208,6 +212,9 @@ void ComVantorel_FerloConditionValueArea::setPickerContext(const ComVantorel_Fer
 {
     kindPicker_->linkToObjectList(context.kinds);
     kindPickerPanel_ = context.kindPicker;
+    pickerContext_ = context;
+    if (scriptPage_)
+        scriptPage_->setPickerContext(context);
     if (pageName() == kindPage)
         showValue(context_);
 }
@@ -277,6 +284,8 @@ void ComVantorel_FerloConditionValueArea::showValue(const State::Context& contex
         showTags();
     } else if (page == recurrencePage) {
         showRecurrence();
+    } else if (page == scriptPageName) {
+        showScript();
     }
     filling_ = false;
     showPage(page);
@@ -452,6 +461,23 @@ void ComVantorel_FerloConditionValueArea::showRecurrence()
     state_.recurrence = Value(std::make_shared<Editor::Recurrence>(*recurrenceEditor_->recurrence()));
 }
 
+void ComVantorel_FerloConditionValueArea::showScript()
+{
+    if (!scriptPage_) {
+        scriptPage_ = new ComVantorel_FerloScriptValuePage(this);
+        scriptPage_->setObjectName(scriptPageName);
+        scriptPage_->setPickerContext(pickerContext_);
+        addWidget(scriptPage_);
+        connect(scriptPage_, &ComVantorel_FerloScriptValuePage::edited, this, [this] {
+            state_.script = scriptPage_->scriptValue();
+            announce();
+        });
+    }
+    scriptPage_->showScript(context_.valueType, true, state_.script);
+    // A new row holds what its pop-up shows: the embedded script.
+    state_.script = scriptPage_->scriptValue();
+}
+
 QString ComVantorel_FerloConditionValueArea::valueText() const
 {
     const QString page = pageName();
@@ -479,11 +505,15 @@ QString ComVantorel_FerloConditionValueArea::valueText() const
         return tagField_->displayText();
     if (page == recurrencePage)
         return recurrencePopUp_->toolTip() + QLatin1Char(' ') + recurrenceTimePicker_->text();
+    if (page == scriptPageName)
+        return scriptPage_->valueText();
     return QString();
 }
 
 void ComVantorel_FerloConditionValueArea::setRowTitle(const QString& rowTitle)
 {
+    if (scriptPage_)
+        scriptPage_->setRowTitle(rowTitle);
     const auto name = [&rowTitle](const QString& part) { return tr("%1: %2").arg(part, rowTitle); };
     for (QWidget* control : std::initializer_list<QWidget*>{stringField_, numberField_, listPopUp_, colorPicker_, display_,
                                                                           kindPopUp_})

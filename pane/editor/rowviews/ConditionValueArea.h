@@ -10,6 +10,7 @@ class ComVantorel_FerloRecurrenceEditorController;
 class ComVantorel_FerloRowTagField;
 class ComVantorel_FerloSpotlightKindPopUpController;
 class ComVantorel_FerloUnitField;
+class ComVantorel_FerloScriptValuePage;
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
@@ -42,7 +43,9 @@ class ValueDisplay;
 //   "kind"                    "Kind"          the kind pop-up: the vocabulary's kinds, the kinds
 //                                             of the sheet's rows, "Other…" (the sheet's kind picker)
 //   "tags"                    "Tags"          the tag field (made on first show), without dynamic tags
-//   patterns, scripts         "Display"       the value, read-only, until their editors exist
+//   "shellscript", "javascript"
+//                             "Script"        the script pop-up and "Edit script" (made on first show)
+//   patterns, AppleScript     "Display"       the value, read-only, until their editors exist
 // Controls that always hold a value (a list, a colour, a ranking, a
 // date choice) write what they show into the state when shown, so that
 // what the row shows is what it stores.
@@ -87,6 +90,8 @@ public:
     ComVantorel_FerloRowTagField* tagField() const { return tagField_; }
     // Made the first time a recurrence shows; null before.
     ComVantorel_FerloRecurrenceEditorController* recurrenceEditor() const { return recurrenceEditor_; }
+    // Made the first time a script shows; null before.
+    ComVantorel_FerloScriptValuePage* scriptPage() const { return scriptPage_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -104,6 +109,7 @@ private:
     void showPage(const QString& name);
     void showDate();
     void showDisplay();
+    void showScript();
     void showKind();
     void buildKindPicker();
     void showRecurrence();
@@ -130,6 +136,8 @@ private:
     QComboBox* rankingPopUp_ = nullptr;
     QSpinBox* rankingCount_ = nullptr;
     platform::ui::ValueDisplay* display_ = nullptr;
+    ComVantorel_FerloScriptValuePage* scriptPage_ = nullptr;
+    ComVantorel_FerloPickerContext pickerContext_;
     QComboBox* kindPopUp_ = nullptr;
     ComVantorel_FerloSpotlightKindPopUpController* kindPicker_ = nullptr;
     QPointer<ComVantorel_FerloSpotlightKindPicker> kindPickerPanel_;

@@ -496,3 +496,25 @@ TEST(OSAScript, ErrorInformationBecomesAStatusError)
     EXPECT_EQ(ferloErrorWithOSAErrorInfo(Dictionary{{"OSAScriptErrorNumber", 12345}})->description,
               QStringLiteral("Script error 12345."));
 }
+
+// Scripts of the other platform join their lines with a carriage return;
+// an error's range must still be that of the faulty line.
+TEST(OSAScript, SyntaxErrorRangesCountEveryKindOfLineEnd)
+{
+    scripttest::ensureApplication();
+    for (const QString& lineEnd : {QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("\n"),
+                                   QString(QChar(0x2028))}) {
+        const QString faulty = QStringLiteral("return 1 +;");
+        const QString source = QStringLiteral("function ferloMatchFile(theFile, inputAttributes) {") + lineEnd
+            + QStringLiteral("var a = 1;") + lineEnd + faulty + lineEnd + QStringLiteral("}");
+        Dictionary errorInfo;
+        EXPECT_FALSE(ComVantorel_FerloJavaScriptRunner::checkSyntax(source, &errorInfo));
+        const Dictionary range = errorInfo.value(ferloOSAScriptErrorRangeKey).toDictionary();
+        const qsizetype location = range.value(QStringLiteral("location")).toInteger();
+        const qsizetype length = range.value(QStringLiteral("length")).toInteger();
+        const qsizetype lineStart = source.indexOf(faulty);
+        EXPECT_GE(location, lineStart) << lineEnd.toUtf8().toHex().constData();
+        EXPECT_LE(location + length, lineStart + faulty.size()) << lineEnd.toUtf8().toHex().constData();
+        EXPECT_GT(length, 0) << lineEnd.toUtf8().toHex().constData();
+    }
+}

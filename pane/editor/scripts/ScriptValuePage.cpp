@@ -1,0 +1,174 @@
+#include "pane/editor/scripts/ScriptValuePage.h"
+
+#include "pane/editor/pickers/PopUpButtonBinding.h"
+#include "pane/editor/scripts/OSAScriptPopUpController.h"
+#include "pane/editor/scripts/ShellScriptPopUpController.h"
+
+#include "model/scripts/CompiledOSAScript.h"
+#include "platform/ui/Popover.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace {
+
+const QString shellType = QStringLiteral("shellscript");
+const QString appleScriptType = QStringLiteral("applescript");
+
+} // namespace
+
+ComVantorel_FerloScriptValuePage::ComVantorel_FerloScriptValuePage(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    editButton_ = new QToolButton(this);
+    editButton_->setText(tr("Edit script"));
+    layout->addWidget(editButton_);
+    layout->addStretch(1);
+    connect(editButton_, &QToolButton::clicked, this, &ComVantorel_FerloScriptValuePage::editScript);
+}
+
+ComVantorel_FerloScriptValuePage::~ComVantorel_FerloScriptValuePage()
+{
+    // The popovers belong to the window; their editors go with them.
+    for (Picker* picker : {&osaPicker_, &shellPicker_})
+        delete picker->popover.data();
+}
+
+bool ComVantorel_FerloScriptValuePage::isShell() const
+{
+    return valueType_ == shellType;
+}
+
+QComboBox* ComVantorel_FerloScriptValuePage::popUp() const
+{
+    return current().popUp;
+}
+
+platform::ui::Popover* ComVantorel_FerloScriptValuePage::editorPopover() const
+{
+    return current().popover;
+}
+
+void ComVantorel_FerloScriptValuePage::makePopUp(Picker& picker, ComVantorel_FerloScriptPopUpController* controller)
+{
+    using Controller = ComVantorel_FerloScriptPopUpController;
+    picker.controller = controller;
+    picker.popUp = new QComboBox(this);
+    picker.popUp->setMaxVisibleItems(20);
+    picker.popUp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    static_cast<QHBoxLayout*>(layout())->insertWidget(0, picker.popUp);
+    new ComVantorel_FerloPopUpButtonBinding(*controller, *picker.popUp);
+    connect(controller, &Controller::valueChosen, this, [this] {
+        refreshEditButton();
+        announce();
+    });
+    connect(controller, &Controller::optionsRequested, this, &ComVantorel_FerloScriptValuePage::editScript);
+    connect(controller, &Controller::optionsDismissed, this, &ComVantorel_FerloScriptValuePage::closeEditor);
+    connect(controller, &Controller::scriptEdited, this, &ComVantorel_FerloScriptValuePage::announce);
+}
+
+void ComVantorel_FerloScriptValuePage::setPickerContext(const ComVantorel_FerloPickerContext& context)
+{
+    context_ = context;
+    for (Picker* picker : {&osaPicker_, &shellPicker_}) {
+        if (!picker->controller)
+            continue;
+        picker->controller->setPanelRunner(context_.runPanel);
+        picker->controller->setPanelParent(context_.window);
+    }
+    if (osa_)
+        osa_->setAlertService(context_.alerts);
+}
+
+void ComVantorel_FerloScriptValuePage::showScript(const QString& valueType, bool isCriteria,
+                                                  const platform::Value& value)
+{
+    if (valueType != valueType_)
+        closeEditor();
+    valueType_ = valueType;
+    isCriteria_ = isCriteria;
+    if (isShell() && !shell_)
+        makePopUp(shellPicker_, shell_ = new ComVantorel_FerloShellScriptPopUpController(this));
+    else if (!isShell() && !osa_)
+        makePopUp(osaPicker_, osa_ = new ComVantorel_FerloOSAScriptPopUpController(this));
+    setPickerContext(context_);
+    const auto files = context_.scriptFiles ? context_.scriptFiles(valueType, isCriteria) : nullptr;
+    if (isShell()) {
+        shell_->setIsCriteria(isCriteria);
+        shell_->linkToObjectList(files);
+    } else {
+        osa_->setHandlerName(isCriteria ? QStringLiteral("ferloMatchFile") : QStringLiteral("ferloProcessFile"));
+        osa_->setIsCriteria(isCriteria);
+        osa_->setLanguageName(valueType == appleScriptType ? ComVantorel_FerloCompiledOSAScript::appleScriptLanguageName()
+                                                           : ComVantorel_FerloCompiledOSAScript::javaScriptLanguageName());
+        osa_->linkToObjectList(files);
+    }
+    filling_ = true;
+    current().controller->loadPopUp();
+    current().controller->setObjectValue(value);
+    filling_ = false;
+    for (Picker* picker : {&osaPicker_, &shellPicker_})
+        if (picker->popUp)
+            picker->popUp->setVisible(picker == &current());
+    refreshEditButton();
+    setRowTitle(rowTitle_);
+}
+
+platform::Value ComVantorel_FerloScriptValuePage::scriptValue()
+{
+    return current().controller ? current().controller->scriptValue() : platform::Value();
+}
+
+QString ComVantorel_FerloScriptValuePage::valueText() const
+{
+    return popUp() ? popUp()->currentText() : QString();
+}
+
+void ComVantorel_FerloScriptValuePage::setRowTitle(const QString& rowTitle)
+{
+    rowTitle_ = rowTitle;
+    if (popUp())
+        popUp()->setAccessibleName(tr("Script: %1").arg(rowTitle));
+    editButton_->setAccessibleName(tr("Edit script: %1").arg(rowTitle));
+}
+
+void ComVantorel_FerloScriptValuePage::editScript()
+{
+    if (valueType_.isEmpty() || !editButton_->isEnabled() || !window())
+        return;
+    Picker& picker = current();
+    if (!picker.popover) {
+        picker.popover = new platform::ui::Popover(window());
+        picker.popover->setObjectName(QStringLiteral("FerloScriptEditor"));
+        picker.popover->setAccessibleName(editButton_->accessibleName());
+        picker.popover->setContent(picker.controller->embeddedView());
+        connect(picker.popover, &platform::ui::Popover::closed, this, [this] { editButton_->setEnabled(true); });
+    }
+    if (picker.popover->isOpen())
+        return;
+    editButton_->setEnabled(false);
+    picker.popover->open(editButton_);
+}
+
+void ComVantorel_FerloScriptValuePage::closeEditor()
+{
+    for (Picker* picker : {&osaPicker_, &shellPicker_})
+        if (picker->popover && picker->popover->isOpen())
+            picker->popover->dismiss();
+}
+
+void ComVantorel_FerloScriptValuePage::refreshEditButton()
+{
+    const bool embedded = current().controller && current().controller->isEmbeddedScript();
+    editButton_->setVisible(embedded);
+    if (!embedded)
+        closeEditor();
+}
+
+void ComVantorel_FerloScriptValuePage::announce()
+{
+    if (!filling_)
+        emit edited();
+}

@@ -1,0 +1,123 @@
+// The two script editors in their popovers, each showing an error (a
+// JavaScript body that does not compile after "Compile", a shell whose
+// interpreter cannot be found), drawn under Xvfb light and dark at scale 1
+// and 2 (build/<preset>/screens/editor-scripts/), and walked with Tab.
+
+#include "pane/editor/scripts/OSAScriptEditor.h"
+#include "pane/editor/scripts/OSAScriptPopUpController.h"
+#include "pane/editor/scripts/ScriptValuePage.h"
+#include "pane/editor/scripts/ShellScriptEditor.h"
+#include "pane/editor/scripts/ShellScriptPopUpController.h"
+
+#include "platform/ui/Popover.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+// Set in the copy of this program that draws on the X server.
+constexpr const char* childVariable = "FERLO_SCRIPTS_CHILD";
+
+QString screensFolder()
+{
+    return ferlotest::screensFolder() + QStringLiteral("/editor-scripts");
+}
+
+// A window with one script row's value page, its editor open with an error.
+class ScriptEditorWindow : public QWidget {
+public:
+    explicit ScriptEditorWindow(bool shell)
+    {
+        resize(760, 520);
+        auto* layout = new QVBoxLayout(this);
+        page = new ComVantorel_FerloScriptValuePage(this);
+        layout->addWidget(page);
+        layout->addStretch(1);
+        if (shell) {
+            const auto script = std::make_shared<ComVantorel_FerloShellScript>(
+                QStringLiteral("/usr/local/bin/fish"),
+                QByteArray("## Files invoices by customer\nset name (basename $argv[1]) # the file's name\n"
+                           "if string match -q 'Invoice*' $name\n    exit 0\nend\nexit 1\n"));
+            page->showScript(QStringLiteral("shellscript"), true, platform::Value(platform::ObjectPtr(script)));
+        } else {
+            page->showScript(QStringLiteral("javascript"), true, platform::Value());
+        }
+    }
+    void openEditor(bool shell)
+    {
+        page->editScript();
+        if (shell)
+            return;
+        auto* editor = static_cast<ComVantorel_FerloOSAScriptEditor*>(page->osaPopUp()->embeddedView());
+        editor->scriptView()->setPlainText(
+            QStringLiteral("// Invoices from a customer\nvar name = theFile.split(\"/\").pop();\n"
+                           "return name.startsWith(\"Invoice\" &&;"));
+        page->osaPopUp()->compile();
+    }
+    ComVantorel_FerloScriptValuePage* page = nullptr;
+};
+
+QStringList screenPaths(const QString& scale)
+{
+    QStringList paths;
+    for (const char* shot : {"javascript-editor-error", "shell-editor-error"})
+        for (const QString& theme : ferlotest::screenshotThemes())
+            paths.append(screensFolder() + QStringLiteral("/%1-%2-%3x.png").arg(QString::fromUtf8(shot), theme, scale));
+    return paths;
+}
+
+void writeScreenshots()
+{
+    ASSERT_TRUE(QDir().mkpath(screensFolder()));
+    const QStringList paths = screenPaths(qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")));
+    const qsizetype themes = ferlotest::screenshotThemes().count();
+    for (qsizetype i = 0; i < paths.count(); ++i) {
+        ferlotest::applyScreenshotTheme(ferlotest::screenshotThemes().at(i % themes));
+        const bool shell = i >= themes;
+        ScriptEditorWindow window(shell);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.openEditor(shell);
+        // Past the popover's fade.
+        QTest::qWait(platform::ui::Popover::fadeInMs * 2);
+        ASSERT_TRUE(ferlotest::grabWindowToFile(&window, paths.at(i)));
+    }
+}
+
+TEST(ScriptEditorScreensTest, WritesBothEditorsWithAnErrorLightAndDarkAtScaleOneAndTwoUnderXvfb)
+{
+    if (qEnvironmentVariableIsSet(childVariable))
+        return writeScreenshots();
+    QDir().mkpath(screensFolder());
+    if (!ferlotest::expectScreenshotsAtEachScale(childVariable, QStringLiteral("ScriptEditorScreensTest.*"),
+                                                   screenPaths, 600))
+        GTEST_SKIP() << "xvfb-run is not installed";
+}
+
+// Every control of the editors is named and reached with Tab inside its popover.
+TEST(ScriptEditorAccessibilityTest, EveryControlIsNamedAndReachedWithTab)
+{
+    for (const bool shell : {false, true}) {
+        ScriptEditorWindow window(shell);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.openEditor(shell);
+        QWidget* popover = window.page->editorPopover();
+        ASSERT_TRUE(popover && popover->isVisible());
+        const QSet<QWidget*> stops = ferlotest::visibleTabStops(popover);
+        ASSERT_GE(stops.size(), 2);
+        ferlotest::expectNamedAndReached(stops, ferlotest::tabWalk(*stops.begin(), int(stops.size()) + 2));
+    }
+}
+
+} // namespace
