@@ -14,6 +14,7 @@
 #include "pane/editor/RuleSheet.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rows/RowTokenRules.h"
+#include "pane/tokens/CustomTokenNotifier.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
 #include "platform/ui/MessageBoxAlertService.h"
@@ -216,6 +217,7 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     folder_ = folder;
     handler_ = std::move(handler);
     buildSheet(window, folder);
+    buildTokenNotifier();
     loadRows();
     // What Cancel compares with: the rule as the rows give it back before
     // any edit. The pane's rule is never touched for that.
@@ -227,6 +229,8 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     sheet_->fitToContent();
     sheet_->open();
     sheet_->nameField()->setFocus(Qt::OtherFocusReason);
+    // Every row exists now: whoever listens takes in the rule's tokens.
+    tokenNotifier_->postAdded({});
 }
 
 void ComVantorel_FerloRuleController::buildSheet(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder)
@@ -635,6 +639,8 @@ void ComVantorel_FerloRuleController::askBeforeDroppingTokens(Row& row, const To
             updateRuleFromUI(*rule_);
             rule_->unregisterUnusedTokens();
             emit customTokensDeleted(orphans);
+            if (tokenNotifier_)
+                tokenNotifier_->postDeleted(orphans);
         });
 }
 

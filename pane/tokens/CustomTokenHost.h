@@ -26,6 +26,8 @@ public:
     virtual TokenList customTokensDefinedElsewhere() const = 0;
     // The custom tokens the other rows use (conditions and actions alike).
     virtual TokenList customTokensUsedElsewhere() const = 0;
+    // The custom tokens of the rows before this one: what its pattern may refer to.
+    virtual TokenList availableCustomTokens() const = 0;
     // Every custom token of the rule, for names that must differ.
     virtual TokenList ruleCustomTokens() const = 0;
     // The rule changed (preview re-runs, validity is asked again).

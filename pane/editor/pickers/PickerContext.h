@@ -11,6 +11,10 @@
 
 #include <memory>
 
+class ComVantorel_FerloActionController;
+class ComVantorel_FerloCriteriaValueState;
+class ComVantorel_FerloCustomTokenHost;
+
 // What the pickers of one rule editor sheet share: the recent destination
 // folders, the servers and the kinds every row's pop-up lists, the sheet's
 // kind picker, the window their panels are modal on, and how
@@ -35,4 +39,10 @@ struct ComVantorel_FerloPickerContext {
     // rows move their folders too, so that OK does not put the old ones back.
     std::function<void(const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope)>
         folderRelocated;
+    // What the condition row holding `state` asks about the rule's custom
+    // tokens (its match patterns make them); null outside a sheet.
+    std::function<ComVantorel_FerloCustomTokenHost*(const ComVantorel_FerloCriteriaValueState& state)> customTokenHost;
+    // The custom tokens the rows before `action`'s row define: what its
+    // patterns may show besides their own.
+    std::function<QList<platform::ObjectPtr>(const ComVantorel_FerloActionController& action)> customTokensBefore;
 };

@@ -4,6 +4,7 @@
 #include "pane/editor/rows/TemplateValueText.h"
 
 #include "model/rules/PredicateProxyToken.h"
+#include "model/tokens/Pattern.h"
 #include "model/tokens/TimeRecurrence.h"
 #include "pemmet/Logging.h"
 #include "platform/predicates/Expression.h"
@@ -27,6 +28,7 @@ const QString colorType = QStringLiteral("color");
 const QString rankingType = QStringLiteral("ranking");
 const QString tagsType = QStringLiteral("tags");
 const QString recurrenceType = QStringLiteral("recurrence");
+const QString patternType = QStringLiteral("pattern");
 
 using Recurrence = ComVantorel_FerloTimeRecurrence;
 
@@ -137,8 +139,36 @@ std::optional<Value> ComVantorel_FerloCriteriaValueState::value(const Context& c
         const std::shared_ptr<Recurrence> shown = recurrence.as<Recurrence>();
         return shown ? std::optional<Value>(Value(std::make_shared<Recurrence>(*shown))) : std::nullopt;
     }
+    if (type == patternType)
+        return patternValue(context);
     PemmetLog(QStringLiteral("Unrecognized value type: %1").arg(type));
     return std::nullopt;
+}
+
+std::optional<Value> ComVantorel_FerloCriteriaValueState::patternValue(const Context& context) const
+{
+    if (pattern.isEmpty())
+        return std::nullopt;
+    const auto built = ComVantorel_FerloPattern::patternWithArray(pattern);
+    if (isContentPattern(context) && occurrence)
+        built->options().setValue(ComVantorel_FerloPattern::matchOccurrenceOption, Value(*occurrence));
+    return Value(built);
+}
+
+bool ComVantorel_FerloCriteriaValueState::showPattern(const Context& context, const Value& stored, QString* reason)
+{
+    const auto shown = stored.as<ComVantorel_FerloPattern>();
+    if (!shown)
+        return refuse(reason, QStringLiteral("Not a pattern: %1").arg(stored.description()));
+    pattern = shown->patternArray();
+    occurrence.reset();
+    const Value chosen = shown->options().value(ComVantorel_FerloPattern::matchOccurrenceOption);
+    if (chosen.isInteger())
+        occurrence = chosen.toInteger();
+    // A name pattern's option would be lost on saving: not this row's to drop.
+    if (!isContentPattern(context) && !chosen.isNull())
+        return refuse(reason, QStringLiteral("A name pattern with an occurrence: %1").arg(stored.description()));
+    return true;
 }
 
 bool ComVantorel_FerloCriteriaValueState::isValidValue(const Context& context) const
@@ -178,6 +208,8 @@ bool ComVantorel_FerloCriteriaValueState::show(const Context& context, const Val
         return showRanking(context, stored, reason);
     if (type == recurrenceType)
         return showRecurrence(stored, reason);
+    if (type == patternType)
+        return showPattern(context, stored, reason);
     PemmetLog(QStringLiteral("Value type not recognized: %1").arg(type));
     return refuse(reason, QStringLiteral("Value type not recognized: %1").arg(type));
 }

@@ -26,8 +26,11 @@
 //   "ranking"                rankingCount and rankingTag (1 or -1)
 //   "tags"                   tags (a list of tag names)
 //   "recurrence"             recurrence (the row's own time recurrence)
-// Patterns and scripts have editors of their own; until those exist,
-// conditions holding them open as preserved rows.
+//   "pattern"                pattern (strings and match tokens, shared with
+//                            the pattern editor) and, for a text content
+//                            pattern, occurrence ("matchOccurrenceOption")
+// Scripts have editors of their own; until those exist, conditions holding
+// them open as preserved rows.
 class ComVantorel_FerloCriteriaValueState {
 public:
     // What the value area is shown for: the condition's attribute key and
@@ -47,6 +50,9 @@ public:
     };
 
     static inline const QString extensionAttribute = QStringLiteral("extension");
+    // A pattern tested against this attribute searches a text: it may
+    // choose which of its matches counts.
+    static inline const QString contentAttribute = QStringLiteral("textContent");
     // A duration first shown as 0 becomes one hour.
     static constexpr qint64 defaultDuration = 3600;
 
@@ -67,6 +73,10 @@ public:
     // value() hands out a copy: a condition built once never changes with
     // the row.
     platform::Value recurrence;
+    platform::Array pattern;
+    std::optional<qint64> occurrence;
+
+    static bool isContentPattern(const Context& context) { return context.attributeKey == contentAttribute; }
 
     // Readies the controls of the context's value type as the row shows
     // them first: a duration of 0 becomes an hour, an unset size 0, a
@@ -97,5 +107,7 @@ private:
     bool showDate(const platform::Value& stored, QString* reason);
     bool showRanking(const Context& context, const platform::Value& stored, QString* reason);
     bool showRecurrence(const platform::Value& stored, QString* reason);
+    bool showPattern(const Context& context, const platform::Value& stored, QString* reason);
+    std::optional<platform::Value> patternValue(const Context& context) const;
     std::optional<platform::Value> dateValue() const;
 };

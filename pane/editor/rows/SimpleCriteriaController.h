@@ -30,7 +30,7 @@ public:
     // holding them open as preserved rows.
     static inline const QStringList scriptValueTypes
         = {QStringLiteral("shellscript"), QStringLiteral("applescript"), QStringLiteral("javascript")};
-    static inline const QStringList pendingEditorValueTypes = {QStringLiteral("pattern")};
+    static inline const QStringList pendingEditorValueTypes = {};
 
     // A new row: the vocabulary's first attribute, its first operator and
     // an empty value.

@@ -320,7 +320,10 @@ void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueTyp
                                                 "attributes to insert them."));
     patternEditor_->setCustomTokens([this] {
         QList<ComVantorel_FerloFormatToken::TokenPtr> tokens;
-        for (const platform::ObjectPtr& token : row_.customMatchTokens())
+        QList<platform::ObjectPtr> available = row_.customMatchTokens();
+        if (context_.customTokensBefore)
+            available += context_.customTokensBefore(row_);
+        for (const platform::ObjectPtr& token : std::as_const(available))
             if (const auto format = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(token))
                 tokens.append(format);
         return tokens;

@@ -1,6 +1,8 @@
 #include "pane/editor/rowviews/ConditionValueArea.h"
 
 #include "pane/editor/rowviews/ConditionMenus.h"
+#include "pane/editor/rowviews/PatternValuePage.h"
+#include "pane/tokens/TokenField.h"
 
 #include "pane/editor/pickers/PopUpButtonBinding.h"
 #include "pane/editor/pickers/SpotlightKindPopUpController.h"
@@ -45,6 +47,7 @@ const QString rankingPage = QStringLiteral("Combo");
 const QString displayPage = QStringLiteral("Display");
 const QString recurrencePage = QStringLiteral("Recurrence");
 const QString kindPage = QStringLiteral("Kind");
+const QString patternPageName = QStringLiteral("Pattern");
 
 constexpr int largestCount = 999999;
 // Room for a number of this many digits.
@@ -59,7 +62,7 @@ QString pageForValueType(const QString& type)
         {QStringLiteral("bytes"), sizePage},             {QStringLiteral("date"), datePage},
         {QStringLiteral("color"), colorPage},            {QStringLiteral("ranking"), rankingPage},
         {QStringLiteral("kind"), kindPage},           {QStringLiteral("tags"), displayPage},
-        {QStringLiteral("recurrence"), recurrencePage},
+        {QStringLiteral("recurrence"), recurrencePage}, {QStringLiteral("pattern"), patternPageName},
     };
     if (ComVantorel_FerloSimpleCriteriaController::pendingEditorValueTypes.contains(type)
         || ComVantorel_FerloSimpleCriteriaController::scriptValueTypes.contains(type))
@@ -205,6 +208,7 @@ void ComVantorel_FerloConditionValueArea::setPickerContext(const ComVantorel_Fer
 {
     kindPicker_->linkToObjectList(context.kinds);
     kindPickerPanel_ = context.kindPicker;
+    pickerContext_ = context;
     if (pageName() == kindPage)
         showValue(context_);
 }
@@ -272,6 +276,8 @@ void ComVantorel_FerloConditionValueArea::showValue(const State::Context& contex
         showKind();
     } else if (page == recurrencePage) {
         showRecurrence();
+    } else if (page == patternPageName) {
+        showPattern();
     }
     filling_ = false;
     showPage(page);
@@ -413,6 +419,21 @@ void ComVantorel_FerloConditionValueArea::showDisplay()
     }
 }
 
+void ComVantorel_FerloConditionValueArea::showPattern()
+{
+    if (!patternPage_) {
+        patternPage_ = new ComVantorel_FerloPatternValuePage(state_, this);
+        patternPage_->setObjectName(patternPageName);
+        patternPage_->setHostSource([this] {
+            return pickerContext_.customTokenHost ? pickerContext_.customTokenHost(state_) : nullptr;
+        });
+        addWidget(patternPage_);
+        patternPage_->field()->setAccessibleName(stringField_->accessibleName());
+        connect(patternPage_, &ComVantorel_FerloPatternValuePage::edited, this, &ComVantorel_FerloConditionValueArea::announce);
+    }
+    patternPage_->showValue(context_);
+}
+
 void ComVantorel_FerloConditionValueArea::showRecurrence()
 {
     using Editor = ComVantorel_FerloRecurrenceEditorController;
@@ -452,6 +473,8 @@ QString ComVantorel_FerloConditionValueArea::valueText() const
         return rankingCount_->text() + QLatin1Char(' ') + rankingPopUp_->currentText();
     if (page == displayPage)
         return display_->wholeText();
+    if (page == patternPageName)
+        return patternPage_->field()->displayText();
     if (page == kindPage)
         return kindPopUp_->currentText();
     if (page == recurrencePage)
@@ -475,6 +498,8 @@ void ComVantorel_FerloConditionValueArea::setRowTitle(const QString& rowTitle)
     rankingCount_->setAccessibleName(name(tr("Count")));
     recurrencePopUp_->setAccessibleName(name(tr("Days")));
     recurrenceTimePicker_->setAccessibleName(name(tr("Time of day")));
+    if (patternPage_)
+        patternPage_->field()->setAccessibleName(name(tr("Value")));
 }
 
 QSize ComVantorel_FerloConditionValueArea::sizeHint() const

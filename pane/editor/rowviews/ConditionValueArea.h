@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QString>
 
+class ComVantorel_FerloPatternValuePage;
 class ComVantorel_FerloRecurrenceEditorController;
 class ComVantorel_FerloSpotlightKindPopUpController;
 class ComVantorel_FerloUnitField;
@@ -40,8 +41,8 @@ class ValueDisplay;
 //   "recurrence"              "Recurrence"    the recurrence editor's menu button and the time of day
 //   "kind"                    "Kind"          the kind pop-up: the vocabulary's kinds, the kinds
 //                                             of the sheet's rows, "Other…" (the sheet's kind picker)
-//   "tags", patterns, scripts
-//                             "Display"       the value, read-only, until their editors exist
+//   "pattern"                 "Pattern"       the pattern's token field, which opens the match pattern editor
+//   "tags", scripts           "Display"       the value, read-only, until their editors exist
 // Controls that always hold a value (a list, a colour, a ranking, a
 // date choice) write what they show into the state when shown, so that
 // what the row shows is what it stores.
@@ -82,6 +83,8 @@ public:
     ComVantorel_FerloSpotlightKindPopUpController* kindPicker() const { return kindPicker_; }
     QToolButton* recurrencePopUp() const { return recurrencePopUp_; }
     QTimeEdit* recurrenceTimePicker() const { return recurrenceTimePicker_; }
+    // Made the first time a pattern shows; null before.
+    ComVantorel_FerloPatternValuePage* patternPage() const { return patternPage_; }
     // Made the first time a recurrence shows; null before.
     ComVantorel_FerloRecurrenceEditorController* recurrenceEditor() const { return recurrenceEditor_; }
 
@@ -104,6 +107,7 @@ private:
     void showKind();
     void buildKindPicker();
     void showRecurrence();
+    void showPattern();
     void showAmount(ComVantorel_FerloUnitField& field, bool sizes);
     void readListIndex();
     void readNumber();
@@ -132,6 +136,8 @@ private:
     QToolButton* recurrencePopUp_ = nullptr;
     QTimeEdit* recurrenceTimePicker_ = nullptr;
     ComVantorel_FerloRecurrenceEditorController* recurrenceEditor_ = nullptr;
+    ComVantorel_FerloPatternValuePage* patternPage_ = nullptr;
+    ComVantorel_FerloPickerContext pickerContext_;
     // Set while showValue() fills the controls, whose signals then are not edits.
     bool filling_ = false;
 };

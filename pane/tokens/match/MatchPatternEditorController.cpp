@@ -193,6 +193,11 @@ QMenu* ComVantorel_FerloMatchPatternEditorController::menuForToken(const platfor
     return menu;
 }
 
+ComVantorel_FerloMatchTokenEditorController* ComVantorel_FerloMatchPatternEditorController::currentEditor() const
+{
+    return currentEditor_;
+}
+
 ComVantorel_FerloMatchTokenEditorController*
 ComVantorel_FerloMatchPatternEditorController::editorFor(const MatchTokenPtr& token)
 {

@@ -4,7 +4,6 @@
 #include "pane/tokens/CustomTokenHost.h"
 #include "pane/tokens/PatternEditorController.h"
 
-#include <QPointer>
 #include <QStringList>
 
 class ComVantorel_FerloDateMatchTokenEditorController;
@@ -71,7 +70,7 @@ public:
     // The distinct custom tokens of the pattern as last taken in.
     const MatchTokenList& editedCustomTokens() const { return editedCustomTokens_; }
     // The open token editor, or null.
-    ComVantorel_FerloMatchTokenEditorController* currentEditor() const { return currentEditor_; }
+    ComVantorel_FerloMatchTokenEditorController* currentEditor() const;
     // Made on first use; null before.
     ComVantorel_FerloMatchTokenEditorController* textTokenEditor() const { return textEditor_; }
     ComVantorel_FerloDateMatchTokenEditorController* dateTokenEditor() const { return dateEditor_; }
@@ -108,7 +107,8 @@ private:
     platform::Array storedValue_;
     ComVantorel_FerloMatchTokenEditorController* textEditor_ = nullptr;
     ComVantorel_FerloDateMatchTokenEditorController* dateEditor_ = nullptr;
-    QPointer<ComVantorel_FerloMatchTokenEditorController> currentEditor_;
+    // The open token editor (one of the two above, so it lives as long as this editor).
+    ComVantorel_FerloMatchTokenEditorController* currentEditor_ = nullptr;
     ComVantorel_FerloOccurrenceBottomView* bottomView_ = nullptr;
     bool contentPattern_ = false;
     bool settingValue_ = false;

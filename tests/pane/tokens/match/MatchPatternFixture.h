@@ -83,6 +83,7 @@ struct FakeRule : ComVantorel_FerloCustomTokenHost {
     ComVantorel_FerloCustomTokenNotifier* customTokenNotifier() const override { return notifier.get(); }
     TokenList customTokensDefinedElsewhere() const override { return definedElsewhere; }
     TokenList customTokensUsedElsewhere() const override { return used; }
+    TokenList availableCustomTokens() const override { return available; }
     TokenList ruleCustomTokens() const override { return all; }
     void ruleWasEdited() override { ++edits; }
     platform::ui::AlertService* alertService() const override { return alerts.get(); }
@@ -92,6 +93,7 @@ struct FakeRule : ComVantorel_FerloCustomTokenHost {
     std::unique_ptr<platform::ui::ScriptedAlertService> alerts = std::make_unique<platform::ui::ScriptedAlertService>();
     TokenList definedElsewhere;
     TokenList used;
+    TokenList available;
     TokenList all;
     int edits = 0;
 };
