@@ -169,6 +169,7 @@ ComVantorel_FerloPickerContext ComVantorel_FerloRuleController::pickerContext() 
 {
     ComVantorel_FerloPickerContext context = pickers_;
     context.window = sheet_;
+    context.motion = motion_;
     return context;
 }
 

@@ -5,6 +5,7 @@
 #include "pane/editor/pickers/PopUpController.h"
 #include "pane/editor/pickers/RemoteURLPopUpController.h"
 #include "pane/editor/pickers/SpotlightKindPicker.h"
+#include "platform/ui/MotionSetting.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -39,6 +40,8 @@ struct ComVantorel_FerloPickerContext {
     // rows move their folders too, so that OK does not put the old ones back.
     std::function<void(const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope)>
         folderRelocated;
+    // Whether the rows' popovers fade (null: they do).
+    QPointer<const platform::ui::MotionSetting> motion;
     // What the condition row holding `state` asks about the rule's custom
     // tokens (its match patterns make them); null outside a sheet.
     std::function<ComVantorel_FerloCustomTokenHost*(const ComVantorel_FerloCriteriaValueState& state)> customTokenHost;

@@ -209,6 +209,8 @@ void ComVantorel_FerloConditionValueArea::setPickerContext(const ComVantorel_Fer
     kindPicker_->linkToObjectList(context.kinds);
     kindPickerPanel_ = context.kindPicker;
     pickerContext_ = context;
+    if (patternPage_)
+        patternPage_->setPickerContext(context);
     if (pageName() == kindPage)
         showValue(context_);
 }
@@ -424,13 +426,11 @@ void ComVantorel_FerloConditionValueArea::showPattern()
     if (!patternPage_) {
         patternPage_ = new ComVantorel_FerloPatternValuePage(state_, this);
         patternPage_->setObjectName(patternPageName);
-        patternPage_->setHostSource([this] {
-            return pickerContext_.customTokenHost ? pickerContext_.customTokenHost(state_) : nullptr;
-        });
         addWidget(patternPage_);
         patternPage_->field()->setAccessibleName(stringField_->accessibleName());
         connect(patternPage_, &ComVantorel_FerloPatternValuePage::edited, this, &ComVantorel_FerloConditionValueArea::announce);
     }
+    patternPage_->setPickerContext(pickerContext_);
     patternPage_->showValue(context_);
 }
 

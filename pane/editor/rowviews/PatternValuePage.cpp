@@ -1,6 +1,7 @@
 #include "pane/editor/rowviews/PatternValuePage.h"
 
 #include "model/tokens/MatchToken.h"
+#include "pane/tokens/CustomTokenHost.h"
 #include "pane/tokens/TokenField.h"
 #include "pane/tokens/match/MatchPatternEditorController.h"
 #include "pane/tokens/options/OccurrencePicker.h"
@@ -25,28 +26,40 @@ ComVantorel_FerloPatternValuePage::~ComVantorel_FerloPatternValuePage() = defaul
 void ComVantorel_FerloPatternValuePage::makeEditor()
 {
     editor_ = new ComVantorel_FerloMatchPatternEditorController(this);
-    editor_->setHost(hostSource_ ? hostSource_() : nullptr);
     editor_->attachToField(field_);
     editor_->setInstructionText(tr("Build the pattern from text and the elements below:"));
-    if (ComVantorel_FerloCustomTokenHost* host = editor_->host())
-        editor_->setCustomTokens([host] {
-            QList<ComVantorel_FerloFormatToken::TokenPtr> tokens;
-            for (const platform::ObjectPtr& object : host->availableCustomTokens())
-                if (auto token = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(object))
-                    tokens.append(token);
-            return tokens;
-        });
     connect(field_, &platform::ui::TokenField::elementsChanged, this, [this] {
         if (!filling_)
             readEditor();
     });
 }
 
+void ComVantorel_FerloPatternValuePage::joinSheet()
+{
+    editor_->setMotionSetting(context_.motion);
+    if (editor_->host() || !context_.customTokenHost)
+        return;
+    ComVantorel_FerloCustomTokenHost* host = context_.customTokenHost(state_);
+    if (!host)
+        return;
+    editor_->setHost(host);
+    editor_->setCustomTokens([host] {
+        QList<ComVantorel_FerloFormatToken::TokenPtr> tokens;
+        for (const platform::ObjectPtr& object : host->availableCustomTokens())
+            if (auto token = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(object))
+                tokens.append(token);
+        return tokens;
+    });
+}
+
 void ComVantorel_FerloPatternValuePage::showValue(const State::Context& context)
 {
-    context_ = context;
+    valueContext_ = context;
     if (!editor_)
         makeEditor();
+    // While the editor is open it is where the pattern comes from.
+    if (editor_->isOpen())
+        return;
     filling_ = true;
     field_->setElements(state_.pattern);
     editor_->setObjectValue(QVariant::fromValue(state_.pattern));
@@ -62,10 +75,8 @@ void ComVantorel_FerloPatternValuePage::openEditor()
         makeEditor();
     if (editor_->isOpen())
         return;
-    // The row may have joined its sheet after the editor was made.
-    if (!editor_->host() && hostSource_)
-        editor_->setHost(hostSource_());
-    editor_->setContentPattern(State::isContentPattern(context_));
+    joinSheet();
+    editor_->setContentPattern(State::isContentPattern(valueContext_));
     editor_->runForWindow(window(), QVariant(), QVariant::fromValue(state_.pattern), field_,
                           [this](platform::ui::Popover*, const QVariant&, const QVariant&) { readEditor(); });
     if (ComVantorel_FerloOccurrencePicker* picker = editor_->occurrencePicker()) {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "pane/editor/rows/CriteriaValueState.h"
+#include "pane/editor/pickers/PickerContext.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 
 class ComVantorel_FerloCustomTokenHost;
 class ComVantorel_FerloMatchPatternEditorController;
@@ -18,8 +18,8 @@ class ComVantorel_FerloTokenField;
 // the occurrence picker's choice goes in too.
 //
 // The editor is made the first time a pattern shows and kept for the row's
-// life; the host answers it for the sheet (none outside a sheet: then it
-// makes tokens but tells no one).
+// life; the sheet answers it through the picker context (outside a sheet
+// it makes tokens but tells no one).
 class ComVantorel_FerloPatternValuePage : public QWidget {
     Q_OBJECT
 
@@ -29,7 +29,8 @@ public:
     ComVantorel_FerloPatternValuePage(State& state, QWidget* parent = nullptr);
     ~ComVantorel_FerloPatternValuePage() override;
 
-    void setHostSource(std::function<ComVantorel_FerloCustomTokenHost*()> source) { hostSource_ = std::move(source); }
+    // The sheet's answers (custom tokens, motion); taken when the editor opens.
+    void setPickerContext(const ComVantorel_FerloPickerContext& context) { context_ = context; }
     // Puts the state's pattern into the field and the editor.
     void showValue(const State::Context& context);
     // Opens the editor over the field.
@@ -44,12 +45,14 @@ signals:
 
 private:
     void makeEditor();
+    // Joins the editor to the row's sheet once the row is in one.
+    void joinSheet();
     void readEditor();
 
     State& state_;
-    State::Context context_;
+    State::Context valueContext_;
     ComVantorel_FerloTokenField* field_ = nullptr;
     ComVantorel_FerloMatchPatternEditorController* editor_ = nullptr;
-    std::function<ComVantorel_FerloCustomTokenHost*()> hostSource_;
+    ComVantorel_FerloPickerContext context_;
     bool filling_ = false;
 };

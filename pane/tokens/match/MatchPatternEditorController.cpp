@@ -165,7 +165,10 @@ platform::ObjectPtr ComVantorel_FerloMatchPatternEditorController::dragTokenForC
 
 QWidget* ComVantorel_FerloMatchPatternEditorController::makeView()
 {
+    // Filling the new field is no edit: nothing was typed, nothing is deleted.
+    settingValue_ = true;
     QWidget* view = ComVantorel_FerloPatternEditorController::makeView();
+    settingValue_ = false;
     editField()->tokenDelegate().setMenuProvider(
         [this](const platform::ObjectPtr& token, QWidget* parent) { return menuForToken(token, parent); });
     connect(editField(), &platform::ui::TokenField::tokenEditRequested, this, [this](qsizetype position) {
