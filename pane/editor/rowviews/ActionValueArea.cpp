@@ -329,6 +329,7 @@ void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueTyp
         return tokens;
     });
     patternEditor_->attachToField(patternField_);
+    patternEditor_->setMotionSetting(context_.motion);
 }
 
 void ComVantorel_FerloActionValueArea::editPattern()
