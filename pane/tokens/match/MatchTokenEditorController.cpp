@@ -2,6 +2,8 @@
 
 #include "pane/tokens/match/CustomTokenName.h"
 
+#include "platform/ui/Popover.h"
+
 #include <QFormLayout>
 #include <QLineEdit>
 
@@ -42,6 +44,16 @@ QWidget* ComVantorel_FerloMatchTokenEditorController::makeView()
     QWidget* view = ComVantorel_FerloMatchPatternEditorController::makeView();
     showToken();
     return view;
+}
+
+void ComVantorel_FerloMatchTokenEditorController::prepForWindow(QWidget* window, QWidget* sourceView)
+{
+    ComVantorel_FerloMatchPatternEditorController::prepForWindow(window, sourceView);
+    disconnect(popover(), &platform::ui::Popover::opened, this, &ComVantorel_FerloPatternEditorController::adjustPopover);
+    const auto* field = qobject_cast<const platform::ui::TokenField*>(sourceView);
+    const platform::ObjectPtr token = representedObject().value<platform::ObjectPtr>();
+    // A token the field does not show: the popover points at the whole field.
+    setAnchorRect(field && token ? field->rectForToken(token) : QRect());
 }
 
 QWidget* ComVantorel_FerloMatchTokenEditorController::initialFirstResponder() const

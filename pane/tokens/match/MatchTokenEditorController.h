@@ -38,6 +38,9 @@ protected:
     QWidget* makeTopView() override;
     QWidget* makeView() override;
     QWidget* initialFirstResponder() const override;
+    // The popover points at the token in the pattern it was opened from
+    // rather than covering that pattern.
+    void prepForWindow(QWidget* window, QWidget* sourceView) override;
     // Whether the sub-pattern counts: a date token that detects its date has none.
     virtual bool subPatternEnabled() const { return true; }
     virtual MatchTokenPtr createToken(const QString& name, const platform::Array& subTokens) const;
