@@ -26,8 +26,11 @@ void ComVantorel_FerloRuleController::buildTokenNotifier()
                 rule_->registerToken(token);
     });
     connect(tokenNotifier_, &Notifier::tokensDeleted, this, [this] {
-        if (rule_)
+        // What is unused is asked of the rows as they stand now.
+        if (rule_) {
+            updateRuleFromUI(*rule_);
             rule_->unregisterUnusedTokens();
+        }
     });
     pickers_.customTokenHost = [this](const ComVantorel_FerloCriteriaValueState& state) {
         return customTokenHost(state);

@@ -147,6 +147,19 @@ QStringList screenshotPaths(const QString& area, const QStringList& shots, const
     return paths;
 }
 
+void writeShotsInEachTheme(const QString& area, const QStringList& shots,
+                           const std::function<void(const QString& shot, const QString& path)>& writeShot)
+{
+    EXPECT_TRUE(QDir().mkpath(screensFolder() + QLatin1Char('/') + area));
+    const QStringList paths = screenshotPaths(area, shots, qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")));
+    const QStringList& themes = screenshotThemes();
+    for (qsizetype t = 0; t < themes.count(); ++t) {
+        applyScreenshotTheme(themes.at(t));
+        for (qsizetype s = 0; s < shots.count(); ++s)
+            writeShot(shots.at(s), paths.at(s * themes.count() + t));
+    }
+}
+
 QSet<QWidget*> visibleTabStops(QWidget* root)
 {
     QSet<QWidget*> stops;

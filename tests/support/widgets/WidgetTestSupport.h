@@ -76,5 +76,10 @@ QString screensFolder();
 // `scale`, each shot in every theme: "<area>/<shot>-<theme>-<scale>x.png",
 // shot by shot.
 QStringList screenshotPaths(const QString& area, const QStringList& shots, const QString& scale);
+// What a screenshot test's copy under Xvfb does: makes the area's folder and
+// calls `writeShot` for every shot in every theme at this copy's scale
+// (QT_SCALE_FACTOR), with the path screenshotPaths() gives it.
+void writeShotsInEachTheme(const QString& area, const QStringList& shots,
+                           const std::function<void(const QString& shot, const QString& path)>& writeShot);
 
 } // namespace ferlotest
