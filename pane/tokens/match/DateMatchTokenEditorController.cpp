@@ -1,6 +1,7 @@
 #include "pane/tokens/match/DateMatchTokenEditorController.h"
 
 #include "model/tokens/DateMatchToken.h"
+#include "pane/tokens/DigitCountMenu.h"
 #include "pane/tokens/TokenPalette.h"
 
 #include <QCheckBox>
@@ -40,6 +41,32 @@ QWidget* ComVantorel_FerloDateMatchTokenEditorController::makeTopView()
     });
     layout->addWidget(autodetect_);
     return top;
+}
+
+QWidget* ComVantorel_FerloDateMatchTokenEditorController::makeView()
+{
+    QWidget* view = ComVantorel_FerloMatchTokenEditorController::makeView();
+    editField()->tokenDelegate().setMenuProvider(
+        [this](const platform::ObjectPtr& part, QWidget* parent) { return menuForPart(part, parent); });
+    return view;
+}
+
+QMenu* ComVantorel_FerloDateMatchTokenEditorController::menuForPart(const platform::ObjectPtr& object, QWidget* parent)
+{
+    const auto part = std::dynamic_pointer_cast<ComVantorel_FerloDateMatchToken>(object);
+    if (!part)
+        return nullptr;
+    return ComVantorel_FerloDigitCountMenu::menuForPart(
+        *part, parent, [this, object](qint64 code) { selectDigitCount(object, code); });
+}
+
+void ComVantorel_FerloDateMatchTokenEditorController::selectDigitCount(const platform::ObjectPtr& object, qint64 code)
+{
+    const auto part = std::dynamic_pointer_cast<ComVantorel_FerloDateMatchToken>(object);
+    if (!part || !editField())
+        return;
+    ComVantorel_FerloDigitCountMenu::selectForm(*part, object, *editField(), code);
+    ruleWasEdited();
 }
 
 bool ComVantorel_FerloDateMatchTokenEditorController::subPatternEnabled() const

@@ -6,9 +6,11 @@
 #include "MatchPatternFixture.h"
 
 #include "pane/tokens/match/DateMatchTokenEditorController.h"
+#include "model/tokens/DateMatchToken.h"
 #include "pane/tokens/options/OccurrencePicker.h"
 
 #include <QCheckBox>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -261,6 +263,51 @@ TEST(MatchPatternEditorTest, NoticesOfTheSheetRetakeThePattern)
     sheet.rule.notifier->postAdded({custom(QStringLiteral("Elsewhere"))});
     EXPECT_GT(sheet.rule.edits, before);
     EXPECT_TRUE(sheet.heard.log.size() == 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MatchPatternEditorTest, DatePartsOfADateTokenOfferTheirFormsAndTheChoiceSticks)
+{
+    Sheet sheet;
+    const auto& parts = ComVantorel_FerloDateMatchToken::dateMatchClass();
+    const auto month = std::static_pointer_cast<ComVantorel_FerloDateMatchToken>(
+        parts.tokenWithName(QStringLiteral("month")));
+    const auto year = parts.tokenWithName(QStringLiteral("year"));
+    const auto when = Token::initCustomTokenWithName(QStringLiteral("When"), Token::customDate);
+    when->setAutodetect(false);
+    when->setSubTokens(Array{Value(year), text(QStringLiteral("-")), Value(month)});
+    sheet.open(Array{Value(when)});
+    ASSERT_TRUE(sheet.editor->editMatchToken(Value(when)));
+    auto* dateEditor = sheet.editor->dateTokenEditor();
+    ASSERT_NE(dateEditor, nullptr);
+    const Array shown = dateEditor->editField()->elements();
+    ASSERT_EQ(shown.count(), 3);
+    const platform::ObjectPtr shownMonth = shown.at(2).toObject();
+
+    std::unique_ptr<QMenu> menu(dateEditor->menuForPart(shownMonth, nullptr));
+    ASSERT_TRUE(menu);
+    const QList<QAction*> items = menu->actions();
+    ASSERT_GT(items.size(), 1);
+    EXPECT_EQ(std::count_if(items.cbegin(), items.cend(), [](QAction* item) { return item->isChecked(); }), 1);
+    // A single-form part has no menu; text has none at all.
+    EXPECT_EQ(dateEditor->menuForPart(nullptr, nullptr), nullptr);
+
+    dateEditor->selectDigitCount(shownMonth, 1);
+    const auto chosen = std::static_pointer_cast<ComVantorel_FerloDateMatchToken>(shownMonth);
+    EXPECT_EQ(chosen->digitCount(), 1u);
+    EXPECT_FALSE(chosen->usesAlternateFormatString());
+    EXPECT_EQ(dateEditor->editField()->textCursor().position(), 3) << "just after the part";
+    dateEditor->selectDigitCount(platform::ObjectPtr(ComVantorel_FerloDateMatchToken::dateMatchClass().tokenWithName(
+                                     QStringLiteral("day"))),
+                                 2);
+    EXPECT_EQ(dateEditor->editField()->textCursor().position(), dateEditor->editField()->stringLength())
+        << "a part the field does not show leaves the caret at the end";
+    sheet.closeTokenEditor();
+    EXPECT_EQ(std::static_pointer_cast<ComVantorel_FerloDateMatchToken>(when->subTokens().at(2).toObject())->digitCount(),
+              1u);
 }
 
 } // namespace
