@@ -145,4 +145,34 @@ TEST_F(RuleSheetMatchPatternTest, DeletingATokenALaterConditionUsesAsksFirst)
     settle();
 }
 
+TEST_F(RuleSheetMatchPatternTest, RenamingATokenRenamesItsUsesAndPostsTheChange)
+{
+    Client client;
+    open(ruleWith(QStringLiteral("Invoices"), {client.definer},
+                  {actionNamed(QStringLiteral("rename"),
+                               Value(Array{Value(client.token->tokenForFormatting()), QStringLiteral(".pdf")}))}));
+    int modified = 0;
+    QObject::connect(editor.customTokenNotifier(), &ComVantorel_FerloCustomTokenNotifier::tokenModified,
+                     editor.customTokenNotifier(), [&modified] { ++modified; });
+    ComVantorel_FerloPatternValuePage* first = patternPageOf(conditionRows().at(0));
+    ASSERT_NE(first, nullptr);
+    first->openEditor();
+    ComVantorel_FerloMatchPatternEditorController* patterns = first->editor();
+    const Value captured = patterns->editField()->elements().at(1);
+    ASSERT_TRUE(patterns->editMatchToken(captured));
+    patterns->currentEditor()->nameField()->setText(QStringLiteral("customer"));
+    patterns->currentEditor()->close();
+    settle();
+    patterns->close();
+    settle();
+    EXPECT_EQ(modified, 1);
+
+    editor.confirmRuleSheet();
+    settle();
+    ASSERT_TRUE(finished);
+    const QString action = finished->actionList().front()->description();
+    EXPECT_TRUE(action.contains(QStringLiteral("ferlocustomtoken:customer"))) << action.toStdString();
+    EXPECT_FALSE(action.contains(QStringLiteral("ferlocustomtoken:client"))) << action.toStdString();
+}
+
 } // namespace
