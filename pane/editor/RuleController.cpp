@@ -19,6 +19,7 @@
 #include "pane/editor/rowviews/ActionRowContent.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
 #include "pane/editor/rowviews/RowTagField.h"
+#include "pane/tokens/CustomTokenNotifier.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
 #include "platform/ui/MessageBoxAlertService.h"
@@ -208,6 +209,7 @@ ComVantorel_FerloPickerContext ComVantorel_FerloRuleController::pickerContext() 
     ComVantorel_FerloPickerContext context = pickers_;
     context.window = sheet_;
     context.alerts = &alerts();
+    context.motion = motion_;
     return context;
 }
 
@@ -290,6 +292,7 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     folder_ = folder;
     handler_ = std::move(handler);
     buildSheet(window, folder);
+    buildTokenNotifier();
     loadRows();
     // What Cancel compares with: the rule as the rows give it back before
     // any edit. The pane's rule is never touched for that.
@@ -301,6 +304,8 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     sheet_->fitToContent();
     sheet_->open();
     sheet_->nameField()->setFocus(Qt::OtherFocusReason);
+    // Every row exists now: whoever listens takes in the rule's tokens.
+    tokenNotifier_->postAdded({});
 }
 
 void ComVantorel_FerloRuleController::buildSheet(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder)
@@ -709,6 +714,8 @@ void ComVantorel_FerloRuleController::askBeforeDroppingTokens(Row& row, const To
             updateRuleFromUI(*rule_);
             rule_->unregisterUnusedTokens();
             emit customTokensDeleted(orphans);
+            if (tokenNotifier_)
+                tokenNotifier_->postDeleted(orphans);
         });
 }
 

@@ -18,6 +18,9 @@
 #include <memory>
 #include <optional>
 
+class ComVantorel_FerloCriteriaValueState;
+class ComVantorel_FerloCustomTokenHost;
+class ComVantorel_FerloCustomTokenNotifier;
 class ComVantorel_FerloRuleNoteEditor;
 class ComVantorel_FerloSheetPreview;
 class ComVantorel_FerloRuleRowController;
@@ -116,6 +119,15 @@ public:
     ComVantorel_FerloPickerContext pickerContext() const override;
     const platform::ui::MotionSetting* motionSetting() const override { return motion_; }
 
+    // The open sheet's custom-token notices; null while none is open.
+    ComVantorel_FerloCustomTokenNotifier* customTokenNotifier() const;
+    // The rows whose custom tokens count, in the order the rule runs them
+    // (conditions, then actions); removed rows left out.
+    QList<ComVantorel_FerloRuleRowController*> tokenRows() const;
+    // The custom-token answers for the condition row holding `state`; null
+    // when no row of the open sheet holds it.
+    ComVantorel_FerloCustomTokenHost* customTokenHost(const ComVantorel_FerloCriteriaValueState& state);
+
     // The open sheet's preview; null while none is open.
     ComVantorel_FerloSheetPreview* preview() const { return preview_.get(); }
     QWidget* previewWindow() const override { return sheetWindow(); }
@@ -131,6 +143,9 @@ signals:
 private:
     void buildSheet(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder);
     void buildPreview(const ComVantorel_FerloFolder::Ptr& folder);
+    // A notifier for the sheet being opened; the working copy registers
+    // added tokens and forgets unused ones on a deletion.
+    void buildTokenNotifier();
     void loadRows();
     void endSheet(int code);
     bool isChanged() const;
@@ -157,6 +172,7 @@ private:
     platform::ui::AlertService& alerts() const;
 
     QPointer<ComVantorel_FerloRuleSheet> sheet_;
+    QPointer<ComVantorel_FerloCustomTokenNotifier> tokenNotifier_;
     std::unique_ptr<ComVantorel_FerloRuleNoteEditor> noteEditor_;
     std::unique_ptr<ComVantorel_FerloSheetPreview> preview_;
     ComVantorel_FerloRulePtr original_;

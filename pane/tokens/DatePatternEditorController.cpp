@@ -1,6 +1,7 @@
 #include "pane/tokens/DatePatternEditorController.h"
 
 #include "model/tokens/DateFormatToken.h"
+#include "pane/tokens/DigitCountMenu.h"
 
 #include <QMenu>
 
@@ -52,35 +53,13 @@ QMenu* ComVantorel_FerloDatePatternEditorController::menuForToken(const platform
     const auto token = std::dynamic_pointer_cast<DateToken>(object);
     if (!token)
         return nullptr;
-    const QList<DateToken::DisplayChoice> choices = token->subformatDisplayStrings();
-    if (choices.size() < 2)
-        return nullptr;
-    auto* menu = new QMenu(parent);
-    for (const DateToken::DisplayChoice& choice : choices) {
-        QAction* item = menu->addAction(choice.text);
-        item->setToolTip(choice.toolTip);
-        item->setCheckable(true);
-        item->setChecked(quint64(std::abs(choice.code)) == token->digitCount()
-                         && (choice.code < 0) == token->usesAlternateFormatString());
-        const qint64 code = choice.code;
-        connect(item, &QAction::triggered, this, [this, object, code] { selectDigitCount(object, code); });
-    }
-    return menu;
+    return ComVantorel_FerloDigitCountMenu::menuForPart(
+        *token, parent, [this, object](qint64 code) { selectDigitCount(object, code); });
 }
 
 void ComVantorel_FerloDatePatternEditorController::selectDigitCount(const platform::ObjectPtr& object, qint64 code)
 {
     const auto token = std::dynamic_pointer_cast<DateToken>(object);
-    ComVantorel_FerloTokenField* field = editField();
-    if (!token || !field)
-        return;
-    token->setDigitCount(quint64(std::abs(code)));
-    token->setUsesAlternateFormatString(code < 0);
-    // The field is given its own pattern again so that the chip redraws.
-    field->setElements(field->elements());
-    field->setFocus(Qt::OtherFocusReason);
-    const qsizetype index = field->stringIndexOfToken(object);
-    QTextCursor cursor = field->textCursor();
-    cursor.setPosition(int(index == platform::ui::TokenField::notFound ? field->stringLength() : index + 1));
-    field->setTextCursor(cursor);
+    if (token && editField())
+        ComVantorel_FerloDigitCountMenu::selectForm(*token, object, *editField(), code);
 }

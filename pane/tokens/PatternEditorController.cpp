@@ -112,6 +112,18 @@ void ComVantorel_FerloPatternEditorController::setCustomTokens(CustomTokens cust
             field->tokenDelegate().setCustomTokens(list);
 }
 
+void ComVantorel_FerloPatternEditorController::customTokensChanged()
+{
+    if (customTokens_)
+        tileCustomTokens();
+}
+
+platform::ObjectPtr ComVantorel_FerloPatternEditorController::dragTokenForCustomToken(const TokenPtr& custom) const
+{
+    const auto token = std::dynamic_pointer_cast<ComVantorel_FerloMatchToken>(custom);
+    return token ? token->tokenForFormatting() : nullptr;
+}
+
 void ComVantorel_FerloPatternEditorController::setBeep(std::function<void()> beep)
 {
     beep_ = std::move(beep);
@@ -206,11 +218,9 @@ void ComVantorel_FerloPatternEditorController::tileCustomTokens()
 {
     QList<platform::ObjectPtr> tokens;
     if (usesCustomTokens() && customTokenList_) {
-        for (const TokenPtr& custom : customTokenList_()) {
-            const auto token = std::dynamic_pointer_cast<ComVantorel_FerloMatchToken>(custom);
-            if (const auto formatting = token ? token->tokenForFormatting() : nullptr)
-                tokens.append(formatting);
-        }
+        for (const TokenPtr& custom : customTokenList_())
+            if (platform::ObjectPtr offered = dragTokenForCustomToken(custom))
+                tokens.append(offered);
         std::sort(tokens.begin(), tokens.end(), [](const platform::ObjectPtr& a, const platform::ObjectPtr& b) {
             return std::static_pointer_cast<ComVantorel_FerloFormatToken>(a)->displayValue()
                  < std::static_pointer_cast<ComVantorel_FerloFormatToken>(b)->displayValue();

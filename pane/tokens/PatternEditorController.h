@@ -64,6 +64,8 @@ public:
 
     // The rule's custom tokens the row may use; none when unset.
     void setCustomTokens(CustomTokens customTokens);
+    // The rule's custom tokens changed: the palette shows them anew.
+    void customTokensChanged();
     // The system beep unless set (tests count beeps).
     void setBeep(std::function<void()> beep);
 
@@ -94,6 +96,9 @@ protected:
     virtual QStringList dragTokenNames() const = 0;
     virtual platform::ObjectPtr dragToken(const QString& name) const;
     virtual bool usesCustomTokens() const { return false; }
+    // What the palette offers for one of the rule's custom tokens: here the
+    // token that renders its value in a name pattern; null leaves it out.
+    virtual platform::ObjectPtr dragTokenForCustomToken(const ComVantorel_FerloFormatToken::TokenPtr& custom) const;
     // Views above the instruction and below the drag tokens; none here.
     virtual QWidget* makeTopView() { return nullptr; }
     virtual QWidget* makeBottomView() { return nullptr; }

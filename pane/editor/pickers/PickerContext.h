@@ -5,6 +5,7 @@
 #include "pane/editor/pickers/PopUpController.h"
 #include "pane/editor/pickers/RemoteURLPopUpController.h"
 #include "pane/editor/pickers/SpotlightKindPicker.h"
+#include "platform/ui/MotionSetting.h"
 
 #include "platform/core/Object.h"
 
@@ -18,6 +19,9 @@
 namespace platform::ui {
 class AlertService;
 } // namespace platform::ui
+class ComVantorel_FerloActionController;
+class ComVantorel_FerloCriteriaValueState;
+class ComVantorel_FerloCustomTokenHost;
 
 // What the pickers of one rule editor sheet share: the recent destination
 // folders, the servers and the kinds every row's pop-up lists, the sheet's
@@ -53,4 +57,12 @@ struct ComVantorel_FerloPickerContext {
     // action rows, for the tag fields' dynamic tags (none without a sheet).
     std::function<QList<platform::ObjectPtr>()> customTokens;
     std::function<QList<platform::ObjectPtr>()> dynamicTags;
+    // Whether the rows' popovers fade (null: they do).
+    QPointer<const platform::ui::MotionSetting> motion;
+    // What the condition row holding `state` asks about the rule's custom
+    // tokens (its match patterns make them); null outside a sheet.
+    std::function<ComVantorel_FerloCustomTokenHost*(const ComVantorel_FerloCriteriaValueState& state)> customTokenHost;
+    // The custom tokens the rows before `action`'s row define: what its
+    // patterns may show besides their own.
+    std::function<QList<platform::ObjectPtr>(const ComVantorel_FerloActionController& action)> customTokensBefore;
 };

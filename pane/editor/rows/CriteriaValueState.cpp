@@ -8,6 +8,7 @@
 #include "model/scripts/OSAScript.h"
 #include "model/scripts/ShellScript.h"
 #include "pemmet/FileAlias.h"
+#include "model/tokens/Pattern.h"
 #include "model/tokens/TimeRecurrence.h"
 #include "pemmet/Logging.h"
 #include "platform/predicates/Expression.h"
@@ -31,6 +32,7 @@ const QString colorType = QStringLiteral("color");
 const QString rankingType = QStringLiteral("ranking");
 const QString tagsType = QStringLiteral("tags");
 const QString recurrenceType = QStringLiteral("recurrence");
+const QString patternType = QStringLiteral("pattern");
 
 using Recurrence = ComVantorel_FerloTimeRecurrence;
 
@@ -143,8 +145,36 @@ std::optional<Value> ComVantorel_FerloCriteriaValueState::value(const Context& c
         const std::shared_ptr<Recurrence> shown = recurrence.as<Recurrence>();
         return shown ? std::optional<Value>(Value(std::make_shared<Recurrence>(*shown))) : std::nullopt;
     }
+    if (type == patternType)
+        return patternValue(context);
     PemmetLog(QStringLiteral("Unrecognized value type: %1").arg(type));
     return std::nullopt;
+}
+
+std::optional<Value> ComVantorel_FerloCriteriaValueState::patternValue(const Context& context) const
+{
+    if (pattern.isEmpty())
+        return std::nullopt;
+    const auto built = ComVantorel_FerloPattern::patternWithArray(pattern);
+    if (isContentPattern(context) && occurrence)
+        built->options().setValue(ComVantorel_FerloPattern::matchOccurrenceOption, Value(*occurrence));
+    return Value(built);
+}
+
+bool ComVantorel_FerloCriteriaValueState::showPattern(const Context& context, const Value& stored, QString* reason)
+{
+    const auto shown = stored.as<ComVantorel_FerloPattern>();
+    if (!shown)
+        return refuse(reason, QStringLiteral("Not a pattern: %1").arg(stored.description()));
+    pattern = shown->patternArray();
+    occurrence.reset();
+    const Value chosen = shown->options().value(ComVantorel_FerloPattern::matchOccurrenceOption);
+    if (chosen.isInteger())
+        occurrence = chosen.toInteger();
+    // A name pattern's option would be lost on saving: not this row's to drop.
+    if (!isContentPattern(context) && !chosen.isNull())
+        return refuse(reason, QStringLiteral("A name pattern with an occurrence: %1").arg(stored.description()));
+    return true;
 }
 
 bool ComVantorel_FerloCriteriaValueState::isValidValue(const Context& context) const
@@ -186,6 +216,8 @@ bool ComVantorel_FerloCriteriaValueState::show(const Context& context, const Val
         return showRecurrence(stored, reason);
     if (scriptValueTypes.contains(type))
         return showScript(context, stored, reason);
+    if (type == patternType)
+        return showPattern(context, stored, reason);
     PemmetLog(QStringLiteral("Value type not recognized: %1").arg(type));
     return refuse(reason, QStringLiteral("Value type not recognized: %1").arg(type));
 }

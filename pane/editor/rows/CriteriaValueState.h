@@ -29,8 +29,9 @@
 //   "recurrence"             recurrence (the row's own time recurrence)
 //   "shellscript", "javascript"
 //                            script (a script value or a script file)
-// Patterns have an editor of their own; until it exists, conditions holding
-// them open as preserved rows, as AppleScript conditions always do.
+//   "pattern"                pattern (strings and match tokens, shared with
+//                            the pattern editor) and, for a text content
+//                            pattern, occurrence ("matchOccurrenceOption")
 class ComVantorel_FerloCriteriaValueState {
 public:
     // What the value area is shown for: the condition's attribute key and
@@ -52,6 +53,9 @@ public:
     static inline const QString extensionAttribute = QStringLiteral("extension");
     // Value types whose value is a script the row's script pop-up holds.
     static inline const QStringList scriptValueTypes = {QStringLiteral("shellscript"), QStringLiteral("javascript")};
+    // A pattern tested against this attribute searches a text: it may
+    // choose which of its matches counts.
+    static inline const QString contentAttribute = QStringLiteral("textContent");
     // A duration first shown as 0 becomes one hour.
     static constexpr qint64 defaultDuration = 3600;
 
@@ -76,6 +80,10 @@ public:
     // older rule's absolute path) for "shellscript", a JavaScript script value for
     // "javascript"; null while an embedded script does not compile.
     platform::Value script;
+    platform::Array pattern;
+    std::optional<qint64> occurrence;
+
+    static bool isContentPattern(const Context& context) { return context.attributeKey == contentAttribute; }
 
     // Readies the controls of the context's value type as the row shows
     // them first: a duration of 0 becomes an hour, an unset size 0, a
@@ -107,5 +115,7 @@ private:
     bool showRanking(const Context& context, const platform::Value& stored, QString* reason);
     bool showRecurrence(const platform::Value& stored, QString* reason);
     bool showScript(const Context& context, const platform::Value& stored, QString* reason);
+    bool showPattern(const Context& context, const platform::Value& stored, QString* reason);
+    std::optional<platform::Value> patternValue(const Context& context) const;
     std::optional<platform::Value> dateValue() const;
 };

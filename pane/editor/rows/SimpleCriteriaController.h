@@ -31,7 +31,7 @@ public:
     // row: conditions holding them open as preserved rows.
     static inline const QStringList scriptValueTypes
         = {QStringLiteral("shellscript"), QStringLiteral("applescript"), QStringLiteral("javascript")};
-    static inline const QStringList pendingEditorValueTypes = {QStringLiteral("pattern")};
+    static inline const QStringList pendingEditorValueTypes = {};
     static bool hasEditor(const QString& valueType);
 
     // A new row: the vocabulary's first attribute, its first operator and

@@ -335,12 +335,16 @@ void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueTyp
                                                 "attributes to insert them."));
     patternEditor_->setCustomTokens([this] {
         QList<ComVantorel_FerloFormatToken::TokenPtr> tokens;
-        for (const platform::ObjectPtr& token : row_.customMatchTokens())
+        QList<platform::ObjectPtr> available = row_.customMatchTokens();
+        if (context_.customTokensBefore)
+            available += context_.customTokensBefore(row_);
+        for (const platform::ObjectPtr& token : std::as_const(available))
             if (const auto format = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(token))
                 tokens.append(format);
         return tokens;
     });
     patternEditor_->attachToField(patternField_);
+    patternEditor_->setMotionSetting(context_.motion);
 }
 
 void ComVantorel_FerloActionValueArea::editPattern()

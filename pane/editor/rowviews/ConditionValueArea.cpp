@@ -1,6 +1,8 @@
 #include "pane/editor/rowviews/ConditionValueArea.h"
 
 #include "pane/editor/rowviews/ConditionMenus.h"
+#include "pane/editor/rowviews/PatternValuePage.h"
+#include "pane/tokens/TokenField.h"
 
 #include "pane/editor/pickers/PopUpButtonBinding.h"
 #include "pane/editor/pickers/SpotlightKindPopUpController.h"
@@ -49,6 +51,7 @@ const QString displayPage = QStringLiteral("Display");
 const QString recurrencePage = QStringLiteral("Recurrence");
 const QString kindPage = QStringLiteral("Kind");
 const QString tagsPage = QStringLiteral("Tags");
+const QString patternPageName = QStringLiteral("Pattern");
 
 constexpr int largestCount = 999999;
 // Room for a number of this many digits.
@@ -63,7 +66,7 @@ QString pageForValueType(const QString& type)
         {QStringLiteral("bytes"), sizePage},             {QStringLiteral("date"), datePage},
         {QStringLiteral("color"), colorPage},            {QStringLiteral("ranking"), rankingPage},
         {QStringLiteral("kind"), kindPage},           {QStringLiteral("tags"), tagsPage},
-        {QStringLiteral("recurrence"), recurrencePage},
+        {QStringLiteral("recurrence"), recurrencePage}, {QStringLiteral("pattern"), patternPageName},
     };
     if (State::scriptValueTypes.contains(type))
         return scriptPageName;
@@ -215,6 +218,8 @@ void ComVantorel_FerloConditionValueArea::setPickerContext(const ComVantorel_Fer
     pickerContext_ = context;
     if (scriptPage_)
         scriptPage_->setPickerContext(context);
+    if (patternPage_)
+        patternPage_->setPickerContext(context);
     if (pageName() == kindPage)
         showValue(context_);
 }
@@ -286,6 +291,8 @@ void ComVantorel_FerloConditionValueArea::showValue(const State::Context& contex
         showRecurrence();
     } else if (page == scriptPageName) {
         showScript();
+    } else if (page == patternPageName) {
+        showPattern();
     }
     filling_ = false;
     showPage(page);
@@ -443,6 +450,19 @@ void ComVantorel_FerloConditionValueArea::showTags()
     tagField_->showValue(state_.tags.toArray());
 }
 
+void ComVantorel_FerloConditionValueArea::showPattern()
+{
+    if (!patternPage_) {
+        patternPage_ = new ComVantorel_FerloPatternValuePage(state_, this);
+        patternPage_->setObjectName(patternPageName);
+        addWidget(patternPage_);
+        patternPage_->field()->setAccessibleName(stringField_->accessibleName());
+        connect(patternPage_, &ComVantorel_FerloPatternValuePage::edited, this, &ComVantorel_FerloConditionValueArea::announce);
+    }
+    patternPage_->setPickerContext(pickerContext_);
+    patternPage_->showValue(context_);
+}
+
 void ComVantorel_FerloConditionValueArea::showRecurrence()
 {
     using Editor = ComVantorel_FerloRecurrenceEditorController;
@@ -499,6 +519,8 @@ QString ComVantorel_FerloConditionValueArea::valueText() const
         return rankingCount_->text() + QLatin1Char(' ') + rankingPopUp_->currentText();
     if (page == displayPage)
         return display_->wholeText();
+    if (page == patternPageName)
+        return patternPage_->field()->displayText();
     if (page == kindPage)
         return kindPopUp_->currentText();
     if (page == tagsPage && tagField_)
@@ -530,6 +552,8 @@ void ComVantorel_FerloConditionValueArea::setRowTitle(const QString& rowTitle)
     recurrenceTimePicker_->setAccessibleName(name(tr("Time of day")));
     if (tagField_)
         tagField_->setAccessibleName(name(tr("Value")));
+    if (patternPage_)
+        patternPage_->field()->setAccessibleName(name(tr("Value")));
 }
 
 QSize ComVantorel_FerloConditionValueArea::sizeHint() const

@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QString>
 
+class ComVantorel_FerloPatternValuePage;
 class ComVantorel_FerloRecurrenceEditorController;
 class ComVantorel_FerloRowTagField;
 class ComVantorel_FerloSpotlightKindPopUpController;
@@ -45,7 +46,8 @@ class ValueDisplay;
 //   "tags"                    "Tags"          the tag field (made on first show), without dynamic tags
 //   "shellscript", "javascript"
 //                             "Script"        the script pop-up and "Edit script" (made on first show)
-//   patterns, AppleScript     "Display"       the value, read-only, until their editors exist
+//   "pattern"                 "Pattern"       the pattern's token field, which opens the match pattern editor
+//   AppleScript               "Display"       the value, read-only
 // Controls that always hold a value (a list, a colour, a ranking, a
 // date choice) write what they show into the state when shown, so that
 // what the row shows is what it stores.
@@ -88,6 +90,8 @@ public:
     QTimeEdit* recurrenceTimePicker() const { return recurrenceTimePicker_; }
     // Made the first time tags show; null before.
     ComVantorel_FerloRowTagField* tagField() const { return tagField_; }
+    // Made the first time a pattern shows; null before.
+    ComVantorel_FerloPatternValuePage* patternPage() const { return patternPage_; }
     // Made the first time a recurrence shows; null before.
     ComVantorel_FerloRecurrenceEditorController* recurrenceEditor() const { return recurrenceEditor_; }
     // Made the first time a script shows; null before.
@@ -114,6 +118,7 @@ private:
     void buildKindPicker();
     void showRecurrence();
     void showTags();
+    void showPattern();
     void showAmount(ComVantorel_FerloUnitField& field, bool sizes);
     void readListIndex();
     void readNumber();
@@ -146,6 +151,7 @@ private:
     ComVantorel_FerloRecurrenceEditorController* recurrenceEditor_ = nullptr;
     QWidget* tagsPage_ = nullptr;
     ComVantorel_FerloRowTagField* tagField_ = nullptr;
+    ComVantorel_FerloPatternValuePage* patternPage_ = nullptr;
     // Set while showValue() fills the controls, whose signals then are not edits.
     bool filling_ = false;
 };

@@ -13,7 +13,6 @@
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -30,18 +29,11 @@ const QStringList& shots()
     return names;
 }
 
-QString screensFolder()
-{
-    return ferlotest::screensFolder() + QStringLiteral("/editor-patterns");
-}
+const QString area = QStringLiteral("editor-patterns");
 
 QStringList screenPaths(const QString& scale)
 {
-    QStringList paths;
-    for (const QString& shot : shots())
-        for (const QString& theme : ferlotest::screenshotThemes())
-            paths.append(QStringLiteral("%1/%2-%3-%4x.png").arg(screensFolder(), shot, theme, scale));
-    return paths;
+    return ferlotest::screenshotPaths(area, shots(), scale);
 }
 
 platform::Value filenameToken(const QString& name)
@@ -106,24 +98,12 @@ void writeShot(const QString& shot, const QString& path)
     editor->close();
 }
 
-void writeScreenshots()
-{
-    ferloRegisterTokenClasses();
-    ASSERT_TRUE(QDir().mkpath(screensFolder()));
-    const QStringList paths = screenPaths(qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")));
-    const QStringList& themes = ferlotest::screenshotThemes();
-    for (qsizetype t = 0; t < themes.count(); ++t) {
-        ferlotest::applyScreenshotTheme(themes.at(t));
-        for (qsizetype s = 0; s < shots().count(); ++s)
-            writeShot(shots().at(s), paths.at(s * themes.count() + t));
-    }
-}
-
 TEST(PatternEditorScreensTest, WritesEachEditorOverItsRowLightAndDarkAtScaleOneAndTwoUnderXvfb)
 {
-    if (qEnvironmentVariableIsSet(childVariable))
-        return writeScreenshots();
-    QDir().mkpath(screensFolder());
+    if (qEnvironmentVariableIsSet(childVariable)) {
+        ferloRegisterTokenClasses();
+        return ferlotest::writeShotsInEveryTheme(area, shots(), writeShot);
+    }
     if (!ferlotest::expectScreenshotsAtEachScale(childVariable,
                                                    QStringLiteral("PatternEditorScreensTest.*"), screenPaths, 500))
         GTEST_SKIP() << "xvfb-run is not installed";

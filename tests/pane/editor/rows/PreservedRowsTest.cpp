@@ -124,9 +124,10 @@ TEST_F(PreservedRowsTest, CustomTokenQuestionsAreAnsweredFromTheStoredCondition)
     using Token = ComVantorel_FerloMatchToken;
     auto client = Token::initCustomTokenWithName(QStringLiteral("client"), Token::customText);
     client->setSubTokens(Array{Token::tokenWithName(QStringLiteral("word"))});
-    const PredicatePtr pattern = leaf(
-        "name", "string matches",
-        Value(ComVantorel_FerloPattern::patternWithArray(Array{QStringLiteral("Invoice "), Value(client)})));
+    // A name pattern that picks an occurrence is more than its row can show.
+    const auto picky = ComVantorel_FerloPattern::patternWithArray(Array{QStringLiteral("Invoice "), Value(client)});
+    picky->options().setValue(ComVantorel_FerloPattern::matchOccurrenceOption, Value(1));
+    const PredicatePtr pattern = leaf("name", "string matches", Value(picky));
     const PredicatePtr stored = all({pattern, leaf("extension", "string is", "pdf")});
 
     const Row::Ptr row = Row::controllerForCriteria(stored, shippedSchema());

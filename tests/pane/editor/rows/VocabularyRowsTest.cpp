@@ -9,6 +9,7 @@
 #include "tests/pane/editor/rows/RowsTestSupport.h"
 
 #include "model/rules/RuleSchemaEntry.h"
+#include "model/tokens/MatchToken.h"
 
 using namespace rowstest;
 using Row = ComVantorel_FerloCriteriaController;
@@ -44,6 +45,11 @@ bool fillValue(Simple& row)
         state.tags = Value(Array{QStringLiteral("work")});
     } else if (type == QStringLiteral("recurrence")) {
         state.recurrence = Value(recurrence(8, 30, 1, {2, 4, 6}, {}, {1, 7}));
+    } else if (type == QStringLiteral("pattern")) {
+        state.pattern
+            = Array{QStringLiteral("Invoice "), Value(ComVantorel_FerloMatchToken::tokenWithName(QStringLiteral("number")))};
+        if (State::isContentPattern(context))
+            state.occurrence = -1;
     }
     return state.value(context).has_value();
 }
