@@ -42,6 +42,9 @@ class ValueDisplay;
 //                                             of the sheet's rows, "Other…" (the sheet's kind picker)
 //   "tags", patterns, scripts
 //                             "Display"       the value, read-only, until their editors exist
+// Each page is made the first time it shows: before that its accessors
+// return null.
+//
 // Controls that always hold a value (a list, a colour, a ranking, a
 // date choice) write what they show into the state when shown, so that
 // what the row shows is what it stores.
@@ -95,14 +98,26 @@ signals:
     void shapeChanged();
 
 private:
+    QWidget* ensurePage(const QString& name);
     QWidget* makePage(const QString& name, const QList<QWidget*>& controls, bool fills);
-    void buildPages();
-    void connectControls();
+    void buildNonePage();
+    void buildStringPage();
+    void buildNumberPage();
+    void buildListPage();
+    void buildDurationPage();
+    void buildSizePage();
+    void connectAmount(ComVantorel_FerloUnitField& field, bool sizes);
+    void buildDatePage();
+    void buildColorPage();
+    void buildRankingPage();
+    void buildDisplayPage();
+    void buildKindPage();
+    void buildRecurrencePage();
+    void nameControls();
     void showPage(const QString& name);
     void showDate();
     void showDisplay();
     void showKind();
-    void buildKindPicker();
     void showRecurrence();
     void showAmount(ComVantorel_FerloUnitField& field, bool sizes);
     void readListIndex();
@@ -128,10 +143,12 @@ private:
     platform::ui::ValueDisplay* display_ = nullptr;
     QComboBox* kindPopUp_ = nullptr;
     ComVantorel_FerloSpotlightKindPopUpController* kindPicker_ = nullptr;
+    ComVantorel_FerloPickerContext::ObjectListPtr kinds_;
     QPointer<ComVantorel_FerloSpotlightKindPicker> kindPickerPanel_;
     QToolButton* recurrencePopUp_ = nullptr;
     QTimeEdit* recurrenceTimePicker_ = nullptr;
     ComVantorel_FerloRecurrenceEditorController* recurrenceEditor_ = nullptr;
+    QString rowTitle_;
     // Set while showValue() fills the controls, whose signals then are not edits.
     bool filling_ = false;
 };
