@@ -3,6 +3,7 @@
 #include "model/actions/Action.h"
 #include "model/files/Common.h"
 #include "model/filesui/HelpBook.h"
+#include "model/rules/CompoundPredicate.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/RuleSchema.h"
 #include "pane/editor/FileDropView.h"
@@ -320,9 +321,43 @@ QList<QToolButton*> ComVantorel_FerloRuleController::previewConditionButtons() c
     if (!sheet_)
         return buttons;
     for (Row* row : rowsOf(*sheet_->conditionView(), false))
-        if (!row->parentItem() && row->rowView())
+        if (row->rowView())
             buttons.append(row->rowView()->previewButton());
     return buttons;
+}
+
+QList<platform::PredicatePtr> ComVantorel_FerloRuleController::previewConditionCopies()
+{
+    QList<platform::PredicatePtr> copies;
+    if (!rule_ || !sheet_)
+        return copies;
+    // All copied through one archive, as previewRuleCopy() copies the rule:
+    // a condition stays tied to the custom token another one captures.
+    platform::Array tested;
+    for (Row* row : rowsOf(*sheet_->conditionView(), false)) {
+        if (!row->rowView())
+            continue;
+        // Inside a group of a folder's contents, its parent or its siblings
+        // a row tests other files than the sample.
+        bool elsewhere = false;
+        for (Row* parent = asRow(row->parentItem()); parent; parent = asRow(parent->parentItem())) {
+            const auto* group = groupOf(parent);
+            elsewhere = elsewhere || (group && group->predicateTarget() != ComVantorel_FerloCompoundPredicate::file);
+        }
+        const ComVantorel_FerloCriteriaController* condition = row->criteriaController();
+        const platform::PredicatePtr built = !elsewhere && condition && condition->isValid() ? condition->criteria() : nullptr;
+        if (built)
+            tested.append(platform::Value(platform::ObjectPtr(built)));
+        copies.append(built);
+    }
+    auto holder = std::static_pointer_cast<ComVantorel_FerloRule>(rule_->copy());
+    holder->setCriteria(tested);
+    const platform::Array copied = faithfulCopy(holder)->criteria();
+    qsizetype next = 0;
+    for (platform::PredicatePtr& copy : copies)
+        if (copy)
+            copy = next < copied.count() ? copied.at(next++).as<platform::Predicate>() : nullptr;
+    return copies;
 }
 
 void ComVantorel_FerloRuleController::loadRows()
