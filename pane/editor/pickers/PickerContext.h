@@ -5,6 +5,7 @@
 #include "pane/editor/pickers/PopUpController.h"
 #include "pane/editor/pickers/RemoteURLPopUpController.h"
 #include "pane/editor/pickers/SpotlightKindPicker.h"
+#include "platform/ui/CanberraSoundPlayer.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +16,8 @@
 // folders, the servers and the kinds every row's pop-up lists, the sheet's
 // kind picker, the window their panels are modal on, and how
 // panels run, which rule sets a relocation changes and how the helper is
-// reached. A sheet holds one; tests put fakes in. The defaults run real
+// reached, and what plays a sound the user picks. A sheet holds one; tests
+// put fakes in. The defaults run real
 // panels over the pane's loaded rule sets, have no kind picker ("Other…"
 // then keeps the kind) and reach no helper (the server panel then ends at
 // once as a cancel).
@@ -31,6 +33,7 @@ struct ComVantorel_FerloPickerContext {
     ComVantorel_FerloFolderPopUpController::RuleSetSource ruleSets
         = &ComVantorel_FerloFolderRelocation::loadedRuleSets;
     ComVantorel_FerloRemoteURLPopUpController::HelperProxySource helper;
+    std::shared_ptr<platform::ui::SoundPlayer> sounds = std::make_shared<platform::ui::CanberraSoundPlayer>();
     // After "Relocate Folder…" changed the loaded rule sets: the sheet's
     // rows move their folders too, so that OK does not put the old ones back.
     std::function<void(const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope)>
