@@ -114,6 +114,7 @@ ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent
       pickerCache_(std::make_shared<ComVantorel_FerloSpotlightKindPicker::Cache>())
 {
     pickers_.kindPicker = new ComVantorel_FerloSpotlightKindPicker(pickerCache_, this);
+    pickers_.attributePicker = new ComVantorel_FerloSpotlightAttributeController(pickerCache_, this);
     // A helper that is not running cannot show its panel: the wait ends at once.
     pickers_.helper = &ComVantorel_FerloCommon::helperProxy;
     pickers_.folderRelocated = [self = QPointer<ComVantorel_FerloRuleController>(this)](
@@ -214,6 +215,9 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     original_ = rule;
     originalRuleIdentifier_ = rule->identifierString();
     rule_ = faithfulCopy(rule);
+    pickers_.catalogueAttributes = std::make_shared<QStringList>();
+    for (const QString& key : rule_->referencedNonstandardAttributes())
+        ComVantorel_FerloPickerContext::addCatalogueAttribute(*pickers_.catalogueAttributes, key);
     folder_ = folder;
     handler_ = std::move(handler);
     buildSheet(window, folder);

@@ -3,6 +3,8 @@
 #include "pane/editor/rowviews/ConditionMenus.h"
 #include "pane/editor/rowviews/ConditionValueArea.h"
 
+#include "model/files/FileData.h"
+
 #include "pane/editor/rows/SimpleCriteriaController.h"
 
 #include "platform/ui/ComboBoxMenuAdapter.h"
@@ -37,9 +39,15 @@ ComVantorel_FerloSimpleRowContent::ComVantorel_FerloSimpleRowContent(ComVantorel
 
 void ComVantorel_FerloSimpleRowContent::refresh()
 {
-    const QString current = row_.isAnyFile() ? Menus::anyFileValue() : row_.attributeKey();
-    Adapter::fill(*attributePopUp_, Menus::attributeMenu(row_.schema(), row_.attributeKey()), current);
+    fillAttributes();
     showOperatorAndValue();
+}
+
+void ComVantorel_FerloSimpleRowContent::fillAttributes()
+{
+    const QString current = row_.isAnyFile() ? Menus::anyFileValue() : row_.attributeKey();
+    const QStringList catalogue = catalogueAttributes_ ? *catalogueAttributes_ : QStringList();
+    Adapter::fill(*attributePopUp_, Menus::attributeMenu(row_.schema(), row_.attributeKey(), catalogue), current);
 }
 
 void ComVantorel_FerloSimpleRowContent::showOperatorAndValue()
@@ -61,12 +69,36 @@ void ComVantorel_FerloSimpleRowContent::showOperatorAndValue()
 void ComVantorel_FerloSimpleRowContent::attributeChosen()
 {
     const QString key = Adapter::selectedValue(*attributePopUp_).value_or(QVariant()).toString();
+    if (key == Menus::otherAttributeValue)
+        return chooseOtherAttribute();
     if (key == Menus::anyFileValue())
         row_.selectAnyFile();
     else if (!row_.selectAttribute(key))
         return refresh();
     showOperatorAndValue();
     emit changed();
+}
+
+void ComVantorel_FerloSimpleRowContent::chooseOtherAttribute()
+{
+    // Until a choice arrives the pop-up shows the attribute the row has.
+    fillAttributes();
+    if (!attributePicker_)
+        return;
+    QPointer<ComVantorel_FerloSimpleRowContent> self(this);
+    attributePicker_->runForWindow(attributePopUp_, [self](const std::optional<ComVantorel_FerloPickerRow>& picked) {
+        if (!self || !picked)
+            return;
+        const QString key = (picked->builtIn ? ComVantorel_FerloFileData::builtInPrefix
+                                             : ComVantorel_FerloFileData::spotlightPrefix)
+                          + picked->key;
+        if (!self->row_.selectAttribute(key))
+            return;
+        if (self->catalogueAttributes_)
+            ComVantorel_FerloPickerContext::addCatalogueAttribute(*self->catalogueAttributes_, key);
+        self->refresh();
+        emit self->changed();
+    });
 }
 
 void ComVantorel_FerloSimpleRowContent::operatorChosen()
@@ -107,4 +139,8 @@ void ComVantorel_FerloSimpleRowContent::nameControls()
 void ComVantorel_FerloSimpleRowContent::setPickerContext(const ComVantorel_FerloPickerContext& context)
 {
     valueArea_->setPickerContext(context);
+    attributePicker_ = context.attributePicker;
+    catalogueAttributes_ = context.catalogueAttributes;
+    if (catalogueAttributes_ && !catalogueAttributes_->isEmpty())
+        fillAttributes();
 }
