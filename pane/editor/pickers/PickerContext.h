@@ -7,6 +7,7 @@
 #include "pane/editor/pickers/SpotlightAttributeController.h"
 #include "pane/editor/pickers/SpotlightKindPicker.h"
 #include "platform/ui/CanberraSoundPlayer.h"
+#include "platform/ui/PopUpSizeCache.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +20,8 @@
 // kind and attribute pickers, the catalogue attributes every attribute
 // pop-up lists, the window their panels are modal on, and how
 // panels run, which rule sets a relocation changes and how the helper is
-// reached, and what plays a sound the user picks. A sheet holds one; tests
+// reached, what plays a sound the user picks, and the sizes of the pop-ups
+// every row shows alike. A sheet holds one; tests
 // put fakes in. The defaults run real
 // panels over the pane's loaded rule sets, have no kind picker ("Other…"
 // then keeps the kind) and reach no helper (the server panel then ends at
@@ -41,6 +43,7 @@ struct ComVantorel_FerloPickerContext {
         = &ComVantorel_FerloFolderRelocation::loadedRuleSets;
     ComVantorel_FerloRemoteURLPopUpController::HelperProxySource helper;
     std::shared_ptr<platform::ui::SoundPlayer> sounds = std::make_shared<platform::ui::CanberraSoundPlayer>();
+    std::shared_ptr<platform::ui::PopUpSizeCache> popUpSizes = std::make_shared<platform::ui::PopUpSizeCache>();
     // After "Relocate Folder…" changed the loaded rule sets: the sheet's
     // rows move their folders too, so that OK does not put the old ones back.
     std::function<void(const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope)>

@@ -8,6 +8,7 @@
 #include "pane/editor/rows/SimpleCriteriaController.h"
 
 #include "platform/ui/ComboBoxMenuAdapter.h"
+#include "platform/ui/SharedWidthComboBox.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -21,10 +22,10 @@ ComVantorel_FerloSimpleRowContent::ComVantorel_FerloSimpleRowContent(ComVantorel
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    attributePopUp_ = new QComboBox(this);
+    attributePopUp_ = new platform::ui::SharedWidthComboBox(this);
     // Long lists scroll in a list rather than covering the screen.
     attributePopUp_->setMaxVisibleItems(20);
-    operatorPopUp_ = new QComboBox(this);
+    operatorPopUp_ = new platform::ui::SharedWidthComboBox(this);
     valueArea_ = new ComVantorel_FerloConditionValueArea(row_.valueState(), this);
     layout->addWidget(attributePopUp_);
     layout->addWidget(operatorPopUp_);
@@ -140,6 +141,9 @@ void ComVantorel_FerloSimpleRowContent::setPickerContext(const ComVantorel_Ferlo
 {
     valueArea_->setPickerContext(context);
     attributePicker_ = context.attributePicker;
+    // Rows list the same attributes and operators: each list is measured once a sheet.
+    attributePopUp_->setSizeCache(context.popUpSizes);
+    operatorPopUp_->setSizeCache(context.popUpSizes);
     catalogueAttributes_ = context.catalogueAttributes;
     if (catalogueAttributes_ && !catalogueAttributes_->isEmpty())
         fillAttributes();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pane/editor/rowviews/ConditionRowContent.h"
+#include "platform/ui/SharedWidthComboBox.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -45,8 +46,8 @@ private:
     void nameControls();
 
     ComVantorel_FerloSimpleCriteriaController& row_;
-    QComboBox* attributePopUp_ = nullptr;
-    QComboBox* operatorPopUp_ = nullptr;
+    platform::ui::SharedWidthComboBox* attributePopUp_ = nullptr;
+    platform::ui::SharedWidthComboBox* operatorPopUp_ = nullptr;
     ComVantorel_FerloConditionValueArea* valueArea_ = nullptr;
     QPointer<ComVantorel_FerloSpotlightAttributeController> attributePicker_;
     std::shared_ptr<QStringList> catalogueAttributes_;
