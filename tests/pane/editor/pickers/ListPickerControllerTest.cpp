@@ -49,6 +49,17 @@ struct FakeCatalogue {
     }
 };
 
+// A shown window with a small widget the popover opens on.
+struct AnchorWindow : QWidget {
+    AnchorWindow()
+    {
+        resize(600, 400);
+        anchor->setGeometry(20, 20, 80, 24);
+        show();
+    }
+    QWidget* anchor = new QWidget(this);
+};
+
 QStringList sortedTitles(const ComVantorel_FerloListPickerController& picker)
 {
     QStringList titles;
@@ -137,11 +148,8 @@ TEST(SpotlightAttributeControllerTest, PickingARowClosesThePopoverWithIt)
     auto cache = std::make_shared<Controller::Cache>();
     cache->store(Controller::cacheKey, {{"size", "size", "The size", true}, {"kind", "Kind", "The kind", true}}, 600);
     Controller picker(cache, FakeCatalogue().source());
-    QWidget window;
-    window.resize(600, 400);
-    auto* anchor = new QWidget(&window);
-    anchor->setGeometry(20, 20, 80, 24);
-    window.show();
+    AnchorWindow window;
+    QWidget* anchor = window.anchor;
     QList<std::optional<Row>> picked;
     picker.runForWindow(anchor, [&](const std::optional<Row>& row) { picked.append(row); });
     ASSERT_TRUE(picker.panel());
@@ -175,11 +183,8 @@ TEST(SpotlightAttributeControllerTest, CancelledMidLoadCachesNoPartOfTheList)
     catalogue.count = 150;
     catalogue.delay = std::chrono::milliseconds(2);
     Controller picker(cache, catalogue.source());
-    QWidget window;
-    window.resize(600, 400);
-    auto* anchor = new QWidget(&window);
-    anchor->setGeometry(20, 20, 80, 24);
-    window.show();
+    AnchorWindow window;
+    QWidget* anchor = window.anchor;
     QList<std::optional<Row>> picked;
     picker.runForWindow(anchor, [&](const std::optional<Row>& row) { picked.append(row); });
     ASSERT_TRUE(picker.isLoading());
