@@ -6,6 +6,7 @@
 #include "model/rules/CompoundPredicate.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/RuleSchema.h"
+#include "pane/editor/FaithfulRuleCopy.h"
 #include "pane/editor/FileDropView.h"
 #include "pane/editor/RuleNoteEditor.h"
 #include "pane/editor/SampleFileScope.h"
@@ -15,8 +16,6 @@
 #include "pane/editor/RuleSheet.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rows/RowTokenRules.h"
-#include "platform/core/KeyedArchiver.h"
-#include "platform/core/KeyedUnarchiver.h"
 #include "platform/ui/MessageBoxAlertService.h"
 #include "platform/ui/MotionSetting.h"
 #include "platform/ui/Popover.h"
@@ -60,28 +59,6 @@ void guarded(const char* what, Work&& work)
     } catch (...) {
         qWarning("Rule editor: %s failed", what);
     }
-}
-
-// A copy of `rule` as its rules file would give it back: unlike copy(),
-// this keeps a condition that reads a custom token tied to the very token
-// its pattern captures, so an unchanged rule saves byte for byte. It gets
-// an identifier of its own, as a copy does.
-ComVantorel_FerloRulePtr faithfulCopy(const ComVantorel_FerloRulePtr& rule)
-{
-    platform::Error error;
-    const QByteArray data = platform::KeyedArchiver::archivedData(platform::Value(platform::ObjectPtr(rule)), &error);
-    const auto read = platform::KeyedUnarchiver::unarchivedObject(
-                          data, ferloAllowedArchiveClasses() + QStringList{ComVantorel_FerloRule::archivedClassName()},
-                          &error)
-                          .as<ComVantorel_FerloRule>();
-    if (!read || read->isKeptAsStored()) {
-        qWarning("Rule editor: a rule did not copy through its archive (%s); copied as objects",
-                 qPrintable(error.description));
-        return std::static_pointer_cast<ComVantorel_FerloRule>(rule->copy());
-    }
-    read->setActive(rule->isActive());
-    read->resetIdentifier();
-    return read;
 }
 
 Row* asRow(TiledViewItem* item)
@@ -214,7 +191,7 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     ++opening_;
     original_ = rule;
     originalRuleIdentifier_ = rule->identifierString();
-    rule_ = faithfulCopy(rule);
+    rule_ = ComVantorel_FerloFaithfulRuleCopy::of(rule);
     pickers_.catalogueAttributes = std::make_shared<QStringList>();
     for (const QString& key : rule_->referencedNonstandardAttributes())
         ComVantorel_FerloPickerContext::addCatalogueAttribute(*pickers_.catalogueAttributes, key);
@@ -225,7 +202,7 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     // What Cancel compares with: the rule as the rows give it back before
     // any edit. The pane's rule is never touched for that.
     updateRuleFromUI(*rule_);
-    baseline_ = faithfulCopy(rule_);
+    baseline_ = ComVantorel_FerloFaithfulRuleCopy::of(rule_);
     // The sheet follows its rows from now on; while they were made, once was enough.
     for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
         connect(view, &TiledView::retiled, sheet_, &ComVantorel_FerloRuleSheet::fitToContent);
@@ -311,7 +288,7 @@ ComVantorel_FerloRulePtr ComVantorel_FerloRuleController::previewRuleCopy()
     // The rows go into the working copy, as OK would write them; the
     // evaluation gets a copy that shares no object with it.
     updateRuleFromUI(*rule_);
-    return faithfulCopy(rule_);
+    return ComVantorel_FerloFaithfulRuleCopy::of(rule_);
 }
 
 bool ComVantorel_FerloRuleController::previewIsInDrag() const
@@ -356,7 +333,7 @@ QList<platform::PredicatePtr> ComVantorel_FerloRuleController::previewConditionC
     }
     auto holder = std::static_pointer_cast<ComVantorel_FerloRule>(rule_->copy());
     holder->setCriteria(tested);
-    const platform::Array copied = faithfulCopy(holder)->criteria();
+    const platform::Array copied = ComVantorel_FerloFaithfulRuleCopy::of(holder)->criteria();
     qsizetype next = 0;
     for (platform::PredicatePtr& copy : copies)
         if (copy)
