@@ -228,6 +228,20 @@ TEST_F(RuleSheetPreviewTest, RowsInsideGroupsShowTheirOwnResultsAndRowsTestingOt
     ASSERT_TRUE(ferlotest::processEventsUntil([&] { return popover->isOpen(); }));
     ASSERT_GE(popover->table()->rowCount(), 1);
     EXPECT_EQ(popover->table()->item(0, 0)->text(), QStringLiteral("Not Matched"));
+    popover->close();
+
+    // An emptied row builds no condition: it shows no result, and the rows
+    // after it keep their own.
+    QLineEdit* first = nullptr;
+    for (QLineEdit* candidate : rows.front()->rowView()->findChildren<QLineEdit*>())
+        if (candidate->isVisible() && !first)
+            first = candidate;
+    ASSERT_TRUE(first);
+    first->clear();
+    delay->fire();
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return button(0)->isHidden(); }, 15000));
+    EXPECT_EQ(button(2)->accessibleName(), QStringLiteral("Condition does not match"));
+    EXPECT_EQ(button(3)->accessibleName(), QStringLiteral("Condition matches"));
 }
 
 void RuleSheetPreviewTest::writeScreenshots()
