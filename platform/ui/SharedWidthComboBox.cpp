@@ -16,7 +16,9 @@ SharedWidthComboBox::SharedWidthComboBox(QWidget* parent) : QComboBox(parent)
 void SharedWidthComboBox::setSizeCache(std::shared_ptr<PopUpSizeCache> cache)
 {
     cache_ = std::move(cache);
-    forgetSizes();
+    sizes_.reset();
+    // A layout may hold the size asked for before.
+    updateGeometry();
 }
 
 const PopUpSizeCache::Sizes& SharedWidthComboBox::cachedSizes() const
