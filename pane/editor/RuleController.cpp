@@ -5,8 +5,10 @@
 #include "model/actions/Action.h"
 #include "model/files/Common.h"
 #include "model/filesui/HelpBook.h"
+#include "model/rules/CompoundPredicate.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/RuleSchema.h"
+#include "pane/editor/FaithfulRuleCopy.h"
 #include "pane/editor/FileDropView.h"
 #include "pane/editor/RuleNoteEditor.h"
 #include "pane/editor/SampleFileScope.h"
@@ -20,8 +22,6 @@
 #include "pane/editor/rowviews/ActionValueArea.h"
 #include "pane/editor/rowviews/RowTagField.h"
 #include "pane/tokens/CustomTokenNotifier.h"
-#include "platform/core/KeyedArchiver.h"
-#include "platform/core/KeyedUnarchiver.h"
 #include "platform/ui/MessageBoxAlertService.h"
 #include "platform/ui/MotionSetting.h"
 #include "platform/ui/Popover.h"
@@ -65,28 +65,6 @@ void guarded(const char* what, Work&& work)
     } catch (...) {
         qWarning("Rule editor: %s failed", what);
     }
-}
-
-// A copy of `rule` as its rules file would give it back: unlike copy(),
-// this keeps a condition that reads a custom token tied to the very token
-// its pattern captures, so an unchanged rule saves byte for byte. It gets
-// an identifier of its own, as a copy does.
-ComVantorel_FerloRulePtr faithfulCopy(const ComVantorel_FerloRulePtr& rule)
-{
-    platform::Error error;
-    const QByteArray data = platform::KeyedArchiver::archivedData(platform::Value(platform::ObjectPtr(rule)), &error);
-    const auto read = platform::KeyedUnarchiver::unarchivedObject(
-                          data, ferloAllowedArchiveClasses() + QStringList{ComVantorel_FerloRule::archivedClassName()},
-                          &error)
-                          .as<ComVantorel_FerloRule>();
-    if (!read || read->isKeptAsStored()) {
-        qWarning("Rule editor: a rule did not copy through its archive (%s); copied as objects",
-                 qPrintable(error.description));
-        return std::static_pointer_cast<ComVantorel_FerloRule>(rule->copy());
-    }
-    read->setActive(rule->isActive());
-    read->resetIdentifier();
-    return read;
 }
 
 Row* asRow(TiledViewItem* item)
@@ -145,6 +123,7 @@ ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent
       pickerCache_(std::make_shared<ComVantorel_FerloSpotlightKindPicker::Cache>())
 {
     pickers_.kindPicker = new ComVantorel_FerloSpotlightKindPicker(pickerCache_, this);
+    pickers_.attributePicker = new ComVantorel_FerloSpotlightAttributeController(pickerCache_, this);
     // A helper that is not running cannot show its panel: the wait ends at once.
     pickers_.helper = &ComVantorel_FerloCommon::helperProxy;
     pickers_.folderRelocated = [self = QPointer<ComVantorel_FerloRuleController>(this)](
@@ -288,7 +267,10 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     pickers_.scriptFiles = scriptFileLists();
     original_ = rule;
     originalRuleIdentifier_ = rule->identifierString();
-    rule_ = faithfulCopy(rule);
+    rule_ = ComVantorel_FerloFaithfulRuleCopy::of(rule);
+    pickers_.catalogueAttributes = std::make_shared<QStringList>();
+    for (const QString& key : rule_->referencedNonstandardAttributes())
+        ComVantorel_FerloPickerContext::addCatalogueAttribute(*pickers_.catalogueAttributes, key);
     folder_ = folder;
     handler_ = std::move(handler);
     buildSheet(window, folder);
@@ -297,7 +279,7 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     // What Cancel compares with: the rule as the rows give it back before
     // any edit. The pane's rule is never touched for that.
     updateRuleFromUI(*rule_);
-    baseline_ = faithfulCopy(rule_);
+    baseline_ = ComVantorel_FerloFaithfulRuleCopy::of(rule_);
     // The sheet follows its rows from now on; while they were made, once was enough.
     for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
         connect(view, &TiledView::retiled, sheet_, &ComVantorel_FerloRuleSheet::fitToContent);
@@ -385,7 +367,7 @@ ComVantorel_FerloRulePtr ComVantorel_FerloRuleController::previewRuleCopy()
     // The rows go into the working copy, as OK would write them; the
     // evaluation gets a copy that shares no object with it.
     updateRuleFromUI(*rule_);
-    return faithfulCopy(rule_);
+    return ComVantorel_FerloFaithfulRuleCopy::of(rule_);
 }
 
 bool ComVantorel_FerloRuleController::previewIsInDrag() const
@@ -399,9 +381,43 @@ QList<QToolButton*> ComVantorel_FerloRuleController::previewConditionButtons() c
     if (!sheet_)
         return buttons;
     for (Row* row : rowsOf(*sheet_->conditionView(), false))
-        if (!row->parentItem() && row->rowView())
+        if (row->rowView())
             buttons.append(row->rowView()->previewButton());
     return buttons;
+}
+
+QList<platform::PredicatePtr> ComVantorel_FerloRuleController::previewConditionCopies()
+{
+    QList<platform::PredicatePtr> copies;
+    if (!rule_ || !sheet_)
+        return copies;
+    // All copied through one archive, as previewRuleCopy() copies the rule:
+    // a condition stays tied to the custom token another one captures.
+    platform::Array tested;
+    for (Row* row : rowsOf(*sheet_->conditionView(), false)) {
+        if (!row->rowView())
+            continue;
+        // Inside a group of a folder's contents, its parent or its siblings
+        // a row tests other files than the sample.
+        bool elsewhere = false;
+        for (Row* parent = asRow(row->parentItem()); parent; parent = asRow(parent->parentItem())) {
+            const auto* group = groupOf(parent);
+            elsewhere = elsewhere || (group && group->predicateTarget() != ComVantorel_FerloCompoundPredicate::file);
+        }
+        const ComVantorel_FerloCriteriaController* condition = row->criteriaController();
+        const platform::PredicatePtr built = !elsewhere && condition && condition->isValid() ? condition->criteria() : nullptr;
+        if (built)
+            tested.append(platform::Value(platform::ObjectPtr(built)));
+        copies.append(built);
+    }
+    auto holder = std::static_pointer_cast<ComVantorel_FerloRule>(rule_->copy());
+    holder->setCriteria(tested);
+    const platform::Array copied = ComVantorel_FerloFaithfulRuleCopy::of(holder)->criteria();
+    qsizetype next = 0;
+    for (platform::PredicatePtr& copy : copies)
+        if (copy)
+            copy = next < copied.count() ? copied.at(next++).as<platform::Predicate>() : nullptr;
+    return copies;
 }
 
 void ComVantorel_FerloRuleController::loadRows()

@@ -133,6 +133,7 @@ public:
     QWidget* previewWindow() const override { return sheetWindow(); }
     ComVantorel_FerloRulePtr previewRuleCopy() override;
     QList<QToolButton*> previewConditionButtons() const override;
+    QList<platform::PredicatePtr> previewConditionCopies() override;
     platform::ui::AlertService& previewAlerts() const override { return alerts(); }
     bool previewIsInDrag() const override;
 

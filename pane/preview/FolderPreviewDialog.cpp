@@ -130,10 +130,25 @@ void Dialog::buildWindow()
     copyErrorAction_ = addAction(tr("Copy Error"), QKeySequence::Copy, &Dialog::copySelectedError);
     copyErrorAction_->setObjectName(QStringLiteral("copyError"));
     addAction(tr("File Info"), QKeySequence(Qt::CTRL | Qt::Key_I), &Dialog::requestFileInfo);
+    const QString sortTitles[] = {tr("Sort by File"), tr("Sort by Rules"), tr("Sort by Status")};
+    for (int column = 0; column < Model::columnTotal; ++column) {
+        auto* sort = new QAction(sortTitles[column], outline_);
+        sort->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + column)));
+        sort->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(sort, &QAction::triggered, this, [this, column] { sortByColumn(column); });
+        outline_->addAction(sort);
+    }
     outline_->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Slash), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &Dialog::toggleStatusBar);
     connect(previewWindow_, &ComVantorel_FerloFilePreviewWindow::toggleRequested, this, &Dialog::togglePreview);
+}
+
+void Dialog::sortByColumn(int column)
+{
+    const QHeaderView* header = outline_->header();
+    const bool again = header->sortIndicatorSection() == column && header->sortIndicatorOrder() == Qt::AscendingOrder;
+    outline_->sortByColumn(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void Dialog::connectOutline()

@@ -54,6 +54,10 @@ public:
     void copySelectedError();
     void togglePreview();
     void toggleStatusBar();
+    // Sorts by `column` ascending; by the column already sorted so, descending.
+    // Ctrl+1, Ctrl+2 and Ctrl+3 (and the outline's menu) sort by file, rules
+    // and status, for the header takes no keyboard focus.
+    void sortByColumn(int column);
     // Opens the file info panel on the selected row, with its records of
     // every rule once they have arrived, and tells fileInfoRequested.
     void requestFileInfo();

@@ -93,7 +93,13 @@ ComVantorel_FerloSampleEvaluation::Result ComVantorel_FerloSampleEvaluation::run
     }
     if (result.error && !result.record->errorString())
         result.record->setErrorString(result.error);
-    for (const platform::Value& condition : request.rule->criteria())
-        result.conditionRecords.append(evaluateCondition(*request.rule, condition, file));
+    if (!request.rowConditions) {
+        for (const platform::Value& condition : request.rule->criteria())
+            result.conditionRecords.append(evaluateCondition(*request.rule, condition, file));
+        return result;
+    }
+    for (const platform::PredicatePtr& condition : *request.rowConditions)
+        result.conditionRecords.append(
+            condition ? evaluateCondition(*request.rule, platform::Value(platform::ObjectPtr(condition)), file) : nullptr);
     return result;
 }

@@ -27,15 +27,19 @@ public:
         QString folderPath;            // the watched folder, symbolic links resolved
         QString databasePath;          // the folder's database file; may be missing
         QString samplePath;            // the previewed item inside the folder
+        // The rows' conditions (ComVantorel_FerloSheetPreviewHost::
+        // previewConditionCopies); none given: the rule's top-level ones.
+        std::optional<QList<platform::PredicatePtr>> rowConditions;
     };
     struct Result {
         quint64 generation = 0;
         // The whole rule's record; null when the rule has no conditions to test.
         std::shared_ptr<ComVantorel_FerloRuleMatchRecord> record;
         std::optional<QString> error;
-        // One record per top-level condition, in the rule's order, each
-        // condition evaluated on its own as its row shows it (a record with
-        // the error text when it raised).
+        // One record per row condition (else per top-level condition, in
+        // the rule's order), each condition evaluated on its own as its row
+        // shows it (a record with the error text when it raised); null for
+        // a null row condition.
         QList<std::shared_ptr<ComVantorel_FerloRuleMatchRecord>> conditionRecords;
         bool matches() const { return record && record->doesMatch(); }
     };

@@ -58,7 +58,9 @@ void ComVantorel_FerloSamplePreview::updatePreview()
         return;
     }
     ComVantorel_FerloSampleEvaluation::Request request{
-        ++generation_, source_ ? source_() : nullptr, folderPath_, databasePath_, samplePath_};
+        ++generation_, source_ ? source_() : nullptr, folderPath_, databasePath_, samplePath_, std::nullopt};
+    if (conditions_)
+        request.rowConditions = conditions_();
     ++started_;
     QPointer<ComVantorel_FerloSamplePreview> self(this);
     QThreadPool* pool = pool_ ? pool_ : QThreadPool::globalInstance();

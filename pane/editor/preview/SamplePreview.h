@@ -30,6 +30,7 @@ class ComVantorel_FerloSamplePreview : public QObject {
 
 public:
     using RuleSource = std::function<ComVantorel_FerloRulePtr()>;
+    using ConditionSource = std::function<QList<platform::PredicatePtr>()>;
     using Result = ComVantorel_FerloSampleEvaluation::Result;
     enum class Status { none, matches, doesNotMatch, error };
 
@@ -44,6 +45,9 @@ public:
     // While `postpone` answers true (a row is being dragged) an evaluation
     // waits another editDelayMs instead of running.
     void setPostponeCheck(std::function<bool()> postpone) { postpone_ = std::move(postpone); }
+    // Each evaluation also gives a record per condition `source` gives
+    // (deep copies, in the order of the rows); unset: per top-level condition.
+    void setConditionSource(ConditionSource source) { conditions_ = std::move(source); }
     // Evaluations run here (the global pool unless set; it must outlive this object).
     void setThreadPool(QThreadPool* pool) { pool_ = pool; }
 
@@ -75,6 +79,7 @@ private:
     void deliver(const Result& result);
 
     RuleSource source_;
+    ConditionSource conditions_;
     std::function<bool()> postpone_;
     std::unique_ptr<ComVantorel_FerloPreviewDelay> delay_;
     QThreadPool* pool_ = nullptr;

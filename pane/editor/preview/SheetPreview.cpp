@@ -56,6 +56,7 @@ ComVantorel_FerloSheetPreview::ComVantorel_FerloSheetPreview(ComVantorel_FerloSh
       preview_(std::make_unique<ComVantorel_FerloSamplePreview>([this] { return host_.previewRuleCopy(); }))
 {
     preview_->setPostponeCheck([this] { return host_.previewIsInDrag(); });
+    preview_->setConditionSource([this] { return host_.previewConditionCopies(); });
     bar_ = new QWidget;
     auto* layout = new QHBoxLayout(bar_);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -19,8 +19,8 @@ class QLabel;
 class QToolButton;
 
 // The rule editor's preview mode: the sheet's "Preview" button, the
-// whole-rule badge and message beside it, and each top-level condition
-// row's preview button with its result and its popover.
+// whole-rule badge and message beside it, and each condition row's preview
+// button (rows inside groups too) with its result and its popover.
 //
 // A file comes from the open panel (choose) or a drop (previewFile): for a
 // smart folder only its listed items, for any other folder only items inside

@@ -19,9 +19,14 @@ public:
     virtual QWidget* previewWindow() const = 0;
     // A deep copy of the rule as the rows show it now, shared with nothing.
     virtual ComVantorel_FerloRulePtr previewRuleCopy() = 0;
-    // The preview buttons of the top-level condition rows, in the rule's
-    // order (the order of its conditions).
+    // The preview buttons of every condition row, those inside groups
+    // included, in the order the rows show.
     virtual QList<QToolButton*> previewConditionButtons() const = 0;
+    // For the same rows in the same order, the condition each tests on the
+    // file alone, deep copies shared with nothing; null for a row that
+    // tests nothing there (an invalid one, or one inside a group that tests
+    // a folder's contents).
+    virtual QList<platform::PredicatePtr> previewConditionCopies() = 0;
     virtual platform::ui::AlertService& previewAlerts() const = 0;
     // A row of either list is being dragged: the rule is not what it will be.
     virtual bool previewIsInDrag() const = 0;

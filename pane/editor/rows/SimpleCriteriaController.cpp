@@ -1,8 +1,10 @@
 #include "pane/editor/rows/SimpleCriteriaController.h"
 
+#include "model/files/FileData.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/RuleSchemaEntry.h"
 #include "pemmet/Logging.h"
+#include "pemmet/SpotlightInfo.h"
 #include "platform/predicates/ValuePredicate.h"
 
 #include <algorithm>
@@ -55,8 +57,50 @@ ComVantorel_FerloCriteriaController::Ptr ComVantorel_FerloSimpleCriteriaControll
 
 QString ComVantorel_FerloSimpleCriteriaController::typeClass() const
 {
-    const std::optional<platform::Dictionary> entry = schema_.attributeDictionaryForAttribute(attributeKey_);
-    return entry ? Entry::ferloAttributeTypeClass(*entry).toString() : QString();
+    return typeClassForAttribute(schema_, attributeKey_);
+}
+
+bool ComVantorel_FerloSimpleCriteriaController::isCatalogueAttribute(const QString& key)
+{
+    return key.startsWith(ComVantorel_FerloFileData::builtInPrefix)
+        || key.startsWith(ComVantorel_FerloFileData::spotlightPrefix);
+}
+
+QString ComVantorel_FerloSimpleCriteriaController::typeClassForAttribute(const ComVantorel_FerloRuleSchema& schema,
+                                                                         const QString& key)
+{
+    using FileData = ComVantorel_FerloFileData;
+    using Info = ComVantorel_PemmetSpotlightInfo;
+    if (!isCatalogueAttribute(key)) {
+        const std::optional<platform::Dictionary> entry = schema.attributeDictionaryForAttribute(key);
+        return entry ? Entry::ferloAttributeTypeClass(*entry).toString() : QString();
+    }
+    const FileData::SpotlightInfoPtr info
+        = key.startsWith(FileData::builtInPrefix)
+              ? FileData::infoForBuiltInAttribute(key.mid(FileData::builtInPrefix.size()))
+              : Info::infoForSpotlightAttribute(key.mid(FileData::spotlightPrefix.size()));
+    if (!info)
+        return QString();
+    switch (info->type()) {
+    case Info::Type::String:
+        return info->isMultivalued() ? QStringLiteral("words") : QStringLiteral("string");
+    case Info::Type::Number:
+        return QStringLiteral("number");
+    case Info::Type::Date:
+        return info->isMultivalued() ? QStringLiteral("date list") : QStringLiteral("date");
+    case Info::Type::Boolean:
+        return QStringLiteral("boolean");
+    }
+    PemmetLog(QStringLiteral("Unimplemented type id: %1").arg(static_cast<unsigned long>(info->type())));
+    return QString();
+}
+
+QStringList ComVantorel_FerloSimpleCriteriaController::operatorKeys() const
+{
+    const std::optional<QStringList> keys = isCatalogueAttribute(attributeKey_)
+                                                ? schema_.operatorKeysForAttributeType(typeClass())
+                                                : schema_.operatorKeysForAttribute(attributeKey_);
+    return keys.value_or(QStringList());
 }
 
 void ComVantorel_FerloSimpleCriteriaController::selectAnyFile()
@@ -68,12 +112,15 @@ void ComVantorel_FerloSimpleCriteriaController::selectAnyFile()
 
 bool ComVantorel_FerloSimpleCriteriaController::selectAttribute(const QString& keyPath)
 {
-    if (keyPath == ComVantorel_FerloRuleSchema::separatorName || !schema_.indexOfAttribute(keyPath))
+    if (keyPath == ComVantorel_FerloRuleSchema::separatorName)
+        return false;
+    if (isCatalogueAttribute(keyPath) ? typeClassForAttribute(schema_, keyPath).isEmpty()
+                                      : !schema_.indexOfAttribute(keyPath))
         return false;
     anyFile_ = false;
     attributeKey_ = keyPath;
     operatorKey_.reset();
-    const QStringList keys = schema_.operatorKeysForAttribute(keyPath).value_or(QStringList());
+    const QStringList keys = operatorKeys();
     if (keys.count() > 1) {
         const QString cached = selectionCache_.value(typeClass());
         selectOperatorKey(keys.contains(cached) ? cached : keys.first());
@@ -104,7 +151,7 @@ ComVantorel_FerloSimpleCriteriaController::operatorItems() const
     QList<OperatorItem> items;
     if (anyFile_)
         return items;
-    const QStringList keys = schema_.operatorKeysForAttribute(attributeKey_).value_or(QStringList());
+    const QStringList keys = operatorKeys();
     if (keys.count() < 2)
         return items;
     for (const QString& key : keys)
@@ -203,7 +250,9 @@ bool ComVantorel_FerloSimpleCriteriaController::selectStoredOperator(const platf
         return refuse(reason, QStringLiteral("The condition has no operator."));
     if (operatorItems().count() < 2)
         return operatorKey_ ? true : refuse(reason, QStringLiteral("The attribute offers no operator."));
-    const std::optional<qsizetype> index = schema_.indexOfOperatorForAttribute(*op, attributeKey_);
+    const std::optional<qsizetype> index = isCatalogueAttribute(attributeKey_)
+                                               ? schema_.indexOfOperator(*op, typeClass())
+                                               : schema_.indexOfOperatorForAttribute(*op, attributeKey_);
     if (!index) {
         PemmetLog(QStringLiteral("Could not find item in pop up for: %1").arg(op->description()));
         return refuse(reason, QStringLiteral("Could not find item in pop up for: %1").arg(op->description()));

@@ -13,8 +13,10 @@
 #include <optional>
 
 // The row of one condition: an attribute of the vocabulary (or "Any File",
-// the always-true condition), one of the operator keys of the attribute's
-// type class, and the value area's state for that operator's value type.
+// the always-true condition) or of the metadata catalogue ("ferlospot:" or
+// "ferlobuiltin:" and the attribute's name), one of the operator keys of the
+// attribute's type class, and the value area's state for that operator's
+// value type.
 //
 // The row remembers, per type class, the operator key last chosen, so that
 // going to an attribute of another type and back restores the operator.
@@ -50,8 +52,16 @@ public:
     // The attribute's key path; empty for "Any File".
     const QString& attributeKey() const { return attributeKey_; }
     QString typeClass() const;
+    // The type class of an attribute key: the vocabulary's for its own
+    // attributes; for a catalogue attribute its value type's ("string",
+    // "words" for a list of strings, "number", "date", "date list",
+    // "boolean"); empty for a key neither knows.
+    static QString typeClassForAttribute(const ComVantorel_FerloRuleSchema& schema, const QString& key);
+    // Whether `key` names an attribute of the metadata catalogue.
+    static bool isCatalogueAttribute(const QString& key);
     void selectAnyFile();
-    // False, changing nothing, for a key the vocabulary does not list.
+    // False, changing nothing, for a key neither the vocabulary nor the
+    // catalogue knows.
     bool selectAttribute(const QString& keyPath);
 
     // The operator pop-up: one item per operator key of the type class, in
@@ -77,6 +87,7 @@ private:
     ComVantorel_FerloSimpleCriteriaController(const ComVantorel_FerloRuleSchema& schema, platform::PredicatePtr stored);
 
     QString valueTypeOfKey(const QString& operatorKey) const;
+    QStringList operatorKeys() const;
     bool showStored(const platform::PredicatePtr& stored, QString* reason);
     bool selectStoredOperator(const platform::Predicate& stored, QString* reason);
 

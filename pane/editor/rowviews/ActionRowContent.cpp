@@ -148,6 +148,7 @@ QWidget* ComVantorel_FerloActionRowContent::createOptionsPanel(QWidget* parent) 
     }
     case Row::OptionsPanel::notification: {
         auto* notification = new ComVantorel_FerloNotificationOptionsPanel(row_.options(), parent);
+        notification->setSoundPlayer(valueArea_->pickerContext().sounds);
         connect(notification, &ComVantorel_FerloNotificationOptionsPanel::changed, this,
                 &ComVantorel_FerloActionRowContent::changed);
         panel = notification;

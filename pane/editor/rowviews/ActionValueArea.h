@@ -62,6 +62,7 @@ public:
     // What the pickers share with the rest of the sheet; until it is given,
     // the area's pop-ups keep lists of their own and run real panels.
     void setPickerContext(const ComVantorel_FerloPickerContext& context);
+    const ComVantorel_FerloPickerContext& pickerContext() const { return context_; }
 
     // Shows the page of the row's value type holding the state.
     void showValue();

@@ -4,9 +4,11 @@
 #include "pane/editor/rows/SimpleCriteriaController.h"
 
 #include "model/files/Common.h"
+#include "model/files/FileData.h"
 #include "model/rules/CompoundPredicate.h"
 #include "model/rules/PredicateProxyToken.h"
 #include "model/rules/RuleSchema.h"
+#include "pemmet/SpotlightInfo.h"
 
 using platform::ui::MenuModel;
 using State = ComVantorel_FerloCriteriaValueState;
@@ -24,7 +26,7 @@ QString ComVantorel_FerloConditionMenus::anyFileValue()
 }
 
 MenuModel ComVantorel_FerloConditionMenus::attributeMenu(const ComVantorel_FerloRuleSchema& schema,
-                                                         const QString& currentKey)
+                                                         const QString& currentKey, const QStringList& catalogueKeys)
 {
     MenuModel menu;
     const bool openMetaShown = currentKey == openMetaTagsKey || !ComVantorel_FerloCommon::omtoolPath().isEmpty();
@@ -37,15 +39,40 @@ MenuModel ComVantorel_FerloConditionMenus::attributeMenu(const ComVantorel_Ferlo
             menu.addItem(schema.attributeDisplayNameAtIndex(i), key);
         }
     }
+    QStringList catalogue = catalogueKeys;
+    if (ComVantorel_FerloSimpleCriteriaController::isCatalogueAttribute(currentKey) && !catalogue.contains(currentKey))
+        catalogue.append(currentKey);
+    if (!catalogue.isEmpty())
+        menu.addSeparator();
+    for (const QString& key : std::as_const(catalogue)) {
+        const QString title = catalogueAttributeTitle(key);
+        menu.addItem(title.isEmpty() ? tr("attribute unavailable") : title, key, !title.isEmpty()).toolTip = key;
+    }
+    menu.addSeparator();
+    menu.addItem(tr("Other\u2026"), otherAttributeValue);
     return menu;
+}
+
+QString ComVantorel_FerloConditionMenus::catalogueAttributeTitle(const QString& key)
+{
+    using FileData = ComVantorel_FerloFileData;
+    if (key.startsWith(FileData::builtInPrefix)) {
+        const FileData::SpotlightInfoPtr info = FileData::infoForBuiltInAttribute(key.mid(FileData::builtInPrefix.size()));
+        return info ? info->displayName() : QString();
+    }
+    if (key.startsWith(FileData::spotlightPrefix))
+        return ComVantorel_PemmetSpotlightInfo::displayNameForAttribute(key.mid(FileData::spotlightPrefix.size()));
+    return QString();
 }
 
 QString ComVantorel_FerloConditionMenus::attributeTitle(const ComVantorel_FerloRuleSchema& schema, const QString& key)
 {
     if (key.isEmpty())
         return tr("Any File");
-    const std::optional<qsizetype> index = schema.indexOfAttribute(key);
-    return index ? schema.attributeDisplayNameAtIndex(*index) : key;
+    if (const std::optional<qsizetype> index = schema.indexOfAttribute(key))
+        return schema.attributeDisplayNameAtIndex(*index);
+    const QString catalogue = catalogueAttributeTitle(key);
+    return catalogue.isEmpty() ? key : catalogue;
 }
 
 MenuModel ComVantorel_FerloConditionMenus::operatorMenu(const ComVantorel_FerloSimpleCriteriaController& row)

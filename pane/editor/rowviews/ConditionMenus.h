@@ -25,12 +25,21 @@ public:
     static inline const QString customTokenDateValue = QStringLiteral("ferlo-custom-token");
     static inline const QString specificDateValue = QStringLiteral("ferlo-specific-date");
 
+    // The value of the "Other…" item, which opens the attribute picker.
+    static inline const QString otherAttributeValue = QStringLiteral("ferlo-other-attribute");
+
     // The vocabulary's attributes in its order, "Any File" and a separator
     // where it names them. "OpenMeta Tags" shows only where its tool is set
     // up, or when `currentKey` is that attribute, so no stored condition
-    // loses its attribute.
-    static platform::ui::MenuModel attributeMenu(const ComVantorel_FerloRuleSchema& schema,
-                                                 const QString& currentKey);
+    // loses its attribute. Then a separator and the catalogue attributes
+    // (`catalogueKeys` and `currentKey` when it is one), each by its
+    // catalogue title, "attribute unavailable" and disabled when the
+    // catalogue no longer has it; last a separator and "Other…".
+    static platform::ui::MenuModel attributeMenu(const ComVantorel_FerloRuleSchema& schema, const QString& currentKey,
+                                                 const QStringList& catalogueKeys = {});
+    // The title of a catalogue attribute key; empty when the catalogue
+    // does not have it.
+    static QString catalogueAttributeTitle(const QString& key);
     // The attribute's title as its menu shows it ("Any File" for the empty key).
     static QString attributeTitle(const ComVantorel_FerloRuleSchema& schema, const QString& key);
     static platform::ui::MenuModel operatorMenu(const ComVantorel_FerloSimpleCriteriaController& row);

@@ -133,8 +133,29 @@ platform::Date dateOf(const QDateTime& dateTime)
 ComVantorel_FerloConditionValueArea::ComVantorel_FerloConditionValueArea(State& state, QWidget* parent)
     : QStackedWidget(parent), state_(state)
 {
-    buildPages();
-    connectControls();
+}
+
+// A sheet holds hundreds of rows, each showing one page: the others are
+// made the first time they show, so opening a large rule stays quick.
+QWidget* ComVantorel_FerloConditionValueArea::ensurePage(const QString& name)
+{
+    using Area = ComVantorel_FerloConditionValueArea;
+    static const QHash<QString, void (Area::*)()> builders{
+        {nonePage, &Area::buildNonePage},         {stringPage, &Area::buildStringPage},
+        {numberPage, &Area::buildNumberPage},     {listPage, &Area::buildListPage},
+        {durationPage, &Area::buildDurationPage}, {sizePage, &Area::buildSizePage},
+        {datePage, &Area::buildDatePage},         {colorPage, &Area::buildColorPage},
+        {rankingPage, &Area::buildRankingPage},   {displayPage, &Area::buildDisplayPage},
+        {kindPage, &Area::buildKindPage},         {recurrencePage, &Area::buildRecurrencePage},
+    };
+    if (QWidget* page = findChild<QWidget*>(name, Qt::FindDirectChildrenOnly))
+        return page;
+    const auto builder = builders.constFind(name);
+    if (builder == builders.cend())
+        return nullptr;
+    (this->*builder.value())();
+    nameControls();
+    return findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
 }
 
 QWidget* ComVantorel_FerloConditionValueArea::makePage(const QString& name, const QList<QWidget*>& controls, bool fills)
@@ -152,35 +173,100 @@ QWidget* ComVantorel_FerloConditionValueArea::makePage(const QString& name, cons
     return page;
 }
 
-void ComVantorel_FerloConditionValueArea::buildPages()
+void ComVantorel_FerloConditionValueArea::buildNonePage()
 {
     makePage(nonePage, {}, false);
+}
+
+void ComVantorel_FerloConditionValueArea::buildStringPage()
+{
     stringField_ = new QLineEdit();
     makePage(stringPage, {stringField_}, true);
+    connect(stringField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        state_.text = text;
+        announce();
+    });
+}
+
+void ComVantorel_FerloConditionValueArea::buildNumberPage()
+{
     numberField_ = new QLineEdit();
     numberField_->setMaximumWidth(numberField_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * numberDigits);
     makePage(numberPage, {numberField_}, false);
+    connect(numberField_, &QLineEdit::textChanged, this, &ComVantorel_FerloConditionValueArea::readNumber);
+}
+
+void ComVantorel_FerloConditionValueArea::buildListPage()
+{
     listPopUp_ = new QComboBox();
     makePage(listPage, {listPopUp_}, false);
+    connect(listPopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloConditionValueArea::readListIndex);
+}
+
+void ComVantorel_FerloConditionValueArea::buildDurationPage()
+{
     durationField_ = new ComVantorel_FerloUnitField(durationUnits(), QString());
     makePage(durationPage, {durationField_}, false);
+    connectAmount(*durationField_, false);
+}
+
+void ComVantorel_FerloConditionValueArea::buildSizePage()
+{
     sizeField_ = new ComVantorel_FerloUnitField(sizeUnits(), QString());
     makePage(sizePage, {sizeField_}, false);
+    connectAmount(*sizeField_, true);
+}
+
+void ComVantorel_FerloConditionValueArea::connectAmount(ComVantorel_FerloUnitField& field, bool sizes)
+{
+    const auto read = [this, &field, sizes] { readAmount(field, sizes); };
+    connect(&field, &ComVantorel_FerloUnitField::measurementChanged, this, read);
+    connect(field.amountField(), &QDoubleSpinBox::valueChanged, this, read);
+    connect(field.unitPopUp(), &QComboBox::currentIndexChanged, this, read);
+}
+
+void ComVantorel_FerloConditionValueArea::buildDatePage()
+{
     datePopUp_ = new QComboBox();
     datePicker_ = new QDateTimeEdit();
     datePicker_->setCalendarPopup(true);
     makePage(datePage, {datePopUp_, datePicker_}, false);
+    connect(datePopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloConditionValueArea::readDateChoice);
+    connect(datePicker_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& dateTime) {
+        state_.date = dateOf(dateTime);
+        announce();
+    });
+}
+
+void ComVantorel_FerloConditionValueArea::buildColorPage()
+{
     colorPicker_ = new platform::ui::ColorLabelPicker();
     makePage(colorPage, {colorPicker_}, false);
+    connect(colorPicker_, &platform::ui::ColorLabelPicker::valueChanged, this, [this](int label) {
+        state_.color = Value(label);
+        announce();
+    });
+}
+
+void ComVantorel_FerloConditionValueArea::buildRankingPage()
+{
     // "among the 5 largest": the count reads before the direction.
     rankingCount_ = new QSpinBox();
     rankingCount_->setRange(1, largestCount);
     rankingPopUp_ = new QComboBox();
     makePage(rankingPage, {rankingCount_, rankingPopUp_}, false);
+    connect(rankingPopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloConditionValueArea::readRanking);
+    connect(rankingCount_, &QSpinBox::valueChanged, this, &ComVantorel_FerloConditionValueArea::readRanking);
+}
+
+void ComVantorel_FerloConditionValueArea::buildDisplayPage()
+{
     display_ = new platform::ui::ValueDisplay();
     makePage(displayPage, {display_}, true);
-    tagsPage_ = makePage(tagsPage, {}, true);
-    buildKindPicker();
+}
+
+void ComVantorel_FerloConditionValueArea::buildRecurrencePage()
+{
     recurrencePopUp_ = new QToolButton();
     recurrencePopUp_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     recurrencePopUp_->setPopupMode(QToolButton::InstantPopup);
@@ -188,7 +274,7 @@ void ComVantorel_FerloConditionValueArea::buildPages()
     makePage(recurrencePage, {recurrencePopUp_, recurrenceTimePicker_}, false);
 }
 
-void ComVantorel_FerloConditionValueArea::buildKindPicker()
+void ComVantorel_FerloConditionValueArea::buildKindPage()
 {
     using KindPopUp = ComVantorel_FerloSpotlightKindPopUpController;
     // The sheet's picker as it is when "Other…" is chosen.
@@ -201,6 +287,8 @@ void ComVantorel_FerloConditionValueArea::buildKindPicker()
             KindPopUp::pickerChooser(*kindPickerPanel_, kindPopUp_)(done);
         },
         this);
+    if (kinds_)
+        kindPicker_->linkToObjectList(kinds_);
     kindPopUp_ = new QComboBox();
     kindPopUp_->setMaxVisibleItems(20);
     makePage(kindPage, {kindPopUp_}, false);
@@ -213,43 +301,17 @@ void ComVantorel_FerloConditionValueArea::buildKindPicker()
 
 void ComVantorel_FerloConditionValueArea::setPickerContext(const ComVantorel_FerloPickerContext& context)
 {
-    kindPicker_->linkToObjectList(context.kinds);
+    kinds_ = context.kinds;
     kindPickerPanel_ = context.kindPicker;
     pickerContext_ = context;
+    if (kindPicker_)
+        kindPicker_->linkToObjectList(kinds_);
     if (scriptPage_)
         scriptPage_->setPickerContext(context);
     if (patternPage_)
         patternPage_->setPickerContext(context);
     if (pageName() == kindPage)
         showValue(context_);
-}
-
-void ComVantorel_FerloConditionValueArea::connectControls()
-{
-    connect(stringField_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        state_.text = text;
-        announce();
-    });
-    connect(numberField_, &QLineEdit::textChanged, this, &ComVantorel_FerloConditionValueArea::readNumber);
-    connect(listPopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloConditionValueArea::readListIndex);
-    for (ComVantorel_FerloUnitField* field : {durationField_, sizeField_}) {
-        const bool sizes = field == sizeField_;
-        const auto read = [this, field, sizes] { readAmount(*field, sizes); };
-        connect(field, &ComVantorel_FerloUnitField::measurementChanged, this, read);
-        connect(field->amountField(), &QDoubleSpinBox::valueChanged, this, read);
-        connect(field->unitPopUp(), &QComboBox::currentIndexChanged, this, read);
-    }
-    connect(datePopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloConditionValueArea::readDateChoice);
-    connect(datePicker_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& dateTime) {
-        state_.date = dateOf(dateTime);
-        announce();
-    });
-    connect(colorPicker_, &platform::ui::ColorLabelPicker::valueChanged, this, [this](int label) {
-        state_.color = Value(label);
-        announce();
-    });
-    connect(rankingPopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloConditionValueArea::readRanking);
-    connect(rankingCount_, &QSpinBox::valueChanged, this, &ComVantorel_FerloConditionValueArea::readRanking);
 }
 
 void ComVantorel_FerloConditionValueArea::announce()
@@ -262,6 +324,7 @@ void ComVantorel_FerloConditionValueArea::showValue(const State::Context& contex
 {
     context_ = context;
     const QString page = pageForValueType(context.valueType);
+    ensurePage(page);
     filling_ = true;
     if (page == stringPage) {
         stringField_->setText(state_.text);
@@ -437,15 +500,16 @@ void ComVantorel_FerloConditionValueArea::showDisplay()
 void ComVantorel_FerloConditionValueArea::showTags()
 {
     if (!tagField_) {
+        tagsPage_ = makePage(tagsPage, {}, true);
         tagField_ = new ComVantorel_FerloRowTagField(tagsPage_);
         // A condition compares tag names: a dynamic tag has none to compare.
         tagField_->setOffersDynamicTags(false);
-        tagField_->setAccessibleName(display_->accessibleName());
         connect(tagField_, &ComVantorel_FerloRowTagField::valueEdited, this, [this] {
             state_.tags = Value(tagField_->objectValue());
             announce();
         });
         tagsPage_->layout()->addWidget(tagField_);
+        nameControls();
     }
     tagField_->showValue(state_.tags.toArray());
 }
@@ -456,8 +520,8 @@ void ComVantorel_FerloConditionValueArea::showPattern()
         patternPage_ = new ComVantorel_FerloPatternValuePage(state_, this);
         patternPage_->setObjectName(patternPageName);
         addWidget(patternPage_);
-        patternPage_->field()->setAccessibleName(stringField_->accessibleName());
         connect(patternPage_, &ComVantorel_FerloPatternValuePage::edited, this, &ComVantorel_FerloConditionValueArea::announce);
+        nameControls();
     }
     patternPage_->setPickerContext(pickerContext_);
     patternPage_->showValue(context_);
@@ -492,6 +556,7 @@ void ComVantorel_FerloConditionValueArea::showScript()
             state_.script = scriptPage_->scriptValue();
             announce();
         });
+        nameControls();
     }
     scriptPage_->showScript(context_.valueType, true, state_.script);
     // A new row holds what its pop-up shows: the embedded script.
@@ -534,24 +599,36 @@ QString ComVantorel_FerloConditionValueArea::valueText() const
 
 void ComVantorel_FerloConditionValueArea::setRowTitle(const QString& rowTitle)
 {
+    rowTitle_ = rowTitle;
+    nameControls();
+}
+
+// Pages not made yet have no controls to name: each is named when made.
+void ComVantorel_FerloConditionValueArea::nameControls()
+{
     if (scriptPage_)
-        scriptPage_->setRowTitle(rowTitle);
-    const auto name = [&rowTitle](const QString& part) { return tr("%1: %2").arg(part, rowTitle); };
+        scriptPage_->setRowTitle(rowTitle_);
+    const auto name = [this](const QString& part) { return tr("%1: %2").arg(part, rowTitle_); };
+    const auto setName = [](QWidget* control, const QString& text) {
+        if (control)
+            control->setAccessibleName(text);
+    };
     for (QWidget* control : std::initializer_list<QWidget*>{stringField_, numberField_, listPopUp_, colorPicker_, display_,
                                                                           kindPopUp_})
-        control->setAccessibleName(name(tr("Value")));
+        setName(control, name(tr("Value")));
     for (ComVantorel_FerloUnitField* field : {durationField_, sizeField_}) {
+        if (!field)
+            continue;
         field->amountField()->setAccessibleName(name(tr("Amount")));
         field->unitPopUp()->setAccessibleName(name(tr("Unit")));
     }
-    datePopUp_->setAccessibleName(name(tr("Date")));
-    datePicker_->setAccessibleName(name(tr("Specific date")));
-    rankingPopUp_->setAccessibleName(name(tr("Direction")));
-    rankingCount_->setAccessibleName(name(tr("Count")));
-    recurrencePopUp_->setAccessibleName(name(tr("Days")));
-    recurrenceTimePicker_->setAccessibleName(name(tr("Time of day")));
-    if (tagField_)
-        tagField_->setAccessibleName(name(tr("Value")));
+    setName(datePopUp_, name(tr("Date")));
+    setName(datePicker_, name(tr("Specific date")));
+    setName(rankingPopUp_, name(tr("Direction")));
+    setName(rankingCount_, name(tr("Count")));
+    setName(recurrencePopUp_, name(tr("Days")));
+    setName(recurrenceTimePicker_, name(tr("Time of day")));
+    setName(tagField_, name(tr("Value")));
     if (patternPage_)
         patternPage_->field()->setAccessibleName(name(tr("Value")));
 }

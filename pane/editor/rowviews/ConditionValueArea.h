@@ -43,11 +43,14 @@ class ValueDisplay;
 //   "recurrence"              "Recurrence"    the recurrence editor's menu button and the time of day
 //   "kind"                    "Kind"          the kind pop-up: the vocabulary's kinds, the kinds
 //                                             of the sheet's rows, "Other…" (the sheet's kind picker)
-//   "tags"                    "Tags"          the tag field (made on first show), without dynamic tags
+//   "tags"                    "Tags"          the tag field, without dynamic tags
 //   "shellscript", "javascript"
-//                             "Script"        the script pop-up and "Edit script" (made on first show)
+//                             "Script"        the script pop-up and "Edit script"
 //   "pattern"                 "Pattern"       the pattern's token field, which opens the match pattern editor
 //   AppleScript               "Display"       the value, read-only
+// Each page is made the first time it shows: before that its accessors
+// return null.
+//
 // Controls that always hold a value (a list, a colour, a ranking, a
 // date choice) write what they show into the state when shown, so that
 // what the row shows is what it stores.
@@ -107,15 +110,27 @@ signals:
     void shapeChanged();
 
 private:
+    QWidget* ensurePage(const QString& name);
     QWidget* makePage(const QString& name, const QList<QWidget*>& controls, bool fills);
-    void buildPages();
-    void connectControls();
+    void buildNonePage();
+    void buildStringPage();
+    void buildNumberPage();
+    void buildListPage();
+    void buildDurationPage();
+    void buildSizePage();
+    void connectAmount(ComVantorel_FerloUnitField& field, bool sizes);
+    void buildDatePage();
+    void buildColorPage();
+    void buildRankingPage();
+    void buildDisplayPage();
+    void buildKindPage();
+    void buildRecurrencePage();
+    void nameControls();
     void showPage(const QString& name);
     void showDate();
     void showDisplay();
     void showScript();
     void showKind();
-    void buildKindPicker();
     void showRecurrence();
     void showTags();
     void showPattern();
@@ -145,6 +160,7 @@ private:
     ComVantorel_FerloPickerContext pickerContext_;
     QComboBox* kindPopUp_ = nullptr;
     ComVantorel_FerloSpotlightKindPopUpController* kindPicker_ = nullptr;
+    ComVantorel_FerloPickerContext::ObjectListPtr kinds_;
     QPointer<ComVantorel_FerloSpotlightKindPicker> kindPickerPanel_;
     QToolButton* recurrencePopUp_ = nullptr;
     QTimeEdit* recurrenceTimePicker_ = nullptr;
@@ -152,6 +168,7 @@ private:
     QWidget* tagsPage_ = nullptr;
     ComVantorel_FerloRowTagField* tagField_ = nullptr;
     ComVantorel_FerloPatternValuePage* patternPage_ = nullptr;
+    QString rowTitle_;
     // Set while showValue() fills the controls, whose signals then are not edits.
     bool filling_ = false;
 };

@@ -1,5 +1,7 @@
 #include "pane/editor/rowviews/GroupRowContent.h"
 
+#include "pane/editor/pickers/PickerContext.h"
+
 #include "pane/editor/rowviews/ConditionMenus.h"
 
 #include "pane/editor/rows/CompoundCriteriaController.h"
@@ -19,9 +21,9 @@ ComVantorel_FerloGroupRowContent::ComVantorel_FerloGroupRowContent(
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    typePopUp_ = new QComboBox(this);
+    typePopUp_ = new platform::ui::SharedWidthComboBox(this);
     description_ = new QLabel(this);
-    targetPopUp_ = new QComboBox(this);
+    targetPopUp_ = new platform::ui::SharedWidthComboBox(this);
     layout->addWidget(typePopUp_);
     layout->addWidget(description_);
     layout->addWidget(targetPopUp_);
@@ -75,4 +77,11 @@ void ComVantorel_FerloGroupRowContent::nameControls()
     const QString title = rowTitle();
     typePopUp_->setAccessibleName(tr("Group type: %1").arg(title));
     targetPopUp_->setAccessibleName(tr("Group target: %1").arg(title));
+}
+
+void ComVantorel_FerloGroupRowContent::setPickerContext(const ComVantorel_FerloPickerContext& context)
+{
+    // Every group offers the same types and targets: measured once a sheet.
+    typePopUp_->setSizeCache(context.popUpSizes);
+    targetPopUp_->setSizeCache(context.popUpSizes);
 }

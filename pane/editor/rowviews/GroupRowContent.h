@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pane/editor/rowviews/ConditionRowContent.h"
+#include "platform/ui/SharedWidthComboBox.h"
 
 class ComVantorel_FerloCompoundCriteriaController;
 class QComboBox;
@@ -20,6 +21,7 @@ public:
     QString rowTitle() const override;
     void refresh() override;
 
+    void setPickerContext(const ComVantorel_FerloPickerContext& context) override;
     QComboBox* typePopUp() const { return typePopUp_; }
     QLabel* descriptionText() const { return description_; }
     QComboBox* targetPopUp() const { return targetPopUp_; }
@@ -30,8 +32,8 @@ private:
     void nameControls();
 
     ComVantorel_FerloCompoundCriteriaController& group_;
-    QComboBox* typePopUp_ = nullptr;
+    platform::ui::SharedWidthComboBox* typePopUp_ = nullptr;
     QLabel* description_ = nullptr;
-    QComboBox* targetPopUp_ = nullptr;
+    platform::ui::SharedWidthComboBox* targetPopUp_ = nullptr;
     bool inSmartFolder_ = false;
 };

@@ -29,7 +29,12 @@ ComVantorel_FerloNotificationOptionsPanel::ComVantorel_FerloNotificationOptionsP
         soundPopUp_->setCurrentIndex(row);
     }
     connect(soundPopUp_, &QComboBox::currentIndexChanged, this, [this] {
-        options_.setValue(Row::soundNameKey, soundPopUp_->currentData().toString());
+        const QString sound = soundPopUp_->currentData().toString();
+        options_.setValue(Row::soundNameKey, sound);
+        // The user hears what was chosen; a sound that cannot play (no sound
+        // system) is still the one chosen.
+        if (player_ && !sound.isEmpty())
+            player_->play(sound);
         emit changed();
     });
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/core/Value.h"
+#include "platform/ui/SoundPlayer.h"
 #include "platform/ui/MenuModel.h"
 
 #include <QStringList>
 #include <QWidget>
+
+#include <memory>
 
 class QComboBox;
 
@@ -16,7 +19,8 @@ class QComboBox;
 // A stored sound that is none of these (a sound file that is gone, a name
 // of another theme) shows as a disabled item of its own and stays stored
 // as it was until the user picks another sound: the panel writes the
-// dictionary it is given in place, and only on a choice.
+// dictionary it is given in place, and only on a choice. A chosen sound
+// plays once through the panel's player (none until one is given).
 class ComVantorel_FerloNotificationOptionsPanel : public QWidget {
     Q_OBJECT
 
@@ -29,6 +33,7 @@ public:
     static platform::ui::MenuModel soundMenu(const QString& current);
 
     QComboBox* soundPopUp() const { return soundPopUp_; }
+    void setSoundPlayer(std::shared_ptr<platform::ui::SoundPlayer> player) { player_ = std::move(player); }
 
 signals:
     void changed();
@@ -36,4 +41,5 @@ signals:
 private:
     platform::Dictionary options_;
     QComboBox* soundPopUp_ = nullptr;
+    std::shared_ptr<platform::ui::SoundPlayer> player_;
 };

@@ -3,9 +3,12 @@
 #include "pane/editor/rowviews/ConditionMenus.h"
 #include "pane/editor/rowviews/ConditionValueArea.h"
 
+#include "model/files/FileData.h"
+
 #include "pane/editor/rows/SimpleCriteriaController.h"
 
 #include "platform/ui/ComboBoxMenuAdapter.h"
+#include "platform/ui/SharedWidthComboBox.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -19,10 +22,10 @@ ComVantorel_FerloSimpleRowContent::ComVantorel_FerloSimpleRowContent(ComVantorel
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    attributePopUp_ = new QComboBox(this);
+    attributePopUp_ = new platform::ui::SharedWidthComboBox(this);
     // Long lists scroll in a list rather than covering the screen.
     attributePopUp_->setMaxVisibleItems(20);
-    operatorPopUp_ = new QComboBox(this);
+    operatorPopUp_ = new platform::ui::SharedWidthComboBox(this);
     valueArea_ = new ComVantorel_FerloConditionValueArea(row_.valueState(), this);
     layout->addWidget(attributePopUp_);
     layout->addWidget(operatorPopUp_);
@@ -37,9 +40,15 @@ ComVantorel_FerloSimpleRowContent::ComVantorel_FerloSimpleRowContent(ComVantorel
 
 void ComVantorel_FerloSimpleRowContent::refresh()
 {
-    const QString current = row_.isAnyFile() ? Menus::anyFileValue() : row_.attributeKey();
-    Adapter::fill(*attributePopUp_, Menus::attributeMenu(row_.schema(), row_.attributeKey()), current);
+    fillAttributes();
     showOperatorAndValue();
+}
+
+void ComVantorel_FerloSimpleRowContent::fillAttributes()
+{
+    const QString current = row_.isAnyFile() ? Menus::anyFileValue() : row_.attributeKey();
+    const QStringList catalogue = catalogueAttributes_ ? *catalogueAttributes_ : QStringList();
+    Adapter::fill(*attributePopUp_, Menus::attributeMenu(row_.schema(), row_.attributeKey(), catalogue), current);
 }
 
 void ComVantorel_FerloSimpleRowContent::showOperatorAndValue()
@@ -61,12 +70,36 @@ void ComVantorel_FerloSimpleRowContent::showOperatorAndValue()
 void ComVantorel_FerloSimpleRowContent::attributeChosen()
 {
     const QString key = Adapter::selectedValue(*attributePopUp_).value_or(QVariant()).toString();
+    if (key == Menus::otherAttributeValue)
+        return chooseOtherAttribute();
     if (key == Menus::anyFileValue())
         row_.selectAnyFile();
     else if (!row_.selectAttribute(key))
         return refresh();
     showOperatorAndValue();
     emit changed();
+}
+
+void ComVantorel_FerloSimpleRowContent::chooseOtherAttribute()
+{
+    // Until a choice arrives the pop-up shows the attribute the row has.
+    fillAttributes();
+    if (!attributePicker_)
+        return;
+    QPointer<ComVantorel_FerloSimpleRowContent> self(this);
+    attributePicker_->runForWindow(attributePopUp_, [self](const std::optional<ComVantorel_FerloPickerRow>& picked) {
+        if (!self || !picked)
+            return;
+        const QString key = (picked->builtIn ? ComVantorel_FerloFileData::builtInPrefix
+                                             : ComVantorel_FerloFileData::spotlightPrefix)
+                          + picked->key;
+        if (!self->row_.selectAttribute(key))
+            return;
+        if (self->catalogueAttributes_)
+            ComVantorel_FerloPickerContext::addCatalogueAttribute(*self->catalogueAttributes_, key);
+        self->refresh();
+        emit self->changed();
+    });
 }
 
 void ComVantorel_FerloSimpleRowContent::operatorChosen()
@@ -107,4 +140,11 @@ void ComVantorel_FerloSimpleRowContent::nameControls()
 void ComVantorel_FerloSimpleRowContent::setPickerContext(const ComVantorel_FerloPickerContext& context)
 {
     valueArea_->setPickerContext(context);
+    attributePicker_ = context.attributePicker;
+    // Rows list the same attributes and operators: each list is measured once a sheet.
+    attributePopUp_->setSizeCache(context.popUpSizes);
+    operatorPopUp_->setSizeCache(context.popUpSizes);
+    catalogueAttributes_ = context.catalogueAttributes;
+    if (catalogueAttributes_ && !catalogueAttributes_->isEmpty())
+        fillAttributes();
 }

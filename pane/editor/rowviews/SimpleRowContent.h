@@ -1,9 +1,16 @@
 #pragma once
 
 #include "pane/editor/rowviews/ConditionRowContent.h"
+#include "platform/ui/SharedWidthComboBox.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
 
 class ComVantorel_FerloConditionValueArea;
 class ComVantorel_FerloSimpleCriteriaController;
+class ComVantorel_FerloSpotlightAttributeController;
 class QComboBox;
 
 // A single condition row's content: the attribute pop-up, the operator
@@ -11,6 +18,9 @@ class QComboBox;
 // operators, whose rows are invalid) and the value area of the operator's
 // value type. Choosing another attribute keeps, per type, the operator last
 // chosen in the row (the controller's cache) and swaps the value controls.
+// "Other…" opens the sheet's attribute picker; the picked attribute joins
+// the sheet's catalogue attributes and becomes the row's. Cancelled, or
+// without a picker, the row keeps its attribute.
 class ComVantorel_FerloSimpleRowContent final : public ComVantorel_FerloConditionRowContent {
     Q_OBJECT
 
@@ -27,6 +37,8 @@ public:
 
 private:
     void attributeChosen();
+    void chooseOtherAttribute();
+    void fillAttributes();
     void operatorChosen();
     // The operator pop-up and the value area for the row's attribute and operator.
     void showOperatorAndValue();
@@ -34,7 +46,9 @@ private:
     void nameControls();
 
     ComVantorel_FerloSimpleCriteriaController& row_;
-    QComboBox* attributePopUp_ = nullptr;
-    QComboBox* operatorPopUp_ = nullptr;
+    platform::ui::SharedWidthComboBox* attributePopUp_ = nullptr;
+    platform::ui::SharedWidthComboBox* operatorPopUp_ = nullptr;
     ComVantorel_FerloConditionValueArea* valueArea_ = nullptr;
+    QPointer<ComVantorel_FerloSpotlightAttributeController> attributePicker_;
+    std::shared_ptr<QStringList> catalogueAttributes_;
 };

@@ -7,6 +7,7 @@
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include "model/files/Folder.h"
+#include "model/rules/CompoundPredicate.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/scripts/ShellScript.h"
 #include "pane/editor/FileDropView.h"
@@ -191,6 +192,56 @@ TEST_F(RuleSheetPreviewTest, RowPreviewButtonOpensItsRecordAndFollowsLaterEvalua
     ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/notes.txt")));
     ASSERT_TRUE(waitForMessage(QStringLiteral("Rule does not match")));
     EXPECT_EQ(popover->table()->item(0, 0)->text(), QStringLiteral("Not Matched"));
+}
+
+TEST_F(RuleSheetPreviewTest, RowsInsideGroupsShowTheirOwnResultsAndRowsTestingOtherFilesNone)
+{
+    using Group = ComVantorel_FerloCompoundPredicate;
+    const auto contains = [](const char* part) { return leaf("name", "string contains", QString::fromLatin1(part)); };
+    openOn(ruleWith(QStringLiteral("Nested"),
+                    {leaf("name", "string ends with", QStringLiteral("pdf")), any({contains("zzz"), contains("report")}),
+                     all({contains("x")}, Group::anySubfile)},
+                    {actionNamed(QStringLiteral("color"), 2)}));
+    const QList<Row*> rows = conditionRows();
+    ASSERT_EQ(rows.size(), 6);
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    // A file has no contents: the last group fails, and the rule with it.
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule does not match")));
+    settle();
+    const auto button = [&](int row) { return rows.at(row)->rowView()->previewButton(); };
+    struct Case {
+        int row;
+        const char* shown; // accessible name; null: hidden
+    };
+    const Case cases[] = {{0, "Condition matches"},       {1, "Condition matches"}, {2, "Condition does not match"},
+                          {3, "Condition matches"},       {5, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(!button(c.row)->isHidden(), c.shown != nullptr);
+        if (c.shown) {
+            EXPECT_EQ(button(c.row)->accessibleName(), QString::fromLatin1(c.shown));
+        }
+    }
+    button(2)->click();
+    Popover* popover = preview().popoverOf(button(2));
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return popover->isOpen(); }));
+    ASSERT_GE(popover->table()->rowCount(), 1);
+    EXPECT_EQ(popover->table()->item(0, 0)->text(), QStringLiteral("Not Matched"));
+    popover->close();
+
+    // An emptied row builds no condition: it shows no result, and the rows
+    // after it keep their own.
+    QLineEdit* first = nullptr;
+    for (QLineEdit* candidate : rows.front()->rowView()->findChildren<QLineEdit*>())
+        if (candidate->isVisible() && !first)
+            first = candidate;
+    ASSERT_TRUE(first);
+    first->clear();
+    delay->fire();
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return button(0)->isHidden(); }, 15000));
+    EXPECT_EQ(button(2)->accessibleName(), QStringLiteral("Condition does not match"));
+    EXPECT_EQ(button(3)->accessibleName(), QStringLiteral("Condition matches"));
 }
 
 void RuleSheetPreviewTest::writeScreenshots()

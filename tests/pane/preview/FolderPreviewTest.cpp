@@ -173,9 +173,15 @@ TEST_F(FolderPreviewTest, ShowsTheWorkersRecordsExpandsRecursiveFoldersAndWorksB
 
     QTreeView* outline = dialog->outline();
     outline->setFocus();
-    // Sort by status: the row with the error comes first.
-    outline->header()->setSortIndicator(Model::statusColumn, Qt::AscendingOrder);
+    // Sort by status (Ctrl+3): the row with the error comes first; again:
+    // it goes last.
+    QTest::keyClick(outline, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(outline->header()->sortIndicatorSection(), Model::statusColumn);
     EXPECT_TRUE(outline->model()->index(0, 0).data(Model::pathRole).toString().endsWith(QLatin1String("photo.png")));
+    QTest::keyClick(outline, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(outline->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_FALSE(outline->model()->index(0, 0).data(Model::pathRole).toString().endsWith(QLatin1String("photo.png")));
+    QTest::keyClick(outline, Qt::Key_3, Qt::ControlModifier);
     // Copy its error.
     outline->setCurrentIndex(outline->model()->index(0, 0));
     QTest::keyClick(outline, Qt::Key_C, Qt::ControlModifier);

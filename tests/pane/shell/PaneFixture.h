@@ -51,8 +51,11 @@ protected:
     {
         pref_.reset();
         helper_.reset();
-        // Nothing of this test's home may stay queued for a later test.
+        // Nothing of this test's home may stay queued or cached for a later
+        // test: a set of another home left in the process-wide cache would
+        // still count, e.g. as a rule that uses sizes.
         ComVantorel_FerloRuleSet::flushRuleSets();
+        ComVantorel_FerloRuleSet::deleteAllRules();
         ComVantorel_FerloFolder::clearRegistry();
         ComVantorel_FerloCommon::setBusConnection(std::nullopt);
         systemInfo_.reset();

@@ -49,6 +49,17 @@ struct FakeCatalogue {
     }
 };
 
+// A shown window with a small widget the popover opens on.
+struct AnchorWindow : QWidget {
+    AnchorWindow()
+    {
+        resize(600, 400);
+        anchor->setGeometry(20, 20, 80, 24);
+        show();
+    }
+    QWidget* anchor = new QWidget(this);
+};
+
 QStringList sortedTitles(const ComVantorel_FerloListPickerController& picker)
 {
     QStringList titles;
@@ -137,11 +148,8 @@ TEST(SpotlightAttributeControllerTest, PickingARowClosesThePopoverWithIt)
     auto cache = std::make_shared<Controller::Cache>();
     cache->store(Controller::cacheKey, {{"size", "size", "The size", true}, {"kind", "Kind", "The kind", true}}, 600);
     Controller picker(cache, FakeCatalogue().source());
-    QWidget window;
-    window.resize(600, 400);
-    auto* anchor = new QWidget(&window);
-    anchor->setGeometry(20, 20, 80, 24);
-    window.show();
+    AnchorWindow window;
+    QWidget* anchor = window.anchor;
     QList<std::optional<Row>> picked;
     picker.runForWindow(anchor, [&](const std::optional<Row>& row) { picked.append(row); });
     ASSERT_TRUE(picker.panel());
@@ -163,6 +171,43 @@ TEST(SpotlightAttributeControllerTest, PickingARowClosesThePopoverWithIt)
     picker.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return picked.count() == 2; }, 2000));
     EXPECT_FALSE(picked.last());
+}
+
+// Closing the popover while the catalogue is still being asked hands over
+// none and caches no part of the list; the load goes on, and the next
+// opening shows the whole list without asking again.
+TEST(SpotlightAttributeControllerTest, CancelledMidLoadCachesNoPartOfTheList)
+{
+    auto cache = std::make_shared<Controller::Cache>();
+    FakeCatalogue catalogue;
+    catalogue.count = 150;
+    catalogue.delay = std::chrono::milliseconds(2);
+    Controller picker(cache, catalogue.source());
+    AnchorWindow window;
+    QWidget* anchor = window.anchor;
+    QList<std::optional<Row>> picked;
+    picker.runForWindow(anchor, [&](const std::optional<Row>& row) { picked.append(row); });
+    ASSERT_TRUE(picker.isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.allRows().count() > 2; }, 10000));
+    EXPECT_TRUE(picker.panel()->busyIndicator()->isVisible());
+    picker.panel()->table()->selectRow(0);
+    picker.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picked.isEmpty(); }, 2000));
+    EXPECT_TRUE(picker.isLoading()) << "the catalogue is slower than this";
+    EXPECT_FALSE(cache->value(Controller::cacheKey)) << "a part of the list is no list";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.isLoading(); }, 10000));
+    EXPECT_EQ(picker.allRows().count(), 2 + 100);
+    const int asked = *catalogue.asked;
+    picker.runForWindow(anchor, [&](const std::optional<Row>& row) { picked.append(row); });
+    EXPECT_EQ(picker.proxy()->rowCount(), 2 + 100);
+    EXPECT_FALSE(picker.panel()->busyIndicator()->isVisible());
+    picker.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.count() == 2; }, 2000));
+    EXPECT_EQ(*catalogue.asked, asked);
+    ASSERT_TRUE(cache->value(Controller::cacheKey));
+    EXPECT_EQ(cache->value(Controller::cacheKey)->count(), 2 + 100);
+    EXPECT_EQ(picked.count(), 2);
 }
 
 // The kinds offered are the very strings a file's kind is compared with.

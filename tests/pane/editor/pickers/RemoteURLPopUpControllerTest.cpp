@@ -108,6 +108,22 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"Absent", FakeHelper::Mode::Answer, false, "old.example", false}),
     [](const ::testing::TestParamInfo<WaitCase>& info) { return info.param.name; });
 
+// A stopped helper (no name on the bus, so no proxy at all) cannot show its
+// panel: the wait ends at once and the server stays.
+TEST_F(RemoteURLPopUpControllerTest, AStoppedHelperEndsTheWaitAtOnce)
+{
+    Controller stopped([]() -> std::optional<platform::DBusProxy> { return std::nullopt; });
+    stopped.setWindow(&window);
+    stopped.setObjectList({Value(old)});
+    stopped.setAttached(true);
+    stopped.setObjectValue(Value(old));
+    stopped.chooseItem(stopped.menu().at(stopped.menu().shape().indexOf(Controller::editItemTitle())).value);
+    EXPECT_FALSE(stopped.isWaiting());
+    EXPECT_FALSE(stopped.request() && stopped.request()->blocker() && stopped.request()->blocker()->isVisible());
+    EXPECT_EQ(stopped.serverValue()->server(), QStringLiteral("old.example"));
+    EXPECT_EQ(stopped.objectList().count(), 1);
+}
+
 // Only the helper that was asked may answer: a stranger's call changes nothing.
 TEST_F(RemoteURLPopUpControllerTest, AStrangersAnswerIsIgnored)
 {

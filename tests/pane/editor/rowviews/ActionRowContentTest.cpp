@@ -241,6 +241,35 @@ TEST_F(ActionRowContentTest, ASoundMatchingNoItemStaysStoredAsADisabledItem)
     EXPECT_FALSE(shape.contains(ActionRow::defaultSoundName));
 }
 
+// Records what it is asked to play instead of reaching a sound system.
+struct RecordingSoundPlayer : platform::ui::SoundPlayer {
+    bool play(const QString& sound, QString*) override
+    {
+        played.append(sound);
+        return true;
+    }
+    QStringList played;
+};
+
+TEST_F(ActionRowContentTest, AChosenSoundPlaysOnceThroughTheSheetsPlayerAndNoneStaysSilent)
+{
+    OpenAction open = openAction(makeAction("notify", filenameTokens({"name"}), {{"soundName", ""}}));
+    ASSERT_TRUE(open.content);
+    const auto player = std::make_shared<RecordingSoundPlayer>();
+    ComVantorel_FerloPickerContext context;
+    context.sounds = player;
+    open.content->valueArea()->setPickerContext(context);
+    std::unique_ptr<QWidget> panel(open.content->createOptionsPanel(nullptr));
+    auto* sounds = dynamic_cast<ComVantorel_FerloNotificationOptionsPanel*>(panel.get());
+    ASSERT_TRUE(sounds);
+    EXPECT_TRUE(player->played.isEmpty()) << "showing the stored sound plays nothing";
+    ASSERT_TRUE(choose(*sounds->soundPopUp(), ActionRow::defaultSoundName));
+    ASSERT_TRUE(choose(*sounds->soundPopUp(), QStringLiteral("bell")));
+    ASSERT_TRUE(choose(*sounds->soundPopUp(), QString()));
+    EXPECT_EQ(player->played, QStringList({"message-new-instant", "bell"}));
+    EXPECT_EQ(open.row->action()->options().value("soundName"), Value(""));
+}
+
 TEST_F(ActionRowContentTest, OpenFilePanelSetsBringFront)
 {
     Dictionary options{{"bringFront", 0}};

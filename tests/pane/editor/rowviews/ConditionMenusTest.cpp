@@ -17,10 +17,28 @@ TEST_F(ConditionMenusTest, AttributesFollowTheVocabularyWithAnyFileFirst)
     const QStringList shape = Menus::attributeMenu(shippedSchema(), QStringLiteral("name")).shape();
     ASSERT_GE(shape.count(), 4);
     EXPECT_EQ(shape.mid(0, 4), (QStringList{"Any File", "-", "Name", "Name without extension"}));
-    EXPECT_EQ(shape.count("-"), 1);
+    EXPECT_EQ(shape.count("-"), 2);
+    EXPECT_EQ(shape.mid(shape.count() - 2), (QStringList{"-", "Other\u2026"}));
     // OpenMeta tags need their tool, unless the condition already tests them.
     EXPECT_FALSE(shape.contains("OpenMeta Tags"));
     EXPECT_TRUE(Menus::attributeMenu(shippedSchema(), QStringLiteral("openMetaTags")).shape().contains("OpenMeta Tags"));
+}
+
+// The sheet's catalogue attributes follow the vocabulary's, with the row's
+// own; one the catalogue no longer has stays, disabled.
+TEST_F(ConditionMenusTest, CatalogueAttributesComeBeforeOther)
+{
+    const platform::ui::MenuModel menu
+        = Menus::attributeMenu(shippedSchema(), QStringLiteral("ferlobuiltin:dateTaken"),
+                               {QStringLiteral("ferlospot:kMDItemAuthors"), QStringLiteral("ferlospot:kMDItemGone")});
+    const QStringList shape = menu.shape();
+    EXPECT_EQ(shape.mid(shape.count() - 6),
+              (QStringList{"-", "Authors", "attribute unavailable", "Date Taken (Ferlo)", "-", "Other\u2026"}));
+    const std::optional<qsizetype> gone = menu.indexOfValue(QStringLiteral("ferlospot:kMDItemGone"));
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(menu.at(*gone).enabled);
+    EXPECT_TRUE(menu.at(*menu.indexOfValue(QStringLiteral("ferlospot:kMDItemAuthors"))).enabled);
+    EXPECT_EQ(Menus::attributeTitle(shippedSchema(), QStringLiteral("ferlospot:kMDItemAuthors")), "Authors");
 }
 
 TEST_F(ConditionMenusTest, OperatorsAreThoseOfTheTypeAndGroupsOfferSixTargets)

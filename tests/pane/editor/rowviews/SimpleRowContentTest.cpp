@@ -7,6 +7,9 @@
 #include "model/rules/PredicateProxyToken.h"
 #include "pane/editor/fields/UnitField.h"
 #include "pane/editor/rowviews/RowTagField.h"
+#include "pane/editor/pickers/PickerContext.h"
+#include "pane/editor/pickers/PickerTableView.h"
+#include "pane/editor/rows/SimpleCriteriaController.h"
 #include "platform/ui/ColorLabelPicker.h"
 #include "platform/predicates/ValuePredicate.h"
 #include "platform/ui/ValueDisplay.h"
@@ -278,6 +281,67 @@ TEST_F(SimpleRowContentTest, ConditionsWithoutEditorsStayPreservedRowsWithoutCon
     const Row::Ptr row = Row::controllerForCriteria(script, shippedSchema());
     ASSERT_TRUE(row && row->isPreserved());
     EXPECT_EQ(Content::create(*row, nullptr), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using AttributePicker = ComVantorel_FerloSpotlightAttributeController;
+
+// A catalogue of one built-in and one metadata attribute, answered at once.
+ComVantorel_FerloPickerListLoader::Source twoAttributes()
+{
+    using PickerRow = ComVantorel_FerloPickerRow;
+    return {[] { return QList<PickerRow>{{"dateTaken", "Date Taken (Ferlo)", "When the photo was taken", true}}; },
+            [] { return QStringList{QStringLiteral("kMDItemAuthors")}; },
+            [](const QString& name) -> std::optional<PickerRow> { return PickerRow{name, "Authors", "Who made it", false}; }};
+}
+
+// "Other…" opens the sheet's attribute picker on the attribute pop-up: a
+// cancel keeps the attribute; a picked one becomes the row's, with its type's
+// operators, and joins the list every row's pop-up shows.
+TEST_F(SimpleRowContentTest, OtherOpensTheAttributePickerAndThePickedAttributeJoinsTheSheetsList)
+{
+    AttributePicker picker(std::make_shared<AttributePicker::Cache>(), twoAttributes());
+    OpenRow open = openRow(leaf("name", "string contains", "x"));
+    ComVantorel_FerloPickerContext context;
+    context.attributePicker = &picker;
+    open.simple().setPickerContext(context);
+    open.content->show();
+    QComboBox& attributes = *open.simple().attributePopUp();
+    const auto* row = dynamic_cast<const ComVantorel_FerloSimpleCriteriaController*>(open.row.get());
+    ASSERT_TRUE(row);
+    const auto openPicker = [&] {
+        EXPECT_TRUE(pickInPopUp(attributes, QStringLiteral("Other\u2026")));
+        EXPECT_EQ(attributes.currentText(), row->attributeKey() == "name" ? "Name" : "Authors")
+            << "the pop-up shows the row's attribute while the picker is open";
+        return QTest::qWaitFor([&] { return picker.popover() && picker.popover()->isVisible() && !picker.isLoading(); },
+                               10000);
+    };
+
+    ASSERT_TRUE(openPicker());
+    picker.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row->attributeKey(), "name");
+    EXPECT_FALSE(context.catalogueAttributes->contains("ferlospot:kMDItemAuthors"));
+
+    QSignalSpy changed(open.content.get(), &Content::changed);
+    ASSERT_TRUE(openPicker());
+    picker.panel()->searchField()->setText(QStringLiteral("Authors"));
+    picker.panel()->table()->selectRow(0);
+    emit picker.panel()->table()->rowPicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->attributeKey() == "ferlospot:kMDItemAuthors"; }, 5000));
+    EXPECT_EQ(attributes.currentText(), "Authors");
+    EXPECT_EQ(row->typeClass(), "words");
+    EXPECT_EQ(open.simple().operatorPopUp()->itemData(0).toString(), "words contain");
+    EXPECT_EQ(*context.catalogueAttributes, QStringList{"ferlospot:kMDItemAuthors"});
+    EXPECT_GE(changed.count(), 1);
+
+    // Another row of the sheet lists it too.
+    OpenRow other = openRow(leaf("name", "string contains", "y"));
+    other.simple().setPickerContext(context);
+    EXPECT_GE(other.simple().attributePopUp()->findData(QStringLiteral("ferlospot:kMDItemAuthors")), 0);
 }
 
 } // namespace
