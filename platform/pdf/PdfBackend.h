@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// What the PDF module (libferlopdf.so, built from this folder) does with
+// What the PDF module (libferlopdf.so, built from module/) does with
 // poppler. poppler and the twenty libraries it brings (fonts, images, NSS)
 // would cost every start of every program that links the PDF readers several
 // milliseconds of loading and symbol binding, although few runs meet a PDF

@@ -136,15 +136,10 @@ public:
 
     Opening readPageTexts(QByteArrayView pdf, const std::function<bool(const QString&)>& page) const override
     {
-        try {
-            const Document document = load(pdf);
-            if (!document)
-                return Opening::Damaged;
-            if (document->is_locked())
-                return Opening::Locked;
-            const int pages = document->pages();
+        return withUnlockedDocument(pdf, [&page](const poppler::document& document) {
+            const int pages = document.pages();
             for (int index = 0; index < pages; ++index) {
-                const std::unique_ptr<poppler::page> one(document->create_page(index));
+                const std::unique_ptr<poppler::page> one(document.create_page(index));
                 if (!one)
                     continue;
                 QString pageText = text(one->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout));
@@ -155,12 +150,21 @@ public:
                     break;
             }
             return Opening::Opened;
-        } catch (...) {
-            return Opening::Damaged;
-        }
+        });
     }
 
     Opening renderFirstPage(QByteArrayView pdf, int longestSide, int largestSide, QByteArray* ppm) const override
+    {
+        return withUnlockedDocument(pdf, [&](const poppler::document& document) {
+            return render(document, longestSide, largestSide, ppm);
+        });
+    }
+
+private:
+    // What `use` answers for the document, unless it cannot be opened or is
+    // locked by a password.
+    template <typename Use>
+    static Opening withUnlockedDocument(QByteArrayView pdf, const Use& use)
     {
         try {
             const Document document = load(pdf);
@@ -168,7 +172,7 @@ public:
                 return Opening::Damaged;
             if (document->is_locked())
                 return Opening::Locked;
-            return render(*document, longestSide, largestSide, ppm);
+            return use(*document);
         } catch (...) {
             return Opening::Damaged;
         }
