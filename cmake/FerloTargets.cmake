@@ -34,3 +34,22 @@ function(ferlo_add_subdirectories)
     endif()
   endforeach()
 endfunction()
+
+# A module that programs open on first use instead of linking (see
+# platform/core/ModuleLibrary.h): lib<name>.so, exporting only what it marks
+# so, built into the build tree's module folder and installed in the bundle's
+# lib folder, beside its programs' bin folder.
+function(ferlo_add_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY "${FERLO_MODULE_BUILD_DIR}")
+  set(bundle_contents "${FERLO_BUNDLE_CONTENTS}")
+  if(bundle_contents STREQUAL "")
+    set(bundle_contents "Ferlo.prefPane/Contents")
+  endif()
+  install(TARGETS ${name} LIBRARY DESTINATION "${bundle_contents}/lib")
+endfunction()

@@ -1,11 +1,10 @@
 #include "pemmet/BrowserDatabaseCopy.h"
 
+#include "pemmet/SQLiteLibrary.h"
 #include "platform/files/FileDescriptor.h"
 
 #include <QFile>
 #include <QUrl>
-
-#include <sqlite3.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -88,15 +87,20 @@ ComVantorel_PemmetBrowserDatabaseCopy::ComVantorel_PemmetBrowserDatabaseCopy(con
 
 ComVantorel_PemmetBrowserDatabaseCopy::~ComVantorel_PemmetBrowserDatabaseCopy()
 {
-    sqlite3_close_v2(db_);
+    if (db_)
+        sqlite_->closeV2(db_);
 }
 
 std::unique_ptr<ComVantorel_PemmetBrowserDatabaseCopy>
 ComVantorel_PemmetBrowserDatabaseCopy::open(const QString& databasePath, const QString& temporaryRoot,
                                             const Limits& limits, Error* error)
 {
+    const ComVantorel_PemmetSQLiteLibrary* sqlite = ComVantorel_PemmetSQLiteLibrary::shared(error);
+    if (!sqlite)
+        return nullptr;
     std::unique_ptr<ComVantorel_PemmetBrowserDatabaseCopy> copy(
         new ComVantorel_PemmetBrowserDatabaseCopy(temporaryRoot, limits.maxSteps));
+    copy->sqlite_ = sqlite;
     if (!copy->folder_.isValid()) {
         fail(error, posixError(EACCES, QStringLiteral("Could not make a private folder below %1: %2")
                                            .arg(temporaryRoot, copy->folder_.errorString())));
@@ -122,14 +126,14 @@ bool ComVantorel_PemmetBrowserDatabaseCopy::openCopy(const QString& copyPath, bo
     if (!withLog)
         uri += QStringLiteral("?immutable=1");
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
-    if (sqlite3_open_v2(uri.toUtf8().constData(), &db_, flags, nullptr) != SQLITE_OK)
+    if (sqlite_->openV2(uri.toUtf8().constData(), &db_, flags, nullptr) != SQLITE_OK)
         return fail(error, sqliteError(QStringLiteral("Could not open the copy of a browser database")));
-    sqlite3_busy_timeout(db_, 0);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_progress_handler(db_, stepsPerCall, &ComVantorel_PemmetBrowserDatabaseCopy::countStep, this);
+    sqlite_->busyTimeout(db_, 0);
+    sqlite_->databaseConfig(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite_->databaseConfig(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite_->databaseConfig(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite_->databaseConfig(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite_->progressHandler(db_, stepsPerCall, &ComVantorel_PemmetBrowserDatabaseCopy::countStep, this);
     return true;
 }
 
@@ -141,8 +145,8 @@ int ComVantorel_PemmetBrowserDatabaseCopy::countStep(void* copy)
 
 Error ComVantorel_PemmetBrowserDatabaseCopy::sqliteError(const QString& what) const
 {
-    const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
-    const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+    const int code = db_ ? sqlite_->extendedErrorCode(db_) : SQLITE_NOMEM;
+    const QString message = db_ ? QString::fromUtf8(sqlite_->errorMessage(db_)) : QStringLiteral("out of memory");
     return Error{QStringLiteral("SQLite"), code, what + QStringLiteral(": ") + message};
 }
 
@@ -151,19 +155,19 @@ bool ComVantorel_PemmetBrowserDatabaseCopy::forEachRow(const char* sql, const QS
 {
     stepsTaken_ = 0;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK || !statement) {
-        sqlite3_finalize(statement);
+    if (sqlite_->prepareV2(db_, sql, -1, &statement, nullptr) != SQLITE_OK || !statement) {
+        sqlite_->finalize(statement);
         return fail(error, sqliteError(QStringLiteral("Could not query a browser database")));
     }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(statement, sqlite3_finalize);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(statement, sqlite_->finalize);
     for (int i = 0; i < parameters.size(); ++i) {
         const QByteArray text = parameters.at(i).toUtf8();
-        if (sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        if (sqlite_->bindText(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
             return fail(error, sqliteError(QStringLiteral("Could not query a browser database")));
     }
-    const int columnCount = sqlite3_column_count(statement);
+    const int columnCount = sqlite_->columnCount(statement);
     for (;;) {
-        const int step = sqlite3_step(statement);
+        const int step = sqlite_->step(statement);
         if (step == SQLITE_DONE)
             return true;
         if (step != SQLITE_ROW)
@@ -171,8 +175,8 @@ bool ComVantorel_PemmetBrowserDatabaseCopy::forEachRow(const char* sql, const QS
         QStringList columns;
         columns.reserve(columnCount);
         for (int c = 0; c < columnCount; ++c) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-            columns.append(text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, c)) : QString());
+            const auto* text = reinterpret_cast<const char*>(sqlite_->columnText(statement, c));
+            columns.append(text ? QString::fromUtf8(text, sqlite_->columnBytes(statement, c)) : QString());
         }
         if (!visit(columns))
             return true;

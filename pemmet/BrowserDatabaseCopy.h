@@ -10,6 +10,7 @@
 #include <memory>
 
 struct sqlite3;
+struct ComVantorel_PemmetSQLiteLibrary;
 
 // A private, read-only copy of a browser's SQLite database. A running browser
 // keeps its history locked and changes it at any moment, so the database is
@@ -67,6 +68,7 @@ private:
 
     QTemporaryDir folder_;
     qint64 maxSteps_;
+    const ComVantorel_PemmetSQLiteLibrary* sqlite_ = nullptr;
     sqlite3* db_ = nullptr;
     mutable qint64 stepsTaken_ = 0;
 };

@@ -1,9 +1,7 @@
 #include "pemmet/Cipher.h"
 
+#include "pemmet/CipherLibrary.h"
 #include "pemmet/Errors.h"
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <climits>
 #include <memory>
@@ -57,20 +55,24 @@ QByteArray pemmetEncipherDataWithKey(const QByteArray& plaintext, const QByteArr
         cipherError(error, QStringLiteral("The data is too large to encipher."));
         return {};
     }
+    const ComVantorel_PemmetCipherLibrary* lib = ComVantorel_PemmetCipherLibrary::shared(error);
+    if (!lib)
+        return {};
     QByteArray out(headerSize + plaintext.size() + tagSize, Qt::Uninitialized);
     out[0] = formatByte;
     unsigned char* nonce = bytes(out) + 1;
-    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    CipherContext ctx(lib->contextNew(), lib->contextFree);
     int length = 0;
-    const bool ok = ctx && RAND_bytes(nonce, nonceSize) == 1
-        && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) == 1
-        && EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), nonce) == 1
-        && EVP_EncryptUpdate(ctx.get(), nullptr, &length, bytes(out), 1) == 1
-        && EVP_EncryptUpdate(ctx.get(), bytes(out) + headerSize, &length, bytes(plaintext),
-                             static_cast<int>(plaintext.size())) == 1
-        && EVP_EncryptFinal_ex(ctx.get(), bytes(out) + headerSize + length, &length) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize, bytes(out) + headerSize + plaintext.size()) == 1;
+    const bool ok = ctx && lib->randomBytes(nonce, nonceSize) == 1
+        && lib->encryptInit(ctx.get(), lib->aes256Gcm(), nullptr, nullptr, nullptr) == 1
+        && lib->contextControl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) == 1
+        && lib->encryptInit(ctx.get(), nullptr, nullptr, bytes(key), nonce) == 1
+        && lib->encryptUpdate(ctx.get(), nullptr, &length, bytes(out), 1) == 1
+        && lib->encryptUpdate(ctx.get(), bytes(out) + headerSize, &length, bytes(plaintext),
+                              static_cast<int>(plaintext.size())) == 1
+        && lib->encryptFinal(ctx.get(), bytes(out) + headerSize + length, &length) == 1
+        && lib->contextControl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize, bytes(out) + headerSize + plaintext.size())
+            == 1;
     if (!ok) {
         cipherError(error, QStringLiteral("Enciphering failed."));
         return {};
@@ -85,19 +87,22 @@ bool pemmetDecipherDataWithKey(const QByteArray& enciphered, const QByteArray& k
         return cipherError(error, QStringLiteral("The cipher key must be %1 bytes.").arg(keySize));
     if (enciphered.size() < headerSize + tagSize || enciphered.at(0) != formatByte || enciphered.size() > INT_MAX)
         return cipherError(error, QStringLiteral("The enciphered data is truncated or of an unknown format."));
+    const ComVantorel_PemmetCipherLibrary* lib = ComVantorel_PemmetCipherLibrary::shared(error);
+    if (!lib)
+        return false;
     const qsizetype textSize = enciphered.size() - headerSize - tagSize;
     QByteArray out(textSize, Qt::Uninitialized);
     QByteArray tag = enciphered.right(tagSize);
-    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    CipherContext ctx(lib->contextNew(), lib->contextFree);
     int length = 0;
-    const bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) == 1
-        && EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(enciphered) + 1) == 1
-        && EVP_DecryptUpdate(ctx.get(), nullptr, &length, bytes(enciphered), 1) == 1
-        && EVP_DecryptUpdate(ctx.get(), bytes(out), &length, bytes(enciphered) + headerSize,
-                             static_cast<int>(textSize)) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, bytes(tag)) == 1
-        && EVP_DecryptFinal_ex(ctx.get(), bytes(out) + length, &length) == 1;
+    const bool ok = ctx && lib->decryptInit(ctx.get(), lib->aes256Gcm(), nullptr, nullptr, nullptr) == 1
+        && lib->contextControl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) == 1
+        && lib->decryptInit(ctx.get(), nullptr, nullptr, bytes(key), bytes(enciphered) + 1) == 1
+        && lib->decryptUpdate(ctx.get(), nullptr, &length, bytes(enciphered), 1) == 1
+        && lib->decryptUpdate(ctx.get(), bytes(out), &length, bytes(enciphered) + headerSize,
+                              static_cast<int>(textSize)) == 1
+        && lib->contextControl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, bytes(tag)) == 1
+        && lib->decryptFinal(ctx.get(), bytes(out) + length, &length) == 1;
     if (!ok)
         return cipherError(error, QStringLiteral("The enciphered data is corrupted or was made with another key."));
     if (plaintext)

@@ -2,14 +2,11 @@
 
 #include "pemmet/Errors.h"
 
-#include <openssl/sha.h>
+#include <QCryptographicHash>
 
 QByteArray pemmetRawSHA256Digest(const QByteArray& data)
 {
-    QByteArray digest(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
-    SHA256(reinterpret_cast<const unsigned char*>(data.constData()), static_cast<size_t>(data.size()),
-           reinterpret_cast<unsigned char*>(digest.data()));
-    return digest;
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
 }
 
 QByteArray pemmetBase64Encode(const QByteArray& data) { return data.toBase64(); }

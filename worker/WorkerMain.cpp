@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -61,6 +62,11 @@ int ComVantorel_FerloWorkerMain::run(int argc, char** argv)
         return 1;
     }
     const QString identifier = QString::fromUtf8(argv[1]);
+    // Connecting to the session bus takes a few round trips to the bus
+    // daemon: they run while the start-up below registers classes, opens the
+    // log, takes the lock and reads the settings, and the first use of the
+    // bus finds the connection made (or waits for it).
+    const std::jthread busConnecting([] { (void)ComVantorel_FerloCommon::busConnection(); });
     pemmetRegisterClasses();
     ferloRegisterFileModelClasses();
     ComVantorel_FerloRuleSet::registerClasses();

@@ -1,5 +1,7 @@
 #include "model/files/SourceDomain.h"
 
+#include "platform/core/LazyLibrary.h"
+
 #include <QUrl>
 
 #include <libpsl.h>
@@ -9,15 +11,32 @@
 
 namespace {
 
-// The list compiled into libpsl, else the system's copy of it; null when
-// neither can be had, and then every host is answered whole.
-const psl_ctx_t* suffixList()
+// libpsl, opened the first time a registrable domain is asked for instead
+// of at every start of the programs (with libidn2 and libunistring behind it).
+// Its list is the one compiled into libpsl, else the system's copy of it;
+// null when neither can be had (or libpsl cannot be opened), and then every
+// host is answered whole.
+struct SuffixList {
+    platform::LazyLibrary library{"libpsl.so.5"};
+    decltype(&psl_registrable_domain) registrableDomain = nullptr;
+    const psl_ctx_t* list = nullptr;
+
+    SuffixList()
+    {
+        decltype(&psl_builtin) builtIn = nullptr;
+        decltype(&psl_latest) latest = nullptr;
+        if (!library.resolve("psl_builtin", &builtIn) || !library.resolve("psl_latest", &latest)
+            || !library.resolve("psl_registrable_domain", &registrableDomain))
+            return;
+        const psl_ctx_t* compiled = builtIn();
+        list = compiled ? compiled : latest(nullptr);
+    }
+};
+
+const SuffixList& suffixList()
 {
-    static const psl_ctx_t* const list = [] {
-        const psl_ctx_t* builtIn = psl_builtin();
-        return builtIn ? builtIn : psl_latest(nullptr);
-    }();
-    return list;
+    static const SuffixList shared;
+    return shared;
 }
 
 } // namespace
@@ -66,9 +85,9 @@ QString ComVantorel_FerloSourceDomain::registrableDomain(const QString& domain)
     const QString host = normalizedHost(domain);
     if (isIpAddress(host))
         return host;
-    const psl_ctx_t* list = suffixList();
+    const SuffixList& suffixes = suffixList();
     const QByteArray utf8 = host.toUtf8();
-    const char* registrable = list ? psl_registrable_domain(list, utf8.constData()) : nullptr;
+    const char* registrable = suffixes.list ? suffixes.registrableDomain(suffixes.list, utf8.constData()) : nullptr;
     // psl answers a pointer into the text it was given.
     return registrable ? QString::fromUtf8(registrable) : host;
 }

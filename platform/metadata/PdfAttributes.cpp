@@ -3,75 +3,45 @@
 #include "platform/metadata/ContentFile.h"
 #include "platform/metadata/MetadataValues.h"
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-page.h>
+#include "platform/pdf/PdfLibrary.h"
 
 #include <QRegularExpression>
 
 #include <climits>
-#include <memory>
 #include <optional>
 
 namespace platform {
 
 namespace {
 
-void ignorePopplerMessage(const std::string&, void*)
+void setDate(Dictionary* values, const QString& name, qint64 seconds)
 {
+    if (seconds != -1)
+        values->setValue(name, Date::fromUnixTime(double(seconds)));
 }
 
-// poppler tells standard error about every damaged object it meets; a
-// damaged document is an expected input here.
-void preparePoppler()
+void readPages(const PdfBackend::Facts& facts, Dictionary* values)
 {
-    static const bool prepared = [] {
-        poppler::set_debug_error_function(ignorePopplerMessage, nullptr);
-        return true;
-    }();
-    Q_UNUSED(prepared);
-}
-
-QString text(const poppler::ustring& string)
-{
-    const poppler::byte_array utf8 = string.to_utf8();
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
-void setDate(Dictionary* values, const QString& name, time_t time)
-{
-    if (time != time_t(-1))
-        values->setValue(name, Date::fromUnixTime(double(time)));
-}
-
-void readPages(const poppler::document& document, Dictionary* values)
-{
-    const int pages = document.pages();
-    if (pages <= 0)
+    if (facts.pages <= 0)
         return;
-    values->setValue(QStringLiteral("kMDItemNumberOfPages"), qint64(pages));
-    const std::unique_ptr<poppler::page> first(document.create_page(0));
-    if (!first)
-        return;
-    const poppler::rectf box = first->page_rect(poppler::media_box);
-    if (box.width() > 0 && box.height() > 0) {
-        values->setValue(QStringLiteral("kMDItemPageWidth"), box.width());
-        values->setValue(QStringLiteral("kMDItemPageHeight"), box.height());
+    values->setValue(QStringLiteral("kMDItemNumberOfPages"), qint64(facts.pages));
+    if (facts.pageWidth > 0 && facts.pageHeight > 0) {
+        values->setValue(QStringLiteral("kMDItemPageWidth"), facts.pageWidth);
+        values->setValue(QStringLiteral("kMDItemPageHeight"), facts.pageHeight);
     }
 }
 
-void readInfo(const poppler::document& document, Dictionary* values)
+void readInfo(const PdfBackend::Facts& facts, Dictionary* values)
 {
-    MetadataValues::setText(values, QStringLiteral("kMDItemTitle"), text(document.get_title()));
-    MetadataValues::setTexts(values, QStringLiteral("kMDItemAuthors"), {text(document.get_author())});
-    MetadataValues::setText(values, QStringLiteral("kMDItemDescription"), text(document.get_subject()));
+    MetadataValues::setText(values, QStringLiteral("kMDItemTitle"), facts.title);
+    MetadataValues::setTexts(values, QStringLiteral("kMDItemAuthors"), {facts.author});
+    MetadataValues::setText(values, QStringLiteral("kMDItemDescription"), facts.subject);
     static const QRegularExpression separators(QStringLiteral("[,;]"));
-    MetadataValues::setTexts(values, QStringLiteral("kMDItemKeywords"),
-                             text(document.get_keywords()).split(separators));
-    MetadataValues::setText(values, QStringLiteral("kMDItemCreator"), text(document.get_creator()));
-    MetadataValues::setTexts(values, QStringLiteral("kMDItemEncodingApplications"), {text(document.get_producer())});
-    setDate(values, QStringLiteral("kMDItemContentCreationDate"), document.get_creation_date_t());
-    setDate(values, QStringLiteral("kMDItemContentModificationDate"), document.get_modification_date_t());
+    MetadataValues::setTexts(values, QStringLiteral("kMDItemKeywords"), facts.keywords.split(separators));
+    MetadataValues::setText(values, QStringLiteral("kMDItemCreator"), facts.creator);
+    MetadataValues::setTexts(values, QStringLiteral("kMDItemEncodingApplications"), {facts.producer});
+    setDate(values, QStringLiteral("kMDItemContentCreationDate"), facts.created);
+    setDate(values, QStringLiteral("kMDItemContentModificationDate"), facts.modified);
 }
 
 } // namespace
@@ -92,30 +62,24 @@ const QStringList& PdfAttributes::attributes()
 
 void PdfAttributes::read(const ContentFile& file, qint64 maxWholeFileBytes, Dictionary* values)
 {
-    preparePoppler();
+    const PdfBackend* backend = PdfLibrary::backend(nullptr);
+    if (!backend)
+        return;
     const std::optional<QByteArray> bytes = file.readAll(qMin<qint64>(maxWholeFileBytes, INT_MAX), nullptr);
     if (!bytes)
         return;
-    Dictionary found;
-    try {
-        // poppler keeps pointing into the bytes: they outlive the document.
-        const std::unique_ptr<poppler::document> document(
-            poppler::document::load_from_raw_data(bytes->constData(), int(bytes->size())));
-        if (!document)
-            return;
-        int major = 0;
-        int minor = 0;
-        document->get_pdf_version(&major, &minor);
-        if (major > 0)
-            found.setValue(QStringLiteral("kMDItemVersion"), QStringLiteral("%1.%2").arg(major).arg(minor));
-        found.setValue(QStringLiteral("kMDItemSecurityMethod"),
-                       document->is_encrypted() ? QStringLiteral("Password Encrypted") : QStringLiteral("None"));
-        if (!document->is_locked()) {
-            readPages(*document, &found);
-            readInfo(*document, &found);
-        }
-    } catch (...) {
+    PdfBackend::Facts facts;
+    if (backend->readFacts(*bytes, &facts) != PdfBackend::Opening::Opened)
         return;
+    Dictionary found;
+    if (facts.majorVersion > 0)
+        found.setValue(QStringLiteral("kMDItemVersion"),
+                       QStringLiteral("%1.%2").arg(facts.majorVersion).arg(facts.minorVersion));
+    found.setValue(QStringLiteral("kMDItemSecurityMethod"),
+                   facts.encrypted ? QStringLiteral("Password Encrypted") : QStringLiteral("None"));
+    if (!facts.locked) {
+        readPages(facts, &found);
+        readInfo(facts, &found);
     }
     for (const auto& [name, value] : found)
         values->setValue(name, value);

@@ -71,10 +71,15 @@ TEST_F(WorkerProgramTest, TheProgramLinksNoGuiLibrary)
     ASSERT_TRUE(output.contains("Qt6Core")) << output.toStdString();
     EXPECT_FALSE(output.contains("Qt6Gui"));
     EXPECT_FALSE(output.contains("Qt6Widgets"));
-    // The transfer and keyring libraries are opened by the first upload, not
-    // by every start.
+    // The transfer, keyring, cipher, browser-history, PDF, audio and
+    // suffix-list libraries are opened by their first use, not by every start.
     EXPECT_FALSE(output.contains("libcurl"));
     EXPECT_FALSE(output.contains("libsecret"));
+    EXPECT_FALSE(output.contains("libcrypto"));
+    EXPECT_FALSE(output.contains("libsqlite3"));
+    EXPECT_FALSE(output.contains("poppler"));
+    EXPECT_FALSE(output.contains("libtag"));
+    EXPECT_FALSE(output.contains("libpsl"));
 }
 
 TEST_F(WorkerProgramTest, ARunChecksInActsOnceAndSendsItsMetrics)
