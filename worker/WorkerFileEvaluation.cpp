@@ -38,6 +38,10 @@ struct ReportedRuleFailure {
 // files: its actions wait, as for an item the walk found busy.
 struct OpenedSinceTheScan {};
 
+// The folder holding the item was moved or replaced since the walk read it:
+// acting by path would act elsewhere, and the run stops.
+struct FolderChangedUnderfoot {};
+
 bool removeKey(Dictionary& record, const QString& key)
 {
     if (!record.contains(key))
@@ -103,6 +107,8 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
     bool recurse = false;
     try {
         evaluateRules(file, record, countsAsForced, &recurse);
+    } catch (const FolderChangedUnderfoot&) {
+        return false;
     } catch (const OpenedSinceTheScan&) {
         holdBackBusyItem(file, record);
         heldBackBusy_ = true;
@@ -226,6 +232,8 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         }
 
         PemmetLog(QStringLiteral("%1: Rule %2 matched.").arg(name, rule->name()));
+        if (!mayActOnWalkedItem(file))
+            throw FolderChangedUnderfoot{};
         if (isOpenElsewhereNow(file))
             throw OpenedSinceTheScan{};
         // The journal names the item as it is now: the actions may leave the

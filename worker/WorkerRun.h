@@ -188,6 +188,15 @@ private:
     // Whether the path `directory` still leads to the folder the run set out
     // to process (rootIdentity_); true when that was not known.
     bool isStillTheProcessedFolder(const QString& directory) const;
+    // Whether the walk's path check of the folder holding `file` is made
+    // for each item it offers: so in runs whose walk itself removes items
+    // (the Trash, incomplete downloads); elsewhere once per folder, and
+    // again before rule actions (mayActOnWalkedItem).
+    bool checksEachItemsFolder() const;
+    // Right before actions change the walk's current item `file`: whether
+    // the path of its folder still leads to the folder the walk read it
+    // from. When not, the run stops (stopForChangedFolder).
+    bool mayActOnWalkedItem(const FilePtr& file);
     // Actions act by path: once a folder being processed was moved, removed
     // or replaced (by a link to another folder, say), its path leads
     // elsewhere and nothing more is done. Logs the folder and ends the run.
@@ -258,6 +267,9 @@ private:
     ComVantorel_PemmetSequence busyRetrySequence_;
     ComVantorel_PemmetSequence passSleepSequence_;
     bool databaseDirty_ = false;
+    // Whether the last pass of the directory wrote its database (and the
+    // write succeeded).
+    bool writtenByLastPass_ = false;
     bool aborted_ = false;
 
     // Pass-level state.
@@ -284,6 +296,8 @@ private:
     // Set by the evaluation of the item that it held back as busy before its
     // actions ran; the walk then keeps its busy keys.
     bool heldBackBusy_ = false;
+    // The walk that offered the item being evaluated; null between items.
+    ComVantorel_FerloChildFileDataEnumerator* walkedBy_ = nullptr;
 
     std::shared_ptr<ComVantorel_FerloSchedulerConnection> scheduler_;
     std::shared_ptr<ComVantorel_FerloSleeper> sleeper_;

@@ -288,14 +288,20 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
         } else if (isBusyItem(file, record)) {
             if (isFolder)
                 walker->skipDescendants();
-        } else if (!walker->currentFolderStillAtItsPath()) {
+        } else if (!(checksEachItemsFolder() ? walker->currentFolderStillAtItsPath()
+                                             : walker->currentFolderFoundAtItsPath())) {
             stopForChangedFolder(directoryOf(path));
             break;
         } else {
             bool descend = false;
             try {
                 heldBackBusy_ = false;
+                walkedBy_ = walker.get();
                 descend = processFile(file, rootData);
+                walkedBy_ = nullptr;
+                // Its folder was found moved or replaced before its actions.
+                if (aborted_)
+                    break;
                 if (!heldBackBusy_)
                     record.remove(Keys::forceDeferred);
                 if (!heldBackBusy_ && record.contains(Keys::foundBusyTime)) {
@@ -303,11 +309,13 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
                     databaseDirty_ = true;
                 }
             } catch (const platform::FerloException& exception) {
+                walkedBy_ = nullptr;
                 PemmetLog(QStringLiteral("Caught exception while processing %1: %2")
                               .arg(file->displayName(), exception.reason()));
                 PemmetLogLoadAddress(QStringLiteral("main"));
                 descend = false;
             } catch (const std::exception& exception) {
+                walkedBy_ = nullptr;
                 PemmetLog(QStringLiteral("Caught exception while processing %1: %2")
                               .arg(file->displayName(), QString::fromLocal8Bit(exception.what())));
                 PemmetLogLoadAddress(QStringLiteral("main"));
@@ -438,6 +446,20 @@ bool ComVantorel_FerloWorkerRun::isStillTheProcessedFolder(const QString& direct
 {
     return !rootIdentity_
            || platform::FileIdentity::ofPath(directory, platform::FileIdentity::Links::follow) == rootIdentity_;
+}
+
+bool ComVantorel_FerloWorkerRun::checksEachItemsFolder() const
+{
+    using Engine = ComVantorel_FerloRuleEngine;
+    return folderFlags_ & (Engine::trashBit | Engine::safariBit | Engine::firefoxBit | Engine::chromeBit);
+}
+
+bool ComVantorel_FerloWorkerRun::mayActOnWalkedItem(const FilePtr& file)
+{
+    if (!walkedBy_ || walkedBy_->currentFolderStillAtItsPath())
+        return true;
+    stopForChangedFolder(directoryOf(file->path()));
+    return false;
 }
 
 void ComVantorel_FerloWorkerRun::stopForChangedFolder(const QString& path)
