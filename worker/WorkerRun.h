@@ -179,6 +179,8 @@ private:
     // The same asked now of this one item, right before actions change it:
     // the scan may be older than a download that began since.
     bool isOpenElsewhereNow(const FilePtr& file);
+    // The index of open files of the run, made when first needed.
+    platform::OpenFileIndex& openFileIndex();
     // `walker` is the enumerator that offered `file`, as the item was offered.
     bool descendInto(const FilePtr& file, const ComVantorel_FerloChildFileDataEnumerator& walker,
                      const QString& rootPath, EnumeratorStack& stack);

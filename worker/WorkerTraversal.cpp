@@ -233,6 +233,9 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
         if (!changedDirectory)
             PemmetLog(QStringLiteral("Could not switch to directory: <%1>").arg(root));
     }
+    // Watched from before the walk's first scan of open files, so that the
+    // test right before actions on the folder's items is answered from it.
+    openFileIndex().watchDirectory(root);
     EnumeratorStack stack;
     stack.levels.push_back({rootData->filesystemIdentifier(), enumerator});
     const std::optional<platform::Date> lastPoll = database.lastPollTime();
@@ -394,12 +397,17 @@ void ComVantorel_FerloWorkerRun::holdBackBusyItem(const FilePtr& file, Dictionar
         record.setValue(Keys::forceDeferred, true);
 }
 
-bool ComVantorel_FerloWorkerRun::isOpenElsewhereNow(const FilePtr& file)
+platform::OpenFileIndex& ComVantorel_FerloWorkerRun::openFileIndex()
 {
     if (!openFiles_)
         openFiles_ = std::make_unique<platform::OpenFileIndex>();
+    return *openFiles_;
+}
+
+bool ComVantorel_FerloWorkerRun::isOpenElsewhereNow(const FilePtr& file)
+{
     platform::Error error;
-    const std::optional<bool> busy = openFiles_->isOpenNow(file->path(), &error);
+    const std::optional<bool> busy = openFileIndex().isOpenNow(file->path(), &error);
     if (!busy && pemmetDebugOn())
         PemmetLog(QStringLiteral("DEBUG: Could not check whether %1 is open: %2").arg(file->path(), error.description));
     return busy.value_or(false);
@@ -407,8 +415,6 @@ bool ComVantorel_FerloWorkerRun::isOpenElsewhereNow(const FilePtr& file)
 
 bool ComVantorel_FerloWorkerRun::isOpenElsewhere(const FilePtr& file)
 {
-    if (!openFiles_)
-        openFiles_ = std::make_unique<platform::OpenFileIndex>();
     const std::optional<ComVantorel_FerloFileData::PosixAttributes> attributes = file->_posixAttributes();
     std::optional<bool> open;
     if (attributes) {
@@ -424,7 +430,7 @@ bool ComVantorel_FerloWorkerRun::isOpenElsewhere(const FilePtr& file)
         // dev_t packs the two differently.
         const quint64 device = makedev(quint32(attributes->device >> 32), quint32(attributes->device & 0xFFFFFFFFu));
         platform::Error error;
-        open = openFiles_->contains(qMakePair(device, attributes->inode),
+        open = openFileIndex().contains(qMakePair(device, attributes->inode),
                                     due ? platform::OpenFileIndex::Clock::duration::zero()
                                         : platform::OpenFileIndex::Clock::duration::max(),
                                     &error);

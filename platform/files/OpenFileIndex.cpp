@@ -95,6 +95,15 @@ bool OpenFileIndex::watchedSinceScan(const QByteArray& directory)
     return false;
 }
 
+void OpenFileIndex::watchDirectory(const QString& directory)
+{
+    QByteArray native = NativePath::encode(directory);
+    // Spelled as isOpenNow finds it before an item's name.
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    watchedSinceScan(native == "/" ? QByteArray() : native);
+}
+
 std::optional<bool> OpenFileIndex::isOpenNow(const QString& path, Error* error)
 {
     const QByteArray native = NativePath::encode(path);

@@ -46,6 +46,11 @@ public:
     // (a link never is); none when the item or /proc cannot be read.
     std::optional<bool> isOpenNow(const QString& path, Error* error);
 
+    // Watches `directory` from now on. Done before a scan, it lets questions
+    // by path about the directory's items (isOpenNow) be answered from that
+    // scan; a directory first watched after the scan costs one more.
+    void watchDirectory(const QString& directory);
+
     // How many scans were made: what the index saves shows here.
     int scanCount() const { return scanCount_; }
 
