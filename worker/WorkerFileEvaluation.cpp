@@ -234,12 +234,15 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         PemmetLog(QStringLiteral("%1: Rule %2 matched.").arg(name, rule->name()));
         if (!mayActOnWalkedItem(file))
             throw FolderChangedUnderfoot{};
-        if (isOpenElsewhereNow(file))
-            throw OpenedSinceTheScan{};
         // The journal names the item as it is now: the actions may leave the
         // data object on a copy, an alias or an archive outside the folder.
+        // One look at it serves the busy test and the journal.
         const QString itemPath = file->path();
-        const QString itemID = database_ ? ComVantorel_FerloRuleEngine::fileIDForPath(itemPath) : QString();
+        const std::optional<struct statx> itemNow = statItemNow(itemPath);
+        if (isOpenElsewhereNow(itemPath, itemNow))
+            throw OpenedSinceTheScan{};
+        const QString itemID =
+            database_ && itemNow ? ComVantorel_FerloRuleEngine::fileIDForStat(itemPath, *itemNow) : QString();
         Dictionary runDictionary;
         bool succeeded = false;
         if (!known || countsAsForced) {

@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 
@@ -176,9 +178,14 @@ private:
     // Whether another process has the item open, from a scan of all open
     // files made at most runningCheckInterval seconds ago.
     bool isOpenElsewhere(const FilePtr& file);
-    // The same asked now of this one item, right before actions change it:
-    // the scan may be older than a download that began since.
-    bool isOpenElsewhereNow(const FilePtr& file);
+    // The same asked now of the item at `path`, right before actions change
+    // it (the scan may be older than a download that began since), given
+    // `item`, its attributes just read by statItemNow.
+    bool isOpenElsewhereNow(const QString& path, const std::optional<struct statx>& item);
+    // The item's attributes as the busy test and the journal's identifier
+    // read them (link not followed, birth time asked); none when it cannot
+    // be read.
+    static std::optional<struct statx> statItemNow(const QString& path);
     // The index of open files of the run, made when first needed.
     platform::OpenFileIndex& openFileIndex();
     // `walker` is the enumerator that offered `file`, as the item was offered.

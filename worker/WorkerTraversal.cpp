@@ -404,12 +404,23 @@ platform::OpenFileIndex& ComVantorel_FerloWorkerRun::openFileIndex()
     return *openFiles_;
 }
 
-bool ComVantorel_FerloWorkerRun::isOpenElsewhereNow(const FilePtr& file)
+std::optional<struct statx> ComVantorel_FerloWorkerRun::statItemNow(const QString& path)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, platform::NativePath::encode(path).constData(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW,
+                STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+bool ComVantorel_FerloWorkerRun::isOpenElsewhereNow(const QString& path, const std::optional<struct statx>& item)
 {
     platform::Error error;
-    const std::optional<bool> busy = openFileIndex().isOpenNow(file->path(), &error);
+    // An item that cannot be read is asked by path, which tells why.
+    const std::optional<bool> busy =
+        item ? openFileIndex().isOpenNow(path, *item, &error) : openFileIndex().isOpenNow(path, &error);
     if (!busy && pemmetDebugOn())
-        PemmetLog(QStringLiteral("DEBUG: Could not check whether %1 is open: %2").arg(file->path(), error.description));
+        PemmetLog(QStringLiteral("DEBUG: Could not check whether %1 is open: %2").arg(path, error.description));
     return busy.value_or(false);
 }
 
