@@ -56,19 +56,21 @@ bool isTrashDirectoryRun(quint32 flags)
 
 // Whether cleaning the database would change it: the pass flags clean()
 // strips are left only by a pass that stopped short or an item held back.
+// clean() goes below the top only through entries with "Cover", which it
+// strips: the top entries tell.
 bool holdsPassFlags(const ComVantorel_FerloFileDB& database)
 {
     const Value& contents = database.root().value(Keys::contents);
     if (!contents.isDictionary())
         return true;
-    bool found = false;
-    ComVantorel_FerloFileDB::enumerateFileDBTree(
-        contents.toDictionary(), database.rootPath(), [&found](platform::Dictionary& entry, platform::Dictionary&, const QString&) {
-            found = entry.contains(Keys::forceDeferred) || entry.contains(Keys::cover)
-                    || ComVantorel_FerloFileDB::isMarked(entry);
-            return !found;
-        });
-    return found;
+    for (const auto& item : contents.toDictionary()) {
+        if (!item.second.isDictionary())
+            continue;
+        const platform::Dictionary entry = item.second.toDictionary();
+        if (entry.contains(Keys::forceDeferred) || entry.contains(Keys::cover) || ComVantorel_FerloFileDB::isMarked(entry))
+            return true;
+    }
+    return false;
 }
 
 } // namespace

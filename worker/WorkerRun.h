@@ -3,6 +3,7 @@
 #include "worker/SchedulerConnection.h"
 #include "worker/Sleeper.h"
 
+#include "model/files/FileData.h"
 #include "model/files/Folder.h"
 #include "model/rules/RuleSet.h"
 #include "pemmet/PathSet.h"
@@ -28,7 +29,6 @@
 class ComVantorel_FerloChildFileDataEnumerator;
 class ComVantorel_FerloEventLogger;
 class ComVantorel_FerloFileDB;
-class ComVantorel_FerloFileData;
 
 // One run of the background worker `ferloworker` over one watched folder:
 // take the folder's lock, load its rules (or, for the Trash, the Trash
@@ -177,7 +177,9 @@ private:
     void holdBackBusyItem(const FilePtr& file, platform::Dictionary& record);
     // Whether another process has the item open, from a scan of all open
     // files made at most runningCheckInterval seconds ago.
-    bool isOpenElsewhere(const FilePtr& file);
+    // `attributes`: the item's, as the walk read them.
+    bool isOpenElsewhere(const FilePtr& file,
+                         const std::optional<ComVantorel_FerloFileData::PosixAttributes>& attributes);
     // The same asked now of the item at `path`, right before actions change
     // it (the scan may be older than a download that began since), given
     // `item`, its attributes just read by statItemNow.

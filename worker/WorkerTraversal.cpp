@@ -209,6 +209,9 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
     carriedSignatures_ = Dictionary();
 
     const FilePtr rootData = database.rootFileData(std::make_shared<ComVantorel_FerloFolderFacts>());
+    // No events: the change set is the whole tree, which covers every item
+    // the walk offers (a saved search's results lie anywhere).
+    const bool wholeTreeChanged = !events && !rootData->isSmartFolder();
     Dictionary rootContext = rootData->executionContext().value_or(Dictionary());
     for (const auto& entry : context)
         rootContext.setValue(entry.first, entry.second);
@@ -281,7 +284,8 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
 
         const bool lookedAt = (nowSeconds() >= recordTime(record, Keys::predictedProcessTime).value_or(0.0))
                               || (!recentlyPolled && record.value(Keys::shouldPoll).toBool())
-                              || changeSet->coversPath(path) || (isFolder && changeSet->containsDescendantOfPath(path))
+                              || wholeTreeChanged || changeSet->coversPath(path)
+                              || (isFolder && changeSet->containsDescendantOfPath(path))
                               || record.value(Keys::forceDeferred).toBool() || forced_;
         if (!lookedAt) {
             if (pemmetDebugOn())
@@ -367,13 +371,15 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
 bool ComVantorel_FerloWorkerRun::isBusyItem(const FilePtr& file, Dictionary& record)
 {
     const double now = nowSeconds();
-    bool busy = isOpenElsewhere(file);
-    if (!busy) {
-        const auto modified = file->modificationDate();
-        if (modified && !modified->isNullDate()) {
-            const double time = modified->dateValue().timeIntervalSinceReferenceDate();
-            busy = time >= processTime_.timeIntervalSinceReferenceDate() && time <= now + busyWindow;
-        }
+    // Read once for both tests, without a date object made per item.
+    const std::optional<ComVantorel_FerloFileData::PosixAttributes> attributes = file->_posixAttributes();
+    bool busy = isOpenElsewhere(file, attributes);
+    if (!busy && attributes) {
+        const double time = attributes->modificationDate.timeIntervalSinceReferenceDate();
+        busy = time >= processTime_.timeIntervalSinceReferenceDate() && time <= now + busyWindow;
+    } else if (!busy && pemmetDebugOn()) {
+        PemmetLog(QStringLiteral("DEBUG: Could not get modification date from %1: the item cannot be examined")
+                      .arg(file->path()));
     }
     if (!busy)
         return false;
@@ -424,9 +430,9 @@ bool ComVantorel_FerloWorkerRun::isOpenElsewhereNow(const QString& path, const s
     return busy.value_or(false);
 }
 
-bool ComVantorel_FerloWorkerRun::isOpenElsewhere(const FilePtr& file)
+bool ComVantorel_FerloWorkerRun::isOpenElsewhere(
+    const FilePtr& file, const std::optional<ComVantorel_FerloFileData::PosixAttributes>& attributes)
 {
-    const std::optional<ComVantorel_FerloFileData::PosixAttributes> attributes = file->_posixAttributes();
     std::optional<bool> open;
     if (attributes) {
         if (attributes->fileType == ComVantorel_FerloFileData::ResourceTypes::symbolicLink)
