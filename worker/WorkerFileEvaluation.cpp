@@ -38,6 +38,10 @@ struct ReportedRuleFailure {
 // files: its actions wait, as for an item the walk found busy.
 struct OpenedSinceTheScan {};
 
+// The folder holding the item was moved or replaced since the walk read it:
+// acting by path would act elsewhere, and the run stops.
+struct FolderChangedUnderfoot {};
+
 bool removeKey(Dictionary& record, const QString& key)
 {
     if (!record.contains(key))
@@ -103,6 +107,8 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
     bool recurse = false;
     try {
         evaluateRules(file, record, countsAsForced, &recurse);
+    } catch (const FolderChangedUnderfoot&) {
+        return false;
     } catch (const OpenedSinceTheScan&) {
         holdBackBusyItem(file, record);
         heldBackBusy_ = true;
@@ -226,12 +232,17 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         }
 
         PemmetLog(QStringLiteral("%1: Rule %2 matched.").arg(name, rule->name()));
-        if (isOpenElsewhereNow(file))
-            throw OpenedSinceTheScan{};
+        if (!mayActOnWalkedItem(file))
+            throw FolderChangedUnderfoot{};
         // The journal names the item as it is now: the actions may leave the
         // data object on a copy, an alias or an archive outside the folder.
+        // One look at it serves the busy test and the journal.
         const QString itemPath = file->path();
-        const QString itemID = database_ ? ComVantorel_FerloRuleEngine::fileIDForPath(itemPath) : QString();
+        const std::optional<struct statx> itemNow = statItemNow(itemPath);
+        if (isOpenElsewhereNow(itemPath, itemNow))
+            throw OpenedSinceTheScan{};
+        const QString itemID =
+            database_ && itemNow ? ComVantorel_FerloRuleEngine::fileIDForStat(itemPath, *itemNow) : QString();
         Dictionary runDictionary;
         bool succeeded = false;
         if (!known || countsAsForced) {

@@ -54,6 +54,25 @@ bool isTrashDirectoryRun(quint32 flags)
     return flags & ComVantorel_FerloRuleEngine::trashBit;
 }
 
+// Whether cleaning the database would change it: the pass flags clean()
+// strips are left only by a pass that stopped short or an item held back.
+// clean() goes below the top only through entries with "Cover", which it
+// strips: the top entries tell.
+bool holdsPassFlags(const ComVantorel_FerloFileDB& database)
+{
+    const Value& contents = database.root().value(Keys::contents);
+    if (!contents.isDictionary())
+        return true;
+    for (const auto& item : contents.toDictionary()) {
+        if (!item.second.isDictionary())
+            continue;
+        const platform::Dictionary entry = item.second.toDictionary();
+        if (entry.contains(Keys::forceDeferred) || entry.contains(Keys::cover) || ComVantorel_FerloFileDB::isMarked(entry))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ComVantorel_FerloWorkerRun::logException(const QString& line) const
@@ -164,6 +183,7 @@ void ComVantorel_FerloWorkerRun::processOneDirectory(const QString& path)
     std::unique_ptr<ComVantorel_FerloFileDB> database = loadDatabase(directory, &dbPath);
     database_ = database.get();
     std::shared_ptr<ComVantorel_PemmetPathSet> events = fetchFileEvents(directory);
+    writtenByLastPass_ = false;
     bool ranPass = false;
     if (!aborted_)
         ranPass = runPasses(*database, directory, dbPath, std::move(events));
@@ -186,7 +206,11 @@ void ComVantorel_FerloWorkerRun::processOneDirectory(const QString& path)
             && trashFlag(ComVantorel_FerloTrashSettings::uninstallLogEnabledKey) && info->isCurrentLoginActive())
             databaseDirty_ = processUninstallLogEntries(*database) || databaseDirty_;
     }
-    if ((databaseDirty_ || database->isDirty()) && !dbPath.isEmpty()) {
+    // A database the last pass wrote, changed by nothing since and with
+    // nothing to clean, is in its file already: a large one costs as much
+    // to write again as a pass over its folder.
+    const bool unwritten = databaseDirty_ || (database->isDirty() && (!writtenByLastPass_ || holdsPassFlags(*database)));
+    if (unwritten && !dbPath.isEmpty()) {
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Writing out DB file: %1").arg(dbPath));
         database->clean();
@@ -226,10 +250,11 @@ bool ComVantorel_FerloWorkerRun::runPasses(ComVantorel_FerloFileDB& database, co
         }
         ++passes;
         forced_ = false;
+        writtenByLastPass_ = false;
         if ((databaseDirty_ || database.isDirty()) && !dbPath.isEmpty()) {
             if (pemmetDebugOn())
                 PemmetLog(QStringLiteral("DEBUG: Writing out DB file for %1 to path: %2").arg(directory, dbPath));
-            database.writeToFile(dbPath);
+            writtenByLastPass_ = database.writeToFile(dbPath);
             databaseDirty_ = false;
         }
         ComVantorel_FerloWorkerMemory::releaseFreedMemory();

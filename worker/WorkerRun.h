@@ -3,6 +3,7 @@
 #include "worker/SchedulerConnection.h"
 #include "worker/Sleeper.h"
 
+#include "model/files/FileData.h"
 #include "model/files/Folder.h"
 #include "model/rules/RuleSet.h"
 #include "pemmet/PathSet.h"
@@ -20,13 +21,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 
 class ComVantorel_FerloChildFileDataEnumerator;
 class ComVantorel_FerloEventLogger;
 class ComVantorel_FerloFileDB;
-class ComVantorel_FerloFileData;
 
 // One run of the background worker `ferloworker` over one watched folder:
 // take the folder's lock, load its rules (or, for the Trash, the Trash
@@ -175,10 +177,19 @@ private:
     void holdBackBusyItem(const FilePtr& file, platform::Dictionary& record);
     // Whether another process has the item open, from a scan of all open
     // files made at most runningCheckInterval seconds ago.
-    bool isOpenElsewhere(const FilePtr& file);
-    // The same asked now of this one item, right before actions change it:
-    // the scan may be older than a download that began since.
-    bool isOpenElsewhereNow(const FilePtr& file);
+    // `attributes`: the item's, as the walk read them.
+    bool isOpenElsewhere(const FilePtr& file,
+                         const std::optional<ComVantorel_FerloFileData::PosixAttributes>& attributes);
+    // The same asked now of the item at `path`, right before actions change
+    // it (the scan may be older than a download that began since), given
+    // `item`, its attributes just read by statItemNow.
+    bool isOpenElsewhereNow(const QString& path, const std::optional<struct statx>& item);
+    // The item's attributes as the busy test and the journal's identifier
+    // read them (link not followed, birth time asked); none when it cannot
+    // be read.
+    static std::optional<struct statx> statItemNow(const QString& path);
+    // The index of open files of the run, made when first needed.
+    platform::OpenFileIndex& openFileIndex();
     // `walker` is the enumerator that offered `file`, as the item was offered.
     bool descendInto(const FilePtr& file, const ComVantorel_FerloChildFileDataEnumerator& walker,
                      const QString& rootPath, EnumeratorStack& stack);
@@ -188,6 +199,15 @@ private:
     // Whether the path `directory` still leads to the folder the run set out
     // to process (rootIdentity_); true when that was not known.
     bool isStillTheProcessedFolder(const QString& directory) const;
+    // Whether the walk's path check of the folder holding `file` is made
+    // for each item it offers: so in runs whose walk itself removes items
+    // (the Trash, incomplete downloads); elsewhere once per folder, and
+    // again before rule actions (mayActOnWalkedItem).
+    bool checksEachItemsFolder() const;
+    // Right before actions change the walk's current item `file`: whether
+    // the path of its folder still leads to the folder the walk read it
+    // from. When not, the run stops (stopForChangedFolder).
+    bool mayActOnWalkedItem(const FilePtr& file);
     // Actions act by path: once a folder being processed was moved, removed
     // or replaced (by a link to another folder, say), its path leads
     // elsewhere and nothing more is done. Logs the folder and ends the run.
@@ -258,6 +278,9 @@ private:
     ComVantorel_PemmetSequence busyRetrySequence_;
     ComVantorel_PemmetSequence passSleepSequence_;
     bool databaseDirty_ = false;
+    // Whether the last pass of the directory wrote its database (and the
+    // write succeeded).
+    bool writtenByLastPass_ = false;
     bool aborted_ = false;
 
     // Pass-level state.
@@ -284,6 +307,8 @@ private:
     // Set by the evaluation of the item that it held back as busy before its
     // actions ran; the walk then keeps its busy keys.
     bool heldBackBusy_ = false;
+    // The walk that offered the item being evaluated; null between items.
+    ComVantorel_FerloChildFileDataEnumerator* walkedBy_ = nullptr;
 
     std::shared_ptr<ComVantorel_FerloSchedulerConnection> scheduler_;
     std::shared_ptr<ComVantorel_FerloSleeper> sleeper_;

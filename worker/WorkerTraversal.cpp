@@ -209,6 +209,9 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
     carriedSignatures_ = Dictionary();
 
     const FilePtr rootData = database.rootFileData(std::make_shared<ComVantorel_FerloFolderFacts>());
+    // No events: the change set is the whole tree, which covers every item
+    // the walk offers (a saved search's results lie anywhere).
+    const bool wholeTreeChanged = !events && !rootData->isSmartFolder();
     Dictionary rootContext = rootData->executionContext().value_or(Dictionary());
     for (const auto& entry : context)
         rootContext.setValue(entry.first, entry.second);
@@ -233,6 +236,9 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
         if (!changedDirectory)
             PemmetLog(QStringLiteral("Could not switch to directory: <%1>").arg(root));
     }
+    // Watched from before the walk's first scan of open files, so that the
+    // test right before actions on the folder's items is answered from it.
+    openFileIndex().watchDirectory(root);
     EnumeratorStack stack;
     stack.levels.push_back({rootData->filesystemIdentifier(), enumerator});
     const std::optional<platform::Date> lastPoll = database.lastPollTime();
@@ -278,7 +284,8 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
 
         const bool lookedAt = (nowSeconds() >= recordTime(record, Keys::predictedProcessTime).value_or(0.0))
                               || (!recentlyPolled && record.value(Keys::shouldPoll).toBool())
-                              || changeSet->coversPath(path) || (isFolder && changeSet->containsDescendantOfPath(path))
+                              || wholeTreeChanged || changeSet->coversPath(path)
+                              || (isFolder && changeSet->containsDescendantOfPath(path))
                               || record.value(Keys::forceDeferred).toBool() || forced_;
         if (!lookedAt) {
             if (pemmetDebugOn())
@@ -288,14 +295,20 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
         } else if (isBusyItem(file, record)) {
             if (isFolder)
                 walker->skipDescendants();
-        } else if (!walker->currentFolderStillAtItsPath()) {
+        } else if (!(checksEachItemsFolder() ? walker->currentFolderStillAtItsPath()
+                                             : walker->currentFolderFoundAtItsPath())) {
             stopForChangedFolder(directoryOf(path));
             break;
         } else {
             bool descend = false;
             try {
                 heldBackBusy_ = false;
+                walkedBy_ = walker.get();
                 descend = processFile(file, rootData);
+                walkedBy_ = nullptr;
+                // Its folder was found moved or replaced before its actions.
+                if (aborted_)
+                    break;
                 if (!heldBackBusy_)
                     record.remove(Keys::forceDeferred);
                 if (!heldBackBusy_ && record.contains(Keys::foundBusyTime)) {
@@ -303,11 +316,13 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
                     databaseDirty_ = true;
                 }
             } catch (const platform::FerloException& exception) {
+                walkedBy_ = nullptr;
                 PemmetLog(QStringLiteral("Caught exception while processing %1: %2")
                               .arg(file->displayName(), exception.reason()));
                 PemmetLogLoadAddress(QStringLiteral("main"));
                 descend = false;
             } catch (const std::exception& exception) {
+                walkedBy_ = nullptr;
                 PemmetLog(QStringLiteral("Caught exception while processing %1: %2")
                               .arg(file->displayName(), QString::fromLocal8Bit(exception.what())));
                 PemmetLogLoadAddress(QStringLiteral("main"));
@@ -356,13 +371,15 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
 bool ComVantorel_FerloWorkerRun::isBusyItem(const FilePtr& file, Dictionary& record)
 {
     const double now = nowSeconds();
-    bool busy = isOpenElsewhere(file);
-    if (!busy) {
-        const auto modified = file->modificationDate();
-        if (modified && !modified->isNullDate()) {
-            const double time = modified->dateValue().timeIntervalSinceReferenceDate();
-            busy = time >= processTime_.timeIntervalSinceReferenceDate() && time <= now + busyWindow;
-        }
+    // Read once for both tests, without a date object made per item.
+    const std::optional<ComVantorel_FerloFileData::PosixAttributes> attributes = file->_posixAttributes();
+    bool busy = isOpenElsewhere(file, attributes);
+    if (!busy && attributes) {
+        const double time = attributes->modificationDate.timeIntervalSinceReferenceDate();
+        busy = time >= processTime_.timeIntervalSinceReferenceDate() && time <= now + busyWindow;
+    } else if (!busy && pemmetDebugOn()) {
+        PemmetLog(QStringLiteral("DEBUG: Could not get modification date from %1: the item cannot be examined")
+                      .arg(file->path()));
     }
     if (!busy)
         return false;
@@ -386,22 +403,36 @@ void ComVantorel_FerloWorkerRun::holdBackBusyItem(const FilePtr& file, Dictionar
         record.setValue(Keys::forceDeferred, true);
 }
 
-bool ComVantorel_FerloWorkerRun::isOpenElsewhereNow(const FilePtr& file)
+platform::OpenFileIndex& ComVantorel_FerloWorkerRun::openFileIndex()
 {
     if (!openFiles_)
         openFiles_ = std::make_unique<platform::OpenFileIndex>();
+    return *openFiles_;
+}
+
+std::optional<struct statx> ComVantorel_FerloWorkerRun::statItemNow(const QString& path)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, platform::NativePath::encode(path).constData(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW,
+                STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+bool ComVantorel_FerloWorkerRun::isOpenElsewhereNow(const QString& path, const std::optional<struct statx>& item)
+{
     platform::Error error;
-    const std::optional<bool> busy = openFiles_->isOpenNow(file->path(), &error);
+    // An item that cannot be read is asked by path, which tells why.
+    const std::optional<bool> busy =
+        item ? openFileIndex().isOpenNow(path, *item, &error) : openFileIndex().isOpenNow(path, &error);
     if (!busy && pemmetDebugOn())
-        PemmetLog(QStringLiteral("DEBUG: Could not check whether %1 is open: %2").arg(file->path(), error.description));
+        PemmetLog(QStringLiteral("DEBUG: Could not check whether %1 is open: %2").arg(path, error.description));
     return busy.value_or(false);
 }
 
-bool ComVantorel_FerloWorkerRun::isOpenElsewhere(const FilePtr& file)
+bool ComVantorel_FerloWorkerRun::isOpenElsewhere(
+    const FilePtr& file, const std::optional<ComVantorel_FerloFileData::PosixAttributes>& attributes)
 {
-    if (!openFiles_)
-        openFiles_ = std::make_unique<platform::OpenFileIndex>();
-    const std::optional<ComVantorel_FerloFileData::PosixAttributes> attributes = file->_posixAttributes();
     std::optional<bool> open;
     if (attributes) {
         if (attributes->fileType == ComVantorel_FerloFileData::ResourceTypes::symbolicLink)
@@ -416,7 +447,7 @@ bool ComVantorel_FerloWorkerRun::isOpenElsewhere(const FilePtr& file)
         // dev_t packs the two differently.
         const quint64 device = makedev(quint32(attributes->device >> 32), quint32(attributes->device & 0xFFFFFFFFu));
         platform::Error error;
-        open = openFiles_->contains(qMakePair(device, attributes->inode),
+        open = openFileIndex().contains(qMakePair(device, attributes->inode),
                                     due ? platform::OpenFileIndex::Clock::duration::zero()
                                         : platform::OpenFileIndex::Clock::duration::max(),
                                     &error);
@@ -438,6 +469,20 @@ bool ComVantorel_FerloWorkerRun::isStillTheProcessedFolder(const QString& direct
 {
     return !rootIdentity_
            || platform::FileIdentity::ofPath(directory, platform::FileIdentity::Links::follow) == rootIdentity_;
+}
+
+bool ComVantorel_FerloWorkerRun::checksEachItemsFolder() const
+{
+    using Engine = ComVantorel_FerloRuleEngine;
+    return folderFlags_ & (Engine::trashBit | Engine::safariBit | Engine::firefoxBit | Engine::chromeBit);
+}
+
+bool ComVantorel_FerloWorkerRun::mayActOnWalkedItem(const FilePtr& file)
+{
+    if (!walkedBy_ || walkedBy_->currentFolderStillAtItsPath())
+        return true;
+    stopForChangedFolder(directoryOf(file->path()));
+    return false;
 }
 
 void ComVantorel_FerloWorkerRun::stopForChangedFolder(const QString& path)

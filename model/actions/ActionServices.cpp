@@ -177,7 +177,7 @@ bool completeTransfer(const FilePtr& file, QString* target, TransferKind kind, b
         return false;
     }
     *target = placed;
-    file->setURL(QUrl::fromLocalFile(placed));
+    file->setLocalPath(placed);
     carryComment(file, comment);
     return true;
 }

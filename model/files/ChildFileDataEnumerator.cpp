@@ -112,6 +112,11 @@ bool ComVantorel_FerloChildFileDataEnumerator::currentFolderStillAtItsPath() con
     return !walk_ || walk_->currentFolderStillAtItsPath();
 }
 
+bool ComVantorel_FerloChildFileDataEnumerator::currentFolderFoundAtItsPath()
+{
+    return !walk_ || walk_->currentFolderFoundAtItsPath();
+}
+
 std::optional<bool> ComVantorel_FerloChildFileDataEnumerator::currentItemExists() const
 {
     return walk_ ? walk_->currentItemExists() : std::nullopt;

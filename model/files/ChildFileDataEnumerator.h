@@ -74,6 +74,11 @@ public:
     // ComVantorel_FerloDescendantWalk::currentFolderStillAtItsPath); always
     // true for a saved search, whose results stand anywhere.
     bool currentFolderStillAtItsPath() const;
+    // The same asked once per folder of the walk (see
+    // ComVantorel_FerloDescendantWalk::currentFolderFoundAtItsPath): for a
+    // caller that reads items, and asks the question above only of those it
+    // acts on.
+    bool currentFolderFoundAtItsPath();
     // Whether the item returned last still stands under its name in the
     // folder it was read from, asked without walking its path; nothing for a
     // saved search or when it cannot be told.

@@ -133,6 +133,16 @@ bool ComVantorel_FerloDescendantWalk::currentFolderStillAtItsPath() const
     return atPath == holder.identity;
 }
 
+bool ComVantorel_FerloDescendantWalk::currentFolderFoundAtItsPath()
+{
+    if (frames_.empty() || lastLevel_ == 0)
+        return true;
+    Frame& holder = frames_.back();
+    if (!holder.foundAtPath)
+        holder.foundAtPath = currentFolderStillAtItsPath();
+    return holder.foundAtPath;
+}
+
 std::optional<bool> ComVantorel_FerloDescendantWalk::currentItemExists() const
 {
     if (frames_.empty() || lastLevel_ == 0)

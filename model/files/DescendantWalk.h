@@ -85,6 +85,11 @@ public:
     // moved, removed or replaced (by a link to another, say), when acting by
     // path would act elsewhere. One statx of that path.
     bool currentFolderStillAtItsPath() const;
+    // The same asked once per folder: at the first item the walk offers from
+    // a folder, and answered from that for the folder's later items. Enough
+    // for a caller that only reads the items; one about to act on an item
+    // asks currentFolderStillAtItsPath right before.
+    bool currentFolderFoundAtItsPath();
     // Whether the item returned last still stands under its name in the
     // folder the walk opened (read relative to that folder's descriptor, so
     // no path is walked); nothing when the walk has no current item or the
@@ -105,6 +110,9 @@ private:
         FolderIdentity identity;
         platform::DirectoryNameList names;
         qsizetype next = 0;
+        // Set once the folder's path was found leading to it (see
+        // currentFolderFoundAtItsPath).
+        bool foundAtPath = false;
     };
 
     ComVantorel_FerloDescendantWalk(ComVantorel_FerloHiddenItems hidden, ErrorHandler handler);

@@ -167,6 +167,11 @@ void ComVantorel_FerloFileData::setURL(const QUrl& url)
     setPath(url.toLocalFile());
 }
 
+void ComVantorel_FerloFileData::setLocalPath(const QString& path)
+{
+    setPath(localPathOf(path));
+}
+
 void ComVantorel_FerloFileData::setPath(const QString& given)
 {
     if (given.isEmpty())
@@ -313,7 +318,7 @@ void ComVantorel_FerloFileData::restorePath()
         saved = std::exchange(savedPath_, QString());
     }
     if (!saved.isEmpty())
-        setURL(QUrl::fromLocalFile(saved));
+        setLocalPath(saved);
 }
 
 std::optional<ComVantorel_FerloFileData::PosixAttributes> ComVantorel_FerloFileData::_posixAttributes()

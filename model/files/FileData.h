@@ -223,6 +223,9 @@ public:
     // (the last component stays as it is) and drops the caches as
     // invalidateCacheIncludingURL(false) does. An empty URL changes nothing.
     void setURL(const QUrl& url);
+    // The same for the file URL of `path`, without making the URL: an
+    // action that moved the item knows its new path.
+    void setLocalPath(const QString& path);
 
     std::optional<platform::Dictionary> ferloAttributes() const;
     void setFerloAttributes(std::optional<platform::Dictionary> record);

@@ -22,10 +22,18 @@ const QString internalInconsistency = QStringLiteral("NSInternalInconsistencyExc
 // The names from `base` down to `path`; none when `path` does not lie below `base`.
 std::optional<QStringList> stepsBelow(const QString& base, const QString& path)
 {
-    const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
-    if (!path.startsWith(prefix))
+    // Asked for each item of a walk: no string is made to compare.
+    const qsizetype prefixSize = base.endsWith(QLatin1Char('/')) ? base.size() : base.size() + 1;
+    if (path.size() < prefixSize || !path.startsWith(base) || path.at(prefixSize - 1) != QLatin1Char('/'))
         return std::nullopt;
-    const QStringList steps = path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringView rest = QStringView(path).mid(prefixSize);
+    // Most items lie right in the folder.
+    if (!rest.isEmpty() && !rest.contains(QLatin1Char('/'))) {
+        if (rest == QLatin1String(".") || rest == QLatin1String(".."))
+            return std::nullopt;
+        return QStringList{rest.toString()};
+    }
+    const QStringList steps = rest.toString().split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& step : steps) {
         if (step == QLatin1String(".") || step == QLatin1String(".."))
             return std::nullopt;

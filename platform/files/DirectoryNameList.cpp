@@ -1,6 +1,7 @@
 #include "platform/files/DirectoryNameList.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -21,9 +22,11 @@ void DirectoryNameList::sortAndSqueeze()
 {
     bytes_.squeeze();
     starts_.shrink_to_fit();
-    std::sort(starts_.begin(), starts_.end(), [this](qsizetype a, qsizetype b) {
-        return std::string_view(bytes_.constData() + a) < std::string_view(bytes_.constData() + b);
-    });
+    // strcmp orders as the names' bytes do (unsigned, a name before the
+    // longer ones it begins), without measuring both names at each step.
+    const char* bytes = bytes_.constData();
+    std::sort(starts_.begin(), starts_.end(),
+              [bytes](qsizetype a, qsizetype b) { return std::strcmp(bytes + a, bytes + b) < 0; });
 }
 
 std::string_view DirectoryNameList::view(std::size_t index) const

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <climits>
 #include <sys/inotify.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform {
@@ -95,16 +97,31 @@ bool OpenFileIndex::watchedSinceScan(const QByteArray& directory)
     return false;
 }
 
+void OpenFileIndex::watchDirectory(const QString& directory)
+{
+    QByteArray native = NativePath::encode(directory);
+    // Spelled as isOpenNow finds it before an item's name.
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    watchedSinceScan(native == "/" ? QByteArray() : native);
+}
+
 std::optional<bool> OpenFileIndex::isOpenNow(const QString& path, Error* error)
 {
-    const QByteArray native = NativePath::encode(path);
-    struct stat item;
-    if (::lstat(native.constData(), &item) != 0) {
+    struct statx item {};
+    if (::statx(AT_FDCWD, NativePath::encode(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &item)
+        != 0) {
         fail(error, posixError(errno, QStringLiteral("Could not read the attributes of %1").arg(path)));
         return std::nullopt;
     }
-    if (S_ISLNK(item.st_mode))
+    return isOpenNow(path, item, error);
+}
+
+std::optional<bool> OpenFileIndex::isOpenNow(const QString& path, const struct statx& item, Error* error)
+{
+    if (S_ISLNK(item.stx_mode))
         return false;
+    const QByteArray native = NativePath::encode(path);
     const qsizetype slash = native.lastIndexOf('/');
     const QByteArray directory = slash < 0 ? QByteArray(".") : native.left(slash);
     const bool watched = watchedSinceScan(directory);
@@ -114,7 +131,9 @@ std::optional<bool> OpenFileIndex::isOpenNow(const QString& path, Error* error)
                        || Clock::now() - scannedAt_ > freshness_ || Clock::now() < scannedAt_;
     if (stale && !refresh(error))
         return std::nullopt;
-    return open_->contains(FileKey(quint64(item.st_dev), quint64(item.st_ino)));
+    // The key of the kernel's dev_t, as the scan's fstat spells it.
+    const quint64 device = makedev(item.stx_dev_major, item.stx_dev_minor);
+    return open_->contains(FileKey(device, quint64(item.stx_ino)));
 }
 
 } // namespace platform

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace platform {
 
 // The items other processes have open, as OpenFileScanner sees them, kept
@@ -45,6 +47,15 @@ public:
     // Whether another process has the item at `path` open at this moment
     // (a link never is); none when the item or /proc cannot be read.
     std::optional<bool> isOpenNow(const QString& path, Error* error);
+    // The same for the item whose attributes (link not followed, STATX_TYPE
+    // and STATX_INO) the caller has just read from `path`, and reads no
+    // more: a caller that needs them for more than this test stats once.
+    std::optional<bool> isOpenNow(const QString& path, const struct statx& item, Error* error);
+
+    // Watches `directory` from now on. Done before a scan, it lets questions
+    // by path about the directory's items (isOpenNow) be answered from that
+    // scan; a directory first watched after the scan costs one more.
+    void watchDirectory(const QString& directory);
 
     // How many scans were made: what the index saves shows here.
     int scanCount() const { return scanCount_; }

@@ -568,3 +568,40 @@ TEST_F(ChildFileDataEnumeratorTest, AWalkTellsWhetherItsCurrentFolderAndItemAreS
     // The item is asked of the folder the walk opened, not of the path.
     EXPECT_EQ(enumerator->currentItemExists(), true);
 }
+
+// A walk that only reads asks once per folder; the exact question stays for
+// whoever acts on an item.
+TEST_F(ChildFileDataEnumeratorTest, AWalkAsksForEachFolderAtItsFirstItemWhetherItsPathStillLeadsThere)
+{
+    addFile(QStringLiteral("a.txt"));
+    addFile(QStringLiteral("sub/c.txt"));
+    addFile(QStringLiteral("sub/d.txt"));
+    addFile(QStringLiteral("sub2/e.txt"));
+    const QString other = work + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    const auto swapForLink = [&](const QString& name) {
+        ASSERT_TRUE(QFile::rename(at(name), at(name + QStringLiteral(".old"))));
+        ASSERT_TRUE(QFile::link(other, at(name)));
+    };
+    const auto enumerator = passRoot()->enumeratorForDescendants();
+
+    ASSERT_EQ(relative(enumerator->nextObject()->path()), QStringLiteral("a.txt"));
+    EXPECT_TRUE(enumerator->currentFolderFoundAtItsPath());
+    ASSERT_EQ(relative(enumerator->nextObject()->path()), QStringLiteral("sub"));
+    ASSERT_EQ(relative(enumerator->nextObject()->path()), QStringLiteral("sub/c.txt"));
+    EXPECT_TRUE(enumerator->currentFolderFoundAtItsPath());
+    // Swapped after its first item: the folder's answer stands, the exact question sees the change.
+    swapForLink(QStringLiteral("sub"));
+    // The item's path is made through the link now.
+    ASSERT_EQ(enumerator->nextObject()->displayName(), QStringLiteral("d.txt"));
+    EXPECT_TRUE(enumerator->currentFolderFoundAtItsPath());
+    EXPECT_FALSE(enumerator->currentFolderStillAtItsPath());
+
+    ASSERT_EQ(relative(enumerator->nextObject()->path()), QStringLiteral("sub2"));
+    EXPECT_TRUE(enumerator->currentFolderFoundAtItsPath());
+    // Swapped before the question was asked of it: found out at its first item.
+    ASSERT_EQ(relative(enumerator->nextObject()->path()), QStringLiteral("sub2/e.txt"));
+    swapForLink(QStringLiteral("sub2"));
+    EXPECT_FALSE(enumerator->currentFolderFoundAtItsPath());
+    EXPECT_FALSE(enumerator->currentFolderStillAtItsPath());
+}

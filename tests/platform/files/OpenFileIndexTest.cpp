@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::Error;
@@ -82,6 +83,28 @@ TEST_F(OpenFileIndexTest, AnItemOpenedOrClosedSinceTheScanIsAnsweredAfresh)
 
     holder.release();
     EXPECT_EQ(index.isOpenNow(path("b"), &error), false) << "closed after the scan";
+}
+
+// A walk scans by identity first (contains) and asks by path before acting
+// on an item: a directory watched before that scan needs no second one.
+TEST_F(OpenFileIndexTest, ItemsOfADirectoryWatchedBeforeTheScanAreAnsweredFromIt)
+{
+    Holder before(path("b"));
+    ASSERT_TRUE(before.isHolding());
+    index.watchDirectory(dir.path() + QLatin1Char('/'));
+    struct stat info {};
+    ASSERT_EQ(::stat(native("a").constData(), &info), 0);
+    EXPECT_EQ(index.contains(OpenFileIndex::FileKey(quint64(info.st_dev), quint64(info.st_ino)),
+                             OpenFileIndex::Clock::duration::zero(), &error),
+              false);
+    EXPECT_EQ(index.isOpenNow(path("a"), &error), false);
+    EXPECT_EQ(index.isOpenNow(path("b"), &error), true);
+    EXPECT_EQ(index.scanCount(), 1);
+
+    Holder after(path("c"));
+    ASSERT_TRUE(after.isHolding());
+    EXPECT_EQ(index.isOpenNow(path("c"), &error), true) << "opened after the scan";
+    EXPECT_EQ(index.scanCount(), 2);
 }
 
 TEST_F(OpenFileIndexTest, ItemsMadeOrMovedInSinceTheScanAreAnsweredAfresh)
