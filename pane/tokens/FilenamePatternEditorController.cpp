@@ -132,7 +132,11 @@ Array ComVantorel_FerloFilenamePatternEditorController::filterObjects(const Arra
 QMenu* ComVantorel_FerloFilenamePatternEditorController::menuForToken(const platform::ObjectPtr& object, QWidget* parent)
 {
     const auto token = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(object);
-    if (!token || !token->isDateValued())
+    if (!token || token->name() == pathSeparatorName)
+        return nullptr;
+    if (tokenMenus_)
+        return editField() ? tokenMenus_(token, *editField(), parent) : nullptr;
+    if (!token->isDateValued())
         return nullptr;
     auto* menu = new QMenu(parent);
     menu->addAction(tr("Edit Date Pattern…"), this, [this, object] { editDateFormat(object); });

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class ComVantorel_FerloDatePatternEditorController;
 class QLabel;
 class QPushButton;
@@ -15,9 +17,11 @@ class QPushButton;
 //
 // Without path separators ":" is deleted from typed and pasted text with a
 // beep (a name cannot hold one); with them every ":" becomes a path
-// separator token. A date token's menu offers "Edit Date Pattern…", which
-// opens the date pattern editor over the token; its result becomes the
-// token's inner pattern when that editor closes.
+// separator token. Every token of the edit field but the path separator
+// has a menu of its options (setTokenMenus; the row's field has none).
+// Without one set, a date token's menu offers only "Edit Date Pattern…",
+// which opens the date pattern editor over the token; its result becomes
+// the token's inner pattern when that editor closes.
 //
 // The owner (the row) sets the flags and the instruction before the first
 // run and keeps the editor for the row's life.
@@ -25,6 +29,10 @@ class ComVantorel_FerloFilenamePatternEditorController : public ComVantorel_Ferl
     Q_OBJECT
 
 public:
+    // A token's options menu in the edit field, made for `parent`; null for none.
+    using TokenMenus = std::function<QMenu*(const ComVantorel_FerloFormatToken::TokenPtr& token,
+                                            ComVantorel_FerloTokenField& field, QWidget* parent)>;
+
     explicit ComVantorel_FerloFilenamePatternEditorController(QObject* parent = nullptr);
     ~ComVantorel_FerloFilenamePatternEditorController() override;
 
@@ -46,6 +54,8 @@ public:
 
     // Opens the date pattern editor for `token` (a date-valued token of the edit field).
     void editDateFormat(const platform::ObjectPtr& token);
+    // The menus the option editors make (they live above this library).
+    void setTokenMenus(TokenMenus menus) { tokenMenus_ = std::move(menus); }
     // Made on the first "Edit Date Pattern…"; null before.
     ComVantorel_FerloDatePatternEditorController* dateController() const { return dateController_; }
 
@@ -64,6 +74,7 @@ private:
     QLabel* exampleField_ = nullptr;
     QPushButton* doneButton_ = nullptr;
     ComVantorel_FerloDatePatternEditorController* dateController_ = nullptr;
+    TokenMenus tokenMenus_;
     QString currentFolder_;
     bool allowsPathSeparator_ = false;
 };

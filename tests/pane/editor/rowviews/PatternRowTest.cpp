@@ -15,6 +15,7 @@
 #include "platform/ui/Popover.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -127,6 +128,28 @@ TEST_F(PatternRowTest, AnEditInTheEditorReachesTheActionWhenItCloses)
     EXPECT_EQ(describe(held.toArray()), QStringLiteral("scan <name><extension>")) << "the colon is no name's";
     EXPECT_EQ(describe(field->elements()), QStringLiteral("scan <name><extension>"));
     EXPECT_FALSE(row.open.row->action()->isEqual(*makeAction("rename", filenameTokens({"name", "extension"}))));
+}
+
+TEST_F(PatternRowTest, ATokensMenuInTheEditorChangesTheTokenAndTheChangeReachesTheAction)
+{
+    PatternRow row(makeAction("rename", filenameTokens({"name", "extension"})));
+    row.area().editPattern();
+    auto* editor = row.area().patternEditor();
+    ASSERT_TRUE(editor && editor->isOpen());
+    ComVantorel_FerloTokenField* edit = editor->editField();
+    std::unique_ptr<QMenu> menu(edit->tokenDelegate().menuForToken(edit->elements().at(0).toObject(), nullptr));
+    ASSERT_TRUE(menu) << "every token of the edit field has its options";
+    QAction* upper = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->text() == QStringLiteral("UPPERCASE"))
+            upper = item;
+    ASSERT_TRUE(upper);
+    upper->trigger();
+    row.closeEditor();
+    const Value held = row.open.row->valueState().held.value(row.open.row->actionName());
+    const auto name = held.toArray().at(0).as<ComVantorel_FerloFormatToken>();
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->stringCase(), ComVantorel_FerloFormatToken::UpperCase);
 }
 
 TEST_F(PatternRowTest, ADateFormChangedInTheEditorReachesTheRowOnlyWhenTheEditorCloses)
