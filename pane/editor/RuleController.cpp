@@ -113,6 +113,7 @@ ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent
       pickerCache_(std::make_shared<ComVantorel_FerloSpotlightKindPicker::Cache>())
 {
     pickers_.kindPicker = new ComVantorel_FerloSpotlightKindPicker(pickerCache_, this);
+    pickers_.attributePicker = new ComVantorel_FerloSpotlightAttributeController(pickerCache_, this);
     // A helper that is not running cannot show its panel: the wait ends at once.
     pickers_.helper = &ComVantorel_FerloCommon::helperProxy;
     pickers_.folderRelocated = [self = QPointer<ComVantorel_FerloRuleController>(this)](

@@ -4,6 +4,7 @@
 #include "pane/editor/pickers/OpenPanel.h"
 #include "pane/editor/pickers/PopUpController.h"
 #include "pane/editor/pickers/RemoteURLPopUpController.h"
+#include "pane/editor/pickers/SpotlightAttributeController.h"
 #include "pane/editor/pickers/SpotlightKindPicker.h"
 
 #include <QPointer>
@@ -26,6 +27,8 @@ struct ComVantorel_FerloPickerContext {
     ObjectListPtr servers = std::make_shared<ComVantorel_FerloPopUpObjectList>();
     ObjectListPtr kinds = std::make_shared<ComVantorel_FerloPopUpObjectList>();
     QPointer<ComVantorel_FerloSpotlightKindPicker> kindPicker;
+    // The sheet's attribute picker; without one, patterns offer no "other…".
+    QPointer<ComVantorel_FerloSpotlightAttributeController> attributePicker;
     QPointer<QWidget> window;
     ComVantorel_FerloOpenPanel::Runner runPanel = &ComVantorel_FerloOpenPanel::run;
     ComVantorel_FerloFolderPopUpController::RuleSetSource ruleSets

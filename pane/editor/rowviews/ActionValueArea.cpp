@@ -17,7 +17,7 @@
 #include "platform/ui/ComboBoxMenuAdapter.h"
 #include "pane/tokens/CommentPatternEditorController.h"
 #include "pane/tokens/LogMessagePatternEditorController.h"
-#include "pane/tokens/options/PatternTokenMenus.h"
+#include "pane/editor/rowviews/PatternEditorSetup.h"
 #include "model/tokens/FilenameFormatToken.h"
 #include "model/tokens/LogMessageFormatToken.h"
 #include "platform/ui/ValueDisplay.h"
@@ -313,7 +313,7 @@ void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueTyp
         patternEditor_ = new ComVantorel_FerloLogMessagePatternEditorController(this);
     else
         patternEditor_ = new ComVantorel_FerloFilenamePatternEditorController(this);
-    ComVantorel_FerloPatternTokenMenus::install(*patternEditor_);
+    ComVantorel_FerloPatternEditorSetup::prepare(*patternEditor_, context_);
     patternEditor_->setAllowsPathSeparator(valueType == folderPatternType);
     patternEditor_->setInstructionText(valueType == folderPatternType
                                            ? tr("Build the folder path from text and attributes. Type : or drag "

@@ -9,7 +9,10 @@
 #include "model/tokens/DateFormatToken.h"
 #include "model/tokens/FormatToken.h"
 #include "pane/tokens/DatePatternEditorController.h"
+#include "pane/editor/pickers/PickerTableView.h"
+#include "pane/editor/pickers/SpotlightAttributeController.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
+#include "model/tokens/FilenameFormatToken.h"
 #include "pane/tokens/CommentPatternEditorController.h"
 #include "pane/tokens/LogMessagePatternEditorController.h"
 #include "platform/ui/Popover.h"
@@ -150,6 +153,28 @@ TEST_F(PatternRowTest, ATokensMenuInTheEditorChangesTheTokenAndTheChangeReachesT
     const auto name = held.toArray().at(0).as<ComVantorel_FerloFormatToken>();
     ASSERT_TRUE(name);
     EXPECT_EQ(name->stringCase(), ComVantorel_FerloFormatToken::UpperCase);
+}
+
+TEST_F(PatternRowTest, TheOtherTokenBecomesTheAttributePickedInTheSheetsAttributePicker)
+{
+    using Picker = ComVantorel_FerloSpotlightAttributeController;
+    auto cache = std::make_shared<Picker::Cache>();
+    cache->store(Picker::cacheKey, {{"dateTaken", "date taken", "When the photo was taken", true}}, 600);
+    Picker picker(cache, ComVantorel_FerloPickerListLoader::Source{});
+    PatternRow row(makeAction("rename", filenameTokens({"name"})));
+    ComVantorel_FerloPickerContext context;
+    context.attributePicker = &picker;
+    row.area().setPickerContext(context);
+    row.area().editPattern();
+    auto* editor = row.area().patternEditor();
+    ASSERT_TRUE(editor && editor->isOpen());
+    editor->insertToken(ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("other")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.panel() && picker.popover()->isVisible(); }, 2000));
+    ASSERT_EQ(picker.proxy()->rowCount(), 1);
+    picker.panel()->table()->selectRow(0);
+    emit picker.panel()->table()->rowPicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return describe(editor->editField()->elements()).contains("dateTaken"); }, 2000));
+    EXPECT_EQ(describe(editor->editField()->elements()), QStringLiteral("<name><ferlobuiltin:dateTaken>"));
 }
 
 TEST_F(PatternRowTest, ADateFormChangedInTheEditorReachesTheRowOnlyWhenTheEditorCloses)
