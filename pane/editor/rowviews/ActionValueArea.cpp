@@ -17,6 +17,7 @@
 #include "platform/ui/ComboBoxMenuAdapter.h"
 #include "pane/tokens/CommentPatternEditorController.h"
 #include "pane/tokens/LogMessagePatternEditorController.h"
+#include "pane/editor/rowviews/FileSpecifierPage.h"
 #include "pane/editor/rowviews/PatternEditorSetup.h"
 #include "model/tokens/FilenameFormatToken.h"
 #include "model/tokens/LogMessageFormatToken.h"
@@ -43,6 +44,7 @@ const QString appPage = QStringLiteral("Application");
 const QString serverPage = QStringLiteral("Server");
 const QString displayPage = QStringLiteral("Display");
 const QString patternPage = QStringLiteral("Pattern");
+const QString fileSpecifierPage = QStringLiteral("FileSpecifier");
 const QString folderPatternType = QStringLiteral("folder pattern");
 const QString commentPatternType = QStringLiteral("comment pattern");
 const QString messagePatternType = QStringLiteral("message pattern");
@@ -71,6 +73,8 @@ QString pageForValueType(const QString& type)
         return serverPage;
     if (State::patternValueTypes.contains(type))
         return patternPage;
+    if (type == QLatin1String("item or pattern"))
+        return fileSpecifierPage;
     return State::holdsObject(type) ? displayPage : blankPage;
 }
 
@@ -208,6 +212,7 @@ void ComVantorel_FerloActionValueArea::buildPages()
     display_ = new platform::ui::ValueDisplay(this);
     makePage(displayPage, {display_}, true);
     patternPage_ = makePage(patternPage, {}, true);
+    fileSpecifierPage_ = makePage(fileSpecifierPage, {}, true);
 }
 
 void ComVantorel_FerloActionValueArea::connectControls()
@@ -259,6 +264,8 @@ void ComVantorel_FerloActionValueArea::showValue()
         showHeld(*display_);
     } else if (page == patternPage) {
         showPattern(context.valueType);
+    } else if (page == fileSpecifierPage) {
+        showFileSpecifier();
     }
     setCurrentWidget(findChild<QWidget*>(page, Qt::FindDirectChildrenOnly));
     filling_ = false;
@@ -303,6 +310,24 @@ void ComVantorel_FerloActionValueArea::showPattern(const QString& valueType)
     }
     patternField_->setElements(row_.valueState().held.value(row_.actionName()).toArray());
     patternField_->sizeToFit();
+}
+
+void ComVantorel_FerloActionValueArea::showFileSpecifier()
+{
+    // Built on first show: most rows never name another item.
+    if (!fileSpecifier_) {
+        fileSpecifier_ = new ComVantorel_FerloFileSpecifierPage(fileSpecifierPage_);
+        fileSpecifier_->patternField()->setAccessibleName(valueDisplay()->accessibleName());
+        fileSpecifierPage_->layout()->addWidget(fileSpecifier_);
+        connect(fileSpecifier_, &ComVantorel_FerloFileSpecifierPage::edited, this, [this] {
+            row_.valueState().held.insert(row_.actionName(), fileSpecifier_->specifier());
+            announce();
+        });
+    }
+    fileSpecifier_->setPickerContext(context_);
+    fileSpecifier_->setQuickFolders(abstractFoldersFor(row_.actionName()));
+    fileSpecifier_->setCurrentFolder(currentFolder_);
+    fileSpecifier_->setSpecifier(row_.valueState().held.value(row_.actionName()));
 }
 
 void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueType)
@@ -412,6 +437,8 @@ QString ComVantorel_FerloActionValueArea::controlText() const
         return display_->wholeText();
     if (page == patternPage && patternField_)
         return patternField_->displayText();
+    if (page == fileSpecifierPage && fileSpecifier_)
+        return fileSpecifier_->displayText();
     return QString();
 }
 
@@ -423,6 +450,8 @@ void ComVantorel_FerloActionValueArea::setRowTitle(const QString& rowTitle)
         control->setAccessibleName(name(tr("Value")));
     if (patternField_)
         patternField_->setAccessibleName(name(tr("Value")));
+    if (fileSpecifier_)
+        fileSpecifier_->patternField()->setAccessibleName(name(tr("Value")));
 }
 
 QSize ComVantorel_FerloActionValueArea::sizeHint() const

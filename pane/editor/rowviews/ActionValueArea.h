@@ -7,6 +7,7 @@
 
 class ComVantorel_FerloActionController;
 class ComVantorel_FerloAppPopUpController;
+class ComVantorel_FerloFileSpecifierPage;
 class ComVantorel_FerloFilenamePatternEditorController;
 class ComVantorel_FerloTokenField;
 class QComboBox;
@@ -33,12 +34,16 @@ class ValueDisplay;
 //                                          "Relocate Folder…"
 //   "application"               "Application" the application pop-up
 //   "url"                       "Server"   the server pop-up (the helper's panel)
+//   "item or pattern"           "FileSpecifier" the folder and the name
+//                                          pattern of a file specifier; a
+//                                          click opens the file pattern
+//                                          editor (ComVantorel_FerloFileSpecifierPage)
 //   "file pattern", "folder pattern", "comment pattern", "message pattern"
 //                               "Pattern"  the pattern in a token field that
 //                                          a click (or Enter or Space) opens
 //                                          its pattern editor over; OK of the
 //                                          editor writes the pattern back
-//   scripts, "item or pattern", "tags"
+//   scripts, "tags"
 //                               "Display"  the value, read-only, until their
 //                                          editors exist
 // Controls that always hold a value (a list, a colour, an application)
@@ -103,6 +108,7 @@ private:
     void takePicked(const ComVantorel_FerloPopUpController& picker);
     void showPattern(const QString& valueType);
     void makePatternEditor(const QString& valueType);
+    void showFileSpecifier();
     void readList();
     void announce();
     QString controlText() const;
@@ -123,6 +129,8 @@ private:
     ComVantorel_FerloTokenField* patternField_ = nullptr;
     ComVantorel_FerloFilenamePatternEditorController* patternEditor_ = nullptr;
     QString patternType_;
+    QWidget* fileSpecifierPage_ = nullptr;
+    ComVantorel_FerloFileSpecifierPage* fileSpecifier_ = nullptr;
     QString currentFolder_;
     QList<QLabel*> labels_;
     bool filling_ = false;
