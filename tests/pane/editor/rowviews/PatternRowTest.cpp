@@ -15,6 +15,7 @@
 #include "model/tokens/FilenameFormatToken.h"
 #include "pane/tokens/CommentPatternEditorController.h"
 #include "pane/tokens/LogMessagePatternEditorController.h"
+#include "pane/tokens/TokenPalette.h"
 #include "platform/ui/Popover.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
@@ -153,6 +154,54 @@ TEST_F(PatternRowTest, ATokensMenuInTheEditorChangesTheTokenAndTheChangeReachesT
     const auto name = held.toArray().at(0).as<ComVantorel_FerloFormatToken>();
     ASSERT_TRUE(name);
     EXPECT_EQ(name->stringCase(), ComVantorel_FerloFormatToken::UpperCase);
+}
+
+TEST_F(PatternRowTest, APatternBuiltFromDragTokensWithItsDatePatternEditedReachesTheAction)
+{
+    PatternRow row(makeAction("rename", filenameTokens({"name", "extension"})));
+    ComVantorel_FerloTokenField* field = row.area().patternField();
+    QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
+    auto* editor = row.area().patternEditor();
+    ASSERT_TRUE(editor && editor->isOpen());
+    ComVantorel_FerloTokenField* edit = editor->editField();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    const auto click = [editor](const QString& label) {
+        ComVantorel_FerloTokenPalette* box = editor->dragTokenBox();
+        for (qsizetype i = 0; i < box->count(); ++i)
+            if (box->field(i)->displayText() == label)
+                return QTest::mouseClick(box->field(i)->viewport(), Qt::LeftButton, {},
+                                         box->field(i)->viewport()->rect().center());
+        ADD_FAILURE() << label.toStdString();
+    };
+    click(QStringLiteral("date added"));
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, QStringLiteral(" "));
+    click(QStringLiteral("name"));
+    click(QStringLiteral("extension"));
+    ASSERT_EQ(describe(edit->elements()), QStringLiteral("<dateAdded> <name><extension>"));
+    std::unique_ptr<QMenu> menu(edit->tokenDelegate().menuForToken(edit->elements().at(0).toObject(), nullptr));
+    ASSERT_TRUE(menu);
+    QAction* datePattern = nullptr;
+    for (QAction* item : menu->actions())
+        for (QAction* inner : item->menu() ? item->menu()->actions() : QList<QAction*>{item})
+            if (inner->text() == QStringLiteral("Edit Date Pattern…"))
+                datePattern = inner;
+    ASSERT_TRUE(datePattern);
+    datePattern->trigger();
+    auto* dates = editor->dateController();
+    ASSERT_TRUE(dates && dates->isOpen());
+    EXPECT_TRUE(editor->isOpen()) << "the pattern editor stays open under the date pattern editor";
+    dates->close();
+    ferlotest::processEventsUntil([dates] { return !dates->isOpen(); }, 5000);
+    ASSERT_TRUE(editor->isOpen());
+    row.closeEditor();
+    const Value held = row.open.row->valueState().held.value(row.open.row->actionName());
+    EXPECT_EQ(describe(held.toArray()), QStringLiteral("<dateAdded> <name><extension>"));
+    const auto dated = held.toArray().at(0).as<ComVantorel_FerloFormatToken>();
+    ASSERT_TRUE(dated);
+    EXPECT_EQ(dated->subTokens().count(), 5) << "year, month and day between dashes";
 }
 
 TEST_F(PatternRowTest, TheOtherTokenBecomesTheAttributePickedInTheSheetsAttributePicker)
