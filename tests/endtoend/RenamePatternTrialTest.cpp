@@ -51,18 +51,6 @@ protected:
         }
         FAIL() << "no drag token " << label.toStdString();
     }
-
-    static QAction* itemTitled(QMenu& menu, const QString& title)
-    {
-        for (QAction* action : menu.actions()) {
-            if (action->text() == title)
-                return action;
-            if (action->menu())
-                if (QAction* inner = itemTitled(*action->menu(), title))
-                    return inner;
-        }
-        return nullptr;
-    }
 };
 
 TEST_F(RenamePatternTrialTest, ARenamePatternMadeInTheEditorRenamesAFileThatArrivesLater)
@@ -128,7 +116,7 @@ TEST_F(RenamePatternTrialTest, ARenamePatternMadeInTheEditorRenamesAFileThatArri
     const platform::ObjectPtr date = edit->elements().at(0).toObject();
     std::unique_ptr<QMenu> menu(edit->tokenDelegate().menuForToken(date, nullptr));
     ASSERT_TRUE(menu);
-    QAction* pattern = itemTitled(*menu, QStringLiteral("Edit Date Pattern…"));
+    QAction* pattern = ferlotest::menuItemTitled(*menu, QStringLiteral("Edit Date Pattern…"));
     ASSERT_TRUE(pattern);
     pattern->trigger();
     ComVantorel_FerloDatePatternEditorController* dates = editor->dateController();

@@ -143,10 +143,7 @@ TEST_F(PatternRowTest, ATokensMenuInTheEditorChangesTheTokenAndTheChangeReachesT
     ComVantorel_FerloTokenField* edit = editor->editField();
     std::unique_ptr<QMenu> menu(edit->tokenDelegate().menuForToken(edit->elements().at(0).toObject(), nullptr));
     ASSERT_TRUE(menu) << "every token of the edit field has its options";
-    QAction* upper = nullptr;
-    for (QAction* item : menu->actions())
-        if (item->text() == QStringLiteral("UPPERCASE"))
-            upper = item;
+    QAction* upper = ferlotest::menuItemTitled(*menu, QStringLiteral("UPPERCASE"));
     ASSERT_TRUE(upper);
     upper->trigger();
     row.closeEditor();
@@ -183,11 +180,7 @@ TEST_F(PatternRowTest, APatternBuiltFromDragTokensWithItsDatePatternEditedReache
     ASSERT_EQ(describe(edit->elements()), QStringLiteral("<dateAdded> <name><extension>"));
     std::unique_ptr<QMenu> menu(edit->tokenDelegate().menuForToken(edit->elements().at(0).toObject(), nullptr));
     ASSERT_TRUE(menu);
-    QAction* datePattern = nullptr;
-    for (QAction* item : menu->actions())
-        for (QAction* inner : item->menu() ? item->menu()->actions() : QList<QAction*>{item})
-            if (inner->text() == QStringLiteral("Edit Date Pattern…"))
-                datePattern = inner;
+    QAction* datePattern = ferlotest::menuItemTitled(*menu, QStringLiteral("Edit Date Pattern…"));
     ASSERT_TRUE(datePattern);
     datePattern->trigger();
     auto* dates = editor->dateController();

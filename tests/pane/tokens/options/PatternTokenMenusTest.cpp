@@ -64,18 +64,6 @@ struct EditorWindow {
     ComVantorel_FerloTokenField* row = nullptr;
 };
 
-QAction* itemTitled(const QMenu& menu, const QString& title)
-{
-    for (QAction* action : menu.actions()) {
-        if (action->text() == title)
-            return action;
-        if (action->menu())
-            if (QAction* inner = itemTitled(*action->menu(), title))
-                return inner;
-    }
-    return nullptr;
-}
-
 Value named(const QString& name)
 {
     return Value(ComVantorel_FerloFilenameFormatToken::tokenWithName(name));
@@ -104,12 +92,12 @@ TEST(PatternTokenMenusTest, EveryVariantGivesItsTokensTheirOptions)
         ComVantorel_FerloTokenField& field = *host.editor->editField();
         const std::unique_ptr<QMenu> menu = host.menuAt(field, 1);
         ASSERT_TRUE(menu);
-        EXPECT_TRUE(itemTitled(*menu, QStringLiteral("Replace text…")));
-        EXPECT_TRUE(itemTitled(*menu, QStringLiteral("Set default…")));
+        EXPECT_TRUE(ferlotest::menuItemTitled(*menu, QStringLiteral("Replace text…")));
+        EXPECT_TRUE(ferlotest::menuItemTitled(*menu, QStringLiteral("Set default…")));
         EXPECT_FALSE(host.menuAt(*host.row, 1)) << "the row's field has no menus";
         if (!variant.hasText)
             continue;
-        QAction* upper = itemTitled(*menu, QStringLiteral("UPPERCASE"));
+        QAction* upper = ferlotest::menuItemTitled(*menu, QStringLiteral("UPPERCASE"));
         ASSERT_TRUE(upper);
         upper->trigger();
         const auto changed = field.elements().at(1).as<Token>();
@@ -130,7 +118,7 @@ TEST(PatternTokenMenusTest, AChoiceRefreshesTheExampleAndTheSeparatorHasNoMenu)
     EXPECT_FALSE(host.menuAt(field, 1));
     const std::unique_ptr<QMenu> menu = host.menuAt(field, 0);
     ASSERT_TRUE(menu);
-    itemTitled(*menu, QStringLiteral("UPPERCASE"))->trigger();
+    ferlotest::menuItemTitled(*menu, QStringLiteral("UPPERCASE"))->trigger();
     QApplication::processEvents();
     EXPECT_NE(host.editor->exampleField()->text(), before);
     EXPECT_TRUE(host.editor->exampleField()->text().startsWith(QStringLiteral("ITEM")))
@@ -144,10 +132,10 @@ TEST(PatternTokenMenusTest, ADateTokensMenuOpensTheDatePatternEditor)
     ComVantorel_FerloTokenField& field = *host.editor->editField();
     const std::unique_ptr<QMenu> menu = host.menuAt(field, 0);
     ASSERT_TRUE(menu);
-    QAction* pattern = itemTitled(*menu, QStringLiteral("Edit Date Pattern…"));
+    QAction* pattern = ferlotest::menuItemTitled(*menu, QStringLiteral("Edit Date Pattern…"));
     ASSERT_TRUE(pattern);
     EXPECT_TRUE(pattern->isEnabled());
-    EXPECT_TRUE(itemTitled(*menu, QStringLiteral("Adjust Date…")));
+    EXPECT_TRUE(ferlotest::menuItemTitled(*menu, QStringLiteral("Adjust Date…")));
     pattern->trigger();
     QApplication::processEvents();
     ASSERT_TRUE(host.editor->dateController());
