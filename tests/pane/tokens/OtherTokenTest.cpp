@@ -3,6 +3,7 @@
 // and the attribute picked takes its place; no choice removes it.
 
 #include "model/tokens/FilenameFormatToken.h"
+#include "tests/pane/tokens/PatternDescription.h"
 #include "model/tokens/Registration.h"
 #include "pane/tokens/FilenamePatternEditorController.h"
 #include "pane/tokens/TokenPalette.h"
@@ -77,15 +78,7 @@ struct OtherSheet {
         return names;
     }
 
-    // Names of the edit field's tokens, strings as they stand.
-    QString pattern() const
-    {
-        QString text;
-        for (const Value& element : editor.editField()->elements())
-            text += element.isString() ? element.toString()
-                                       : QStringLiteral("<%1>").arg(element.as<FilenameToken>()->name());
-        return text;
-    }
+    QString pattern() const { return tokenstest::describePattern(editor.editField()->elements()); }
 
     platform::ui::MotionSetting motion;
     QWidget window;

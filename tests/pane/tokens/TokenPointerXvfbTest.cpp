@@ -5,6 +5,7 @@
 // leaves every pattern as it was.
 
 #include "model/tokens/FilenameFormatToken.h"
+#include "tests/pane/tokens/PatternDescription.h"
 #include "model/tokens/Registration.h"
 #include "pane/tokens/FilenamePatternEditorController.h"
 #include "pane/tokens/TokenPalette.h"
@@ -92,15 +93,7 @@ struct PointerSheet {
     }
     static QPoint centerOf(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 
-    // Strings as they stand, tokens as <name>.
-    QString pattern() const
-    {
-        QString text;
-        for (const Value& element : editor.editField()->elements())
-            text += element.isString() ? element.toString()
-                                       : QStringLiteral("<%1>").arg(element.as<ComVantorel_FerloFormatToken>()->name());
-        return text;
-    }
+    QString pattern() const { return tokenstest::describePattern(editor.editField()->elements()); }
 
     platform::ui::MotionSetting motion;
     QWidget window;
