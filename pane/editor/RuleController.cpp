@@ -14,7 +14,7 @@
 #include "pane/editor/SampleFileScope.h"
 #include "pane/editor/preview/SheetPreview.h"
 #include "pane/editor/RuleRowController.h"
-#include "pane/editor/RuleRowView.h"
+#include "pane/editor/rowbase/RuleRowView.h"
 #include "pane/editor/RuleSheet.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rows/RowTokenRules.h"

@@ -9,7 +9,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 using platform::Array;
 using platform::Value;
@@ -53,9 +55,10 @@ QStringList ComVantorel_FerloFilenamePatternEditorController::dragTokenNames() c
     // The path separator takes the counter's place in a folder path.
     QStringList names = tokenClass().tokenNames();
     names.removeAll(allowsPathSeparator_ ? counterName : pathSeparatorName);
-    // "other…" stands for an attribute chosen in the attribute picker, which
-    // this editor does not open yet: offered alone it would stay a placeholder.
-    names.removeAll(otherName);
+    // "other…" stands for an attribute chosen in the attribute picker:
+    // without one it would stay a placeholder.
+    if (!attributePicker_)
+        names.removeAll(otherName);
     return names;
 }
 
@@ -105,6 +108,76 @@ void ComVantorel_FerloFilenamePatternEditorController::updateExampleString()
 void ComVantorel_FerloFilenamePatternEditorController::patternChanged()
 {
     updateExampleString();
+    scheduleOtherTokenReplacement();
+}
+
+namespace {
+
+qsizetype indexOfOtherToken(const Array& elements)
+{
+    for (qsizetype i = 0; i < elements.count(); ++i) {
+        const auto token = elements.at(i).as<ComVantorel_FerloFilenameFormatToken>();
+        if (token && token->name() == otherName)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void ComVantorel_FerloFilenamePatternEditorController::scheduleOtherTokenReplacement()
+{
+    // The field is still handing out the insertion that brought the token:
+    // it is replaced once the run loop turns.
+    if (replacingOther_ || !attributePicker_ || !editField() || indexOfOtherToken(editField()->elements()) < 0)
+        return;
+    replacingOther_ = true;
+    QTimer::singleShot(0, this, [this] {
+        replacingOther_ = false;
+        replaceOtherToken();
+    });
+}
+
+void ComVantorel_FerloFilenamePatternEditorController::replaceOtherToken()
+{
+    ComVantorel_FerloTokenField* field = editField();
+    if (replacingOther_ || !attributePicker_ || !field)
+        return;
+    const qsizetype index = indexOfOtherToken(field->elements());
+    if (index < 0)
+        return;
+    const platform::ObjectPtr other = field->elements().at(index).toObject();
+    field->setFocus(Qt::OtherFocusReason);
+    QTextCursor cursor = field->textCursor();
+    const qsizetype at = field->stringIndexOfToken(other);
+    cursor.setPosition(int(at == platform::ui::TokenField::notFound ? field->stringLength() : at + 1));
+    field->setTextCursor(cursor);
+    replacingOther_ = true;
+    const QPointer<ComVantorel_FerloTokenField> guarded(field);
+    attributePicker_(field, [this, guarded, other](const std::optional<PickedAttribute>& picked) {
+        replacingOther_ = false;
+        if (!guarded)
+            return;
+        Array elements = guarded->elements();
+        // The token is looked up again: the pattern may have changed while the picker was open.
+        qsizetype position = -1;
+        for (qsizetype i = 0; i < elements.count() && position < 0; ++i)
+            if (elements.at(i).isObject() && elements.at(i).toObject() == other)
+                position = i;
+        if (position < 0)
+            return;
+        using FilenameToken = ComVantorel_FerloFilenameFormatToken;
+        if (picked)
+            elements.replace(position, Value(platform::ObjectPtr(
+                                           picked->builtIn ? FilenameToken::initWithBuiltInKey(picked->name,
+                                                                                               picked->displayName)
+                                                           : FilenameToken::initWithSpotlightKey(picked->name))));
+        else
+            elements.removeAt(position);
+        guarded->setElements(elements);
+        guarded->sizeToFit();
+        updateExampleString();
+    });
 }
 
 Array ComVantorel_FerloFilenamePatternEditorController::filterObjects(const Array& elements)
@@ -132,7 +205,11 @@ Array ComVantorel_FerloFilenamePatternEditorController::filterObjects(const Arra
 QMenu* ComVantorel_FerloFilenamePatternEditorController::menuForToken(const platform::ObjectPtr& object, QWidget* parent)
 {
     const auto token = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(object);
-    if (!token || !token->isDateValued())
+    if (!token || token->name() == pathSeparatorName)
+        return nullptr;
+    if (tokenMenus_)
+        return editField() ? tokenMenus_(token, *editField(), parent) : nullptr;
+    if (!token->isDateValued())
         return nullptr;
     auto* menu = new QMenu(parent);
     menu->addAction(tr("Edit Date Pattern…"), this, [this, object] { editDateFormat(object); });

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class ComVantorel_FerloDatePatternEditorController;
 class QLabel;
 class QPushButton;
@@ -15,9 +18,17 @@ class QPushButton;
 //
 // Without path separators ":" is deleted from typed and pasted text with a
 // beep (a name cannot hold one); with them every ":" becomes a path
-// separator token. A date token's menu offers "Edit Date Pattern…", which
-// opens the date pattern editor over the token; its result becomes the
-// token's inner pattern when that editor closes.
+// separator token. Every token of the edit field but the path separator
+// has a menu of its options (setTokenMenus; the row's field has none).
+// Without one set, a date token's menu offers only "Edit Date Pattern…",
+// which opens the date pattern editor over the token; its result becomes
+// the token's inner pattern when that editor closes.
+//
+// With an attribute picker set (setAttributePicker) the drag tokens include
+// "other…": once it is in the edit field (dropped, pasted or inserted) the
+// picker opens at once, and the attribute picked takes the token's place;
+// closing the picker without a choice removes the token, so that it never
+// stays in a pattern as a placeholder.
 //
 // The owner (the row) sets the flags and the instruction before the first
 // run and keeps the editor for the row's life.
@@ -25,6 +36,21 @@ class ComVantorel_FerloFilenamePatternEditorController : public ComVantorel_Ferl
     Q_OBJECT
 
 public:
+    // A token's options menu in the edit field, made for `parent`; null for none.
+    using TokenMenus = std::function<QMenu*(const ComVantorel_FerloFormatToken::TokenPtr& token,
+                                            ComVantorel_FerloTokenField& field, QWidget* parent)>;
+
+    // An attribute from the attribute picker: its name (the key), what the
+    // user reads, and whether it is one of the file data's own.
+    struct PickedAttribute {
+        QString name;
+        QString displayName;
+        bool builtIn = false;
+    };
+    using AttributeChosen = std::function<void(const std::optional<PickedAttribute>& picked)>;
+    // Runs the attribute picker on `anchor`; `chosen` runs once, with none when cancelled.
+    using AttributePicker = std::function<void(QWidget* anchor, AttributeChosen chosen)>;
+
     explicit ComVantorel_FerloFilenamePatternEditorController(QObject* parent = nullptr);
     ~ComVantorel_FerloFilenamePatternEditorController() override;
 
@@ -46,6 +72,13 @@ public:
 
     // Opens the date pattern editor for `token` (a date-valued token of the edit field).
     void editDateFormat(const platform::ObjectPtr& token);
+    // The menus the option editors make (they live above this library).
+    void setTokenMenus(TokenMenus menus) { tokenMenus_ = std::move(menus); }
+    // Set before the first run (it decides whether "other…" is offered).
+    void setAttributePicker(AttributePicker picker) { attributePicker_ = std::move(picker); }
+    // Puts the attribute picked for the first "other" token of the edit
+    // field in its place, or removes it when none is picked.
+    void replaceOtherToken();
     // Made on the first "Edit Date Pattern…"; null before.
     ComVantorel_FerloDatePatternEditorController* dateController() const { return dateController_; }
 
@@ -64,6 +97,12 @@ private:
     QLabel* exampleField_ = nullptr;
     QPushButton* doneButton_ = nullptr;
     ComVantorel_FerloDatePatternEditorController* dateController_ = nullptr;
+    void scheduleOtherTokenReplacement();
+
+    TokenMenus tokenMenus_;
+    AttributePicker attributePicker_;
+    // A replacement is waiting for the run loop or the picker is open.
+    bool replacingOther_ = false;
     QString currentFolder_;
     bool allowsPathSeparator_ = false;
 };

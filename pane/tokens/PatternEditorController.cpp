@@ -124,6 +124,48 @@ platform::ObjectPtr ComVantorel_FerloPatternEditorController::dragTokenForCustom
     return token ? token->tokenForFormatting() : nullptr;
 }
 
+void ComVantorel_FerloPatternEditorController::customTokensDeleted(const QList<TokenPtr>& deleted)
+{
+    if (customTokens_)
+        tileCustomTokens();
+    const QList<TokenPtr> kept = customTokenList_ ? customTokenList_() : QList<TokenPtr>();
+    const auto lost = [&](const TokenPtr& token) {
+        const TokenPtr source = token->sourceFormatToken();
+        return (source && deleted.contains(source)) || (token->isReferencingToken() && !(source && kept.contains(source)));
+    };
+    for (ComVantorel_FerloTokenField* field : {formatField_.data(), editField_}) {
+        if (!field)
+            continue;
+        const Array elements = field->elements();
+        Array rebuilt;
+        for (const Value& element : elements) {
+            const auto token = element.as<ComVantorel_FerloFormatToken>();
+            if (!token || !lost(token))
+                rebuilt.append(element);
+        }
+        if (rebuilt.count() != elements.count())
+            field->setElements(rebuilt);
+    }
+}
+
+void ComVantorel_FerloPatternEditorController::customTokenModified(const TokenPtr& custom)
+{
+    if (customTokens_)
+        tileCustomTokens();
+    for (ComVantorel_FerloTokenField* field : {formatField_.data(), editField_}) {
+        if (!field || !custom)
+            continue;
+        const Array elements = field->elements();
+        for (const Value& element : elements) {
+            const auto token = element.as<ComVantorel_FerloFormatToken>();
+            if (token && token->sourceFormatToken() == custom)
+                token->setName(custom->name());
+        }
+        // Given its own pattern again, the field redraws the chips.
+        field->setElements(elements);
+    }
+}
+
 void ComVantorel_FerloPatternEditorController::setBeep(std::function<void()> beep)
 {
     beep_ = std::move(beep);

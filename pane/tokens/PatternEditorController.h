@@ -66,6 +66,13 @@ public:
     void setCustomTokens(CustomTokens customTokens);
     // The rule's custom tokens changed: the palette shows them anew.
     void customTokensChanged();
+    // The rule's custom tokens changed elsewhere (their editors, a removed
+    // row). Deleted: the palettes follow, and the row's field and the edit
+    // field lose exactly the tokens standing for a deleted custom token or
+    // for one the rule no longer has; everything else stays. Modified: the
+    // tokens standing for `token` take its new name.
+    void customTokensDeleted(const QList<ComVantorel_FerloFormatToken::TokenPtr>& deleted);
+    void customTokenModified(const ComVantorel_FerloFormatToken::TokenPtr& token);
     // The system beep unless set (tests count beeps).
     void setBeep(std::function<void()> beep);
 

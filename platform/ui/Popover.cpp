@@ -122,6 +122,7 @@ void Popover::dismiss()
     open_ = false;
     qApp->removeEventFilter(this);
     returnFocus();
+    emit closing();
     if (MotionSetting::animates(motion_))
         fade(1.0, 0.0, fadeOutMs, true);
     else

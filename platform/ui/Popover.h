@@ -48,7 +48,8 @@ public:
     // Opens at `anchor`, pointing at `rectInAnchor` (the whole anchor when
     // empty). Opening an open popover moves it to the new anchor.
     void open(QWidget* anchor, QRect rectInAnchor = {});
-    // Closes (fading out), closing child popovers first; `closed` follows.
+    // Closes (fading out), closing child popovers first: `closing` at once,
+    // `closed` once the popover is gone.
     void dismiss();
 
     bool isOpen() const { return open_; }
@@ -63,6 +64,9 @@ public:
 
 signals:
     void opened();
+    // Dismissed: what the popover edited is final from here on, though it
+    // may still be fading out.
+    void closing();
     void closed();
 
 protected:

@@ -5,8 +5,12 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace platform::ui {
 
@@ -42,12 +46,28 @@ void TokenChip::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*
                           && positionInDocument < cursor.selectionEnd();
     const QFont font = format.toCharFormat().font();
     // Objects stand on the baseline; lowered by the descent, the chip's text
-    // shares its baseline with the text around it.
-    const QRectF onBaseline = rect.translated(0, QFontMetricsF(font).descent() + paddingY);
+    // shares its baseline with the text around it. A line of chips alone has
+    // no text to share it with, nor a descent to be lowered into: there the
+    // chip stays where the layout put it, or its bottom would be cut off.
+    const qreal drop = lineHasText(document, positionInDocument) ? QFontMetricsF(font).descent() + paddingY : 0.0;
+    const QRectF onBaseline = rect.translated(0, drop);
     painter->save();
     painter->setFont(font);
     paint(*painter, onBaseline, delegate.displayString(token), delegate.style(token), field_.palette(), selected);
     painter->restore();
+}
+
+bool TokenChip::lineHasText(QTextDocument* document, int position)
+{
+    const QTextBlock block = document ? document->findBlock(position) : QTextBlock();
+    const QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
+    if (!layout)
+        return true;
+    const QTextLine line = layout->lineForTextPosition(position - block.position());
+    if (!line.isValid())
+        return true;
+    const QString text = block.text().mid(line.textStart(), line.textLength());
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c != QChar::ObjectReplacementCharacter; });
 }
 
 QSizeF TokenChip::chipSize(const QFont& font, const QString& text, TokenStyle style)

@@ -36,6 +36,9 @@ public:
                       const QPalette& palette, bool selected);
 
 private:
+    // Whether the line holding the object at `position` has text beside its chips.
+    static bool lineHasText(QTextDocument* document, int position);
+
     const TokenField& field_;
 };
 

@@ -57,7 +57,9 @@ void ComVantorel_FerloEditorController::createForWindow(QWidget* window)
     popover_ = new platform::ui::Popover(window);
     popover_->setMotionSetting(motion_);
     popover_->setContent(view);
-    connect(popover_, &platform::ui::Popover::closed, this, &ComVantorel_FerloEditorController::popoverClosed);
+    // The value is handed over as the popover is dismissed, not after its
+    // fade: an OK of the sheet clicked meanwhile must see it.
+    connect(popover_, &platform::ui::Popover::closing, this, &ComVantorel_FerloEditorController::popoverClosed);
 }
 
 void ComVantorel_FerloEditorController::popoverClosed()

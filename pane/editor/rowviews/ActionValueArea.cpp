@@ -18,6 +18,8 @@
 #include "platform/ui/ComboBoxMenuAdapter.h"
 #include "pane/tokens/CommentPatternEditorController.h"
 #include "pane/tokens/LogMessagePatternEditorController.h"
+#include "pane/editor/rowviews/FileSpecifierPage.h"
+#include "pane/editor/rowviews/PatternEditorSetup.h"
 #include "model/tokens/FilenameFormatToken.h"
 #include "model/tokens/LogMessageFormatToken.h"
 #include "platform/ui/ValueDisplay.h"
@@ -46,6 +48,7 @@ const QString serverPage = QStringLiteral("Server");
 const QString displayPage = QStringLiteral("Display");
 const QString patternPage = QStringLiteral("Pattern");
 const QString tagsPage = QStringLiteral("Tags");
+const QString fileSpecifierPage = QStringLiteral("FileSpecifier");
 const QString folderPatternType = QStringLiteral("folder pattern");
 const QString commentPatternType = QStringLiteral("comment pattern");
 const QString messagePatternType = QStringLiteral("message pattern");
@@ -78,6 +81,8 @@ QString pageForValueType(const QString& type)
         return patternPage;
     if (type == QLatin1String("tags"))
         return tagsPage;
+    if (type == QLatin1String("item or pattern"))
+        return fileSpecifierPage;
     return State::holdsObject(type) ? displayPage : blankPage;
 }
 
@@ -218,6 +223,7 @@ void ComVantorel_FerloActionValueArea::buildPages()
     makePage(displayPage, {display_}, true);
     patternPage_ = makePage(patternPage, {}, true);
     tagsPage_ = makePage(tagsPage, {}, true);
+    fileSpecifierPage_ = makePage(fileSpecifierPage, {}, true);
 }
 
 void ComVantorel_FerloActionValueArea::connectControls()
@@ -273,6 +279,8 @@ void ComVantorel_FerloActionValueArea::showValue()
         showPattern(context.valueType);
     } else if (page == tagsPage) {
         showTags();
+    } else if (page == fileSpecifierPage) {
+        showFileSpecifier();
     }
     setCurrentWidget(findChild<QWidget*>(page, Qt::FindDirectChildrenOnly));
     filling_ = false;
@@ -319,6 +327,24 @@ void ComVantorel_FerloActionValueArea::showPattern(const QString& valueType)
     patternField_->sizeToFit();
 }
 
+void ComVantorel_FerloActionValueArea::showFileSpecifier()
+{
+    // Built on first show: most rows never name another item.
+    if (!fileSpecifier_) {
+        fileSpecifier_ = new ComVantorel_FerloFileSpecifierPage(fileSpecifierPage_);
+        fileSpecifier_->patternField()->setAccessibleName(valueDisplay()->accessibleName());
+        fileSpecifierPage_->layout()->addWidget(fileSpecifier_);
+        connect(fileSpecifier_, &ComVantorel_FerloFileSpecifierPage::edited, this, [this] {
+            row_.valueState().held.insert(row_.actionName(), fileSpecifier_->specifier());
+            announce();
+        });
+    }
+    fileSpecifier_->setPickerContext(context_);
+    fileSpecifier_->setQuickFolders(abstractFoldersFor(row_.actionName()));
+    fileSpecifier_->setCurrentFolder(currentFolder_);
+    fileSpecifier_->setSpecifier(row_.valueState().held.value(row_.actionName()));
+}
+
 void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueType)
 {
     if (valueType == commentPatternType)
@@ -327,6 +353,7 @@ void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueTyp
         patternEditor_ = new ComVantorel_FerloLogMessagePatternEditorController(this);
     else
         patternEditor_ = new ComVantorel_FerloFilenamePatternEditorController(this);
+    ComVantorel_FerloPatternEditorSetup::prepare(*patternEditor_, context_);
     patternEditor_->setAllowsPathSeparator(valueType == folderPatternType);
     patternEditor_->setInstructionText(valueType == folderPatternType
                                            ? tr("Build the folder path from text and attributes. Type : or drag "
@@ -473,6 +500,8 @@ QString ComVantorel_FerloActionValueArea::controlText() const
         return patternField_->displayText();
     if (page == tagsPage && tagField_)
         return tagField_->displayText();
+    if (page == fileSpecifierPage && fileSpecifier_)
+        return fileSpecifier_->displayText();
     return QString();
 }
 
@@ -488,6 +517,8 @@ void ComVantorel_FerloActionValueArea::setRowTitle(const QString& rowTitle)
         patternField_->setAccessibleName(name(tr("Value")));
     if (tagField_)
         tagField_->setAccessibleName(name(tr("Value")));
+    if (fileSpecifier_)
+        fileSpecifier_->patternField()->setAccessibleName(name(tr("Value")));
 }
 
 QSize ComVantorel_FerloActionValueArea::sizeHint() const

@@ -7,6 +7,7 @@
 
 class ComVantorel_FerloActionController;
 class ComVantorel_FerloAppPopUpController;
+class ComVantorel_FerloFileSpecifierPage;
 class ComVantorel_FerloFilenamePatternEditorController;
 class ComVantorel_FerloRowTagField;
 class ComVantorel_FerloTokenField;
@@ -35,6 +36,10 @@ class ValueDisplay;
 //                                          "Relocate Folder…"
 //   "application"               "Application" the application pop-up
 //   "url"                       "Server"   the server pop-up (the helper's panel)
+//   "item or pattern"           "FileSpecifier" the folder and the name
+//                                          pattern of a file specifier; a
+//                                          click opens the file pattern
+//                                          editor (ComVantorel_FerloFileSpecifierPage)
 //   "file pattern", "folder pattern", "comment pattern", "message pattern"
 //                               "Pattern"  the pattern in a token field that
 //                                          a click (or Enter or Space) opens
@@ -44,7 +49,9 @@ class ValueDisplay;
 //                                          "Any Existing Tags" for a removal
 //   "javascript", "shellscript" "Script"   the script pop-up and "Edit script"
 //                                          (made on first show)
-//   "item or pattern"           "Display"  the value, read-only, until their
+//   "item or pattern"   "FileSpecifier"    the folder pop-up and the pattern
+//                                          (made on first show)
+//   other objects               "Display"  the value, read-only, until their
 //                                          editors exist
 // Controls that always hold a value (a list, a colour, an application)
 // write what they show into the state when shown, so that what the row
@@ -115,6 +122,7 @@ private:
     void showPattern(const QString& valueType);
     void makePatternEditor(const QString& valueType);
     void showTags();
+    void showFileSpecifier();
     void readList();
     void announce();
     QString controlText() const;
@@ -137,6 +145,8 @@ private:
     QString patternType_;
     QWidget* tagsPage_ = nullptr;
     ComVantorel_FerloRowTagField* tagField_ = nullptr;
+    QWidget* fileSpecifierPage_ = nullptr;
+    ComVantorel_FerloFileSpecifierPage* fileSpecifier_ = nullptr;
     QString currentFolder_;
     ComVantorel_FerloScriptValuePage* scriptPage_ = nullptr;
     QList<QLabel*> labels_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pane/editor/RuleRowView.h"
+#include "pane/editor/rowbase/RuleRowView.h"
 
 class QLabel;
 class QLineEdit;

@@ -8,6 +8,7 @@
 #include "model/files/TrashFolder.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
+#include "pane/tokens/FilenamePatternEditorController.h"
 #include "model/actions/ServerData.h"
 #include "model/files/Common.h"
 #include "model/rules/RuleSet.h"
@@ -314,6 +315,30 @@ TEST_F(RuleSheetActionsTest, AFolderPickedInOneRowIsOfferedByTheOtherRowsFolderP
     ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(finished->actionList().at(0)->parameter().as<ComVantorel_FerloFolder>()->path(), picked);
     EXPECT_EQ(finished->actionList().at(1)->parameter().as<ComVantorel_FerloFolder>()->path(), dir.path());
+}
+
+TEST_F(RuleSheetActionsTest, APatternEditedInItsEditorReachesTheRuleWhenOkFollowsDoneAtOnce)
+{
+    open(pdfRuleWith({rowstest::makeAction("color", Value(2))}));
+    Row* row = actionRows().front();
+    ASSERT_TRUE(choose(*row->actionContent()->kindPopUp(), QStringLiteral("rename")));
+    ComVantorel_FerloActionValueArea& area = *row->actionContent()->valueArea();
+    ComVantorel_FerloTokenField* field = area.patternField();
+    ASSERT_TRUE(field);
+    QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
+    auto* editor = area.patternEditor();
+    ASSERT_TRUE(editor && editor->isOpen());
+    ComVantorel_FerloTokenField* edit = editor->editField();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, QStringLiteral(" done"));
+    editor->doneButton()->click();
+    // OK at once, while the editor's popover still fades out.
+    ok();
+    ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(finished->actionList().size(), 1);
+    EXPECT_TRUE(finished->actionList().front()->actionSignature().contains(QStringLiteral("done")))
+        << finished->actionList().front()->actionSignature().toStdString();
 }
 
 } // namespace

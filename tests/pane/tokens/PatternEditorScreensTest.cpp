@@ -1,17 +1,22 @@
 // Screenshots of each pattern editor open over its row's field (name, folder
-// path, comment, log message, and the date pattern editor over a date
-// token's field), light and dark, at scale 1 and 2, drawn on a real X server.
+// path, comment, log message, a file specifier with its folder pop-up, and
+// the date pattern editor over a date token's field), light and dark, at
+// scale 1 and 2, drawn on a real X server.
 
 #include "model/tokens/DateFormatToken.h"
 #include "model/tokens/FilenameFormatToken.h"
 #include "model/tokens/LogMessageFormatToken.h"
 #include "model/tokens/Registration.h"
+#include "model/files/Folder.h"
+#include "model/tokens/AbstractFileSpecifier.h"
+#include "pane/tokens/AbstractFilePatternEditorController.h"
 #include "pane/tokens/CommentPatternEditorController.h"
 #include "pane/tokens/DatePatternEditorController.h"
 #include "pane/tokens/LogMessagePatternEditorController.h"
 #include "platform/ui/MotionSetting.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
+#include <QDir>
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -25,7 +30,7 @@ constexpr const char* childVariable = "FERLO_PATTERN_EDITOR_SCREENS_CHILD";
 const QStringList& shots()
 {
     static const QStringList names{QStringLiteral("name"), QStringLiteral("folder"), QStringLiteral("comment"),
-                                   QStringLiteral("log"), QStringLiteral("date")};
+                                   QStringLiteral("log"), QStringLiteral("file"), QStringLiteral("date")};
     return names;
 }
 
@@ -65,6 +70,8 @@ std::unique_ptr<ComVantorel_FerloPatternEditorController> editorFor(const QStrin
     std::unique_ptr<ComVantorel_FerloFilenamePatternEditorController> editor;
     if (shot == QLatin1String("comment"))
         editor = std::make_unique<ComVantorel_FerloCommentPatternEditorController>();
+    else if (shot == QLatin1String("file"))
+        editor = std::make_unique<ComVantorel_FerloAbstractFilePatternEditorController>();
     else if (shot == QLatin1String("log"))
         editor = std::make_unique<ComVantorel_FerloLogMessagePatternEditorController>();
     else
@@ -93,7 +100,13 @@ void writeShot(const QString& shot, const QString& path)
     editor->attachToField(row);
     window.show();
     QApplication::processEvents();
-    editor->runForWindow(&window, QVariant(), QVariant::fromValue(pattern), row, nullptr);
+    // A file specifier: the pattern in the home folder.
+    const QVariant value = shot == QLatin1String("file")
+                               ? QVariant::fromValue(platform::Value(platform::ObjectPtr(
+                                     std::make_shared<ComVantorel_FerloAbstractFileSpecifier>(
+                                         ComVantorel_FerloFolder::folderWithPath(QDir::homePath()), pattern))))
+                               : QVariant::fromValue(pattern);
+    editor->runForWindow(&window, QVariant(), value, row, nullptr);
     EXPECT_TRUE(ferlotest::grabWindowToFile(&window, path)) << path.toStdString();
     editor->close();
 }

@@ -341,6 +341,43 @@ TEST(PatternEditorTest, TheRulesCustomTokensAreOfferedAndPastedOnesItLacksAreLef
     EXPECT_EQ(sheet.beeps, 1);
 }
 
+TEST(PatternEditorTest, ACustomTokenDeletedOrRenamedElsewhereLeavesOrRenamesExactlyItsTokens)
+{
+    using MatchToken = ComVantorel_FerloMatchToken;
+    using TokenPtr = ComVantorel_FerloFormatToken::TokenPtr;
+    const auto client = MatchToken::initCustomTokenWithName(QStringLiteral("Client"), MatchToken::customText);
+    const auto project = MatchToken::initCustomTokenWithName(QStringLiteral("Project"), MatchToken::customText);
+    QList<TokenPtr> rules{client, project};
+    Sheet sheet;
+    sheet.editor->setCustomTokens([&rules] { return rules; });
+    const Array pattern{Value(client->tokenForFormatting()), text(QStringLiteral(" ")),
+                        Value(project->tokenForFormatting()), token(QStringLiteral("name")),
+                        Value(client->tokenForFormatting())};
+    sheet.open(pattern);
+    // Custom tokens read by their names without the prefix.
+    const auto named = [](const ComVantorel_FerloTokenField* field) {
+        return describe(field->elements()).remove(MatchToken::customTokenPrefix);
+    };
+    ASSERT_EQ(named(&sheet.field()), QStringLiteral("<Client> <Project><name><Client>"));
+
+    client->setName(MatchToken::customTokenPrefix + QStringLiteral("Customer"));
+    sheet.editor->customTokenModified(client);
+    for (ComVantorel_FerloTokenField* field : {sheet.row, &sheet.field()})
+        EXPECT_EQ(named(field), QStringLiteral("<Customer> <Project><name><Customer>"));
+
+    rules = {client};
+    sheet.editor->customTokensDeleted({project});
+    for (ComVantorel_FerloTokenField* field : {sheet.row, &sheet.field()})
+        EXPECT_EQ(named(field), QStringLiteral("<Customer> <name><Customer>"));
+    EXPECT_EQ(sheet.editor->customTokenView()->count(), 1);
+
+    // A token of a custom token the rule lost another way goes too.
+    rules = {};
+    sheet.editor->customTokensDeleted({});
+    EXPECT_EQ(named(&sheet.field()), QStringLiteral(" <name>"));
+    EXPECT_EQ(sheet.beeps, 0);
+}
+
 TEST(PatternEditorTest, EachDateTokenEditsItsOwnDefaultDatePattern)
 {
     auto first = FilenameToken::tokenWithName(QStringLiteral("dateAdded"));

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 using platform::Array;
@@ -171,6 +173,54 @@ TEST(TokenFieldTest, TokensHaveARectangleAndAnImageAndTheHeightFollowsTheLines)
     EXPECT_EQ(field.height(), field.heightForLines());
     empty.setMinimumFieldHeight(oneLine + 40);
     EXPECT_EQ(empty.heightForLines(), oneLine + 40) << "never below the minimum";
+}
+
+// The runs of rows in the chip's outline colour down a column through the
+// chip's padding (clear of its text and corners): a whole chip shows two,
+// its top and its bottom edge.
+int outlineRunsThroughChip(TokenField& field, const ObjectPtr& chipToken)
+{
+    const QImage image = field.grab().toImage();
+    const int x = int((field.rectForToken(chipToken).left() + 5) * image.devicePixelRatio());
+    const QColor outline = field.palette().color(QPalette::Highlight);
+    const QColor base = field.palette().color(QPalette::Base);
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    int runs = 0;
+    bool inRun = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor pixel = image.pixelColor(x, y);
+        // Edges between pixels are blended with the fill, so nearer the outline than the base counts.
+        const bool onOutline = distance(pixel, outline) < distance(pixel, base);
+        runs += onOutline && !inRun ? 1 : 0;
+        inRun = onOutline;
+    }
+    return runs;
+}
+
+TEST(TokenFieldTest, AChipIsDrawnWholeWithTextBesideItAndAloneOnItsLine)
+{
+    const ObjectPtr a = token(QStringLiteral("Alpha"));
+    const struct {
+        const char* what;
+        Array elements;
+    } cases[] = {
+        {"text and a chip", {Value(QStringLiteral("Invoice ")), Value(a)}},
+        // A drag token of a palette: no text, and the field only as high as its line.
+        {"a chip alone", {Value(a)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TokenField field;
+        field.setFrameShape(QFrame::NoFrame);
+        field.resize(200, 40);
+        field.setElements(c.elements);
+        field.show();
+        field.sizeToFit();
+        QApplication::processEvents();
+        EXPECT_EQ(outlineRunsThroughChip(field, a), 2) << "the chip's bottom edge is cut off";
+    }
 }
 
 TEST(TokenFieldTest, ArrowsStepOntoTokensAndEnterSpaceAndTheMenuKeyActOnTheSelectedOne)

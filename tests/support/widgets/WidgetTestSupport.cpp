@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QPalette>
 #include <QImage>
+#include <QMenu>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -234,6 +235,18 @@ QList<XvfbRun> writeScreenshotsAtEachScale(const char* childVariable, const QStr
         qputenv("QT_SCALE_FACTOR", formerScale);
     writeContactSheet(all, QStringLiteral("Screenshots"));
     return runs;
+}
+
+QAction* menuItemTitled(const QMenu& menu, const QString& title)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text() == title)
+            return action;
+        if (const QMenu* submenu = action->menu())
+            if (QAction* inner = menuItemTitled(*submenu, title))
+                return inner;
+    }
+    return nullptr;
 }
 
 } // namespace ferlotest

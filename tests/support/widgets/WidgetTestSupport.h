@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QAction;
+class QMenu;
 class QWidget;
 
 namespace ferlotest {
@@ -14,6 +16,9 @@ namespace ferlotest {
 // Runs the event loop until `done` holds; false past `boundMs`, so that a
 // hang fails the test instead of stalling the run.
 bool processEventsUntil(const std::function<bool()>& done, int boundMs = 30000);
+
+// The item of `menu` or of any of its submenus titled `title`; null when none is.
+QAction* menuItemTitled(const QMenu& menu, const QString& title);
 
 // Screenshot tests draw on a real X server: the test program runs itself
 // again under xvfb-run, with `childVariable` set so that the copy knows to

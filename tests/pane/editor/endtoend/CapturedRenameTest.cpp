@@ -8,7 +8,7 @@
 #include "model/tokens/MatchToken.h"
 #include "pane/editor/RuleController.h"
 #include "pane/editor/RuleRowController.h"
-#include "pane/editor/RuleRowView.h"
+#include "pane/editor/rowbase/RuleRowView.h"
 #include "pane/editor/RuleSheet.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
 #include "pane/editor/rowviews/ActionValueArea.h"

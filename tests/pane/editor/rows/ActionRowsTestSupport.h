@@ -117,7 +117,7 @@ inline std::vector<StoredAction> storedActions(const QString& folderPath)
          shipped, "Pattern", Panel::notification},
         {"notify gone sound", makeAction("notify", filenameTokens({"name"}), {{"soundName", "/gone/chime.oga"}}),
          shipped, "Pattern", Panel::notification},
-        {"retarget", makeAction("retarget", specifier), shipped, "Display", Panel::none},
+        {"retarget", makeAction("retarget", specifier), shipped, "FileSpecifier", Panel::none},
         {"shellscript", makeAction("shellscript", Value(platform::ObjectPtr(script))), shipped, "Script", Panel::none},
         {"recurse", makeAction("recurse"), shipped, "Blank", Panel::none},
         {"continue", makeAction("continue"), shipped, "Blank", Panel::none},

@@ -9,12 +9,17 @@
 #include "model/tokens/DateFormatToken.h"
 #include "model/tokens/FormatToken.h"
 #include "pane/tokens/DatePatternEditorController.h"
+#include "pane/editor/pickers/PickerTableView.h"
+#include "pane/editor/pickers/SpotlightAttributeController.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
+#include "model/tokens/FilenameFormatToken.h"
 #include "pane/tokens/CommentPatternEditorController.h"
 #include "pane/tokens/LogMessagePatternEditorController.h"
+#include "pane/tokens/TokenPalette.h"
 #include "platform/ui/Popover.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -127,6 +132,91 @@ TEST_F(PatternRowTest, AnEditInTheEditorReachesTheActionWhenItCloses)
     EXPECT_EQ(describe(held.toArray()), QStringLiteral("scan <name><extension>")) << "the colon is no name's";
     EXPECT_EQ(describe(field->elements()), QStringLiteral("scan <name><extension>"));
     EXPECT_FALSE(row.open.row->action()->isEqual(*makeAction("rename", filenameTokens({"name", "extension"}))));
+}
+
+TEST_F(PatternRowTest, ATokensMenuInTheEditorChangesTheTokenAndTheChangeReachesTheAction)
+{
+    PatternRow row(makeAction("rename", filenameTokens({"name", "extension"})));
+    row.area().editPattern();
+    auto* editor = row.area().patternEditor();
+    ASSERT_TRUE(editor && editor->isOpen());
+    ComVantorel_FerloTokenField* edit = editor->editField();
+    std::unique_ptr<QMenu> menu(edit->tokenDelegate().menuForToken(edit->elements().at(0).toObject(), nullptr));
+    ASSERT_TRUE(menu) << "every token of the edit field has its options";
+    QAction* upper = ferlotest::menuItemTitled(*menu, QStringLiteral("UPPERCASE"));
+    ASSERT_TRUE(upper);
+    upper->trigger();
+    row.closeEditor();
+    const Value held = row.open.row->valueState().held.value(row.open.row->actionName());
+    const auto name = held.toArray().at(0).as<ComVantorel_FerloFormatToken>();
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->stringCase(), ComVantorel_FerloFormatToken::UpperCase);
+}
+
+TEST_F(PatternRowTest, APatternBuiltFromDragTokensWithItsDatePatternEditedReachesTheAction)
+{
+    PatternRow row(makeAction("rename", filenameTokens({"name", "extension"})));
+    ComVantorel_FerloTokenField* field = row.area().patternField();
+    QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
+    auto* editor = row.area().patternEditor();
+    ASSERT_TRUE(editor && editor->isOpen());
+    ComVantorel_FerloTokenField* edit = editor->editField();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    const auto click = [editor](const QString& label) {
+        ComVantorel_FerloTokenPalette* box = editor->dragTokenBox();
+        for (qsizetype i = 0; i < box->count(); ++i)
+            if (box->field(i)->displayText() == label)
+                return QTest::mouseClick(box->field(i)->viewport(), Qt::LeftButton, {},
+                                         box->field(i)->viewport()->rect().center());
+        ADD_FAILURE() << label.toStdString();
+    };
+    click(QStringLiteral("date added"));
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, QStringLiteral(" "));
+    click(QStringLiteral("name"));
+    click(QStringLiteral("extension"));
+    ASSERT_EQ(describe(edit->elements()), QStringLiteral("<dateAdded> <name><extension>"));
+    std::unique_ptr<QMenu> menu(edit->tokenDelegate().menuForToken(edit->elements().at(0).toObject(), nullptr));
+    ASSERT_TRUE(menu);
+    QAction* datePattern = ferlotest::menuItemTitled(*menu, QStringLiteral("Edit Date Pattern…"));
+    ASSERT_TRUE(datePattern);
+    datePattern->trigger();
+    auto* dates = editor->dateController();
+    ASSERT_TRUE(dates && dates->isOpen());
+    EXPECT_TRUE(editor->isOpen()) << "the pattern editor stays open under the date pattern editor";
+    dates->close();
+    ferlotest::processEventsUntil([dates] { return !dates->isOpen(); }, 5000);
+    ASSERT_TRUE(editor->isOpen());
+    row.closeEditor();
+    const Value held = row.open.row->valueState().held.value(row.open.row->actionName());
+    EXPECT_EQ(describe(held.toArray()), QStringLiteral("<dateAdded> <name><extension>"));
+    const auto dated = held.toArray().at(0).as<ComVantorel_FerloFormatToken>();
+    ASSERT_TRUE(dated);
+    EXPECT_EQ(dated->subTokens().count(), 5) << "year, month and day between dashes";
+}
+
+TEST_F(PatternRowTest, TheOtherTokenBecomesTheAttributePickedInTheSheetsAttributePicker)
+{
+    using Picker = ComVantorel_FerloSpotlightAttributeController;
+    auto cache = std::make_shared<Picker::Cache>();
+    cache->store(Picker::cacheKey, {{"dateTaken", "date taken", "When the photo was taken", true}}, 600);
+    Picker picker(cache, ComVantorel_FerloPickerListLoader::Source{});
+    PatternRow row(makeAction("rename", filenameTokens({"name"})));
+    ComVantorel_FerloPickerContext context;
+    context.attributePicker = &picker;
+    row.area().setPickerContext(context);
+    row.area().editPattern();
+    auto* editor = row.area().patternEditor();
+    ASSERT_TRUE(editor && editor->isOpen());
+    editor->insertToken(ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("other")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.panel() && picker.popover()->isVisible(); }, 2000));
+    ASSERT_EQ(picker.proxy()->rowCount(), 1);
+    picker.panel()->table()->selectRow(0);
+    emit picker.panel()->table()->rowPicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return describe(editor->editField()->elements()).contains("dateTaken"); }, 2000));
+    EXPECT_EQ(describe(editor->editField()->elements()), QStringLiteral("<name><ferlobuiltin:dateTaken>"));
 }
 
 TEST_F(PatternRowTest, ADateFormChangedInTheEditorReachesTheRowOnlyWhenTheEditorCloses)

@@ -1,4 +1,4 @@
-#include "pane/editor/RuleRowView.h"
+#include "pane/editor/rowbase/RuleRowView.h"
 
 #include <QAction>
 #include <QApplication>

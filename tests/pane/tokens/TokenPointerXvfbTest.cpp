@@ -1,0 +1,142 @@
+// The pattern editor's drag tokens under a real pointer, on an X server
+// (Xvfb, the pointer moved by xdotool): a click without movement inserts
+// the token once; a press moved past the drag threshold carries it into the
+// edit field where it is let go; let go outside the program, the drag
+// leaves every pattern as it was.
+
+#include "model/tokens/FilenameFormatToken.h"
+#include "tests/pane/tokens/PatternDescription.h"
+#include "model/tokens/Registration.h"
+#include "pane/tokens/FilenamePatternEditorController.h"
+#include "pane/tokens/TokenPalette.h"
+#include "platform/ui/MotionSetting.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* childVariable = "FERLO_TOKEN_POINTER_CHILD";
+
+using platform::Array;
+using platform::Value;
+using Editor = ComVantorel_FerloFilenamePatternEditorController;
+
+// Runs xdotool with `commands` and waits for it while the event loop runs
+// (a drag runs a loop of its own meanwhile).
+bool xdotool(const QStringList& commands)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), commands);
+    if (!tool.waitForStarted(5000))
+        return false;
+    ferlotest::processEventsUntil([&] { return tool.state() == QProcess::NotRunning; }, 20000);
+    QApplication::processEvents();
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+QStringList at(const QPoint& point)
+{
+    return {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
+            QString::number(point.y())};
+}
+
+// A press at `from`, steps of a point or two to `to`, and the release.
+QStringList dragCommands(const QPoint& from, const QPoint& to)
+{
+    QStringList commands = at(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")};
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint step = from + (to - from) * i / steps;
+        commands += QStringList{QStringLiteral("sleep"), QStringLiteral("0.03")} + at(step);
+    }
+    return commands + QStringList{QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"),
+                                  QStringLiteral("1")};
+}
+
+struct PointerSheet {
+    PointerSheet()
+    {
+        ferloRegisterTokenClasses();
+        motion.setReduced(true);
+        editor.setMotionSetting(&motion);
+        editor.setBeep([] {});
+        window.setWindowFlags(Qt::FramelessWindowHint);
+        row = new ComVantorel_FerloTokenField(editor.tokenClassName());
+        auto* layout = new QVBoxLayout(&window);
+        layout->addSpacing(100);
+        layout->addWidget(row);
+        layout->addStretch(1);
+        window.setGeometry(0, 0, 640, 520);
+        window.show();
+        ferlotest::processEventsUntil([&] { return window.isVisible(); }, 5000);
+        editor.attachToField(row);
+        const Array pattern{Value(QStringLiteral("A"))};
+        row->setElements(pattern);
+        editor.runForWindow(&window, QVariant(), QVariant::fromValue(pattern), row, {});
+        ferlotest::processEventsUntil([&] { return editor.isOpen(); }, 5000);
+        QApplication::processEvents();
+    }
+
+    ComVantorel_FerloTokenField* dragToken(const QString& label) const
+    {
+        ComVantorel_FerloTokenPalette* box = editor.dragTokenBox();
+        for (qsizetype i = 0; i < box->count(); ++i)
+            if (box->field(i)->displayText() == label)
+                return box->field(i);
+        return nullptr;
+    }
+    static QPoint centerOf(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+
+    QString pattern() const { return tokenstest::describePattern(editor.editField()->elements()); }
+
+    platform::ui::MotionSetting motion;
+    QWidget window;
+    Editor editor;
+    ComVantorel_FerloTokenField* row = nullptr;
+};
+
+void runPointerCases()
+{
+    PointerSheet sheet;
+    ComVantorel_FerloTokenField* name = sheet.dragToken(QStringLiteral("name"));
+    ComVantorel_FerloTokenField* kind = sheet.dragToken(QStringLiteral("kind"));
+    ASSERT_TRUE(name && kind);
+    ASSERT_EQ(sheet.pattern(), QStringLiteral("A"));
+
+    // A click without movement: inserted once, at the end.
+    ASSERT_TRUE(xdotool(at(PointerSheet::centerOf(name)) + QStringList{QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_EQ(sheet.pattern(), QStringLiteral("A<name>"));
+
+    // A press moved a point or two at a time into the edit field carries the token there.
+    ComVantorel_FerloTokenField* edit = sheet.editor.editField();
+    const QPoint end = edit->mapToGlobal(QPoint(edit->width() - 20, edit->height() / 2));
+    ASSERT_TRUE(xdotool(dragCommands(PointerSheet::centerOf(kind), end)));
+    ferlotest::processEventsUntil([&] { return sheet.pattern().contains(QStringLiteral("kind")); }, 3000);
+    EXPECT_EQ(sheet.pattern(), QStringLiteral("A<name><kind>"));
+
+    // Let go outside the window: no pattern changes.
+    const QString before = sheet.pattern();
+    ASSERT_TRUE(xdotool(dragCommands(PointerSheet::centerOf(name), QPoint(900, 700))));
+    EXPECT_EQ(sheet.pattern(), before);
+}
+
+TEST(TokenPointerXvfbTest, AClickInsertsOnceADragCarriesTheTokenAndADropOutsideChangesNothing)
+{
+    if (qEnvironmentVariableIsSet(childVariable))
+        return runPointerCases();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const ferlotest::XvfbRun run = ferlotest::runThisProgramUnderXvfb(
+        childVariable, QStringLiteral("TokenPointerXvfbTest.*"));
+    if (!run.available)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    EXPECT_TRUE(run.succeeded) << run.output.toStdString();
+}
+
+} // namespace
