@@ -62,6 +62,50 @@ const std::vector<ComVantorel_FerloRuleListSnapshot::Entry>& noRules()
     return none;
 }
 
+// What an item's record said of its last error before a rule's actions ran.
+struct ErrorText {
+    Value message;
+    Value error;
+
+    static ErrorText of(const Dictionary& record)
+    {
+        return {record.value(Keys::lastErrorMessage), record.value(Keys::lastError)};
+    }
+};
+
+// Failed actions leave a text for the previews and the info panel: the
+// description of the error an action stored, else the message the event
+// logger wrote, else `fallback`. An action that fails without telling why
+// must not leave an error time with no text, or one of an earlier error.
+void recordFailureText(Dictionary& record, const ErrorText& before, const QString& fallback)
+{
+    const Value& error = record.value(Keys::lastError);
+    const bool newError = error.isDictionary()
+        && !(before.error.isDictionary() && error.toDictionary().isSameObject(before.error.toDictionary()));
+    if (newError) {
+        const QString description =
+            error.toDictionary().value(ComVantorel_FerloFileData::RecordKeys::errorDescription).toString();
+        if (!description.isEmpty()) {
+            record.setValue(Keys::lastErrorMessage, description);
+            return;
+        }
+    }
+    const Value& message = record.value(Keys::lastErrorMessage);
+    if (message.toString().isEmpty() || message.isEqual(before.message))
+        record.setValue(Keys::lastErrorMessage, fallback);
+}
+
+QString failedActionsText(const QString& rule, const QString& item, const platform::Array& unavailable)
+{
+    if (unavailable.isEmpty())
+        return QStringLiteral("The actions of rule %1 could not be completed on file %2.").arg(rule, item);
+    QStringList paths;
+    for (const Value& path : unavailable)
+        paths.append(path.toString());
+    return QStringLiteral("The actions of rule %1 could not be completed on file %2: %3 is not available.")
+        .arg(rule, item, paths.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr& rootData)
@@ -114,6 +158,7 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
         PemmetLog(QStringLiteral("Caught exception in rule evaluation of file %1: %2")
                       .arg(file->displayName(), exception.reason()));
         recordExecutionError(record, true);
+        record.setValue(Keys::lastErrorMessage, exception.reason().isEmpty() ? exception.name() : exception.reason());
         PemmetLogLoadAddress(QStringLiteral("main"));
     } catch (const std::exception& exception) {
         // A fault of one item (a library's or our own) is that item's error:
@@ -121,6 +166,7 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
         PemmetLog(QStringLiteral("Caught exception in rule evaluation of file %1: %2")
                       .arg(file->displayName(), QString::fromLocal8Bit(exception.what())));
         recordExecutionError(record, true);
+        record.setValue(Keys::lastErrorMessage, QString::fromLocal8Bit(exception.what()));
         PemmetLogLoadAddress(QStringLiteral("main"));
     }
     return recurse;
@@ -233,6 +279,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         const QString itemPath = file->path();
         const QString itemID = database_ ? ComVantorel_FerloRuleEngine::fileIDForPath(itemPath) : QString();
         Dictionary runDictionary;
+        const ErrorText errorBefore = ErrorText::of(record);
         bool succeeded = false;
         if (!known || countsAsForced) {
             if (pemmetDebugOn())
@@ -312,6 +359,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
                 unavailablePaths_.insert(path.toString());
             recordExecutionError(record, unavailable.isEmpty());
             record.setValue(Keys::actionsFailed, true);
+            recordFailureText(record, errorBefore, failedActionsText(rule->name(), name, unavailable));
         }
         anyPoll = anyPoll || poll;
         record.remove(Keys::updatedCachedValues);

@@ -118,6 +118,36 @@ TEST_F(WorkerRunTest, AnyExceptionOfAnItemIsThatItemsErrorAndTheWalkGoesOn)
         EXPECT_TRUE(storedRecord(QLatin1String(name)).contains(Keys::lastExecutionErrorTime)) << name;
 }
 
+// The previews and the info panel show the text beside the error time: an
+// action that fails, raises or finds its place unavailable leaves one.
+TEST_F(WorkerRunTest, FailedActionsLeaveTheirErrorTextBesideTheErrorTime)
+{
+    const struct {
+        const char* file;
+        const char* option;
+        Value value;
+        QString text;
+    } cases[] = {
+        {"a.txt", "fail", true, QStringLiteral("The actions of rule A could not be completed on file a.txt.")},
+        {"b.txt", "throw", QStringLiteral("disk on fire"), QStringLiteral("disk on fire")},
+        {"c.txt", "unavailable", QStringLiteral("/media/gone"),
+         QStringLiteral("The actions of rule C could not be completed on file c.txt: /media/gone is not available.")},
+    };
+    QList<ComVantorel_FerloRulePtr> rules;
+    for (const auto& c : cases) {
+        makeFile(watched + QLatin1Char('/') + QLatin1String(c.file));
+        rules.append(countingRule(QLatin1String(c.file), QString(QLatin1Char(c.file[0])).toUpper(),
+                                  Dictionary{{QLatin1String(c.option), c.value}}));
+    }
+    saveRules(rules);
+    ASSERT_TRUE(runWorker());
+    for (const auto& c : cases) {
+        const Dictionary record = storedRecord(QLatin1String(c.file));
+        EXPECT_TRUE(record.value(Keys::lastExecutionErrorTime).isDate()) << c.file;
+        EXPECT_EQ(record.value(Keys::lastErrorMessage).toString(), c.text) << c.file;
+    }
+}
+
 TEST_F(WorkerRunTest, RetryDelaysFollowTheTimeSinceTheFirstFailure)
 {
     const struct {
