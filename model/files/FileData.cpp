@@ -277,6 +277,8 @@ void ComVantorel_FerloFileData::dropCaches()
         annotationNamesListed_ = false;
         annotationNames_.reset();
         pathAttributes_.clear();
+        annotationAttributes_.clear();
+        fileSystemAttributes_.clear();
     }
     {
         std::lock_guard lock(propertyMutex_);
@@ -353,6 +355,7 @@ ComVantorel_FerloFileData::PosixAttributes ComVantorel_FerloFileData::_adoptPosi
     // A read racing with invalidation may store the older answer; the next
     // invalidation drops it again, as for any cache filled just before a change.
     attributes_ = attributes;
+    fileSystemAttributes_.clear();
     return attributes;
 }
 
@@ -360,6 +363,7 @@ void ComVantorel_FerloFileData::_invalidatePosixAttributes()
 {
     std::lock_guard lock(cacheMutex_);
     attributes_.reset();
+    fileSystemAttributes_.clear();
 }
 
 std::shared_ptr<ComVantorel_FerloFileData::MetadataItem> ComVantorel_FerloFileData::_metadataItem(bool* hasItem)
@@ -567,27 +571,37 @@ Value ComVantorel_FerloFileData::valueForKey(const QString& key)
     const auto row = table.getters.find(key);
     if (row == table.getters.end())
         return valueForUndefinedKey(key);
-    if (std::find(table.pathOnly.begin(), table.pathOnly.end(), row->second) != table.pathOnly.end())
-        return pathAttribute(row->second);
+    const auto isOneOf = [&](const std::vector<AttributeGetter>& getters) {
+        return std::find(getters.begin(), getters.end(), row->second) != getters.end();
+    };
+    if (isOneOf(table.pathOnly))
+        return keptAttribute(row->second, pathAttributes_, false);
+    if (isOneOf(table.annotationOnly))
+        return keptAttribute(row->second, annotationAttributes_, false);
+    if (isOneOf(table.fileSystemOnly))
+        return keptAttribute(row->second, fileSystemAttributes_, true);
     return row->second(*this);
 }
 
-Value ComVantorel_FerloFileData::pathAttribute(AttributeGetter getter)
+Value ComVantorel_FerloFileData::keptAttribute(AttributeGetter getter, KeptAttributes& kept, bool needsFileSystem)
 {
-    const auto kept = [&] { return std::find_if(pathAttributes_.begin(), pathAttributes_.end(),
+    const auto find = [&] { return std::find_if(kept.begin(), kept.end(),
                                                 [&](const auto& entry) { return entry.first == getter; }); };
     {
         std::lock_guard lock(cacheMutex_);
-        const auto found = kept();
-        if (found != pathAttributes_.end())
+        const auto found = find();
+        if (found != kept.end())
             return found->second;
     }
+    // A getter that raises keeps nothing, nor one that found no file-system
+    // attributes: the next read tries again.
     Value made = getter(*this);
     std::lock_guard lock(cacheMutex_);
-    // A read racing with a change of path may keep the older answer, as
-    // the file-system attributes may; the next change drops it again.
-    if (kept() == pathAttributes_.end())
-        pathAttributes_.emplace_back(getter, made);
+    // A read racing with a change of path or annotations may keep the
+    // older answer, as the file-system attributes may; the next change
+    // drops it again.
+    if (find() == kept.end() && (!needsFileSystem || attributes_))
+        kept.emplace_back(getter, made);
     return made;
 }
 
@@ -727,6 +741,10 @@ const ComVantorel_FerloFileData::AttributeTable& ComVantorel_FerloFileData::attr
         };
         for (const char* key : {"path", "displayName", "name", "basename", "extension", "directory"})
             t.pathOnly.push_back(t.getters.at(QLatin1String(key)));
+        for (const char* key : {"tags", "labelColor"})
+            t.annotationOnly.push_back(t.getters.at(QLatin1String(key)));
+        for (const char* key : {"fileType", "creationDate", "modificationDate", "dateCreated", "dateModified"})
+            t.fileSystemOnly.push_back(t.getters.at(QLatin1String(key)));
         return t;
     }();
     return table;

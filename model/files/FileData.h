@@ -535,11 +535,23 @@ private:
         QList<std::pair<QString, PrefixGetter>> prefixes;
         // The getters whose answer follows from the path alone.
         std::vector<AttributeGetter> pathOnly;
+        // The getters whose answer follows from the item's annotations
+        // (extended attributes) alone.
+        std::vector<AttributeGetter> annotationOnly;
+        // The getters whose answer follows from the file-system attributes
+        // (_posixAttributes) alone.
+        std::vector<AttributeGetter> fileSystemOnly;
     };
     static const AttributeTable& attributeTable();
-    // The answer of a getter of the path alone: made once per path, as
-    // several conditions of a pass read the same name or extension.
-    platform::Value pathAttribute(AttributeGetter getter);
+    // Answers of getters, each made once and kept until what it follows
+    // from changes.
+    using KeptAttributes = std::vector<std::pair<AttributeGetter, platform::Value>>;
+    // The answer of `getter` as `kept` holds it, made and kept there when
+    // it holds none: several conditions of a pass read the same name, date,
+    // extension or tags, and each read of an annotation is a system call.
+    // With `needsFileSystem` an answer is kept only while the file-system
+    // attributes are.
+    platform::Value keptAttribute(AttributeGetter getter, KeptAttributes& kept, bool needsFileSystem);
 
     // "c" of "/a/b/c" ("/" stays "/"), and "/a/b" ("/" for "/a", "" for "/").
     static QString _lastPathComponent(const QString& path);
@@ -588,8 +600,11 @@ private:
     std::optional<platform::Date> cachedDateAdded_;
     bool annotationNamesListed_ = false;
     std::optional<QList<QByteArray>> annotationNames_;
-    // What pathAttribute() made for the current path (wrappers never change).
-    std::vector<std::pair<AttributeGetter, platform::Value>> pathAttributes_;
+    // What keptAttribute() made for the current path, annotations and
+    // file-system attributes (wrappers never change).
+    KeptAttributes pathAttributes_;
+    KeptAttributes annotationAttributes_;
+    KeptAttributes fileSystemAttributes_;
 
     // The metadata item: a reader with the lock that lets one thread at a
     // time use it. A copy of the object shares it.
