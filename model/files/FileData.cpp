@@ -278,7 +278,6 @@ void ComVantorel_FerloFileData::dropCaches()
         annotationNames_.reset();
         pathAttributes_.clear();
         annotationAttributes_.clear();
-        fileSystemAttributes_.clear();
     }
     {
         std::lock_guard lock(propertyMutex_);
@@ -355,7 +354,6 @@ ComVantorel_FerloFileData::PosixAttributes ComVantorel_FerloFileData::_adoptPosi
     // A read racing with invalidation may store the older answer; the next
     // invalidation drops it again, as for any cache filled just before a change.
     attributes_ = attributes;
-    fileSystemAttributes_.clear();
     return attributes;
 }
 
@@ -363,7 +361,6 @@ void ComVantorel_FerloFileData::_invalidatePosixAttributes()
 {
     std::lock_guard lock(cacheMutex_);
     attributes_.reset();
-    fileSystemAttributes_.clear();
 }
 
 std::shared_ptr<ComVantorel_FerloFileData::MetadataItem> ComVantorel_FerloFileData::_metadataItem(bool* hasItem)
@@ -567,23 +564,39 @@ int ComVantorel_FerloFileData::compareByDateAdded(ComVantorel_FerloFileData& oth
 
 Value ComVantorel_FerloFileData::valueForKey(const QString& key)
 {
+    return valueForKey(attributeReader(key));
+}
+
+ComVantorel_FerloFileAttributeReader ComVantorel_FerloFileData::attributeReader(const QString& key)
+{
+    using Reader = ComVantorel_FerloFileAttributeReader;
     const AttributeTable& table = attributeTable();
     const auto row = table.getters.find(key);
     if (row == table.getters.end())
-        return valueForUndefinedKey(key);
+        return Reader(key, nullptr, Reader::Basis::everything);
     const auto isOneOf = [&](const std::vector<AttributeGetter>& getters) {
         return std::find(getters.begin(), getters.end(), row->second) != getters.end();
     };
-    if (isOneOf(table.pathOnly))
-        return keptAttribute(row->second, pathAttributes_, false);
-    if (isOneOf(table.annotationOnly))
-        return keptAttribute(row->second, annotationAttributes_, false);
-    if (isOneOf(table.fileSystemOnly))
-        return keptAttribute(row->second, fileSystemAttributes_, true);
-    return row->second(*this);
+    const Reader::Basis basis = isOneOf(table.pathOnly) ? Reader::Basis::path
+        : isOneOf(table.annotationOnly)                 ? Reader::Basis::annotations
+                                                        : Reader::Basis::everything;
+    return Reader(key, row->second, basis);
 }
 
-Value ComVantorel_FerloFileData::keptAttribute(AttributeGetter getter, KeptAttributes& kept, bool needsFileSystem)
+Value ComVantorel_FerloFileData::valueForKey(const ComVantorel_FerloFileAttributeReader& reader)
+{
+    using Reader = ComVantorel_FerloFileAttributeReader;
+    if (!reader.getter_)
+        return valueForUndefinedKey(reader.key_);
+    switch (reader.basis_) {
+    case Reader::Basis::path: return keptAttribute(reader.getter_, pathAttributes_);
+    case Reader::Basis::annotations: return keptAttribute(reader.getter_, annotationAttributes_);
+    case Reader::Basis::everything: break;
+    }
+    return reader.getter_(*this);
+}
+
+Value ComVantorel_FerloFileData::keptAttribute(AttributeGetter getter, KeptAttributes& kept)
 {
     const auto find = [&] { return std::find_if(kept.begin(), kept.end(),
                                                 [&](const auto& entry) { return entry.first == getter; }); };
@@ -593,14 +606,13 @@ Value ComVantorel_FerloFileData::keptAttribute(AttributeGetter getter, KeptAttri
         if (found != kept.end())
             return found->second;
     }
-    // A getter that raises keeps nothing, nor one that found no file-system
-    // attributes: the next read tries again.
+    // A getter that raises keeps nothing: the next read tries again.
     Value made = getter(*this);
     std::lock_guard lock(cacheMutex_);
     // A read racing with a change of path or annotations may keep the
     // older answer, as the file-system attributes may; the next change
     // drops it again.
-    if (find() == kept.end() && (!needsFileSystem || attributes_))
+    if (find() == kept.end())
         kept.emplace_back(getter, made);
     return made;
 }
@@ -743,8 +755,6 @@ const ComVantorel_FerloFileData::AttributeTable& ComVantorel_FerloFileData::attr
             t.pathOnly.push_back(t.getters.at(QLatin1String(key)));
         for (const char* key : {"tags", "labelColor"})
             t.annotationOnly.push_back(t.getters.at(QLatin1String(key)));
-        for (const char* key : {"fileType", "creationDate", "modificationDate", "dateCreated", "dateModified"})
-            t.fileSystemOnly.push_back(t.getters.at(QLatin1String(key)));
         return t;
     }();
     return table;

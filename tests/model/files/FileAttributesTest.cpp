@@ -403,7 +403,6 @@ TEST_F(FileAttributesTest, readsAreKeptUntilTheItemChanges)
     EXPECT_EQ(tags(), FileTree::tags);
     const qint64 firstLabel = label();
     const auto firstDate = modified();
-    EXPECT_EQ(modified(), firstDate) << "one wrapper while the file-system attributes are kept";
 
     const QByteArray other = "Green";
     ASSERT_EQ(::setxattr(QFile::encodeName(tree.tagged).constData(), "user.xdg.tags", other.constData(),
