@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 using Keys = ComVantorel_FerloFileDB::Keys;
 using Action = ComVantorel_FerloAction;
@@ -212,7 +213,14 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
     bool anyPoll = false;
     bool matchedAny = false;
     Dictionary context = file->executionContext().value_or(Dictionary());
-    const QString name = file->displayName();
+    // Named in log lines and errors only: made when first needed, which is
+    // before any action runs (an action may rename the item).
+    std::optional<QString> knownName;
+    const auto name = [&]() -> const QString& {
+        if (!knownName)
+            knownName = file->displayName();
+        return *knownName;
+    };
 
     // Held for the whole evaluation: an action that edits the set's rules
     // does not change which rules this item goes through.
@@ -234,7 +242,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
                 && eventLogger_->logFileErrorEventWithTitle(
                     QStringLiteral("Error during rule evaluation"),
                     QStringLiteral("Received error while trying to evaluate rule %@ on file %@"), file,
-                    platform::Array{rule->name(), name}))
+                    platform::Array{rule->name(), name()}))
                 databaseDirty_ = true;
             PemmetLog(QStringLiteral("Error while matching rule %1 against file %2: %3")
                           .arg(rule->name(), file->path(), exception.reason()));
@@ -260,7 +268,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         if (known && !countsAsForced && !always && !errored) {
             if (pemmetDebugOn()) {
                 PemmetLog(QStringLiteral("DEBUG: %1: Rule signature matched for rule %2. Not executing actions.")
-                              .arg(name, rule->name()));
+                              .arg(name(), rule->name()));
                 PemmetLog(QStringLiteral("DEBUG: Updating match date for file %1: %2")
                               .arg(file->path(), PemmetFormatDate(matchDate)));
             }
@@ -271,7 +279,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             break;
         }
 
-        PemmetLog(QStringLiteral("%1: Rule %2 matched.").arg(name, rule->name()));
+        PemmetLog(QStringLiteral("%1: Rule %2 matched.").arg(name(), rule->name()));
         if (isOpenElsewhereNow(file))
             throw OpenedSinceTheScan{};
         // The journal names the item as it is now: the actions may leave the
@@ -339,7 +347,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             }
             if (runDictionary.value(Action::fileChangedKey).toBool()) {
                 if (pemmetDebugOn())
-                    PemmetLog(QStringLiteral("DEBUG: Action changed file: %1").arg(name));
+                    PemmetLog(QStringLiteral("DEBUG: Action changed file: %1").arg(name()));
                 fileChanged_ = true;
             }
             if (runDictionary.value(Action::recurseKey).toBool())
@@ -359,7 +367,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
                 unavailablePaths_.insert(path.toString());
             recordExecutionError(record, unavailable.isEmpty());
             record.setValue(Keys::actionsFailed, true);
-            recordFailureText(record, errorBefore, failedActionsText(rule->name(), name, unavailable));
+            recordFailureText(record, errorBefore, failedActionsText(rule->name(), name(), unavailable));
         }
         anyPoll = anyPoll || poll;
         record.remove(Keys::updatedCachedValues);
@@ -389,7 +397,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
     }
     if (!matchedAny) {
         if (pemmetDebugOn())
-            PemmetLog(QStringLiteral("DEBUG: %1: Did not match any rules.").arg(name));
+            PemmetLog(QStringLiteral("DEBUG: %1: Did not match any rules.").arg(name()));
         for (const QString& key : {Keys::ruleSignature, Keys::lastErrorMessage, Keys::lastErrorTime,
                                    Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed}) {
             if (removeKey(record, key))
