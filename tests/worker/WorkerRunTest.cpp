@@ -83,6 +83,33 @@ TEST_F(WorkerRunTest, ActionsRunOnceAndAgainOnlyWhenTheRuleChanges)
     EXPECT_EQ(loggedActions().size(), 3);
 }
 
+// The database is written (replaced whole) after a pass that changed a
+// record, and left as it is after one that changed none. (A rule that
+// matches again changes its item's "Date Matched", so here none matches.)
+TEST_F(WorkerRunTest, APassThatChangesNoRecordWritesNoDatabase)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    makeFile(watched + QStringLiteral("/b.txt"));
+    saveRules({countingRule(QStringLiteral("z.txt"), QStringLiteral("Z"))});
+    const QString database = ComVantorel_FerloCommon::dbPathForFolder(*folder);
+    const auto identity = [&] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(database).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(runWorker());
+    const ino_t written = identity();
+    ASSERT_NE(written, ino_t(0));
+
+    clock.advance(100);
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(identity(), written) << "nothing changed: nothing written";
+
+    clock.advance(100);
+    makeFile(watched + QStringLiteral("/c.txt"));
+    ASSERT_TRUE(runWorker());
+    EXPECT_NE(identity(), written) << "a new item's record is written";
+}
+
 TEST_F(WorkerRunTest, FailingActionsAreRetriedAlongTheErrorSequence)
 {
     makeFile(watched + QStringLiteral("/a.txt"));
