@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 using Keys = ComVantorel_FerloFileDB::Keys;
 using Action = ComVantorel_FerloAction;
@@ -64,6 +65,50 @@ const std::vector<ComVantorel_FerloRuleListSnapshot::Entry>& noRules()
 {
     static const std::vector<ComVantorel_FerloRuleListSnapshot::Entry> none;
     return none;
+}
+
+// What an item's record said of its last error before a rule's actions ran.
+struct ErrorText {
+    Value message;
+    Value error;
+
+    static ErrorText of(const Dictionary& record)
+    {
+        return {record.value(Keys::lastErrorMessage), record.value(Keys::lastError)};
+    }
+};
+
+// Failed actions leave a text for the previews and the info panel: the
+// description of the error an action stored, else the message the event
+// logger wrote, else `fallback`. An action that fails without telling why
+// must not leave an error time with no text, or one of an earlier error.
+void recordFailureText(Dictionary& record, const ErrorText& before, const QString& fallback)
+{
+    const Value& error = record.value(Keys::lastError);
+    const bool newError = error.isDictionary()
+        && !(before.error.isDictionary() && error.toDictionary().isSameObject(before.error.toDictionary()));
+    if (newError) {
+        const QString description =
+            error.toDictionary().value(ComVantorel_FerloFileData::RecordKeys::errorDescription).toString();
+        if (!description.isEmpty()) {
+            record.setValue(Keys::lastErrorMessage, description);
+            return;
+        }
+    }
+    const Value& message = record.value(Keys::lastErrorMessage);
+    if (message.toString().isEmpty() || message.isEqual(before.message))
+        record.setValue(Keys::lastErrorMessage, fallback);
+}
+
+QString failedActionsText(const QString& rule, const QString& item, const platform::Array& unavailable)
+{
+    if (unavailable.isEmpty())
+        return QStringLiteral("The actions of rule %1 could not be completed on file %2.").arg(rule, item);
+    QStringList paths;
+    for (const Value& path : unavailable)
+        paths.append(path.toString());
+    return QStringLiteral("The actions of rule %1 could not be completed on file %2: %3 is not available.")
+        .arg(rule, item, paths.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -120,6 +165,7 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
         PemmetLog(QStringLiteral("Caught exception in rule evaluation of file %1: %2")
                       .arg(file->displayName(), exception.reason()));
         recordExecutionError(record, true);
+        record.setValue(Keys::lastErrorMessage, exception.reason().isEmpty() ? exception.name() : exception.reason());
         PemmetLogLoadAddress(QStringLiteral("main"));
     } catch (const std::exception& exception) {
         // A fault of one item (a library's or our own) is that item's error:
@@ -127,6 +173,7 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
         PemmetLog(QStringLiteral("Caught exception in rule evaluation of file %1: %2")
                       .arg(file->displayName(), QString::fromLocal8Bit(exception.what())));
         recordExecutionError(record, true);
+        record.setValue(Keys::lastErrorMessage, QString::fromLocal8Bit(exception.what()));
         PemmetLogLoadAddress(QStringLiteral("main"));
     }
     return recurse;
@@ -172,7 +219,14 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
     bool anyPoll = false;
     bool matchedAny = false;
     Dictionary context = file->executionContext().value_or(Dictionary());
-    const QString name = file->displayName();
+    // Named in log lines and errors only: made when first needed, which is
+    // before any action runs (an action may rename the item).
+    std::optional<QString> knownName;
+    const auto name = [&]() -> const QString& {
+        if (!knownName)
+            knownName = file->displayName();
+        return *knownName;
+    };
 
     // Held for the whole evaluation: an action that edits the set's rules
     // does not change which rules this item goes through.
@@ -194,7 +248,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
                 && eventLogger_->logFileErrorEventWithTitle(
                     QStringLiteral("Error during rule evaluation"),
                     QStringLiteral("Received error while trying to evaluate rule %@ on file %@"), file,
-                    platform::Array{rule->name(), name}))
+                    platform::Array{rule->name(), name()}))
                 databaseDirty_ = true;
             PemmetLog(QStringLiteral("Error while matching rule %1 against file %2: %3")
                           .arg(rule->name(), file->path(), exception.reason()));
@@ -220,7 +274,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         if (known && !countsAsForced && !always && !errored) {
             if (pemmetDebugOn()) {
                 PemmetLog(QStringLiteral("DEBUG: %1: Rule signature matched for rule %2. Not executing actions.")
-                              .arg(name, rule->name()));
+                              .arg(name(), rule->name()));
                 PemmetLog(QStringLiteral("DEBUG: Updating match date for file %1: %2")
                               .arg(file->path(), PemmetFormatDate(matchDate)));
             }
@@ -231,7 +285,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             break;
         }
 
-        PemmetLog(QStringLiteral("%1: Rule %2 matched.").arg(name, rule->name()));
+        PemmetLog(QStringLiteral("%1: Rule %2 matched.").arg(name(), rule->name()));
         if (!mayActOnWalkedItem(file))
             throw FolderChangedUnderfoot{};
         // The journal names the item as it is now: the actions may leave the
@@ -244,6 +298,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         const QString itemID =
             database_ && itemNow ? ComVantorel_FerloRuleEngine::fileIDForStat(itemPath, *itemNow) : QString();
         Dictionary runDictionary;
+        const ErrorText errorBefore = ErrorText::of(record);
         bool succeeded = false;
         if (!known || countsAsForced) {
             if (pemmetDebugOn())
@@ -303,7 +358,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             }
             if (runDictionary.value(Action::fileChangedKey).toBool()) {
                 if (pemmetDebugOn())
-                    PemmetLog(QStringLiteral("DEBUG: Action changed file: %1").arg(name));
+                    PemmetLog(QStringLiteral("DEBUG: Action changed file: %1").arg(name()));
                 fileChanged_ = true;
             }
             if (runDictionary.value(Action::recurseKey).toBool())
@@ -323,6 +378,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
                 unavailablePaths_.insert(path.toString());
             recordExecutionError(record, unavailable.isEmpty());
             record.setValue(Keys::actionsFailed, true);
+            recordFailureText(record, errorBefore, failedActionsText(rule->name(), name(), unavailable));
         }
         anyPoll = anyPoll || poll;
         record.remove(Keys::updatedCachedValues);
@@ -352,7 +408,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
     }
     if (!matchedAny) {
         if (pemmetDebugOn())
-            PemmetLog(QStringLiteral("DEBUG: %1: Did not match any rules.").arg(name));
+            PemmetLog(QStringLiteral("DEBUG: %1: Did not match any rules.").arg(name()));
         for (const QString& key : {Keys::ruleSignature, Keys::lastErrorMessage, Keys::lastErrorTime,
                                    Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed}) {
             if (removeKey(record, key))

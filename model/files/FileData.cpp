@@ -282,6 +282,7 @@ void ComVantorel_FerloFileData::dropCaches()
         annotationNamesListed_ = false;
         annotationNames_.reset();
         pathAttributes_.clear();
+        annotationAttributes_.clear();
     }
     {
         std::lock_guard lock(propertyMutex_);
@@ -568,31 +569,56 @@ int ComVantorel_FerloFileData::compareByDateAdded(ComVantorel_FerloFileData& oth
 
 Value ComVantorel_FerloFileData::valueForKey(const QString& key)
 {
+    return valueForKey(attributeReader(key));
+}
+
+ComVantorel_FerloFileAttributeReader ComVantorel_FerloFileData::attributeReader(const QString& key)
+{
+    using Reader = ComVantorel_FerloFileAttributeReader;
     const AttributeTable& table = attributeTable();
     const auto row = table.getters.find(key);
     if (row == table.getters.end())
-        return valueForUndefinedKey(key);
-    if (std::find(table.pathOnly.begin(), table.pathOnly.end(), row->second) != table.pathOnly.end())
-        return pathAttribute(row->second);
-    return row->second(*this);
+        return Reader(key, nullptr, Reader::Basis::everything);
+    const auto isOneOf = [&](const std::vector<AttributeGetter>& getters) {
+        return std::find(getters.begin(), getters.end(), row->second) != getters.end();
+    };
+    const Reader::Basis basis = isOneOf(table.pathOnly) ? Reader::Basis::path
+        : isOneOf(table.annotationOnly)                 ? Reader::Basis::annotations
+                                                        : Reader::Basis::everything;
+    return Reader(key, row->second, basis);
 }
 
-Value ComVantorel_FerloFileData::pathAttribute(AttributeGetter getter)
+Value ComVantorel_FerloFileData::valueForKey(const ComVantorel_FerloFileAttributeReader& reader)
 {
-    const auto kept = [&] { return std::find_if(pathAttributes_.begin(), pathAttributes_.end(),
+    using Reader = ComVantorel_FerloFileAttributeReader;
+    if (!reader.getter_)
+        return valueForUndefinedKey(reader.key_);
+    switch (reader.basis_) {
+    case Reader::Basis::path: return keptAttribute(reader.getter_, pathAttributes_);
+    case Reader::Basis::annotations: return keptAttribute(reader.getter_, annotationAttributes_);
+    case Reader::Basis::everything: break;
+    }
+    return reader.getter_(*this);
+}
+
+Value ComVantorel_FerloFileData::keptAttribute(AttributeGetter getter, KeptAttributes& kept)
+{
+    const auto find = [&] { return std::find_if(kept.begin(), kept.end(),
                                                 [&](const auto& entry) { return entry.first == getter; }); };
     {
         std::lock_guard lock(cacheMutex_);
-        const auto found = kept();
-        if (found != pathAttributes_.end())
+        const auto found = find();
+        if (found != kept.end())
             return found->second;
     }
+    // A getter that raises keeps nothing: the next read tries again.
     Value made = getter(*this);
     std::lock_guard lock(cacheMutex_);
-    // A read racing with a change of path may keep the older answer, as
-    // the file-system attributes may; the next change drops it again.
-    if (kept() == pathAttributes_.end())
-        pathAttributes_.emplace_back(getter, made);
+    // A read racing with a change of path or annotations may keep the
+    // older answer, as the file-system attributes may; the next change
+    // drops it again.
+    if (find() == kept.end())
+        kept.emplace_back(getter, made);
     return made;
 }
 
@@ -732,6 +758,8 @@ const ComVantorel_FerloFileData::AttributeTable& ComVantorel_FerloFileData::attr
         };
         for (const char* key : {"path", "displayName", "name", "basename", "extension", "directory"})
             t.pathOnly.push_back(t.getters.at(QLatin1String(key)));
+        for (const char* key : {"tags", "labelColor"})
+            t.annotationOnly.push_back(t.getters.at(QLatin1String(key)));
         return t;
     }();
     return table;

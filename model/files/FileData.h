@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/files/FileAttributeReader.h"
 #include "model/files/FileDataView.h"
 #include "model/files/FileItem.h"
 #include "model/files/HiddenItems.h"
@@ -330,6 +331,9 @@ public:
     // The attribute of that key, through the attribute table. A key the table
     // lacks goes to valueForUndefinedKey.
     platform::Value valueForKey(const QString& key);
+    // The same through a reader made once for many items.
+    static ComVantorel_FerloFileAttributeReader attributeReader(const QString& key);
+    platform::Value valueForKey(const ComVantorel_FerloFileAttributeReader& reader);
     // "ferlobuiltin:<name>" is valueForKey(name); "ferlospot:<name>" is the
     // metadata attribute of that name (spotlightValueForAttribute); any other
     // key raises undefinedKeyException.
@@ -538,11 +542,18 @@ private:
         QList<std::pair<QString, PrefixGetter>> prefixes;
         // The getters whose answer follows from the path alone.
         std::vector<AttributeGetter> pathOnly;
+        // The getters whose answer follows from the item's annotations
+        // (extended attributes) alone.
+        std::vector<AttributeGetter> annotationOnly;
     };
     static const AttributeTable& attributeTable();
-    // The answer of a getter of the path alone: made once per path, as
-    // several conditions of a pass read the same name or extension.
-    platform::Value pathAttribute(AttributeGetter getter);
+    // Answers of getters, each made once and kept until what it follows
+    // from changes.
+    using KeptAttributes = std::vector<std::pair<AttributeGetter, platform::Value>>;
+    // The answer of `getter` as `kept` holds it, made and kept there when
+    // it holds none: several conditions of a pass read the same name,
+    // extension or tags, and each read of an annotation is a system call.
+    platform::Value keptAttribute(AttributeGetter getter, KeptAttributes& kept);
 
     // "c" of "/a/b/c" ("/" stays "/"), and "/a/b" ("/" for "/a", "" for "/").
     static QString _lastPathComponent(const QString& path);
@@ -591,8 +602,10 @@ private:
     std::optional<platform::Date> cachedDateAdded_;
     bool annotationNamesListed_ = false;
     std::optional<QList<QByteArray>> annotationNames_;
-    // What pathAttribute() made for the current path (wrappers never change).
-    std::vector<std::pair<AttributeGetter, platform::Value>> pathAttributes_;
+    // What keptAttribute() made for the current path and for the current
+    // annotations (wrappers never change).
+    KeptAttributes pathAttributes_;
+    KeptAttributes annotationAttributes_;
 
     // The metadata item: a reader with the lock that lets one thread at a
     // time use it. A copy of the object shares it.

@@ -524,6 +524,7 @@ void ComVantorel_FerloFileData::forgetAnnotationNames()
     std::lock_guard lock(cacheMutex_);
     annotationNamesListed_ = false;
     annotationNames_.reset();
+    annotationAttributes_.clear();
 }
 
 ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::tags()

@@ -47,6 +47,27 @@ bool ranksAmongSiblings(const ComparisonPredicate& comparison)
         && comparison.customSelector() == ComVantorel_FerloSelectors::isInTheTop;
 }
 
+// The item's attributes for a comparison whose key was looked up once: its
+// own key through the reader, any other as the item answers it.
+class ReaderSource final : public platform::KeyValueSource {
+public:
+    ReaderSource(ComVantorel_FerloFileData& file, const ComVantorel_FerloFileAttributeReader& reader)
+        : file_(file), reader_(reader)
+    {
+    }
+    platform::Value valueForKeyPath(const QString& keyPath) override
+    {
+        const QString& key = reader_.key();
+        if (keyPath.constData() == key.constData() || keyPath == key)
+            return file_.valueForKey(reader_);
+        return file_.valueForKey(keyPath);
+    }
+
+private:
+    ComVantorel_FerloFileData& file_;
+    const ComVantorel_FerloFileAttributeReader& reader_;
+};
+
 QString selectorOf(const platform::Predicate& node)
 {
     const auto& comparison = static_cast<const ComparisonPredicate&>(node);
@@ -185,6 +206,10 @@ void ComVantorel_FerloComparisonBehaviour::ferloPrecache(const platform::Predica
     ComVantorel_FerloConditionSideData& sideData = ComVantorel_FerloConditionSideData::of(*node);
     sideData.setCachedCustomAttributes(std::move(roots));
     sideData.setCustomMatchTokens(tokens);
+    const platform::ExpressionPtr& left = comparison(*node).leftExpression();
+    sideData.setAttributeReader(left && left->expressionType() == Expression::KeyPath
+                                    ? std::optional(ComVantorel_FerloFileData::attributeReader(left->keyPath()))
+                                    : std::nullopt);
 }
 
 bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platform::PredicatePtr& node,
@@ -208,6 +233,11 @@ bool ComVantorel_FerloComparisonBehaviour::evaluate(const platform::PredicatePtr
     std::optional<ComVantorel_FerloCurrentPredicateScope> current;
     if (ranksAmongSiblings(c))
         current.emplace(file, node);
+    const auto* sideData = ComVantorel_FerloConditionSideData::find(*node);
+    if (sideData && sideData->attributeReader()) {
+        ReaderSource source(*file, *sideData->attributeReader());
+        return c.evaluateReadingLeftValue(file, source, leftValue);
+    }
     return c.evaluateReadingLeftValue(file, *file, leftValue);
 }
 

@@ -362,7 +362,8 @@ bool ComVantorel_FerloCompoundBehaviour::evaluateParts(const PredicatePtr& node,
             const std::optional<double> time = predictedFireTime ? std::optional<double>(partTime) : std::nullopt;
             if (fold.add(partResult, time, partPolls) && !decided) {
                 decided = true;
-                if (predictedFireTime)
+                // Only a debug line: not even made otherwise, once per rule and item.
+                if (predictedFireTime && pemmetDebugOn())
                     PemmetLog(predictionTag, isAnd ? QStringLiteral("DEBUG: Bail out: AND predicate")
                                                    : QStringLiteral("DEBUG: Bail out: OR predicate"));
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/files/FileAttributeReader.h"
 #include "platform/core/Object.h"
 #include "platform/predicates/Predicate.h"
 
@@ -24,7 +25,9 @@ class ComVantorel_FerloPredicateDelegate;
 // - the always-evaluate parts of a compound (held weakly, by identity),
 //   built by ferloPrecache;
 // - the rank filter of a comparison that ranks files among their siblings:
-//   the other conditions of its AND group.
+//   the other conditions of its AND group;
+// - the reader of the attribute a comparison reads, its key looked up once
+//   by ferloPrecache.
 class ComVantorel_FerloConditionSideData final : public platform::Predicate::Attachment {
 public:
     // The node's side data, made on first use.
@@ -49,10 +52,18 @@ public:
     const platform::PredicatePtr& rankFilterPredicate() const { return rankFilter_; }
     void setRankFilterPredicate(platform::PredicatePtr filter) { rankFilter_ = std::move(filter); }
 
+    // None until the node was precached, and for a node that reads no key.
+    const std::optional<ComVantorel_FerloFileAttributeReader>& attributeReader() const { return attributeReader_; }
+    void setAttributeReader(std::optional<ComVantorel_FerloFileAttributeReader> reader)
+    {
+        attributeReader_ = std::move(reader);
+    }
+
 private:
     std::weak_ptr<ComVantorel_FerloPredicateDelegate> delegate_;
     std::optional<QList<platform::ObjectPtr>> cachedCustomAttributes_;
     std::optional<QList<platform::ObjectPtr>> customMatchTokens_;
     std::optional<QList<std::weak_ptr<platform::Predicate>>> alwaysEvaluateParts_;
     platform::PredicatePtr rankFilter_;
+    std::optional<ComVantorel_FerloFileAttributeReader> attributeReader_;
 };

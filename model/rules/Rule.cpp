@@ -169,6 +169,12 @@ void ComVantorel_FerloRule::_initializeActions()
 
 ComVantorel_FerloCompoundPredicatePtr ComVantorel_FerloRule::cachedPredicate() const
 {
+    bool hasMatchState = true;
+    return cachedPredicate(&hasMatchState);
+}
+
+ComVantorel_FerloCompoundPredicatePtr ComVantorel_FerloRule::cachedPredicate(bool* hasMatchState) const
+{
     std::lock_guard lock(caches_->mutex);
     if (!caches_->predicate) {
         if (predicateType_ == platform::CompoundPredicate::Not) {
@@ -182,27 +188,37 @@ ComVantorel_FerloCompoundPredicatePtr ComVantorel_FerloRule::cachedPredicate() c
                 static_cast<platform::CompoundPredicate::Type>(predicateType_), predicateTarget_, criteriaList());
         }
         ferloPrecache(caches_->predicate);
+        // A reset touches only the custom match tokens of the conditions.
+        caches_->hasMatchState = !ferloCustomMatchTokens(*caches_->predicate).isEmpty();
     }
+    *hasMatchState = caches_->hasMatchState;
     return caches_->predicate;
+}
+
+void ComVantorel_FerloRule::resetMatchState(const ComVantorel_FerloCompoundPredicate& predicate,
+                                            bool hasMatchState) const
+{
+    if (hasMatchState)
+        ferloResetMatchState(predicate);
+    for (const platform::ObjectPtr& token : customAttributes_)
+        ComVantorel_FerloConditionTokens::resetMatchState(token);
 }
 
 bool ComVantorel_FerloRule::matchesObject(const FilePtr& file) const { return matchesObject(file, nullptr, nullptr); }
 
 bool ComVantorel_FerloRule::matchesObject(const FilePtr& file, double* predictedFireTime, bool* shouldPoll) const
 {
-    const ComVantorel_FerloCompoundPredicatePtr predicate = cachedPredicate();
-    ferloResetMatchState(*predicate);
-    for (const platform::ObjectPtr& token : customAttributes_)
-        ComVantorel_FerloConditionTokens::resetMatchState(token);
+    bool hasMatchState = true;
+    const ComVantorel_FerloCompoundPredicatePtr predicate = cachedPredicate(&hasMatchState);
+    resetMatchState(*predicate, hasMatchState);
     return ferloEvaluateWithObject(predicate, file, predictedFireTime, shouldPoll);
 }
 
 bool ComVantorel_FerloRule::matchesObject(const FilePtr& file, const RecordPtr& record)
 {
-    const ComVantorel_FerloCompoundPredicatePtr predicate = cachedPredicate();
-    ferloResetMatchState(*predicate);
-    for (const platform::ObjectPtr& token : customAttributes_)
-        ComVantorel_FerloConditionTokens::resetMatchState(token);
+    bool hasMatchState = true;
+    const ComVantorel_FerloCompoundPredicatePtr predicate = cachedPredicate(&hasMatchState);
+    resetMatchState(*predicate, hasMatchState);
     const bool matches = ferloEvaluateWithObject(predicate, file, nullptr, nullptr, record);
     if (record) {
         record->setEvaluated(true);

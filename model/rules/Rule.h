@@ -243,11 +243,19 @@ private:
     struct Caches {
         std::mutex mutex;
         ComVantorel_FerloCompoundPredicatePtr predicate;
+        // Whether any condition of the predicate has match state to reset
+        // before an evaluation: most have none, and finding that out for
+        // every item and rule costs more than many conditions.
+        bool hasMatchState = true;
         std::optional<bool> validity;
         std::optional<QString> searchText;
     };
 
     void _initializeActions();
+    // cachedPredicate(), and whether it has match state to reset.
+    ComVantorel_FerloCompoundPredicatePtr cachedPredicate(bool* hasMatchState) const;
+    // Resets the match state of the criteria and the rule's own tokens.
+    void resetMatchState(const ComVantorel_FerloCompoundPredicate& predicate, bool hasMatchState) const;
     // The comparisons of the criteria, at every level, in order.
     std::vector<platform::PredicatePtr> allNodes() const;
     bool decodeOwnFields(platform::KeyedUnarchiver& coder);

@@ -176,19 +176,26 @@ bool ComparisonPredicate::evaluateReadingLeftValue(const Value& object, Value* l
 bool ComparisonPredicate::evaluateReadingLeftValue(const ObjectPtr& object, KeyValueSource& source,
                                                    Value* leftValue) const
 {
-    const bool readsKeyPathOnly = isEvaluationAllowed() && left_ && left_->expressionType() == Expression::KeyPath
-        && (!right_ || right_->expressionType() == Expression::ConstantValue);
-    if (!readsKeyPathOnly)
+    const Expression::Type rightType = right_ ? right_->expressionType() : Expression::ConstantValue;
+    const bool readsKeyPathsOnly = isEvaluationAllowed() && left_ && left_->expressionType() == Expression::KeyPath
+        && rightType != Expression::EvaluatedObject;
+    if (!readsKeyPathsOnly)
         return evaluateReadingLeftValue(Value(object), leftValue);
-    // What valueAtKeyPath asks of a source; the constant right side reads
-    // nothing of the object, so none is given.
+    // What valueAtKeyPath asks of a source; a constant right side reads
+    // nothing of the object.
     *leftValue = source.valueForKeyPath(left_->keyPath());
+    if (rightType == Expression::KeyPath)
+        return evaluateWithValues(*leftValue, source.valueForKeyPath(right_->keyPath()));
     return evaluateWithLeftValue(*leftValue, Value());
 }
 
 bool ComparisonPredicate::evaluateWithLeftValue(const Value& left, const Value& object) const
 {
-    const Value right = valueOf(right_, object);
+    return evaluateWithValues(left, valueOf(right_, object));
+}
+
+bool ComparisonPredicate::evaluateWithValues(const Value& left, const Value& right) const
+{
     if (modifier_ == Direct)
         return evaluateElement(left, right);
 

@@ -144,8 +144,9 @@ public:
     bool evaluateReadingLeftValue(const Value& object, Value* leftValue) const;
     // The same for an object that answers key paths itself, as `source`:
     // boxed as a Value only when a side of the comparison needs the object
-    // (a left side that is no key path, a right side that is no constant),
-    // since rules read the items' attributes once per item and condition.
+    // (a left side that is no key path, a right side that is the object
+    // itself), since rules read the items' attributes once per item and
+    // condition. Key paths on both sides are read from `source`, left first.
     bool evaluateReadingLeftValue(const ObjectPtr& object, KeyValueSource& source, Value* leftValue) const;
 
     QString className() const override { return archivedClassName(); }
@@ -166,6 +167,8 @@ private:
 
     ComparisonPredicate(const ComparisonPredicate& other);
     bool evaluateWithLeftValue(const Value& left, const Value& object) const;
+    // The comparison of two values read already, by the modifier.
+    bool evaluateWithValues(const Value& left, const Value& right) const;
     bool evaluateElement(const Value& left, const Value& right) const;
     bool stringOperands(const Value& left, const Value& right, QString* leftText, QString* rightText) const;
     bool isIn(const Value& element, const Value& collection) const;

@@ -58,6 +58,18 @@ QString foldAscii(const QString& text, bool caseless)
 
 } // namespace
 
+std::optional<Qt::CaseSensitivity> StringFolding::sensitivityInPlace(const QString& left, const QString& right,
+                                                                     unsigned options)
+{
+    const bool caseless = options & ComparisonPredicate::CaseInsensitive;
+    const bool markless = options & ComparisonPredicate::DiacriticInsensitive;
+    if ((!caseless && !markless) || (options & ComparisonPredicate::Normalized))
+        return Qt::CaseSensitive;
+    if (!isAscii(left) || !isAscii(right))
+        return std::nullopt;
+    return caseless ? Qt::CaseInsensitive : Qt::CaseSensitive;
+}
+
 QString StringFolding::fold(const QString& text, unsigned options)
 {
     const bool caseless = options & ComparisonPredicate::CaseInsensitive;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace platform {
 
 // The case and diacritic folding of the predicate options, with ICU.
@@ -21,6 +23,13 @@ public:
     // Only the marks removed (after NFD), no case folding; for regular
     // expression patterns, whose case is handled by the matcher.
     static QString stripMarks(const QString& text);
+    // How Qt's own comparison of `left` and `right` agrees with comparing
+    // their folded forms, so that neither need be made: case-sensitively
+    // when the options fold nothing, and for ASCII texts (which have no
+    // marks and fold to lower case) as the case bit says. None when the
+    // texts must be folded.
+    static std::optional<Qt::CaseSensitivity> sensitivityInPlace(const QString& left, const QString& right,
+                                                                 unsigned options);
 };
 
 } // namespace platform

@@ -50,6 +50,8 @@ std::optional<int> compareNumbers(const Value& left, const Value& right)
 
 int compareStrings(const QString& left, const QString& right, unsigned options)
 {
+    if (const auto sensitivity = StringFolding::sensitivityInPlace(left, right, options))
+        return sign(QString::compare(left, right, *sensitivity));
     return sign(QString::compare(StringFolding::fold(left, options), StringFolding::fold(right, options)));
 }
 
@@ -175,16 +177,22 @@ bool ValueComparison::isEqual(const Value& left, const Value& right, unsigned op
 
 bool ValueComparison::beginsWith(const QString& text, const QString& prefix, unsigned options)
 {
+    if (const auto sensitivity = StringFolding::sensitivityInPlace(text, prefix, options))
+        return text.startsWith(prefix, *sensitivity);
     return StringFolding::fold(text, options).startsWith(StringFolding::fold(prefix, options));
 }
 
 bool ValueComparison::endsWith(const QString& text, const QString& suffix, unsigned options)
 {
+    if (const auto sensitivity = StringFolding::sensitivityInPlace(text, suffix, options))
+        return text.endsWith(suffix, *sensitivity);
     return StringFolding::fold(text, options).endsWith(StringFolding::fold(suffix, options));
 }
 
 bool ValueComparison::contains(const QString& text, const QString& part, unsigned options)
 {
+    if (const auto sensitivity = StringFolding::sensitivityInPlace(text, part, options))
+        return text.contains(part, *sensitivity);
     return StringFolding::fold(text, options).contains(StringFolding::fold(part, options));
 }
 

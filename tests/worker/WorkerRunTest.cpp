@@ -83,6 +83,33 @@ TEST_F(WorkerRunTest, ActionsRunOnceAndAgainOnlyWhenTheRuleChanges)
     EXPECT_EQ(loggedActions().size(), 3);
 }
 
+// The database is written (replaced whole) after a pass that changed a
+// record, and left as it is after one that changed none. (A rule that
+// matches again changes its item's "Date Matched", so here none matches.)
+TEST_F(WorkerRunTest, APassThatChangesNoRecordWritesNoDatabase)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    makeFile(watched + QStringLiteral("/b.txt"));
+    saveRules({countingRule(QStringLiteral("z.txt"), QStringLiteral("Z"))});
+    const QString database = ComVantorel_FerloCommon::dbPathForFolder(*folder);
+    const auto identity = [&] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(database).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(runWorker());
+    const ino_t written = identity();
+    ASSERT_NE(written, ino_t(0));
+
+    clock.advance(100);
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(identity(), written) << "nothing changed: nothing written";
+
+    clock.advance(100);
+    makeFile(watched + QStringLiteral("/c.txt"));
+    ASSERT_TRUE(runWorker());
+    EXPECT_NE(identity(), written) << "a new item's record is written";
+}
+
 TEST_F(WorkerRunTest, FailingActionsAreRetriedAlongTheErrorSequence)
 {
     makeFile(watched + QStringLiteral("/a.txt"));
@@ -116,6 +143,36 @@ TEST_F(WorkerRunTest, AnyExceptionOfAnItemIsThatItemsErrorAndTheWalkGoesOn)
     EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("C c.txt")});
     for (const char* name : {"a.txt", "b.txt"})
         EXPECT_TRUE(storedRecord(QLatin1String(name)).contains(Keys::lastExecutionErrorTime)) << name;
+}
+
+// The previews and the info panel show the text beside the error time: an
+// action that fails, raises or finds its place unavailable leaves one.
+TEST_F(WorkerRunTest, FailedActionsLeaveTheirErrorTextBesideTheErrorTime)
+{
+    const struct {
+        const char* file;
+        const char* option;
+        Value value;
+        QString text;
+    } cases[] = {
+        {"a.txt", "fail", true, QStringLiteral("The actions of rule A could not be completed on file a.txt.")},
+        {"b.txt", "throw", QStringLiteral("disk on fire"), QStringLiteral("disk on fire")},
+        {"c.txt", "unavailable", QStringLiteral("/media/gone"),
+         QStringLiteral("The actions of rule C could not be completed on file c.txt: /media/gone is not available.")},
+    };
+    QList<ComVantorel_FerloRulePtr> rules;
+    for (const auto& c : cases) {
+        makeFile(watched + QLatin1Char('/') + QLatin1String(c.file));
+        rules.append(countingRule(QLatin1String(c.file), QString(QLatin1Char(c.file[0])).toUpper(),
+                                  Dictionary{{QLatin1String(c.option), c.value}}));
+    }
+    saveRules(rules);
+    ASSERT_TRUE(runWorker());
+    for (const auto& c : cases) {
+        const Dictionary record = storedRecord(QLatin1String(c.file));
+        EXPECT_TRUE(record.value(Keys::lastExecutionErrorTime).isDate()) << c.file;
+        EXPECT_EQ(record.value(Keys::lastErrorMessage).toString(), c.text) << c.file;
+    }
 }
 
 TEST_F(WorkerRunTest, RetryDelaysFollowTheTimeSinceTheFirstFailure)

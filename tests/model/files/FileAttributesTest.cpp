@@ -391,6 +391,43 @@ TEST_F(FileAttributesTest, settersStoreInTheAnnotations)
     EXPECT_FALSE(link->setLabelColor(2, &error));
 }
 
+// Several conditions of a pass read the same tags, label and dates: the
+// first read is kept for the others until the item or its annotations change
+// through the file data, or its caches are dropped.
+TEST_F(FileAttributesTest, readsAreKeptUntilTheItemChanges)
+{
+    auto data = file(tree.tagged);
+    const auto tags = [&] { return data->valueForKey(QStringLiteral("tags")).as<ComVantorel_FerloArray>()->strings(); };
+    const auto label = [&] { return data->valueForKey(QStringLiteral("labelColor")).toInteger(); };
+    const auto modified = [&] { return data->valueForKey(QStringLiteral("modificationDate")).as<ComVantorel_FerloDate>(); };
+    EXPECT_EQ(tags(), FileTree::tags);
+    const qint64 firstLabel = label();
+    const auto firstDate = modified();
+
+    const QByteArray other = "Green";
+    ASSERT_EQ(::setxattr(QFile::encodeName(tree.tagged).constData(), "user.xdg.tags", other.constData(),
+                         size_t(other.size()), 0), 0);
+    ASSERT_EQ(::removexattr(QFile::encodeName(tree.tagged).constData(), "user.ferlo.label"), 0);
+    setTimes(tree.tagged, Date(600000000.0), Date(650000000.0));
+    EXPECT_EQ(tags(), FileTree::tags) << "kept within the pass";
+    EXPECT_EQ(label(), firstLabel);
+    EXPECT_EQ(modified()->dateValue(), firstDate->dateValue());
+
+    data->setTags({QStringLiteral("Blue")});
+    EXPECT_EQ(tags(), QStringList{QStringLiteral("Blue")});
+    platform::Error error;
+    ASSERT_TRUE(data->setLabelColor(3, &error));
+    EXPECT_EQ(label(), 3);
+    ASSERT_TRUE(data->setLabelColor(0, &error));
+    EXPECT_EQ(label(), 0);
+
+    ASSERT_EQ(::setxattr(QFile::encodeName(tree.tagged).constData(), "user.xdg.tags", other.constData(),
+                         size_t(other.size()), 0), 0);
+    data->invalidateCachedData();
+    EXPECT_EQ(tags(), QStringList{QStringLiteral("Green")});
+    EXPECT_EQ(modified()->dateValue(), Date(650000000.0));
+}
+
 TEST_F(FileAttributesTest, labelNumbersMapToColourIndexes)
 {
     const std::array<int, 8> numbers = {0, 6, 7, 5, 2, 4, 3, 1};

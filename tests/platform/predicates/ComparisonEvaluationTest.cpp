@@ -109,6 +109,18 @@ TEST(PredicateComparison, CaseAndDiacriticFolding)
         {"ø has no mark", "søn", CP::EqualTo, "son", D, false},
         {"[n]: compared as they stand", "Name", CP::EqualTo, "name", C | N, false},
         {"!=[cd]", "Ärger", CP::NotEqualTo, "arger", C | D, false},
+        // ASCII on both sides is compared without folding either: the order
+        // and the tests must still be those of the folded texts.
+        {"ASCII orders folded: Zeta >[c] _x", "Zeta", CP::GreaterThan, "_x", C, true},
+        {"ASCII orders as is: Zeta > _x", "Zeta", CP::GreaterThan, "_x", 0, false},
+        {"apple <[c] BANANA", "apple", CP::LessThan, "BANANA", C, true},
+        {"apple < BANANA", "apple", CP::LessThan, "BANANA", 0, false},
+        {"[d] keeps ASCII case", "abc", CP::EqualTo, "ABC", D, false},
+        {"abc <[c] ABCD", "abc", CP::LessThan, "ABCD", C, true},
+        {"one side not ASCII: cafe ==[cd] CAFÉ", "cafe", CP::EqualTo, "CAFÉ", C | D, true},
+        {"a mark after an ASCII prefix: abc ==[d] abc + U+0301", "abc", CP::EqualTo, QStringLiteral("abc\u0301"), D, true},
+        {"CONTAINS[c] ASCII", "Report.PDF", CP::Contains, "port.pdf", C, true},
+        {"CONTAINS ASCII", "Report.PDF", CP::Contains, "port.pdf", 0, false},
     });
 }
 
