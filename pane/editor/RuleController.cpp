@@ -14,6 +14,7 @@
 #include "pane/editor/RuleRowController.h"
 #include "pane/editor/RuleRowView.h"
 #include "pane/editor/RuleSheet.h"
+#include "pane/editor/SheetCustomTokens.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rows/RowTokenRules.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
@@ -160,6 +161,24 @@ ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent
     };
     connect(this, &ComVantorel_FerloRuleController::customTokensDeleted, this,
             &ComVantorel_FerloRuleController::dropDeletedTokensFromTags);
+    buildScriptTokens();
+}
+
+void ComVantorel_FerloRuleController::buildScriptTokens()
+{
+    const QPointer<ComVantorel_FerloRuleController> self(this);
+    scriptTokens_ = new ComVantorel_FerloSheetCustomTokens(
+        [self] {
+            QList<Row*> rows;
+            if (self && self->sheet_)
+                for (TiledView* view : {self->sheet_->conditionView(), self->sheet_->actionView()})
+                    rows += self->rowsOf(*view, false);
+            return rows;
+        },
+        [self] { return self ? self->rule_ : ComVantorel_FerloRulePtr(); }, pickerCache_, this);
+    scriptTokens_->fill(pickers_);
+    connect(this, &ComVantorel_FerloRuleController::customTokensDeleted, scriptTokens_,
+            &ComVantorel_FerloSheetCustomTokens::announceDeleted);
 }
 
 ComVantorel_FerloRuleController::~ComVantorel_FerloRuleController()
@@ -207,6 +226,7 @@ ComVantorel_FerloPickerContext ComVantorel_FerloRuleController::pickerContext() 
 {
     ComVantorel_FerloPickerContext context = pickers_;
     context.window = sheet_;
+    context.schema = &schema();
     context.alerts = &alerts();
     return context;
 }

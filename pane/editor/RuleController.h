@@ -19,6 +19,7 @@
 #include <optional>
 
 class ComVantorel_FerloRuleNoteEditor;
+class ComVantorel_FerloSheetCustomTokens;
 class ComVantorel_FerloSheetPreview;
 class ComVantorel_FerloRuleRowController;
 class QDialog;
@@ -130,6 +131,7 @@ signals:
 
 private:
     void buildSheet(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder);
+    void buildScriptTokens();
     void buildPreview(const ComVantorel_FerloFolder::Ptr& folder);
     void loadRows();
     void endSheet(int code);
@@ -172,6 +174,8 @@ private:
     std::function<void()> beep_;
     std::shared_ptr<ComVantorel_FerloSpotlightKindPicker::Cache> pickerCache_;
     ComVantorel_FerloPickerContext pickers_;
+    // The script attribute lists' custom tokens and their notifications.
+    ComVantorel_FerloSheetCustomTokens* scriptTokens_ = nullptr;
     // Counts openings: an answer to an alert of an earlier opening is dropped.
     quint64 opening_ = 0;
     bool asking_ = false;

@@ -335,7 +335,10 @@ void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueTyp
                                                 "attributes to insert them."));
     patternEditor_->setCustomTokens([this] {
         QList<ComVantorel_FerloFormatToken::TokenPtr> tokens;
-        for (const platform::ObjectPtr& token : row_.customMatchTokens())
+        // The tokens of the rows before this one; without a sheet the row's own.
+        const QList<platform::ObjectPtr> offered
+            = context_.customTokensBefore ? context_.customTokensBefore(this) : row_.customMatchTokens();
+        for (const platform::ObjectPtr& token : offered)
             if (const auto format = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(token))
                 tokens.append(format);
         return tokens;
