@@ -19,6 +19,11 @@ namespace {
 const QString shellType = QStringLiteral("shellscript");
 const QString appleScriptType = QStringLiteral("applescript");
 
+QString handlerNameFor(bool isCriteria)
+{
+    return isCriteria ? QStringLiteral("ferloMatchFile") : QStringLiteral("ferloProcessFile");
+}
+
 } // namespace
 
 ComVantorel_FerloScriptValuePage::ComVantorel_FerloScriptValuePage(QWidget* parent) : QWidget(parent)
@@ -92,6 +97,8 @@ void ComVantorel_FerloScriptValuePage::setPickerContext(const ComVantorel_FerloP
 void ComVantorel_FerloScriptValuePage::makeOSAPopUp()
 {
     osa_ = new ComVantorel_FerloOSAScriptPopUpController(this);
+    // Its first default script is made with the pop-up: with a handler, so that it compiles.
+    osa_->setHandlerName(handlerNameFor(isCriteria_));
     makePopUp(osaPicker_, osa_);
     tokenHost_ = std::make_unique<ComVantorel_FerloRowTokenListHost>(this, context_);
     tokenList_ = new ComVantorel_FerloTokenListController(*tokenHost_);
@@ -120,7 +127,7 @@ void ComVantorel_FerloScriptValuePage::showScript(const QString& valueType, bool
         shell_->setIsCriteria(isCriteria);
         shell_->linkToObjectList(files);
     } else {
-        osa_->setHandlerName(isCriteria ? QStringLiteral("ferloMatchFile") : QStringLiteral("ferloProcessFile"));
+        osa_->setHandlerName(handlerNameFor(isCriteria));
         osa_->setIsCriteria(isCriteria);
         osa_->setLanguageName(valueType == appleScriptType ? ComVantorel_FerloCompiledOSAScript::appleScriptLanguageName()
                                                            : ComVantorel_FerloCompiledOSAScript::javaScriptLanguageName());

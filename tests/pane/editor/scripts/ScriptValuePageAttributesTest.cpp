@@ -174,5 +174,7 @@ TEST(ScriptValuePageAttributes, AFileOpensTheListFromOptionsAndTheEditorFromItsA
     attributes->click();
     ASSERT_TRUE(fixture.page->tokenList()->isOpen());
     EXPECT_FALSE(fixture.page->tokenList()->isVertical());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fixture.page->editorPopover()->isOpen()) << "the editor stays open under its list";
     fixture.page->tokenList()->close();
 }
