@@ -5,6 +5,7 @@
 // button opens it beside that button. The list's tokens go through the
 // sheet's center and working copy as the picker context gives them.
 
+#include "ScriptPopUpTestSupport.h"
 #include "TokenListTestSupport.h"
 
 #include "pane/editor/scripts/OSAScriptEditor.h"
@@ -73,10 +74,7 @@ TEST(ScriptValuePageAttributes, AStoredScriptsDeclarationsShowAndComeBackUnchang
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Match.js"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("function ferloMatchFile(theFile, inputAttributes) { return true; }");
-    file.close();
+    ASSERT_TRUE(scriptpopuptest::writeFile(path, "function ferloMatchFile(theFile, inputAttributes) { return true; }"));
 
     auto number = customToken(QStringLiteral("number"));
     auto withBoth = embeddedCondition();
@@ -145,10 +143,7 @@ TEST(ScriptValuePageAttributes, AFileOpensTheListFromOptionsAndTheEditorFromItsA
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Match.js"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("function ferloProcessFile(theFile, inputAttributes) { }");
-    file.close();
+    ASSERT_TRUE(scriptpopuptest::writeFile(path, "function ferloProcessFile(theFile, inputAttributes) { }"));
 
     PageFixture fixture;
     fixture.page->showScript(javaScript, false, Value(platform::ObjectPtr(Script::scriptWithPath(path, nullptr))));
