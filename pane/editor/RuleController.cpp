@@ -179,6 +179,15 @@ void ComVantorel_FerloRuleController::buildScriptTokens()
     scriptTokens_->fill(pickers_);
     connect(this, &ComVantorel_FerloRuleController::customTokensDeleted, scriptTokens_,
             &ComVantorel_FerloSheetCustomTokens::announceDeleted);
+    // A script's output token removed in its list goes as a deleted row's do.
+    connect(scriptTokens_, &ComVantorel_FerloSheetCustomTokens::tokensDeleted, this,
+            [this](const QList<platform::ObjectPtr>& tokens) {
+                if (!rule_)
+                    return;
+                updateRuleFromUI(*rule_);
+                rule_->unregisterUnusedTokens();
+                dropDeletedTokensFromTags(tokens);
+            });
 }
 
 ComVantorel_FerloRuleController::~ComVantorel_FerloRuleController()

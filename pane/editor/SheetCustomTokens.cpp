@@ -52,7 +52,9 @@ void ComVantorel_FerloSheetCustomTokens::announceDeleted(const QList<platform::O
     platform::Array deleted;
     for (const platform::ObjectPtr& token : tokens)
         deleted.append(platform::Value(token));
+    announcing_ = true;
     center_->post(Names::deleted, nullptr, platform::Dictionary{{Names::tokensKey, deleted}});
+    announcing_ = false;
 }
 
 QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::tokensBefore(const QWidget* inRow) const
@@ -91,11 +93,19 @@ void ComVantorel_FerloSheetCustomTokens::heard(const platform::Notification& not
     const ComVantorel_FerloRulePtr rule = workingCopy_();
     if (!rule)
         return;
+    const platform::Array tokens = notification.userInfo.value(Names::tokensKey).toArray();
     if (notification.name == Names::deleted) {
-        rule->unregisterUnusedTokens();
+        // The sheet has already dealt with the tokens of its deleted rows.
+        if (announcing_)
+            return;
+        QList<platform::ObjectPtr> deleted;
+        for (const platform::Value& token : tokens)
+            if (const platform::ObjectPtr object = token.toObject())
+                deleted.append(object);
+        emit tokensDeleted(deleted);
         return;
     }
-    for (const platform::Value& token : notification.userInfo.value(Names::tokensKey).toArray())
+    for (const platform::Value& token : tokens)
         if (const platform::ObjectPtr object = token.toObject())
             rule->registerToken(object);
 }

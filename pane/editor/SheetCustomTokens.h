@@ -16,10 +16,11 @@ class ComVantorel_FerloSpotlightAttributeController;
 
 // The rule editor sheet's side of the custom tokens its script attribute
 // lists define: the sheet's own notification center, on which an added
-// token is registered with the working copy and a deleted one makes it
-// drop what nothing uses; which tokens the rows before a row define and
-// which any row uses; and the sheet's attribute picker. fill() puts all
-// of it into the picker context every row gets.
+// token is registered with the working copy; which tokens the rows before
+// a row define and which any row uses; and the sheet's attribute picker.
+// fill() puts all of it into the picker context every row gets. Tokens
+// another part (an attribute list) deleted are passed on with
+// tokensDeleted(), for the sheet to let go of them as of a deleted row's.
 class ComVantorel_FerloSheetCustomTokens : public QObject {
     Q_OBJECT
 
@@ -43,6 +44,11 @@ public:
     QList<platform::ObjectPtr> tokensBefore(const QWidget* inRow) const;
     QList<platform::ObjectPtr> referencedTokens() const;
 
+signals:
+    // A part of the sheet other than a deleted row took `tokens` away
+    // (its row already reads without them).
+    void tokensDeleted(const QList<platform::ObjectPtr>& tokens);
+
 private:
     void registerToken(const platform::ObjectPtr& token);
     void heard(const platform::Notification& notification);
@@ -52,4 +58,6 @@ private:
     ComVantorel_FerloCustomTokenNotifications::CenterPtr center_;
     QList<platform::NotificationCenter::Token> observers_;
     QPointer<ComVantorel_FerloSpotlightAttributeController> attributePicker_;
+    // While the sheet's own deletion is being announced.
+    bool announcing_ = false;
 };

@@ -90,8 +90,34 @@ void ComVantorel_FerloScriptValuePage::setPickerContext(const ComVantorel_FerloP
     }
     if (osa_)
         osa_->setAlertService(context_.alerts);
-    if (tokenHost_)
+    // A list keeps observing the center it was made on: a sheet's center
+    // that arrives after it gets a list of its own, with the same entries.
+    if (tokenHost_ && context_.tokenNotifications
+        && &tokenHost_->notificationCenter() != context_.tokenNotifications.get())
+        makeTokenList();
+    else if (tokenHost_)
         tokenHost_->setPickerContext(context_);
+}
+
+void ComVantorel_FerloScriptValuePage::makeTokenList()
+{
+    platform::Array inputs;
+    platform::Array outputs;
+    if (tokenList_) {
+        inputs = tokenList_->inputAttributes();
+        outputs = tokenList_->outputTokens();
+    }
+    // The list goes before its host: it observes the host's center.
+    delete tokenList_;
+    tokenHost_ = std::make_unique<ComVantorel_FerloRowTokenListHost>(this, context_);
+    tokenList_ = new ComVantorel_FerloTokenListController(*tokenHost_);
+    tokenList_->setObjectName(QStringLiteral("FerloScriptAttributes"));
+    tokenList_->setScriptLanguage(osa_->languageName());
+    tokenList_->setInputAttributes(inputs);
+    tokenList_->setOutputTokens(outputs);
+    osa_->setTokenListController(tokenList_);
+    connect(tokenList_, &ComVantorel_FerloTokenListController::listsChanged, this,
+            &ComVantorel_FerloScriptValuePage::announce);
 }
 
 void ComVantorel_FerloScriptValuePage::makeOSAPopUp()
@@ -100,14 +126,9 @@ void ComVantorel_FerloScriptValuePage::makeOSAPopUp()
     // Its first default script is made with the pop-up: with a handler, so that it compiles.
     osa_->setHandlerName(handlerNameFor(isCriteria_));
     makePopUp(osaPicker_, osa_);
-    tokenHost_ = std::make_unique<ComVantorel_FerloRowTokenListHost>(this, context_);
-    tokenList_ = new ComVantorel_FerloTokenListController(*tokenHost_);
-    tokenList_->setObjectName(QStringLiteral("FerloScriptAttributes"));
-    osa_->setTokenListController(tokenList_);
+    makeTokenList();
     connect(osa_, &ComVantorel_FerloOSAScriptPopUpController::attributesRequested, this,
             &ComVantorel_FerloScriptValuePage::showAttributes);
-    connect(tokenList_, &ComVantorel_FerloTokenListController::listsChanged, this,
-            &ComVantorel_FerloScriptValuePage::announce);
 }
 
 void ComVantorel_FerloScriptValuePage::showScript(const QString& valueType, bool isCriteria,

@@ -83,6 +83,7 @@ private:
     Picker& current() { return isShell() ? shellPicker_ : osaPicker_; }
     void makePopUp(Picker& picker, ComVantorel_FerloScriptPopUpController* controller);
     void makeOSAPopUp();
+    void makeTokenList();
     bool opensAttributes() const;
     void runTokenList(QWidget* fromView, bool vertical);
     void closeEditor();
