@@ -16,6 +16,7 @@
 #include "pane/editor/RuleRowController.h"
 #include "pane/editor/rowbase/RuleRowView.h"
 #include "pane/editor/RuleSheet.h"
+#include "pane/editor/SheetCustomTokens.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rows/RowTokenRules.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
@@ -140,6 +141,33 @@ ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent
     };
     connect(this, &ComVantorel_FerloRuleController::customTokensDeleted, this,
             &ComVantorel_FerloRuleController::dropDeletedTokensFromTags);
+    buildScriptTokens();
+}
+
+void ComVantorel_FerloRuleController::buildScriptTokens()
+{
+    const QPointer<ComVantorel_FerloRuleController> self(this);
+    scriptTokens_ = new ComVantorel_FerloSheetCustomTokens(
+        [self] {
+            QList<Row*> rows;
+            if (self && self->sheet_)
+                for (TiledView* view : {self->sheet_->conditionView(), self->sheet_->actionView()})
+                    rows += self->rowsOf(*view, false);
+            return rows;
+        },
+        [self] { return self ? self->rule_ : ComVantorel_FerloRulePtr(); }, pickerCache_, this);
+    scriptTokens_->fill(pickers_);
+    connect(this, &ComVantorel_FerloRuleController::customTokensDeleted, scriptTokens_,
+            &ComVantorel_FerloSheetCustomTokens::announceDeleted);
+    // A script's output token removed in its list goes as a deleted row's do.
+    connect(scriptTokens_, &ComVantorel_FerloSheetCustomTokens::tokensDeleted, this,
+            [this](const QList<platform::ObjectPtr>& tokens) {
+                if (!rule_)
+                    return;
+                updateRuleFromUI(*rule_);
+                rule_->unregisterUnusedTokens();
+                dropDeletedTokensFromTags(tokens);
+            });
 }
 
 ComVantorel_FerloRuleController::~ComVantorel_FerloRuleController()
@@ -187,6 +215,7 @@ ComVantorel_FerloPickerContext ComVantorel_FerloRuleController::pickerContext() 
 {
     ComVantorel_FerloPickerContext context = pickers_;
     context.window = sheet_;
+    context.schema = &schema();
     context.alerts = &alerts();
     context.motion = motion_;
     return context;

@@ -22,6 +22,7 @@ class ComVantorel_FerloCriteriaValueState;
 class ComVantorel_FerloCustomTokenHost;
 class ComVantorel_FerloCustomTokenNotifier;
 class ComVantorel_FerloRuleNoteEditor;
+class ComVantorel_FerloSheetCustomTokens;
 class ComVantorel_FerloSheetPreview;
 class ComVantorel_FerloRuleRowController;
 class QDialog;
@@ -143,6 +144,7 @@ signals:
 
 private:
     void buildSheet(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder);
+    void buildScriptTokens();
     void buildPreview(const ComVantorel_FerloFolder::Ptr& folder);
     // A notifier for the sheet being opened; the working copy registers
     // added tokens and forgets unused ones on a deletion.
@@ -189,6 +191,8 @@ private:
     std::function<void()> beep_;
     std::shared_ptr<ComVantorel_FerloSpotlightKindPicker::Cache> pickerCache_;
     ComVantorel_FerloPickerContext pickers_;
+    // The script attribute lists' custom tokens and their notifications.
+    ComVantorel_FerloSheetCustomTokens* scriptTokens_ = nullptr;
     // Counts openings: an answer to an alert of an earlier opening is dropped.
     quint64 opening_ = 0;
     bool asking_ = false;

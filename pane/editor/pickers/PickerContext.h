@@ -1,6 +1,8 @@
 #pragma once
 
+#include "pane/editor/pickers/CustomTokenNotifications.h"
 #include "pane/editor/pickers/FolderPopUpController.h"
+#include "pane/editor/pickers/PickerRow.h"
 #include "pane/editor/pickers/OpenPanel.h"
 #include "pane/editor/pickers/PopUpController.h"
 #include "pane/editor/pickers/RemoteURLPopUpController.h"
@@ -19,7 +21,9 @@
 #include <functional>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
+class ComVantorel_FerloRuleSchema;
 namespace platform::ui {
 class AlertService;
 } // namespace platform::ui
@@ -87,4 +91,23 @@ struct ComVantorel_FerloPickerContext {
         const auto before = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
         keys.insert(std::upper_bound(keys.begin(), keys.end(), key, before), key);
     }
+
+    // ---- the sheet's custom tokens, for the script attribute lists
+    // The sheet's own center for the custom-token notifications; none
+    // without a sheet (a list then keeps its tokens to itself).
+    ComVantorel_FerloCustomTokenNotifications::CenterPtr tokenNotifications;
+    // The vocabulary of the sheet's rows; none: the shipped one.
+    const ComVantorel_FerloRuleSchema* schema = nullptr;
+    // The custom tokens the rows before the row holding `inRow` define (a
+    // condition row: the conditions above it; an action row: every
+    // condition and the actions above it).
+    std::function<QList<platform::ObjectPtr>(const QWidget* inRow)> customTokensBeforeRow;
+    // The custom tokens any row uses.
+    std::function<QList<platform::ObjectPtr>()> referencedCustomTokens;
+    // Makes a new custom token part of the rule being edited.
+    std::function<void(const platform::ObjectPtr& token)> registerToken;
+    // The sheet's attribute picker ("Other…" of the attribute lists); none
+    // ends a pick at once as a cancel.
+    using AttributePicked = std::function<void(const std::optional<ComVantorel_FerloPickerRow>&)>;
+    std::function<void(QWidget* anchor, AttributePicked picked)> pickAttribute;
 };

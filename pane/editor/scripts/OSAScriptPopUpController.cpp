@@ -2,6 +2,7 @@
 
 #include "pane/editor/scripts/OSAScriptEditor.h"
 #include "pane/editor/scripts/ScriptEditorStyle.h"
+#include "pane/editor/scripts/TokenListController.h"
 
 #include "model/scripts/CompiledOSAScript.h"
 #include "model/scripts/OSAScriptErrors.h"
@@ -256,19 +257,25 @@ void ComVantorel_FerloOSAScriptPopUpController::refuseChosenFile(const QString& 
 }
 
 // ---- The attribute list -------------------------------------------------------------
-// ATTRIBUTE LIST: the calls below are filled in when ComVantorel_FerloTokenListController
-// joins this library; until then a value keeps its own declarations.
 
 void ComVantorel_FerloOSAScriptPopUpController::showAttributeLists(const ComVantorel_FerloOSAScript& script)
 {
-    Q_UNUSED(script);
-    // tokenList_->setInputAttributes(script.inputAttributes());
-    // tokenList_->setOutputTokens(script.outputAttributes());
+    if (!tokenList_)
+        return;
+    tokenList_->setInputAttributes(script.inputAttributes());
+    tokenList_->setOutputTokens(script.outputAttributes());
 }
 
 void ComVantorel_FerloOSAScriptPopUpController::readAttributeLists(ComVantorel_FerloOSAScript& script) const
 {
-    Q_UNUSED(script);
-    // script.setInputAttributes(tokenList_->inputAttributes());
-    // script.setOutputAttributes(tokenList_->outputTokens());
+    // Without a list a value keeps its own declarations; unchanged lists
+    // leave a stored script as it was (declarations it never had stay absent).
+    if (!tokenList_)
+        return;
+    const platform::Array inputs = tokenList_->inputAttributes();
+    if (!inputs.isEqual(script.inputAttributes()))
+        script.setInputAttributes(inputs);
+    const platform::Array outputs = tokenList_->outputTokens();
+    if (!outputs.isEqual(script.outputAttributes()))
+        script.setOutputAttributes(outputs);
 }

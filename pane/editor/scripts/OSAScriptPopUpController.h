@@ -84,8 +84,7 @@ private:
     void fillEditor();
     void refuseChosenFile(const QString& title, const QString& text);
     QString instructionText() const;
-    // Where the merge with the attribute list fills in the calls: the list
-    // shows a value's declarations, and a value takes the list's.
+    // The list shows a value's declarations, and a value takes the list's.
     void showAttributeLists(const ComVantorel_FerloOSAScript& script);
     void readAttributeLists(ComVantorel_FerloOSAScript& script) const;
 

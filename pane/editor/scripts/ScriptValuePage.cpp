@@ -1,7 +1,10 @@
 #include "pane/editor/scripts/ScriptValuePage.h"
 
 #include "pane/editor/pickers/PopUpButtonBinding.h"
+#include "pane/editor/scripts/OSAScriptEditor.h"
 #include "pane/editor/scripts/OSAScriptPopUpController.h"
+#include "pane/editor/scripts/RowTokenListHost.h"
+#include "pane/editor/scripts/TokenListController.h"
 #include "pane/editor/scripts/ShellScriptPopUpController.h"
 
 #include "model/scripts/CompiledOSAScript.h"
@@ -15,6 +18,11 @@ namespace {
 
 const QString shellType = QStringLiteral("shellscript");
 const QString appleScriptType = QStringLiteral("applescript");
+
+QString handlerNameFor(bool isCriteria)
+{
+    return isCriteria ? QStringLiteral("ferloMatchFile") : QStringLiteral("ferloProcessFile");
+}
 
 } // namespace
 
@@ -34,6 +42,8 @@ ComVantorel_FerloScriptValuePage::~ComVantorel_FerloScriptValuePage()
     // The popovers belong to the window; their editors go with them.
     for (Picker* picker : {&osaPicker_, &shellPicker_})
         delete picker->popover.data();
+    // The list observes its host's center: it goes before the host.
+    delete tokenList_;
 }
 
 bool ComVantorel_FerloScriptValuePage::isShell() const
@@ -80,6 +90,45 @@ void ComVantorel_FerloScriptValuePage::setPickerContext(const ComVantorel_FerloP
     }
     if (osa_)
         osa_->setAlertService(context_.alerts);
+    // A list keeps observing the center it was made on: a sheet's center
+    // that arrives after it gets a list of its own, with the same entries.
+    if (tokenHost_ && context_.tokenNotifications
+        && &tokenHost_->notificationCenter() != context_.tokenNotifications.get())
+        makeTokenList();
+    else if (tokenHost_)
+        tokenHost_->setPickerContext(context_);
+}
+
+void ComVantorel_FerloScriptValuePage::makeTokenList()
+{
+    platform::Array inputs;
+    platform::Array outputs;
+    if (tokenList_) {
+        inputs = tokenList_->inputAttributes();
+        outputs = tokenList_->outputTokens();
+    }
+    // The list goes before its host: it observes the host's center.
+    delete tokenList_;
+    tokenHost_ = std::make_unique<ComVantorel_FerloRowTokenListHost>(this, context_);
+    tokenList_ = new ComVantorel_FerloTokenListController(*tokenHost_);
+    tokenList_->setObjectName(QStringLiteral("FerloScriptAttributes"));
+    tokenList_->setScriptLanguage(osa_->languageName());
+    tokenList_->setInputAttributes(inputs);
+    tokenList_->setOutputTokens(outputs);
+    osa_->setTokenListController(tokenList_);
+    connect(tokenList_, &ComVantorel_FerloTokenListController::listsChanged, this,
+            &ComVantorel_FerloScriptValuePage::announce);
+}
+
+void ComVantorel_FerloScriptValuePage::makeOSAPopUp()
+{
+    osa_ = new ComVantorel_FerloOSAScriptPopUpController(this);
+    // Its first default script is made with the pop-up: with a handler, so that it compiles.
+    osa_->setHandlerName(handlerNameFor(isCriteria_));
+    makePopUp(osaPicker_, osa_);
+    makeTokenList();
+    connect(osa_, &ComVantorel_FerloOSAScriptPopUpController::attributesRequested, this,
+            &ComVantorel_FerloScriptValuePage::showAttributes);
 }
 
 void ComVantorel_FerloScriptValuePage::showScript(const QString& valueType, bool isCriteria,
@@ -92,17 +141,18 @@ void ComVantorel_FerloScriptValuePage::showScript(const QString& valueType, bool
     if (isShell() && !shell_)
         makePopUp(shellPicker_, shell_ = new ComVantorel_FerloShellScriptPopUpController(this));
     else if (!isShell() && !osa_)
-        makePopUp(osaPicker_, osa_ = new ComVantorel_FerloOSAScriptPopUpController(this));
+        makeOSAPopUp();
     setPickerContext(context_);
     const auto files = context_.scriptFiles ? context_.scriptFiles(valueType, isCriteria) : nullptr;
     if (isShell()) {
         shell_->setIsCriteria(isCriteria);
         shell_->linkToObjectList(files);
     } else {
-        osa_->setHandlerName(isCriteria ? QStringLiteral("ferloMatchFile") : QStringLiteral("ferloProcessFile"));
+        osa_->setHandlerName(handlerNameFor(isCriteria));
         osa_->setIsCriteria(isCriteria);
         osa_->setLanguageName(valueType == appleScriptType ? ComVantorel_FerloCompiledOSAScript::appleScriptLanguageName()
                                                            : ComVantorel_FerloCompiledOSAScript::javaScriptLanguageName());
+        tokenList_->setScriptLanguage(osa_->languageName());
         osa_->linkToObjectList(files);
     }
     filling_ = true;
@@ -138,6 +188,10 @@ void ComVantorel_FerloScriptValuePage::editScript()
 {
     if (valueType_.isEmpty() || !editButton_->isEnabled() || !window())
         return;
+    if (opensAttributes()) {
+        runTokenList(editButton_, true);
+        return;
+    }
     Picker& picker = current();
     if (!picker.popover) {
         picker.popover = new platform::ui::Popover(window());
@@ -159,10 +213,37 @@ void ComVantorel_FerloScriptValuePage::closeEditor()
             picker->popover->dismiss();
 }
 
+void ComVantorel_FerloScriptValuePage::showAttributes()
+{
+    if (tokenList_ && !isShell() && osa_->editor())
+        runTokenList(osa_->editor()->optionsButton(), false);
+}
+
+bool ComVantorel_FerloScriptValuePage::opensAttributes() const
+{
+    return !isShell() && osa_ && !osa_->isEmbeddedScript() && osa_->objectValue().isObject();
+}
+
+void ComVantorel_FerloScriptValuePage::runTokenList(QWidget* fromView, bool vertical)
+{
+    if (!fromView || !fromView->window())
+        return;
+    tokenList_->setVertical(vertical);
+    fromView->setEnabled(false);
+    tokenList_->runForWindow(fromView->window(), fromView,
+                             [button = QPointer<QWidget>(fromView)](platform::ui::Popover*, const QVariant&,
+                                                                     const QVariant&) {
+                                 if (button)
+                                     button->setEnabled(true);
+                             });
+}
+
 void ComVantorel_FerloScriptValuePage::refreshEditButton()
 {
     const bool embedded = current().controller && current().controller->isEmbeddedScript();
-    editButton_->setVisible(embedded);
+    const bool options = opensAttributes();
+    editButton_->setVisible(embedded || options);
+    editButton_->setText(options ? tr("Options") : tr("Edit script"));
     if (!embedded)
         closeEditor();
 }

@@ -8,7 +8,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class ComVantorel_FerloOSAScriptPopUpController;
+class ComVantorel_FerloRowTokenListHost;
+class ComVantorel_FerloTokenListController;
 class ComVantorel_FerloScriptPopUpController;
 class ComVantorel_FerloShellScriptPopUpController;
 class QComboBox;
@@ -25,6 +29,14 @@ class Popover;
 // A value area makes the page the first time a script shows, puts the
 // row's value in with showScript() and reads scriptValue() after each
 // edited(). The pop-ups and editors are made on first use and kept.
+//
+// A JavaScript (or AppleScript) row also has the script attribute list
+// (ComVantorel_FerloTokenListController), made with the OSA pop-up and
+// answered from the sheet's picker context: the embedded editor's
+// attribute button opens it beside the button, and for a script file the
+// button beside the pop-up reads "Options" and opens it below. Every change
+// of the lists counts as an edit, so the row reads them back at once and
+// its output tokens are the rule's.
 class ComVantorel_FerloScriptValuePage : public QWidget {
     Q_OBJECT
 
@@ -45,10 +57,15 @@ public:
     QToolButton* editButton() const { return editButton_; }
     ComVantorel_FerloOSAScriptPopUpController* osaPopUp() const { return osa_; }
     ComVantorel_FerloShellScriptPopUpController* shellPopUp() const { return shell_; }
+    // Made with the OSA pop-up; null before.
+    ComVantorel_FerloTokenListController* tokenList() const { return tokenList_; }
     // The popover of the shown pop-up's editor; null before it first opened.
     platform::ui::Popover* editorPopover() const;
-    // "Edit script": the embedded script's editor in its popover.
+    // "Edit script": the embedded script's editor in its popover; "Options"
+    // (a script file with an attribute list): the list below the button.
     void editScript();
+    // The attribute list beside the embedded editor's attribute button.
+    void showAttributes();
 
 signals:
     // The user changed the script.
@@ -65,6 +82,10 @@ private:
     const Picker& current() const { return isShell() ? shellPicker_ : osaPicker_; }
     Picker& current() { return isShell() ? shellPicker_ : osaPicker_; }
     void makePopUp(Picker& picker, ComVantorel_FerloScriptPopUpController* controller);
+    void makeOSAPopUp();
+    void makeTokenList();
+    bool opensAttributes() const;
+    void runTokenList(QWidget* fromView, bool vertical);
     void closeEditor();
     void refreshEditButton();
     void announce();
@@ -75,6 +96,8 @@ private:
     QToolButton* editButton_ = nullptr;
     ComVantorel_FerloOSAScriptPopUpController* osa_ = nullptr;
     ComVantorel_FerloShellScriptPopUpController* shell_ = nullptr;
+    std::unique_ptr<ComVantorel_FerloRowTokenListHost> tokenHost_;
+    ComVantorel_FerloTokenListController* tokenList_ = nullptr;
     Picker osaPicker_;
     Picker shellPicker_;
     QString rowTitle_;

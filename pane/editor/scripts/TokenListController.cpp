@@ -1,5 +1,7 @@
 #include "pane/editor/scripts/TokenListController.h"
 
+#include "pane/editor/rows/RowTokenRules.h"
+
 #include "model/files/Common.h"
 #include "model/filesui/HelpBook.h"
 #include "model/tokens/MatchToken.h"
@@ -316,7 +318,8 @@ void ComVantorel_FerloTokenListController::removeOutputToken()
     if (row < 0)
         return;
     const platform::ObjectPtr token = outputModel_->entryAt(row).toObject();
-    if (!host_.referencedCustomMatchTokens().contains(token)) {
+    // The rows hold their own copies of a token and references to it: it is known by its name.
+    if (!ComVantorel_FerloRowTokenRules::containsToken(host_.referencedCustomMatchTokens(), token)) {
         deleteOutputToken(token);
         return;
     }
@@ -345,8 +348,9 @@ void ComVantorel_FerloTokenListController::deleteOutputToken(const platform::Obj
     if (view_)
         view_->outputTable()->selectRows(std::min(row, outputModel_->count() - 1), outputModel_->count() > 0 ? 1 : 0);
     validateButtons();
-    post(Host::customTokenDeletedNotification, nullptr, platform::Dictionary{{Host::tokensKey, platform::Array{token}}});
+    // The row reads the lists back first: those who hear of the deletion see it gone.
     emit listsChanged();
+    post(Host::customTokenDeletedNotification, nullptr, platform::Dictionary{{Host::tokensKey, platform::Array{token}}});
 }
 
 void ComVantorel_FerloTokenListController::updateOutputToken(int row, const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pane/editor/pickers/CustomTokenNotifications.h"
 #include "pane/editor/pickers/PickerRow.h"
 #include "platform/core/Object.h"
 
@@ -20,20 +21,16 @@ class AlertService;
 
 // What the script attribute list asks of the row that owns it and of the
 // rule editor sheet around that row. The list tells the rest of the rule
-// about its output tokens with the custom-token notifications below, on
-// the host's notification center, and hears them from there too.
+// about its output tokens with the custom-token notifications
+// (ComVantorel_FerloCustomTokenNotifications) on the host's notification
+// center, and hears them from there too.
 class ComVantorel_FerloTokenListHost {
 public:
-    // Posted with no object; user info "tokens": the custom tokens that
-    // became defined.
-    static inline const QString customTokenAddedNotification = QStringLiteral("FerloCustomTokenAddedNotification");
-    // Posted with no object; user info "tokens": the custom tokens that
-    // stopped being defined.
-    static inline const QString customTokenDeletedNotification = QStringLiteral("FerloCustomTokenDeletedNotification");
-    // Posted with the changed custom token as object, no user info.
-    static inline const QString customTokenModifiedNotification
-        = QStringLiteral("FerloCustomTokenModifiedNotification");
-    static inline const QString tokensKey = QStringLiteral("tokens");
+    using Names = ComVantorel_FerloCustomTokenNotifications;
+    static inline const QString& customTokenAddedNotification = Names::added;
+    static inline const QString& customTokenDeletedNotification = Names::deleted;
+    static inline const QString& customTokenModifiedNotification = Names::modified;
+    static inline const QString& tokensKey = Names::tokensKey;
 
     using AttributePicked = std::function<void(const std::optional<ComVantorel_FerloPickerRow>& picked)>;
 

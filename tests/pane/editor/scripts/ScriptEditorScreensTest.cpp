@@ -1,6 +1,7 @@
 // The two script editors in their popovers, each showing an error (a
 // JavaScript body that does not compile after "Compile", a shell whose
-// interpreter cannot be found), drawn under Xvfb light and dark at scale 1
+// interpreter cannot be found), and the JavaScript editor with its
+// attribute list open beside it, drawn under Xvfb light and dark at scale 1
 // and 2 (build/<preset>/screens/editor-scripts/), and walked with Tab.
 
 #include "pane/editor/scripts/OSAScriptEditor.h"
@@ -8,6 +9,12 @@
 #include "pane/editor/scripts/ScriptValuePage.h"
 #include "pane/editor/scripts/ShellScriptEditor.h"
 #include "pane/editor/scripts/ShellScriptPopUpController.h"
+#include "pane/editor/scripts/TokenListController.h"
+
+#include "model/rules/RuleSchema.h"
+#include "model/scripts/CompiledOSAScript.h"
+#include "model/scripts/OSAScript.h"
+#include "model/tokens/MatchToken.h"
 
 #include "platform/ui/Popover.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
@@ -18,6 +25,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -66,10 +74,43 @@ public:
     ComVantorel_FerloScriptValuePage* page = nullptr;
 };
 
+// A JavaScript condition that reads the name and kind and gives back a number.
+class ScriptAttributesWindow : public QWidget {
+public:
+    ScriptAttributesWindow()
+    {
+        resize(1100, 560);
+        auto* layout = new QVBoxLayout(this);
+        page = new ComVantorel_FerloScriptValuePage(this);
+        ComVantorel_FerloPickerContext context;
+        context.schema = &schema;
+        page->setPickerContext(context);
+        layout->addWidget(page);
+        layout->addStretch(1);
+        const auto script = ComVantorel_FerloOSAScript::scriptWithText(
+            QStringLiteral("function ferloMatchFile(theFile, inputAttributes) {\n"
+                           "var found = /(\\d+)/.exec(inputAttributes[0]);\n"
+                           "return found ? {ferloPassesScript: true, ferloOutputAttributes: [found[1]]} : false;\n}"),
+            ComVantorel_FerloCompiledOSAScript::javaScriptLanguageName());
+        script->setInputAttributes(platform::Array{QStringLiteral("name"), QStringLiteral("kind")});
+        script->setOutputAttributes(platform::Array{platform::Value(platform::ObjectPtr(
+            ComVantorel_FerloMatchToken::initCustomTokenWithName(QStringLiteral("number"),
+                                                                ComVantorel_FerloMatchToken::customText)))});
+        page->showScript(QStringLiteral("javascript"), true, platform::Value(platform::ObjectPtr(script)));
+    }
+    void openAttributes()
+    {
+        page->editScript();
+        page->osaPopUp()->editor()->optionsButton()->click();
+    }
+    const ComVantorel_FerloRuleSchema schema{QStringLiteral(FERLO_VOCABULARY_PATH)};
+    ComVantorel_FerloScriptValuePage* page = nullptr;
+};
+
 QStringList screenPaths(const QString& scale)
 {
     QStringList paths;
-    for (const char* shot : {"javascript-editor-error", "shell-editor-error"})
+    for (const char* shot : {"javascript-editor-error", "shell-editor-error", "javascript-editor-attributes"})
         for (const QString& theme : ferlotest::screenshotThemes())
             paths.append(screensFolder() + QStringLiteral("/%1-%2-%3x.png").arg(QString::fromUtf8(shot), theme, scale));
     return paths;
@@ -82,6 +123,16 @@ void writeScreenshots()
     const qsizetype themes = ferlotest::screenshotThemes().count();
     for (qsizetype i = 0; i < paths.count(); ++i) {
         ferlotest::applyScreenshotTheme(ferlotest::screenshotThemes().at(i % themes));
+        if (i >= 2 * themes) {
+            ScriptAttributesWindow window;
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            window.openAttributes();
+            QTest::qWait(platform::ui::Popover::fadeInMs * 2);
+            ASSERT_TRUE(window.page->tokenList()->isOpen());
+            ASSERT_TRUE(ferlotest::grabWindowToFile(&window, paths.at(i)));
+            continue;
+        }
         const bool shell = i >= themes;
         ScriptEditorWindow window(shell);
         window.show();
