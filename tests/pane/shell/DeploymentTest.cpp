@@ -110,6 +110,32 @@ TEST_F(DeploymentTest, ANewVersionRedeploysWithoutTickling)
     ASSERT_TRUE(processUntil([&] { return helper.calls.contains(QStringLiteral("tickleFolders ")); }));
 }
 
+// A folder switched on while every folder is validated again in the same
+// batch (a new version's first session, the window's second pass after it
+// opened) stays switched on: the validation must not swallow the request.
+TEST_F(DeploymentTest, ANewVersionKeepsAFolderSwitchedOnInTheSameBatchAsValidatingAll)
+{
+    FakeHelper& helper = startHelper();
+    domain().setValue(Pref::lastRunVersionKey, QStringLiteral("0.0.1"));
+    domain().setValue(Pref::deployedFolderIDsKey, platform::Array{id(0)});
+    Pref& pref = makePref();
+    pref.mainViewDidLoad();
+    ASSERT_TRUE(pref.isNewVersion());
+    const auto setB = ComVantorel_FerloRuleSet::ruleSetForFolder(folders_[1]);
+    const auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Sort"));
+    setB->setRules(platform::Array{platform::Value(rule)});
+    setB->setRuleActive(rule, true);
+    pref.validateDeploymentForFolder(folders_[1]);
+    pref.validateAllDeployments();
+    helper.calls.clear();
+    pref.syncSettings();
+
+    EXPECT_EQ(deployed(), (QStringList{id(0), id(1)}));
+    ASSERT_TRUE(processUntil([&] { return helper.calls.size() >= 2; }));
+    // Newly deployed, so nothing to tickle.
+    EXPECT_TRUE(helper.calls.contains(QStringLiteral("tickleFolders "))) << helper.calls.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(DeploymentTest, WithoutAHelperTheListIsStoredButTheSyncReportsFailure)
 {
     Pref& pref = makePref();
