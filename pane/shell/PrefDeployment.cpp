@@ -149,6 +149,10 @@ bool ComVantorel_FerloPref::performDeploymentSync(QMap<QString, QString> map)
     platform::Error error;
     if (!domain_->setValue(deployedFolderIDsKey, deployed, &error)) {
         PemmetLog(QStringLiteral("Could not store the deployed folders: %1").arg(error.description));
+        // Kept for the next sync: dropped, a folder switched on would never be watched.
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            if (!dirtyFolders_.contains(it.key()))
+                dirtyFolders_.insert(it.key(), it.value());
         return false;
     }
     domain_->synchronize();

@@ -144,6 +144,34 @@ TEST_F(DeploymentTest, WithoutAHelperTheListIsStoredButTheSyncReportsFailure)
     EXPECT_EQ(deployed(), QStringList{id(0)});
 }
 
+TEST_F(DeploymentTest, ADeploymentThatCouldNotBeStoredIsStoredByTheNextSync)
+{
+    startHelper();
+    Pref& pref = makePref();
+    // The folder list is read while the file is sound.
+    pref.validateDeploymentForFolder(folders_[1]);
+    pref.syncSettings();
+    QFile file(domain().filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray intact = file.readAll();
+    file.close();
+    // A damaged file refuses every write until it is repaired.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not a property list");
+    file.close();
+    pref.validateDeploymentForFolder(folders_[0]);
+    pref.syncSettings();
+    EXPECT_EQ(pref.pendingDeploymentForFolder(folders_[0]), Pref::deployAction);
+    EXPECT_EQ(pref.dirtyMask() & Pref::deploymentsDirtyBit, Pref::deploymentsDirtyBit);
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(intact);
+    file.close();
+    pref.syncSettings();
+    EXPECT_EQ(deployed(), QStringList{id(0)});
+    EXPECT_EQ(pref.dirtyMask(), 0u);
+}
+
 TEST_F(DeploymentTest, PausedFoldersAndFoldersWithoutWorkAreNotDeployed)
 {
     Pref& pref = makePref();
