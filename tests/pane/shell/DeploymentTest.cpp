@@ -45,6 +45,16 @@ protected:
 
     QString id(int index) const { return folders_[index]->identifier(); }
 
+    // The window of a new version loaded where "a" was deployed by the last one.
+    Pref& loadNewVersion()
+    {
+        domain().setValue(Pref::lastRunVersionKey, QStringLiteral("0.0.1"));
+        domain().setValue(Pref::deployedFolderIDsKey, platform::Array{id(0)});
+        Pref& pref = makePref();
+        pref.mainViewDidLoad();
+        return pref;
+    }
+
     QList<FolderPtr> folders_;
 };
 
@@ -99,10 +109,7 @@ TEST_F(DeploymentTest, TheTrashIsDeployedLastWhileAnyTrashSwitchIsOn)
 TEST_F(DeploymentTest, ANewVersionRedeploysWithoutTickling)
 {
     FakeHelper& helper = startHelper();
-    domain().setValue(Pref::lastRunVersionKey, QStringLiteral("0.0.1"));
-    domain().setValue(Pref::deployedFolderIDsKey, platform::Array{id(0)});
-    Pref& pref = makePref();
-    pref.mainViewDidLoad();
+    Pref& pref = loadNewVersion();
     ASSERT_TRUE(pref.isNewVersion());
     helper.calls.clear();
     pref.syncAllDeployments();
@@ -116,10 +123,7 @@ TEST_F(DeploymentTest, ANewVersionRedeploysWithoutTickling)
 TEST_F(DeploymentTest, ANewVersionKeepsAFolderSwitchedOnInTheSameBatchAsValidatingAll)
 {
     FakeHelper& helper = startHelper();
-    domain().setValue(Pref::lastRunVersionKey, QStringLiteral("0.0.1"));
-    domain().setValue(Pref::deployedFolderIDsKey, platform::Array{id(0)});
-    Pref& pref = makePref();
-    pref.mainViewDidLoad();
+    Pref& pref = loadNewVersion();
     ASSERT_TRUE(pref.isNewVersion());
     const auto setB = ComVantorel_FerloRuleSet::ruleSetForFolder(folders_[1]);
     const auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Sort"));
