@@ -150,17 +150,19 @@ QList<FerloScheduler::FolderPtr> FerloScheduler::sourceFolders()
 {
     struct stat info {};
     const QString file = Common::ferloPreferencesFilePath();
-    std::optional<qint64> modified;
+    std::optional<platform::FileStamp> stamp;
     if (::stat(QFile::encodeName(file).constData(), &info) == 0)
-        modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        stamp = platform::FileStamp::of(info);
     else if (pemmetDebugOn())
         PemmetLog(QStringLiteral("DEBUG: Could not get modification time for prefs file %1: %2")
                       .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
-    if (!modified || !sourceFoldersCheckTime_ || *modified != *sourceFoldersCheckTime_) {
+    // The whole stamp, not the time alone: the window's folder list written
+    // within one clock tick of the last read must not be missed.
+    if (!stamp || !sourceFoldersStamp_ || *stamp != *sourceFoldersStamp_) {
         for (const FolderPtr& folder : std::as_const(sourceFolders_))
             Folder::unregisterFolder(folder);
         sourceFolders_.clear();
-        sourceFoldersCheckTime_ = modified;
+        sourceFoldersStamp_ = stamp;
     }
     if (sourceFolders_.isEmpty()) {
         Folder::trashFolder();

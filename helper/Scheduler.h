@@ -4,6 +4,7 @@
 #include "helper/SchedulerPathEntry.h"
 
 #include "platform/core/Date.h"
+#include "platform/core/FileStamp.h"
 #include "platform/core/Value.h"
 
 #include <QHash>
@@ -171,7 +172,7 @@ private:
     bool isRunning_ = false;
     bool terminating_ = false;
     QList<FolderPtr> sourceFolders_;
-    std::optional<qint64> sourceFoldersCheckTime_;
+    std::optional<platform::FileStamp> sourceFoldersStamp_;
     QList<DelayedRun> delayedRuns_;
     QTimer* wakeTimer_ = nullptr;
     platform::MountWatcher* mountWatcher_ = nullptr;

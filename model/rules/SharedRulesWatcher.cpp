@@ -152,6 +152,5 @@ ComVantorel_FerloSharedRulesWatcher::FileState ComVantorel_FerloSharedRulesWatch
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
-    return {true, qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-            quint64(info.st_dev), quint64(info.st_ino)};
+    return FileState::of(info);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/FileStamp.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -71,14 +73,7 @@ signals:
 
 private:
     // What tells one state of a file from the next.
-    struct FileState {
-        bool exists = false;
-        qint64 size = 0;
-        qint64 modifiedNs = 0;
-        quint64 device = 0;
-        quint64 inode = 0;
-        bool operator==(const FileState&) const = default;
-    };
+    using FileState = platform::FileStamp;
     static FileState stateOf(const QString& path);
 
     void noteChange(const QString& path);

@@ -1,7 +1,7 @@
 #include "pane/editor/SheetCustomTokens.h"
 
 #include "pane/editor/RuleRowController.h"
-#include "pane/editor/RuleRowView.h"
+#include "pane/editor/rowbase/RuleRowView.h"
 #include "pane/editor/pickers/SpotlightAttributeController.h"
 
 using Row = ComVantorel_FerloRuleRowController;

@@ -162,7 +162,8 @@ void ComVantorel_FerloPref::syncSettings()
         debugLog(QStringLiteral("DEBUG: Syncing preferences to disk."));
         domain_->synchronize();
     }
-    dirtyMask_ = rulesSaved ? 0 : rulesDirtyBit;
+    // Deployments that could not be stored stay pending, as do rules.
+    dirtyMask_ = (rulesSaved ? 0 : rulesDirtyBit) | (dirtyFolders_.isEmpty() ? 0 : deploymentsDirtyBit);
     stopSyncTimer();
 }
 

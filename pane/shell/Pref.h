@@ -307,6 +307,8 @@ private:
     void showWelcome();
     void welcomeAnswered(int result);
     void initializeVersion();
+    // What validating every folder again asks for `folder`.
+    QString revalidatedAction(const FolderPtr& folder) const;
     bool performDeploymentSync(QMap<QString, QString> map);
     void showAlertOnMainWindow(const QString& title, const QString& text);
     void finishUninstall(bool helpersGone);

@@ -75,14 +75,22 @@ bool ComVantorel_FerloPref::shouldDeployFolder(const FolderPtr& folder) const
         && options.value(ComVantorel_FerloRuleSet::purgePartialDownloadsOption).toBool();
 }
 
+QString ComVantorel_FerloPref::revalidatedAction(const FolderPtr& folder) const
+{
+    if (!shouldDeployFolder(folder))
+        return undeployAction;
+    // "Redeploy" leaves the list as it stands: a "Deploy" still waiting in
+    // the same batch (a folder switched on since the last sync) would be
+    // swallowed, and the folder never watched.
+    const bool requested = dirtyFolders_.value(folder->identifier()) == deployAction;
+    return newVersion_ && !requested ? redeployAction : deployAction;
+}
+
 bool ComVantorel_FerloPref::syncWatcherDeployments()
 {
     if (dirtyFolders_.remove(validateAllMarker) > 0) {
-        for (const FolderPtr& folder : folderList().folders()) {
-            const bool deploy = shouldDeployFolder(folder);
-            dirtyFolders_.insert(folder->identifier(),
-                                 deploy ? (newVersion_ ? redeployAction : deployAction) : undeployAction);
-        }
+        for (const FolderPtr& folder : folderList().folders())
+            dirtyFolders_.insert(folder->identifier(), revalidatedAction(folder));
         const FolderPtr trash = ComVantorel_FerloFolder::trashFolder();
         dirtyFolders_.insert(trash->identifier(), shouldDeployFolder(trash) ? deployAction : undeployAction);
     }
@@ -141,6 +149,10 @@ bool ComVantorel_FerloPref::performDeploymentSync(QMap<QString, QString> map)
     platform::Error error;
     if (!domain_->setValue(deployedFolderIDsKey, deployed, &error)) {
         PemmetLog(QStringLiteral("Could not store the deployed folders: %1").arg(error.description));
+        // Kept for the next sync: dropped, a folder switched on would never be watched.
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            if (!dirtyFolders_.contains(it.key()))
+                dirtyFolders_.insert(it.key(), it.value());
         return false;
     }
     domain_->synchronize();

@@ -1,6 +1,7 @@
 #include "platform/core/PreferenceDomain.h"
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/FileStamp.h"
 #include "platform/core/PropertyList.h"
 
 #include <QDir>
@@ -20,23 +21,6 @@ namespace {
 
 // A preferences file larger than this is taken for damage, not read.
 constexpr qint64 maxFileSize = 16 * 1024 * 1024;
-
-// What tells one version of the file from another without reading it. Every
-// write replaces the file by a rename, so a new version is a new inode.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    time_t seconds = 0;
-    long nanoseconds = 0;
-    off_t size = 0;
-
-    static FileStamp of(const struct stat& st)
-    {
-        return FileStamp{true, st.st_dev, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size};
-    }
-    bool operator==(const FileStamp&) const = default;
-};
 
 // The file as it is now: its values, or why they cannot be had.
 struct Snapshot {

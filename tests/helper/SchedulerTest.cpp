@@ -13,6 +13,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using SchedulerKeys = ComVantorel_FerloHelperInterfaces::Scheduler;
 using PathSet = ComVantorel_PemmetPathSet;
 using platform::Array;
@@ -182,6 +185,30 @@ TEST_F(SchedulerTest, AScanAskedForDuringARunIsNotLost)
     fireNextTimer();
     ASSERT_TRUE(waitForEnds(2));
     EXPECT_EQ(workerRuns().size(), 2);
+}
+
+// The window adds a folder and deploys it right after the helper read the
+// folder list: the file's time may not have moved (one clock tick), yet the
+// helper must see the new list and schedule the folder.
+TEST_F(SchedulerTest, AFolderListWrittenWithinOneClockTickOfTheLastReadIsReadAgain)
+{
+    deploy({work + QStringLiteral("/One")});
+    scheduler->start();
+    ASSERT_EQ(scheduler->scheduledFolderIdentifiers().size(), 1);
+    const QByteArray file = QFile::encodeName(ComVantorel_FerloCommon::ferloPreferencesFilePath());
+    struct stat before {};
+    ASSERT_EQ(::stat(file.constData(), &before), 0);
+
+    const auto both = deploy({work + QStringLiteral("/One"), work + QStringLiteral("/Two")});
+    const struct timespec sameTimes[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), sameTimes, 0), 0);
+    scheduler->syncFolderScheduling();
+
+    QStringList listed;
+    for (const auto& folder : scheduler->sourceFolders())
+        listed.append(folder->identifier());
+    EXPECT_EQ(listed, (QStringList{both[0]->identifier(), both[1]->identifier()}));
+    EXPECT_NE(scheduler->folderEntry(both[1]->identifier()), nullptr);
 }
 
 TEST_F(SchedulerTest, ASecondUserRunOfAnUndeployedFolderKeepsTheFirstRunsCompletion)

@@ -45,6 +45,16 @@ protected:
 
     QString id(int index) const { return folders_[index]->identifier(); }
 
+    // The window of a new version loaded where "a" was deployed by the last one.
+    Pref& loadNewVersion()
+    {
+        domain().setValue(Pref::lastRunVersionKey, QStringLiteral("0.0.1"));
+        domain().setValue(Pref::deployedFolderIDsKey, platform::Array{id(0)});
+        Pref& pref = makePref();
+        pref.mainViewDidLoad();
+        return pref;
+    }
+
     QList<FolderPtr> folders_;
 };
 
@@ -99,15 +109,35 @@ TEST_F(DeploymentTest, TheTrashIsDeployedLastWhileAnyTrashSwitchIsOn)
 TEST_F(DeploymentTest, ANewVersionRedeploysWithoutTickling)
 {
     FakeHelper& helper = startHelper();
-    domain().setValue(Pref::lastRunVersionKey, QStringLiteral("0.0.1"));
-    domain().setValue(Pref::deployedFolderIDsKey, platform::Array{id(0)});
-    Pref& pref = makePref();
-    pref.mainViewDidLoad();
+    Pref& pref = loadNewVersion();
     ASSERT_TRUE(pref.isNewVersion());
     helper.calls.clear();
     pref.syncAllDeployments();
     EXPECT_EQ(deployed(), QStringList{id(0)});
     ASSERT_TRUE(processUntil([&] { return helper.calls.contains(QStringLiteral("tickleFolders ")); }));
+}
+
+// A folder switched on while every folder is validated again in the same
+// batch (a new version's first session, the window's second pass after it
+// opened) stays switched on: the validation must not swallow the request.
+TEST_F(DeploymentTest, ANewVersionKeepsAFolderSwitchedOnInTheSameBatchAsValidatingAll)
+{
+    FakeHelper& helper = startHelper();
+    Pref& pref = loadNewVersion();
+    ASSERT_TRUE(pref.isNewVersion());
+    const auto setB = ComVantorel_FerloRuleSet::ruleSetForFolder(folders_[1]);
+    const auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Sort"));
+    setB->setRules(platform::Array{platform::Value(rule)});
+    setB->setRuleActive(rule, true);
+    pref.validateDeploymentForFolder(folders_[1]);
+    pref.validateAllDeployments();
+    helper.calls.clear();
+    pref.syncSettings();
+
+    EXPECT_EQ(deployed(), (QStringList{id(0), id(1)}));
+    ASSERT_TRUE(processUntil([&] { return helper.calls.size() >= 2; }));
+    // Newly deployed, so nothing to tickle.
+    EXPECT_TRUE(helper.calls.contains(QStringLiteral("tickleFolders "))) << helper.calls.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(DeploymentTest, WithoutAHelperTheListIsStoredButTheSyncReportsFailure)
@@ -116,6 +146,34 @@ TEST_F(DeploymentTest, WithoutAHelperTheListIsStoredButTheSyncReportsFailure)
     pref.validateDeploymentForFolder(folders_[0]);
     EXPECT_FALSE(pref.syncWatcherDeployments());
     EXPECT_EQ(deployed(), QStringList{id(0)});
+}
+
+TEST_F(DeploymentTest, ADeploymentThatCouldNotBeStoredIsStoredByTheNextSync)
+{
+    startHelper();
+    Pref& pref = makePref();
+    // The folder list is read while the file is sound.
+    pref.validateDeploymentForFolder(folders_[1]);
+    pref.syncSettings();
+    QFile file(domain().filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray intact = file.readAll();
+    file.close();
+    // A damaged file refuses every write until it is repaired.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not a property list");
+    file.close();
+    pref.validateDeploymentForFolder(folders_[0]);
+    pref.syncSettings();
+    EXPECT_EQ(pref.pendingDeploymentForFolder(folders_[0]), Pref::deployAction);
+    EXPECT_EQ(pref.dirtyMask() & Pref::deploymentsDirtyBit, Pref::deploymentsDirtyBit);
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(intact);
+    file.close();
+    pref.syncSettings();
+    EXPECT_EQ(deployed(), QStringList{id(0)});
+    EXPECT_EQ(pref.dirtyMask(), 0u);
 }
 
 TEST_F(DeploymentTest, PausedFoldersAndFoldersWithoutWorkAreNotDeployed)
