@@ -24,6 +24,7 @@
 #include "model/tokens/LogMessageFormatToken.h"
 #include "platform/ui/ValueDisplay.h"
 #include "pane/editor/scripts/ScriptValuePage.h"
+#include "pane/tokens/CustomTokenNotifier.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -173,6 +174,10 @@ void ComVantorel_FerloActionValueArea::setPickerContext(const ComVantorel_FerloP
     serverPicker_->setWindow(context_.window);
     if (scriptPage_)
         scriptPage_->setPickerContext(context_);
+    if (tagField_)
+        tagField_->observe(context_.tokenNotifier);
+    if (patternEditor_)
+        patternEditor_->setTokenNotifier(context_.tokenNotifier);
     if (pageName() == folderPage || pageName() == serverPage)
         showValue();
 }
@@ -364,7 +369,7 @@ void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueTyp
         QList<ComVantorel_FerloFormatToken::TokenPtr> tokens;
         QList<platform::ObjectPtr> available = row_.customMatchTokens();
         if (context_.customTokensBefore)
-            available += context_.customTokensBefore(row_);
+            available += context_.customTokensBefore(this);
         for (const platform::ObjectPtr& token : std::as_const(available))
             if (const auto format = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(token))
                 tokens.append(format);
@@ -401,6 +406,7 @@ void ComVantorel_FerloActionValueArea::showTags()
     if (!tagField_) {
         tagField_ = new ComVantorel_FerloRowTagField(tagsPage_);
         tagField_->setAccessibleName(valueDisplay()->accessibleName());
+        tagField_->observe(context_.tokenNotifier);
         // Without a sheet the row knows only its own.
         tagField_->setCustomTokens(
             [this] { return context_.customTokens ? context_.customTokens() : row_.customMatchTokens(); });
