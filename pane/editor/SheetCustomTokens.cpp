@@ -21,7 +21,10 @@ void ComVantorel_FerloSheetCustomTokens::open(QObject* sheet)
 {
     notifier_ = new Notifier(sheet);
     connect(notifier_, &Notifier::tokensAdded, this, &ComVantorel_FerloSheetCustomTokens::added);
-    connect(notifier_, &Notifier::tokensDeleted, this, &ComVantorel_FerloSheetCustomTokens::deleted);
+    // After every row has let go of the deleted tokens: only then is it
+    // plain which tokens nothing uses.
+    connect(notifier_, &Notifier::tokensDeleted, this, &ComVantorel_FerloSheetCustomTokens::deleted,
+            Qt::QueuedConnection);
 }
 
 void ComVantorel_FerloSheetCustomTokens::fill(ComVantorel_FerloPickerContext& context)

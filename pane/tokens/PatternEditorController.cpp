@@ -174,8 +174,11 @@ void ComVantorel_FerloPatternEditorController::customTokensDeleted(const QList<T
             if (!token || !lost(token))
                 rebuilt.append(element);
         }
-        if (rebuilt.count() != elements.count())
-            field->setElements(rebuilt);
+        if (rebuilt.count() == elements.count())
+            continue;
+        field->setElements(rebuilt);
+        if (field == formatField_)
+            emit attachedPatternChanged(rebuilt);
     }
 }
 
@@ -194,6 +197,8 @@ void ComVantorel_FerloPatternEditorController::customTokenModified(const TokenPt
         }
         // Given its own pattern again, the field redraws the chips.
         field->setElements(elements);
+        if (field == formatField_)
+            emit attachedPatternChanged(elements);
     }
 }
 

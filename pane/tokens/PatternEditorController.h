@@ -98,6 +98,11 @@ public:
     QMenu* insertTokensMenu() const { return insertMenu_; }
     QWidget* view() const { return view_; }
 
+signals:
+    // A notice of the sheet changed the pattern of the attached field (its
+    // row keeps that pattern now, with no editor open).
+    void attachedPatternChanged(const platform::Array& pattern);
+
 protected:
     QWidget* makeView() override;
     QWidget* initialFirstResponder() const override;

@@ -176,8 +176,15 @@ void ComVantorel_FerloActionValueArea::setPickerContext(const ComVantorel_FerloP
         scriptPage_->setPickerContext(context_);
     if (tagField_)
         tagField_->observe(context_.tokenNotifier);
-    if (patternEditor_)
+    // A closed pattern editor is made again on the new context (its
+    // pickers, its notifier); an open one keeps its pickers until closed.
+    if (patternEditor_ && patternEditor_->isOpen()) {
         patternEditor_->setTokenNotifier(context_.tokenNotifier);
+    } else if (patternEditor_) {
+        delete patternEditor_;
+        patternEditor_ = nullptr;
+        makePatternEditor(patternType_);
+    }
     if (pageName() == folderPage || pageName() == serverPage)
         showValue();
 }
@@ -330,6 +337,10 @@ void ComVantorel_FerloActionValueArea::showPattern(const QString& valueType)
     }
     patternField_->setElements(row_.valueState().held.value(row_.actionName()).toArray());
     patternField_->sizeToFit();
+    // Attached from the start: a token renamed or deleted elsewhere changes
+    // the row's pattern even if its editor was never opened.
+    if (!patternEditor_)
+        makePatternEditor(valueType);
 }
 
 void ComVantorel_FerloActionValueArea::showFileSpecifier()
@@ -377,6 +388,11 @@ void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueTyp
     });
     patternEditor_->attachToField(patternField_);
     patternEditor_->setMotionSetting(context_.motion);
+    connect(patternEditor_, &ComVantorel_FerloPatternEditorController::attachedPatternChanged, this,
+            [this](const platform::Array& pattern) {
+                row_.valueState().held.insert(row_.actionName(), Value(pattern));
+                announce();
+            });
 }
 
 void ComVantorel_FerloActionValueArea::editPattern()
