@@ -133,9 +133,6 @@ ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent
         if (self)
             self->relocateRowFolders(oldPath, newPath, scope);
     };
-    pickers_.dynamicTags = [self = QPointer<ComVantorel_FerloRuleController>(this)] {
-        return self ? self->sheetDynamicTags() : QList<platform::ObjectPtr>();
-    };
     buildScriptTokens();
 }
 
@@ -229,17 +226,6 @@ void ComVantorel_FerloRuleController::relocateRowFolders(const QString& oldPath,
         if (moved)
             row->refreshAction();
     }
-}
-
-QList<platform::ObjectPtr> ComVantorel_FerloRuleController::sheetDynamicTags() const
-{
-    QList<platform::ObjectPtr> tags;
-    if (!sheet_)
-        return tags;
-    for (Row* row : rowsOf(*sheet_->actionView(), false))
-        if (const ComVantorel_FerloActionController* action = row->editableAction())
-            tags += action->dynamicTags();
-    return tags;
 }
 
 void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder,
@@ -698,26 +684,13 @@ void ComVantorel_FerloRuleController::askBeforeDroppingTokens(Row& row, const To
 {
     if (!sheet_)
         return;
-    const QList<platform::ObjectPtr> own = row.treeDefinitions();
-    QList<platform::ObjectPtr> others;
-    QList<platform::ObjectPtr> uses;
-    // Uses count in both lists: a condition may refer to a token of a
-    // condition above it as much as an action does.
-    for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
-        for (Row* other : rowsOf(*view, false)) {
-            if (other == &row || row.isAncestorOf(other))
-                continue;
-            others += other->ownDefinitions();
-            uses += other->ownTokens().referenced;
-        }
-    const QList<platform::ObjectPtr> orphans = Rules::orphans(own, others);
-    const QList<platform::ObjectPtr> used = Rules::intersection(orphans, uses);
-    if (used.isEmpty()) {
+    const ComVantorel_FerloSheetCustomTokens::Loss loss = tokens_->lossOf(row);
+    if (loss.used.isEmpty()) {
         proceed();
         return;
     }
-    ask(texts.title, used.size() == 1 ? texts.singular : texts.plural, {tr("Delete"), tr("Cancel")},
-        [this, orphans, proceed = std::move(proceed)](int button) {
+    ask(texts.title, loss.used.size() == 1 ? texts.singular : texts.plural, {tr("Delete"), tr("Cancel")},
+        [this, orphans = loss.orphans, proceed = std::move(proceed)](int button) {
             if (button != 0)
                 return;
             proceed();

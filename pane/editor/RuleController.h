@@ -160,8 +160,6 @@ private:
     std::optional<QString> moveRefusal(platform::ui::TiledView& view, platform::ui::TiledViewItem* item,
                                        platform::ui::TiledLocation from, platform::ui::TiledLocation to) const;
     QList<ComVantorel_FerloRuleRowController*> rowsOf(const platform::ui::TiledView& view, bool withRemoved) const;
-    // The dynamic tags the action rows hold.
-    QList<platform::ObjectPtr> sheetDynamicTags() const;
     platform::ui::AlertService& alerts() const;
 
     QPointer<ComVantorel_FerloRuleSheet> sheet_;

@@ -34,6 +34,7 @@ void ComVantorel_FerloSheetCustomTokens::fill(ComVantorel_FerloPickerContext& co
     context.customTokensBefore = [self](const QWidget* inRow) {
         return self ? self->tokensBefore(inRow) : QList<platform::ObjectPtr>();
     };
+    context.dynamicTags = [self] { return self ? self->dynamicTags() : QList<platform::ObjectPtr>(); };
     context.referencedCustomTokens = [self] { return self ? self->referencedTokens() : QList<platform::ObjectPtr>(); };
     context.pickAttribute = [self](QWidget* anchor, ComVantorel_FerloPickerContext::AttributePicked picked) {
         if (!self || !self->attributePicker_ || !anchor) {
@@ -83,6 +84,31 @@ QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::referencedTokens(
             if (!tokens.contains(token))
                 tokens.append(token);
     return tokens;
+}
+
+QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::dynamicTags() const
+{
+    QList<platform::ObjectPtr> tags;
+    for (Row* row : rows_())
+        if (const ComVantorel_FerloActionController* action = row->editableAction())
+            tags += action->dynamicTags();
+    return tags;
+}
+
+ComVantorel_FerloSheetCustomTokens::Loss ComVantorel_FerloSheetCustomTokens::lossOf(Row& row) const
+{
+    QList<platform::ObjectPtr> others;
+    QList<platform::ObjectPtr> uses;
+    for (Row* other : rows_()) {
+        if (other == &row || row.isAncestorOf(other))
+            continue;
+        others += other->ownDefinitions();
+        uses += other->ownTokens().referenced;
+    }
+    Loss loss;
+    loss.orphans = ComVantorel_FerloRowTokenRules::orphans(row.treeDefinitions(), others);
+    loss.used = ComVantorel_FerloRowTokenRules::intersection(loss.orphans, uses);
+    return loss;
 }
 
 void ComVantorel_FerloSheetCustomTokens::added(const Notifier::TokenList& tokens)

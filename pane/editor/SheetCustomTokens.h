@@ -49,6 +49,17 @@ public:
     QList<platform::ObjectPtr> tokensBefore(const QWidget* inRow) const;
     QList<platform::ObjectPtr> definedTokens() const;
     QList<platform::ObjectPtr> referencedTokens() const;
+    // The dynamic tags of the action rows, whose names are taken.
+    QList<platform::ObjectPtr> dynamicTags() const;
+
+    // What deleting `row` (with its members) takes away: the tokens no
+    // other row defines, and those of them another row uses (conditions
+    // and actions alike).
+    struct Loss {
+        QList<platform::ObjectPtr> orphans;
+        QList<platform::ObjectPtr> used;
+    };
+    Loss lossOf(ComVantorel_FerloRuleRowController& row) const;
 
 private:
     void added(const Notifier::TokenList& tokens);
