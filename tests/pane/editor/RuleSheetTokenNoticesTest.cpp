@@ -1,8 +1,11 @@
 // The custom-token notices of the rule editor sheet (offscreen, real
 // rows): a token renamed or deleted in a condition's match pattern editor
 // reaches the tag fields' dynamic tags and the later action's pattern, and
-// the sheet hears each notice once.
+// the sheet hears each notice once; a token made there reaches a later
+// script row's attribute list and the working copy, once.
 
+#include "model/scripts/CompiledOSAScript.h"
+#include "model/scripts/OSAScript.h"
 #include "model/tokens/DynamicTagToken.h"
 #include "model/tokens/MatchToken.h"
 #include "model/tokens/Pattern.h"
@@ -12,6 +15,8 @@
 #include "pane/editor/rowviews/PatternValuePage.h"
 #include "pane/editor/rowviews/RowTagField.h"
 #include "pane/editor/rowviews/SimpleRowContent.h"
+#include "pane/editor/scripts/ScriptValuePage.h"
+#include "pane/editor/scripts/TokenListController.h"
 #include "pane/tokens/CustomTokenNotifier.h"
 #include "pane/tokens/match/MatchPatternEditorController.h"
 #include "pane/tokens/match/MatchTokenEditorController.h"
@@ -42,6 +47,24 @@ RulePtr clientRule()
         {actionNamed(QStringLiteral("addtag"), Value(Array{Value(platform::ObjectPtr(tag))})),
          actionNamed(QStringLiteral("rename"),
                      Value(Array{Value(client->tokenForFormatting()), QStringLiteral(".pdf")}))});
+    rule->fixCustomMatchTokens();
+    return rule;
+}
+
+// "Name matches Invoice <client>", then "JavaScript passes" (embedded).
+RulePtr clientAndScriptRule()
+{
+    auto client = Token::initCustomTokenWithName(QStringLiteral("client"), Token::customText);
+    client->setSubTokens(Array{Token::tokenWithName(QStringLiteral("word"))});
+    const Array pattern{QStringLiteral("Invoice "), Value(platform::ObjectPtr(client))};
+    const auto script = ComVantorel_FerloOSAScript::scriptWithText(
+        QStringLiteral("function ferloMatchFile(theFile, inputAttributes) {\nreturn true;\n}"),
+        ComVantorel_FerloCompiledOSAScript::javaScriptLanguageName());
+    RulePtr rule = ruleWith(
+        QStringLiteral("Clients"),
+        {leaf("name", "string matches", Value(ComVantorel_FerloPattern::patternWithArray(pattern))),
+         leaf("javaScript", "javascript passes", Value(platform::ObjectPtr(script)))},
+        {actionNamed(QStringLiteral("color"), Value(2))});
     rule->fixCustomMatchTokens();
     return rule;
 }
@@ -142,4 +165,34 @@ TEST_F(RuleSheetTokenNoticesTest, ADeletionInTheConditionLeavesTheDynamicTagAndT
     settle();
     ASSERT_TRUE(finished);
     EXPECT_EQ(tokenNames(*finished), QStringList()) << "nothing uses it any more";
+}
+
+TEST_F(RuleSheetTokenNoticesTest, ATokenMadeInAPatternReachesALaterScriptListAndTheWorkingCopyOnce)
+{
+    open(clientAndScriptRule());
+    const Heard heard(editor.customTokenNotifier());
+    const auto* content = conditionRows().at(1)->rowView()->findChild<ComVantorel_FerloSimpleRowContent*>();
+    ComVantorel_FerloScriptValuePage* script = content ? content->valueArea()->scriptPage() : nullptr;
+    ASSERT_TRUE(script && script->tokenList());
+    const auto offered = [&] { return script->tokenList()->attributeMenu(-1).menu().shape().join(QLatin1Char('|')); };
+    EXPECT_TRUE(offered().contains(QStringLiteral("client"))) << offered().toStdString();
+
+    ComVantorel_FerloMatchPatternEditorController* patterns = openConditionPattern();
+    ASSERT_TRUE(patterns);
+    patterns->insertToken(Token::tokenWithName(ComVantorel_FerloMatchPatternEditorController::customPlaceholder));
+    settle();
+    ASSERT_NE(patterns->currentEditor(), nullptr);
+    patterns->currentEditor()->nameField()->setText(QStringLiteral("customer"));
+    patterns->currentEditor()->insertToken(Token::tokenWithName(QStringLiteral("word")));
+    patterns->currentEditor()->close();
+    settle();
+    patterns->close();
+    settle();
+
+    EXPECT_EQ(heard.added, 1);
+    EXPECT_TRUE(offered().contains(QStringLiteral("customer"))) << offered().toStdString();
+    QStringList names = tokenNames(*editor.rule());
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("ferlocustomtoken:client"), QStringLiteral("ferlocustomtoken:customer")}))
+        << "each token once in the working copy";
 }
