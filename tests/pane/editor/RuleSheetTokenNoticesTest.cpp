@@ -23,6 +23,7 @@
 #include "tests/pane/editor/RuleSheetTestSupport.h"
 
 #include <QLineEdit>
+#include <QToolButton>
 
 using namespace sheettest;
 using platform::Array;
@@ -195,4 +196,33 @@ TEST_F(RuleSheetTokenNoticesTest, ATokenMadeInAPatternReachesALaterScriptListAnd
     names.sort();
     EXPECT_EQ(names, QStringList({QStringLiteral("ferlocustomtoken:client"), QStringLiteral("ferlocustomtoken:customer")}))
         << "each token once in the working copy";
+}
+
+TEST_F(RuleSheetTokenNoticesTest, NoticesAfterARowWentReachOnlyTheRowsLeft)
+{
+    open(clientAndScriptRule());
+    const Heard heard(editor.customTokenNotifier());
+    conditionRows().at(1)->rowView()->removeButton()->click();
+    settle();
+    ASSERT_EQ(conditionRows().size(), 1);
+
+    // The script row's list is gone; a rename and a deletion still reach the rest.
+    ComVantorel_FerloMatchPatternEditorController* patterns = openConditionPattern();
+    ASSERT_TRUE(patterns);
+    ASSERT_TRUE(patterns->editMatchToken(patterns->editField()->elements().at(1)));
+    patterns->currentEditor()->nameField()->setText(QStringLiteral("customer"));
+    patterns->currentEditor()->close();
+    settle();
+    ComVantorel_FerloTokenField* field = patterns->editField();
+    field->replaceRange(0, field->stringLength(), Array{QStringLiteral("Invoice")});
+    settle();
+    patterns->close();
+    settle();
+
+    EXPECT_EQ(heard.modified, 1);
+    EXPECT_EQ(heard.deleted, 1);
+    editor.confirmRuleSheet();
+    settle();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(tokenNames(*finished), QStringList());
 }
