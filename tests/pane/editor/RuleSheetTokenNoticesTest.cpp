@@ -18,11 +18,8 @@
 #include "pane/editor/scripts/ScriptValuePage.h"
 #include "pane/editor/scripts/TokenListController.h"
 #include "pane/tokens/CustomTokenNotifier.h"
-#include "pane/tokens/match/MatchPatternEditorController.h"
-#include "pane/tokens/match/MatchTokenEditorController.h"
+#include "tests/pane/editor/MatchPatternSteps.h"
 #include "tests/pane/editor/RuleSheetTestSupport.h"
-
-#include <QLineEdit>
 #include <QToolButton>
 
 using namespace sheettest;
@@ -129,10 +126,7 @@ TEST_F(RuleSheetTokenNoticesTest, ARenameInTheConditionReachesTheDynamicTagOnce)
 
     ComVantorel_FerloMatchPatternEditorController* patterns = openConditionPattern();
     ASSERT_TRUE(patterns);
-    ASSERT_TRUE(patterns->editMatchToken(patterns->editField()->elements().at(1)));
-    patterns->currentEditor()->nameField()->setText(QStringLiteral("customer"));
-    patterns->currentEditor()->close();
-    settle();
+    ASSERT_TRUE(renameToken(*patterns, 1, QStringLiteral("customer"), [this] { settle(); }));
     patterns->close();
     settle();
 
@@ -180,15 +174,7 @@ TEST_F(RuleSheetTokenNoticesTest, ATokenMadeInAPatternReachesALaterScriptListAnd
 
     ComVantorel_FerloMatchPatternEditorController* patterns = openConditionPattern();
     ASSERT_TRUE(patterns);
-    patterns->insertToken(Token::tokenWithName(ComVantorel_FerloMatchPatternEditorController::customPlaceholder));
-    settle();
-    ASSERT_NE(patterns->currentEditor(), nullptr);
-    patterns->currentEditor()->nameField()->setText(QStringLiteral("customer"));
-    patterns->currentEditor()->insertToken(Token::tokenWithName(QStringLiteral("word")));
-    patterns->currentEditor()->close();
-    settle();
-    patterns->close();
-    settle();
+    addWordToken(*patterns, QStringLiteral("customer"), [this] { settle(); });
 
     EXPECT_EQ(heard.added, 1);
     EXPECT_TRUE(offered().contains(QStringLiteral("customer"))) << offered().toStdString();
@@ -209,10 +195,7 @@ TEST_F(RuleSheetTokenNoticesTest, NoticesAfterARowWentReachOnlyTheRowsLeft)
     // The script row's list is gone; a rename and a deletion still reach the rest.
     ComVantorel_FerloMatchPatternEditorController* patterns = openConditionPattern();
     ASSERT_TRUE(patterns);
-    ASSERT_TRUE(patterns->editMatchToken(patterns->editField()->elements().at(1)));
-    patterns->currentEditor()->nameField()->setText(QStringLiteral("customer"));
-    patterns->currentEditor()->close();
-    settle();
+    ASSERT_TRUE(renameToken(*patterns, 1, QStringLiteral("customer"), [this] { settle(); }));
     ComVantorel_FerloTokenField* field = patterns->editField();
     field->replaceRange(0, field->stringLength(), Array{QStringLiteral("Invoice")});
     settle();
