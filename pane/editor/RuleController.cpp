@@ -133,41 +133,24 @@ ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent
         if (self)
             self->relocateRowFolders(oldPath, newPath, scope);
     };
-    pickers_.customTokens = [self = QPointer<ComVantorel_FerloRuleController>(this)] {
-        return self ? self->sheetCustomTokens() : QList<platform::ObjectPtr>();
-    };
-    pickers_.dynamicTags = [self = QPointer<ComVantorel_FerloRuleController>(this)] {
-        return self ? self->sheetDynamicTags() : QList<platform::ObjectPtr>();
-    };
-    connect(this, &ComVantorel_FerloRuleController::customTokensDeleted, this,
-            &ComVantorel_FerloRuleController::dropDeletedTokensFromTags);
     buildScriptTokens();
 }
 
 void ComVantorel_FerloRuleController::buildScriptTokens()
 {
     const QPointer<ComVantorel_FerloRuleController> self(this);
-    scriptTokens_ = new ComVantorel_FerloSheetCustomTokens(
+    tokens_ = new ComVantorel_FerloSheetCustomTokens(
+        [self] { return self ? self->tokenRows() : QList<Row*>(); },
+        [self] { return self ? self->rule_ : ComVantorel_FerloRulePtr(); },
         [self] {
-            QList<Row*> rows;
-            if (self && self->sheet_)
-                for (TiledView* view : {self->sheet_->conditionView(), self->sheet_->actionView()})
-                    rows += self->rowsOf(*view, false);
-            return rows;
+            if (self && self->rule_)
+                self->updateRuleFromUI(*self->rule_);
         },
-        [self] { return self ? self->rule_ : ComVantorel_FerloRulePtr(); }, pickerCache_, this);
-    scriptTokens_->fill(pickers_);
-    connect(this, &ComVantorel_FerloRuleController::customTokensDeleted, scriptTokens_,
-            &ComVantorel_FerloSheetCustomTokens::announceDeleted);
-    // A script's output token removed in its list goes as a deleted row's do.
-    connect(scriptTokens_, &ComVantorel_FerloSheetCustomTokens::tokensDeleted, this,
-            [this](const QList<platform::ObjectPtr>& tokens) {
-                if (!rule_)
-                    return;
-                updateRuleFromUI(*rule_);
-                rule_->unregisterUnusedTokens();
-                dropDeletedTokensFromTags(tokens);
-            });
+        pickerCache_, this);
+    tokens_->fill(pickers_);
+    pickers_.customTokenHost = [self](const ComVantorel_FerloCriteriaValueState& state) {
+        return self ? self->customTokenHost(state) : nullptr;
+    };
 }
 
 ComVantorel_FerloRuleController::~ComVantorel_FerloRuleController()
@@ -218,6 +201,7 @@ ComVantorel_FerloPickerContext ComVantorel_FerloRuleController::pickerContext() 
     context.schema = &schema();
     context.alerts = &alerts();
     context.motion = motion_;
+    context.tokenNotifier = customTokenNotifier();
     return context;
 }
 
@@ -242,38 +226,6 @@ void ComVantorel_FerloRuleController::relocateRowFolders(const QString& oldPath,
         if (moved)
             row->refreshAction();
     }
-}
-
-QList<platform::ObjectPtr> ComVantorel_FerloRuleController::sheetCustomTokens() const
-{
-    QList<platform::ObjectPtr> tokens;
-    if (!sheet_)
-        return tokens;
-    for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
-        for (Row* row : rowsOf(*view, false))
-            tokens += row->ownDefinitions();
-    return tokens;
-}
-
-QList<platform::ObjectPtr> ComVantorel_FerloRuleController::sheetDynamicTags() const
-{
-    QList<platform::ObjectPtr> tags;
-    if (!sheet_)
-        return tags;
-    for (Row* row : rowsOf(*sheet_->actionView(), false))
-        if (const ComVantorel_FerloActionController* action = row->editableAction())
-            tags += action->dynamicTags();
-    return tags;
-}
-
-void ComVantorel_FerloRuleController::dropDeletedTokensFromTags(const QList<platform::ObjectPtr>& tokens)
-{
-    if (!sheet_)
-        return;
-    for (Row* row : rowsOf(*sheet_->actionView(), false))
-        if (ComVantorel_FerloActionRowContent* content = row->actionContent())
-            if (ComVantorel_FerloRowTagField* field = content->valueArea()->tagField())
-                field->customTokensDeleted(tokens);
 }
 
 void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder,
@@ -303,7 +255,7 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     folder_ = folder;
     handler_ = std::move(handler);
     buildSheet(window, folder);
-    buildTokenNotifier();
+    tokens_->open(sheet_);
     loadRows();
     // What Cancel compares with: the rule as the rows give it back before
     // any edit. The pane's rule is never touched for that.
@@ -316,7 +268,7 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     sheet_->open();
     sheet_->nameField()->setFocus(Qt::OtherFocusReason);
     // Every row exists now: whoever listens takes in the rule's tokens.
-    tokenNotifier_->postAdded({});
+    tokens_->notifier()->postAdded({});
 }
 
 void ComVantorel_FerloRuleController::buildSheet(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder)
@@ -732,35 +684,19 @@ void ComVantorel_FerloRuleController::askBeforeDroppingTokens(Row& row, const To
 {
     if (!sheet_)
         return;
-    const QList<platform::ObjectPtr> own = row.treeDefinitions();
-    QList<platform::ObjectPtr> others;
-    QList<platform::ObjectPtr> uses;
-    // Uses count in both lists: a condition may refer to a token of a
-    // condition above it as much as an action does.
-    for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
-        for (Row* other : rowsOf(*view, false)) {
-            if (other == &row || row.isAncestorOf(other))
-                continue;
-            others += other->ownDefinitions();
-            uses += other->ownTokens().referenced;
-        }
-    const QList<platform::ObjectPtr> orphans = Rules::orphans(own, others);
-    const QList<platform::ObjectPtr> used = Rules::intersection(orphans, uses);
-    if (used.isEmpty()) {
+    const ComVantorel_FerloSheetCustomTokens::Loss loss = tokens_->lossOf(row);
+    if (loss.used.isEmpty()) {
         proceed();
         return;
     }
-    ask(texts.title, used.size() == 1 ? texts.singular : texts.plural, {tr("Delete"), tr("Cancel")},
-        [this, orphans, proceed = std::move(proceed)](int button) {
+    ask(texts.title, loss.used.size() == 1 ? texts.singular : texts.plural, {tr("Delete"), tr("Cancel")},
+        [this, orphans = loss.orphans, proceed = std::move(proceed)](int button) {
             if (button != 0)
                 return;
             proceed();
-            // The working copy forgets the tokens nothing defines now.
-            updateRuleFromUI(*rule_);
-            rule_->unregisterUnusedTokens();
-            emit customTokensDeleted(orphans);
-            if (tokenNotifier_)
-                tokenNotifier_->postDeleted(orphans);
+            // The sheet's own reaction makes the working copy forget them.
+            if (ComVantorel_FerloCustomTokenNotifier* notifier = customTokenNotifier())
+                notifier->postDeleted(orphans);
         });
 }
 

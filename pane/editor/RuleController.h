@@ -48,7 +48,7 @@ class TiledViewItem;
 // test sub-files out of each other; a refused drag is explained in an alert
 // after the drag. A row whose custom tokens are used elsewhere (by actions
 // or conditions) is deleted only after the user agreed, and the deleted
-// tokens are announced (customTokensDeleted).
+// tokens are announced on the sheet's notifier (customTokenNotifier).
 //
 // Preview mode (ComVantorel_FerloSheetPreview): a file of the folder, chosen
 // or dropped on the sheet, is evaluated against the rule as the rows show
@@ -138,17 +138,10 @@ public:
     platform::ui::AlertService& previewAlerts() const override { return alerts(); }
     bool previewIsInDrag() const override;
 
-signals:
-    // Custom tokens that stopped being defined because their row went.
-    void customTokensDeleted(const QList<platform::ObjectPtr>& tokens);
-
 private:
     void buildSheet(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder);
     void buildScriptTokens();
     void buildPreview(const ComVantorel_FerloFolder::Ptr& folder);
-    // A notifier for the sheet being opened; the working copy registers
-    // added tokens and forgets unused ones on a deletion.
-    void buildTokenNotifier();
     void loadRows();
     void endSheet(int code);
     bool isChanged() const;
@@ -167,15 +160,9 @@ private:
     std::optional<QString> moveRefusal(platform::ui::TiledView& view, platform::ui::TiledViewItem* item,
                                        platform::ui::TiledLocation from, platform::ui::TiledLocation to) const;
     QList<ComVantorel_FerloRuleRowController*> rowsOf(const platform::ui::TiledView& view, bool withRemoved) const;
-    // What the rows define, and the dynamic tags the action rows hold.
-    QList<platform::ObjectPtr> sheetCustomTokens() const;
-    QList<platform::ObjectPtr> sheetDynamicTags() const;
-    // The action rows' tag fields drop what read the deleted tokens.
-    void dropDeletedTokensFromTags(const QList<platform::ObjectPtr>& tokens);
     platform::ui::AlertService& alerts() const;
 
     QPointer<ComVantorel_FerloRuleSheet> sheet_;
-    QPointer<ComVantorel_FerloCustomTokenNotifier> tokenNotifier_;
     std::unique_ptr<ComVantorel_FerloRuleNoteEditor> noteEditor_;
     std::unique_ptr<ComVantorel_FerloSheetPreview> preview_;
     ComVantorel_FerloRulePtr original_;
@@ -191,8 +178,8 @@ private:
     std::function<void()> beep_;
     std::shared_ptr<ComVantorel_FerloSpotlightKindPicker::Cache> pickerCache_;
     ComVantorel_FerloPickerContext pickers_;
-    // The script attribute lists' custom tokens and their notifications.
-    ComVantorel_FerloSheetCustomTokens* scriptTokens_ = nullptr;
+    // The sheet's custom tokens and their notifier.
+    ComVantorel_FerloSheetCustomTokens* tokens_ = nullptr;
     // Counts openings: an answer to an alert of an earlier opening is dropped.
     quint64 opening_ = 0;
     bool asking_ = false;

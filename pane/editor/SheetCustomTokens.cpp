@@ -1,42 +1,41 @@
 #include "pane/editor/SheetCustomTokens.h"
 
+#include "model/tokens/FormatToken.h"
 #include "pane/editor/RuleRowController.h"
-#include "pane/editor/rowbase/RuleRowView.h"
 #include "pane/editor/pickers/SpotlightAttributeController.h"
+#include "pane/editor/rowbase/RuleRowView.h"
+
+#include <QSet>
 
 using Row = ComVantorel_FerloRuleRowController;
-using Names = ComVantorel_FerloCustomTokenNotifications;
 
 ComVantorel_FerloSheetCustomTokens::ComVantorel_FerloSheetCustomTokens(
-    RowList rows, WorkingCopy workingCopy, std::shared_ptr<ComVantorel_FerloListPickerController::Cache> pickerCache,
-    QObject* parent)
-    : QObject(parent), rows_(std::move(rows)), workingCopy_(std::move(workingCopy)),
-      center_(std::make_shared<platform::NotificationCenter>()),
+    RowList rows, WorkingCopy workingCopy, std::function<void()> readBack,
+    std::shared_ptr<ComVantorel_FerloListPickerController::Cache> pickerCache, QObject* parent)
+    : QObject(parent), rows_(std::move(rows)), workingCopy_(std::move(workingCopy)), readBack_(std::move(readBack)),
       attributePicker_(new ComVantorel_FerloSpotlightAttributeController(std::move(pickerCache), this))
 {
-    for (const QString& name : {Names::added, Names::deleted})
-        observers_.append(
-            center_->addObserver(name, nullptr, [this](const platform::Notification& n) { heard(n); }));
 }
 
-ComVantorel_FerloSheetCustomTokens::~ComVantorel_FerloSheetCustomTokens()
+void ComVantorel_FerloSheetCustomTokens::open(QObject* sheet)
 {
-    for (const platform::NotificationCenter::Token token : std::as_const(observers_))
-        center_->removeObserver(token);
+    notifier_ = new Notifier(sheet);
+    connect(notifier_, &Notifier::tokensAdded, this, &ComVantorel_FerloSheetCustomTokens::added);
+    // After every row has let go of the deleted tokens: only then is it
+    // plain which tokens nothing uses.
+    connect(notifier_, &Notifier::tokensDeleted, this, &ComVantorel_FerloSheetCustomTokens::deleted,
+            Qt::QueuedConnection);
 }
 
 void ComVantorel_FerloSheetCustomTokens::fill(ComVantorel_FerloPickerContext& context)
 {
     const QPointer<ComVantorel_FerloSheetCustomTokens> self(this);
-    context.tokenNotifications = center_;
-    context.customTokensBeforeRow = [self](const QWidget* inRow) {
+    context.customTokens = [self] { return self ? self->definedTokens() : QList<platform::ObjectPtr>(); };
+    context.customTokensBefore = [self](const QWidget* inRow) {
         return self ? self->tokensBefore(inRow) : QList<platform::ObjectPtr>();
     };
+    context.dynamicTags = [self] { return self ? self->dynamicTags() : QList<platform::ObjectPtr>(); };
     context.referencedCustomTokens = [self] { return self ? self->referencedTokens() : QList<platform::ObjectPtr>(); };
-    context.registerToken = [self](const platform::ObjectPtr& token) {
-        if (self)
-            self->registerToken(token);
-    };
     context.pickAttribute = [self](QWidget* anchor, ComVantorel_FerloPickerContext::AttributePicked picked) {
         if (!self || !self->attributePicker_ || !anchor) {
             if (picked)
@@ -47,28 +46,33 @@ void ComVantorel_FerloSheetCustomTokens::fill(ComVantorel_FerloPickerContext& co
     };
 }
 
-void ComVantorel_FerloSheetCustomTokens::announceDeleted(const QList<platform::ObjectPtr>& tokens)
-{
-    platform::Array deleted;
-    for (const platform::ObjectPtr& token : tokens)
-        deleted.append(platform::Value(token));
-    announcing_ = true;
-    center_->post(Names::deleted, nullptr, platform::Dictionary{{Names::tokensKey, deleted}});
-    announcing_ = false;
-}
-
 QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::tokensBefore(const QWidget* inRow) const
 {
     QList<platform::ObjectPtr> tokens;
+    QSet<QString> names;
     // Conditions come first: a condition row stops before any action.
     for (Row* row : rows_()) {
         const QWidget* view = row->rowView();
         if (view && inRow && (view == inRow || view->isAncestorOf(inRow)))
             break;
-        for (const platform::ObjectPtr& token : row->ownDefinitions())
-            if (!tokens.contains(token))
-                tokens.append(token);
+        // A token captured again further down is offered once.
+        for (const platform::ObjectPtr& token : row->ownDefinitions()) {
+            const auto format = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(token);
+            const QString name = format ? format->name() : QString();
+            if (tokens.contains(token) || (format && names.contains(name)))
+                continue;
+            names.insert(name);
+            tokens.append(token);
+        }
     }
+    return tokens;
+}
+
+QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::definedTokens() const
+{
+    QList<platform::ObjectPtr> tokens;
+    for (Row* row : rows_())
+        tokens += row->ownDefinitions();
     return tokens;
 }
 
@@ -82,30 +86,45 @@ QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::referencedTokens(
     return tokens;
 }
 
-void ComVantorel_FerloSheetCustomTokens::registerToken(const platform::ObjectPtr& token)
+QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::dynamicTags() const
 {
-    if (const ComVantorel_FerloRulePtr rule = workingCopy_(); rule && token)
-        rule->registerToken(token);
+    QList<platform::ObjectPtr> tags;
+    for (Row* row : rows_())
+        if (const ComVantorel_FerloActionController* action = row->editableAction())
+            tags += action->dynamicTags();
+    return tags;
 }
 
-void ComVantorel_FerloSheetCustomTokens::heard(const platform::Notification& notification)
+ComVantorel_FerloSheetCustomTokens::Loss ComVantorel_FerloSheetCustomTokens::lossOf(Row& row) const
+{
+    QList<platform::ObjectPtr> others;
+    QList<platform::ObjectPtr> uses;
+    for (Row* other : rows_()) {
+        if (other == &row || row.isAncestorOf(other))
+            continue;
+        others += other->ownDefinitions();
+        uses += other->ownTokens().referenced;
+    }
+    Loss loss;
+    loss.orphans = ComVantorel_FerloRowTokenRules::orphans(row.treeDefinitions(), others);
+    loss.used = ComVantorel_FerloRowTokenRules::intersection(loss.orphans, uses);
+    return loss;
+}
+
+void ComVantorel_FerloSheetCustomTokens::added(const Notifier::TokenList& tokens)
+{
+    if (const ComVantorel_FerloRulePtr rule = workingCopy_())
+        for (const platform::ObjectPtr& token : tokens)
+            if (token)
+                rule->registerToken(token);
+}
+
+void ComVantorel_FerloSheetCustomTokens::deleted()
 {
     const ComVantorel_FerloRulePtr rule = workingCopy_();
     if (!rule)
         return;
-    const platform::Array tokens = notification.userInfo.value(Names::tokensKey).toArray();
-    if (notification.name == Names::deleted) {
-        // The sheet has already dealt with the tokens of its deleted rows.
-        if (announcing_)
-            return;
-        QList<platform::ObjectPtr> deleted;
-        for (const platform::Value& token : tokens)
-            if (const platform::ObjectPtr object = token.toObject())
-                deleted.append(object);
-        emit tokensDeleted(deleted);
-        return;
-    }
-    for (const platform::Value& token : tokens)
-        if (const platform::ObjectPtr object = token.toObject())
-            rule->registerToken(object);
+    if (readBack_)
+        readBack_();
+    rule->unregisterUnusedTokens();
 }

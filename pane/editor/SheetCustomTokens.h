@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pane/editor/pickers/CustomTokenNotifications.h"
 #include "pane/editor/pickers/ListPickerController.h"
 #include "pane/editor/pickers/PickerContext.h"
+#include "pane/tokens/CustomTokenNotifier.h"
 #include "model/rules/Rule.h"
 
 #include <QList>
@@ -14,50 +14,60 @@
 class ComVantorel_FerloRuleRowController;
 class ComVantorel_FerloSpotlightAttributeController;
 
-// The rule editor sheet's side of the custom tokens its script attribute
-// lists define: the sheet's own notification center, on which an added
-// token is registered with the working copy; which tokens the rows before
-// a row define and which any row uses; and the sheet's attribute picker.
-// fill() puts all of it into the picker context every row gets. Tokens
-// another part (an attribute list) deleted are passed on with
-// tokensDeleted(), for the sheet to let go of them as of a deleted row's.
+// The rule editor sheet's custom tokens: the one notifier of each opening,
+// on which every part of the sheet posts and hears that a token became
+// defined, stopped being defined or changed; the sheet's own reactions to
+// it (an added token becomes part of the working copy, a deletion makes
+// the working copy forget what nothing defines any more), each made here
+// and only here; which tokens the rows before a row define, which all rows
+// define and which any row uses; and the attribute picker of the script
+// attribute lists. fill() puts all of it into the picker context every
+// row gets.
 class ComVantorel_FerloSheetCustomTokens : public QObject {
     Q_OBJECT
 
 public:
+    using Notifier = ComVantorel_FerloCustomTokenNotifier;
     using RowList = std::function<QList<ComVantorel_FerloRuleRowController*>()>;
     using WorkingCopy = std::function<ComVantorel_FerloRulePtr()>;
 
     // `rows`: the conditions, then the actions, members after their group
     // (removed rows left out); `workingCopy`: the rule being edited (null
-    // while no sheet is open).
-    ComVantorel_FerloSheetCustomTokens(RowList rows, WorkingCopy workingCopy,
+    // while no sheet is open); `readBack` writes the rows into it, so that
+    // what is unused is asked of the rows as they stand.
+    ComVantorel_FerloSheetCustomTokens(RowList rows, WorkingCopy workingCopy, std::function<void()> readBack,
                                        std::shared_ptr<ComVantorel_FerloListPickerController::Cache> pickerCache,
                                        QObject* parent = nullptr);
-    ~ComVantorel_FerloSheetCustomTokens() override;
 
-    platform::NotificationCenter& center() const { return *center_; }
-    // Rows deleted `tokens` with themselves: the lists hear it as from any part.
-    void announceDeleted(const QList<platform::ObjectPtr>& tokens);
+    // A notifier for the sheet being opened, gone with `sheet`: two
+    // sheets never hear each other.
+    void open(QObject* sheet);
+    // The open sheet's notifier; null while none is open.
+    Notifier* notifier() const { return notifier_; }
     void fill(ComVantorel_FerloPickerContext& context);
 
     QList<platform::ObjectPtr> tokensBefore(const QWidget* inRow) const;
+    QList<platform::ObjectPtr> definedTokens() const;
     QList<platform::ObjectPtr> referencedTokens() const;
+    // The dynamic tags of the action rows, whose names are taken.
+    QList<platform::ObjectPtr> dynamicTags() const;
 
-signals:
-    // A part of the sheet other than a deleted row took `tokens` away
-    // (its row already reads without them).
-    void tokensDeleted(const QList<platform::ObjectPtr>& tokens);
+    // What deleting `row` (with its members) takes away: the tokens no
+    // other row defines, and those of them another row uses (conditions
+    // and actions alike).
+    struct Loss {
+        QList<platform::ObjectPtr> orphans;
+        QList<platform::ObjectPtr> used;
+    };
+    Loss lossOf(ComVantorel_FerloRuleRowController& row) const;
 
 private:
-    void registerToken(const platform::ObjectPtr& token);
-    void heard(const platform::Notification& notification);
+    void added(const Notifier::TokenList& tokens);
+    void deleted();
 
     RowList rows_;
     WorkingCopy workingCopy_;
-    ComVantorel_FerloCustomTokenNotifications::CenterPtr center_;
-    QList<platform::NotificationCenter::Token> observers_;
+    std::function<void()> readBack_;
+    QPointer<Notifier> notifier_;
     QPointer<ComVantorel_FerloSpotlightAttributeController> attributePicker_;
-    // While the sheet's own deletion is being announced.
-    bool announcing_ = false;
 };

@@ -1,5 +1,7 @@
 #include "pane/tokens/PatternEditorController.h"
 
+#include "pane/tokens/CustomTokenNotifier.h"
+
 #include "model/tokens/FormatToken.h"
 #include "model/tokens/FormatTokenClass.h"
 #include "model/tokens/MatchToken.h"
@@ -80,6 +82,35 @@ void ComVantorel_FerloPatternEditorController::attachToField(ComVantorel_FerloTo
         field->tokenDelegate().setCustomTokens([this] { return customTokenList_(); });
     fieldConnections_.append(connect(field, &platform::ui::TokenField::elementsChanged, this,
                                      [this, field] { textChanged(field); }));
+    observeNotifier();
+}
+
+void ComVantorel_FerloPatternEditorController::setTokenNotifier(ComVantorel_FerloCustomTokenNotifier* notifier)
+{
+    notifier_ = notifier;
+    if (formatField_) {
+        ComVantorel_FerloTokenField* field = formatField_;
+        detachFromField();
+        attachToField(field);
+    }
+}
+
+void ComVantorel_FerloPatternEditorController::observeNotifier()
+{
+    if (!notifier_)
+        return;
+    using Notifier = ComVantorel_FerloCustomTokenNotifier;
+    fieldConnections_.append(connect(notifier_, &Notifier::tokensDeleted, this, [this](const Notifier::TokenList& tokens) {
+        QList<TokenPtr> deleted;
+        for (const platform::ObjectPtr& token : tokens)
+            if (const auto format = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(token))
+                deleted.append(format);
+        customTokensDeleted(deleted);
+    }));
+    fieldConnections_.append(connect(notifier_, &Notifier::tokenModified, this, [this](const platform::ObjectPtr& token) {
+        if (const auto format = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(token))
+            customTokenModified(format);
+    }));
 }
 
 void ComVantorel_FerloPatternEditorController::detachFromField()
@@ -143,8 +174,11 @@ void ComVantorel_FerloPatternEditorController::customTokensDeleted(const QList<T
             if (!token || !lost(token))
                 rebuilt.append(element);
         }
-        if (rebuilt.count() != elements.count())
-            field->setElements(rebuilt);
+        if (rebuilt.count() == elements.count())
+            continue;
+        field->setElements(rebuilt);
+        if (field == formatField_)
+            emit attachedPatternChanged(rebuilt);
     }
 }
 
@@ -163,6 +197,8 @@ void ComVantorel_FerloPatternEditorController::customTokenModified(const TokenPt
         }
         // Given its own pattern again, the field redraws the chips.
         field->setElements(elements);
+        if (field == formatField_)
+            emit attachedPatternChanged(elements);
     }
 }
 

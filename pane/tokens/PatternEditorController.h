@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class ComVantorel_FerloCustomTokenNotifier;
 class ComVantorel_FerloFormatTokenClass;
 class ComVantorel_FerloTokenPalette;
 class QAction;
@@ -73,6 +74,9 @@ public:
     // tokens standing for `token` take its new name.
     void customTokensDeleted(const QList<ComVantorel_FerloFormatToken::TokenPtr>& deleted);
     void customTokenModified(const ComVantorel_FerloFormatToken::TokenPtr& token);
+    // The sheet's notices reach customTokensDeleted and customTokenModified
+    // while the editor is attached to a row's field (null: none do).
+    void setTokenNotifier(ComVantorel_FerloCustomTokenNotifier* notifier);
     // The system beep unless set (tests count beeps).
     void setBeep(std::function<void()> beep);
 
@@ -93,6 +97,11 @@ public:
     // "Insert Element": one item per drag token, then the custom tokens.
     QMenu* insertTokensMenu() const { return insertMenu_; }
     QWidget* view() const { return view_; }
+
+signals:
+    // A notice of the sheet changed the pattern of the attached field (its
+    // row keeps that pattern now, with no editor open).
+    void attachedPatternChanged(const platform::Array& pattern);
 
 protected:
     QWidget* makeView() override;
@@ -120,6 +129,8 @@ private:
     void tileCustomTokens();
     void fillInsertMenu();
     void textChanged(ComVantorel_FerloTokenField* field);
+    // Part of attaching: the sheet's notices reach the attached editor.
+    void observeNotifier();
     bool showContextMenu(QObject* watched, QEvent* event);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -133,6 +144,7 @@ private:
     ComVantorel_FerloTokenPalette* customTokens_ = nullptr;
     QMenu* insertMenu_ = nullptr;
     QList<QMetaObject::Connection> fieldConnections_;
+    QPointer<ComVantorel_FerloCustomTokenNotifier> notifier_;
     platform::Array objectValue_;
     QString instructionText_;
     QSet<QChar> excludedCharacters_;

@@ -1,5 +1,7 @@
 #include "pane/tokens/TagField.h"
 
+#include "pane/tokens/CustomTokenNotifier.h"
+
 #include "model/tokens/DynamicTagToken.h"
 #include "pane/tokens/DynamicTagEditorController.h"
 #include "pane/tokens/ExistingTagsToken.h"
@@ -223,6 +225,20 @@ QList<ObjectPtr> ComVantorel_FerloTagField::fieldDynamicTags() const
         if (ComVantorel_FerloTagFieldDelegate::isDynamicTag(element.toObject()))
             tags.append(element.toObject());
     return tags;
+}
+
+void ComVantorel_FerloTagField::observe(ComVantorel_FerloCustomTokenNotifier* notifier)
+{
+    for (const QMetaObject::Connection& connection : std::as_const(notifierConnections_))
+        disconnect(connection);
+    notifierConnections_.clear();
+    if (!notifier)
+        return;
+    using Notifier = ComVantorel_FerloCustomTokenNotifier;
+    notifierConnections_.append(
+        connect(notifier, &Notifier::tokensDeleted, this, &ComVantorel_FerloTagField::customTokensDeleted));
+    notifierConnections_.append(
+        connect(notifier, &Notifier::tokenModified, this, &ComVantorel_FerloTagField::customTokenModified));
 }
 
 void ComVantorel_FerloTagField::customTokensDeleted(const QList<ObjectPtr>& deleted)

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class ComVantorel_FerloCustomTokenNotifier;
 class ComVantorel_FerloDynamicTagEditorController;
 
 // The field of the tag conditions and tag actions. Its value (objectValue)
@@ -74,6 +75,10 @@ public:
     // Made on first use; null before.
     ComVantorel_FerloDynamicTagEditorController* dynamicTagEditor() const;
 
+    // The sheet's notices of deleted and changed custom tokens reach
+    // customTokensDeleted and customTokenModified (null: none do).
+    void observe(ComVantorel_FerloCustomTokenNotifier* notifier);
+
 public slots:
     // Custom tokens deleted elsewhere: dynamic tags drop the sub-tokens
     // taken from them.
@@ -101,4 +106,5 @@ private:
     TokenSource ruleDynamicTags_;
     QPointer<ComVantorel_FerloDynamicTagEditorController> editor_;
     QPointer<const platform::ui::MotionSetting> motion_;
+    QList<QMetaObject::Connection> notifierConnections_;
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "pane/editor/pickers/CustomTokenNotifications.h"
 #include "pane/editor/pickers/FolderPopUpController.h"
 #include "pane/editor/pickers/PickerRow.h"
 #include "pane/editor/pickers/OpenPanel.h"
@@ -27,9 +26,9 @@ class ComVantorel_FerloRuleSchema;
 namespace platform::ui {
 class AlertService;
 } // namespace platform::ui
-class ComVantorel_FerloActionController;
 class ComVantorel_FerloCriteriaValueState;
 class ComVantorel_FerloCustomTokenHost;
+class ComVantorel_FerloCustomTokenNotifier;
 
 // What the pickers of one rule editor sheet share: the recent destination
 // folders, the servers and the kinds every row's pop-up lists, the sheet's
@@ -70,18 +69,11 @@ struct ComVantorel_FerloPickerContext {
     // rows move their folders too, so that OK does not put the old ones back.
     std::function<void(const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope)>
         folderRelocated;
-    // The custom tokens the sheet's rows define and the dynamic tags of its
-    // action rows, for the tag fields' dynamic tags (none without a sheet).
-    std::function<QList<platform::ObjectPtr>()> customTokens;
+    // The dynamic tags of the sheet's action rows, for the tag fields (none
+    // without a sheet).
     std::function<QList<platform::ObjectPtr>()> dynamicTags;
     // Whether the rows' popovers fade (null: they do).
     QPointer<const platform::ui::MotionSetting> motion;
-    // What the condition row holding `state` asks about the rule's custom
-    // tokens (its match patterns make them); null outside a sheet.
-    std::function<ComVantorel_FerloCustomTokenHost*(const ComVantorel_FerloCriteriaValueState& state)> customTokenHost;
-    // The custom tokens the rows before `action`'s row define: what its
-    // patterns may show besides their own.
-    std::function<QList<platform::ObjectPtr>(const ComVantorel_FerloActionController& action)> customTokensBefore;
 
     // Adds `key` to `keys` in its place, unless it is there.
     static void addCatalogueAttribute(QStringList& keys, const QString& key)
@@ -92,20 +84,26 @@ struct ComVantorel_FerloPickerContext {
         keys.insert(std::upper_bound(keys.begin(), keys.end(), key, before), key);
     }
 
-    // ---- the sheet's custom tokens, for the script attribute lists
-    // The sheet's own center for the custom-token notifications; none
-    // without a sheet (a list then keeps its tokens to itself).
-    ComVantorel_FerloCustomTokenNotifications::CenterPtr tokenNotifications;
     // The vocabulary of the sheet's rows; none: the shipped one.
     const ComVantorel_FerloRuleSchema* schema = nullptr;
+
+    // ---- the sheet's custom tokens (none of these without a sheet)
+    // Where every part of the sheet tells the others that a custom token
+    // became defined, stopped being defined or changed; the sheet itself
+    // makes an added token part of the rule being edited. Null: a part
+    // keeps its tokens to itself.
+    QPointer<ComVantorel_FerloCustomTokenNotifier> tokenNotifier;
+    // Every custom token the sheet's rows define.
+    std::function<QList<platform::ObjectPtr>()> customTokens;
     // The custom tokens the rows before the row holding `inRow` define (a
     // condition row: the conditions above it; an action row: every
-    // condition and the actions above it).
-    std::function<QList<platform::ObjectPtr>(const QWidget* inRow)> customTokensBeforeRow;
+    // condition and the actions above it), one per name.
+    std::function<QList<platform::ObjectPtr>(const QWidget* inRow)> customTokensBefore;
     // The custom tokens any row uses.
     std::function<QList<platform::ObjectPtr>()> referencedCustomTokens;
-    // Makes a new custom token part of the rule being edited.
-    std::function<void(const platform::ObjectPtr& token)> registerToken;
+    // What the condition row holding `state` asks about the rule's custom
+    // tokens (its match patterns make them).
+    std::function<ComVantorel_FerloCustomTokenHost*(const ComVantorel_FerloCriteriaValueState& state)> customTokenHost;
     // The sheet's attribute picker ("Other…" of the attribute lists); none
     // ends a pick at once as a cancel.
     using AttributePicked = std::function<void(const std::optional<ComVantorel_FerloPickerRow>&)>;

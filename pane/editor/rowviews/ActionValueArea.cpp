@@ -24,6 +24,7 @@
 #include "model/tokens/LogMessageFormatToken.h"
 #include "platform/ui/ValueDisplay.h"
 #include "pane/editor/scripts/ScriptValuePage.h"
+#include "pane/tokens/CustomTokenNotifier.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -173,6 +174,17 @@ void ComVantorel_FerloActionValueArea::setPickerContext(const ComVantorel_FerloP
     serverPicker_->setWindow(context_.window);
     if (scriptPage_)
         scriptPage_->setPickerContext(context_);
+    if (tagField_)
+        tagField_->observe(context_.tokenNotifier);
+    // A closed pattern editor is made again on the new context (its
+    // pickers, its notifier); an open one keeps its pickers until closed.
+    if (patternEditor_ && patternEditor_->isOpen()) {
+        patternEditor_->setTokenNotifier(context_.tokenNotifier);
+    } else if (patternEditor_) {
+        delete patternEditor_;
+        patternEditor_ = nullptr;
+        makePatternEditor(patternType_);
+    }
     if (pageName() == folderPage || pageName() == serverPage)
         showValue();
 }
@@ -325,6 +337,10 @@ void ComVantorel_FerloActionValueArea::showPattern(const QString& valueType)
     }
     patternField_->setElements(row_.valueState().held.value(row_.actionName()).toArray());
     patternField_->sizeToFit();
+    // Attached from the start: a token renamed or deleted elsewhere changes
+    // the row's pattern even if its editor was never opened.
+    if (!patternEditor_)
+        makePatternEditor(valueType);
 }
 
 void ComVantorel_FerloActionValueArea::showFileSpecifier()
@@ -364,7 +380,7 @@ void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueTyp
         QList<ComVantorel_FerloFormatToken::TokenPtr> tokens;
         QList<platform::ObjectPtr> available = row_.customMatchTokens();
         if (context_.customTokensBefore)
-            available += context_.customTokensBefore(row_);
+            available += context_.customTokensBefore(this);
         for (const platform::ObjectPtr& token : std::as_const(available))
             if (const auto format = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(token))
                 tokens.append(format);
@@ -372,6 +388,11 @@ void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueTyp
     });
     patternEditor_->attachToField(patternField_);
     patternEditor_->setMotionSetting(context_.motion);
+    connect(patternEditor_, &ComVantorel_FerloPatternEditorController::attachedPatternChanged, this,
+            [this](const platform::Array& pattern) {
+                row_.valueState().held.insert(row_.actionName(), Value(pattern));
+                announce();
+            });
 }
 
 void ComVantorel_FerloActionValueArea::editPattern()
@@ -401,6 +422,7 @@ void ComVantorel_FerloActionValueArea::showTags()
     if (!tagField_) {
         tagField_ = new ComVantorel_FerloRowTagField(tagsPage_);
         tagField_->setAccessibleName(valueDisplay()->accessibleName());
+        tagField_->observe(context_.tokenNotifier);
         // Without a sheet the row knows only its own.
         tagField_->setCustomTokens(
             [this] { return context_.customTokens ? context_.customTokens() : row_.customMatchTokens(); });

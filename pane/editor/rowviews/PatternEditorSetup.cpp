@@ -1,6 +1,7 @@
 #include "pane/editor/rowviews/PatternEditorSetup.h"
 
 #include "pane/editor/pickers/PickerContext.h"
+#include "pane/tokens/CustomTokenNotifier.h"
 #include "pane/tokens/FilenamePatternEditorController.h"
 #include "pane/tokens/options/PatternTokenMenus.h"
 
@@ -9,6 +10,7 @@ void ComVantorel_FerloPatternEditorSetup::prepare(ComVantorel_FerloFilenamePatte
 {
     using Editor = ComVantorel_FerloFilenamePatternEditorController;
     ComVantorel_FerloPatternTokenMenus::install(editor);
+    editor.setTokenNotifier(context.tokenNotifier);
     if (!context.attributePicker)
         return;
     const QPointer<ComVantorel_FerloSpotlightAttributeController> picker = context.attributePicker;

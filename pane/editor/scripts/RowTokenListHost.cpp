@@ -1,6 +1,7 @@
 #include "pane/editor/scripts/RowTokenListHost.h"
 
 #include "model/rules/RuleSchema.h"
+#include "pane/tokens/CustomTokenNotifier.h"
 #include "platform/ui/MessageBoxAlertService.h"
 
 ComVantorel_FerloRowTokenListHost::ComVantorel_FerloRowTokenListHost(QWidget* rowWidget,
@@ -15,9 +16,11 @@ ComVantorel_FerloRowTokenListHost::~ComVantorel_FerloRowTokenListHost() = defaul
 void ComVantorel_FerloRowTokenListHost::setPickerContext(const ComVantorel_FerloPickerContext& context)
 {
     context_ = context;
-    if (!center_)
-        center_ = context.tokenNotifications ? context.tokenNotifications
-                                             : std::make_shared<platform::NotificationCenter>();
+    if (notifier_)
+        return;
+    if (!context.tokenNotifier)
+        ownNotifier_ = std::make_unique<ComVantorel_FerloCustomTokenNotifier>();
+    notifier_ = context.tokenNotifier ? context.tokenNotifier.data() : ownNotifier_.get();
 }
 
 const ComVantorel_FerloRuleSchema& ComVantorel_FerloRowTokenListHost::schema() const
@@ -27,7 +30,7 @@ const ComVantorel_FerloRuleSchema& ComVantorel_FerloRowTokenListHost::schema() c
 
 QList<platform::ObjectPtr> ComVantorel_FerloRowTokenListHost::availableCustomMatchTokens() const
 {
-    return context_.customTokensBeforeRow && row_ ? context_.customTokensBeforeRow(row_) : QList<platform::ObjectPtr>();
+    return context_.customTokensBefore && row_ ? context_.customTokensBefore(row_) : QList<platform::ObjectPtr>();
 }
 
 QList<platform::ObjectPtr> ComVantorel_FerloRowTokenListHost::customMatchTokens() const
@@ -38,12 +41,6 @@ QList<platform::ObjectPtr> ComVantorel_FerloRowTokenListHost::customMatchTokens(
 QList<platform::ObjectPtr> ComVantorel_FerloRowTokenListHost::referencedCustomMatchTokens() const
 {
     return context_.referencedCustomTokens ? context_.referencedCustomTokens() : QList<platform::ObjectPtr>();
-}
-
-void ComVantorel_FerloRowTokenListHost::registerToken(const platform::ObjectPtr& token)
-{
-    if (context_.registerToken)
-        context_.registerToken(token);
 }
 
 void ComVantorel_FerloRowTokenListHost::pickAttribute(QWidget* anchor, AttributePicked picked)
@@ -59,7 +56,8 @@ platform::ui::AlertService& ComVantorel_FerloRowTokenListHost::alertService() co
     return context_.alerts ? *context_.alerts : *messageBoxes_;
 }
 
-platform::NotificationCenter& ComVantorel_FerloRowTokenListHost::notificationCenter() const
+ComVantorel_FerloCustomTokenNotifier& ComVantorel_FerloRowTokenListHost::tokenNotifier() const
 {
-    return *center_;
+    // The sheet's notifier outlives its rows; a row of no sheet has its own.
+    return notifier_ ? *notifier_ : *ownNotifier_;
 }

@@ -6,6 +6,7 @@
 #include "pane/editor/scripts/RowTokenListHost.h"
 #include "pane/editor/scripts/TokenListController.h"
 #include "pane/editor/scripts/ShellScriptPopUpController.h"
+#include "pane/tokens/CustomTokenNotifier.h"
 
 #include "model/scripts/CompiledOSAScript.h"
 #include "platform/ui/Popover.h"
@@ -90,10 +91,9 @@ void ComVantorel_FerloScriptValuePage::setPickerContext(const ComVantorel_FerloP
     }
     if (osa_)
         osa_->setAlertService(context_.alerts);
-    // A list keeps observing the center it was made on: a sheet's center
-    // that arrives after it gets a list of its own, with the same entries.
-    if (tokenHost_ && context_.tokenNotifications
-        && &tokenHost_->notificationCenter() != context_.tokenNotifications.get())
+    // A list keeps observing the notifier it was made on: a sheet's
+    // notifier that arrives after it gets a list of its own, same entries.
+    if (tokenHost_ && context_.tokenNotifier && &tokenHost_->tokenNotifier() != context_.tokenNotifier.data())
         makeTokenList();
     else if (tokenHost_)
         tokenHost_->setPickerContext(context_);

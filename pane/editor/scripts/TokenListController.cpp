@@ -10,6 +10,7 @@
 #include "pane/editor/scripts/TokenListOutputModel.h"
 #include "pane/editor/scripts/TokenListTableView.h"
 #include "pane/editor/scripts/TokenListView.h"
+#include "pane/tokens/CustomTokenNotifier.h"
 #include "pemmet/Logging.h"
 #include "platform/ui/AlertService.h"
 #include "platform/ui/Popover.h"
@@ -35,16 +36,18 @@ ComVantorel_FerloTokenListController::ComVantorel_FerloTokenListController(ComVa
     inputModel_->setTitler([this](const platform::Value& entry) { return Menu::titleOf({&host_.schema()}, entry); });
     connect(outputModel_, &ComVantorel_FerloTokenListOutputModel::nameEdited, this,
             &ComVantorel_FerloTokenListController::updateOutputToken);
-    for (const QString& name : {Host::customTokenAddedNotification, Host::customTokenDeletedNotification,
-                                Host::customTokenModifiedNotification})
-        observers_.append(host_.notificationCenter().addObserver(
-            name, nullptr, [this](const platform::Notification& notification) { customTokenChanged(notification); }));
+    using Notifier = ComVantorel_FerloCustomTokenNotifier;
+    Notifier* notifier = &host_.tokenNotifier();
+    connect(notifier, &Notifier::tokensAdded, this, [this] { reloadInputRows(); });
+    connect(notifier, &Notifier::tokenModified, this, [this] { reloadInputRows(); });
+    connect(notifier, &Notifier::tokensDeleted, this, [this](const Notifier::TokenList& tokens) {
+        dropInputsRendering(tokens);
+        reloadInputRows();
+    });
 }
 
 ComVantorel_FerloTokenListController::~ComVantorel_FerloTokenListController()
 {
-    for (platform::NotificationCenter::Token token : observers_)
-        host_.notificationCenter().removeObserver(token);
     // A view never opened in a popover belongs to no window yet.
     if (view_ && !view_->parent())
         delete view_.data();
@@ -290,14 +293,14 @@ void ComVantorel_FerloTokenListController::addOutputToken(quint64 type)
     if (type != MatchToken::customText && type != MatchToken::customDate)
         return;
     const std::shared_ptr<MatchToken> token = MatchToken::initCustomTokenWithName(uniqueName(QString()), type);
-    host_.registerToken(token);
     endEditing();
     const int selected = view()->outputTable()->selectedRow();
     const int row = selected < 0 ? outputModel_->count() : selected + 1;
     outputModel_->insertEntry(row, platform::Value(platform::ObjectPtr(token)));
     view_->outputTable()->selectRows(row, 1);
     validateButtons();
-    post(Host::customTokenAddedNotification, nullptr, platform::Dictionary{{Host::tokensKey, platform::Array{token}}});
+    // The sheet makes it part of the rule on hearing it.
+    host_.tokenNotifier().postAdded({token});
     emit listsChanged();
     // The name is edited on the next turn, once the row is laid out.
     const std::weak_ptr<MatchToken> added = token;
@@ -350,7 +353,7 @@ void ComVantorel_FerloTokenListController::deleteOutputToken(const platform::Obj
     validateButtons();
     // The row reads the lists back first: those who hear of the deletion see it gone.
     emit listsChanged();
-    post(Host::customTokenDeletedNotification, nullptr, platform::Dictionary{{Host::tokensKey, platform::Array{token}}});
+    host_.tokenNotifier().postDeleted({token});
 }
 
 void ComVantorel_FerloTokenListController::updateOutputToken(int row, const QString& text)
@@ -365,20 +368,13 @@ void ComVantorel_FerloTokenListController::updateOutputToken(int row, const QStr
         return;
     token->setName(name);
     outputModel_->replaceEntry(row, outputModel_->entryAt(row));
-    post(Host::customTokenModifiedNotification, token, {});
+    host_.tokenNotifier().postModified(token);
     emit listsChanged();
 }
 
 // ---------------------------------------------------------------- notifications
 
-void ComVantorel_FerloTokenListController::customTokenChanged(const platform::Notification& notification)
-{
-    if (notification.name == Host::customTokenDeletedNotification)
-        dropInputsRendering(notification.userInfo.value(Host::tokensKey).toArray());
-    reloadInputRows();
-}
-
-void ComVantorel_FerloTokenListController::dropInputsRendering(const platform::Array& deletedTokens)
+void ComVantorel_FerloTokenListController::dropInputsRendering(const QList<platform::ObjectPtr>& deletedTokens)
 {
     if (deletedTokens.isEmpty())
         return;
@@ -388,8 +384,8 @@ void ComVantorel_FerloTokenListController::dropInputsRendering(const platform::A
         const platform::ObjectPtr source = token ? token->sourceToken() : nullptr;
         if (!source)
             continue;
-        for (const platform::Value& deleted : deletedTokens)
-            if (deleted.toObject() == source) {
+        for (const platform::ObjectPtr& deleted : deletedTokens)
+            if (deleted == source) {
                 inputModel_->removeEntry(row);
                 dropped = true;
                 break;
@@ -397,12 +393,6 @@ void ComVantorel_FerloTokenListController::dropInputsRendering(const platform::A
     }
     if (dropped)
         emit listsChanged();
-}
-
-void ComVantorel_FerloTokenListController::post(const QString& name, const platform::ObjectPtr& object,
-                                               const platform::Dictionary& userInfo)
-{
-    host_.notificationCenter().post(name, object, userInfo);
 }
 
 // ---------------------------------------------------------------- the rest

@@ -3,7 +3,6 @@
 #include "pane/editor/popover/EditorController.h"
 #include "pane/editor/scripts/TokenListAttributeMenu.h"
 #include "pane/editor/scripts/TokenListHost.h"
-#include "platform/core/NotificationCenter.h"
 #include "platform/core/Value.h"
 
 #include <QPointer>
@@ -110,8 +109,7 @@ protected:
 private:
     ComVantorel_FerloTokenListAttributeMenu::Sources menuSources() const;
     void connectView();
-    void customTokenChanged(const platform::Notification& notification);
-    void dropInputsRendering(const platform::Array& deletedTokens);
+    void dropInputsRendering(const QList<platform::ObjectPtr>& deletedTokens);
     // Shows every input row again with fresh menus, keeping the selection.
     void reloadInputRows(int selectFirst, int selectCount);
     void reloadInputRows();
@@ -119,7 +117,6 @@ private:
     int rowHolding(const platform::Value& entry, int formerRow) const;
     void takePickedAttribute(int row, const std::optional<ComVantorel_FerloPickerRow>& picked);
     void deleteOutputToken(const platform::ObjectPtr& token);
-    void post(const QString& name, const platform::ObjectPtr& object, const platform::Dictionary& userInfo);
     void endEditing();
     void validateButtons();
 
@@ -127,7 +124,6 @@ private:
     ComVantorel_FerloTokenListInputModel* inputModel_;
     ComVantorel_FerloTokenListOutputModel* outputModel_;
     QPointer<ComVantorel_FerloTokenListView> view_;
-    QList<platform::NotificationCenter::Token> observers_;
     QString scriptLanguage_;
     bool vertical_ = false;
     QVariant content_;

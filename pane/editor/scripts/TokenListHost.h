@@ -1,6 +1,5 @@
 #pragma once
 
-#include "pane/editor/pickers/CustomTokenNotifications.h"
 #include "pane/editor/pickers/PickerRow.h"
 #include "platform/core/Object.h"
 
@@ -10,28 +9,20 @@
 #include <functional>
 #include <optional>
 
+class ComVantorel_FerloCustomTokenNotifier;
 class ComVantorel_FerloRuleSchema;
 class QWidget;
-namespace platform {
-class NotificationCenter;
-}
 namespace platform::ui {
 class AlertService;
 }
 
 // What the script attribute list asks of the row that owns it and of the
 // rule editor sheet around that row. The list tells the rest of the rule
-// about its output tokens with the custom-token notifications
-// (ComVantorel_FerloCustomTokenNotifications) on the host's notification
-// center, and hears them from there too.
+// about its output tokens on the host's custom-token notifier (the sheet's,
+// which makes an added token part of the rule), and hears the other parts
+// there too.
 class ComVantorel_FerloTokenListHost {
 public:
-    using Names = ComVantorel_FerloCustomTokenNotifications;
-    static inline const QString& customTokenAddedNotification = Names::added;
-    static inline const QString& customTokenDeletedNotification = Names::deleted;
-    static inline const QString& customTokenModifiedNotification = Names::modified;
-    static inline const QString& tokensKey = Names::tokensKey;
-
     using AttributePicked = std::function<void(const std::optional<ComVantorel_FerloPickerRow>& picked)>;
 
     virtual ~ComVantorel_FerloTokenListHost() = default;
@@ -45,10 +36,8 @@ public:
     virtual QList<platform::ObjectPtr> customMatchTokens() const = 0;
     // The custom tokens that other parts of the rule use.
     virtual QList<platform::ObjectPtr> referencedCustomMatchTokens() const = 0;
-    // Makes a new custom token part of the rule being edited.
-    virtual void registerToken(const platform::ObjectPtr& token) = 0;
     // Opens the attribute picker from `anchor`; `picked` runs once when it closes.
     virtual void pickAttribute(QWidget* anchor, AttributePicked picked) = 0;
     virtual platform::ui::AlertService& alertService() const = 0;
-    virtual platform::NotificationCenter& notificationCenter() const = 0;
+    virtual ComVantorel_FerloCustomTokenNotifier& tokenNotifier() const = 0;
 };

@@ -16,6 +16,7 @@
 #include "pane/tokens/TokenPalette.h"
 #include "pane/tokens/match/MatchPatternEditorController.h"
 #include "pane/tokens/match/MatchTokenEditorController.h"
+#include "tests/pane/editor/MatchPatternSteps.h"
 #include "tests/pane/editor/RuleSheetTestSupport.h"
 
 #include <QLineEdit>
@@ -95,15 +96,7 @@ TEST_F(RuleSheetMatchPatternTest, ATokenMadeInAPatternJoinsTheRuleAndLaterRowsOf
     // The row above captures "client": this row may refer to it.
     EXPECT_EQ(paletteLabels(*patterns->customTokenView()).count(), 1);
 
-    patterns->insertToken(Token::tokenWithName(ComVantorel_FerloMatchPatternEditorController::customPlaceholder));
-    settle();
-    ASSERT_NE(patterns->currentEditor(), nullptr);
-    patterns->currentEditor()->nameField()->setText(QStringLiteral("customer"));
-    patterns->currentEditor()->insertToken(Token::tokenWithName(QStringLiteral("word")));
-    patterns->currentEditor()->close();
-    settle();
-    patterns->close();
-    settle();
+    addWordToken(*patterns, QStringLiteral("customer"), [this] { settle(); });
     EXPECT_EQ(heard, QStringList{QStringLiteral("customer")});
     EXPECT_EQ(second->field()->elements().count(), 2) << "the row shows the new token";
 

@@ -8,6 +8,7 @@
 #include "model/rules/PredicateProxyToken.h"
 #include "model/tokens/MatchToken.h"
 #include "model/tokens/Pattern.h"
+#include "pane/tokens/CustomTokenNotifier.h"
 #include "pane/editor/pickers/PickerTableView.h"
 #include "pane/editor/pickers/SpotlightKindPicker.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
@@ -191,7 +192,7 @@ TEST_F(RuleSheetRowsTest, ARowWhoseTokenAnotherConditionUsesGoesOnlyAfterTheUser
         open(ruleWith(QStringLiteral("Clients"), {client.definer, client.user}, {actionNamed(QStringLiteral("color"), 1)}));
         QList<QList<platform::ObjectPtr>> deleted;
         const QMetaObject::Connection heard = QObject::connect(
-            &editor, &ComVantorel_FerloRuleController::customTokensDeleted,
+            editor.customTokenNotifier(), &ComVantorel_FerloCustomTokenNotifier::tokensDeleted,
             [&](const QList<platform::ObjectPtr>& tokens) { deleted.append(tokens); });
         const int asked = int(alerts.asked().size());
         alerts.queueAnswer(c.answer);

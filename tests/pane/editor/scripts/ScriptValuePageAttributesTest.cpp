@@ -3,7 +3,7 @@
 // of the lists is an edit that the row reads back, a script file opens the
 // list from "Options" below the button, and the embedded editor's attribute
 // button opens it beside that button. The list's tokens go through the
-// sheet's center and working copy as the picker context gives them.
+// sheet's notifier as the picker context gives it.
 
 #include "ScriptPopUpTestSupport.h"
 #include "TokenListTestSupport.h"
@@ -44,22 +44,25 @@ std::shared_ptr<Script> embeddedCondition()
 }
 
 // A page in a shown window, with a context standing for the sheet: its own
-// center, a record of what was registered, and the tokens rows before define.
+// notifier, a record of the tokens announced as added (what the sheet
+// registers), and the tokens rows before define.
 struct PageFixture {
     PageFixture()
     {
         window.resize(600, 300);
         page = new Page(&window);
         context.schema = &schema;
-        context.tokenNotifications = std::make_shared<platform::NotificationCenter>();
-        context.customTokensBeforeRow = [this](const QWidget*) { return before; };
-        context.registerToken = [this](const platform::ObjectPtr& token) { registered.append(token); };
+        context.tokenNotifier = &notifier;
+        context.customTokensBefore = [this](const QWidget*) { return before; };
+        QObject::connect(&notifier, &Notifier::tokensAdded, &notifier,
+                         [this](const Notifier::TokenList& tokens) { registered.append(tokens); });
         page->setPickerContext(context);
         still.setReduced(true);
         window.show();
     }
 
     ComVantorel_FerloRuleSchema schema = smallSchema();
+    Notifier notifier;
     platform::ui::MotionSetting still;
     QWidget window;
     Page* page = nullptr;
@@ -114,9 +117,9 @@ TEST(ScriptValuePageAttributes, AnAddedOutputTokenIsAnEditTheRowReadsBackAndTheS
     fixture.page->showScript(javaScript, true, Value(platform::ObjectPtr(embeddedCondition())));
     int edits = 0;
     QObject::connect(fixture.page, &Page::edited, [&] { ++edits; });
-    QList<QString> heard;
-    fixture.context.tokenNotifications->addObserver(
-        QString(), nullptr, [&](const platform::Notification& n) { heard.append(n.name); });
+    int otherNotices = 0;
+    QObject::connect(&fixture.notifier, &Notifier::tokensDeleted, [&] { ++otherNotices; });
+    QObject::connect(&fixture.notifier, &Notifier::tokenModified, [&] { ++otherNotices; });
 
     fixture.page->tokenList()->addOutputToken(MatchToken::customText);
 
@@ -126,7 +129,7 @@ TEST(ScriptValuePageAttributes, AnAddedOutputTokenIsAnEditTheRowReadsBackAndTheS
     ASSERT_EQ(script->outputAttributes().count(), 1);
     const platform::ObjectPtr token = script->outputAttributes().at(0).toObject();
     EXPECT_EQ(fixture.registered, QList<platform::ObjectPtr>{token});
-    EXPECT_EQ(heard, QList<QString>{ComVantorel_FerloCustomTokenNotifications::added});
+    EXPECT_EQ(otherNotices, 0);
 }
 
 TEST(ScriptValuePageAttributes, TheListOffersTheTokensOfTheRowsBefore)

@@ -114,15 +114,15 @@ TEST_F(TokenListControllerTest, AnAddedTokenIsRegisteredAnnouncedAndInsertedAfte
     EXPECT_EQ(host.registered.at(1).get(), list.outputTokens().at(2).toObject().get());
     EXPECT_EQ(list.outputTokens().at(2).as<MatchToken>()->customTokenType(), quint64(MatchToken::customDate));
 
-    ASSERT_EQ(host.postedNames(), QStringList(3, Host::customTokenAddedNotification));
+    ASSERT_EQ(host.postedNames(), QStringList(3, Notifier::addedName));
     const platform::Notification& added = host.posted.last();
     EXPECT_FALSE(added.object);
-    const platform::Array tokens = added.userInfo.value(Host::tokensKey).toArray();
+    const platform::Array tokens = added.userInfo.value(Notifier::tokensKey).toArray();
     ASSERT_EQ(tokens.count(), 1);
     EXPECT_EQ(tokens.at(0).toObject(), host.registered.at(2));
 
     list.updateOutputToken(1, QStringLiteral("Customer"));
-    EXPECT_EQ(host.postedNames().last(), Host::customTokenModifiedNotification);
+    EXPECT_EQ(host.postedNames().last(), Notifier::modifiedName);
     EXPECT_EQ(host.posted.last().object, host.registered.at(2));
     EXPECT_EQ(host.posted.last().userInfo.count(), 0);
     EXPECT_EQ(host.registered.at(2)->description().isEmpty(), false);
@@ -144,8 +144,8 @@ TEST_F(TokenListControllerTest, RemovingATokenAnnouncesItAndAsksFirstWhenTheRule
     list.removeOutputToken();
     EXPECT_EQ(outputNames(list), QStringList({"unnamed", "unnamed 1"}));
     EXPECT_EQ(outputTable()->selectedRow(), 1);
-    ASSERT_EQ(host.postedNames(), QStringList{Host::customTokenDeletedNotification});
-    EXPECT_EQ(host.posted.at(0).userInfo.value(Host::tokensKey).toArray().count(), 1);
+    ASSERT_EQ(host.postedNames(), QStringList{Notifier::deletedName});
+    EXPECT_EQ(host.posted.at(0).userInfo.value(Notifier::tokensKey).toArray().count(), 1);
     EXPECT_TRUE(host.alerts.asked().isEmpty());
 
     // Used elsewhere: "Cancel" keeps it, "Delete" removes it.
@@ -163,8 +163,8 @@ TEST_F(TokenListControllerTest, RemovingATokenAnnouncesItAndAsksFirstWhenTheRule
     list.removeOutputToken();
     ASSERT_TRUE(ferlotest::processEventsUntil([&] { return outputNames(list).count() == 1; }));
     EXPECT_EQ(outputNames(list), QStringList{"unnamed"});
-    ASSERT_EQ(host.postedNames(), QStringList{Host::customTokenDeletedNotification});
-    EXPECT_EQ(host.posted.at(0).userInfo.value(Host::tokensKey).toArray().at(0).toObject(), used);
+    ASSERT_EQ(host.postedNames(), QStringList{Notifier::deletedName});
+    EXPECT_EQ(host.posted.at(0).userInfo.value(Notifier::tokensKey).toArray().at(0).toObject(), used);
 
     // Nothing selected: nothing happens.
     outputTable()->selectRows(-1, 0);
@@ -335,19 +335,19 @@ TEST_F(TokenListControllerTest, TokensDeletedOrRenamedElsewhereReachTheInputRows
     const std::shared_ptr<MatchToken> reference = customToken(QStringLiteral("Reference"));
     host.available.append(reference);
     EXPECT_LT(popUp(0)->findText(reference->displayValue()), 0);
-    host.postFromElsewhere(Host::customTokenAddedNotification, nullptr, platform::Array{reference});
+    host.postFromElsewhere(Notifier::addedName, nullptr, platform::Array{reference});
     ASSERT_TRUE(ferlotest::processEventsUntil([&] { return popUp(0) && popUp(0)->findText(reference->displayValue()) >= 0; }));
 
     // Renamed: the input that renders it follows, and its pop-up still shows it.
     customer->setName(QStringLiteral("ferlocustomtoken:Client"));
-    host.postFromElsewhere(Host::customTokenModifiedNotification, customer);
+    host.postFromElsewhere(Notifier::modifiedName, customer);
     EXPECT_EQ(inputKeys(list), QStringList({"name", "ferlocustomtoken:Client", "ferlocustomtoken:Total",
                                             "ferlocustomtoken:Client"}));
     ASSERT_TRUE(ferlotest::processEventsUntil([&] { return popUp(1) && popUp(1)->currentText() == customer->displayValue(); }));
 
     // Deleted: every input that renders it goes; the others stay.
     host.available.removeOne(customer);
-    host.postFromElsewhere(Host::customTokenDeletedNotification, nullptr, platform::Array{customer});
+    host.postFromElsewhere(Notifier::deletedName, nullptr, platform::Array{customer});
     EXPECT_EQ(inputKeys(list), QStringList({"name", "ferlocustomtoken:Total"}));
 }
 

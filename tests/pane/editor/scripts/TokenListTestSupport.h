@@ -4,6 +4,7 @@
 #include "model/tokens/MatchToken.h"
 #include "pane/editor/scripts/TokenListController.h"
 #include "pane/editor/scripts/TokenListHost.h"
+#include "pane/tokens/CustomTokenNotifier.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/ScriptedAlertService.h"
 
@@ -14,6 +15,7 @@
 namespace tokenlisttest {
 
 using Host = ComVantorel_FerloTokenListHost;
+using Notifier = ComVantorel_FerloCustomTokenNotifier;
 using MatchToken = ComVantorel_FerloMatchToken;
 
 // A small vocabulary: "Any File" (no attribute), three attributes with
@@ -49,13 +51,21 @@ inline std::shared_ptr<MatchToken> customToken(const QString& name, quint64 type
 }
 
 // The row and sheet around the list: custom tokens as the test sets them,
-// a private notification center that records every post, scripted alerts,
-// and an attribute picker whose answer the test gives.
+// a private notifier that records every notice and, as the sheet does,
+// registers the added tokens; scripted alerts, and an attribute picker
+// whose answer the test gives.
 class FakeHost : public Host {
 public:
     explicit FakeHost(ComVantorel_FerloRuleSchema schema = smallSchema()) : schema_(std::move(schema))
     {
-        center_.addObserver(QString(), nullptr, [this](const platform::Notification& n) { posted.append(n); });
+        QObject::connect(&notifier_, &Notifier::tokensAdded, &notifier_, [this](const Notifier::TokenList& tokens) {
+            record(Notifier::addedName, nullptr, tokens);
+            registered.append(tokens);
+        });
+        QObject::connect(&notifier_, &Notifier::tokensDeleted, &notifier_,
+                         [this](const Notifier::TokenList& tokens) { record(Notifier::deletedName, nullptr, tokens); });
+        QObject::connect(&notifier_, &Notifier::tokenModified, &notifier_,
+                         [this](const platform::ObjectPtr& token) { record(Notifier::modifiedName, token, {}); });
     }
 
     const ComVantorel_FerloRuleSchema& schema() const override { return schema_; }
@@ -67,14 +77,13 @@ public:
         return all;
     }
     QList<platform::ObjectPtr> referencedCustomMatchTokens() const override { return referenced; }
-    void registerToken(const platform::ObjectPtr& token) override { registered.append(token); }
     void pickAttribute(QWidget* anchor, AttributePicked picked) override
     {
         pickerAnchor = anchor;
         pending = std::move(picked);
     }
     platform::ui::AlertService& alertService() const override { return alerts; }
-    platform::NotificationCenter& notificationCenter() const override { return center_; }
+    Notifier& tokenNotifier() const override { return notifier_; }
 
     // Closes the open attribute picker with `row` (none: nothing picked).
     void answerPicker(const std::optional<ComVantorel_FerloPickerRow>& row)
@@ -85,10 +94,15 @@ public:
     }
     void postFromElsewhere(const QString& name, const platform::ObjectPtr& object, const platform::Array& tokens = {})
     {
-        platform::Dictionary info;
-        if (!tokens.isEmpty())
-            info.setValue(tokensKey, tokens);
-        center_.post(name, object, info);
+        Notifier::TokenList list;
+        for (const platform::Value& token : tokens)
+            list.append(token.toObject());
+        if (name == Notifier::addedName)
+            notifier_.postAdded(list);
+        else if (name == Notifier::deletedName)
+            notifier_.postDeleted(list);
+        else
+            notifier_.postModified(object);
     }
     QStringList postedNames() const
     {
@@ -108,8 +122,20 @@ public:
     mutable platform::ui::ScriptedAlertService alerts;
 
 private:
+    void record(const QString& name, const platform::ObjectPtr& object, const Notifier::TokenList& tokens)
+    {
+        platform::Dictionary info;
+        if (name != Notifier::modifiedName) {
+            platform::Array array;
+            for (const platform::ObjectPtr& token : tokens)
+                array.append(platform::Value(token));
+            info.setValue(Notifier::tokensKey, array);
+        }
+        posted.append(platform::Notification{name, object, info});
+    }
+
     ComVantorel_FerloRuleSchema schema_;
-    mutable platform::NotificationCenter center_;
+    mutable Notifier notifier_;
 };
 
 // The visible names of the output tokens, in order.
