@@ -1,4 +1,5 @@
 #include "platform/files/ArchiveUnpacker.h"
+#include "platform/files/TreeRemover.h"
 #include "platform/files/ZipArchiveWriter.h"
 
 #include "FileTestHelpers.h"
@@ -26,6 +27,14 @@ protected:
     {
         ASSERT_TRUE(root_.isValid());
         ASSERT_TRUE(QDir().mkpath(path("in")));
+    }
+    // A name that is no UTF-8 cannot be removed through QString paths, so
+    // the folder goes by its bytes rather than staying behind in /tmp.
+    void TearDown() override
+    {
+        platform::Error error;
+        EXPECT_TRUE(platform::TreeRemover::remove(filetest::native(root_.path()), {}, &error))
+            << error.description.toStdString();
     }
     QString path(const char* relative) const { return root_.filePath(QLatin1String(relative)); }
     QTemporaryDir root_;
