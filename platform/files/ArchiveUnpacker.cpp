@@ -1,6 +1,7 @@
 #include "platform/files/ArchiveUnpacker.h"
 
 #include "platform/files/ArchiveError.h"
+#include "platform/files/ArchiveNameLocale.h"
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/NativePath.h"
@@ -298,6 +299,7 @@ bool readInto(const QStringList& parts, int rootFd, const QByteArray& rootPath, 
               Error* error)
 {
     const QString archiveName = parts.first();
+    const ArchiveNameLocale nameLocale(ArchiveNameLocale::Names::utf8);
     ReadHandle a(archive_read_new(), archive_read_free);
     archive_read_support_filter_all(a.get());
     archive_read_support_format_all(a.get());

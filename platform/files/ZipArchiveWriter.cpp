@@ -1,6 +1,7 @@
 #include "platform/files/ZipArchiveWriter.h"
 
 #include "platform/files/ArchiveError.h"
+#include "platform/files/ArchiveNameLocale.h"
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/NativePath.h"
@@ -99,6 +100,7 @@ private:
 
     bool writeHeader(archive_entry* entry, const QString& displayPath, Error* error)
     {
+        const ArchiveNameLocale names(ArchiveNameLocale::forName(archive_entry_pathname(entry)));
         if (archive_write_header(a_, entry) != ARCHIVE_OK || sink_.failure)
             return fail(error, failure(a_, sink_, QStringLiteral("Could not add %1").arg(displayPath)));
         ++contents_->entries;
@@ -196,6 +198,7 @@ bool pack(const QStringList& paths, int archiveFd, ZipArchiveWriter::Contents* c
 // Reads the archive open at `fd` (from its start) entry by entry.
 bool verifyDescriptor(int fd, const QString& archivePath, const ZipArchiveWriter::Contents& expected, Error* error)
 {
+    const ArchiveNameLocale names(ArchiveNameLocale::Names::utf8);
     std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
     if (::lseek(fd, 0, SEEK_SET) != 0 || archive_read_open_fd(a.get(), fd, readChunk) != ARCHIVE_OK)

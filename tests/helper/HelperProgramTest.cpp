@@ -175,6 +175,12 @@ TEST_F(HelperProgramTest, MalformedCallsGetErrorRepliesAndChangeNothing)
 {
     deployCountingFolder(work + QStringLiteral("/Inbox"));
     QProcess& helper = startHelper();
+    // The first scan ends with the worker's own, legitimate update of the
+    // folder's timer; only timer changes after it can come from the calls.
+    waitForFirstScan();
+    const auto timersScheduled = [&] { return helperLog().count(QStringLiteral("Timer scheduled for folder")); };
+    const qsizetype timersBefore = timersScheduled();
+    ASSERT_GE(timersBefore, 1) << helperLog().toStdString();
     const auto isError = [](const QDBusMessage& reply) { return reply.type() == QDBusMessage::ErrorMessage; };
     EXPECT_TRUE(isError(call(SchedulerKeys::lastFileEvent, {42, true}))) << "wrong types";
     EXPECT_TRUE(isError(call(SchedulerKeys::lastFileEvent, {}))) << "missing arguments";
@@ -194,7 +200,7 @@ TEST_F(HelperProgramTest, MalformedCallsGetErrorRepliesAndChangeNothing)
     ASSERT_FALSE(isError(running));
     EXPECT_TRUE(running.arguments().value(0).toBool());
     EXPECT_EQ(helper.state(), QProcess::Running);
-    EXPECT_FALSE(helperLog().contains(QStringLiteral("Timer scheduled for folder"))) << "no bad call changed a timer";
+    EXPECT_EQ(timersScheduled(), timersBefore) << "no bad call changed a timer\n" << helperLog().toStdString();
 }
 
 TEST_F(HelperProgramTest, TheServerExportsTheSharedInterfaceDefinition)

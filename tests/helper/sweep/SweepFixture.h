@@ -2,6 +2,7 @@
 
 #include "helper/sweep/FerloAppSweepJobs.h"
 #include "model/engine/AppSweepEntry.h"
+#include "pemmet/ScopedSystemInfo.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 
 namespace sweeptest {
 
@@ -26,6 +28,7 @@ struct FixtureHome {
     QString outside = root.path() + QStringLiteral("/outside");
     // Where the worker would have prepared the sweep folder.
     QString destination = home + QStringLiteral("/.local/share/Trash/files/Writer Support Files");
+    std::unique_ptr<ComVantorel_PemmetScopedSystemInfo> systemInfo;
 
     FixtureHome()
     {
@@ -37,6 +40,10 @@ struct FixtureHome {
         qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
         qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toUtf8());
         qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
+        // The process keeps the system info it made on first use, which
+        // would hold an earlier test's home: this test's is installed.
+        systemInfo = std::make_unique<ComVantorel_PemmetScopedSystemInfo>(std::make_shared<ComVantorel_PemmetSystemInfo>(
+            ComVantorel_PemmetSystemInfo::Roots{QProcessEnvironment::systemEnvironment()}));
     }
 
     FerloAppSweepJobs::Locations locations() const { return FerloAppSweepJobs::Locations::current(); }

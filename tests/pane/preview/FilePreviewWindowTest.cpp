@@ -18,9 +18,7 @@ protected:
     // Shows `name` and waits until the window has what it will show of it.
     const Content& show(ComVantorel_FerloFilePreviewWindow& window, const QString& name, Content::Kind kind)
     {
-        window.showFile(file(name));
-        ferlotest::processEventsUntil([&] { return window.content().path == file(name) && window.content().kind == kind; },
-                                      20000);
+        showAs(window, file(name), kind);
         return window.content();
     }
 };

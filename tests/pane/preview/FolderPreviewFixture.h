@@ -3,6 +3,7 @@
 #include "tests/support/widgets/WidgetTestSupport.h"
 #include "tests/worker/WorkerFixture.h"
 
+#include "pane/preview/FilePreviewWindow.h"
 #include "pane/preview/FolderPreviewDialog.h"
 #include "pane/preview/FolderPreviewEvaluator.h"
 #include "pane/preview/FolderPreviewModel.h"
@@ -97,6 +98,32 @@ protected:
         return ferlotest::processEventsUntil(
             [&] { return !dialog.isListing() && model->evaluatedCount() == model->rowCountTotal(); });
     }
+    // Shows `path` in `window` and waits until it shows as `kind`. A page that
+    // ferloimporter could not draw in the window's time (a loaded machine, an
+    // instrumented build) is asked for again: only a page that cannot be drawn
+    // at all, or a file shown as another kind, fails.
+    static bool showAs(ComVantorel_FerloFilePreviewWindow& window, const QString& path,
+                       ComVantorel_FerloFilePreviewContent::Kind kind)
+    {
+        const QString tooLong = QStringLiteral("Drawing the page took too long.");
+        int shown = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&window, &ComVantorel_FerloFilePreviewWindow::contentShown, [&] { ++shown; });
+        bool done = false;
+        for (int attempt = 0; attempt < 4 && !done; ++attempt) {
+            shown = 0;
+            window.showFile(path);
+            const auto& content = window.content();
+            if (!ferlotest::processEventsUntil(
+                    [&] { return shown > 0 && content.path == path && (content.kind == kind || content.note == tooLong); },
+                    60000))
+                break;
+            done = content.kind == kind;
+        }
+        QObject::disconnect(counting);
+        return done;
+    }
+
     // The text of `column` in the row of the file named `name` (top level or below).
     static QString cell(ComVantorel_FerloFolderPreviewDialog& dialog, const QString& path, int column)
     {

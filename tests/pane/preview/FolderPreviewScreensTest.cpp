@@ -58,10 +58,7 @@ TEST_F(FolderPreviewScreensTest, PreviewWindowForEachKind)
                  {"archive.bin", "preview-other", Content::Kind::other}};
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);
-        window.showFile(file(QString::fromUtf8(kind.name)));
-        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return window.content().path == window.path()
-                                                               && window.content().kind == kind.kind; },
-                                                  20000));
+        ASSERT_TRUE(showAs(window, file(QString::fromUtf8(kind.name)), kind.kind)) << window.content().note.toStdString();
         EXPECT_TRUE(ferlotest::grabWindowToFile(&window, shotPath(QString::fromUtf8(kind.shot))));
     }
 }

@@ -173,8 +173,12 @@ protected:
         helper_.setProcessChannelMode(QProcess::ForwardedChannels);
         ferlotest::PrivateBus::killWithParent(helper_);
         helper_.start(ferlotest::binaryDir() + QStringLiteral("/helper/program/FerloHelper"), {});
+        // A helper that never started has no process id, and neither has a
+        // free name: only a started one may count as serving it.
+        ASSERT_TRUE(helper_.waitForStarted()) << helper_.errorString().toStdString();
         ASSERT_TRUE(processUntil([&] {
-            return ComVantorel_FerloHelperConnection::helperProcessID() == quint32(helper_.processId());
+            return helper_.state() == QProcess::Running
+                && ComVantorel_FerloHelperConnection::helperProcessID() == quint32(helper_.processId());
         }));
     }
 
@@ -184,7 +188,7 @@ protected:
 TEST_F(UninstallTest, EndsTheHelperThenLeavesNoFerloFileOutsideARestorableTrash)
 {
     seedAccount();
-    startRealHelper();
+    ASSERT_NO_FATAL_FAILURE(startRealHelper());
     const auto helperFacts = platform::ProcessTable::facts(pid_t(helper_.processId()));
     ASSERT_TRUE(helperFacts);
     domain().setValue(Pref::lastRunVersionKey, ComVantorel_FerloCommon::ferloVersion());

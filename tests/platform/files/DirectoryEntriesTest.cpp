@@ -43,6 +43,9 @@ TEST(DirectoryEntriesTest, PackedListingHoldsTheNamesInByteOrder)
     const QList<QByteArray> expected = {".hidden", "Zeta", "a", "a b", "ab", "b", "caf\xe9", "\xc3\xa9t\xc3\xa9"};
     EXPECT_EQ(namesOf(*packed), expected);
     EXPECT_EQ(*plain, expected);
+    // QTemporaryDir cannot remove a name that is no UTF-8: it goes by its bytes.
+    for (const QByteArray& name : made)
+        EXPECT_EQ(::unlink((root + '/' + name).constData()), 0) << name.constData();
 }
 
 TEST(DirectoryEntriesTest, PackedListingOfAnEmptyOrUnreadableFolder)

@@ -1,7 +1,9 @@
 #include "platform/files/ArchiveUnpacker.h"
+#include "platform/files/TreeRemover.h"
 #include "platform/files/ZipArchiveWriter.h"
 
 #include "FileTestHelpers.h"
+#include "tests/support/ArchiveFixture.h"
 #include "tests/support/ScopedMount.h"
 
 #include <QDir>
@@ -9,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
+#include <string>
 
 using platform::ZipArchiveWriter;
 using filetest::readFile;
@@ -23,6 +27,14 @@ protected:
     {
         ASSERT_TRUE(root_.isValid());
         ASSERT_TRUE(QDir().mkpath(path("in")));
+    }
+    // A name that is no UTF-8 cannot be removed through QString paths, so
+    // the folder goes by its bytes rather than staying behind in /tmp.
+    void TearDown() override
+    {
+        platform::Error error;
+        EXPECT_TRUE(platform::TreeRemover::remove(filetest::native(root_.path()), {}, &error))
+            << error.description.toStdString();
     }
     QString path(const char* relative) const { return root_.filePath(QLatin1String(relative)); }
     QTemporaryDir root_;
@@ -102,21 +114,58 @@ TEST_F(ZipArchiveWriterTest, AnArchiveIsNamedOnlyOnceItIsComplete)
 
 namespace {
 
+// Sets the process locale, as Qt does from $LANG, for one case; the next
+// test gets the one it had.
+class ProcessLocale {
+public:
+    explicit ProcessLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr))
+    {
+        set_ = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ProcessLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+    bool isSet() const { return set_; }
+
+private:
+    std::string previous_;
+    bool set_ = false;
+};
+
+// Names must not depend on the user's locale: a user with LANG=C still gets
+// names marked as UTF-8 by other programs, and names that are no UTF-8 at
+// all come back from a UTF-8 locale too.
 TEST_F(ZipArchiveWriterTest, NamesOutsideAsciiRoundTripAsTheyAre)
 {
-    const QByteArray folder = filetest::native(path("in/Fotos ä"));
+    const QString photos = root_.filePath(QStringLiteral("in/Fotos ä"));
+    const QByteArray folder = filetest::native(photos);
     ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
     filetest::writeFile(folder + "/caf\xc3\xa9.txt", "utf8");
     filetest::writeFile(folder + "/" + filetest::latin1Name(), "latin1");
-    platform::Error error;
-    ASSERT_TRUE(ZipArchiveWriter::createWhenComplete({path("in/Fotos ä")}, path("in/names.zip"), true, &error))
-        << error.description.toStdString();
-    ASSERT_TRUE(QDir().mkpath(path("out")));
-    const QString unpacked = platform::ArchiveUnpacker::unpack({path("in/names.zip")}, path("out"),
-                                                               {quint64(1) << 20, 100}, &error);
-    ASSERT_EQ(unpacked, path("out/Fotos ä")) << error.description.toStdString();
-    EXPECT_EQ(readFile(filetest::native(unpacked) + "/caf\xc3\xa9.txt"), QByteArray("utf8"));
-    EXPECT_EQ(readFile(filetest::native(unpacked) + "/" + filetest::latin1Name()), QByteArray("latin1"));
+    {
+        // Another program's archive, whose names are marked as UTF-8.
+        const ProcessLocale utf8("C.UTF-8");
+        ASSERT_TRUE(utf8.isSet());
+        ASSERT_TRUE(ferlotest::ArchiveFixture::write(path("in/marked.zip"), ferlotest::ArchiveFixture::Format::Zip,
+                                                     {ferlotest::ArchiveFixture::file("Marked \xc3\xa4/\xc3\xa9.txt", "m")}));
+    }
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const ProcessLocale current(locale);
+        ASSERT_TRUE(current.isSet());
+        const QString out = path("out-") + QLatin1String(locale);
+        const QString zip = path("in/names-") + QLatin1String(locale) + QStringLiteral(".zip");
+        platform::Error error;
+        ASSERT_TRUE(ZipArchiveWriter::createWhenComplete({photos}, zip, true, &error))
+            << error.description.toStdString();
+        ASSERT_TRUE(QDir().mkpath(out));
+        const QString unpacked = platform::ArchiveUnpacker::unpack({zip}, out, {quint64(1) << 20, 100}, &error);
+        ASSERT_EQ(unpacked, out + QStringLiteral("/Fotos ä")) << error.description.toStdString();
+        EXPECT_EQ(readFile(filetest::native(unpacked) + "/caf\xc3\xa9.txt"), QByteArray("utf8"));
+        EXPECT_EQ(readFile(filetest::native(unpacked) + "/" + filetest::latin1Name()), QByteArray("latin1"));
+
+        const QString marked = platform::ArchiveUnpacker::unpack({path("in/marked.zip")}, out, {quint64(1) << 20, 100}, &error);
+        ASSERT_EQ(marked, out + QStringLiteral("/Marked ä")) << error.description.toStdString();
+        EXPECT_EQ(readFile(filetest::native(marked) + "/\xc3\xa9.txt"), QByteArray("m"));
+    }
 }
 
 } // namespace
