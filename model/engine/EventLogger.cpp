@@ -75,7 +75,7 @@ void ComVantorel_FerloEventLogger::logEvent(const QString& type, const QString& 
     lastMask_ = destinationMask;
     if (destinationMask & logDestination) {
         const QString logText = objects.isEmpty() ? descriptionFormat : _formatString(descriptionFormat, objects, true);
-        PemmetLog(QStringLiteral("[%1] %2: %3").arg(type, title, logText));
+        PemmetLog(QLatin1Char('[') + type + QLatin1String("] ") + title + QLatin1String(": ") + logText);
     }
     // Without a helper to post it, a notification's text is not made.
     if (!(destinationMask & notificationDestination) || !proxy_)
@@ -133,10 +133,13 @@ QString ComVantorel_FerloEventLogger::_formatString(const QString& format, const
     qsizetype sequential = 0;
     const qsizetype length = format.size();
     for (qsizetype i = 0; i < length;) {
-        const QChar c = format.at(i);
-        if (c != QLatin1Char('%')) {
-            result += c;
-            ++i;
+        if (format.at(i) != QLatin1Char('%')) {
+            // The text up to the next placeholder goes in as one piece.
+            qsizetype end = format.indexOf(QLatin1Char('%'), i);
+            if (end < 0)
+                end = length;
+            result += QStringView(format).mid(i, end - i);
+            i = end;
             continue;
         }
         qsizetype j = i + 1;
