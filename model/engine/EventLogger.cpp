@@ -75,7 +75,16 @@ void ComVantorel_FerloEventLogger::logEvent(const QString& type, const QString& 
     lastMask_ = destinationMask;
     if (destinationMask & logDestination) {
         const QString logText = objects.isEmpty() ? descriptionFormat : _formatString(descriptionFormat, objects, true);
-        PemmetLog(QLatin1Char('[') + type + QLatin1String("] ") + title + QLatin1String(": ") + logText);
+        // "[<type>] <title>: <text>", made in one buffer.
+        QString line;
+        line.reserve(type.size() + title.size() + logText.size() + 5);
+        line += QLatin1Char('[');
+        line += type;
+        line += QLatin1String("] ");
+        line += title;
+        line += QLatin1String(": ");
+        line += logText;
+        PemmetLog(line);
     }
     // Without a helper to post it, a notification's text is not made.
     if (!(destinationMask & notificationDestination) || !proxy_)
