@@ -32,10 +32,11 @@ QString render(const Value& value, bool verbose)
     if (!value.isObject())
         return QString();
     const platform::ObjectPtr object = value.toObject();
-    if (const auto alias = std::dynamic_pointer_cast<ComVantorel_PemmetFileAlias>(object))
-        return render(Value(alias->path()), verbose);
-    if (const auto item = std::dynamic_pointer_cast<ComVantorel_FerloFileItem>(object))
+    // File data, by far the most common object here, is tried first.
+    if (const auto* item = dynamic_cast<const ComVantorel_FerloFileItem*>(object.get()))
         return verbose ? item->path() : item->displayName();
+    if (auto* alias = dynamic_cast<ComVantorel_PemmetFileAlias*>(object.get()))
+        return render(Value(alias->path()), verbose);
     return QString();
 }
 
