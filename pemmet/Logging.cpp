@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -62,17 +64,48 @@ const SecondText& localSecond(std::time_t second)
     return cached;
 }
 
-QByteArray linePrefix()
+// "<program>[<pid>] ", made once per process: a child after fork() makes
+// its own, since its pid differs.
+std::atomic<unsigned> forkGeneration{0};
+
+void noteFork() { forkGeneration.fetch_add(1); }
+
+struct ProgramText {
+    unsigned generation = std::numeric_limits<unsigned>::max();
+    char text[96] = {};
+    std::size_t length = 0;
+};
+
+const ProgramText& programText()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, noteFork); });
+    thread_local ProgramText cached;
+    const unsigned generation = forkGeneration.load();
+    if (cached.generation != generation) {
+        const int length = std::snprintf(cached.text, sizeof cached.text, "%s[%d] ", program_invocation_short_name,
+                                         int(::getpid()));
+        cached.length = length < 0 ? 0 : std::min(std::size_t(length), sizeof cached.text - 1);
+        cached.generation = generation;
+    }
+    return cached;
+}
+
+// Appends "<local time>.<millis> <program>[<pid>] " to `out`: the parts that
+// change less than once a second are copied, not formatted.
+void appendLinePrefix(QByteArray& out)
 {
     const double millis = std::floor(platform::Clock::currentDate().toUnixTime() * 1000.0);
     const auto whole = static_cast<qint64>(millis);
     const qint64 second = whole >= 0 ? whole / 1000 : -((-whole + 999) / 1000);
     const SecondText& time = localSecond(static_cast<std::time_t>(second));
-    char prefix[64];
-    const int length = std::snprintf(prefix, sizeof prefix, "%.*s.%03d ", int(time.length), time.text,
-                                     int(whole - second * 1000));
-    return QByteArray(prefix, length) + QByteArray(program_invocation_short_name) + '['
-        + QByteArray::number(getpid()) + "] ";
+    const int fraction = int(whole - second * 1000);
+    const char stamp[] = {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10),
+                          ' '};
+    const ProgramText& program = programText();
+    out.append(time.text, qsizetype(time.length));
+    out.append(stamp, qsizetype(sizeof stamp));
+    out.append(program.text, qsizetype(program.length));
 }
 
 // Writes all of `bytes` unless the descriptor fails; a short write is
@@ -133,16 +166,26 @@ void PemmetLog(const QString& tag, const QString& line)
 {
     if (!passesGates(tag, line))
         return;
-    QByteArray text = line.toUtf8();
-    if (text.endsWith('\n'))
-        text.chop(1);
+    const QByteArray utf8 = line.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(160 + utf8.size());
+    appendLinePrefix(bytes);
+    const qsizetype textStart = bytes.size();
+    bytes += utf8;
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
     // Line breaks inside the text (a file may be named "a\nb") begin indented
     // continuation lines, so that no text can pass for a line of its own.
-    if (std::memchr(text.constData(), '\r', size_t(text.size())))
-        text.replace('\r', "\\r");
-    if (std::memchr(text.constData(), '\n', size_t(text.size())))
-        text.replace('\n', "\n\t");
-    QByteArray bytes = linePrefix() + text + '\n';
+    const char* text = bytes.constData() + textStart;
+    const size_t textLength = size_t(bytes.size() - textStart);
+    if (std::memchr(text, '\r', textLength) || std::memchr(text, '\n', textLength)) {
+        QByteArray escaped = bytes.mid(textStart);
+        escaped.replace('\r', "\\r");
+        escaped.replace('\n', "\n\t");
+        bytes.truncate(textStart);
+        bytes += escaped;
+    }
+    bytes += '\n';
     LogState& s = state();
     // Held across the write so that PemmetTerminateLogging, and the close
     // that follows it, cannot come between choosing the descriptor and using it.

@@ -32,10 +32,11 @@ QString render(const Value& value, bool verbose)
     if (!value.isObject())
         return QString();
     const platform::ObjectPtr object = value.toObject();
-    if (const auto alias = std::dynamic_pointer_cast<ComVantorel_PemmetFileAlias>(object))
-        return render(Value(alias->path()), verbose);
-    if (const auto item = std::dynamic_pointer_cast<ComVantorel_FerloFileItem>(object))
+    // File data, by far the most common object here, is tried first.
+    if (const auto* item = dynamic_cast<const ComVantorel_FerloFileItem*>(object.get()))
         return verbose ? item->path() : item->displayName();
+    if (auto* alias = dynamic_cast<ComVantorel_PemmetFileAlias*>(object.get()))
+        return render(Value(alias->path()), verbose);
     return QString();
 }
 
@@ -75,7 +76,16 @@ void ComVantorel_FerloEventLogger::logEvent(const QString& type, const QString& 
     lastMask_ = destinationMask;
     if (destinationMask & logDestination) {
         const QString logText = objects.isEmpty() ? descriptionFormat : _formatString(descriptionFormat, objects, true);
-        PemmetLog(QStringLiteral("[%1] %2: %3").arg(type, title, logText));
+        // "[<type>] <title>: <text>", made in one buffer.
+        QString line;
+        line.reserve(type.size() + title.size() + logText.size() + 5);
+        line += QLatin1Char('[');
+        line += type;
+        line += QLatin1String("] ");
+        line += title;
+        line += QLatin1String(": ");
+        line += logText;
+        PemmetLog(line);
     }
     // Without a helper to post it, a notification's text is not made.
     if (!(destinationMask & notificationDestination) || !proxy_)
@@ -133,10 +143,13 @@ QString ComVantorel_FerloEventLogger::_formatString(const QString& format, const
     qsizetype sequential = 0;
     const qsizetype length = format.size();
     for (qsizetype i = 0; i < length;) {
-        const QChar c = format.at(i);
-        if (c != QLatin1Char('%')) {
-            result += c;
-            ++i;
+        if (format.at(i) != QLatin1Char('%')) {
+            // The text up to the next placeholder goes in as one piece.
+            qsizetype end = format.indexOf(QLatin1Char('%'), i);
+            if (end < 0)
+                end = length;
+            result += QStringView(format).mid(i, end - i);
+            i = end;
             continue;
         }
         qsizetype j = i + 1;

@@ -218,8 +218,11 @@ private:
     // done: drops its `staleNames`, lowers its "Predicted Process Time" to
     // its children's earliest and ORs their "Should Poll" into its own.
     void foldFolderTimes(platform::Dictionary entry, const QSet<QString>& staleNames);
-    // One journal line for the item at `itemPath`; empty when it lies outside the root.
-    QByteArray journalLine(const QString& itemPath, const QString& itemID, const QString& signature) const;
+    // Appends the journal line of the item at `itemPath` to `out`, with the
+    // rule signature already percent-encoded; false, with nothing appended,
+    // when the item lies outside the root.
+    bool appendJournalLine(QByteArray& out, const QString& itemPath, const QString& itemID,
+                           const QByteArray& encodedSignature) const;
     // Puts `signature` into the record at `steps` below the root (see replayJournal).
     bool replayLine(const QStringList& steps, const QString& signature, const QString& itemID);
     // The journal open for appending, opened again when it was removed.

@@ -53,23 +53,24 @@ std::optional<JournalLine> parseLine(const QByteArray& line)
 
 } // namespace
 
-QByteArray ComVantorel_FerloFileDB::journalLine(const QString& itemPath, const QString& itemID,
-                                                const QString& signature) const
+bool ComVantorel_FerloFileDB::appendJournalLine(QByteArray& out, const QString& itemPath, const QString& itemID,
+                                                const QByteArray& encodedSignature) const
 {
-    const QString prefix = rootPath_.endsWith(QLatin1Char('/')) ? rootPath_ : rootPath_ + QLatin1Char('/');
-    if (!itemPath.startsWith(prefix))
-        return QByteArray();
-    QByteArray line;
-    line.reserve(2 * (itemPath.size() - prefix.size() + signature.size() + itemID.size()) + 4);
-    fieldEncoder.append(line, QStringView(itemPath).mid(prefix.size()));
-    line += '\t';
-    fieldEncoder.append(line, signature);
+    // The root's own spelling with or without its closing "/", compared in
+    // place: a line costs no copy of the root.
+    const qsizetype rootLength = rootPath_.endsWith(QLatin1Char('/')) ? rootPath_.size() - 1 : rootPath_.size();
+    if (itemPath.size() < rootLength + 1 || !QStringView(itemPath).startsWith(QStringView(rootPath_).left(rootLength))
+        || itemPath.at(rootLength) != QLatin1Char('/'))
+        return false;
+    fieldEncoder.append(out, QStringView(itemPath).mid(rootLength + 1));
+    out += '\t';
+    out += encodedSignature;
     if (!itemID.isEmpty()) {
-        line += '\t';
-        fieldEncoder.append(line, itemID);
+        out += '\t';
+        fieldEncoder.append(out, itemID);
     }
-    line += '\n';
-    return line;
+    out += '\n';
+    return true;
 }
 
 ComVantorel_FerloFileDB::~ComVantorel_FerloFileDB() { closeJournal(); }
@@ -106,10 +107,13 @@ bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, co
 {
     if (journalPath_.isEmpty())
         return false;
-    QByteArray lines = journalLine(itemPath, itemID, signature);
+    const QByteArray encodedSignature = fieldEncoder.encoded(signature);
+    QByteArray lines;
+    lines.reserve(3 * (itemPath.size() + outputPath.size() + itemID.size()) + 2 * encodedSignature.size() + 8);
+    appendJournalLine(lines, itemPath, itemID, encodedSignature);
     // The output is carried as the walk carries it, whatever is there now.
     if (!outputPath.isEmpty() && outputPath != itemPath)
-        lines += journalLine(outputPath, QString(), signature);
+        appendJournalLine(lines, outputPath, QString(), encodedSignature);
     if (lines.isEmpty())
         return false;
     const int fd = journalDescriptor();

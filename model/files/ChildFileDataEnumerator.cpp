@@ -16,9 +16,10 @@ ComVantorel_FerloChildFileDataEnumerator::initWithFileData(const std::shared_ptr
         return nullptr;
     std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator> enumerator(new ComVantorel_FerloChildFileDataEnumerator);
     enumerator->rootFile_ = root;
+    enumerator->rootFacts_ = root->walkedItemFacts();
     const QString path = root->path();
     platform::Error error;
-    if (root->isSmartFolder()) {
+    if (enumerator->rootFacts_.smartFolder) {
         std::shared_ptr<ComVantorel_PemmetMDQueryStream> stream =
             ComVantorel_PemmetMDQueryStream::initWithSavedSearchAtPath(path, {}, &error);
         if (stream) {
@@ -45,7 +46,7 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloChildFileDataEnumera
         return nullptr;
     const struct statx* itemStat = walk_ && walk_->fileStatx() ? &*walk_->fileStatx() : nullptr;
     std::shared_ptr<ComVantorel_FerloFileData> file =
-        rootFile_->fileDataForDescendantAtPath(path, itemStat, walk_ ? walk_->currentFolderDescriptor() : -1);
+        rootFile_->fileDataForWalkedDescendant(path, rootFacts_, itemStat, walk_ ? walk_->currentFolderDescriptor() : -1);
     raiseMaxSubdirLevel(*file);
     currentFile_ = file;
     return file;

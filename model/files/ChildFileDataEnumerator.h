@@ -94,6 +94,7 @@ private:
     void raiseMaxSubdirLevel(const ComVantorel_FerloFileData& file) const;
 
     std::shared_ptr<ComVantorel_FerloFileData> rootFile_;
+    ComVantorel_FerloFileData::WalkedItemFacts rootFacts_;
     std::shared_ptr<ComVantorel_FerloFileData> currentFile_;
     std::unique_ptr<ComVantorel_FerloDescendantWalk> walk_;
     QStringList results_;

@@ -17,6 +17,24 @@ namespace {
 
 QString displayPath(const QByteArray& nativePath) { return NativePath::decode(nativePath); }
 
+// displayPath of `name` joined to the folder whose displayPath is `folder`
+// (as NativePath::join joins them). A name that passed isLeftOut is valid
+// UTF-8 and decodes on its own to what it is inside the whole path.
+QString childDisplayPath(const QString& folder, const QByteArray& name)
+{
+    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+    QString path;
+    path.reserve(folder.size() + name.size() + 1);
+    path += folder;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    if (ascii)
+        path += QLatin1String(name);
+    else
+        path += displayPath(name);
+    return path;
+}
+
 // A path whose bytes are not all valid UTF-8, written so that the log line is
 // text and the exact bytes can be read back from it.
 QString percentEncodedPath(const QByteArray& nativePath)
@@ -75,7 +93,7 @@ ComVantorel_FerloDescendantWalk::open(const QString& rootPath, ComVantorel_Ferlo
     if (!names)
         return nullptr;
     const FolderIdentity identity = platform::FileIdentity::of(walk->rootAttributes_);
-    walk->frames_.push_back(Frame{std::move(fd), nativeRoot, identity, std::move(*names), 0});
+    walk->frames_.push_back(Frame{std::move(fd), nativeRoot, displayPath(nativeRoot), identity, std::move(*names), 0});
     return walk;
 }
 
@@ -104,7 +122,7 @@ std::optional<QString> ComVantorel_FerloDescendantWalk::consider(Frame& frame, c
     const QByteArray nativePath = NativePath::join(frame.nativePath, name);
     if (isLeftOut(name, nativePath))
         return std::nullopt;
-    const QString path = displayPath(nativePath);
+    const QString path = childDisplayPath(frame.path, name);
     struct statx full {};
     platform::Error error;
     if (!platform::DirectoryEntries::statxEntry(frame.fd.get(), name, &full, path, &error)) {
@@ -257,7 +275,7 @@ bool ComVantorel_FerloDescendantWalk::pushFolder(int parentFd, const QByteArray&
     std::optional<platform::DirectoryNameList> names = platform::DirectoryEntries::listPacked(fd.get(), path, error);
     if (!names)
         return false;
-    frames_.push_back(Frame{std::move(fd), nativePath, identity, std::move(*names), 0});
+    frames_.push_back(Frame{std::move(fd), nativePath, path, identity, std::move(*names), 0});
     return true;
 }
 

@@ -107,6 +107,8 @@ private:
     struct Frame {
         platform::FileDescriptor fd;
         QByteArray nativePath;
+        // nativePath decoded, once for all the folder's items.
+        QString path;
         FolderIdentity identity;
         platform::DirectoryNameList names;
         qsizetype next = 0;

@@ -200,6 +200,9 @@ public:
                                                                        FolderFactsPtr facts = nullptr);
     // Use the two class operations above; the key keeps others out.
     ComVantorel_FerloFileData(Passkey, const QString& path, FolderFactsPtr facts);
+    // The same for a path that needs no resolving (see WalkedItemFacts).
+    struct ResolvedPath {};
+    ComVantorel_FerloFileData(Passkey, ResolvedPath, const QString& path, FolderFactsPtr facts);
     ~ComVantorel_FerloFileData() override;
     ComVantorel_FerloFileData(const ComVantorel_FerloFileData&) = delete;
     ComVantorel_FerloFileData& operator=(const ComVantorel_FerloFileData&) = delete;
@@ -521,6 +524,21 @@ public:
     std::shared_ptr<ComVantorel_FerloFileData> fileDataForDescendantAtPath(const QString& localPath,
                                                                            const struct statx* itemStat = nullptr,
                                                                            int directoryFd = -1);
+    // What holds for every item a walk of this folder meets, found once per
+    // walk rather than once per item: whether the folder is a saved search,
+    // and whether the paths the walk makes below it are already as setPath
+    // would resolve them (true when the folder's own path has no link left
+    // to resolve, since a walk enters no link).
+    struct WalkedItemFacts {
+        bool smartFolder = false;
+        bool pathsResolved = false;
+    };
+    WalkedItemFacts walkedItemFacts();
+    // fileDataForDescendantAtPath for an item met by a walk with `facts`.
+    std::shared_ptr<ComVantorel_FerloFileData> fileDataForWalkedDescendant(const QString& localPath,
+                                                                           const WalkedItemFacts& facts,
+                                                                           const struct statx* itemStat,
+                                                                           int directoryFd);
     // Entries {"url", "value"} of the siblings, largest value first.
     platform::Array siblingsSortedByKey(const QString& key);
     // Position in siblingsSortedByKey (notFound when absent) and its length.

@@ -6,6 +6,7 @@
 
 #include "model/files/ChildFileDataEnumerator.h"
 #include "model/files/FileDBEntryLookup.h"
+#include "model/files/FolderFacts.h"
 #include "model/files/SiblingRanking.h"
 #include "pemmet/Logging.h"
 #include "platform/core/FerloException.h"
@@ -71,11 +72,41 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataFo
     return fileDataForDescendantAtPath(url.toLocalFile(), itemStat, directoryFd);
 }
 
+ComVantorel_FerloFileData::ComVantorel_FerloFileData(Passkey, ResolvedPath, const QString& path, FolderFactsPtr facts)
+    : folderFacts_(std::move(facts))
+{
+    path_ = path;
+    originalPath_ = path;
+}
+
+ComVantorel_FerloFileData::WalkedItemFacts ComVantorel_FerloFileData::walkedItemFacts()
+{
+    WalkedItemFacts facts;
+    facts.smartFolder = isSmartFolder();
+    if (facts.smartFolder)
+        return facts;
+    // An item right inside stands for all: below the folder's own path a
+    // walk only ever adds folders it opened without following a link.
+    const QString ownPath = path();
+    const QString probe = ownPath + (ownPath.endsWith(QLatin1Char('/')) ? QStringLiteral("item") : QStringLiteral("/item"));
+    const QString resolved = folderFacts_ ? folderFacts_->resolvingParentLinks(probe)
+                                          : ComVantorel_FerloFolderFacts::resolvingParentLinksUncached(probe);
+    facts.pathsResolved = resolved == probe;
+    return facts;
+}
+
 std::shared_ptr<ComVantorel_FerloFileData>
 ComVantorel_FerloFileData::fileDataForDescendantAtPath(const QString& localPath, const struct statx* itemStat,
                                                        int directoryFd)
 {
-    const bool smartFolder = isSmartFolder();
+    return fileDataForWalkedDescendant(localPath, WalkedItemFacts{isSmartFolder(), false}, itemStat, directoryFd);
+}
+
+std::shared_ptr<ComVantorel_FerloFileData>
+ComVantorel_FerloFileData::fileDataForWalkedDescendant(const QString& localPath, const WalkedItemFacts& facts,
+                                                       const struct statx* itemStat, int directoryFd)
+{
+    const bool smartFolder = facts.smartFolder;
     if (!smartFolder && !isDirectory())
         throw platform::FerloException(internalInconsistency,
                                        QStringLiteral("File data is not a directory or smart folder."));
@@ -126,7 +157,9 @@ ComVantorel_FerloFileData::fileDataForDescendantAtPath(const QString& localPath,
     if (changed)
         context.setValue(ContextKeys::isDirty, true);
 
-    std::shared_ptr<ComVantorel_FerloFileData> descendant = fileDataWithPath(itemPath, folderFacts_);
+    std::shared_ptr<ComVantorel_FerloFileData> descendant
+        = facts.pathsResolved ? std::make_shared<ComVantorel_FerloFileData>(Passkey{}, ResolvedPath{}, itemPath, folderFacts_)
+                              : fileDataWithPath(itemPath, folderFacts_);
     if (itemStat)
         descendant->_adoptPosixAttributes(*itemStat);
     descendant->setFerloAttributes(record);

@@ -136,7 +136,14 @@ QString DateFormatTokenClass::formatNontoken(const Value& element, ComVantorel_F
     // Two apostrophes with nothing between them would be a literal apostrophe.
     if (text.isEmpty())
         return text;
-    return QLatin1Char('\'') + pemmetStringByEscapingCharacter(text, QLatin1Char('\'')) + QLatin1Char('\'');
+    const QString escaped = text.contains(QLatin1Char('\'')) ? pemmetStringByEscapingCharacter(text, QLatin1Char('\''))
+                                                              : text;
+    QString quoted;
+    quoted.reserve(escaped.size() + 2);
+    quoted += QLatin1Char('\'');
+    quoted += escaped;
+    quoted += QLatin1Char('\'');
+    return quoted;
 }
 
 // 13:30:59 on the day, in the user's time zone.

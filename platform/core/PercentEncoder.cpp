@@ -1,7 +1,5 @@
 #include "platform/core/PercentEncoder.h"
 
-#include <algorithm>
-
 namespace platform {
 
 void PercentEncoder::append(QByteArray& out, QByteArrayView bytes) const
@@ -17,18 +15,20 @@ void PercentEncoder::append(QByteArray& out, QByteArrayView bytes) const
 
 void PercentEncoder::append(QByteArray& out, QStringView text) const
 {
-    // ASCII, as nearly every name is, needs no UTF-8 copy first; anything
-    // else goes through Qt's own UTF-8 (and its spelling of lone surrogates).
-    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii) {
-        append(out, QByteArrayView(text.toUtf8()));
-        return;
-    }
+    // ASCII, as nearly every name is, needs no UTF-8 copy first: it is
+    // written as it is read, and only text found to hold more goes through
+    // Qt's own UTF-8 (and its spelling of lone surrogates) instead.
     const qsizetype start = out.size();
     out.resize(start + 3 * text.size());
     char* p = out.data() + start;
-    for (const QChar unit : text)
+    for (const QChar unit : text) {
+        if (unit.unicode() >= 0x80) {
+            out.truncate(start);
+            append(out, QByteArrayView(text.toUtf8()));
+            return;
+        }
         p = put(p, static_cast<unsigned char>(unit.unicode()));
+    }
     out.resize(p - out.constData());
 }
 

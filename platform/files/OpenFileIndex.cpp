@@ -55,11 +55,15 @@ bool OpenFileIndex::drainEvents()
     if (inotify_ < 0)
         return false;
     alignas(struct inotify_event) char buffer[16 * (sizeof(struct inotify_event) + NAME_MAX + 1)];
+    constexpr ssize_t largestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
     bool whole = true;
     for (;;) {
         const ssize_t length = ::read(inotify_, buffer, sizeof buffer);
         if (length <= 0)
             return whole && (length == 0 || errno == EAGAIN || errno == EINTR);
+        // A read takes every queued event that fits: with room for one more
+        // left over, the queue was empty, and another read would only say so.
+        const bool drained = ssize_t(sizeof buffer) - length >= largestEvent;
         for (ssize_t at = 0; at < length;) {
             const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
             at += ssize_t(sizeof(struct inotify_event) + event->len);
@@ -77,6 +81,8 @@ bool OpenFileIndex::drainEvents()
             if (directory != directoryOfWatch_.cend() && event->len > 0)
                 openedSince_.insert(*directory + '/' + QByteArray(event->name));
         }
+        if (drained)
+            return whole;
     }
 }
 

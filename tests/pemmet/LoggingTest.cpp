@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -11,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cmath>
+#include <ctime>
 
 #include <map>
 
@@ -190,6 +195,56 @@ TEST_F(LoggingTest, TimingsNestAndLogOnlyInDebugMode)
     EXPECT_DOUBLE_EQ(PemmetDLogTiming(inner, QStringLiteral("Sweep time:")), 0.25);
     EXPECT_DOUBLE_EQ(PemmetStopTiming(outer), 1.25);
     EXPECT_EQ(texts(), QStringList{QStringLiteral("DEBUG: Sweep time: 0.250000 seconds")});
+}
+
+TEST_F(LoggingTest, PrefixShowsTheLocalSecondAndItsMilliseconds)
+{
+    struct Case { double unixTime; const char* millis; };
+    const Case cases[] = {
+        {1000.0, "000"}, {1000.5, "500"}, {1000.125, "125"}, {1000.0625, "062"},
+        {1001.0, "000"}, {-0.75, "250"}, {1700000000.25, "250"},
+    };
+    platform::ManualClock clock(platform::Date::fromUnixTime(0.0));
+    platform::ScopedClock scoped(clock);
+    QStringList expected;
+    for (const Case& c : cases) {
+        clock.setNow(platform::Date::fromUnixTime(c.unixTime));
+        PemmetLog(QStringLiteral("at %1").arg(c.unixTime));
+        const std::time_t second = static_cast<std::time_t>(std::floor(c.unixTime));
+        struct tm local {};
+        ASSERT_TRUE(::localtime_r(&second, &local));
+        char day[32];
+        std::strftime(day, sizeof day, "%Y-%m-%d %H:%M:%S", &local);
+        expected << QStringLiteral("%1.%2 %3[%4] at %5")
+                        .arg(QString::fromLatin1(day), QString::fromLatin1(c.millis),
+                             QString::fromLocal8Bit(program_invocation_short_name))
+                        .arg(getpid())
+                        .arg(c.unixTime);
+    }
+    EXPECT_EQ(QString::fromUtf8(readAll(logPath)).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+}
+
+TEST_F(LoggingTest, ChildAfterForkSignsWithItsOwnPid)
+{
+    PemmetLog(QStringLiteral("parent"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PemmetLog(QStringLiteral("child"));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    PemmetLog(QStringLiteral("parent again"));
+    QMap<QString, long long> pidOfText;
+    for (const QString& line : QString::fromUtf8(readAll(logPath)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = linePattern.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        pidOfText.insert(m.captured(3), m.captured(2).toLongLong());
+    }
+    EXPECT_EQ(pidOfText.value(QStringLiteral("parent")), static_cast<long long>(getpid()));
+    EXPECT_EQ(pidOfText.value(QStringLiteral("child")), static_cast<long long>(child));
+    EXPECT_EQ(pidOfText.value(QStringLiteral("parent again")), static_cast<long long>(getpid()));
 }
 
 TEST_F(LoggingTest, LoadAddressesNameTheImages)

@@ -354,6 +354,9 @@ TEST_F(FileDBTest, TheJournalBringsBackActionsCompletedBeforeAKill)
         ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("sub/a b")), QString(), QStringLiteral("{sig\t1}")));
         ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("c")), QString(), QStringLiteral("{sig2}")));
         EXPECT_FALSE(database->journalCompletedAction(QStringLiteral("/elsewhere/x"), QString(), QStringLiteral("{sig}")));
+        // A sibling whose name begins with the root's is no item of it.
+        EXPECT_FALSE(database->journalCompletedAction(root + QStringLiteral("er/x"), QString(), QStringLiteral("{sig}")));
+        EXPECT_FALSE(database->journalCompletedAction(root, QString(), QStringLiteral("{sig}")));
     }
     // A line cut short by the kill is left out.
     QFile journal(dbPath + QStringLiteral(".journal"));

@@ -605,3 +605,26 @@ TEST_F(ChildFileDataEnumeratorTest, AWalkAsksForEachFolderAtItsFirstItemWhetherI
     EXPECT_FALSE(enumerator->currentFolderFoundAtItsPath());
     EXPECT_FALSE(enumerator->currentFolderStillAtItsPath());
 }
+
+// Items of a root reached through a link carry the paths file data made from
+// the walked paths would: parent links resolved, whether the walk's root
+// path is already resolved or lies below a link, and names beyond ASCII
+// decoded as in the whole path.
+TEST_F(ChildFileDataEnumeratorTest, WalkedItemsHaveTheirParentLinksResolvedAsAnyFileData)
+{
+    addFile(QStringLiteral("a.txt"));
+    addFile(QStringLiteral("sub/b.txt"));
+    addFile(QStringLiteral("\u00e9t\u00e9/\u4e2d.txt"));
+    ASSERT_TRUE(QFile::link(work, work + QStringLiteral("/worklink")));
+    const QStringList roots = {root, work + QStringLiteral("/worklink/watched")};
+    for (const QString& walked : roots) {
+        auto enumerator = FileData::fileDataWithPath(walked)->enumeratorForDescendants();
+        ASSERT_TRUE(enumerator) << walked.toStdString();
+        QStringList paths;
+        while (FileDataPtr item = enumerator->nextObject())
+            paths << item->path();
+        EXPECT_EQ(paths, (QStringList{at(QStringLiteral("a.txt")), at(QStringLiteral("sub")), at(QStringLiteral("sub/b.txt")),
+                                      at(QStringLiteral("\u00e9t\u00e9")), at(QStringLiteral("\u00e9t\u00e9/\u4e2d.txt"))}))
+            << walked.toStdString();
+    }
+}

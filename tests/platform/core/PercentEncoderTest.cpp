@@ -37,11 +37,17 @@ TEST(PercentEncoderTest, SpellsTextAsItsUtf8)
         QStringLiteral("tab\there, line\nbreak, 100% & more"),
         QStringLiteral("caf\u00e9 \u4e2d\u6587 \U0001F600"),
         QString(QChar(0xD800)) + QStringLiteral("lone surrogate") + QChar(0xDC00),
+        QStringLiteral("long plain start, then one late caf\u00e9"),
     };
     const char* kept = "/ ()[]{},:;=+-_.!@#$&'~";
     const PercentEncoder encoder(kept);
-    for (const QString& text : cases)
+    for (const QString& text : cases) {
         EXPECT_EQ(encoder.encoded(text), QUrl::toPercentEncoding(text, kept)) << text.toStdString();
+        // What is already in the buffer stays, whichever way the text goes.
+        QByteArray appended("head\t");
+        encoder.append(appended, QStringView(text));
+        EXPECT_EQ(appended, "head\t" + QUrl::toPercentEncoding(text, kept)) << text.toStdString();
+    }
 }
 
 } // namespace
