@@ -210,6 +210,10 @@ void ComVantorel_FerloComparisonBehaviour::ferloPrecache(const platform::Predica
     sideData.setAttributeReader(left && left->expressionType() == Expression::KeyPath
                                     ? std::optional(ComVantorel_FerloFileData::attributeReader(left->keyPath()))
                                     : std::nullopt);
+    using Prediction = ComVantorel_FerloFireTimePrediction;
+    const ComparisonPredicate& c = comparison(*node);
+    sideData.setPredictionFacts(Prediction::hasFixedFacts(c) ? std::optional(Prediction::conditionFacts(c))
+                                                             : std::nullopt);
 }
 
 bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platform::PredicatePtr& node,
@@ -299,9 +303,11 @@ bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platfor
     if (predictedFireTime) {
         // A condition whose attribute could not be read has nothing to
         // predict; reading it again would only raise the same error.
+        const auto* sideData = ComVantorel_FerloConditionSideData::find(*node);
+        const auto* facts = sideData && sideData->predictionFacts() ? &*sideData->predictionFacts() : nullptr;
         *predictedFireTime = failed ? pemmetMaxTimeInterval
                                     : ComVantorel_FerloFireTimePrediction::predictedFireTime(c, file, result, shouldPoll,
-                                                                                             &leftValue);
+                                                                                             &leftValue, facts);
     }
     return result;
 }
