@@ -1,6 +1,7 @@
 #include "model/files/Date.h"
 
 #include "model/files/DateComparand.h"
+#include "platform/predicates/InterfaceCast.h"
 
 ComVantorel_FerloDate::ComVantorel_FerloDate(std::optional<platform::Date> date)
     : interval_((date ? *date : platform::Date::distantPast()).timeIntervalSinceReferenceDate()), isNull_(!date)
@@ -29,8 +30,10 @@ std::shared_ptr<ComVantorel_FerloDate> ComVantorel_FerloDate::ferloDateWithTimeI
 
 std::optional<int> ComVantorel_FerloDate::compare(const platform::Value& other) const
 {
+    // A date condition compares every item's date with the same period or
+    // date: the cross cast is worked out once per class.
     if (const auto object = other.toObject()) {
-        if (const auto* comparand = dynamic_cast<const ComVantorel_FerloDateComparand*>(object.get()))
+        if (const auto* comparand = platform::interfaceOf<const ComVantorel_FerloDateComparand>(object.get()))
             return comparand->compareDate(dateValue());
     }
     const platform::Value plain = unwrapped(other);

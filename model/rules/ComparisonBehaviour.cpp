@@ -47,26 +47,42 @@ bool ranksAmongSiblings(const ComparisonPredicate& comparison)
         && comparison.customSelector() == ComVantorel_FerloSelectors::isInTheTop;
 }
 
-// The item's attributes for a comparison whose key was looked up once: its
-// own key through the reader, any other as the item answers it.
+// The item's attributes for a comparison whose keys were looked up once:
+// its own keys through their readers, any other as the item answers it.
 class ReaderSource final : public platform::KeyValueSource {
 public:
-    ReaderSource(ComVantorel_FerloFileData& file, const ComVantorel_FerloFileAttributeReader& reader)
-        : file_(file), reader_(reader)
+    ReaderSource(ComVantorel_FerloFileData& file, const ComVantorel_FerloFileAttributeReader& reader,
+                 const ComVantorel_FerloFileAttributeReader* valueReader)
+        : file_(file), reader_(reader), valueReader_(valueReader)
     {
     }
     platform::Value valueForKeyPath(const QString& keyPath) override
     {
-        const QString& key = reader_.key();
-        if (keyPath.constData() == key.constData() || keyPath == key)
+        if (reads(reader_, keyPath))
             return file_.valueForKey(reader_);
+        if (valueReader_ && reads(*valueReader_, keyPath))
+            return file_.valueForKey(*valueReader_);
         return file_.valueForKey(keyPath);
     }
 
 private:
+    static bool reads(const ComVantorel_FerloFileAttributeReader& reader, const QString& keyPath)
+    {
+        const QString& key = reader.key();
+        return keyPath.constData() == key.constData() || keyPath == key;
+    }
+
     ComVantorel_FerloFileData& file_;
     const ComVantorel_FerloFileAttributeReader& reader_;
+    const ComVantorel_FerloFileAttributeReader* valueReader_;
 };
+
+std::optional<ComVantorel_FerloFileAttributeReader> readerOf(const platform::ExpressionPtr& side)
+{
+    if (!side || side->expressionType() != platform::Expression::KeyPath)
+        return std::nullopt;
+    return ComVantorel_FerloFileData::attributeReader(side->keyPath());
+}
 
 QString selectorOf(const platform::Predicate& node)
 {
@@ -206,10 +222,12 @@ void ComVantorel_FerloComparisonBehaviour::ferloPrecache(const platform::Predica
     ComVantorel_FerloConditionSideData& sideData = ComVantorel_FerloConditionSideData::of(*node);
     sideData.setCachedCustomAttributes(std::move(roots));
     sideData.setCustomMatchTokens(tokens);
-    const platform::ExpressionPtr& left = comparison(*node).leftExpression();
-    sideData.setAttributeReader(left && left->expressionType() == Expression::KeyPath
-                                    ? std::optional(ComVantorel_FerloFileData::attributeReader(left->keyPath()))
-                                    : std::nullopt);
+    const ComparisonPredicate& c = comparison(*node);
+    sideData.setAttributeReader(readerOf(c.leftExpression()));
+    sideData.setValueReader(readerOf(c.rightExpression()));
+    using Prediction = ComVantorel_FerloFireTimePrediction;
+    sideData.setPredictionFacts(Prediction::hasFixedFacts(c) ? std::optional(Prediction::conditionFacts(c))
+                                                             : std::nullopt);
 }
 
 bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platform::PredicatePtr& node,
@@ -235,7 +253,8 @@ bool ComVantorel_FerloComparisonBehaviour::evaluate(const platform::PredicatePtr
         current.emplace(file, node);
     const auto* sideData = ComVantorel_FerloConditionSideData::find(*node);
     if (sideData && sideData->attributeReader()) {
-        ReaderSource source(*file, *sideData->attributeReader());
+        const auto& valueReader = sideData->valueReader();
+        ReaderSource source(*file, *sideData->attributeReader(), valueReader ? &*valueReader : nullptr);
         return c.evaluateReadingLeftValue(file, source, leftValue);
     }
     return c.evaluateReadingLeftValue(file, *file, leftValue);
@@ -299,9 +318,11 @@ bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platfor
     if (predictedFireTime) {
         // A condition whose attribute could not be read has nothing to
         // predict; reading it again would only raise the same error.
+        const auto* sideData = ComVantorel_FerloConditionSideData::find(*node);
+        const auto* facts = sideData && sideData->predictionFacts() ? &*sideData->predictionFacts() : nullptr;
         *predictedFireTime = failed ? pemmetMaxTimeInterval
                                     : ComVantorel_FerloFireTimePrediction::predictedFireTime(c, file, result, shouldPoll,
-                                                                                             &leftValue);
+                                                                                             &leftValue, facts);
     }
     return result;
 }

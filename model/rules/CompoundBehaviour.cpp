@@ -355,8 +355,12 @@ bool ComVantorel_FerloCompoundBehaviour::evaluateParts(const PredicatePtr& node,
                                   : ::ferloEvaluateWithObject(part, file, nullptr, nullptr, partsRecord);
             if (partPolls && shouldPoll)
                 *shouldPoll = true;
-            pending.removeAll(part);
-            if (partResult)
+            // Removing from an empty list would still give it storage of
+            // its own, once per part: most groups have nothing pending, and
+            // an AND captures nothing here.
+            if (!pending.isEmpty())
+                pending.removeAll(part);
+            if (partResult && !toCapture.isEmpty())
                 for (const platform::ObjectPtr& token : ferloCachedCustomAttributes(*part))
                     toCapture.removeAll(token);
             const std::optional<double> time = predictedFireTime ? std::optional<double>(partTime) : std::nullopt;

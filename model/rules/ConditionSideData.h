@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/files/FileAttributeReader.h"
+#include "model/rules/FireTimePrediction.h"
 #include "platform/core/Object.h"
 #include "platform/predicates/Predicate.h"
 
@@ -26,8 +27,10 @@ class ComVantorel_FerloPredicateDelegate;
 //   built by ferloPrecache;
 // - the rank filter of a comparison that ranks files among their siblings:
 //   the other conditions of its AND group;
-// - the reader of the attribute a comparison reads, its key looked up once
-//   by ferloPrecache.
+// - the readers of the attributes a comparison reads, its left key path and
+//   a right one, their keys looked up once by ferloPrecache;
+// - what a comparison's fire-time prediction reads of the comparison
+//   itself, worked out once by ferloPrecache where it stays fixed.
 class ComVantorel_FerloConditionSideData final : public platform::Predicate::Attachment {
 public:
     // The node's side data, made on first use.
@@ -58,6 +61,16 @@ public:
     {
         attributeReader_ = std::move(reader);
     }
+    // None until the node was precached, and for a node whose right side is
+    // no key path.
+    const std::optional<ComVantorel_FerloFileAttributeReader>& valueReader() const { return valueReader_; }
+    void setValueReader(std::optional<ComVantorel_FerloFileAttributeReader> reader) { valueReader_ = std::move(reader); }
+
+    using PredictionFacts = ComVantorel_FerloFireTimePrediction::ConditionFacts;
+    // None until the node was precached, and for a node whose facts follow
+    // a custom token.
+    const std::optional<PredictionFacts>& predictionFacts() const { return predictionFacts_; }
+    void setPredictionFacts(std::optional<PredictionFacts> facts) { predictionFacts_ = std::move(facts); }
 
 private:
     std::weak_ptr<ComVantorel_FerloPredicateDelegate> delegate_;
@@ -66,4 +79,6 @@ private:
     std::optional<QList<std::weak_ptr<platform::Predicate>>> alwaysEvaluateParts_;
     platform::PredicatePtr rankFilter_;
     std::optional<ComVantorel_FerloFileAttributeReader> attributeReader_;
+    std::optional<ComVantorel_FerloFileAttributeReader> valueReader_;
+    std::optional<PredictionFacts> predictionFacts_;
 };

@@ -38,19 +38,15 @@ QString describe(const std::optional<Date>& date)
 
 // What every case of the prediction reads.
 struct Facts {
+    const ComVantorel_FerloFireTimePrediction::ConditionFacts* c = nullptr;
     const ComparisonPredicate* comparison = nullptr;
     ComVantorel_FerloFileData* file = nullptr;
     bool result = false;
     qint64 op = 0;
     Date processTime;              // P
     double processSeconds = 0.0;   // R
-    platform::Value attribute;
     const platform::Value* attributeValue = nullptr; // what the evaluation read, when known
-    platform::Value value;
     std::optional<Date> date;      // D
-    bool attributeIsAccessDate = false; // A
-    bool valueIsAccessDate = false;     // V
-    bool valueIsDateLike = false;
     std::optional<Calendar::Range> period; // of D, in the value's unit
     bool* shouldPoll = nullptr;
 
@@ -68,15 +64,15 @@ struct Facts {
 
 std::optional<Date> attributeDate(const Facts& f)
 {
-    if (f.attribute.isString()) {
-        const QString key = f.attribute.toString();
-        if (key == QLatin1String("currentDateProxy"))
+    const platform::Value& attribute = f.c->attribute;
+    if (attribute.isString()) {
+        if (f.c->attributeIsCurrentDate)
             return std::nullopt;
         if (f.attributeValue)
             return ComVantorel_FerloConditionAttribute::dateOf(*f.attributeValue);
-        return ComVantorel_FerloConditionAttribute::dateOf(f.file->valueForKey(key));
+        return ComVantorel_FerloConditionAttribute::dateOf(f.file->valueForKey(attribute.toString()));
     }
-    return ComVantorel_FerloConditionAttribute::dateOf(f.attribute);
+    return ComVantorel_FerloConditionAttribute::dateOf(attribute);
 }
 
 std::optional<Date> recurrenceDateAfter(const platform::Value& value, Date date)
@@ -91,9 +87,9 @@ double seconds(const std::optional<Date>& date) { return date ? date->timeInterv
 double equalHolds(const Facts& f)
 {
     debugLog(QStringLiteral("DEBUG: Handling EQUAL/TRUE or NOTEQUAL/FALSE"));
-    if (!f.valueIsDateLike)
+    if (!f.c->valueIsDateLike)
         return f.period ? f.period->end().timeIntervalSinceReferenceDate() : never;
-    f.pollIf(f.attributeIsAccessDate || f.valueIsAccessDate);
+    f.pollIf(f.c->attributeIsAccessDate || f.c->valueIsAccessDate);
     return never;
 }
 
@@ -101,16 +97,16 @@ double equalHolds(const Facts& f)
 double equalFails(const Facts& f)
 {
     debugLog(QStringLiteral("DEBUG: Handling EQUAL/FALSE or NOTEQUAL/TRUE"));
-    if (!f.value.isString())
+    if (!f.c->value.isString())
         return never;
     double time = never;
-    if (!f.valueIsDateLike && f.period && f.processTime <= f.period->start)
+    if (!f.c->valueIsDateLike && f.period && f.processTime <= f.period->start)
         time = f.period->start.timeIntervalSinceReferenceDate();
-    if (f.attributeIsAccessDate || f.valueIsAccessDate) {
+    if (f.c->attributeIsAccessDate || f.c->valueIsAccessDate) {
         const std::optional<Date> other =
-            ComVantorel_FerloConditionAttribute::dateOf(f.file->valueForKey(f.value.toString()));
+            ComVantorel_FerloConditionAttribute::dateOf(f.file->valueForKey(f.c->value.toString()));
         if (f.date && other)
-            f.pollIf((f.attributeIsAccessDate && *f.date < *other) || (f.valueIsAccessDate && *f.date > *other));
+            f.pollIf((f.c->attributeIsAccessDate && *f.date < *other) || (f.c->valueIsAccessDate && *f.date > *other));
     }
     return time;
 }
@@ -120,8 +116,8 @@ double equalFails(const Facts& f)
 double lessThanFails(const Facts& f)
 {
     debugLog(QStringLiteral("DEBUG: Handling LESS THAN/FALSE"));
-    if (f.valueIsDateLike) {
-        f.pollIf(f.valueIsAccessDate);
+    if (f.c->valueIsDateLike) {
+        f.pollIf(f.c->valueIsAccessDate);
         return never;
     }
     if (!f.period)
@@ -134,11 +130,11 @@ double lessThanFails(const Facts& f)
 double greaterThanHolds(const Facts& f)
 {
     debugLog(QStringLiteral("DEBUG: Handling GREATER THAN/TRUE"));
-    if (f.valueIsAccessDate) {
+    if (f.c->valueIsAccessDate) {
         f.poll();
         return never;
     }
-    if (f.valueIsDateLike || !f.period)
+    if (f.c->valueIsDateLike || !f.period)
         return never;
     return f.period->start.timeIntervalSinceReferenceDate();
 }
@@ -162,7 +158,7 @@ std::optional<Date> movedByAmount(const platform::Value& amount, Date date, int 
 double pastOrDate(const Facts& f)
 {
     if (*f.date < f.processTime) {
-        f.pollIf(f.attributeIsAccessDate);
+        f.pollIf(f.c->attributeIsAccessDate);
         return never;
     }
     return f.date->timeIntervalSinceReferenceDate();
@@ -173,7 +169,7 @@ double isInTheLast(const Facts& f)
     if (!f.date)
         return never;
     if (f.result)
-        return seconds(movedByAmount(f.value, *f.date, 1));
+        return seconds(movedByAmount(f.c->value, *f.date, 1));
     return pastOrDate(f);
 }
 
@@ -184,10 +180,10 @@ double isInTheNext(const Facts& f)
     if (f.result)
         return f.date->timeIntervalSinceReferenceDate();
     if (*f.date < f.processTime) {
-        f.pollIf(f.attributeIsAccessDate);
+        f.pollIf(f.c->attributeIsAccessDate);
         return never;
     }
-    return seconds(movedByAmount(f.value, *f.date, -1));
+    return seconds(movedByAmount(f.c->value, *f.date, -1));
 }
 
 double recurrence(const Facts& f, const QString& selector)
@@ -195,17 +191,17 @@ double recurrence(const Facts& f, const QString& selector)
     if (selector == ComVantorel_FerloSelectors::matchesRecurrence) {
         if (f.result)
             return f.processSeconds + recurrenceWindow;
-        return seconds(recurrenceDateAfter(f.value, f.processTime));
+        return seconds(recurrenceDateAfter(f.c->value, f.processTime));
     }
     if (selector == ComVantorel_FerloSelectors::isBeforeRecurrence) {
-        const std::optional<Date> next = recurrenceDateAfter(f.value, f.processTime);
+        const std::optional<Date> next = recurrenceDateAfter(f.c->value, f.processTime);
         if (f.result || !next)
             return seconds(next);
         const auto day = Calendar::rangeOfUnit(Calendar::Unit::day, *next);
         return day ? day->start.timeIntervalSinceReferenceDate() : never;
     }
     if (!f.result) {
-        const std::optional<Date> next = recurrenceDateAfter(f.value, f.processTime);
+        const std::optional<Date> next = recurrenceDateAfter(f.c->value, f.processTime);
         return next ? next->timeIntervalSinceReferenceDate() + recurrenceWindow : never;
     }
     const auto day = Calendar::rangeOfUnit(Calendar::Unit::day, f.processTime);
@@ -222,13 +218,13 @@ double customSelector(const Facts& f)
     if (selector == ComVantorel_FerloSelectors::isInTheNext)
         return isInTheNext(f);
     if (selector == ComVantorel_FerloSelectors::isEmpty) {
-        f.pollIf(f.result && f.attributeIsAccessDate);
+        f.pollIf(f.result && f.c->attributeIsAccessDate);
         return never;
     }
     const bool recurrenceSelector = selector == ComVantorel_FerloSelectors::matchesRecurrence
         || selector == ComVantorel_FerloSelectors::isBeforeRecurrence
         || selector == ComVantorel_FerloSelectors::isAfterRecurrence;
-    if (recurrenceSelector && f.attribute.isString() && f.attribute.toString() == QLatin1String("currentDateProxy"))
+    if (recurrenceSelector && f.c->attributeIsCurrentDate)
         return recurrence(f, selector);
     return never;
 }
@@ -243,7 +239,7 @@ double byCase(const Facts& f)
         return equalFails(f);
     if ((res && f.op == CP::LessThan) || (!res && f.op == CP::GreaterThan)) {
         debugLog(QStringLiteral("DEBUG: Handling LESS THAN/TRUE or GREATER THAN/FALSE"));
-        f.pollIf(f.attributeIsAccessDate);
+        f.pollIf(f.c->attributeIsAccessDate);
         return never;
     }
     if (f.op == CP::LessThan)
@@ -257,51 +253,82 @@ double byCase(const Facts& f)
 
 } // namespace
 
+ComVantorel_FerloFireTimePrediction::ConditionFacts
+ComVantorel_FerloFireTimePrediction::conditionFacts(const ComparisonPredicate& comparison)
+{
+    using Attribute = ComVantorel_FerloConditionAttribute;
+    const auto& behaviour = ComVantorel_FerloComparisonBehaviour::shared();
+    ConditionFacts c;
+    const platform::ExpressionPtr& left = comparison.leftExpression();
+    c.keyPathNamesNoDate =
+        left && left->expressionType() == platform::Expression::KeyPath && !Attribute::isDateKey(left->keyPath());
+    c.attribute = behaviour.ferloAttribute(comparison);
+    c.value = behaviour.ferloValue(comparison);
+    const bool attributeIsKey = c.attribute.isString();
+    const QString key = attributeIsKey ? c.attribute.toString() : QString();
+    c.attributeIsDate = Attribute::isDateAttribute(c.attribute);
+    c.attributeIsOpenMetaTags = attributeIsKey && key == QLatin1String("openMetaTags");
+    c.attributeIsCurrentDate = attributeIsKey && key == QLatin1String("currentDateProxy");
+    c.attributeIsAccessDate = attributeIsKey && key == QLatin1String("dateAccessed");
+    c.valueIsAccessDate =
+        !c.attributeIsAccessDate && c.value.isString() && c.value.toString() == QLatin1String("dateAccessed");
+    c.valueIsDateLike = Attribute::isDateLikeValue(c.value);
+    c.periodUnit = Attribute::periodUnit(c.value);
+    return c;
+}
+
+bool ComVantorel_FerloFireTimePrediction::hasFixedFacts(const ComparisonPredicate& comparison)
+{
+    const platform::ExpressionPtr& left = comparison.leftExpression();
+    const platform::ExpressionPtr& right = comparison.rightExpression();
+    const auto isProxy = [](const platform::ExpressionPtr& side) {
+        return side && side->expressionType() == platform::Expression::ConstantValue
+            && ComVantorel_FerloConditionAttribute::proxyToken(side->constantValue());
+    };
+    return !isProxy(left) && !isProxy(right);
+}
+
 double ComVantorel_FerloFireTimePrediction::predictedFireTime(const ComparisonPredicate& comparison,
                                                               const std::shared_ptr<ComVantorel_FerloFileData>& file,
                                                               bool result, bool* shouldPoll,
-                                                              const platform::Value* attributeValue)
+                                                              const platform::Value* attributeValue,
+                                                              const ConditionFacts* facts)
 {
+    std::optional<ConditionFacts> own;
+    if (!facts)
+        facts = &own.emplace(conditionFacts(comparison));
     // Most conditions test no date: their answer never changes by itself,
     // which the key path alone tells.
-    const platform::ExpressionPtr& left = comparison.leftExpression();
-    if (left && left->expressionType() == platform::Expression::KeyPath && !pemmetDebugOn()
-        && !ComVantorel_FerloConditionAttribute::isDateKey(left->keyPath())) {
-        if (shouldPoll && left->keyPath() == QLatin1String("openMetaTags"))
+    if (facts->keyPathNamesNoDate && !pemmetDebugOn()) {
+        if (shouldPoll && facts->attributeIsOpenMetaTags)
             *shouldPoll = true;
         return never;
     }
 
-    const auto& behaviour = ComVantorel_FerloComparisonBehaviour::shared();
     Facts f;
+    f.c = facts;
     f.comparison = &comparison;
     f.file = file.get();
     f.result = result;
     f.op = comparison.predicateOperatorType();
     f.shouldPoll = shouldPoll;
     f.attributeValue = attributeValue;
-    f.attribute = behaviour.ferloAttribute(comparison);
-    f.value = behaviour.ferloValue(comparison);
 
     if (pemmetDebugOn())
         debugLog(QStringLiteral("DEBUG: Calculating fire time - predicate: %1 result: %2")
                      .arg(comparison.predicateFormat())
                      .arg(result ? 1 : 0));
 
-    if (!ComVantorel_FerloConditionAttribute::isDateAttribute(f.attribute)) {
-        f.pollIf(f.attribute.isString() && f.attribute.toString() == QLatin1String("openMetaTags"));
+    if (!facts->attributeIsDate) {
+        f.pollIf(facts->attributeIsOpenMetaTags);
         return never;
     }
 
     f.processTime = file->processDate();
     f.processSeconds = f.processTime.timeIntervalSinceReferenceDate();
     f.date = attributeDate(f);
-    const bool accessAttribute = f.attribute.isString() && f.attribute.toString() == QLatin1String("dateAccessed");
-    f.attributeIsAccessDate = accessAttribute;
-    f.valueIsAccessDate = !accessAttribute && f.value.isString() && f.value.toString() == QLatin1String("dateAccessed");
-    f.valueIsDateLike = ComVantorel_FerloConditionAttribute::isDateLikeValue(f.value);
-    if (const auto unit = ComVantorel_FerloConditionAttribute::periodUnit(f.value); unit && f.date)
-        f.period = Calendar::rangeOfUnit(*unit, *f.date);
+    if (facts->periodUnit && f.date)
+        f.period = Calendar::rangeOfUnit(*facts->periodUnit, *f.date);
     if (pemmetDebugOn())
         debugLog(QStringLiteral("DEBUG: Date value: %1 Ref date: %2").arg(describe(f.date), f.processTime.description()));
 

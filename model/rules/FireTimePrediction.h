@@ -1,9 +1,11 @@
 #pragma once
 
+#include "model/files/UserCalendar.h"
 #include "platform/core/Value.h"
 #include "platform/predicates/ComparisonPredicate.h"
 
 #include <memory>
+#include <optional>
 
 class ComVantorel_FerloFileData;
 
@@ -24,12 +26,39 @@ class ComVantorel_FerloFireTimePrediction {
 public:
     ComVantorel_FerloFireTimePrediction() = delete;
 
+    // What a prediction reads of the comparison itself, the same for every
+    // file: a pass predicts each condition for every item, and working
+    // these out once per condition spares a dozen key tests per item.
+    struct ConditionFacts {
+        platform::Value attribute;
+        platform::Value value;
+        // The left side is a key path that names no date: the answer never
+        // changes by itself.
+        bool keyPathNamesNoDate = false;
+        bool attributeIsDate = false;
+        bool attributeIsOpenMetaTags = false;
+        bool attributeIsCurrentDate = false;
+        bool attributeIsAccessDate = false;
+        bool valueIsAccessDate = false;
+        bool valueIsDateLike = false;
+        std::optional<ComVantorel_FerloUserCalendar::Unit> periodUnit;
+    };
+    // The facts of `comparison` as they stand now.
+    static ConditionFacts conditionFacts(const platform::ComparisonPredicate& comparison);
+    // Whether conditionFacts() of `comparison` stay what they are for as
+    // long as its sides do: not when a side is a proxy token, whose
+    // meaning follows its custom token.
+    static bool hasFixedFacts(const platform::ComparisonPredicate& comparison);
+
     // The fire time of `comparison`, which evaluated to `result` for `file`;
     // *shouldPoll (when given) is set to true when the file must be polled
     // and never cleared. `attributeValue`, when given, is what the
     // comparison's left side read of the file in that evaluation, so that it
-    // is not read again. Attribute reads may throw platform::FerloException.
+    // is not read again. `facts`, when given, are the comparison's facts
+    // worked out before (see hasFixedFacts()). Attribute reads may throw
+    // platform::FerloException.
     static double predictedFireTime(const platform::ComparisonPredicate& comparison,
                                     const std::shared_ptr<ComVantorel_FerloFileData>& file, bool result,
-                                    bool* shouldPoll, const platform::Value* attributeValue = nullptr);
+                                    bool* shouldPoll, const platform::Value* attributeValue = nullptr,
+                                    const ConditionFacts* facts = nullptr);
 };

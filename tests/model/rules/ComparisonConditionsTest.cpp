@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using platform::Array;
 using platform::Expression;
 using platform::PredicatePtr;
@@ -64,16 +66,23 @@ protected:
         QString FileTree::*file;
         bool expected;
     };
+    // Each case is evaluated as it stands and once more precached, as a
+    // pass's rules are, reading its key paths through the readers it keeps.
     void check(const std::initializer_list<Case>& cases)
     {
         for (const Case& c : cases) {
-            SCOPED_TRACE(c.what);
-            const PredicatePtr node = leaf(c.attribute, c.op, c.value);
-            ASSERT_TRUE(node);
-            try {
-                EXPECT_EQ(ferloEvaluateWithObject(node, data(tree.*c.file)), c.expected) << node->predicateFormat().toStdString();
-            } catch (const platform::FerloException& exception) {
-                ADD_FAILURE() << exception.what();
+            for (const bool precached : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (precached ? " (precached)" : ""));
+                const PredicatePtr node = leaf(c.attribute, c.op, c.value);
+                ASSERT_TRUE(node);
+                if (precached)
+                    ferloPrecache(node);
+                try {
+                    EXPECT_EQ(ferloEvaluateWithObject(node, data(tree.*c.file)), c.expected)
+                        << node->predicateFormat().toStdString();
+                } catch (const platform::FerloException& exception) {
+                    ADD_FAILURE() << exception.what();
+                }
             }
         }
     }
@@ -181,6 +190,8 @@ TEST_F(ComparisonConditions, TypeTextAndDates)
          Value(platform::Date(19 * 365.25 * 86400)), &FileTree::jpeg, true},
         {"accessed before created? no: equal or later", "dateAccessed", op(Op::lessThan), keyPath("dateCreated"),
          &FileTree::empty, false},
+        {"photo taken before its file was last modified", "ferlobuiltin:dateTaken", op(Op::lessThan),
+         keyPath("dateModified"), &FileTree::jpeg, true},
         {"modified in the last hour (files were just made)", "dateModified", custom("ferloIsInTheLast:"), 3600,
          &FileTree::plain, true},
         {"modified today", "dateModified", op(Op::equalTo), keyPath("today"), &FileTree::plain, true},

@@ -100,11 +100,18 @@ protected:
         double time;
         bool poll;
     };
+    // Predicted twice: with the comparison's facts worked out on the spot,
+    // and with them worked out beforehand as a precached rule keeps them.
     static Outcome predict(const std::shared_ptr<ComparisonPredicate>& comparison,
                            const std::shared_ptr<ComVantorel_FerloFileData>& data, bool result)
     {
+        using Prediction = ComVantorel_FerloFireTimePrediction;
         bool poll = false;
-        const double time = ComVantorel_FerloFireTimePrediction::predictedFireTime(*comparison, data, result, &poll);
+        const double time = Prediction::predictedFireTime(*comparison, data, result, &poll);
+        const Prediction::ConditionFacts facts = Prediction::conditionFacts(*comparison);
+        bool keptPoll = false;
+        EXPECT_EQ(Prediction::predictedFireTime(*comparison, data, result, &keptPoll, nullptr, &facts), time);
+        EXPECT_EQ(keptPoll, poll);
         return {time, poll};
     }
 
@@ -334,6 +341,9 @@ TEST_F(FireTime, EvaluationReportsTheFireTime)
     platform::ScopedClock scoped(clock);
     const auto data = file(berlinTime(2024, 10, 27, 9), now);
     const PredicatePtr today = leaf("dateModified", op(Op::equalTo), keyPath("today"));
+    // A precached condition predicts from the facts it keeps; the others
+    // work them out per file.
+    ferloPrecache(today);
     double fireTime = 0;
     bool poll = false;
     EXPECT_TRUE(ferloEvaluateWithObject(today, data, &fireTime, &poll));
@@ -347,6 +357,7 @@ TEST_F(FireTime, EvaluationReportsTheFireTime)
     // later is 25 hours later.
     const auto early = file(berlinTime(2024, 10, 27, 1), now);
     const PredicatePtr lastDay = leaf("dateModified", custom("ferloIsInTheLast:"), measurement(1, daysUnit));
+    ferloPrecache(lastDay);
     EXPECT_TRUE(ferloEvaluateWithObject(lastDay, early, &fireTime, &poll));
     EXPECT_EQ(fireTime, at(berlinTime(2024, 10, 28, 1)));
     EXPECT_EQ(fireTime - at(berlinTime(2024, 10, 27, 1)), 25 * hour);
