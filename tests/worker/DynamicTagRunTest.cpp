@@ -9,7 +9,6 @@
 #include "model/tokens/Registration.h"
 #include "model/tokens/DynamicTagToken.h"
 #include "model/tokens/MatchToken.h"
-#include "platform/files/FileAnnotations.h"
 
 using platform::Array;
 using platform::Value;
@@ -28,20 +27,7 @@ protected:
         watch(watched);
     }
 
-    // Whether the work folder's file system keeps user attributes.
-    bool keepsTags()
-    {
-        const QString probe = makeFile(work + QStringLiteral("/probe"));
-        const bool kept = platform::FileAnnotations::setTags(probe, {QStringLiteral("probe")}, nullptr);
-        QFile::remove(probe);
-        return kept;
-    }
-
-    QStringList tagsOf(const QString& name) const
-    {
-        return platform::FileAnnotations::tags(watched + QLatin1Char('/') + name, nullptr)
-            .value_or(QStringList{QStringLiteral("<error>")});
-    }
+    QStringList tagsOf(const QString& name) const { return tagsAt(watched + QLatin1Char('/') + name); }
 
     QString watched;
 };

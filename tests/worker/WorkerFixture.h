@@ -15,6 +15,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/PreferenceDomain.h"
 #include "platform/core/PropertyList.h"
+#include "platform/files/FileAnnotations.h"
 #include "worker/WorkerRun.h"
 
 #include <QFile>
@@ -196,6 +197,19 @@ protected:
         EXPECT_TRUE(writeFile(path, contents));
         setAge(path, age);
         return path;
+    }
+    // Whether the work folder's file system keeps user attributes (tags).
+    bool keepsTags()
+    {
+        const QString probe = makeFile(work + QStringLiteral("/probe"));
+        const bool kept = platform::FileAnnotations::setTags(probe, {QStringLiteral("probe")}, nullptr);
+        QFile::remove(probe);
+        return kept;
+    }
+    // The tags of the file at `path`; "<error>" when they cannot be read.
+    static QStringList tagsAt(const QString& path)
+    {
+        return platform::FileAnnotations::tags(path, nullptr).value_or(QStringList{QStringLiteral("<error>")});
     }
     void setAge(const QString& path, double age)
     {
