@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -434,19 +435,59 @@ void TokenField::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QTextEdit::mousePressEvent(event);
+    if (!pressChip(event))
+        QTextEdit::mousePressEvent(event);
+}
+
+void TokenField::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Selecting a "word" means nothing on a chip; a quick second press on it
+    // may start a drag as the first could.
+    if (clickAction_ || dragSource_ || !pressChip(event))
+        QTextEdit::mouseDoubleClickEvent(event);
+}
+
+// The text control would drag only past the desktop's (larger) distance
+// and, on a chip not yet selected, would start a text selection instead.
+bool TokenField::pressChip(QMouseEvent* event)
+{
+    if (isReadOnly() || event->button() != Qt::LeftButton || event->modifiers() != Qt::NoModifier)
+        return false;
+    const QPoint inViewport = event->position().toPoint();
+    const QPoint inField = viewport()->mapTo(this, inViewport);
+    const qsizetype at = cursorForPosition(inViewport).position();
+    for (const qsizetype position : {at, at - 1}) {
+        const ObjectPtr token = tokenAt(position);
+        if (!token || !rectForToken(token).contains(inField))
+            continue;
+        QTextCursor cursor = textCursor();
+        if (position < cursor.selectionStart() || position >= cursor.selectionEnd()) {
+            cursor.setPosition(int(position));
+            cursor.setPosition(int(position + 1), QTextCursor::KeepAnchor);
+            setTextCursor(cursor);
+            viewport()->update();
+        }
+        pressed_ = true;
+        pressPosition_ = inViewport;
+        event->accept();
+        return true;
+    }
+    return false;
 }
 
 void TokenField::mouseMoveEvent(QMouseEvent* event)
 {
     if (clickAction_)
         return;
-    if (!dragSource_)
+    if (!dragSource_ && !pressed_)
         return QTextEdit::mouseMoveEvent(event);
     const QPoint moved = event->position().toPoint() - pressPosition_;
     if (pressed_ && std::max(std::abs(moved.x()), std::abs(moved.y())) > dragThreshold) {
         pressed_ = false;
-        startDrag();
+        if (dragSource_)
+            startDrag();
+        else
+            dragSelection();
     }
 }
 
@@ -454,11 +495,12 @@ void TokenField::mouseReleaseEvent(QMouseEvent* event)
 {
     if (clickAction_)
         return;
-    if (!dragSource_)
+    if (!dragSource_ && !pressed_)
         return QTextEdit::mouseReleaseEvent(event);
     if (pressed_) {
         pressed_ = false;
-        emit activated();
+        if (dragSource_)
+            emit activated();
     }
 }
 
@@ -498,6 +540,29 @@ void TokenField::startDrag()
     drag->setPixmap(grab());
     drag->setHotSpot(pressPosition_);
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+void TokenField::dragSelection()
+{
+    const QTextCursor cursor = textCursor();
+    const qsizetype start = cursor.selectionStart();
+    const qsizetype length = cursor.selectionEnd() - start;
+    // The text control sees its events as the viewport's: a drag from there
+    // is its own.
+    auto* drag = new QDrag(viewport());
+    drag->setMimeData(createMimeDataFromSelection());
+    const ObjectPtr token = length == 1 ? tokenAt(start) : nullptr;
+    if (token) {
+        drag->setPixmap(QPixmap::fromImage(imageForToken(token)));
+        drag->setHotSpot(pressPosition_ - viewport()->mapFrom(this, rectForToken(token).topLeft()));
+    }
+    // A drop in this field moves the selection itself (the text control
+    // takes out what its own drag carried); elsewhere in the program a move
+    // takes it out here. Another program's drop leaves the field as it was.
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    QObject* target = drag->target();
+    if (action == Qt::MoveAction && target && target != this && target != viewport())
+        removeRange(start, length);
 }
 
 // ------------------------------------------------------------ clipboard and drops

@@ -36,6 +36,13 @@ class TokenChip;
 //   more than dragThreshold emits activated(), a longer move drags the whole
 //   value as one item.
 //
+// Pointer, when editable: a press on a chip selects its token (or keeps a
+// selection it is part of); moved more than dragThreshold, the selection is
+// dragged: let go elsewhere in the field, it moves there; let go on another
+// widget of the program that takes it as a move, it leaves the field; let
+// go without moving that far, nothing but the selection changes. A second
+// press soon after (a double click) on a chip does the same.
+//
 // Keyboard: the field takes the focus (Tab leaves it). Left and Right step
 // over strings a character at a time and select each token they reach;
 // Enter or Space on a selected token asks for its editor
@@ -129,6 +136,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
@@ -141,6 +149,8 @@ private:
     bool selectedTokenPosition(qsizetype* position) const;
     bool handleTokenKey(QKeyEvent* event);
     void startDrag();
+    bool pressChip(QMouseEvent* event);
+    void dragSelection();
     void insertElementsAtCursor(QTextCursor& cursor, const Array& elements);
     quint64 rememberToken(const ObjectPtr& token);
 

@@ -2,7 +2,9 @@
 // (Xvfb, the pointer moved by xdotool): a click without movement inserts
 // the token once; a press moved past the drag threshold carries it into the
 // edit field where it is let go; let go outside the program, the drag
-// leaves every pattern as it was.
+// leaves every pattern as it was. In the edit field, a chip pressed and
+// moved past the drag threshold moves to where it is let go, neither copied
+// nor lost; pressed and let go within the threshold, it stays.
 
 #include "model/tokens/FilenameFormatToken.h"
 #include "tests/pane/tokens/PatternDescription.h"
@@ -18,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -92,6 +96,12 @@ struct PointerSheet {
         return nullptr;
     }
     static QPoint centerOf(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+    // The middle of the edit field's chip at `position`, on the screen.
+    QPoint chipCenter(qsizetype position) const
+    {
+        ComVantorel_FerloTokenField* edit = editor.editField();
+        return edit->mapToGlobal(edit->rectForToken(edit->tokenAt(position)).center());
+    }
 
     QString pattern() const { return tokenstest::describePattern(editor.editField()->elements()); }
 
@@ -126,17 +136,63 @@ void runPointerCases()
     EXPECT_EQ(sheet.pattern(), before);
 }
 
-TEST(TokenPointerXvfbTest, AClickInsertsOnceADragCarriesTheTokenAndADropOutsideChangesNothing)
+void runMoveCases()
+{
+    PointerSheet sheet;
+    for (const QString& label : {QStringLiteral("name"), QStringLiteral("kind")}) {
+        ComVantorel_FerloTokenField* token = sheet.dragToken(label);
+        ASSERT_TRUE(token);
+        ASSERT_TRUE(xdotool(at(PointerSheet::centerOf(token)) + QStringList{QStringLiteral("click"), QStringLiteral("1")}));
+    }
+    ASSERT_EQ(sheet.pattern(), QStringLiteral("A<name><kind>"));
+    ComVantorel_FerloTokenField* edit = sheet.editor.editField();
+
+    // <kind> pressed and carried before the "A": moved, not copied.
+    const QPoint start = edit->mapToGlobal(QPoint(edit->frameWidth() + 1, edit->height() / 2));
+    ASSERT_TRUE(xdotool(dragCommands(sheet.chipCenter(2), start)));
+    ferlotest::processEventsUntil([&] { return sheet.pattern() != QStringLiteral("A<name><kind>"); }, 3000);
+    EXPECT_EQ(sheet.pattern(), QStringLiteral("<kind>A<name>"));
+
+    // <name> pressed, moved a point and let go: it stays where it was.
+    const QPoint name = sheet.chipCenter(2);
+    ASSERT_TRUE(xdotool(at(name) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                                               QStringLiteral("0.05")}
+                        + at(name + QPoint(-1, 0))
+                        + QStringList{QStringLiteral("sleep"), QStringLiteral("0.05"), QStringLiteral("mouseup"),
+                                      QStringLiteral("1")}));
+    QApplication::processEvents();
+    EXPECT_EQ(sheet.pattern(), QStringLiteral("<kind>A<name>"));
+
+    // <name> carried to the start, over the token already there.
+    ASSERT_TRUE(xdotool(dragCommands(sheet.chipCenter(2), start)));
+    ferlotest::processEventsUntil([&] { return sheet.pattern() != QStringLiteral("<kind>A<name>"); }, 3000);
+    EXPECT_EQ(sheet.pattern(), QStringLiteral("<name><kind>A"));
+}
+
+// Runs `cases` in a copy of this program under Xvfb (the copy is told by
+// the environment), skipping without xdotool or xvfb-run.
+void runUnderXvfb(const std::function<void()>& cases, const QString& filter)
 {
     if (qEnvironmentVariableIsSet(childVariable))
-        return runPointerCases();
+        return cases();
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
-    const ferlotest::XvfbRun run = ferlotest::runThisProgramUnderXvfb(
-        childVariable, QStringLiteral("TokenPointerXvfbTest.*"));
+    const ferlotest::XvfbRun run = ferlotest::runThisProgramUnderXvfb(childVariable, filter);
     if (!run.available)
         GTEST_SKIP() << "xvfb-run is not installed";
     EXPECT_TRUE(run.succeeded) << run.output.toStdString();
+}
+
+TEST(TokenPointerXvfbTest, AClickInsertsOnceADragCarriesTheTokenAndADropOutsideChangesNothing)
+{
+    runUnderXvfb(runPointerCases,
+                 QStringLiteral("TokenPointerXvfbTest.AClickInsertsOnceADragCarriesTheTokenAndADropOutsideChangesNothing"));
+}
+
+TEST(TokenPointerXvfbTest, AChipDraggedWithinTheEditFieldMovesAndAShortPressLeavesItInPlace)
+{
+    runUnderXvfb(runMoveCases,
+                 QStringLiteral("TokenPointerXvfbTest.AChipDraggedWithinTheEditFieldMovesAndAShortPressLeavesItInPlace"));
 }
 
 } // namespace
