@@ -1,7 +1,7 @@
 #include "platform/files/ArchiveUnpacker.h"
 
+#include "platform/core/ArchiveNameLocale.h"
 #include "platform/files/ArchiveError.h"
-#include "platform/files/ArchiveNameLocale.h"
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/NativePath.h"

@@ -1,5 +1,6 @@
 #include "platform/text/ZipArchiveReader.h"
 
+#include "platform/core/ArchiveNameLocale.h"
 #include "platform/text/TextExtractionError.h"
 
 #include <archive.h>
@@ -49,6 +50,9 @@ bool ZipArchiveReader::readEntries(const std::function<bool(const QByteArray&)>&
 bool ZipArchiveReader::scan(const std::function<bool(const QByteArray&)>& wanted, QList<QByteArray>* names,
                             QList<Entry>* entries, Error* error) const
 {
+    // Declared first so that it outlives the handle: a name another program marked as
+    // UTF-8 is read as such even when the user's locale is "C".
+    const ArchiveNameLocale nameLocale(ArchiveNameLocale::Names::utf8);
     ArchivePtr reader(archive_read_new());
     if (!reader)
         return fail(error, TextExtractionError::cannotRead(QStringLiteral("Could not start reading the zip archive.")));

@@ -4,6 +4,7 @@
 
 #include "FileTestHelpers.h"
 #include "tests/support/ArchiveFixture.h"
+#include "tests/support/ProcessLocale.h"
 #include "tests/support/ScopedMount.h"
 
 #include <QDir>
@@ -11,11 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
-#include <string>
 
 using platform::ZipArchiveWriter;
+using ferlotest::ProcessLocale;
 using filetest::readFile;
 using filetest::writeFile;
 
@@ -113,22 +113,6 @@ TEST_F(ZipArchiveWriterTest, AnArchiveIsNamedOnlyOnceItIsComplete)
 } // namespace
 
 namespace {
-
-// Sets the process locale, as Qt does from $LANG, for one case; the next
-// test gets the one it had.
-class ProcessLocale {
-public:
-    explicit ProcessLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr))
-    {
-        set_ = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~ProcessLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
-    bool isSet() const { return set_; }
-
-private:
-    std::string previous_;
-    bool set_ = false;
-};
 
 // Names must not depend on the user's locale: a user with LANG=C still gets
 // names marked as UTF-8 by other programs, and names that are no UTF-8 at

@@ -1,4 +1,4 @@
-#include "platform/files/ArchiveNameLocale.h"
+#include "platform/core/ArchiveNameLocale.h"
 
 #include <QString>
 
