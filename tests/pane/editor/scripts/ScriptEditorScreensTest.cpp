@@ -35,11 +35,6 @@ namespace {
 // Set in the copy of this program that draws on the X server.
 constexpr const char* childVariable = "FERLO_SCRIPTS_CHILD";
 
-QString screensFolder()
-{
-    return ferlotest::screensFolder() + QStringLiteral("/editor-scripts");
-}
-
 // A window with one script row's value page, its editor open with an error.
 class ScriptEditorWindow : public QWidget {
 public:
@@ -107,48 +102,45 @@ public:
     ComVantorel_FerloScriptValuePage* page = nullptr;
 };
 
-QStringList screenPaths(const QString& scale)
+const QString area = QStringLiteral("editor-scripts");
+
+QStringList shots()
 {
-    QStringList paths;
-    for (const char* shot : {"javascript-editor-error", "shell-editor-error", "javascript-editor-attributes"})
-        for (const QString& theme : ferlotest::screenshotThemes())
-            paths.append(screensFolder() + QStringLiteral("/%1-%2-%3x.png").arg(QString::fromUtf8(shot), theme, scale));
-    return paths;
+    return {QStringLiteral("javascript-editor-error"), QStringLiteral("shell-editor-error"),
+            QStringLiteral("javascript-editor-attributes")};
 }
 
-void writeScreenshots()
+QStringList screenPaths(const QString& scale)
 {
-    ASSERT_TRUE(QDir().mkpath(screensFolder()));
-    const QStringList paths = screenPaths(qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")));
-    const qsizetype themes = ferlotest::screenshotThemes().count();
-    for (qsizetype i = 0; i < paths.count(); ++i) {
-        ferlotest::applyScreenshotTheme(ferlotest::screenshotThemes().at(i % themes));
-        if (i >= 2 * themes) {
-            ScriptAttributesWindow window;
-            window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-            window.openAttributes();
-            QTest::qWait(platform::ui::Popover::fadeInMs * 2);
-            ASSERT_TRUE(window.page->tokenList()->isOpen());
-            ASSERT_TRUE(ferlotest::grabWindowToFile(&window, paths.at(i)));
-            continue;
-        }
-        const bool shell = i >= themes;
-        ScriptEditorWindow window(shell);
+    return ferlotest::screenshotPaths(area, shots(), scale);
+}
+
+void writeShot(const QString& shot, const QString& path)
+{
+    if (shot == QLatin1String("javascript-editor-attributes")) {
+        ScriptAttributesWindow window;
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.openEditor(shell);
-        // Past the popover's fade.
+        window.openAttributes();
         QTest::qWait(platform::ui::Popover::fadeInMs * 2);
-        ASSERT_TRUE(ferlotest::grabWindowToFile(&window, paths.at(i)));
+        ASSERT_TRUE(window.page->tokenList()->isOpen());
+        ASSERT_TRUE(ferlotest::grabWindowToFile(&window, path));
+        return;
     }
+    const bool shell = shot == QLatin1String("shell-editor-error");
+    ScriptEditorWindow window(shell);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.openEditor(shell);
+    // Past the popover's fade.
+    QTest::qWait(platform::ui::Popover::fadeInMs * 2);
+    ASSERT_TRUE(ferlotest::grabWindowToFile(&window, path));
 }
 
 TEST(ScriptEditorScreensTest, WritesBothEditorsWithAnErrorLightAndDarkAtScaleOneAndTwoUnderXvfb)
 {
     if (qEnvironmentVariableIsSet(childVariable))
-        return writeScreenshots();
-    QDir().mkpath(screensFolder());
+        return ferlotest::writeShotsInEveryTheme(area, shots(), writeShot);
     if (!ferlotest::expectScreenshotsAtEachScale(childVariable, QStringLiteral("ScriptEditorScreensTest.*"),
                                                    screenPaths, 600))
         GTEST_SKIP() << "xvfb-run is not installed";

@@ -26,15 +26,14 @@ namespace {
 // Set in the copy of this program that draws on the X server.
 constexpr const char* childVariable = "FERLO_TOKEN_LIST_CHILD";
 
-QString screensFolder()
+QStringList shotNames()
 {
-    return ferlotest::screensFolder() + QStringLiteral("/editor-scripts");
+    return {QStringLiteral("attribute-list"), QStringLiteral("attribute-list-empty")};
 }
 
 QStringList screenPaths(const QString& scale)
 {
-    return ferlotest::screenshotPaths(QStringLiteral("editor-scripts"),
-                                      {QStringLiteral("attribute-list"), QStringLiteral("attribute-list-empty")}, scale);
+    return ferlotest::screenshotPaths(QStringLiteral("editor-scripts"), shotNames(), scale);
 }
 
 // A stand-in for the rule sheet: a script row whose "Options" button opens
@@ -84,25 +83,18 @@ public:
     QPushButton* options = nullptr;
 };
 
-void writeScreenshots()
+void writeShot(const QString& shot, const QString& path)
 {
-    ASSERT_TRUE(QDir().mkpath(screensFolder()));
-    const QStringList paths = screenPaths(qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")));
-    const qsizetype themes = ferlotest::screenshotThemes().count();
-    for (qsizetype i = 0; i < paths.count(); ++i) {
-        ferlotest::applyScreenshotTheme(ferlotest::screenshotThemes().at(i % themes));
-        Gallery gallery(i < themes);
-        gallery.show();
-        gallery.open();
-        ASSERT_TRUE(ferlotest::grabWindowToFile(&gallery, paths.at(i)));
-    }
+    Gallery gallery(shot == QLatin1String("attribute-list"));
+    gallery.show();
+    gallery.open();
+    ASSERT_TRUE(ferlotest::grabWindowToFile(&gallery, path));
 }
 
 TEST(TokenListScreensTest, WritesTheAttributeListOpenOnItsButtonLightAndDarkAtScaleOneAndTwoUnderXvfb)
 {
     if (qEnvironmentVariableIsSet(childVariable))
-        return writeScreenshots();
-    QDir().mkpath(screensFolder());
+        return ferlotest::writeShotsInEveryTheme(QStringLiteral("editor-scripts"), shotNames(), writeShot);
     if (!ferlotest::expectScreenshotsAtEachScale(childVariable, QStringLiteral("TokenListScreensTest.*"),
                                                    screenPaths, 300))
         GTEST_SKIP() << "xvfb-run is not installed";
