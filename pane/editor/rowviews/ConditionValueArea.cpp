@@ -147,6 +147,8 @@ QWidget* ComVantorel_FerloConditionValueArea::ensurePage(const QString& name)
         {datePage, &Area::buildDatePage},         {colorPage, &Area::buildColorPage},
         {rankingPage, &Area::buildRankingPage},   {displayPage, &Area::buildDisplayPage},
         {kindPage, &Area::buildKindPage},         {recurrencePage, &Area::buildRecurrencePage},
+        {tagsPage, &Area::buildTagsPage},         {patternPageName, &Area::buildPatternPage},
+        {scriptPageName, &Area::buildScriptPage},
     };
     if (QWidget* page = findChild<QWidget*>(name, Qt::FindDirectChildrenOnly))
         return page;
@@ -497,32 +499,34 @@ void ComVantorel_FerloConditionValueArea::showDisplay()
     }
 }
 
+void ComVantorel_FerloConditionValueArea::buildTagsPage()
+{
+    tagsPage_ = makePage(tagsPage, {}, true);
+    tagField_ = new ComVantorel_FerloRowTagField(tagsPage_);
+    // A condition compares tag names: a dynamic tag has none to compare.
+    tagField_->setOffersDynamicTags(false);
+    connect(tagField_, &ComVantorel_FerloRowTagField::valueEdited, this, [this] {
+        state_.tags = Value(tagField_->objectValue());
+        announce();
+    });
+    tagsPage_->layout()->addWidget(tagField_);
+}
+
 void ComVantorel_FerloConditionValueArea::showTags()
 {
-    if (!tagField_) {
-        tagsPage_ = makePage(tagsPage, {}, true);
-        tagField_ = new ComVantorel_FerloRowTagField(tagsPage_);
-        // A condition compares tag names: a dynamic tag has none to compare.
-        tagField_->setOffersDynamicTags(false);
-        connect(tagField_, &ComVantorel_FerloRowTagField::valueEdited, this, [this] {
-            state_.tags = Value(tagField_->objectValue());
-            announce();
-        });
-        tagsPage_->layout()->addWidget(tagField_);
-        nameControls();
-    }
     tagField_->showValue(state_.tags.toArray());
+}
+
+void ComVantorel_FerloConditionValueArea::buildPatternPage()
+{
+    patternPage_ = new ComVantorel_FerloPatternValuePage(state_, this);
+    patternPage_->setObjectName(patternPageName);
+    addWidget(patternPage_);
+    connect(patternPage_, &ComVantorel_FerloPatternValuePage::edited, this, &ComVantorel_FerloConditionValueArea::announce);
 }
 
 void ComVantorel_FerloConditionValueArea::showPattern()
 {
-    if (!patternPage_) {
-        patternPage_ = new ComVantorel_FerloPatternValuePage(state_, this);
-        patternPage_->setObjectName(patternPageName);
-        addWidget(patternPage_);
-        connect(patternPage_, &ComVantorel_FerloPatternValuePage::edited, this, &ComVantorel_FerloConditionValueArea::announce);
-        nameControls();
-    }
     patternPage_->setPickerContext(pickerContext_);
     patternPage_->showValue(context_);
 }
@@ -545,19 +549,20 @@ void ComVantorel_FerloConditionValueArea::showRecurrence()
     state_.recurrence = Value(std::make_shared<Editor::Recurrence>(*recurrenceEditor_->recurrence()));
 }
 
+void ComVantorel_FerloConditionValueArea::buildScriptPage()
+{
+    scriptPage_ = new ComVantorel_FerloScriptValuePage(this);
+    scriptPage_->setObjectName(scriptPageName);
+    scriptPage_->setPickerContext(pickerContext_);
+    addWidget(scriptPage_);
+    connect(scriptPage_, &ComVantorel_FerloScriptValuePage::edited, this, [this] {
+        state_.script = scriptPage_->scriptValue();
+        announce();
+    });
+}
+
 void ComVantorel_FerloConditionValueArea::showScript()
 {
-    if (!scriptPage_) {
-        scriptPage_ = new ComVantorel_FerloScriptValuePage(this);
-        scriptPage_->setObjectName(scriptPageName);
-        scriptPage_->setPickerContext(pickerContext_);
-        addWidget(scriptPage_);
-        connect(scriptPage_, &ComVantorel_FerloScriptValuePage::edited, this, [this] {
-            state_.script = scriptPage_->scriptValue();
-            announce();
-        });
-        nameControls();
-    }
     scriptPage_->showScript(context_.valueType, true, state_.script);
     // A new row holds what its pop-up shows: the embedded script.
     state_.script = scriptPage_->scriptValue();

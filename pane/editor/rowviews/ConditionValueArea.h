@@ -125,6 +125,9 @@ private:
     void buildDisplayPage();
     void buildKindPage();
     void buildRecurrencePage();
+    void buildTagsPage();
+    void buildPatternPage();
+    void buildScriptPage();
     void nameControls();
     void showPage(const QString& name);
     void showDate();
