@@ -103,35 +103,42 @@ RemoteTestServer::RemoteTestServer(Kind kind, const QString& ftpPermissions) : k
         return;
     if (kind == Kind::sftp && !makeHostKeys())
         return;
-    port_ = freeLocalPort();
-    const QString address = QStringLiteral("127.0.0.1:%1").arg(port_);
-    QStringList arguments;
-    if (ftpFamily) {
-        const QString mode = kind == Kind::ftp ? QStringLiteral("ftp")
-                             : kind == Kind::ftpsImplicit ? QStringLiteral("implicit")
-                                                          : QStringLiteral("explicit");
-        arguments << QStringLiteral(FERLO_TEST_SUPPORT_DIR "/ftp_server.py") << mode << QString::number(port_) << root()
-                  << user() << password() << certificatePath() << dir_.filePath(QStringLiteral("key.pem"));
-        if (!ftpPermissions.isEmpty())
-            arguments << ftpPermissions;
-    } else {
-        arguments << QStringLiteral("serve") << (kind == Kind::sftp ? QStringLiteral("sftp") : QStringLiteral("webdav"))
-                  << root() << QStringLiteral("--addr") << address << QStringLiteral("--user") << user()
-                  << QStringLiteral("--pass") << password() << QStringLiteral("--config")
-                  << dir_.filePath(QStringLiteral("rclone.conf"));
-        if (kind == Kind::sftp)
-            arguments << QStringLiteral("--key") << dir_.filePath(QStringLiteral("hostkey"));
-        if (kind == Kind::webdavSecure)
-            arguments << QStringLiteral("--cert") << certificatePath() << QStringLiteral("--key")
-                      << dir_.filePath(QStringLiteral("key.pem"));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("RCLONE_CACHE_DIR"), dir_.filePath(QStringLiteral("cache")));
-        process_.setProcessEnvironment(environment);
+    // Another test may take the free port between this look and the server's bind:
+    // a server that ends at once is started again on another port.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port_ = freeLocalPort();
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(port_);
+        QStringList arguments;
+        if (ftpFamily) {
+            const QString mode = kind == Kind::ftp ? QStringLiteral("ftp")
+                                 : kind == Kind::ftpsImplicit ? QStringLiteral("implicit")
+                                                              : QStringLiteral("explicit");
+            arguments << QStringLiteral(FERLO_TEST_SUPPORT_DIR "/ftp_server.py") << mode << QString::number(port_) << root()
+                      << user() << password() << certificatePath() << dir_.filePath(QStringLiteral("key.pem"));
+            if (!ftpPermissions.isEmpty())
+                arguments << ftpPermissions;
+        } else {
+            arguments << QStringLiteral("serve") << (kind == Kind::sftp ? QStringLiteral("sftp") : QStringLiteral("webdav"))
+                      << root() << QStringLiteral("--addr") << address << QStringLiteral("--user") << user()
+                      << QStringLiteral("--pass") << password() << QStringLiteral("--config")
+                      << dir_.filePath(QStringLiteral("rclone.conf"));
+            if (kind == Kind::sftp)
+                arguments << QStringLiteral("--key") << dir_.filePath(QStringLiteral("hostkey"));
+            if (kind == Kind::webdavSecure)
+                arguments << QStringLiteral("--cert") << certificatePath() << QStringLiteral("--key")
+                          << dir_.filePath(QStringLiteral("key.pem"));
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("RCLONE_CACHE_DIR"), dir_.filePath(QStringLiteral("cache")));
+            process_.setProcessEnvironment(environment);
+        }
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(program, arguments);
+        if (waitUntilListening())
+            return;
+        if (process_.state() != QProcess::NotRunning)
+            break;
     }
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(program, arguments);
-    if (!waitUntilListening())
-        failure_ = QStringLiteral("%1 did not start: %2").arg(program, QString::fromUtf8(process_.readAll()));
+    failure_ = QStringLiteral("%1 did not start: %2").arg(program, QString::fromUtf8(process_.readAll()));
 }
 
 RemoteTestServer::~RemoteTestServer()
