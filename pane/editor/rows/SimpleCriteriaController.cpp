@@ -145,6 +145,7 @@ void ComVantorel_FerloSimpleCriteriaController::selectAnyFile()
     anyFile_ = true;
     attributeKey_.clear();
     attributeToken_.reset();
+    storedProxy_.reset();
     operatorKey_.reset();
 }
 
@@ -158,6 +159,7 @@ bool ComVantorel_FerloSimpleCriteriaController::selectAttribute(const QString& k
     anyFile_ = false;
     attributeKey_ = keyPath;
     attributeToken_.reset();
+    storedProxy_.reset();
     selectOperatorFor(operatorKeys());
     return true;
 }
@@ -170,9 +172,26 @@ bool ComVantorel_FerloSimpleCriteriaController::selectAttributeToken(const platf
         return false;
     anyFile_ = false;
     attributeKey_.clear();
-    attributeToken_ = root;
+    if (storedProxy_ && ComVantorel_FerloConditionTokens::rootToken(storedProxy_->sourceObject()) != root)
+        storedProxy_.reset();
+    attributeToken_ = storedProxy_ ? storedProxy_->sourceObject() : root;
     selectOperatorFor(operatorKeys());
     return true;
+}
+
+platform::ObjectPtr ComVantorel_FerloSimpleCriteriaController::attributeToken() const
+{
+    return attributeToken_ ? ComVantorel_FerloConditionTokens::rootToken(attributeToken_) : nullptr;
+}
+
+platform::Value ComVantorel_FerloSimpleCriteriaController::attributeValue() const
+{
+    if (!attributeToken_)
+        return platform::Value(attributeKey_);
+    // A token goes in as itself: the builder puts its proxy in. A stored
+    // proxy may refer to a token of the pattern rather than to the root; a
+    // copy of it keeps the rule as it was read.
+    return storedProxy_ ? platform::Value(storedProxy_->copy()) : platform::Value(attributeToken_);
 }
 
 void ComVantorel_FerloSimpleCriteriaController::selectOperatorFor(const QStringList& keys)
@@ -278,9 +297,7 @@ platform::PredicatePtr ComVantorel_FerloSimpleCriteriaController::criteria() con
     if (anyFile_)
         return withDelegate(platform::ValuePredicate::predicateWithValue(true));
     const std::optional<platform::Value> value = value_.value(valueContext());
-    // A custom token goes in as itself: the builder puts its proxy token in.
-    const platform::Value attribute = attributeToken_ ? platform::Value(attributeToken_) : platform::Value(attributeKey_);
-    return withDelegate(ferloPredicateWithAttribute(attribute, *schema_.operatorForKey(*operatorKey_), *value));
+    return withDelegate(ferloPredicateWithAttribute(attributeValue(), *schema_.operatorForKey(*operatorKey_), *value));
 }
 
 bool ComVantorel_FerloSimpleCriteriaController::showStored(const platform::PredicatePtr& stored, QString* reason)
@@ -292,6 +309,7 @@ bool ComVantorel_FerloSimpleCriteriaController::showStored(const platform::Predi
     const platform::Value attribute = ferloAttribute(*stored);
     // A proxy token stands for the custom token it reads.
     const auto proxy = attribute.as<ComVantorel_FerloPredicateProxyToken>();
+    storedProxy_ = proxy;
     const bool selected = proxy ? selectAttributeToken(proxy->sourceObject())
                                 : attribute.isString() && selectAttribute(attribute.toString());
     if (!selected)

@@ -10,7 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+class ComVantorel_FerloPredicateProxyToken;
 
 // The row of one condition: an attribute of the vocabulary (or "Any File",
 // the always-true condition), of the metadata catalogue ("ferlospot:" or
@@ -58,7 +61,7 @@ public:
     const QString& attributeKey() const { return attributeKey_; }
     // The custom match token (a definition, the root of its token chain)
     // the row tests; null unless the attribute is a custom token.
-    const platform::ObjectPtr& attributeToken() const { return attributeToken_; }
+    platform::ObjectPtr attributeToken() const;
     QString typeClass() const;
     // The type class of an attribute key: the vocabulary's for its own
     // attributes; for a catalogue attribute its value type's ("string",
@@ -77,7 +80,8 @@ public:
     bool selectAttribute(const QString& keyPath);
     // Tests the value `token` captured (its root token stands in the row);
     // false, changing nothing, for anything but a custom match token of a
-    // known type.
+    // known type. A stored condition's token chosen again keeps the
+    // condition's own proxy, so that an unchanged rule is written as read.
     bool selectAttributeToken(const platform::ObjectPtr& token);
     // What a new row shows: the vocabulary's first attribute with its
     // operator and an empty value. The operators chosen per type stay
@@ -107,6 +111,7 @@ private:
     ComVantorel_FerloSimpleCriteriaController(const ComVantorel_FerloRuleSchema& schema, platform::PredicatePtr stored);
 
     QString valueTypeOfKey(const QString& operatorKey) const;
+    platform::Value attributeValue() const;
     QStringList operatorKeys() const;
     // Whether the operator keys come from the type class alone (catalogue
     // attributes and custom tokens) rather than from the vocabulary's entry.
@@ -119,7 +124,10 @@ private:
     const ComVantorel_FerloRuleSchema& schema_;
     bool anyFile_ = false;
     QString attributeKey_;
+    // The token the condition reads: the root token of a chosen item, or
+    // the token a stored condition's proxy refers to (storedProxy_).
     platform::ObjectPtr attributeToken_;
+    std::shared_ptr<ComVantorel_FerloPredicateProxyToken> storedProxy_;
     std::optional<QString> operatorKey_;
     QHash<QString, QString> selectionCache_;
     ComVantorel_FerloCriteriaValueState value_;

@@ -127,6 +127,33 @@ TEST_F(TokenAttributeRowTest, StoredConditionsOnATokenReopenWithTheirToken)
     }
 }
 
+TEST_F(TokenAttributeRowTest, AProxyOnAPatternsTokenStandsForItsRootAndIsWrittenAsRead)
+{
+    // As rules files hold them: the proxy reads the token of the pattern,
+    // which reads the rule's own entry for the custom token.
+    const auto entry = customToken(QStringLiteral("customer"), Token::customText);
+    const auto inPattern = Token::initCustomTokenWithName(QStringLiteral("customer"), Token::customText);
+    inPattern->setSourceToken(entry);
+    auto proxy = Proxy::initWithName(QStringLiteral("ferlocustomtoken:customer"));
+    proxy->setSourceToken(inPattern);
+    const PredicatePtr stored = ferloPredicateWithAttribute(
+        Value(platform::ObjectPtr(proxy)), *shippedSchema().operatorForKey(QStringLiteral("string is")),
+        Value(QStringLiteral("ACME")));
+    const Row::Ptr row = Row::controllerForCriteria(stored, shippedSchema());
+    auto* simple = dynamic_cast<Simple*>(row.get());
+    ASSERT_TRUE(simple);
+    EXPECT_EQ(simple->attributeToken(), platform::ObjectPtr(entry)) << "the item of the custom token";
+    const auto kept = [&row] { return ferloAttribute(*row->criteria()).as<Proxy>()->sourceObject(); };
+    EXPECT_EQ(kept(), platform::ObjectPtr(inPattern));
+
+    ASSERT_TRUE(simple->selectAttributeToken(entry));
+    EXPECT_EQ(kept(), platform::ObjectPtr(inPattern)) << "the same token chosen again changes nothing";
+    ASSERT_TRUE(simple->selectAttribute(QStringLiteral("name")));
+    ASSERT_TRUE(simple->selectAttributeToken(entry));
+    simple->valueState().text = QStringLiteral("ACME");
+    EXPECT_EQ(kept(), platform::ObjectPtr(entry)) << "chosen anew, it reads the custom token itself";
+}
+
 TEST_F(TokenAttributeRowTest, AProxyWhoseTokenIsGoneStaysAsStored)
 {
     PredicatePtr stored;
