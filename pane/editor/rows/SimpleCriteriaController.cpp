@@ -184,6 +184,12 @@ platform::ObjectPtr ComVantorel_FerloSimpleCriteriaController::attributeToken() 
     return attributeToken_ ? ComVantorel_FerloConditionTokens::rootToken(attributeToken_) : nullptr;
 }
 
+QString ComVantorel_FerloSimpleCriteriaController::attributeName() const
+{
+    const auto token = std::dynamic_pointer_cast<ComVantorel_FerloConditionToken>(attributeToken());
+    return token ? token->displayValue() : attributeKey_;
+}
+
 platform::Value ComVantorel_FerloSimpleCriteriaController::attributeValue() const
 {
     if (!attributeToken_)

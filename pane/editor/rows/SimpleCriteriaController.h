@@ -62,6 +62,9 @@ public:
     // The custom match token (a definition, the root of its token chain)
     // the row tests; null unless the attribute is a custom token.
     platform::ObjectPtr attributeToken() const;
+    // The attribute as a summary names it: its key, or a custom token's
+    // display value.
+    QString attributeName() const;
     QString typeClass() const;
     // The type class of an attribute key: the vocabulary's for its own
     // attributes; for a catalogue attribute its value type's ("string",

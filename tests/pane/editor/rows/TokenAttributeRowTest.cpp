@@ -79,6 +79,7 @@ TEST_F(TokenAttributeRowTest, TheConditionComparesTheTokensProxy)
     ASSERT_TRUE(proxy) << built->predicateFormat().toStdString();
     EXPECT_EQ(proxy->sourceObject(), platform::ObjectPtr(customer));
     EXPECT_EQ(ferloValue(*built).toString(), "ACME");
+    EXPECT_EQ(row.attributeName(), customer->displayValue()) << "what a summary names";
     EXPECT_EQ(ferloReferencedCustomMatchTokens(*built), (ComVantorel_FerloTokenList{customer}))
         << "the row uses the token: the sheet keeps its definition above it";
 
