@@ -29,13 +29,6 @@ using Menus = ComVantorel_FerloConditionMenus;
 
 namespace {
 
-std::shared_ptr<Token> wordToken(const QString& name)
-{
-    auto token = Token::initCustomTokenWithName(name, Token::customText);
-    token->setSubTokens(Array{Token::tokenWithName(QStringLiteral("word"))});
-    return token;
-}
-
 platform::PredicatePtr nameMatches(const QString& text, const std::shared_ptr<Token>& token)
 {
     return leaf("name", "string matches",
@@ -48,8 +41,8 @@ platform::PredicatePtr nameMatches(const QString& text, const std::shared_ptr<To
 // writes it.
 RulePtr clientRule()
 {
-    const auto client = wordToken(QStringLiteral("client"));
-    const auto amount = wordToken(QStringLiteral("amount"));
+    const auto client = rowstest::customToken(QStringLiteral("client"), Token::customText);
+    const auto amount = rowstest::customToken(QStringLiteral("amount"), Token::customText);
     RulePtr rule = ruleWith(QStringLiteral("Clients"),
                             {nameMatches(QStringLiteral("Invoice "), client),
                              leaf("name", "string contains", QStringLiteral("x")),

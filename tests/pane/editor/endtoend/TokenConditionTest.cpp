@@ -34,22 +34,7 @@ protected:
     {
         ComVantorel_FerloMatchPatternEditorController* patterns = openMatchPattern(condition, QStringLiteral("Name"));
         ASSERT_NE(patterns, nullptr);
-        QTest::keyClicks(patterns->editField(), QStringLiteral("Invoice "));
-        patterns->insertToken(Token::tokenWithName(ComVantorel_FerloMatchPatternEditorController::customPlaceholder));
-        settle();
-        ASSERT_NE(patterns->currentEditor(), nullptr);
-        patterns->currentEditor()->nameField()->setText(QStringLiteral("customer"));
-        patterns->currentEditor()->insertToken(Token::tokenWithName(QStringLiteral("word")));
-        patterns->currentEditor()->close();
-        settle();
-        patterns->editField()->setFocus();
-        QTextCursor end = patterns->editField()->textCursor();
-        end.setPosition(int(patterns->editField()->stringLength()));
-        patterns->editField()->setTextCursor(end);
-        QTest::keyClicks(patterns->editField(), QStringLiteral("."));
-        patterns->insertToken(Token::tokenWithName(QStringLiteral("anything")));
-        patterns->close();
-        settle();
+        captureBetween(*patterns, QStringLiteral("Invoice "), QStringLiteral("customer"), QStringLiteral("word"));
     }
 
     // A second condition, added below the first: "customer is ACME".
@@ -83,22 +68,10 @@ protected:
     // Rename to "Acted on.pdf".
     void buildRename(Row& action)
     {
-        QComboBox* kinds = action.actionContent()->kindPopUp();
-        const int rename = kinds->findData(QStringLiteral("rename"));
-        ASSERT_GE(rename, 0);
-        kinds->setCurrentIndex(rename);
-        settle();
-        ComVantorel_FerloActionValueArea* area = action.actionContent()->valueArea();
-        area->editPattern();
-        settle();
-        ComVantorel_FerloFilenamePatternEditorController* names = area->patternEditor();
+        ComVantorel_FerloFilenamePatternEditorController* names = openRenamePattern(action);
         ASSERT_NE(names, nullptr);
         names->editField()->setElements(Array{QStringLiteral("Acted on")});
-        names->editField()->setFocus();
-        QTextCursor end = names->editField()->textCursor();
-        end.setPosition(int(names->editField()->stringLength()));
-        names->editField()->setTextCursor(end);
-        QTest::keyClicks(names->editField(), QStringLiteral(".pdf"));
+        sheettest::typeAtEnd(*names->editField(), QStringLiteral(".pdf"));
         names->close();
         settle();
     }

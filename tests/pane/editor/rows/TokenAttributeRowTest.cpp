@@ -18,13 +18,6 @@ using Proxy = ComVantorel_FerloPredicateProxyToken;
 
 namespace {
 
-std::shared_ptr<Token> customToken(const QString& name, quint64 type)
-{
-    auto token = Token::initCustomTokenWithName(name, type);
-    token->setSubTokens(Array{Token::tokenWithName(QStringLiteral("word"))});
-    return token;
-}
-
 // The condition a row builds on `token`: its proxy on the left side.
 PredicatePtr onToken(const std::shared_ptr<Token>& token, const QString& operatorKey, const Value& value)
 {

@@ -22,13 +22,6 @@ using Simple = ComVantorel_FerloSimpleCriteriaController;
 
 namespace {
 
-std::shared_ptr<Token> customToken(const QString& name, quint64 type)
-{
-    auto token = Token::initCustomTokenWithName(name, type);
-    token->setSubTokens(Array{Token::tokenWithName(QStringLiteral("word"))});
-    return token;
-}
-
 // What the sheet lends a row about its custom tokens: those of the rows
 // above it and those of every row, with the sheet's notifier.
 class TokenAttributeContentTest : public RowsTest {

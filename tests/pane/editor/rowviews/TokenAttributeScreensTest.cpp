@@ -30,13 +30,6 @@ const QStringList& shots()
     return names;
 }
 
-std::shared_ptr<Token> customToken(const QString& name, quint64 type)
-{
-    auto token = Token::initCustomTokenWithName(name, type);
-    token->setSubTokens(Array{Token::tokenWithName(QStringLiteral("word"))});
-    return token;
-}
-
 void writeShot(const QString&, const QString& path)
 {
     const auto customer = customToken(QStringLiteral("customer"), Token::customText);
