@@ -60,7 +60,9 @@ QVariant ComVantorel_FerloConditionMenus::tokenValue(const platform::ObjectPtr& 
 
 platform::ObjectPtr ComVantorel_FerloConditionMenus::tokenOfValue(const QVariant& value)
 {
-    return value.metaType() == QMetaType::fromType<platform::ObjectPtr>() ? value.value<platform::ObjectPtr>() : nullptr;
+    if (value.metaType() != QMetaType::fromType<platform::ObjectPtr>())
+        return nullptr;
+    return value.value<platform::ObjectPtr>();
 }
 
 MenuModel ComVantorel_FerloConditionMenus::attributeMenu(const ComVantorel_FerloRuleSchema& schema,

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <QDir>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 using namespace rowviewstest;
@@ -65,8 +66,8 @@ void writeShot(const QString&, const QString& path)
     // The open list is a window of its own: the screen under the window is
     // taken, list and all.
     const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-    EXPECT_TRUE(window.screen()->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).save(path, "PNG"))
-        << path.toStdString();
+    const QPixmap shot = window.screen()->grabWindow(0, origin.x(), origin.y(), window.width(), window.height());
+    EXPECT_TRUE(shot.save(path, "PNG")) << path.toStdString();
     popUp->hidePopup();
     open.content->setParent(nullptr);
 }
