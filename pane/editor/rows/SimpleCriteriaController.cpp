@@ -5,8 +5,8 @@
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/PredicateProxyToken.h"
 #include "model/rules/RuleSchemaEntry.h"
-#include "pemmet/Logging.h"
 #include "model/tokens/ConditionToken.h"
+#include "pemmet/Logging.h"
 #include "pemmet/SpotlightInfo.h"
 #include "platform/predicates/ValuePredicate.h"
 

@@ -15,8 +15,22 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 
+#include <algorithm>
+
 using Menus = ComVantorel_FerloConditionMenus;
 using Adapter = platform::ui::ComboBoxMenuAdapter;
+
+namespace {
+
+// Whether `root` is among `tokens`, as itself or as the token one of them reads.
+bool isAmong(const platform::ObjectPtr& root, const QList<platform::ObjectPtr>& tokens)
+{
+    return std::any_of(tokens.cbegin(), tokens.cend(), [&root](const platform::ObjectPtr& token) {
+        return token == root || ComVantorel_FerloConditionTokens::rootToken(token) == root;
+    });
+}
+
+} // namespace
 
 ComVantorel_FerloSimpleRowContent::ComVantorel_FerloSimpleRowContent(ComVantorel_FerloSimpleCriteriaController& row,
                                                                      QWidget* parent)
@@ -55,7 +69,7 @@ void ComVantorel_FerloSimpleRowContent::fillAttributes(bool withTokens, const QL
     choices.catalogueKeys = catalogueAttributes_ ? *catalogueAttributes_ : QStringList();
     if (withTokens && tokensBefore_)
         for (const platform::ObjectPtr& token : tokensBefore_(this))
-            if (!deleted.contains(token))
+            if (!isAmong(token, deleted))
                 choices.customTokens.append(token);
     const QVariant current = choices.currentToken ? Menus::tokenValue(choices.currentToken)
                              : row_.isAnyFile()   ? QVariant(Menus::anyFileValue())
@@ -80,10 +94,9 @@ void ComVantorel_FerloSimpleRowContent::customTokensChanged(const QList<platform
 
 bool ComVantorel_FerloSimpleRowContent::isTokenGone(const QList<platform::ObjectPtr>& deleted) const
 {
-    const platform::ObjectPtr& token = row_.attributeToken();
-    for (const platform::ObjectPtr& gone : deleted)
-        if (gone == token || ComVantorel_FerloConditionTokens::rootToken(gone) == token)
-            return true;
+    const platform::ObjectPtr token = row_.attributeToken();
+    if (isAmong(token, deleted))
+        return true;
     // A token no row defines any more is gone too, however that came about.
     return definedTokens_ && !definedTokens_().contains(token);
 }

@@ -166,6 +166,13 @@ TEST_F(TokenAttributeContentTest, ARenamedTokenStaysChosenAndADeletedOneStartsTh
              notifier.postDeleted({customer});
          },
          true},
+        {"deleted as the pattern's token that reads it, before the rows let go of it",
+         [this] {
+             const auto inPattern = Token::initCustomTokenWithName(QStringLiteral("customer"), Token::customText);
+             inPattern->setSourceToken(customer);
+             notifier.postDeleted({inPattern});
+         },
+         true},
         {"defined by no row any more, whatever the notice",
          [this] {
              defined.clear();
