@@ -47,7 +47,7 @@ QString simpleText(const ComVantorel_FerloSimpleCriteriaController& simple, cons
     if (simple.isAnyFile())
         return QObject::tr("Any file");
     const std::optional<qsizetype> index = schema.indexOfAttribute(simple.attributeKey());
-    QStringList words{index ? schema.attributeDisplayNameAtIndex(*index) : simple.attributeKey()};
+    QStringList words{index ? schema.attributeDisplayNameAtIndex(*index) : simple.attributeName()};
     if (simple.operatorKey()) {
         words.append(schema.operatorDisplayNameForKey(*simple.operatorKey()).value_or(*simple.operatorKey()));
     }

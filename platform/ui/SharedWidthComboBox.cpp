@@ -38,6 +38,24 @@ QSize SharedWidthComboBox::minimumSizeHint() const
     return cache_ ? cachedSizes().minimum : QComboBox::minimumSizeHint();
 }
 
+void SharedWidthComboBox::showPopup()
+{
+    emit aboutToChoose();
+    QComboBox::showPopup();
+}
+
+void SharedWidthComboBox::keyPressEvent(QKeyEvent* event)
+{
+    emit aboutToChoose();
+    QComboBox::keyPressEvent(event);
+}
+
+void SharedWidthComboBox::wheelEvent(QWheelEvent* event)
+{
+    emit aboutToChoose();
+    QComboBox::wheelEvent(event);
+}
+
 void SharedWidthComboBox::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)

@@ -13,6 +13,11 @@ namespace platform::ui {
 // contents is, whose items are measured through a cache it shares with the
 // window's other pop-ups. Without a cache it is a plain QComboBox.
 // Pop-ups with icons are measured as plain ones: give those no cache.
+//
+// aboutToChoose() comes before the user can choose another item (the list
+// opens, a key or the wheel steps through the items), so that items that
+// depend on the rest of the window are brought up to date only when they
+// are looked at.
 class SharedWidthComboBox : public QComboBox {
     Q_OBJECT
 
@@ -23,9 +28,15 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    void showPopup() override;
+
+signals:
+    void aboutToChoose();
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void forgetSizes();

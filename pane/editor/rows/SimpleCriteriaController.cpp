@@ -1,8 +1,11 @@
 #include "pane/editor/rows/SimpleCriteriaController.h"
 
 #include "model/files/FileData.h"
+#include "model/rules/ConditionTokens.h"
 #include "model/rules/PredicateExtensions.h"
+#include "model/rules/PredicateProxyToken.h"
 #include "model/rules/RuleSchemaEntry.h"
+#include "model/tokens/ConditionToken.h"
 #include "pemmet/Logging.h"
 #include "pemmet/SpotlightInfo.h"
 #include "platform/predicates/ValuePredicate.h"
@@ -31,11 +34,25 @@ ComVantorel_FerloSimpleCriteriaController::ComVantorel_FerloSimpleCriteriaContro
     const ComVantorel_FerloRuleSchema& schema, platform::PredicatePtr stored)
     : ComVantorel_FerloCriteriaController(std::move(stored)), schema_(schema)
 {
+    selectFirstAttribute();
+}
+
+void ComVantorel_FerloSimpleCriteriaController::selectFirstAttribute()
+{
     for (qsizetype i = 0; i < schema_.attributeCount(); ++i)
         if (schema_.attributeAtIndex(i) != ComVantorel_FerloRuleSchema::separatorName
             && selectAttribute(schema_.attributeAtIndex(i)))
             return;
     selectAnyFile();
+}
+
+void ComVantorel_FerloSimpleCriteriaController::startOver()
+{
+    // A value typed for another attribute would make a condition the user
+    // never wrote: the row waits for a new one.
+    value_ = ComVantorel_FerloCriteriaValueState();
+    selectFirstAttribute();
+    value_.prepare(valueContext());
 }
 
 ComVantorel_FerloCriteriaController::Ptr ComVantorel_FerloSimpleCriteriaController::makeForStoredCriteria(
@@ -57,7 +74,23 @@ ComVantorel_FerloCriteriaController::Ptr ComVantorel_FerloSimpleCriteriaControll
 
 QString ComVantorel_FerloSimpleCriteriaController::typeClass() const
 {
-    return typeClassForAttribute(schema_, attributeKey_);
+    return attributeToken_ ? typeClassForToken(attributeToken_) : typeClassForAttribute(schema_, attributeKey_);
+}
+
+QString ComVantorel_FerloSimpleCriteriaController::typeClassForToken(const platform::ObjectPtr& token)
+{
+    const auto proxy = std::dynamic_pointer_cast<ComVantorel_FerloPredicateProxyToken>(token);
+    if (proxy && (proxy->type() == 0 || proxy->type() == 1))
+        return proxy->type() == 1 ? QStringLiteral("date") : QStringLiteral("string");
+    const auto custom = std::dynamic_pointer_cast<ComVantorel_FerloConditionToken>(token);
+    if (custom && custom->customTokenType() == 2)
+        return QStringLiteral("date");
+    if (custom && custom->customTokenType() == 1)
+        return QStringLiteral("string");
+    if (proxy || custom)
+        PemmetLog(QStringLiteral("Unknown type for custom attribute: %1")
+                      .arg(proxy ? proxy->displayValue() : custom->displayValue()));
+    return QString();
 }
 
 bool ComVantorel_FerloSimpleCriteriaController::isCatalogueAttribute(const QString& key)
@@ -95,11 +128,15 @@ QString ComVantorel_FerloSimpleCriteriaController::typeClassForAttribute(const C
     return QString();
 }
 
+bool ComVantorel_FerloSimpleCriteriaController::typedByClass() const
+{
+    return attributeToken_ || isCatalogueAttribute(attributeKey_);
+}
+
 QStringList ComVantorel_FerloSimpleCriteriaController::operatorKeys() const
 {
-    const std::optional<QStringList> keys = isCatalogueAttribute(attributeKey_)
-                                                ? schema_.operatorKeysForAttributeType(typeClass())
-                                                : schema_.operatorKeysForAttribute(attributeKey_);
+    const std::optional<QStringList> keys = typedByClass() ? schema_.operatorKeysForAttributeType(typeClass())
+                                                           : schema_.operatorKeysForAttribute(attributeKey_);
     return keys.value_or(QStringList());
 }
 
@@ -107,6 +144,8 @@ void ComVantorel_FerloSimpleCriteriaController::selectAnyFile()
 {
     anyFile_ = true;
     attributeKey_.clear();
+    attributeToken_.reset();
+    storedProxy_.reset();
     operatorKey_.reset();
 }
 
@@ -119,17 +158,59 @@ bool ComVantorel_FerloSimpleCriteriaController::selectAttribute(const QString& k
         return false;
     anyFile_ = false;
     attributeKey_ = keyPath;
+    attributeToken_.reset();
+    storedProxy_.reset();
+    selectOperatorFor(operatorKeys());
+    return true;
+}
+
+bool ComVantorel_FerloSimpleCriteriaController::selectAttributeToken(const platform::ObjectPtr& token)
+{
+    const platform::ObjectPtr root = ComVantorel_FerloConditionTokens::rootToken(token);
+    const auto custom = std::dynamic_pointer_cast<ComVantorel_FerloConditionToken>(root);
+    if (!custom || !custom->isCustomMatchToken() || typeClassForToken(root).isEmpty())
+        return false;
+    anyFile_ = false;
+    attributeKey_.clear();
+    if (storedProxy_ && ComVantorel_FerloConditionTokens::rootToken(storedProxy_->sourceObject()) != root)
+        storedProxy_.reset();
+    attributeToken_ = storedProxy_ ? storedProxy_->sourceObject() : root;
+    selectOperatorFor(operatorKeys());
+    return true;
+}
+
+platform::ObjectPtr ComVantorel_FerloSimpleCriteriaController::attributeToken() const
+{
+    return attributeToken_ ? ComVantorel_FerloConditionTokens::rootToken(attributeToken_) : nullptr;
+}
+
+QString ComVantorel_FerloSimpleCriteriaController::attributeName() const
+{
+    const auto token = std::dynamic_pointer_cast<ComVantorel_FerloConditionToken>(attributeToken());
+    return token ? token->displayValue() : attributeKey_;
+}
+
+platform::Value ComVantorel_FerloSimpleCriteriaController::attributeValue() const
+{
+    if (!attributeToken_)
+        return platform::Value(attributeKey_);
+    // A token goes in as itself: the builder puts its proxy in. A stored
+    // proxy may refer to a token of the pattern rather than to the root; a
+    // copy of it keeps the rule as it was read.
+    return storedProxy_ ? platform::Value(storedProxy_->copy()) : platform::Value(attributeToken_);
+}
+
+void ComVantorel_FerloSimpleCriteriaController::selectOperatorFor(const QStringList& keys)
+{
     operatorKey_.reset();
-    const QStringList keys = operatorKeys();
     if (keys.count() > 1) {
         const QString cached = selectionCache_.value(typeClass());
         selectOperatorKey(keys.contains(cached) ? cached : keys.first());
-        return true;
+        return;
     }
     // A script pop-up lends its type's only operator to the row.
     if (keys.count() == 1 && scriptValueTypes.contains(valueTypeOfKey(keys.first())))
         operatorKey_ = keys.first();
-    return true;
 }
 
 bool ComVantorel_FerloSimpleCriteriaController::hasEditor(const QString& valueType)
@@ -222,8 +303,7 @@ platform::PredicatePtr ComVantorel_FerloSimpleCriteriaController::criteria() con
     if (anyFile_)
         return withDelegate(platform::ValuePredicate::predicateWithValue(true));
     const std::optional<platform::Value> value = value_.value(valueContext());
-    return withDelegate(ferloPredicateWithAttribute(platform::Value(attributeKey_),
-                                                    *schema_.operatorForKey(*operatorKey_), *value));
+    return withDelegate(ferloPredicateWithAttribute(attributeValue(), *schema_.operatorForKey(*operatorKey_), *value));
 }
 
 bool ComVantorel_FerloSimpleCriteriaController::showStored(const platform::PredicatePtr& stored, QString* reason)
@@ -233,7 +313,12 @@ bool ComVantorel_FerloSimpleCriteriaController::showStored(const platform::Predi
         return true;
     }
     const platform::Value attribute = ferloAttribute(*stored);
-    if (!attribute.isString() || !selectAttribute(attribute.toString()))
+    // A proxy token stands for the custom token it reads.
+    const auto proxy = attribute.as<ComVantorel_FerloPredicateProxyToken>();
+    storedProxy_ = proxy;
+    const bool selected = proxy ? selectAttributeToken(proxy->sourceObject())
+                                : attribute.isString() && selectAttribute(attribute.toString());
+    if (!selected)
         return refuse(reason, QStringLiteral("Not an attribute of the vocabulary: %1").arg(attribute.description()));
     if (!selectStoredOperator(*stored, reason))
         return false;
@@ -250,8 +335,7 @@ bool ComVantorel_FerloSimpleCriteriaController::selectStoredOperator(const platf
         return refuse(reason, QStringLiteral("The condition has no operator."));
     if (operatorItems().count() < 2)
         return operatorKey_ ? true : refuse(reason, QStringLiteral("The attribute offers no operator."));
-    const std::optional<qsizetype> index = isCatalogueAttribute(attributeKey_)
-                                               ? schema_.indexOfOperator(*op, typeClass())
+    const std::optional<qsizetype> index = typedByClass() ? schema_.indexOfOperator(*op, typeClass())
                                                : schema_.indexOfOperatorForAttribute(*op, attributeKey_);
     if (!index) {
         PemmetLog(QStringLiteral("Could not find item in pop up for: %1").arg(op->description()));

@@ -8,7 +8,10 @@
 #include "model/rules/CompoundPredicate.h"
 #include "model/rules/PredicateProxyToken.h"
 #include "model/rules/RuleSchema.h"
+#include "model/tokens/ConditionToken.h"
 #include "pemmet/SpotlightInfo.h"
+
+#include <algorithm>
 
 using platform::ui::MenuModel;
 using State = ComVantorel_FerloCriteriaValueState;
@@ -17,6 +20,25 @@ using Group = ComVantorel_FerloCompoundCriteriaController;
 namespace {
 
 const QString openMetaTagsKey = QStringLiteral("openMetaTags");
+
+QString customTokenDisplayValue(const platform::ObjectPtr& token)
+{
+    const auto custom = std::dynamic_pointer_cast<ComVantorel_FerloConditionToken>(token);
+    return custom ? custom->displayValue() : QString();
+}
+
+void addCustomTokens(MenuModel& menu, QList<platform::ObjectPtr> tokens, const platform::ObjectPtr& current)
+{
+    if (current && !tokens.contains(current))
+        tokens.append(current);
+    std::stable_sort(tokens.begin(), tokens.end(), [](const platform::ObjectPtr& a, const platform::ObjectPtr& b) {
+        return customTokenDisplayValue(a).compare(customTokenDisplayValue(b), Qt::CaseInsensitive) < 0;
+    });
+    menu.addSeparator();
+    for (const platform::ObjectPtr& token : std::as_const(tokens))
+        if (token)
+            menu.addItem(customTokenDisplayValue(token), ComVantorel_FerloConditionMenus::tokenValue(token));
+}
 
 } // namespace
 
@@ -28,6 +50,25 @@ QString ComVantorel_FerloConditionMenus::anyFileValue()
 MenuModel ComVantorel_FerloConditionMenus::attributeMenu(const ComVantorel_FerloRuleSchema& schema,
                                                          const QString& currentKey, const QStringList& catalogueKeys)
 {
+    return attributeMenu(schema, AttributeChoices{currentKey, catalogueKeys, {}, nullptr});
+}
+
+QVariant ComVantorel_FerloConditionMenus::tokenValue(const platform::ObjectPtr& token)
+{
+    return QVariant::fromValue(token);
+}
+
+platform::ObjectPtr ComVantorel_FerloConditionMenus::tokenOfValue(const QVariant& value)
+{
+    if (value.metaType() != QMetaType::fromType<platform::ObjectPtr>())
+        return nullptr;
+    return value.value<platform::ObjectPtr>();
+}
+
+MenuModel ComVantorel_FerloConditionMenus::attributeMenu(const ComVantorel_FerloRuleSchema& schema,
+                                                         const AttributeChoices& choices)
+{
+    const QString& currentKey = choices.currentKey;
     MenuModel menu;
     const bool openMetaShown = currentKey == openMetaTagsKey || !ComVantorel_FerloCommon::omtoolPath().isEmpty();
     for (qsizetype i = 0; i < schema.attributeCount(); ++i) {
@@ -39,7 +80,8 @@ MenuModel ComVantorel_FerloConditionMenus::attributeMenu(const ComVantorel_Ferlo
             menu.addItem(schema.attributeDisplayNameAtIndex(i), key);
         }
     }
-    QStringList catalogue = catalogueKeys;
+    addCustomTokens(menu, choices.customTokens, choices.currentToken);
+    QStringList catalogue = choices.catalogueKeys;
     if (ComVantorel_FerloSimpleCriteriaController::isCatalogueAttribute(currentKey) && !catalogue.contains(currentKey))
         catalogue.append(currentKey);
     if (!catalogue.isEmpty())

@@ -2,10 +2,13 @@
 
 #include "pane/editor/rows/CriteriaValueState.h"
 
+#include "platform/core/Object.h"
 #include "platform/ui/MenuModel.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 class ComVantorel_FerloCompoundCriteriaController;
 class ComVantorel_FerloRuleSchema;
@@ -13,8 +16,8 @@ class ComVantorel_FerloSimpleCriteriaController;
 
 // What the pop-ups of the condition rows offer, as menu models, so that
 // their shapes are tested without a widget. Each item's value is what the
-// controller takes back: an attribute key, an operator key, a group tag, a
-// target, a list index or a ranking direction.
+// controller takes back: an attribute key or custom token, an operator key,
+// a group tag, a target, a list index or a ranking direction.
 class ComVantorel_FerloConditionMenus {
     Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloConditionMenus)
 
@@ -28,15 +31,34 @@ public:
     // The value of the "Other…" item, which opens the attribute picker.
     static inline const QString otherAttributeValue = QStringLiteral("ferlo-other-attribute");
 
+    // What the attribute pop-up offers beyond the vocabulary: the row's
+    // attribute (a key, or a custom token), the catalogue attributes the
+    // sheet lists and the custom tokens earlier rows capture.
+    struct AttributeChoices {
+        QString currentKey;
+        QStringList catalogueKeys;
+        QList<platform::ObjectPtr> customTokens;
+        platform::ObjectPtr currentToken;
+    };
+
     // The vocabulary's attributes in its order, "Any File" and a separator
     // where it names them. "OpenMeta Tags" shows only where its tool is set
-    // up, or when `currentKey` is that attribute, so no stored condition
-    // loses its attribute. Then a separator and the catalogue attributes
-    // (`catalogueKeys` and `currentKey` when it is one), each by its
-    // catalogue title, "attribute unavailable" and disabled when the
-    // catalogue no longer has it; last a separator and "Other…".
+    // up, or when the current key is that attribute, so no stored condition
+    // loses its attribute. Then a separator and the custom tokens (those
+    // given and the current one), one item per token valued by tokenValue(),
+    // titled and sorted by display value. Then a separator and the
+    // catalogue attributes (those given and the current key when it is
+    // one), each by its catalogue title, "attribute unavailable" and
+    // disabled when the catalogue no longer has it; last a separator and
+    // "Other…".
+    static platform::ui::MenuModel attributeMenu(const ComVantorel_FerloRuleSchema& schema,
+                                                 const AttributeChoices& choices);
     static platform::ui::MenuModel attributeMenu(const ComVantorel_FerloRuleSchema& schema, const QString& currentKey,
                                                  const QStringList& catalogueKeys = {});
+    // The attribute pop-up's value of a custom token item, and the token
+    // such a value holds (null for a key's value).
+    static QVariant tokenValue(const platform::ObjectPtr& token);
+    static platform::ObjectPtr tokenOfValue(const QVariant& value);
     // The title of a catalogue attribute key; empty when the catalogue
     // does not have it.
     static QString catalogueAttributeTitle(const QString& key);

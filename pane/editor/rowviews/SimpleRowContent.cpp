@@ -4,6 +4,8 @@
 #include "pane/editor/rowviews/ConditionValueArea.h"
 
 #include "model/files/FileData.h"
+#include "model/rules/ConditionTokens.h"
+#include "pane/tokens/CustomTokenNotifier.h"
 
 #include "pane/editor/rows/SimpleCriteriaController.h"
 
@@ -13,8 +15,22 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 
+#include <algorithm>
+
 using Menus = ComVantorel_FerloConditionMenus;
 using Adapter = platform::ui::ComboBoxMenuAdapter;
+
+namespace {
+
+// Whether `root` is among `tokens`, as itself or as the token one of them reads.
+bool isAmong(const platform::ObjectPtr& root, const QList<platform::ObjectPtr>& tokens)
+{
+    return std::any_of(tokens.cbegin(), tokens.cend(), [&root](const platform::ObjectPtr& token) {
+        return token == root || ComVantorel_FerloConditionTokens::rootToken(token) == root;
+    });
+}
+
+} // namespace
 
 ComVantorel_FerloSimpleRowContent::ComVantorel_FerloSimpleRowContent(ComVantorel_FerloSimpleCriteriaController& row,
                                                                      QWidget* parent)
@@ -31,6 +47,7 @@ ComVantorel_FerloSimpleRowContent::ComVantorel_FerloSimpleRowContent(ComVantorel
     layout->addWidget(operatorPopUp_);
     layout->addWidget(valueArea_, 1);
     connect(attributePopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloSimpleRowContent::attributeChosen);
+    connect(attributePopUp_, &platform::ui::SharedWidthComboBox::aboutToChoose, this, [this] { fillAttributes(true); });
     connect(operatorPopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloSimpleRowContent::operatorChosen);
     connect(valueArea_, &ComVantorel_FerloConditionValueArea::edited, this, &ComVantorel_FerloSimpleRowContent::edited);
     connect(valueArea_, &ComVantorel_FerloConditionValueArea::shapeChanged, this,
@@ -44,11 +61,44 @@ void ComVantorel_FerloSimpleRowContent::refresh()
     showOperatorAndValue();
 }
 
-void ComVantorel_FerloSimpleRowContent::fillAttributes()
+void ComVantorel_FerloSimpleRowContent::fillAttributes(bool withTokens, const QList<platform::ObjectPtr>& deleted)
 {
-    const QString current = row_.isAnyFile() ? Menus::anyFileValue() : row_.attributeKey();
-    const QStringList catalogue = catalogueAttributes_ ? *catalogueAttributes_ : QStringList();
-    Adapter::fill(*attributePopUp_, Menus::attributeMenu(row_.schema(), row_.attributeKey(), catalogue), current);
+    Menus::AttributeChoices choices;
+    choices.currentKey = row_.attributeKey();
+    choices.currentToken = row_.attributeToken();
+    choices.catalogueKeys = catalogueAttributes_ ? *catalogueAttributes_ : QStringList();
+    if (withTokens && tokensBefore_)
+        for (const platform::ObjectPtr& token : tokensBefore_(this))
+            if (!isAmong(token, deleted))
+                choices.customTokens.append(token);
+    const QVariant current = choices.currentToken ? Menus::tokenValue(choices.currentToken)
+                             : row_.isAnyFile()   ? QVariant(Menus::anyFileValue())
+                                                  : QVariant(row_.attributeKey());
+    Adapter::fill(*attributePopUp_, Menus::attributeMenu(row_.schema(), choices), current);
+}
+
+void ComVantorel_FerloSimpleRowContent::customTokensChanged(const QList<platform::ObjectPtr>& deleted)
+{
+    // Other rows bring their lists up to date when they are next opened.
+    if (!row_.attributeToken())
+        return;
+    if (!isTokenGone(deleted)) {
+        fillAttributes(true, deleted);
+        nameControls();
+        return;
+    }
+    row_.startOver();
+    refresh();
+    emit changed();
+}
+
+bool ComVantorel_FerloSimpleRowContent::isTokenGone(const QList<platform::ObjectPtr>& deleted) const
+{
+    const platform::ObjectPtr token = row_.attributeToken();
+    if (isAmong(token, deleted))
+        return true;
+    // A token no row defines any more is gone too, however that came about.
+    return definedTokens_ && !definedTokens_().contains(token);
 }
 
 void ComVantorel_FerloSimpleRowContent::showOperatorAndValue()
@@ -69,13 +119,19 @@ void ComVantorel_FerloSimpleRowContent::showOperatorAndValue()
 
 void ComVantorel_FerloSimpleRowContent::attributeChosen()
 {
-    const QString key = Adapter::selectedValue(*attributePopUp_).value_or(QVariant()).toString();
+    const QVariant selected = Adapter::selectedValue(*attributePopUp_).value_or(QVariant());
+    const platform::ObjectPtr token = Menus::tokenOfValue(selected);
+    const QString key = token ? QString() : selected.toString();
     if (key == Menus::otherAttributeValue)
         return chooseOtherAttribute();
-    if (key == Menus::anyFileValue())
+    if (token) {
+        if (!row_.selectAttributeToken(token))
+            return refresh();
+    } else if (key == Menus::anyFileValue()) {
         row_.selectAnyFile();
-    else if (!row_.selectAttribute(key))
+    } else if (!row_.selectAttribute(key)) {
         return refresh();
+    }
     showOperatorAndValue();
     emit changed();
 }
@@ -145,6 +201,18 @@ void ComVantorel_FerloSimpleRowContent::setPickerContext(const ComVantorel_Ferlo
     attributePopUp_->setSizeCache(context.popUpSizes);
     operatorPopUp_->setSizeCache(context.popUpSizes);
     catalogueAttributes_ = context.catalogueAttributes;
-    if (catalogueAttributes_ && !catalogueAttributes_->isEmpty())
+    tokensBefore_ = context.customTokensBefore;
+    definedTokens_ = context.customTokens;
+    for (const QMetaObject::Connection& notice : tokenNotices_)
+        disconnect(notice);
+    if (ComVantorel_FerloCustomTokenNotifier* notifier = context.tokenNotifier) {
+        using Notifier = ComVantorel_FerloCustomTokenNotifier;
+        const auto changedTokens = [this] { customTokensChanged({}); };
+        tokenNotices_[0] = connect(notifier, &Notifier::tokensAdded, this, changedTokens);
+        tokenNotices_[1] = connect(notifier, &Notifier::tokensDeleted, this,
+                                   &ComVantorel_FerloSimpleRowContent::customTokensChanged);
+        tokenNotices_[2] = connect(notifier, &Notifier::tokenModified, this, changedTokens);
+    }
+    if ((catalogueAttributes_ && !catalogueAttributes_->isEmpty()) || row_.attributeToken())
         fillAttributes();
 }

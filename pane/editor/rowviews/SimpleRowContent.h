@@ -3,9 +3,13 @@
 #include "pane/editor/rowviews/ConditionRowContent.h"
 #include "platform/ui/SharedWidthComboBox.h"
 
+#include "platform/core/Object.h"
+
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class ComVantorel_FerloConditionValueArea;
@@ -21,6 +25,14 @@ class QComboBox;
 // "Other…" opens the sheet's attribute picker; the picked attribute joins
 // the sheet's catalogue attributes and becomes the row's. Cancelled, or
 // without a picker, the row keeps its attribute.
+//
+// The custom tokens the rows above capture are offered too, each standing
+// for the value it captured. Which rows lie above changes as rows are
+// added and moved, so the token items are brought up to date when the
+// list is about to be used. On the sheet's custom-token notices a row
+// testing a token shows its new name; when its token was deleted the row
+// starts over as a new row (first attribute, empty value) and reports the
+// change.
 class ComVantorel_FerloSimpleRowContent final : public ComVantorel_FerloConditionRowContent {
     Q_OBJECT
 
@@ -36,9 +48,14 @@ public:
     ComVantorel_FerloConditionValueArea* valueArea() const { return valueArea_; }
 
 private:
+    // A custom-token notice: `deleted` lists the tokens no longer defined.
+    void customTokensChanged(const QList<platform::ObjectPtr>& deleted);
+    bool isTokenGone(const QList<platform::ObjectPtr>& deleted) const;
     void attributeChosen();
     void chooseOtherAttribute();
-    void fillAttributes();
+    // With `withTokens`, the custom tokens of the rows above (but those in
+    // `deleted`) are listed; without, only the row's own.
+    void fillAttributes(bool withTokens = false, const QList<platform::ObjectPtr>& deleted = {});
     void operatorChosen();
     // The operator pop-up and the value area for the row's attribute and operator.
     void showOperatorAndValue();
@@ -51,4 +68,7 @@ private:
     ComVantorel_FerloConditionValueArea* valueArea_ = nullptr;
     QPointer<ComVantorel_FerloSpotlightAttributeController> attributePicker_;
     std::shared_ptr<QStringList> catalogueAttributes_;
+    std::function<QList<platform::ObjectPtr>(const QWidget*)> tokensBefore_;
+    std::function<QList<platform::ObjectPtr>()> definedTokens_;
+    QMetaObject::Connection tokenNotices_[3];
 };

@@ -1,9 +1,16 @@
 // Pop-ups measured through a shared cache are as wide as plain pop-ups
-// adjusted to their contents, and a list is measured once for all of them.
+// adjusted to their contents, and a list is measured once for all of them;
+// items added when the user comes to choose are there for the choice.
 
 #include "platform/ui/SharedWidthComboBox.h"
 
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -42,3 +49,42 @@ TEST(SharedWidthComboBoxTest, IsAsWideAsAPlainPopUpAndMeasuresEachListOnce)
 }
 
 } // namespace
+
+// Items that depend on the rest of the window are added as the user comes
+// to choose: before the list opens, and before a key or the wheel steps to
+// the next item, which then is the one added.
+TEST(SharedWidthComboBoxUpdateTest, ItemsAddedAboutToChooseAreThereForTheChoice)
+{
+    const struct {
+        const char* name;
+        std::function<void(SharedWidthComboBox&)> step;
+    } cases[] = {
+        {"the list opens",
+         [](SharedWidthComboBox& popUp) {
+             popUp.showPopup();
+             popUp.hidePopup();
+             popUp.setCurrentIndex(1);
+         }},
+        {"the down key", [](SharedWidthComboBox& popUp) { QTest::keyClick(&popUp, Qt::Key_Down); }},
+        {"the wheel",
+         [](SharedWidthComboBox& popUp) {
+             QWheelEvent wheel(QPointF(5, 5), popUp.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(&popUp, &wheel);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedWidthComboBox popUp;
+        popUp.addItem(QStringLiteral("Name"));
+        int asked = 0;
+        QObject::connect(&popUp, &SharedWidthComboBox::aboutToChoose, &popUp, [&popUp, &asked] {
+            if (asked++ == 0)
+                popUp.addItem(QStringLiteral("customer"));
+        });
+        popUp.show();
+        c.step(popUp);
+        EXPECT_GE(asked, 1);
+        EXPECT_EQ(popUp.currentText(), QStringLiteral("customer"));
+    }
+}

@@ -31,49 +31,21 @@ protected:
         ASSERT_TRUE(condition.criteriaController());
         ComVantorel_FerloMatchPatternEditorController* patterns = openMatchPattern(condition, QStringLiteral("Name"));
         ASSERT_NE(patterns, nullptr);
-        QTest::keyClicks(patterns->editField(), QStringLiteral("Invoice "));
-        patterns->insertToken(Token::tokenWithName(ComVantorel_FerloMatchPatternEditorController::customPlaceholder));
-        settle();
-        ComVantorel_FerloMatchTokenEditorController* number = patterns->currentEditor();
-        ASSERT_NE(number, nullptr);
-        number->nameField()->setText(QStringLiteral("number"));
-        number->insertToken(Token::tokenWithName(QStringLiteral("number")));
-        number->close();
-        settle();
-        patterns->editField()->setFocus();
-        QTextCursor end = patterns->editField()->textCursor();
-        end.setPosition(int(patterns->editField()->stringLength()));
-        patterns->editField()->setTextCursor(end);
-        QTest::keyClicks(patterns->editField(), QStringLiteral("."));
-        patterns->insertToken(Token::tokenWithName(QStringLiteral("anything")));
-        patterns->close();
-        settle();
+        captureBetween(*patterns, QStringLiteral("Invoice "), QStringLiteral("number"), QStringLiteral("number"));
     }
 
     // The action: rename to "Paid <number>.pdf", the number taken from the palette.
     void buildRename(Row& action)
     {
-        QComboBox* kinds = action.actionContent()->kindPopUp();
-        const int rename = kinds->findData(QStringLiteral("rename"));
-        ASSERT_GE(rename, 0);
-        kinds->setCurrentIndex(rename);
-        settle();
-        ComVantorel_FerloActionValueArea* area = action.actionContent()->valueArea();
-        area->editPattern();
-        settle();
-        ComVantorel_FerloFilenamePatternEditorController* names = area->patternEditor();
+        ComVantorel_FerloFilenamePatternEditorController* names = openRenamePattern(action);
         ASSERT_NE(names, nullptr);
         ASSERT_EQ(names->customTokenView()->count(), 1) << "the captured number is offered";
         names->editField()->setElements(Array{QStringLiteral("Paid ")});
         names->insertToken(names->customTokenView()->field(0)->elements().at(0).toObject());
-        QTextCursor end = names->editField()->textCursor();
-        end.setPosition(int(names->editField()->stringLength()));
-        names->editField()->setTextCursor(end);
-        QTest::keyClicks(names->editField(), QStringLiteral(".pdf"));
+        sheettest::typeAtEnd(*names->editField(), QStringLiteral(".pdf"));
         names->close();
         settle();
     }
-
 };
 
 TEST_F(CapturedRenameTest, ACapturedNumberRenamesTheFilesThatCarryOne)

@@ -12,13 +12,21 @@
 #include "pane/editor/rowviews/ConditionValueArea.h"
 #include "pane/editor/rowviews/PatternValuePage.h"
 #include "pane/editor/rowviews/SimpleRowContent.h"
+#include "model/tokens/MatchToken.h"
+#include "pane/editor/rowviews/ActionRowContent.h"
+#include "pane/editor/rowviews/ActionValueArea.h"
+#include "pane/tokens/FilenamePatternEditorController.h"
+#include "pane/tokens/TokenField.h"
 #include "pane/tokens/match/MatchPatternEditorController.h"
+#include "pane/tokens/match/MatchTokenEditorController.h"
 #include "platform/ui/ScriptedAlertService.h"
 #include "platform/ui/TiledView.h"
 #include "tests/worker/WorkerProgramFixture.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
@@ -30,6 +38,16 @@ inline void settle()
 {
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
+}
+
+// Types `text` at the end of a pattern editor's field, as the user does.
+inline void typeAtEnd(ComVantorel_FerloTokenField& field, const QString& text)
+{
+    field.setFocus();
+    QTextCursor end = field.textCursor();
+    end.setPosition(int(field.stringLength()));
+    field.setTextCursor(end);
+    QTest::keyClicks(&field, text);
 }
 
 class SheetRunTest : public ferlotest::WorkerProgramTest {
@@ -103,6 +121,46 @@ protected:
         EXPECT_TRUE(page->editor()->isOpen());
         page->editor()->editField()->setFocus();
         return page->editor();
+    }
+
+    // In the open match pattern editor: `prefix`, a custom token `name`
+    // capturing the built-in token `captured`, ".", "anything"; then the
+    // editor closes.
+    static void captureBetween(ComVantorel_FerloMatchPatternEditorController& patterns, const QString& prefix,
+                               const QString& name, const QString& captured)
+    {
+        using Token = ComVantorel_FerloMatchToken;
+        QTest::keyClicks(patterns.editField(), prefix);
+        patterns.insertToken(Token::tokenWithName(ComVantorel_FerloMatchPatternEditorController::customPlaceholder));
+        settle();
+        ComVantorel_FerloMatchTokenEditorController* token = patterns.currentEditor();
+        ASSERT_NE(token, nullptr);
+        token->nameField()->setText(name);
+        token->insertToken(Token::tokenWithName(captured));
+        token->close();
+        settle();
+        typeAtEnd(*patterns.editField(), QStringLiteral("."));
+        patterns.insertToken(Token::tokenWithName(QStringLiteral("anything")));
+        patterns.close();
+        settle();
+    }
+
+    // Turns `action` into "Rename" and opens its name pattern editor; null
+    // (with a failure) where a step is not offered.
+    static ComVantorel_FerloFilenamePatternEditorController* openRenamePattern(Row& action)
+    {
+        QComboBox* kinds = action.actionContent()->kindPopUp();
+        const int rename = kinds->findData(QStringLiteral("rename"));
+        EXPECT_GE(rename, 0);
+        if (rename < 0)
+            return nullptr;
+        kinds->setCurrentIndex(rename);
+        settle();
+        ComVantorel_FerloActionValueArea* area = action.actionContent()->valueArea();
+        area->editPattern();
+        settle();
+        EXPECT_NE(area->patternEditor(), nullptr);
+        return area->patternEditor();
     }
 
     Row* conditionRow(int index) const { return rowOf(*editor.ruleSheet()->conditionView(), index); }

@@ -8,6 +8,7 @@
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/Registration.h"
 #include "model/rules/RuleSchema.h"
+#include "model/tokens/MatchToken.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/predicates/Expression.h"
 #include "tests/pane/editor/recurrence/TestRecurrence.h"
@@ -85,6 +86,16 @@ inline PredicatePtr leaf(const QString& attribute, const QString& operatorKey, c
     const Schema::OperatorPtr op = schema.operatorForKey(operatorKey);
     EXPECT_TRUE(op) << operatorKey.toStdString();
     return op ? ferloPredicateWithAttribute(Value(attribute), *op, value) : nullptr;
+}
+
+// A custom token `name` of `type` (text or date) capturing a word, as a
+// match pattern defines it.
+inline std::shared_ptr<ComVantorel_FerloMatchToken> customToken(const QString& name, quint64 type)
+{
+    using Token = ComVantorel_FerloMatchToken;
+    auto token = Token::initCustomTokenWithName(name, type);
+    token->setSubTokens(Array{Token::tokenWithName(QStringLiteral("word"))});
+    return token;
 }
 
 inline Value keyPath(const QString& path) { return Value(platform::Expression::expressionForKeyPath(path)); }
