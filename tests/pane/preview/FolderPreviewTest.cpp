@@ -286,6 +286,24 @@ TEST_F(FolderPreviewTest, ShowsTheLatestRunsErrorAndNoneAfterASuccess)
     }
 }
 
+// A database the worker cannot use is its worker's to keep aside: the
+// preview lists the folder as with no records and leaves the file alone.
+TEST_F(FolderPreviewTest, ADamagedDatabaseStaysWhereItIs)
+{
+    makeFile(file(QStringLiteral("notes.txt")));
+    saveRules({countingRule(QStringLiteral("notes.txt"), QStringLiteral("Notes"))});
+    const QString database = ComVantorel_FerloCommon::dbPathForFolder(*folder);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(database).path()));
+    const QByteArray damaged("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Version</key>");
+    ASSERT_TRUE(writeFile(database, damaged));
+    const auto dialog = openPreview();
+    ASSERT_TRUE(waitForResults(*dialog));
+    EXPECT_EQ(cell(*dialog, file(QStringLiteral("notes.txt")), Model::rulesColumn), QStringLiteral("Notes"));
+    EXPECT_EQ(readAll(database), damaged);
+    EXPECT_TRUE(QDir(QFileInfo(database).path()).entryList({QFileInfo(database).fileName() + QStringLiteral(".damaged-*")})
+                    .isEmpty());
+}
+
 TEST_F(FolderPreviewTest, EveryControlIsReachedByTabAndNamed)
 {
     makeFixtureFiles();
