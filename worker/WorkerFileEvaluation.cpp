@@ -95,9 +95,23 @@ void recordFailureText(Dictionary& record, const ErrorText& before, const QStrin
             return;
         }
     }
+    // The previews take an error's description before the message: one left
+    // by an earlier failure would stand in for this one's text.
+    if (!newError)
+        record.remove(Keys::lastError);
     const Value& message = record.value(Keys::lastErrorMessage);
     if (message.toString().isEmpty() || message.isEqual(before.message))
         record.setValue(Keys::lastErrorMessage, fallback);
+}
+
+// A raised failure is told by its message alone (the event logger's, or
+// `text`): an error an action stored before, in this run or an earlier
+// one, is not what stopped the item.
+void recordRaisedFailureText(Dictionary& record, const QString& text = QString())
+{
+    record.remove(Keys::lastError);
+    if (!text.isNull())
+        record.setValue(Keys::lastErrorMessage, text);
 }
 
 QString failedActionsText(const QString& rule, const QString& item, const platform::Array& unavailable)
@@ -160,12 +174,13 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
         return false;
     } catch (const ReportedRuleFailure&) {
         recordExecutionError(record, true);
+        recordRaisedFailureText(record);
         PemmetLogLoadAddress(QStringLiteral("main"));
     } catch (const platform::FerloException& exception) {
         PemmetLog(QStringLiteral("Caught exception in rule evaluation of file %1: %2")
                       .arg(file->displayName(), exception.reason()));
         recordExecutionError(record, true);
-        record.setValue(Keys::lastErrorMessage, exception.reason().isEmpty() ? exception.name() : exception.reason());
+        recordRaisedFailureText(record, exception.reason().isEmpty() ? exception.name() : exception.reason());
         PemmetLogLoadAddress(QStringLiteral("main"));
     } catch (const std::exception& exception) {
         // A fault of one item (a library's or our own) is that item's error:
@@ -173,7 +188,7 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
         PemmetLog(QStringLiteral("Caught exception in rule evaluation of file %1: %2")
                       .arg(file->displayName(), QString::fromLocal8Bit(exception.what())));
         recordExecutionError(record, true);
-        record.setValue(Keys::lastErrorMessage, QString::fromLocal8Bit(exception.what()));
+        recordRaisedFailureText(record, QString::fromLocal8Bit(exception.what()));
         PemmetLogLoadAddress(QStringLiteral("main"));
     }
     return recurse;
@@ -368,8 +383,9 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
                 carriedSignatures_.setValue(file->path(), signature);
             for (const Value& created : runDictionary.value(Action::createdPathsKey).toArray())
                 carriedSignatures_.setValue(created.toString(), signature);
-            for (const QString& key : {Keys::lastErrorMessage, Keys::lastErrorTime, Keys::firstExecutionErrorTime,
-                                       Keys::lastExecutionErrorTime, Keys::actionsFailed})
+            for (const QString& key : {Keys::lastError, Keys::lastErrorMessage, Keys::lastErrorTime,
+                                       Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime,
+                                       Keys::actionsFailed})
                 record.remove(key);
             earliest = std::min(earliest, predicted);
         } else {
@@ -409,7 +425,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
     if (!matchedAny) {
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: %1: Did not match any rules.").arg(name()));
-        for (const QString& key : {Keys::ruleSignature, Keys::lastErrorMessage, Keys::lastErrorTime,
+        for (const QString& key : {Keys::ruleSignature, Keys::lastError, Keys::lastErrorMessage, Keys::lastErrorTime,
                                    Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed}) {
             if (removeKey(record, key))
                 databaseDirty_ = true;

@@ -556,9 +556,9 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
     databaseDirty_ = true;
     if (!record.contains(Keys::dateMoved))
         record.setValue(Keys::dateMoved, platform::Clock::currentDate());
-    for (const QString& key : {Keys::dateAdded, Keys::ruleSignature, Keys::lastErrorMessage, Keys::lastErrorTime,
-                               Keys::dateMatched, Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime,
-                               Keys::actionsFailed})
+    for (const QString& key : {Keys::dateAdded, Keys::ruleSignature, Keys::lastError, Keys::lastErrorMessage,
+                               Keys::lastErrorTime, Keys::dateMatched, Keys::firstExecutionErrorTime,
+                               Keys::lastExecutionErrorTime, Keys::actionsFailed})
         record.remove(key);
     if (pemmetDebugOn())
         PemmetLog(QStringLiteral("DEBUG: File %1 moved out of folder. No longer tracking.").arg(currentPath));

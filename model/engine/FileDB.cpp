@@ -116,6 +116,18 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::initWithPath(c
 std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::initWithPath(const QString& rootPath,
                                                                               const QString& filePath)
 {
+    return load(rootPath, filePath, true);
+}
+
+std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::readWithPath(const QString& rootPath,
+                                                                              const QString& filePath)
+{
+    return load(rootPath, filePath, false);
+}
+
+std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::load(const QString& rootPath,
+                                                                      const QString& filePath, bool keepsDamageAside)
+{
     // Read without holding the text beside the records it makes, each with
     // room for just its keys: a walk marks the records it sees without a key.
     platform::Error error;
@@ -124,7 +136,7 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::initWithPath(c
         if (error.code == ENOENT)
             return nullptr;
         PemmetLog(QStringLiteral("Could not read internal db file %1: %2").arg(rootPath, error.description));
-        if (error.code != EACCES && error.code != EPERM && error.code != EIO)
+        if (keepsDamageAside && error.code != EACCES && error.code != EPERM && error.code != EIO)
             keepAside(filePath, rootPath, error.description);
         return nullptr;
     }
@@ -133,7 +145,8 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::initWithPath(c
         damage = damageOf(root);
     if (!damage.isEmpty()) {
         PemmetLog(QStringLiteral("Could not load internal db %1: %2").arg(rootPath, damage));
-        keepAside(filePath, rootPath, damage);
+        if (keepsDamageAside)
+            keepAside(filePath, rootPath, damage);
         return nullptr;
     }
     Dictionary dictionary = root.toDictionary();

@@ -35,9 +35,11 @@ class ComVantorel_FerloFileData;
 //
 // Bad input: a file that exists but cannot be read, is no property list, is
 // cut short, is not a database of this system or holds records of the wrong
-// types is never overwritten: it is renamed aside (".damaged-<time>" added to
-// its name), that is logged once, and loading answers none so the caller
-// starts an empty database.
+// types is never overwritten: the worker's open renames it aside
+// (".damaged-<time>" added to its name), that is logged once, and loading
+// answers none so the caller starts an empty database. A reader (the
+// previews) answers none too but leaves the file where it is: only its
+// writer may move it.
 //
 // Completed actions: a pass writes the database when it ends, so a worker
 // killed in the middle of a pass would lose the records of the actions it
@@ -118,9 +120,13 @@ public:
     static std::unique_ptr<ComVantorel_FerloFileDB> initWithPath(const QString& rootPath);
     // Flushes the journal (see closeJournal).
     ~ComVantorel_FerloFileDB();
-    // The database stored at `filePath`; none when there is no file, or when
-    // it is unreadable or damaged (then kept aside, see above).
+    // The database stored at `filePath`, opened by the worker that writes
+    // it back; none when there is no file, or when it is unreadable or
+    // damaged (then kept aside, see above).
     static std::unique_ptr<ComVantorel_FerloFileDB> initWithPath(const QString& rootPath, const QString& filePath);
+    // The same for a reader that never writes it: a damaged file is left
+    // alone, for its worker to keep aside.
+    static std::unique_ptr<ComVantorel_FerloFileDB> readWithPath(const QString& rootPath, const QString& filePath);
 
     const QString& rootPath() const { return rootPath_; }
     // Set by the operations that change the structure; never cleared.
@@ -213,6 +219,8 @@ public:
 
 private:
     ComVantorel_FerloFileDB(QString rootPath, platform::Dictionary root);
+    static std::unique_ptr<ComVantorel_FerloFileDB> load(const QString& rootPath, const QString& filePath,
+                                                        bool keepsDamageAside);
     platform::Dictionary contentsTable();
     // What garbage collection does to a descended folder once its contents are
     // done: drops its `staleNames`, lowers its "Predicted Process Time" to

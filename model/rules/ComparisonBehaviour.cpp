@@ -208,7 +208,9 @@ platform::PredicatePtr ComVantorel_FerloComparisonBehaviour::pemmetDeepCopy(cons
     const platform::ExpressionPtr& right = comparison(*node).rightExpression();
     const platform::Value rightCopy = right ? platform::Value(right->deepCopy()) : platform::Value();
     const std::shared_ptr<ComVantorel_FerloOperator> op = ferloOperator(*node);
-    platform::PredicatePtr copy = ::ferloPredicateWithAttribute(ferloAttribute(*node), *op, rightCopy);
+    // A token on the left (a captured value read back) is the copy's own,
+    // for the copy's rule to tie to its own capture.
+    platform::PredicatePtr copy = ::ferloPredicateWithAttribute(ferloAttribute(*node).deepCopy(), *op, rightCopy);
     return copy ? copy : std::dynamic_pointer_cast<platform::Predicate>(node->deepCopy());
 }
 

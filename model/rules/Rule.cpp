@@ -3,8 +3,10 @@
 #include "model/actions/Action.h"
 #include "model/rules/ConditionTokens.h"
 #include "model/rules/PredicateExtensions.h"
+#include "model/rules/PredicateProxyToken.h"
 #include "model/rules/Registration.h"
 #include "model/rules/RuleMatchRecord.h"
+#include "model/tokens/FormatToken.h"
 
 #include "pemmet/FileAlias.h"
 #include "pemmet/Logging.h"
@@ -338,8 +340,26 @@ platform::ObjectPtr ComVantorel_FerloRule::copy() const
     rule->stored_ = stored_;
     rule->storedReason_ = storedReason_;
     rule->fixCustomMatchTokens();
+    rule->readCapturesFromOwnTable();
     rule->validate();
     return rule;
+}
+
+void ComVantorel_FerloRule::readCapturesFromOwnTable()
+{
+    // The table holds one token per name, and a capture lands in it.
+    for (const platform::ObjectPtr& object : allTokens()) {
+        const auto proxy = std::dynamic_pointer_cast<ComVantorel_FerloPredicateProxyToken>(object);
+        if (!proxy)
+            continue;
+        for (const platform::ObjectPtr& entry : customAttributes_) {
+            const auto token = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(entry);
+            if (token && token->name() == proxy->name()) {
+                proxy->setSourceToken(token);
+                break;
+            }
+        }
+    }
 }
 
 // ------------------------------------------------------------ coding

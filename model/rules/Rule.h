@@ -268,6 +268,9 @@ private:
     bool decodeActions(platform::KeyedUnarchiver& coder);
     bool decodeCustomAttributes(platform::KeyedUnarchiver& coder);
     bool runActions(const FilePtr& file, platform::Dictionary* runDictionary, bool onlyAlwaysRun);
+    // A copy's conditions that read a captured value (proxy tokens) read it
+    // from this rule's own token of that name, not from the original's.
+    void readCapturesFromOwnTable();
 
     bool active_ = true;
     QString name_;

@@ -31,12 +31,13 @@ ComVantorel_FerloPaneFolderLists::ComVantorel_FerloPaneFolderLists(ComVantorel_F
     page->layout()->addWidget(tab_);
 
     ComVantorel_FerloFolderListController& folders = tab_->folders();
-    const auto stored = pref.folderList().folders();
-    const auto current = pref.folderList().currentFolder();
-    folders.setFolderList({stored.begin(), stored.end()});
-    folders.setCurrentFolder(current);
-    tab_->revealCurrentFolder();
-    pref.setFolderListAccess(std::make_shared<ComVantorel_FerloControllerFolderListAccess>(folders));
+    adoptStoredFolders(pref);
+    // Folders the pane could not read at first (a damaged settings file)
+    // arrive once the file reads again.
+    connect(&pref, &ComVantorel_FerloPref::storedFoldersRead, this, [this, &pref] {
+        adoptStoredFolders(pref);
+        ruleSync_->watchAllSyncingFolders();
+    });
     connect(&folders, &ComVantorel_FerloFolderListController::folderSelected, &pref,
             [&pref](const ComVantorel_FerloFolder::Ptr& folder) { pref.folderSelected(folder); });
     pref.folderSelected(folders.currentFolder());
@@ -56,6 +57,17 @@ ComVantorel_FerloPaneFolderLists::ComVantorel_FerloPaneFolderLists(ComVantorel_F
     ComVantorel_FerloCommon::busConnection().connect(QString(), ComVantorel_FerloCommon::helperObjectPath,
                                                      Announcements::interface, Announcements::folderRunCompleted, this,
                                                      SLOT(runCompleted(QString)));
+}
+
+void ComVantorel_FerloPaneFolderLists::adoptStoredFolders(ComVantorel_FerloPref& pref)
+{
+    ComVantorel_FerloFolderListController& folders = tab_->folders();
+    const auto stored = pref.folderList().folders();
+    const auto current = pref.folderList().currentFolder();
+    folders.setFolderList({stored.begin(), stored.end()});
+    folders.setCurrentFolder(current);
+    tab_->revealCurrentFolder();
+    pref.setFolderListAccess(std::make_shared<ComVantorel_FerloControllerFolderListAccess>(folders));
 }
 
 void ComVantorel_FerloPaneFolderLists::installRuleSync(ComVantorel_FerloPref& pref)

@@ -39,6 +39,8 @@ private slots:
 private:
     explicit ComVantorel_FerloPaneFolderLists(ComVantorel_FerloPref& pref);
     void installRuleSync(ComVantorel_FerloPref& pref);
+    // The pane's stored folders into the folder list, which the pane then reads.
+    void adoptStoredFolders(ComVantorel_FerloPref& pref);
 
     std::unique_ptr<ComVantorel_FerloPrefListsPane> pane_;
     ComVantorel_FerloFoldersTab* tab_ = nullptr;

@@ -21,7 +21,7 @@ Source::ComVantorel_FerloFolderPreviewSource(ComVantorel_FerloFolder::Ptr folder
     if (folder_ && databasePath.isEmpty())
         databasePath = ComVantorel_FerloCommon::dbPathForFolder(*folder_);
     if (!databasePath.isEmpty())
-        fileDB_ = ComVantorel_FerloFileDB::initWithPath(path, databasePath);
+        fileDB_ = ComVantorel_FerloFileDB::readWithPath(path, databasePath);
     if (!fileDB_)
         fileDB_ = ComVantorel_FerloFileDB::initWithPath(path);
     root_ = fileDB_->rootFileData();

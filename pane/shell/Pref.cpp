@@ -246,11 +246,14 @@ void ComVantorel_FerloPref::mainViewDidLoad()
     mainView();
     PemmetLogLoadAddressForSymbol(QStringLiteral("Ferlo settings"), reinterpret_cast<const void*>(&sharedInstance));
     const platform::Value lastRunVersion = domain_->value(lastRunVersionKey);
-    if (lastRunVersion.isNull()) {
+    // A damaged file answers no version, yet this is no first run (nor an
+    // upgrade from nothing): the user learns of the damage instead.
+    const bool firstRun = lastRunVersion.isNull() && !domain_->isDamaged();
+    if (firstRun) {
         domain_->setValue(showStatusInMenuBarKey, true);
         domain_->synchronize();
         performWhenSelected([this] { showWelcome(); });
-    } else {
+    } else if (!lastRunVersion.isNull()) {
         upgradeFromVersion(lastRunVersion);
     }
     initializeVersion();
@@ -272,7 +275,7 @@ void ComVantorel_FerloPref::mainViewDidLoad()
     installFileDropView();
     QTimer::singleShot(0, this, [this] { syncSettings(); });
     folderSelected(folderList().currentFolder());
-    if (lastRunVersion.isNull()) {
+    if (firstRun) {
         // The new helper learns the first run's status-bar and update settings once it is up.
         connect(helper_.get(), &ComVantorel_FerloHelperConnection::launchFinished, this, [this] {
             helper_->send(QStringLiteral("syncStatusBarSetting"));
@@ -390,6 +393,12 @@ void ComVantorel_FerloPref::folderSelected(const FolderPtr& folder)
 
 void ComVantorel_FerloPref::initializeFolders()
 {
+    // A damaged file is no empty list: the first-run folder written now
+    // would stand for the user's folders once the file reads again.
+    if (const platform::Error damage = domain_->damage(); damage.isSet()) {
+        reportUnreadFolders(damage);
+        return;
+    }
     const bool stored = domain_->contains(ComVantorel_FerloCommon::sourceDirectoriesKey);
     if (!stored) {
         const QString downloads = ComVantorel_PemmetSystemInfo::sharedInstance()->userDownloadsDirectory();
@@ -408,6 +417,29 @@ void ComVantorel_FerloPref::initializeFolders()
     const QString lastFolder = domain_->stringValue(lastSelectedFolderIDKey);
     if (!lastFolder.isEmpty())
         folderList().selectFolderWithIdentifier(lastFolder);
+}
+
+void ComVantorel_FerloPref::reportUnreadFolders(const platform::Error& damage)
+{
+    storedFoldersUnread_ = true;
+    PemmetLog(QStringLiteral("Could not read the watched folders from %1: %2")
+                  .arg(domain_->filePath(), damage.description));
+    performWhenSelected([this, damage] {
+        if (storedFoldersUnread_)
+            showAlertOnMainWindow(unreadSettingsTitle(),
+                                  unreadSettingsText().arg(domain_->filePath(), damage.description));
+    });
+}
+
+void ComVantorel_FerloPref::readStoredFoldersAgain()
+{
+    storedFoldersUnread_ = false;
+    folderList_ = ComVantorel_FerloStoredFolderList::load();
+    initializeFolders();
+    loadRuleSets();
+    emit storedFoldersRead();
+    folderSelected(folderList().currentFolder());
+    validateAllDeployments();
 }
 
 void ComVantorel_FerloPref::loadRuleSets()
@@ -445,17 +477,31 @@ void ComVantorel_FerloPref::loadRuleSets()
 
 void ComVantorel_FerloPref::watchSharedSettings()
 {
-    // The folder is watched, not the file: every write replaces the file.
-    auto* watcher = new QFileSystemWatcher(this);
+    // The folder is watched, since every write replaces the file; the file
+    // too, for a change written in place (a repair by hand): a replacement
+    // ends that watch, so each reload renews it.
+    settingsWatcher_ = new QFileSystemWatcher(this);
     const QString folder = QFileInfo(domain_->filePath()).absolutePath();
     QDir().mkpath(folder);
-    watcher->addPath(folder);
-    connect(watcher, &QFileSystemWatcher::directoryChanged, this, &ComVantorel_FerloPref::reloadSharedSettings);
+    settingsWatcher_->addPath(folder);
+    watchSettingsFile();
+    connect(settingsWatcher_, &QFileSystemWatcher::directoryChanged, this, &ComVantorel_FerloPref::reloadSharedSettings);
+    connect(settingsWatcher_, &QFileSystemWatcher::fileChanged, this, &ComVantorel_FerloPref::reloadSharedSettings);
+}
+
+void ComVantorel_FerloPref::watchSettingsFile()
+{
+    if (settingsWatcher_ && !settingsWatcher_->files().contains(domain_->filePath())
+        && QFileInfo::exists(domain_->filePath()))
+        settingsWatcher_->addPath(domain_->filePath());
 }
 
 void ComVantorel_FerloPref::reloadSharedSettings()
 {
     domain_->synchronize();
+    watchSettingsFile();
+    if (storedFoldersUnread_ && !domain_->isDamaged())
+        readStoredFoldersAgain();
     if (trashTab_)
         trashTab_->refresh();
     if (infoTab_)

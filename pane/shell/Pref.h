@@ -7,6 +7,7 @@
 #include "pane/shell/InfoTab.h"
 #include "pane/shell/NotificationOptionsController.h"
 #include "pane/shell/TrashTab.h"
+#include "platform/core/Error.h"
 #include "platform/core/Value.h"
 
 #include <QObject>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class QFileSystemWatcher;
 class QTimer;
 class QWidget;
 class ComVantorel_FerloFileDropView;
@@ -91,8 +93,20 @@ public:
     bool setPreferenceValue(const platform::Value& value, const QString& key);
     platform::PreferenceDomain& domain() const { return *domain_; }
     // Reads the shared domain again and shows it (the helper or another
-    // program changed it); run when the domain's file changes.
+    // program changed it); run when the domain's file changes. Watched
+    // folders that could not be read at load (a damaged file) are read now
+    // when the file reads again.
     void reloadSharedSettings();
+    // The watched folders could not be read since the file is damaged; the
+    // list stays empty and nothing of it is written until they are read.
+    bool storedFoldersUnread() const { return storedFoldersUnread_; }
+    static QString unreadSettingsTitle() { return tr("Could Not Read Settings"); }
+    // Arguments: the file's path, what is wrong with it.
+    static QString unreadSettingsText()
+    {
+        return tr("Ferlo's settings file %1 could not be read (%2), so your watched folders cannot be shown. "
+                  "Nothing is written to it; your folders appear here once the file can be read again.");
+    }
 
     // ---- Batched saving ----------------------------------------------------
 
@@ -291,12 +305,17 @@ signals:
     void ruleSetChanged();
     // An uninstall ended: everything was moved (true), or not.
     void uninstallFinished(bool succeeded);
+    // The watched folders were read after all once the damaged settings file
+    // read again: folderList() holds them, for the folder list to take over.
+    void storedFoldersRead();
 
 private:
     void startSyncTimer(int intervalMs);
     void stopSyncTimer();
     void storeSelection();
     void initializeFolders();
+    void reportUnreadFolders(const platform::Error& damage);
+    void readStoredFoldersAgain();
     void loadRuleSets();
     void updateOSVersion();
     void upgradeFromVersion(const platform::Value& lastRunVersion);
@@ -328,6 +347,9 @@ private:
     bool newVersion_ = false;
 
     void watchSharedSettings();
+    void watchSettingsFile();
+    QFileSystemWatcher* settingsWatcher_ = nullptr;
+    bool storedFoldersUnread_ = false;
 
     void refreshTab(const QString& identifier);
 

@@ -1,42 +1,80 @@
 #include "platform/core/DictionaryKeyIndex.h"
 
+#include <sys/random.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace platform {
 
 namespace {
 
-// The keys are file names, file identifiers and the database's own keys,
-// not chosen to collide. Qt's hash with no seed is SipHash, several times
-// the cost per byte of this multiply-and-mix over the key's UTF-16 units
-// eight bytes at a time, which spreads such keys as well; a lookup of a
-// name in a table of 100,000 pays for the hash more than for the probe.
-std::size_t keyHash(QStringView key)
+std::uint64_t drawSeed()
+{
+    std::uint64_t seed = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(&seed);
+    std::size_t got = 0;
+    while (got < sizeof seed) {
+        const ssize_t read = ::getrandom(bytes + got, sizeof seed - got, 0);
+        if (read > 0) {
+            got += std::size_t(read);
+        } else if (errno != EINTR) {
+            // No kernel source: still differ between processes and runs.
+            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+            return std::uint64_t(now) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(::getpid()) << 32;
+        }
+    }
+    return seed;
+}
+
+} // namespace
+
+DictionaryKeyIndex::DictionaryKeyIndex(std::uint64_t seed) : seed_(seed) {}
+
+std::uint64_t DictionaryKeyIndex::processSeed()
+{
+    static const std::uint64_t seed = drawSeed();
+    return seed;
+}
+
+// Qt's seeded hash costs several times as much per byte as this
+// multiply-and-mix over the key's UTF-16 units eight bytes at a time, and a
+// lookup of a name in a table of 100,000 pays for the hash more than for
+// the probe. The seed sets the starting state, so which keys meet in a slot
+// depends on every multiplication after it, and it is mixed in again at the
+// end so that even a key of no bytes lands by the seed.
+std::size_t DictionaryKeyIndex::hash(QStringView key, std::uint64_t seed)
 {
     constexpr std::uint64_t multiplier = 0xFF51AFD7ED558CCDull;
     const char* bytes = reinterpret_cast<const char*>(key.utf16());
     std::size_t left = std::size_t(key.size()) * sizeof(char16_t);
-    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ left;
+    std::uint64_t state = (0x9E3779B97F4A7C15ull ^ seed ^ left) * multiplier;
+    state ^= state >> 32;
     for (; left >= sizeof(std::uint64_t); left -= sizeof(std::uint64_t), bytes += sizeof(std::uint64_t)) {
         std::uint64_t word;
         std::memcpy(&word, bytes, sizeof word);
-        hash = (hash ^ word) * multiplier;
-        hash ^= hash >> 32;
+        state = (state ^ word) * multiplier;
+        state ^= state >> 32;
     }
     if (left > 0) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes, left);
-        hash = (hash ^ word) * multiplier;
+        state = (state ^ word) * multiplier;
     }
     // The probe takes the low bits: every bit of the key reaches them.
-    hash ^= hash >> 33;
-    hash *= 0xC4CEB9FE1A85EC53ull;
-    hash ^= hash >> 33;
-    return static_cast<std::size_t>(hash);
+    state ^= (state >> 33) + seed;
+    state *= 0xC4CEB9FE1A85EC53ull;
+    state ^= state >> 33;
+    return static_cast<std::size_t>(state);
 }
 
-} // namespace
+std::size_t DictionaryKeyIndex::home(QStringView key) const
+{
+    return hash(key, seed_) & (slots_.size() - 1);
+}
 
 void DictionaryKeyIndex::rebuild(const Entries& entries)
 {
@@ -58,14 +96,14 @@ void DictionaryKeyIndex::erasing(const Entries& entries, std::size_t position)
 {
     const std::size_t mask = slots_.size() - 1;
     const auto held = static_cast<std::uint32_t>(position + 1);
-    std::size_t hole = keyHash(entries[position].first) & mask;
+    std::size_t hole = home(entries[position].first);
     while (slots_[hole] != held)
         hole = (hole + 1) & mask;
     // Linear probing keeps no tombstones: each later entry of the run that
     // would no longer be reached past the hole moves back into it.
     for (std::size_t next = (hole + 1) & mask; slots_[next] != 0; next = (next + 1) & mask) {
-        const std::size_t home = keyHash(entries[slots_[next] - 1].first) & mask;
-        const bool reachable = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+        const std::size_t start = home(entries[slots_[next] - 1].first);
+        const bool reachable = hole <= next ? (start > hole && start <= next) : (start > hole || start <= next);
         if (reachable)
             continue;
         slots_[hole] = slots_[next];
@@ -81,7 +119,7 @@ void DictionaryKeyIndex::erasing(const Entries& entries, std::size_t position)
 std::size_t DictionaryKeyIndex::find(const Entries& entries, const QString& key) const
 {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = keyHash(key) & mask;; slot = (slot + 1) & mask) {
+    for (std::size_t slot = home(key);; slot = (slot + 1) & mask) {
         const std::uint32_t held = slots_[slot];
         if (held == 0)
             return npos;
@@ -90,10 +128,21 @@ std::size_t DictionaryKeyIndex::find(const Entries& entries, const QString& key)
     }
 }
 
+std::size_t DictionaryKeyIndex::probes(const Entries& entries, const QString& key) const
+{
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t visited = 1;
+    for (std::size_t slot = home(key);; slot = (slot + 1) & mask, ++visited) {
+        const std::uint32_t held = slots_[slot];
+        if (held == 0 || entries[held - 1].first == key)
+            return visited;
+    }
+}
+
 void DictionaryKeyIndex::place(const Entries& entries, std::size_t position)
 {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = keyHash(entries[position].first) & mask;
+    std::size_t slot = home(entries[position].first);
     while (slots_[slot] != 0)
         slot = (slot + 1) & mask;
     slots_[slot] = static_cast<std::uint32_t>(position + 1);

@@ -11,10 +11,24 @@ namespace platform {
 // (the entry's position + 1, or 0 for none), open addressing with linear
 // probing, at most half full. A file database's two tables of 100,000 keys
 // each take 1 MB of index this way; a QHash of key to position took 4 MB.
+//
+// The keys are mostly file names, which whoever fills a folder chooses. The
+// hash is seeded, by default with a value drawn once per process, so that
+// names crafted to share a slot in one process spread in the next, and a
+// folder of them cannot make every lookup walk all of its keys.
 class DictionaryKeyIndex {
 public:
     using Entries = std::vector<Dictionary::Entry>;
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    // An empty index hashing with `seed`.
+    explicit DictionaryKeyIndex(std::uint64_t seed = processSeed());
+
+    // The seed of this process's indexes: drawn from the kernel's random
+    // source on first use, the same for the rest of the process.
+    static std::uint64_t processSeed();
+    // The hash of `key` under `seed`; the index takes its low bits.
+    static std::size_t hash(QStringView key, std::uint64_t seed);
 
     // Indexes all of `entries` afresh.
     void rebuild(const Entries& entries);
@@ -26,10 +40,15 @@ public:
     void erasing(const Entries& entries, std::size_t position);
     // The position of `key` in `entries`, or npos.
     std::size_t find(const Entries& entries, const QString& key) const;
+    // How many slots a lookup of `key` visits, the one that ends it included:
+    // what a crowded slot costs, for tests of the layout.
+    std::size_t probes(const Entries& entries, const QString& key) const;
 
 private:
+    std::size_t home(QStringView key) const;
     void place(const Entries& entries, std::size_t position);
 
+    std::uint64_t seed_;
     std::vector<std::uint32_t> slots_;
 };
 

@@ -25,7 +25,7 @@ std::unique_ptr<ComVantorel_FerloFileDB> snapshot(const QString& folderPath, con
             if (QFile::exists(journal))
                 QFile::copy(journal, copy + QStringLiteral(".journal"));
             if (std::unique_ptr<ComVantorel_FerloFileDB> database =
-                    ComVantorel_FerloFileDB::initWithPath(folderPath, copy))
+                    ComVantorel_FerloFileDB::readWithPath(folderPath, copy))
                 return database;
         }
     }

@@ -313,7 +313,7 @@ TEST_F(FileDBTest, GarbageCollectionOfManyUnseenFilesKeepsTheSeenOnesFindable)
     EXPECT_TRUE(database->isDirty());
 }
 
-TEST_F(FileDBTest, DamagedDatabasesAreKeptAsideAndNeverOverwritten)
+TEST_F(FileDBTest, DamagedDatabasesAreKeptAsideByTheirWriterOnlyAndNeverOverwritten)
 {
     const struct {
         const char* what;
@@ -332,13 +332,19 @@ TEST_F(FileDBTest, DamagedDatabasesAreKeptAsideAndNeverOverwritten)
          platform::PropertyList::write(Dictionary{{Keys::version, 3}, {Keys::fileMap, platform::Array()}},
                                        platform::PropertyListFormat::Xml)},
     };
+    const QDir folder(QFileInfo(dbPath).path());
     for (const auto& c : cases) {
         ASSERT_TRUE(write(dbPath, c.data)) << c.what;
+        // A reader (the previews) leaves the file to its worker.
+        EXPECT_FALSE(DB::readWithPath(root, dbPath)) << c.what;
+        EXPECT_EQ(read(dbPath), c.data) << c.what;
+        EXPECT_TRUE(folder.entryList({QStringLiteral("folder.ferlodb.damaged-*")}).isEmpty()) << c.what;
+
         EXPECT_FALSE(DB::initWithPath(root, dbPath)) << c.what;
         EXPECT_FALSE(QFile::exists(dbPath)) << c.what;
-        const QStringList aside = QDir(QFileInfo(dbPath).path()).entryList({QStringLiteral("folder.ferlodb.damaged-*")});
+        const QStringList aside = folder.entryList({QStringLiteral("folder.ferlodb.damaged-*")});
         ASSERT_EQ(aside.size(), 1) << c.what;
-        const QString keptPath = QFileInfo(dbPath).path() + QLatin1Char('/') + aside.first();
+        const QString keptPath = folder.filePath(aside.first());
         EXPECT_EQ(read(keptPath), c.data) << c.what;
         ASSERT_TRUE(QFile::remove(keptPath));
     }

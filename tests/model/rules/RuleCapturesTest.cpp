@@ -4,6 +4,8 @@
 #include "tests/model/engine/ScopedZone.h"
 #include "tests/model/rules/RuleCaseSupport.h"
 
+#include "model/actions/Registration.h"
+#include "model/actions/RenameAction.h"
 #include "model/tokens/FilenameFormatToken.h"
 #include "model/tokens/MatchToken.h"
 #include "model/tokens/Pattern.h"
@@ -162,4 +164,66 @@ TEST_F(RuleCaptures, ARuleReadBackFromItsArchiveCapturesAsBefore)
     EXPECT_TRUE(read->matchesObject(file(QStringLiteral("2024-report.txt"))));
     EXPECT_FALSE(read->matchesObject(file(QStringLiteral("2023-report.txt"))));
     EXPECT_FALSE(read->matchesObject(file(QStringLiteral("report.txt"))));
+}
+
+// A copy of a rule whose rename uses captured tokens is a rule of its own:
+// no token is shared, its condition reads what its own pattern captured,
+// and a token renamed in the copy is renamed in the copy's rename only.
+TEST_F(RuleCaptures, ACopyCapturesIntoItsOwnTokensAndRenamesItsOwnTokens)
+{
+    ferloRegisterActionClasses();
+    const auto year = customToken("year", Array{Token::tokenWithName(QStringLiteral("number"))});
+    const auto client = customToken("client", Array{Token::tokenWithName(QStringLiteral("word"))});
+    const RulePtr rule = Rule::initWithName(QStringLiteral("Invoices"));
+    rule->setCriteria(Array{
+        Value(matches(Array{year, QStringLiteral("-"), client, QStringLiteral("."),
+                            Token::tokenWithName(QStringLiteral("anything"))})),
+        Value(ferloPredicateWithAttribute(Value(year), ruletest::equalTo(), Value(QStringLiteral("2024")), nullptr)),
+    });
+    auto rename = std::make_shared<ComVantorel_FerloRenameAction>();
+    rename->setParameter(Array{client->tokenForFormatting(), QStringLiteral(" "), year->tokenForFormatting()});
+    rule->setActions(Array{Value(rename)});
+    rule->fixCustomMatchTokens();
+    const auto copy = std::dynamic_pointer_cast<Rule>(rule->copy());
+    ASSERT_TRUE(copy);
+
+    QSet<const platform::Object*> original;
+    for (const Rule::TokenList& tokens : {rule->allTokens(), rule->customAttributes()})
+        for (const platform::ObjectPtr& token : tokens)
+            original.insert(token.get());
+    for (const Rule::TokenList& tokens : {copy->allTokens(), copy->customAttributes()})
+        for (const platform::ObjectPtr& token : tokens)
+            EXPECT_FALSE(original.contains(token.get())) << token->className().toStdString();
+
+    // Evaluated in turns, each rule reads only what its own pattern captured.
+    const struct {
+        const RulePtr& rule;
+        const char* name;
+        const char* renamed; // none: no match
+    } turns[] = {
+        {rule, "2023-Beta.pdf", nullptr},
+        {copy, "2024-Acme.pdf", "Acme 2024"},
+        {rule, "2024-Cleo.txt", "Cleo 2024"},
+        {copy, "2023-Dora.txt", nullptr},
+    };
+    for (const auto& turn : turns) {
+        const bool matched = turn.rule->processObject(file(QString::fromUtf8(turn.name)));
+        EXPECT_EQ(matched, turn.renamed != nullptr) << turn.name;
+        if (turn.renamed) {
+            EXPECT_TRUE(QFile::exists(work + QLatin1Char('/') + QString::fromUtf8(turn.renamed))) << turn.name;
+        }
+    }
+
+    // The user renames the client token in the copy (through its pattern).
+    for (const platform::ObjectPtr& token : copy->customMatchTokens()) {
+        if (const auto match = std::dynamic_pointer_cast<Token>(token); match && match->name() == client->name())
+            match->setName(QStringLiteral("ferlocustomtoken:customer"));
+    }
+    const auto renamedIn = [](const Rule& owner) {
+        return registry(owner.actionList().front()->parameter().toArray().at(0).toObject())->name();
+    };
+    EXPECT_EQ(tableNames(*copy), (QStringList{year->name(), QStringLiteral("ferlocustomtoken:customer")}));
+    EXPECT_EQ(renamedIn(*copy), QStringLiteral("ferlocustomtoken:customer"));
+    EXPECT_EQ(tableNames(*rule), (QStringList{year->name(), client->name()}));
+    EXPECT_EQ(renamedIn(*rule), client->name());
 }

@@ -5,9 +5,35 @@
 #include "pane/lists/PaneFolderLists.h"
 #include "pane/lists/PrefListsPane.h"
 #include "pane/shell/Pref.h"
+#include "platform/core/PreferenceDomain.h"
 
+#include "tests/support/widgets/WidgetTestSupport.h"
+
+#include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void closeAlerts()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget))
+            box->done(0);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
 
 // The lists inside the real pane controller: the pane reads the folders from
 // them, edits reach its batched saving, and removals its deployment map.
@@ -72,4 +98,56 @@ TEST_F(PaneFolderListsTest, TabSelectionFocusLossAndHelpReachTheLists)
     lists->pane().showHelpText(QStringLiteral("Title\n\nBody"), tab.previewButton(), 3, QStringLiteral("SuppressXHelp"));
     ASSERT_TRUE(pref->helpTextController());
     EXPECT_EQ(pref->helpTextController()->title(), QStringLiteral("Title"));
+}
+
+// The settings file is damaged when the window first reads its folders: the
+// user is told, the list stays empty and nothing is written over the file
+// (it holds the user's folders), and once the file reads again, repaired in
+// place or replaced, the folders appear without reopening the window.
+TEST_F(PaneFolderListsTest, ADamagedSettingsFileIsReportedAndItsFoldersAppearOnceItReads)
+{
+    const QString settings = ComVantorel_FerloCommon::preferences()->filePath();
+    const QByteArray good = readFile(settings);
+    ASSERT_FALSE(good.isEmpty());
+    const QByteArray damaged = good.left(good.size() / 2);
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "repaired in place" : "replaced by a good copy");
+        pref.reset();
+        ComVantorel_FerloFolder::clearRegistry();
+        ASSERT_TRUE(writeFile(settings, damaged));
+        pref = std::make_unique<ComVantorel_FerloPref>();
+        QStringList alerts;
+        QObject::connect(pref.get(), &ComVantorel_FerloPref::alertShown,
+                         [&](const QString& title, const QString&) { alerts.append(title); });
+        pref->mainViewDidLoad();
+        lists = ComVantorel_FerloPaneFolderLists::install(*pref);
+        pref->didSelect();
+        settle();
+        EXPECT_EQ(alerts, QStringList{ComVantorel_FerloPref::unreadSettingsTitle()});
+        closeAlerts();
+        EXPECT_TRUE(lists->tab().folders().folderList().empty());
+        EXPECT_TRUE(pref->folderList().folders().isEmpty());
+
+        // What the window writes on its own leaves the file as it was.
+        pref->syncAllSettings();
+        pref->willUnselect();
+        pref->didUnselect();
+        EXPECT_EQ(readFile(settings), damaged);
+
+        if (inPlace) {
+            ASSERT_TRUE(writeFile(settings, good));
+        } else {
+            ASSERT_TRUE(writeFile(settings + QStringLiteral(".repaired"), good));
+            ASSERT_EQ(std::rename(QFile::encodeName(settings + QStringLiteral(".repaired")).constData(),
+                                  QFile::encodeName(settings).constData()),
+                      0);
+        }
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return lists->tab().folders().folderList().size() == 2; }));
+        EXPECT_EQ(lists->tab().folders().folderList()[0]->path(), inbox->path());
+        EXPECT_EQ(lists->tab().folders().folderList()[1]->path(), desk->path());
+        ASSERT_EQ(pref->folderList().folders().size(), 2);
+        EXPECT_TRUE(pref->ruleSet());
+        EXPECT_EQ(alerts.size(), 1) << "the damage is told once";
+        EXPECT_EQ(ComVantorel_FerloCommon::sourceFolders().count(), 2);
+    }
 }

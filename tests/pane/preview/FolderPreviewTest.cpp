@@ -247,6 +247,63 @@ TEST_F(FolderPreviewTest, ShowsTheWorkersRecordsExpandsRecursiveFoldersAndWorksB
 }
 
 // Every control is reached by Tab and named for accessibility.
+// Each real run of a rule over one file, then the preview: the error shown
+// is the one of the latest run, whether an action stored an error of its
+// own, failed telling nothing or raised; a success clears every trace.
+TEST_F(FolderPreviewTest, ShowsTheLatestRunsErrorAndNoneAfterASuccess)
+{
+    makeFile(file(QStringLiteral("notes.txt")));
+    const QString told = QStringLiteral("The actions of rule Copy could not be completed on file notes.txt.");
+    const struct {
+        const char* run;
+        platform::Dictionary options;
+        QString error; // empty: none is shown
+    } runs[] = {
+        {"fails with its own error", {{QStringLiteral("failWith"), QStringLiteral("Disk full")}}, QStringLiteral("Disk full")},
+        {"fails telling nothing", {{QStringLiteral("fail"), true}}, told},
+        {"fails with its own error again", {{QStringLiteral("failWith"), QStringLiteral("Disk full")}},
+         QStringLiteral("Disk full")},
+        {"raises", {{QStringLiteral("throw"), QStringLiteral("disk on fire")}}, QStringLiteral("disk on fire")},
+        {"fails with another error", {{QStringLiteral("failWith"), QStringLiteral("No room")}}, QStringLiteral("No room")},
+        {"succeeds", {}, QString()},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.run);
+        saveRules({countingRule(QStringLiteral("notes.txt"), QStringLiteral("Copy"), run.options)});
+        ASSERT_TRUE(runWorker(true));
+        const platform::Dictionary record = storedRecord(QStringLiteral("notes.txt"));
+        const auto dialog = openPreview();
+        ASSERT_TRUE(waitForResults(*dialog));
+        const QString status = cell(*dialog, file(QStringLiteral("notes.txt")), Model::statusColumn);
+        if (run.error.isEmpty()) {
+            for (const QString& key : {Keys::lastError, Keys::lastErrorMessage, Keys::lastErrorTime})
+                EXPECT_FALSE(record.contains(key)) << key.toStdString();
+            EXPECT_FALSE(status.contains(QStringLiteral(" : "))) << status.toStdString();
+            EXPECT_FALSE(status.isEmpty()) << "the date the worker matched it";
+        } else {
+            EXPECT_TRUE(status.endsWith(QStringLiteral(" : ") + run.error)) << status.toStdString();
+        }
+    }
+}
+
+// A database the worker cannot use is its worker's to keep aside: the
+// preview lists the folder as with no records and leaves the file alone.
+TEST_F(FolderPreviewTest, ADamagedDatabaseStaysWhereItIs)
+{
+    makeFile(file(QStringLiteral("notes.txt")));
+    saveRules({countingRule(QStringLiteral("notes.txt"), QStringLiteral("Notes"))});
+    const QString database = ComVantorel_FerloCommon::dbPathForFolder(*folder);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(database).path()));
+    const QByteArray damaged("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Version</key>");
+    ASSERT_TRUE(writeFile(database, damaged));
+    const auto dialog = openPreview();
+    ASSERT_TRUE(waitForResults(*dialog));
+    EXPECT_EQ(cell(*dialog, file(QStringLiteral("notes.txt")), Model::rulesColumn), QStringLiteral("Notes"));
+    EXPECT_EQ(readAll(database), damaged);
+    EXPECT_TRUE(QDir(QFileInfo(database).path()).entryList({QFileInfo(database).fileName() + QStringLiteral(".damaged-*")})
+                    .isEmpty());
+}
+
 TEST_F(FolderPreviewTest, EveryControlIsReachedByTabAndNamed)
 {
     makeFixtureFiles();

@@ -86,6 +86,11 @@ bool CountingAction::executeWithObject(const std::shared_ptr<ComVantorel_FerloFi
     }
     if (opts.value(QStringLiteral("fail")).toBool())
         return false;
+    if (opts.contains(QStringLiteral("failWith"))) {
+        file->setLastError(platform::Error{QStringLiteral("FerloTestDomain"), 7,
+                                           opts.value(QStringLiteral("failWith")).toString()});
+        return false;
+    }
     if (opts.contains(QStringLiteral("throw")))
         throw std::runtime_error(opts.value(QStringLiteral("throw")).toString().toStdString());
     if (runDictionary) {

@@ -11,6 +11,8 @@
 // killed after it still shows the line; the kernel keeps what was written).
 // Options, which enter the signature like any option:
 //   "fail" (true)          the action answers false
+//   "failWith" (text)      stores an error with that description as the
+//                          file's last error and answers false
 //   "unavailable" (path)   the path joins "Unavailable Paths" and it answers false
 //   "changed" (true)       sets "File Changed"
 //   "recurse" (true)       sets "Recurse" (for folders)

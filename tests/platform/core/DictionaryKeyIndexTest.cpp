@@ -1,0 +1,146 @@
+#include "platform/core/DictionaryKeyIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <algorithm>
+#include <set>
+
+using platform::Dictionary;
+using platform::DictionaryKeyIndex;
+using platform::Value;
+
+namespace {
+
+using Entries = DictionaryKeyIndex::Entries;
+
+Entries entriesOf(const std::vector<QString>& keys)
+{
+    Entries entries;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        entries.emplace_back(keys[i], Value(qint64(i)));
+    return entries;
+}
+
+std::vector<QString> numbered(const QString& pattern, int count)
+{
+    std::vector<QString> keys;
+    for (int i = 0; i < count; ++i)
+        keys.push_back(pattern.arg(i));
+    return keys;
+}
+
+// Keys made to share their home slot in an index of `slotCount` slots under
+// `seed`, as whoever knew the seed could name files.
+std::vector<QString> sharingOneSlot(std::uint64_t seed, std::size_t slotCount, int count)
+{
+    std::vector<QString> keys;
+    const std::size_t target = DictionaryKeyIndex::hash(u"file-0.txt", seed) & (slotCount - 1);
+    for (int i = 0; int(keys.size()) < count; ++i) {
+        const QString name = QStringLiteral("file-%1.txt").arg(i);
+        if ((DictionaryKeyIndex::hash(name, seed) & (slotCount - 1)) == target)
+            keys.push_back(name);
+    }
+    return keys;
+}
+
+std::size_t longestProbe(const DictionaryKeyIndex& index, const Entries& entries)
+{
+    std::size_t longest = 0;
+    for (const auto& entry : entries)
+        longest = std::max(longest, index.probes(entries, entry.first));
+    return longest;
+}
+
+QString seedOfAnotherProcess()
+{
+    QProcess process;
+    process.start(QStringLiteral(FERLO_SEED_HELPER), {});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+// Whatever the seed, every key is found at its position, absent ones are
+// not, and keys that differ in length, in one unit or only past the first
+// eight bytes stay apart, through appends and erasures.
+TEST(DictionaryKeyIndex, FindsEveryKeyWhateverTheSeed)
+{
+    struct KeySet {
+        const char* what;
+        std::vector<QString> keys;
+    };
+    std::vector<QString> prefixes;
+    for (int length = 0; length <= 20; ++length)
+        prefixes.push_back(QString(length, QLatin1Char('a')));
+    const QString longName = QString(300, QLatin1Char('n'));
+    const std::vector<KeySet> sets = {
+        {"numbered", numbered(QStringLiteral("key %1"), 1000)},
+        {"runs of one letter, the empty key among them", prefixes},
+        {"long names differing at the end",
+         {longName + u'a', longName + u'b', longName, longName + QStringLiteral("\U0001F600"), longName.left(299)}},
+        {"beyond the basic plane", {QStringLiteral("\U0001F600"), QStringLiteral("\U0001F601"), QStringLiteral("é"),
+                                    QStringLiteral("e\u0301"), QStringLiteral("日本語.txt")}},
+    };
+    for (const std::uint64_t seed : {std::uint64_t(0), std::uint64_t(1), ~std::uint64_t(0),
+                                     std::uint64_t(0x5DEECE66Dull), DictionaryKeyIndex::processSeed()}) {
+        for (const KeySet& set : sets) {
+            Entries entries = entriesOf(set.keys);
+            DictionaryKeyIndex index(seed);
+            index.rebuild(entries);
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                ASSERT_EQ(index.find(entries, QString::fromUtf8(set.keys[i].toUtf8())), i) << set.what << " " << seed;
+            EXPECT_EQ(index.find(entries, QStringLiteral("absent")), DictionaryKeyIndex::npos) << set.what;
+
+            entries.emplace_back(QStringLiteral("appended"), Value(-1));
+            index.appended(entries);
+            index.erasing(entries, 0);
+            entries.erase(entries.begin());
+            EXPECT_EQ(index.find(entries, set.keys.front()), DictionaryKeyIndex::npos) << set.what << " " << seed;
+            EXPECT_EQ(index.find(entries, QStringLiteral("appended")), entries.size() - 1) << set.what;
+            for (std::size_t i = 1; i < set.keys.size(); ++i)
+                ASSERT_EQ(index.find(entries, set.keys[i]), i - 1) << set.what << " " << seed;
+        }
+    }
+}
+
+// Names chosen to crowd one slot under a known seed make every lookup of
+// them walk the crowd; under another seed the same names spread, so a
+// folder of them costs no more than any other.
+TEST(DictionaryKeyIndex, NamesCraftedForOneSeedSpreadUnderAnother)
+{
+    constexpr int count = 150;
+    constexpr std::size_t slotCount = 512; // the index of 150 keys
+    constexpr std::uint64_t known = 0x0123456789ABCDEFull;
+    const Entries entries = entriesOf(sharingOneSlot(known, slotCount, count));
+
+    DictionaryKeyIndex crowded(known);
+    crowded.rebuild(entries);
+    EXPECT_EQ(longestProbe(crowded, entries), std::size_t(count));
+
+    for (const std::uint64_t other : {known + 1, std::uint64_t(0xFEDCBA9876543210ull), DictionaryKeyIndex::processSeed()}) {
+        DictionaryKeyIndex spread(other);
+        spread.rebuild(entries);
+        EXPECT_LT(longestProbe(spread, entries), std::size_t(count / 4)) << other;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            ASSERT_EQ(spread.find(entries, entries[i].first), i);
+    }
+}
+
+// Each process draws its own seed, so names that crowd one run's index do
+// not crowd the next; within a process the seed stays, so its dictionaries
+// agree on where a key lands.
+TEST(DictionaryKeyIndex, EachProcessDrawsItsOwnSeed)
+{
+    const QString first = seedOfAnotherProcess();
+    const QString second = seedOfAnotherProcess();
+    const QString own = QStringLiteral("%1").arg(DictionaryKeyIndex::processSeed(), 16, 16, QLatin1Char('0'));
+    ASSERT_EQ(first.size(), 16) << first.toStdString();
+    ASSERT_EQ(second.size(), 16) << second.toStdString();
+    EXPECT_EQ(std::set<QString>({first, second, own}).size(), 3u)
+        << first.toStdString() << " " << second.toStdString() << " " << own.toStdString();
+    EXPECT_EQ(DictionaryKeyIndex::processSeed(), DictionaryKeyIndex::processSeed());
+}
