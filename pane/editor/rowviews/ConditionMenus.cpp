@@ -6,6 +6,7 @@
 #include "model/files/Common.h"
 #include "model/files/FileData.h"
 #include "model/rules/CompoundPredicate.h"
+#include "model/rules/ConditionTokens.h"
 #include "model/rules/PredicateProxyToken.h"
 #include "model/rules/RuleSchema.h"
 #include "model/tokens/ConditionToken.h"
@@ -20,6 +21,8 @@ using Group = ComVantorel_FerloCompoundCriteriaController;
 namespace {
 
 const QString openMetaTagsKey = QStringLiteral("openMetaTags");
+// The custom token type of tokens that capture dates.
+constexpr quint64 dateTokenType = 2;
 
 QString customTokenDisplayValue(const platform::ObjectPtr& token)
 {
@@ -170,14 +173,25 @@ MenuModel ComVantorel_FerloConditionMenus::rankingMenu(const State::Context& con
     return menu;
 }
 
-MenuModel ComVantorel_FerloConditionMenus::dateMenu(const State::Context& context, const State& state)
+MenuModel ComVantorel_FerloConditionMenus::dateMenu(const State::Context& context, const State& state,
+                                                    const QList<platform::ObjectPtr>& tokensBefore)
 {
     MenuModel menu;
     for (const State::DateItem& item : State::dateItems(context))
         menu.addItem(item.title, item.keyPath, item.enabled);
-    // Until the sheet lends the custom date tokens of earlier rows, the one
-    // the condition holds is offered, so that it reopens as it was stored.
-    if (state.dateChoice == State::DateChoice::customToken) {
+    QList<platform::ObjectPtr> dateTokens;
+    for (const platform::ObjectPtr& token : tokensBefore) {
+        platform::ObjectPtr root = ComVantorel_FerloConditionTokens::rootToken(token);
+        const auto custom = std::dynamic_pointer_cast<ComVantorel_FerloConditionToken>(root);
+        if (custom && custom->customTokenType() == dateTokenType)
+            dateTokens.append(std::move(root));
+    }
+    const platform::ObjectPtr current
+        = state.dateChoice == State::DateChoice::customToken ? dateTokenRoot(state) : nullptr;
+    if (current || !dateTokens.isEmpty()) {
+        addCustomTokens(menu, dateTokens, current);
+    } else if (state.dateChoice == State::DateChoice::customToken) {
+        // A token no row defines any more still shows what the condition holds.
         menu.addSeparator();
         menu.addItem(tokenTitle(state.dateToken), customTokenDateValue);
     }
@@ -186,14 +200,24 @@ MenuModel ComVantorel_FerloConditionMenus::dateMenu(const State::Context& contex
     return menu;
 }
 
-QString ComVantorel_FerloConditionMenus::dateValue(const State& state)
+QVariant ComVantorel_FerloConditionMenus::dateValue(const State& state)
 {
     switch (state.dateChoice) {
     case State::DateChoice::keyPath: return state.dateKeyPath;
-    case State::DateChoice::customToken: return customTokenDateValue;
+    case State::DateChoice::customToken:
+        if (const platform::ObjectPtr root = dateTokenRoot(state))
+            return tokenValue(root);
+        return customTokenDateValue;
     case State::DateChoice::specificDate: return specificDateValue;
     }
     return specificDateValue;
+}
+
+platform::ObjectPtr ComVantorel_FerloConditionMenus::dateTokenRoot(const State& state)
+{
+    const auto proxy = state.dateToken.as<ComVantorel_FerloPredicateProxyToken>();
+    const platform::ObjectPtr source = proxy ? proxy->sourceObject() : nullptr;
+    return source ? ComVantorel_FerloConditionTokens::rootToken(source) : nullptr;
 }
 
 QString ComVantorel_FerloConditionMenus::tokenTitle(const platform::Value& token)

@@ -76,13 +76,17 @@ public:
     static platform::ui::MenuModel listMenu(const ComVantorel_FerloCriteriaValueState::Context& context);
     // The ranking directions, valued by the template's signed tags.
     static platform::ui::MenuModel rankingMenu(const ComVantorel_FerloCriteriaValueState::Context& context);
-    // The template's dates (the tested attribute disabled), the custom token
-    // the row holds, if any, and "specific date". Key path items are valued
-    // by their key path.
+    // The template's dates (the tested attribute disabled), the custom date
+    // tokens of earlier rows with the one the row holds (valued by their root
+    // token), and "specific date". Key path items are valued by their key path.
     static platform::ui::MenuModel dateMenu(const ComVantorel_FerloCriteriaValueState::Context& context,
-                                            const ComVantorel_FerloCriteriaValueState& state);
+                                            const ComVantorel_FerloCriteriaValueState& state,
+                                            const QList<platform::ObjectPtr>& tokensBefore = {});
     // The date menu's value for the state's choice.
-    static QString dateValue(const ComVantorel_FerloCriteriaValueState& state);
+    static QVariant dateValue(const ComVantorel_FerloCriteriaValueState& state);
+    // The custom token whose capture the state's date stands for; none when
+    // the date is no token's or its token is gone.
+    static platform::ObjectPtr dateTokenRoot(const ComVantorel_FerloCriteriaValueState& state);
     // The custom token's title as the date pop-up shows it.
     static QString tokenTitle(const platform::Value& token);
 };

@@ -12,9 +12,11 @@
 #include "pane/editor/rowviews/RowTagField.h"
 #include "pane/editor/fields/UnitField.h"
 
+#include "model/rules/ConditionTokens.h"
 #include "pemmet/Measurement.h"
 #include "platform/ui/ColorLabelPicker.h"
 #include "platform/ui/ComboBoxMenuAdapter.h"
+#include "platform/ui/SharedWidthComboBox.h"
 #include "platform/ui/ValueDisplay.h"
 
 #include <QComboBox>
@@ -229,11 +231,15 @@ void ComVantorel_FerloConditionValueArea::connectAmount(ComVantorel_FerloUnitFie
 
 void ComVantorel_FerloConditionValueArea::buildDatePage()
 {
-    datePopUp_ = new QComboBox();
+    datePopUp_ = new platform::ui::SharedWidthComboBox();
     datePicker_ = new QDateTimeEdit();
     datePicker_->setCalendarPopup(true);
     makePage(datePage, {datePopUp_, datePicker_}, false);
     connect(datePopUp_, &QComboBox::currentIndexChanged, this, &ComVantorel_FerloConditionValueArea::readDateChoice);
+    // Rows move and appear without a token notice: the tokens of the rows
+    // above are read again when the list is looked at.
+    connect(datePopUp_, &platform::ui::SharedWidthComboBox::aboutToChoose, this,
+            &ComVantorel_FerloConditionValueArea::fillDatePopUp);
     connect(datePicker_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& dateTime) {
         state_.date = dateOf(dateTime);
         announce();
@@ -421,7 +427,7 @@ void ComVantorel_FerloConditionValueArea::readNumber()
 
 void ComVantorel_FerloConditionValueArea::showDate()
 {
-    Adapter::fill(*datePopUp_, Menus::dateMenu(context_, state_), Menus::dateValue(state_));
+    fillDatePopUp();
     // A new date starts at the present minute, as the picker shows it.
     if (state_.date.timeIntervalSinceReferenceDate() == 0) {
         QDateTime now = QDateTime::currentDateTime();
@@ -433,10 +439,31 @@ void ComVantorel_FerloConditionValueArea::showDate()
     readDateChoice();
 }
 
+void ComVantorel_FerloConditionValueArea::customTokensChanged()
+{
+    if (datePopUp_ && pageName() == datePage)
+        fillDatePopUp();
+}
+
+void ComVantorel_FerloConditionValueArea::fillDatePopUp()
+{
+    const bool wasFilling = std::exchange(filling_, true);
+    const QList<platform::ObjectPtr> tokensBefore
+        = pickerContext_.customTokensBefore ? pickerContext_.customTokensBefore(this) : QList<platform::ObjectPtr>();
+    Adapter::fill(*datePopUp_, Menus::dateMenu(context_, state_, tokensBefore), Menus::dateValue(state_));
+    filling_ = wasFilling;
+}
+
 void ComVantorel_FerloConditionValueArea::readDateChoice()
 {
-    const QString choice = Adapter::selectedValue(*datePopUp_).value_or(QVariant()).toString();
-    if (choice == Menus::specificDateValue) {
+    const QVariant selected = Adapter::selectedValue(*datePopUp_).value_or(QVariant());
+    const QString choice = selected.toString();
+    if (const platform::ObjectPtr token = Menus::tokenOfValue(selected)) {
+        // The token picked again keeps the proxy the rule was read with.
+        if (state_.dateChoice != State::DateChoice::customToken || Menus::dateTokenRoot(state_) != token)
+            state_.dateToken = Value(ComVantorel_FerloConditionTokens::tokenForPredicates(token));
+        state_.dateChoice = State::DateChoice::customToken;
+    } else if (choice == Menus::specificDateValue) {
         state_.dateChoice = State::DateChoice::specificDate;
     } else if (choice == Menus::customTokenDateValue) {
         state_.dateChoice = State::DateChoice::customToken;

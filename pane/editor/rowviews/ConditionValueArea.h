@@ -2,6 +2,7 @@
 
 #include "pane/editor/pickers/PickerContext.h"
 #include "pane/editor/rows/CriteriaValueState.h"
+#include "platform/ui/SharedWidthComboBox.h"
 
 #include <QStackedWidget>
 #include <QString>
@@ -75,6 +76,9 @@ public:
     QString valueText() const;
     // Names every control of the area after its row.
     void setRowTitle(const QString& rowTitle);
+    // Custom tokens of the sheet were added, renamed or deleted: the date
+    // pop-up's token items follow.
+    void customTokensChanged();
 
     QLineEdit* stringField() const { return stringField_; }
     QLineEdit* numberField() const { return numberField_; }
@@ -141,6 +145,7 @@ private:
     void readListIndex();
     void readNumber();
     void readAmount(ComVantorel_FerloUnitField& field, bool sizes);
+    void fillDatePopUp();
     void readDateChoice();
     void readRanking();
     void updateDatePicker();
@@ -153,7 +158,7 @@ private:
     QComboBox* listPopUp_ = nullptr;
     ComVantorel_FerloUnitField* durationField_ = nullptr;
     ComVantorel_FerloUnitField* sizeField_ = nullptr;
-    QComboBox* datePopUp_ = nullptr;
+    platform::ui::SharedWidthComboBox* datePopUp_ = nullptr;
     QDateTimeEdit* datePicker_ = nullptr;
     platform::ui::ColorLabelPicker* colorPicker_ = nullptr;
     QComboBox* rankingPopUp_ = nullptr;

@@ -79,6 +79,7 @@ void ComVantorel_FerloSimpleRowContent::fillAttributes(bool withTokens, const QL
 
 void ComVantorel_FerloSimpleRowContent::customTokensChanged(const QList<platform::ObjectPtr>& deleted)
 {
+    valueArea_->customTokensChanged();
     // Other rows bring their lists up to date when they are next opened.
     if (!row_.attributeToken())
         return;

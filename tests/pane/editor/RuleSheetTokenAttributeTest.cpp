@@ -18,6 +18,7 @@
 #include "tests/pane/editor/RuleSheetTestSupport.h"
 
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -174,6 +175,89 @@ TEST_F(RuleSheetTokenAttributeTest, RenamingTheTokenRenamesTheItemAndDeletingItS
     editor.confirmRuleSheet();
     settle();
     EXPECT_FALSE(finished) << "OK is refused while a row is invalid";
+}
+
+// 0 "Name matches Invoice <client> <when>" (a text and a date token),
+// 1 "Date Modified is before <when>", 2 "Date Created is before today".
+RulePtr dueDateRule()
+{
+    const auto client = rowstest::customToken(QStringLiteral("client"), Token::customText);
+    const auto when = rowstest::customToken(QStringLiteral("when"), Token::customDate);
+    const Value pattern(ComVantorel_FerloPattern::patternWithArray(
+        Array{QStringLiteral("Invoice "), Value(platform::ObjectPtr(client)), QStringLiteral(" "),
+              Value(platform::ObjectPtr(when))}));
+    RulePtr rule = ruleWith(QStringLiteral("Due"), {leaf("name", "string matches", pattern)},
+                            {actionNamed(QStringLiteral("color"), Value(2))});
+    rule->fixCustomMatchTokens();
+    platform::Array criteria = rule->criteria();
+    criteria.append(Value(ferloPredicateWithAttribute(
+        Value(QStringLiteral("modificationDate")), *shippedSchema().operatorForKey(QStringLiteral("date before")),
+        Value(ComVantorel_FerloConditionTokens::tokenForPredicates(when)))));
+    criteria.append(Value(leaf("creationDate", "date before", Value(platform::Expression::expressionForKeyPath(
+                                                                        QStringLiteral("today"))))));
+    rule->setCriteria(criteria);
+    rule->fixCustomMatchTokens();
+    return stored(rule);
+}
+
+class RuleSheetDateTokenTest : public RuleSheetTokenAttributeTest {
+protected:
+    // The date pop-up's items, as opened by the user: token items by their label.
+    static QStringList dateItems(ComVantorel_FerloSimpleRowContent& content)
+    {
+        QComboBox* popUp = content.valueArea()->datePopUp();
+        popUp->showPopup();
+        popUp->hidePopup();
+        QStringList items;
+        for (int item = 0; item < popUp->count(); ++item) {
+            const auto token = std::dynamic_pointer_cast<Token>(Menus::tokenOfValue(popUp->itemData(item)));
+            items.append(token ? QStringLiteral("<%1>").arg(token->labelText()) : popUp->itemText(item));
+        }
+        return items;
+    }
+};
+
+TEST_F(RuleSheetDateTokenTest, ADateIsComparedWithTheDateTokensOfEarlierRowsOnly)
+{
+    const RulePtr rule = dueDateRule();
+    open(rule);
+    ASSERT_EQ(conditionRows().size(), 3);
+    ComVantorel_FerloSimpleRowContent* due = contentOf(conditionRows().at(1));
+    ComVantorel_FerloSimpleRowContent* created = contentOf(conditionRows().at(2));
+    ASSERT_TRUE(due && created);
+
+    // A stored comparison with the token reopens on it; text tokens are not dates.
+    const QStringList items = dateItems(*due);
+    EXPECT_TRUE(items.contains(QStringLiteral("<when>"))) << items.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(items.contains(QStringLiteral("<client>")));
+    EXPECT_EQ(items.indexOf(QStringLiteral("<when>")) + 2, items.indexOf(QStringLiteral("specific date")))
+        << "the tokens come after a separator, before the specific date";
+    const auto shown = std::dynamic_pointer_cast<Token>(Menus::tokenOfValue(due->valueArea()->datePopUp()->currentData()));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->labelText(), QStringLiteral("when"));
+
+    // Another row picks the token instead of "today".
+    QComboBox* popUp = created->valueArea()->datePopUp();
+    ASSERT_TRUE(dateItems(*created).contains(QStringLiteral("<when>")));
+    int whenItem = -1;
+    for (int item = 0; item < popUp->count(); ++item)
+        if (const auto token = std::dynamic_pointer_cast<Token>(Menus::tokenOfValue(popUp->itemData(item))))
+            whenItem = token->labelText() == QStringLiteral("when") ? item : whenItem;
+    ASSERT_GE(whenItem, 0);
+    popUp->setCurrentIndex(whenItem);
+    settle();
+    EXPECT_TRUE(created->valueArea()->datePicker()->isHidden());
+
+    editor.confirmRuleSheet();
+    settle();
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(int(finished->criteriaList().size()), 3);
+    EXPECT_EQ(finished->criteriaList().at(1)->predicateFormat(), rule->criteriaList().at(1)->predicateFormat())
+        << "the unchanged row is written as it was read";
+    const QString picked = finished->criteriaList().at(2)->predicateFormat();
+    EXPECT_EQ(picked, rule->criteriaList().at(1)->predicateFormat().replace(QStringLiteral("modificationDate"),
+                                                                         QStringLiteral("creationDate")))
+        << picked.toStdString();
 }
 
 } // namespace
