@@ -19,9 +19,29 @@ QByteArray withoutTrailingSlashes(const QByteArray& path)
 
 } // namespace
 
-QByteArray NativePath::encode(const QString& path) { return QFile::encodeName(path); }
+QByteArray NativePath::encode(const QString& path)
+{
+    // Most paths are ASCII, which UTF-8 keeps byte for byte: a copy does,
+    // where the general conversion costs many times as much.
+    const qsizetype size = path.size();
+    if (size == 0)
+        return QFile::encodeName(path);
+    const QChar* units = path.constData();
+    QByteArray bytes(size, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i].unicode() >= 0x80)
+            return QFile::encodeName(path);
+        out[i] = char(units[i].unicode());
+    }
+    return bytes;
+}
 
-QString NativePath::decode(const QByteArray& path) { return QFile::decodeName(path); }
+QString NativePath::decode(const QByteArray& path)
+{
+    const bool ascii = std::all_of(path.cbegin(), path.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+    return ascii && !path.isEmpty() ? QString::fromLatin1(path) : QFile::decodeName(path);
+}
 
 bool NativePath::isRepresentable(const QByteArray& path)
 {
