@@ -150,9 +150,12 @@ ComVantorel_FerloFileData::fileDataForWalkedDescendant(const QString& localPath,
         record = lookup->fileDBEntryForName(*table, fileMap, basePath, name, &changed, item ? itemStat : nullptr,
                                             item ? directoryFd : -1);
         parentTable = table;
-        table = dictionaryAt(record, RecordKeys::contents);
-        basePath += QLatin1Char('/') + name;
         ++level;
+        if (item)
+            break;
+        table = dictionaryAt(record, RecordKeys::contents);
+        basePath += QLatin1Char('/');
+        basePath += name;
     }
     if (changed)
         context.setValue(ContextKeys::isDirty, true);
