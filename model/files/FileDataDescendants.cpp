@@ -12,6 +12,7 @@
 #include "platform/core/FerloException.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 using platform::Dictionary;
 using platform::Value;
@@ -20,8 +21,12 @@ namespace {
 
 const QString internalInconsistency = QStringLiteral("NSInternalInconsistencyException");
 
+// The names on the way down to an item; kept inline, as most items lie a
+// step or two below the folder walked.
+using Steps = QVarLengthArray<QString, 4>;
+
 // The names from `base` down to `path`; none when `path` does not lie below `base`.
-std::optional<QStringList> stepsBelow(const QString& base, const QString& path)
+std::optional<Steps> stepsBelow(const QString& base, const QString& path)
 {
     // Asked for each item of a walk: no string is made to compare.
     const qsizetype prefixSize = base.endsWith(QLatin1Char('/')) ? base.size() : base.size() + 1;
@@ -32,7 +37,7 @@ std::optional<QStringList> stepsBelow(const QString& base, const QString& path)
     if (!rest.isEmpty() && !rest.contains(QLatin1Char('/'))) {
         if (rest == QLatin1String(".") || rest == QLatin1String(".."))
             return std::nullopt;
-        return QStringList{rest.toString()};
+        return Steps{rest.toString()};
     }
     const QStringList steps = rest.toString().split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& step : steps) {
@@ -41,7 +46,7 @@ std::optional<QStringList> stepsBelow(const QString& base, const QString& path)
     }
     if (steps.isEmpty())
         return std::nullopt;
-    return steps;
+    return Steps(steps.cbegin(), steps.cend());
 }
 
 std::optional<Dictionary> dictionaryAt(const Dictionary& dictionary, const QString& key)
@@ -113,8 +118,7 @@ ComVantorel_FerloFileData::fileDataForWalkedDescendant(const QString& localPath,
     const QString ownPath = path();
     const QString itemPath = localPathOf(localPath);
     // A saved search keys each result by its full path in its own table.
-    const std::optional<QStringList> steps =
-        smartFolder ? std::optional<QStringList>(QStringList{itemPath}) : stepsBelow(ownPath, itemPath);
+    const std::optional<Steps> steps = smartFolder ? std::optional<Steps>(Steps{itemPath}) : stepsBelow(ownPath, itemPath);
     if (!steps || itemPath.isEmpty())
         throw platform::FerloException(internalInconsistency,
                                        QStringLiteral("%1 does not lie inside %2.").arg(itemPath, ownPath));
@@ -173,7 +177,7 @@ ComVantorel_FerloFileData::fileDataForWalkedDescendant(const QString& localPath,
         // Fixes the date added of an item seen for the first time. A failure
         // leaves it to be read later; the item is offered all the same.
         try {
-            descendant->dateAdded();
+            descendant->fixedDateAdded();
         } catch (const platform::FerloException& exception) {
             PemmetLog(QStringLiteral("DEBUG: Could not read the date added of %1: %2")
                           .arg(itemPath, exception.reason()));
