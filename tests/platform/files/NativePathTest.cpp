@@ -75,6 +75,8 @@ TEST(NativePathTest, ConvertsPathsAsQtFileNamesConvertThem)
         QStringLiteral("/tmp/report 2026.txt"),
         QStringLiteral("/tmp/r\u00e9sum\u00e9.txt"),
         QString(1, QChar(0x7f)) + QChar(0x80),
+        QStringLiteral("\u00e9t\u00e9-2026.txt"),
+        QStringLiteral("abc") + QChar(0x100) + QStringLiteral("defgh"),
         QStringLiteral("lone-") + QChar(0xd800),
         QStringLiteral("low-") + QChar(0xdc00) + QStringLiteral("-then-ascii"),
         QStringLiteral("pair-") + QChar(0xd83d) + QChar(0xde00),
