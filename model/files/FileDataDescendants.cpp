@@ -125,12 +125,19 @@ ComVantorel_FerloFileData::fileDataForWalkedDescendant(const QString& localPath,
 
     // File data that belongs to no pass yet gets a record and a context of its
     // own, so that its descendants share them from now on.
-    if (!executionContext())
-        setExecutionContext(Dictionary());
-    if (!ferloAttributes())
-        setFerloAttributes(Dictionary());
-    Dictionary context = *executionContext();
-    Dictionary record = *ferloAttributes();
+    // (Each is read once: a walk asks this for every item.)
+    std::optional<Dictionary> givenContext = executionContext();
+    if (!givenContext) {
+        givenContext = Dictionary();
+        setExecutionContext(givenContext);
+    }
+    std::optional<Dictionary> givenRecord = ferloAttributes();
+    if (!givenRecord) {
+        givenRecord = Dictionary();
+        setFerloAttributes(givenRecord);
+    }
+    Dictionary context = *givenContext;
+    Dictionary record = *givenRecord;
 
     const std::optional<Dictionary> fileMap = dictionaryAt(context, ContextKeys::mapDict);
     const auto lookup = ComVantorel_FerloFileDBEntryLookup::shared();
