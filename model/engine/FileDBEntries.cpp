@@ -31,11 +31,39 @@ QString childPath(const QString& directory, const QString& name)
     return directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
 }
 
+// Points the file map's entry of `fileID`, `existing` as the map holds it
+// (null when it holds none), at `name` and marks it seen; whether the map changed.
+bool pointMapEntryAt(Dictionary map, const Value& existing, const QString& fileID, const QString& name)
+{
+    bool changed = false;
+    Dictionary entry;
+    if (existing.isDictionary()) {
+        entry = existing.toDictionary();
+    } else {
+        map.setValue(fileID, entry);
+        changed = true;
+    }
+    if (entry.value(Keys::name).toString() != name) {
+        entry.setValue(Keys::name, name);
+        changed = true;
+    }
+    // The entry found above is the one markFileMapEntry would look up again.
+    entry.setMarked(true);
+    return changed;
+}
+
+// Marks `entry` seen and points the map at it. `mapped`, when given, is the
+// map's entry of `fileID` as the caller has just looked it up: one lookup
+// of the map per item.
 void markEntry(Dictionary& entry, const std::optional<Dictionary>& fileMap, const QString& fileID, const QString& name,
-               bool* changed)
+               bool* changed, const Value* mapped = nullptr)
 {
     entry.setMarked(true);
-    if (isValidFileID(fileID) && ComVantorel_FerloFileDB::updateFileMapEntry(fileMap, fileID, name) && changed)
+    if (!isValidFileID(fileID) || !fileMap)
+        return;
+    const bool mapChanged = mapped ? pointMapEntryAt(*fileMap, *mapped, fileID, name)
+                                   : ComVantorel_FerloFileDB::updateFileMapEntry(fileMap, fileID, name);
+    if (mapChanged && changed)
         *changed = true;
 }
 
@@ -103,11 +131,13 @@ Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, cons
         return entry;
     }
 
-    if (isValidFileID(fileID) && fileMap) {
-        const Value& mapped = fileMap->value(fileID);
+    // The map's entry of the file, looked up once: it tells a rename and is
+    // then pointed at the name.
+    const Value mapped = isValidFileID(fileID) && fileMap ? fileMap->value(fileID) : Value();
+    if (mapped.isDictionary()) {
         const QString oldName = mapped.toDictionary().value(Keys::name).toString();
         const Value& old = oldName.isEmpty() ? Value() : contents.value(oldName);
-        if (mapped.isDictionary() && old.isDictionary() && old.toDictionary().value(Keys::fileID).toString() == fileID
+        if (old.isDictionary() && old.toDictionary().value(Keys::fileID).toString() == fileID
             && !standsIn(directoryFd, directory, oldName)) {
             // Renamed: the same file (volume, inode and birth time) under a new name.
             Dictionary entry = old.toDictionary();
@@ -116,7 +146,7 @@ Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, cons
             entry.remove(Keys::dupeOriginalName);
             entry.remove(Keys::dateDiffed);
             entry.remove(Keys::predictedProcessTime);
-            markEntry(entry, fileMap, fileID, name, changed);
+            markEntry(entry, fileMap, fileID, name, changed, &mapped);
             if (changed)
                 *changed = true;
             return entry;
@@ -128,7 +158,7 @@ Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, cons
     contents.setValue(name, entry);
     if (changed)
         *changed = true;
-    markEntry(entry, fileMap, fileID, name, changed);
+    markEntry(entry, fileMap, fileID, name, changed, &mapped);
     return entry;
 }
 
@@ -137,23 +167,7 @@ bool ComVantorel_FerloFileDB::updateFileMapEntry(const std::optional<Dictionary>
 {
     if (!fileMap)
         return false;
-    Dictionary map = *fileMap;
-    bool changed = false;
-    Dictionary entry;
-    const Value& existing = map.value(fileID);
-    if (existing.isDictionary()) {
-        entry = existing.toDictionary();
-    } else {
-        map.setValue(fileID, entry);
-        changed = true;
-    }
-    if (entry.value(Keys::name).toString() != name) {
-        entry.setValue(Keys::name, name);
-        changed = true;
-    }
-    // The entry found above is the one markFileMapEntry would look up again.
-    entry.setMarked(true);
-    return changed;
+    return pointMapEntryAt(*fileMap, fileMap->value(fileID), fileID, name);
 }
 
 void ComVantorel_FerloFileDB::markFileMapEntry(const std::optional<Dictionary>& fileMap, const QString& fileID)

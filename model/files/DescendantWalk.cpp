@@ -23,15 +23,16 @@ QString displayPath(const QByteArray& nativePath) { return NativePath::decode(na
 QString childDisplayPath(const QString& folder, const QByteArray& name)
 {
     const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; });
-    QString path;
-    path.reserve(folder.size() + name.size() + 1);
-    path += folder;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    if (ascii)
-        path += QLatin1String(name);
-    else
-        path += displayPath(name);
+    const bool slash = !folder.isEmpty() && !folder.endsWith(QLatin1Char('/'));
+    if (!ascii)
+        return folder + (slash ? QStringLiteral("/") : QString()) + displayPath(name);
+    // One allocation, the name's bytes widened in place.
+    QString path(folder.size() + (slash ? 1 : 0) + name.size(), Qt::Uninitialized);
+    QChar* out = std::copy(folder.cbegin(), folder.cend(), path.data());
+    if (slash)
+        *out++ = QLatin1Char('/');
+    for (const char c : name)
+        *out++ = QLatin1Char(c);
     return path;
 }
 
@@ -119,8 +120,9 @@ QString ComVantorel_FerloDescendantWalk::nextPath()
 
 std::optional<QString> ComVantorel_FerloDescendantWalk::consider(Frame& frame, const QByteArray& name)
 {
-    const QByteArray nativePath = NativePath::join(frame.nativePath, name);
-    if (isLeftOut(name, nativePath))
+    // The item's whole native path is made only for the few that need it
+    // (a folder entered, a name logged), not for every item.
+    if (isLeftOut(frame, name))
         return std::nullopt;
     const QString path = childDisplayPath(frame.path, name);
     struct statx full {};
@@ -134,7 +136,6 @@ std::optional<QString> ComVantorel_FerloDescendantWalk::consider(Frame& frame, c
     lastAttributes_ = info;
     lastStatx_ = full;
     lastName_ = name;
-    lastNativePath_ = nativePath;
     lastLevel_ = int(frames_.size());
     lastIsVolumeRoot_ = S_ISDIR(info.st_mode) && info.st_dev != frame.identity.device;
     pendingDescent_ = S_ISDIR(info.st_mode);
@@ -183,7 +184,7 @@ int ComVantorel_FerloDescendantWalk::currentFolderDescriptor() const
     return frames_.empty() || lastLevel_ == 0 ? -1 : frames_.back().fd.get();
 }
 
-bool ComVantorel_FerloDescendantWalk::isLeftOut(const QByteArray& name, const QByteArray& nativePath) const
+bool ComVantorel_FerloDescendantWalk::isLeftOut(const Frame& frame, const QByteArray& name) const
 {
     if (platform::LockFile::isLockFileName(name) || platform::TreeCopier::isPartialCopyName(name))
         return true;
@@ -191,7 +192,7 @@ bool ComVantorel_FerloDescendantWalk::isLeftOut(const QByteArray& name, const QB
         return true;
     if (!NativePath::isRepresentable(name)) {
         PemmetLog(QStringLiteral("Leaving %1 alone: its name is not valid UTF-8 (shown percent-encoded).")
-                      .arg(percentEncodedPath(nativePath)));
+                      .arg(percentEncodedPath(NativePath::join(frame.nativePath, name))));
         return true;
     }
     return false;
@@ -204,14 +205,16 @@ void ComVantorel_FerloDescendantWalk::enterPendingFolder()
     // The attributes read through the mount point are those of the mounted
     // file system's root, so a bind mount shows the folder it repeats.
     const FolderIdentity identity = platform::FileIdentity::of(*lastAttributes_);
+    // The folder returned last lies in the innermost folder of the walk.
+    const Frame& parent = frames_.back();
+    const QByteArray nativePath = NativePath::join(parent.nativePath, lastName_);
     if (loopsBack(identity)) {
-        logLoop(displayPath(lastNativePath_));
+        logLoop(displayPath(nativePath));
         return;
     }
-    const Frame& parent = frames_.back();
     platform::Error error;
-    if (!pushFolder(parent.fd.get(), lastName_, lastNativePath_, identity, &error))
-        report(displayPath(lastNativePath_), error);
+    if (!pushFolder(parent.fd.get(), lastName_, nativePath, identity, &error))
+        report(displayPath(nativePath), error);
 }
 
 bool ComVantorel_FerloDescendantWalk::loopsBack(FolderIdentity identity)

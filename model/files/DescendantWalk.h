@@ -127,7 +127,7 @@ private:
     const std::vector<FolderIdentity>& rootAncestors();
     // Answers the item's path when `name` is an item to offer.
     std::optional<QString> consider(Frame& frame, const QByteArray& name);
-    bool isLeftOut(const QByteArray& name, const QByteArray& nativePath) const;
+    bool isLeftOut(const Frame& frame, const QByteArray& name) const;
     void enterPendingFolder();
     // Hands a failure to the handler; false (and the walk is over) when it stops the walk.
     bool report(const QString& path, const platform::Error& error);
@@ -141,7 +141,6 @@ private:
     std::optional<struct stat> lastAttributes_;
     std::optional<struct statx> lastStatx_;
     QByteArray lastName_;
-    QByteArray lastNativePath_;
     int lastLevel_ = 0;
     bool lastIsVolumeRoot_ = false;
     bool pendingDescent_ = false;

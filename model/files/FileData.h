@@ -585,6 +585,9 @@ private:
     void markContextDirty();
     void dropCaches();
     std::optional<platform::Date> systemDateAdded();
+    // The date dateAdded answers, without its wrapper: fixed in the record
+    // when first asked, as a walk does for each item it sees first.
+    platform::Date fixedDateAdded();
     platform::Date computedDateAdded();
     bool parentDatesTellArrivals(const QString& parent);
     // Whether the item may carry the annotation attribute `name`: its

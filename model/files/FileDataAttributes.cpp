@@ -313,10 +313,15 @@ platform::Value ComVantorel_FerloFileData::thisYear() { return ComVantorel_Ferlo
 
 ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::dateAdded()
 {
+    return _wrapDate(fixedDateAdded(), QStringLiteral("dateAdded"));
+}
+
+platform::Date ComVantorel_FerloFileData::fixedDateAdded()
+{
     {
         std::lock_guard lock(cacheMutex_);
         if (cachedDateAdded_)
-            return _wrapDate(*cachedDateAdded_, QStringLiteral("dateAdded"));
+            return *cachedDateAdded_;
     }
     std::optional<Date> date = systemDateAdded();
     if (!date) {
@@ -335,7 +340,7 @@ ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::dateAdded()
         std::lock_guard lock(cacheMutex_);
         cachedDateAdded_ = date;
     }
-    return _wrapDate(date, QStringLiteral("dateAdded"));
+    return *date;
 }
 
 // The only time this system records for an item's arrival is the Trash's:

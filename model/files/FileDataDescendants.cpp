@@ -12,6 +12,7 @@
 #include "platform/core/FerloException.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 using platform::Dictionary;
 using platform::Value;
@@ -20,8 +21,12 @@ namespace {
 
 const QString internalInconsistency = QStringLiteral("NSInternalInconsistencyException");
 
+// The names on the way down to an item; kept inline, as most items lie a
+// step or two below the folder walked.
+using Steps = QVarLengthArray<QString, 4>;
+
 // The names from `base` down to `path`; none when `path` does not lie below `base`.
-std::optional<QStringList> stepsBelow(const QString& base, const QString& path)
+std::optional<Steps> stepsBelow(const QString& base, const QString& path)
 {
     // Asked for each item of a walk: no string is made to compare.
     const qsizetype prefixSize = base.endsWith(QLatin1Char('/')) ? base.size() : base.size() + 1;
@@ -32,7 +37,7 @@ std::optional<QStringList> stepsBelow(const QString& base, const QString& path)
     if (!rest.isEmpty() && !rest.contains(QLatin1Char('/'))) {
         if (rest == QLatin1String(".") || rest == QLatin1String(".."))
             return std::nullopt;
-        return QStringList{rest.toString()};
+        return Steps{rest.toString()};
     }
     const QStringList steps = rest.toString().split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& step : steps) {
@@ -41,7 +46,7 @@ std::optional<QStringList> stepsBelow(const QString& base, const QString& path)
     }
     if (steps.isEmpty())
         return std::nullopt;
-    return steps;
+    return Steps(steps.cbegin(), steps.cend());
 }
 
 std::optional<Dictionary> dictionaryAt(const Dictionary& dictionary, const QString& key)
@@ -113,20 +118,26 @@ ComVantorel_FerloFileData::fileDataForWalkedDescendant(const QString& localPath,
     const QString ownPath = path();
     const QString itemPath = localPathOf(localPath);
     // A saved search keys each result by its full path in its own table.
-    const std::optional<QStringList> steps =
-        smartFolder ? std::optional<QStringList>(QStringList{itemPath}) : stepsBelow(ownPath, itemPath);
+    const std::optional<Steps> steps = smartFolder ? std::optional<Steps>(Steps{itemPath}) : stepsBelow(ownPath, itemPath);
     if (!steps || itemPath.isEmpty())
         throw platform::FerloException(internalInconsistency,
                                        QStringLiteral("%1 does not lie inside %2.").arg(itemPath, ownPath));
 
     // File data that belongs to no pass yet gets a record and a context of its
     // own, so that its descendants share them from now on.
-    if (!executionContext())
-        setExecutionContext(Dictionary());
-    if (!ferloAttributes())
-        setFerloAttributes(Dictionary());
-    Dictionary context = *executionContext();
-    Dictionary record = *ferloAttributes();
+    // (Each is read once: a walk asks this for every item.)
+    std::optional<Dictionary> givenContext = executionContext();
+    if (!givenContext) {
+        givenContext = Dictionary();
+        setExecutionContext(givenContext);
+    }
+    std::optional<Dictionary> givenRecord = ferloAttributes();
+    if (!givenRecord) {
+        givenRecord = Dictionary();
+        setFerloAttributes(givenRecord);
+    }
+    Dictionary context = *givenContext;
+    Dictionary record = *givenRecord;
 
     const std::optional<Dictionary> fileMap = dictionaryAt(context, ContextKeys::mapDict);
     const auto lookup = ComVantorel_FerloFileDBEntryLookup::shared();
@@ -150,9 +161,12 @@ ComVantorel_FerloFileData::fileDataForWalkedDescendant(const QString& localPath,
         record = lookup->fileDBEntryForName(*table, fileMap, basePath, name, &changed, item ? itemStat : nullptr,
                                             item ? directoryFd : -1);
         parentTable = table;
-        table = dictionaryAt(record, RecordKeys::contents);
-        basePath += QLatin1Char('/') + name;
         ++level;
+        if (item)
+            break;
+        table = dictionaryAt(record, RecordKeys::contents);
+        basePath += QLatin1Char('/');
+        basePath += name;
     }
     if (changed)
         context.setValue(ContextKeys::isDirty, true);
@@ -170,7 +184,7 @@ ComVantorel_FerloFileData::fileDataForWalkedDescendant(const QString& localPath,
         // Fixes the date added of an item seen for the first time. A failure
         // leaves it to be read later; the item is offered all the same.
         try {
-            descendant->dateAdded();
+            descendant->fixedDateAdded();
         } catch (const platform::FerloException& exception) {
             PemmetLog(QStringLiteral("DEBUG: Could not read the date added of %1: %2")
                           .arg(itemPath, exception.reason()));

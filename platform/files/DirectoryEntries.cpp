@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,34 +13,12 @@
 
 namespace platform {
 
-std::optional<QList<QByteArray>> DirectoryEntries::list(int dirFd, const QString& displayPath, Error* error)
-{
-    QList<QByteArray> names;
-    const bool listed = forEach(dirFd, displayPath, [&names](const QByteArray& name) {
-        names.append(name);
-        return true;
-    }, error);
-    if (!listed)
-        return std::nullopt;
-    std::sort(names.begin(), names.end());
-    return names;
-}
+namespace {
 
-std::optional<DirectoryNameList> DirectoryEntries::listPacked(int dirFd, const QString& displayPath, Error* error)
-{
-    DirectoryNameList names;
-    const bool listed = forEach(dirFd, displayPath, [&names](const QByteArray& name) {
-        names.append(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
-        return true;
-    }, error);
-    if (!listed)
-        return std::nullopt;
-    names.sortAndSqueeze();
-    return names;
-}
-
-bool DirectoryEntries::forEach(int dirFd, const QString& displayPath,
-                               const std::function<bool(const QByteArray&)>& visit, Error* error)
+// Calls `visit` with each entry name (not "." or "..") as the kernel gives
+// it, until `visit` answers false.
+template <typename Visit>
+bool readNames(int dirFd, const QString& displayPath, Error* error, const Visit& visit)
 {
     // A fresh open file of the same folder, so that the caller's descriptor
     // keeps its own position and stays open after closedir().
@@ -59,7 +38,7 @@ bool DirectoryEntries::forEach(int dirFd, const QString& displayPath,
             err = errno;
             break;
         }
-        const QByteArray name(entry->d_name);
+        const std::string_view name(entry->d_name);
         if (name != "." && name != ".." && !visit(name))
             break;
     }
@@ -67,6 +46,44 @@ bool DirectoryEntries::forEach(int dirFd, const QString& displayPath,
     if (err != 0)
         return fail(error, posixError(err, QStringLiteral("Could not read the folder %1").arg(displayPath)));
     return true;
+}
+
+} // namespace
+
+std::optional<QList<QByteArray>> DirectoryEntries::list(int dirFd, const QString& displayPath, Error* error)
+{
+    QList<QByteArray> names;
+    const bool listed = forEach(dirFd, displayPath, [&names](const QByteArray& name) {
+        names.append(name);
+        return true;
+    }, error);
+    if (!listed)
+        return std::nullopt;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<DirectoryNameList> DirectoryEntries::listPacked(int dirFd, const QString& displayPath, Error* error)
+{
+    // The names go straight from the kernel's records into the packed list:
+    // no array of their own on the way.
+    DirectoryNameList names;
+    const bool listed = readNames(dirFd, displayPath, error, [&names](std::string_view name) {
+        names.append(name);
+        return true;
+    });
+    if (!listed)
+        return std::nullopt;
+    names.sortAndSqueeze();
+    return names;
+}
+
+bool DirectoryEntries::forEach(int dirFd, const QString& displayPath,
+                               const std::function<bool(const QByteArray&)>& visit, Error* error)
+{
+    return readNames(dirFd, displayPath, error, [&visit](std::string_view name) {
+        return visit(QByteArray(name.data(), qsizetype(name.size())));
+    });
 }
 
 FileDescriptor DirectoryEntries::openDirectory(int dirFd, const QByteArray& name, const QString& displayPath,

@@ -1,5 +1,7 @@
 #include "platform/files/NativePath.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using platform::NativePath;
@@ -39,6 +41,53 @@ TEST(NativePathTest, TellsNamesThatAQStringCannotHold)
     for (const QByteArray& bad : {QByteArray(), QByteArray("."), QByteArray(".."), QByteArray("a/b")})
         EXPECT_FALSE(NativePath::isSingleComponent(bad)) << bad.constData();
     EXPECT_TRUE(NativePath::isSingleComponent("..."));
+}
+
+// The conversions answer exactly what Qt's file-name conversions answer,
+// whether a path takes the quick way (ASCII) or not.
+TEST(NativePathTest, ConvertsPathsAsQtFileNamesConvertThem)
+{
+    const QByteArray bytes[] = {
+        QByteArray(),
+        QByteArray(""),
+        "/home/user/file-000123.pdf",
+        "plain name ~$#\x7f.txt",
+        QByteArray("a\0b", 3),
+        "/home/caf\xc3\xa9/\xe6\x97\xa5\xe6\x9c\xac.txt",
+        "emoji-\xf0\x9f\x98\x80",
+        "/latin1/caf\xe9.txt",
+        "truncated-\xe6\x97",
+        "\x80\xff lone bytes",
+        "surrogate-\xed\xa0\x80",
+    };
+    for (const QByteArray& path : bytes) {
+        const QString decoded = NativePath::decode(path);
+        EXPECT_EQ(decoded, QFile::decodeName(path)) << path.toPercentEncoding().constData();
+        EXPECT_EQ(decoded.isNull(), QFile::decodeName(path).isNull()) << path.toPercentEncoding().constData();
+        EXPECT_EQ(NativePath::encode(decoded), QFile::encodeName(decoded)) << path.toPercentEncoding().constData();
+        if (NativePath::isRepresentable(path)) {
+            EXPECT_EQ(NativePath::encode(decoded), path) << path.toPercentEncoding().constData();
+        }
+    }
+    const QString strings[] = {
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("/tmp/report 2026.txt"),
+        QStringLiteral("/tmp/r\u00e9sum\u00e9.txt"),
+        QString(1, QChar(0x7f)) + QChar(0x80),
+        QStringLiteral("\u00e9t\u00e9-2026.txt"),
+        QStringLiteral("abc") + QChar(0x100) + QStringLiteral("defgh"),
+        QStringLiteral("lone-") + QChar(0xd800),
+        QStringLiteral("low-") + QChar(0xdc00) + QStringLiteral("-then-ascii"),
+        QStringLiteral("pair-") + QChar(0xd83d) + QChar(0xde00),
+        QStringLiteral("nul-") + QChar(0) + QStringLiteral("-inside"),
+    };
+    for (const QString& path : strings) {
+        const QByteArray encoded = NativePath::encode(path);
+        EXPECT_EQ(encoded, QFile::encodeName(path)) << qPrintable(path.toHtmlEscaped());
+        EXPECT_EQ(encoded.isNull(), QFile::encodeName(path).isNull()) << qPrintable(path.toHtmlEscaped());
+        EXPECT_EQ(NativePath::decode(encoded), QFile::decodeName(encoded)) << qPrintable(path.toHtmlEscaped());
+    }
 }
 
 } // namespace
