@@ -22,6 +22,7 @@ void ComVantorel_FerloPatternTokenMenus::install(ComVantorel_FerloFilenamePatter
             if (owner)
                 owner->editDateFormat(date);
         };
+        context.customTokenInstances = [owner] { return owner ? owner->customTokens() : QList<TokenPtr>(); };
         return options->menuForToken(token, context, parent);
     });
 }

@@ -169,13 +169,33 @@ void ComVantorel_FerloTokenOptionEditors::addListPart(QMenu* menu, const TokenPt
     }
 }
 
+ComVantorel_FerloTokenOptionEditors::ValueKinds
+ComVantorel_FerloTokenOptionEditors::valueKinds(const TokenPtr& token, const QList<TokenPtr>& instances)
+{
+    if (!token->sourceToken())
+        return {token->isTextValued(), token->isNumberValued()};
+    ValueKinds kinds;
+    const TokenPtr root = token->rootFormatToken();
+    for (const TokenPtr& instance : instances) {
+        if (kinds.text && kinds.number)
+            break;
+        if (!root || !instance || instance == root || instance->rootFormatToken() != root)
+            continue;
+        kinds.text = kinds.text || instance->isTextValued();
+        kinds.number = kinds.number || instance->isNumberValued();
+    }
+    return kinds;
+}
+
 void ComVantorel_FerloTokenOptionEditors::addValuePart(QMenu* menu, const TokenPtr& token, const Context& context)
 {
     addCounterItems(menu, token, context);
+    const ValueKinds kinds =
+        valueKinds(token, context.customTokenInstances ? context.customTokenInstances() : QList<TokenPtr>());
     QList<QMenu*> submenus;
-    if (token->isTextValued())
+    if (kinds.text)
         submenus.append(stringMenu(menu, token, context));
-    if (token->isNumberValued())
+    if (kinds.number)
         submenus.append(numberMenu(menu, token, context));
     if (token->isDateValued())
         submenus.append(dateMenu(menu, token, context));

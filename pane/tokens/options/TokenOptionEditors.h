@@ -42,6 +42,15 @@ public:
         std::function<void()> tokenChanged;
         // Opens the date pattern editor on a date token; none leaves the item out.
         std::function<void(const TokenPtr& token)> editDatePattern;
+        // The custom tokens of the rule the row may use, as they stand in
+        // its other rows; none counts a custom token by itself alone.
+        std::function<QList<TokenPtr>()> customTokenInstances;
+    };
+
+    struct ValueKinds {
+        bool text = false;
+        bool number = false;
+        bool operator==(const ValueKinds&) const = default;
     };
 
     explicit ComVantorel_FerloTokenOptionEditors(QObject* parent = nullptr);
@@ -53,6 +62,11 @@ public:
     static QString listSelectionTitle(qint64 selection);
     // A number at `digits` minimum integer digits: 0 as "000" for 3.
     static QString digitsTitle(quint64 digits);
+    // Whether `token` gets the text and the number options. One that stands
+    // for a custom token counts as what the other uses of that custom token
+    // in `instances` capture (the custom token itself not counted), since
+    // it holds whatever they captured; any other token as itself.
+    static ValueKinds valueKinds(const TokenPtr& token, const QList<TokenPtr>& instances);
 
     ComVantorel_FerloNumberFormatEditorController& numberFormatEditor();
     ComVantorel_FerloDefaultTextValueController& defaultTextEditor();
