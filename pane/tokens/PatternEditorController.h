@@ -65,10 +65,6 @@ public:
 
     // The rule's custom tokens the row may use; none when unset.
     void setCustomTokens(CustomTokens customTokens);
-    QList<ComVantorel_FerloFormatToken::TokenPtr> customTokens() const
-    {
-        return customTokenList_ ? customTokenList_() : QList<ComVantorel_FerloFormatToken::TokenPtr>();
-    }
     // The rule's custom tokens changed: the palette shows them anew.
     void customTokensChanged();
     // The rule's custom tokens changed elsewhere (their editors, a removed

@@ -66,7 +66,7 @@ QString ComVantorel_FerloFileSpecifierPage::displayText() const
 void ComVantorel_FerloFileSpecifierPage::makeEditor()
 {
     editor_ = new Editor(this);
-    ComVantorel_FerloPatternEditorSetup::prepare(*editor_, context_);
+    ComVantorel_FerloPatternEditorSetup::prepare(*editor_, context_, this);
     editor_->setInstructionText(tr("Choose the folder and build the item's name from text and attributes."));
     ComVantorel_FerloFolderPopUpController& folders = editor_->folderPopUpController();
     folders.linkToObjectList(context_.recentFolders);

@@ -22,7 +22,7 @@ void ComVantorel_FerloPatternTokenMenus::install(ComVantorel_FerloFilenamePatter
             if (owner)
                 owner->editDateFormat(date);
         };
-        context.customTokenInstances = [owner] { return owner ? owner->customTokens() : QList<TokenPtr>(); };
+        context.customTokenInstances = [owner] { return owner ? owner->customTokenInstances() : QList<TokenPtr>(); };
         return options->menuForToken(token, context, parent);
     });
 }

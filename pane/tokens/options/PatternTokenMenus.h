@@ -6,10 +6,11 @@ class ComVantorel_FerloFilenamePatternEditorController;
 // the option editors, so that every token of its edit field offers its
 // case, digits, counter, date pattern, list item, alternate formats,
 // replacements and default; a token standing for a custom token gets the
-// text and number options of what that token captures where the rule
-// defines it (the editor's custom tokens). The option editors are made for
-// that pattern editor alone and go with it; a change through them refreshes
-// its example, and "Edit Date Pattern…" opens its date pattern editor.
+// text and number options of what the rule's other uses of that token
+// capture (the editor's custom token instances). The option editors are
+// made for that pattern editor alone and go with it; a change through them
+// refreshes its example, and "Edit Date Pattern…" opens its date pattern
+// editor.
 class ComVantorel_FerloPatternTokenMenus {
 public:
     ComVantorel_FerloPatternTokenMenus() = delete;
