@@ -78,6 +78,8 @@ protected:
 
 private:
     bool containsWidget(const QWidget* widget) const;
+    // Whether `global` (screen coordinates) lies on this popover or an open child.
+    bool containsPoint(const QPoint& global) const;
     void takeFocus();
     void returnFocus();
     void finishClosing();

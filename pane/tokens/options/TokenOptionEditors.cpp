@@ -13,6 +13,9 @@
 
 #include <QLocale>
 #include <QMenu>
+#include <QTextCursor>
+
+#include <algorithm>
 
 namespace {
 
@@ -105,6 +108,19 @@ void ComVantorel_FerloTokenOptionEditors::run(ComVantorel_FerloTokenOptionEditor
                        });
 }
 
+void ComVantorel_FerloTokenOptionEditors::placeCaretAfter(const TokenPtr& token, platform::ui::TokenField* field)
+{
+    if (!field)
+        return;
+    // A token no longer in the field puts the caret at the end.
+    const qsizetype index = field->stringIndexOfToken(token);
+    const qsizetype at = index == platform::ui::TokenField::notFound ? field->stringLength() : index + 1;
+    field->setFocus(Qt::OtherFocusReason);
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(int(std::min(at, field->stringLength())));
+    field->setTextCursor(cursor);
+}
+
 void ComVantorel_FerloTokenOptionEditors::change(const TokenPtr& token, const Context& context,
                                                  const std::function<void(Token&)>& change)
 {
@@ -158,7 +174,12 @@ void ComVantorel_FerloTokenOptionEditors::addListPart(QMenu* menu, const TokenPt
         addItem(menu, listSelectionTitle(selection), true, select(selection));
     }
     menu->addSeparator();
-    addItem(menu, tr("Select List Item…"), false, [this, token, context] { run(listItemPicker(), token, context); });
+    addItem(menu, tr("Select List Item…"), false, [this, token, context] {
+        // The picker opens over the editor's own popover, from a field whose
+        // caret stands just after the token it changes.
+        placeCaretAfter(token, context.field);
+        run(listItemPicker(), token, context);
+    });
     QMenu* values = token->isDateValued()     ? dateMenu(menu, token, context)
                     : token->isTextValued()   ? stringMenu(menu, token, context)
                     : token->isNumberValued() ? numberMenu(menu, token, context)

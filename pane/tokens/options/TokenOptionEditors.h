@@ -77,6 +77,9 @@ public:
 
     // Opens `editor` on `token` of the context's field.
     static void run(ComVantorel_FerloTokenOptionEditor& editor, const TokenPtr& token, const Context& context);
+    // Gives `field` the focus with its caret just after `token` (at the
+    // end when the token is no longer there).
+    static void placeCaretAfter(const TokenPtr& token, platform::ui::TokenField* field);
     // Replaces `token` in the context's field by a copy changed by `change`.
     static void change(const TokenPtr& token, const Context& context,
                        const std::function<void(ComVantorel_FerloFormatToken&)>& change);
