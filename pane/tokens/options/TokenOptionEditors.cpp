@@ -100,6 +100,8 @@ void ComVantorel_FerloTokenOptionEditors::run(ComVantorel_FerloTokenOptionEditor
 {
     if (!context.field)
         return;
+    if (context.motion)
+        editor.setMotionSetting(context.motion());
     editor.runForToken(context.field->window(), context.field, token,
                        [context](const TokenPtr& original, const TokenPtr& edited) {
                            if (ComVantorel_FerloTokenOptionEditor::replaceTokenInField(context.field, original, edited)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/tokens/FormatToken.h"
+#include "platform/ui/MotionSetting.h"
 #include "platform/ui/TokenField.h"
 
 #include <QObject>
@@ -43,8 +44,12 @@ public:
         // Opens the date pattern editor on a date token; none leaves the item out.
         std::function<void(const TokenPtr& token)> editDatePattern;
         // The custom tokens of the rule the row may use, as they stand in
-        // its other rows; none counts a custom token by itself alone.
+        // its other rows; with none, a token standing for a custom token
+        // offers neither text nor number options.
         std::function<QList<TokenPtr>()> customTokenInstances;
+        // Whether the editors fade, as the pattern editor they open over
+        // does; none leaves each editor's own setting.
+        std::function<const platform::ui::MotionSetting*()> motion;
     };
 
     struct ValueKinds {
