@@ -1,13 +1,17 @@
-// The menu of a token that stands for a custom token, in the pattern editor
-// of an action row of the rule editor sheet (offscreen): the token offers
-// the text and the number options of what the rule's conditions capture
-// into that custom token, as a user meets it after opening a stored rule.
+// Token menus in the pattern editor of an action row of the rule editor
+// sheet (offscreen): a token that stands for a custom token offers the text
+// and the number options of what the rule's conditions capture into it, as
+// a user meets it after opening a stored rule; the list item picker opens
+// over the pattern editor and its choice reaches the row.
 
+#include "model/tokens/FilenameFormatToken.h"
 #include "model/tokens/MatchToken.h"
 #include "model/tokens/Pattern.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
 #include "pane/tokens/FilenamePatternEditorController.h"
+#include "pane/tokens/options/OccurrencePicker.h"
+#include "platform/ui/Popover.h"
 #include "tests/pane/editor/RuleSheetTestSupport.h"
 
 #include <QMenu>
@@ -97,6 +101,50 @@ TEST_F(RuleSheetTokenMenuTest, ACustomTokenOffersTheOptionsOfWhatTheConditionsCa
         editor.cancelRuleSheet();
         settle();
     }
+}
+
+TEST_F(RuleSheetTokenMenuTest, TheListItemPickerOpensOverTheRenamePatternEditorInTheSheet)
+{
+    // A file's authors: a list of texts.
+    auto authors = ComVantorel_FerloFilenameFormatToken::initWithSpotlightKey(QStringLiteral("kMDItemAuthors"));
+    ASSERT_TRUE(authors->isListValued());
+    open(ruleWith(QStringLiteral("Papers"), {capturing(QStringLiteral("code"), {QStringLiteral("word")})},
+                  {actionNamed(QStringLiteral("rename"),
+                               Value(Array{Value(platform::ObjectPtr(authors)), QStringLiteral(".pdf")}))}));
+    auto* area = actionRows().first()->actionContent()->valueArea();
+    area->editPattern();
+    settle();
+    ComVantorel_FerloFilenamePatternEditorController* patterns = area->patternEditor();
+    ASSERT_TRUE(patterns && patterns->isOpen());
+    ComVantorel_FerloTokenField* field = patterns->editField();
+    const std::unique_ptr<QMenu> menu(field->tokenDelegate().menuForToken(field->elements().at(0).toObject(), nullptr));
+    ASSERT_TRUE(menu);
+    QAction* select = ferlotest::menuItemTitled(*menu, QStringLiteral("Select List Item…"));
+    ASSERT_TRUE(select);
+    select->trigger();
+    settle();
+    auto* picker = patterns->findChild<ComVantorel_FerloOccurrencePicker*>();
+    ASSERT_TRUE(picker && picker->isOpen());
+    platform::ui::Popover* own = picker->popover();
+    EXPECT_EQ(own->parentWidget(), patterns->popover()->parentWidget()) << "an overlay of the sheet's window";
+    EXPECT_EQ(own->parentPopover(), patterns->popover());
+    EXPECT_EQ(own->anchor(), field);
+    QWidget* window = own->parentWidget();
+    EXPECT_TRUE(window->rect().contains(own->geometry())) << "inside the sheet's window";
+    const QRect chip = field->rectForToken(field->elements().at(0).toObject());
+    const QPoint tip = field->mapFrom(window, own->mapTo(window, own->tailTip()));
+    EXPECT_TRUE(chip.adjusted(-1, -1, 1, 1).contains(tip)) << "the tail on the token's chip";
+
+    picker->updateNumber(2);
+    picker->close();
+    settle();
+    ASSERT_TRUE(patterns->isOpen());
+    patterns->close();
+    settle();
+    const Value held = actionRows().first()->editableAction()->valueState().held.value(QStringLiteral("rename"));
+    const auto token = held.toArray().at(0).as<ComVantorel_FerloFormatToken>();
+    ASSERT_TRUE(token);
+    EXPECT_EQ(token->listSelection(), 1) << "the second item reaches the row when the editor closes";
 }
 
 } // namespace

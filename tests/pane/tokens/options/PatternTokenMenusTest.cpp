@@ -175,7 +175,7 @@ TEST(PatternTokenMenusTest, TheListItemPickerOpensOnThePatternEditorsPopoverAtTh
     EXPECT_EQ(own->parentPopover(), editorPopover);
     EXPECT_EQ(own->anchor(), &field);
     EXPECT_EQ(picker->motionSetting(), &host.motion) << "it fades as the pattern editor does";
-    EXPECT_TRUE(host.window.rect().contains(own->geometry())) << "inside the window";
+    EXPECT_TRUE(editorPopover->geometry().contains(own->geometry())) << "over the pattern editor's popover";
     const QRect chip(field.mapTo(&host.window, field.rectForToken(list).topLeft()), field.rectForToken(list).size());
     const QPoint tip = own->mapTo(&host.window, own->tailTip());
     EXPECT_GE(tip.x(), chip.left()) << "the tail points at the chip";
