@@ -356,8 +356,9 @@ void ComVantorel_FerloPatternEditorController::prepForWindow(QWidget* window, QW
         editField_->setTextCursor(cursor);
     }
     editField_->sizeToFit();
-    connect(popover(), &platform::ui::Popover::opened, this, &ComVantorel_FerloPatternEditorController::adjustPopover,
-            Qt::UniqueConnection);
+    // Placed again as the window changes size, it goes back over the row's field.
+    for (const auto signal : {&platform::ui::Popover::opened, &platform::ui::Popover::placed})
+        connect(popover(), signal, this, &ComVantorel_FerloPatternEditorController::adjustPopover, Qt::UniqueConnection);
 }
 
 void ComVantorel_FerloPatternEditorController::adjustPopover()

@@ -147,6 +147,7 @@ void Popover::reposition()
                        padding + (side == PopoverSide::Left ? tail : 0), padding + (side == PopoverSide::Above ? tail : 0));
     setGeometry(geometry_.frame);
     update();
+    emit placed();
 }
 
 bool Popover::event(QEvent* event)
