@@ -9,9 +9,14 @@
 #include "model/tokens/Pattern.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
+#include "pane/editor/rowviews/ConditionValueArea.h"
+#include "pane/editor/rowviews/PatternValuePage.h"
+#include "pane/editor/rowviews/SimpleRowContent.h"
 #include "pane/tokens/FilenamePatternEditorController.h"
+#include "pane/tokens/TokenPalette.h"
 #include "pane/tokens/options/OccurrencePicker.h"
 #include "platform/ui/Popover.h"
+#include "tests/pane/editor/MatchPatternSteps.h"
 #include "tests/pane/editor/RuleSheetTestSupport.h"
 
 #include <QMenu>
@@ -101,6 +106,50 @@ TEST_F(RuleSheetTokenMenuTest, ACustomTokenOffersTheOptionsOfWhatTheConditionsCa
         editor.cancelRuleSheet();
         settle();
     }
+}
+
+TEST_F(RuleSheetTokenMenuTest, ATokenMadeInThisSheetOffersWhatItCaptures)
+{
+    open(ruleWith(QStringLiteral("Invoices"), {capturing(QStringLiteral("other"), {QStringLiteral("word")})},
+                  {actionNamed(QStringLiteral("rename"), Value(Array{QStringLiteral("x")}))}));
+    const auto* content = conditionRows().first()->rowView()->findChild<ComVantorel_FerloSimpleRowContent*>();
+    ASSERT_TRUE(content && content->valueArea()->patternPage());
+    ComVantorel_FerloPatternValuePage* page = content->valueArea()->patternPage();
+    page->openEditor();
+    // A new custom token, "customer", made to capture a number.
+    ComVantorel_FerloMatchPatternEditorController& matches = *page->editor();
+    matches.insertToken(Token::tokenWithName(ComVantorel_FerloMatchPatternEditorController::customPlaceholder));
+    settle();
+    ASSERT_TRUE(matches.currentEditor());
+    matches.currentEditor()->nameField()->setText(QStringLiteral("customer"));
+    matches.currentEditor()->insertToken(Token::tokenWithName(QStringLiteral("number")));
+    matches.currentEditor()->close();
+    settle();
+    matches.close();
+    settle();
+
+    auto* area = actionRows().first()->actionContent()->valueArea();
+    area->editPattern();
+    settle();
+    ComVantorel_FerloFilenamePatternEditorController* patterns = area->patternEditor();
+    ASSERT_TRUE(patterns && patterns->isOpen());
+    ComVantorel_FerloTokenPalette* palette = patterns->customTokenView();
+    platform::ObjectPtr customer;
+    for (qsizetype i = 0; i < palette->count(); ++i) {
+        const auto offered = palette->field(i)->elements().at(0).as<ComVantorel_FerloFormatToken>();
+        if (offered && offered->displayValue().contains(QStringLiteral("customer")))
+            customer = offered;
+    }
+    ASSERT_TRUE(customer);
+    patterns->insertToken(customer);
+    ComVantorel_FerloTokenField* field = patterns->editField();
+    const std::unique_ptr<QMenu> menu(field->tokenDelegate().menuForToken(field->elements().at(field->elements().count() - 1).toObject(), nullptr));
+    ASSERT_TRUE(menu);
+    const QStringList titles = titlesOf(*menu);
+    EXPECT_TRUE(titles.contains(QStringLiteral("Edit Number Format…"))) << titles.join(u'|').toStdString();
+    EXPECT_FALSE(titles.contains(QStringLiteral("Title Case"))) << titles.join(u'|').toStdString();
+    patterns->close();
+    settle();
 }
 
 TEST_F(RuleSheetTokenMenuTest, TheListItemPickerOpensOverTheRenamePatternEditorInTheSheet)
