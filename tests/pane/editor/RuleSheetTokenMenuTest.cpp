@@ -59,7 +59,24 @@ QStringList titlesOf(const QMenu& menu)
     return titles;
 }
 
-class RuleSheetTokenMenuTest : public SheetTest {};
+// The menu of the token at `index` of `field`.
+std::unique_ptr<QMenu> menuAt(ComVantorel_FerloTokenField& field, qsizetype index)
+{
+    return std::unique_ptr<QMenu>(field.tokenDelegate().menuForToken(field.elements().at(index).toObject(), nullptr));
+}
+
+class RuleSheetTokenMenuTest : public SheetTest {
+protected:
+    // Opens the pattern editor of the first action (the rename); null when it does not open.
+    ComVantorel_FerloFilenamePatternEditorController* editRename()
+    {
+        auto* area = actionRows().first()->actionContent()->valueArea();
+        area->editPattern();
+        settle();
+        ComVantorel_FerloFilenamePatternEditorController* patterns = area->patternEditor();
+        return patterns && patterns->isOpen() ? patterns : nullptr;
+    }
+};
 
 TEST_F(RuleSheetTokenMenuTest, ACustomTokenOffersTheOptionsOfWhatTheConditionsCaptureIntoIt)
 {
@@ -85,16 +102,11 @@ TEST_F(RuleSheetTokenMenuTest, ACustomTokenOffersTheOptionsOfWhatTheConditionsCa
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
         open(stored(ruleWith(QStringLiteral("Invoices"), c.conditions, {renamedTo(QStringLiteral("code"))})));
-        auto* area = actionRows().first()->actionContent()->valueArea();
-        area->editPattern();
-        settle();
-        ComVantorel_FerloFilenamePatternEditorController* patterns = area->patternEditor();
-        ASSERT_NE(patterns, nullptr);
-        ASSERT_TRUE(patterns->isOpen());
+        ComVantorel_FerloFilenamePatternEditorController* patterns = editRename();
+        ASSERT_TRUE(patterns);
         ComVantorel_FerloTokenField* field = patterns->editField();
         ASSERT_EQ(field->elements().count(), 2);
-        const std::unique_ptr<QMenu> menu(field->tokenDelegate().menuForToken(field->elements().at(0).toObject(),
-                                                                              nullptr));
+        const std::unique_ptr<QMenu> menu = menuAt(*field, 0);
         ASSERT_TRUE(menu);
         const QStringList titles = titlesOf(*menu);
         for (const QString& title : c.offered)
@@ -128,11 +140,8 @@ TEST_F(RuleSheetTokenMenuTest, ATokenMadeInThisSheetOffersWhatItCaptures)
     matches.close();
     settle();
 
-    auto* area = actionRows().first()->actionContent()->valueArea();
-    area->editPattern();
-    settle();
-    ComVantorel_FerloFilenamePatternEditorController* patterns = area->patternEditor();
-    ASSERT_TRUE(patterns && patterns->isOpen());
+    ComVantorel_FerloFilenamePatternEditorController* patterns = editRename();
+    ASSERT_TRUE(patterns);
     ComVantorel_FerloTokenPalette* palette = patterns->customTokenView();
     platform::ObjectPtr customer;
     for (qsizetype i = 0; i < palette->count(); ++i) {
@@ -143,7 +152,7 @@ TEST_F(RuleSheetTokenMenuTest, ATokenMadeInThisSheetOffersWhatItCaptures)
     ASSERT_TRUE(customer);
     patterns->insertToken(customer);
     ComVantorel_FerloTokenField* field = patterns->editField();
-    const std::unique_ptr<QMenu> menu(field->tokenDelegate().menuForToken(field->elements().at(field->elements().count() - 1).toObject(), nullptr));
+    const std::unique_ptr<QMenu> menu = menuAt(*field, field->elements().count() - 1);
     ASSERT_TRUE(menu);
     const QStringList titles = titlesOf(*menu);
     EXPECT_TRUE(titles.contains(QStringLiteral("Edit Number Format…"))) << titles.join(u'|').toStdString();
@@ -160,13 +169,10 @@ TEST_F(RuleSheetTokenMenuTest, TheListItemPickerOpensOverTheRenamePatternEditorI
     open(ruleWith(QStringLiteral("Papers"), {capturing(QStringLiteral("code"), {QStringLiteral("word")})},
                   {actionNamed(QStringLiteral("rename"),
                                Value(Array{Value(platform::ObjectPtr(authors)), QStringLiteral(".pdf")}))}));
-    auto* area = actionRows().first()->actionContent()->valueArea();
-    area->editPattern();
-    settle();
-    ComVantorel_FerloFilenamePatternEditorController* patterns = area->patternEditor();
-    ASSERT_TRUE(patterns && patterns->isOpen());
+    ComVantorel_FerloFilenamePatternEditorController* patterns = editRename();
+    ASSERT_TRUE(patterns);
     ComVantorel_FerloTokenField* field = patterns->editField();
-    const std::unique_ptr<QMenu> menu(field->tokenDelegate().menuForToken(field->elements().at(0).toObject(), nullptr));
+    const std::unique_ptr<QMenu> menu = menuAt(*field, 0);
     ASSERT_TRUE(menu);
     QAction* select = ferlotest::menuItemTitled(*menu, QStringLiteral("Select List Item…"));
     ASSERT_TRUE(select);
