@@ -34,6 +34,9 @@ void ComVantorel_FerloSheetCustomTokens::fill(ComVantorel_FerloPickerContext& co
     context.customTokensBefore = [self](const QWidget* inRow) {
         return self ? self->tokensBefore(inRow) : QList<platform::ObjectPtr>();
     };
+    context.customTokenInstancesBefore = [self](const QWidget* inRow) {
+        return self ? self->instancesBefore(inRow) : QList<platform::ObjectPtr>();
+    };
     context.dynamicTags = [self] { return self ? self->dynamicTags() : QList<platform::ObjectPtr>(); };
     context.referencedCustomTokens = [self] { return self ? self->referencedTokens() : QList<platform::ObjectPtr>(); };
     context.pickAttribute = [self](QWidget* anchor, ComVantorel_FerloPickerContext::AttributePicked picked) {
@@ -50,11 +53,7 @@ QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::tokensBefore(cons
 {
     QList<platform::ObjectPtr> tokens;
     QSet<QString> names;
-    // Conditions come first: a condition row stops before any action.
-    for (Row* row : rows_()) {
-        const QWidget* view = row->rowView();
-        if (view && inRow && (view == inRow || view->isAncestorOf(inRow)))
-            break;
+    for (Row* row : rowsBefore(inRow)) {
         // A token captured again further down is offered once.
         for (const platform::ObjectPtr& token : row->ownDefinitions()) {
             const auto format = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(token);
@@ -66,6 +65,27 @@ QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::tokensBefore(cons
         }
     }
     return tokens;
+}
+
+QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::instancesBefore(const QWidget* inRow) const
+{
+    QList<platform::ObjectPtr> tokens;
+    for (Row* row : rowsBefore(inRow))
+        tokens += row->ownTokens().defined;
+    return tokens;
+}
+
+QList<Row*> ComVantorel_FerloSheetCustomTokens::rowsBefore(const QWidget* inRow) const
+{
+    QList<Row*> before;
+    // Conditions come first: a condition row stops before any action.
+    for (Row* row : rows_()) {
+        const QWidget* view = row->rowView();
+        if (view && inRow && (view == inRow || view->isAncestorOf(inRow)))
+            break;
+        before.append(row);
+    }
+    return before;
 }
 
 QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::definedTokens() const

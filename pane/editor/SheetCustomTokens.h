@@ -47,6 +47,7 @@ public:
     void fill(ComVantorel_FerloPickerContext& context);
 
     QList<platform::ObjectPtr> tokensBefore(const QWidget* inRow) const;
+    QList<platform::ObjectPtr> instancesBefore(const QWidget* inRow) const;
     QList<platform::ObjectPtr> definedTokens() const;
     QList<platform::ObjectPtr> referencedTokens() const;
     // The dynamic tags of the action rows, whose names are taken.
@@ -62,6 +63,8 @@ public:
     Loss lossOf(ComVantorel_FerloRuleRowController& row) const;
 
 private:
+    // The rows above the row holding `inRow` (every row for none).
+    QList<ComVantorel_FerloRuleRowController*> rowsBefore(const QWidget* inRow) const;
     void added(const Notifier::TokenList& tokens);
     void deleted();
 

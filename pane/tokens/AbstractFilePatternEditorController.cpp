@@ -3,14 +3,27 @@
 #include "model/tokens/AbstractFileSpecifier.h"
 #include "pane/editor/pickers/FolderPopUpController.h"
 #include "pane/editor/pickers/PopUpButtonBinding.h"
+#include "platform/ui/ElidingComboBox.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/PopoverPlacement.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using platform::Array;
 using platform::Value;
 using Specifier = ComVantorel_FerloAbstractFileSpecifier;
+
+namespace {
+
+constexpr int folderSpacing = 6;
+// Narrower, the pop-up would show too little of any folder's name.
+constexpr int minimumFolderWidth = 80;
+
+} // namespace
 
 ComVantorel_FerloAbstractFilePatternEditorController::ComVantorel_FerloAbstractFilePatternEditorController(
     QObject* parent)
@@ -55,10 +68,24 @@ void ComVantorel_FerloAbstractFilePatternEditorController::showSpecifier()
     updateExampleString();
 }
 
+void ComVantorel_FerloAbstractFilePatternEditorController::prepForWindow(QWidget* window, QWidget* sourceView)
+{
+    // The pop-up stands left of the pattern, which lies over the row's
+    // field: a long folder name narrows it (its name shortened) rather than
+    // push the popover sideways past the window's edge.
+    if (folderPopUp_ && window && sourceView) {
+        const int left = sourceView->mapTo(window->window(), QPoint(0, 0)).x();
+        const int room = left - platform::ui::Popover::padding - platform::ui::PopoverPlacement::tailLength
+                       - folderSpacing;
+        folderPopUp_->setMaximumWidth(std::max(minimumFolderWidth, room));
+    }
+    ComVantorel_FerloFilenamePatternEditorController::prepForWindow(window, sourceView);
+}
+
 QWidget* ComVantorel_FerloAbstractFilePatternEditorController::makeView()
 {
     QWidget* view = ComVantorel_FerloFilenamePatternEditorController::makeView();
-    folderPopUp_ = new QComboBox(view);
+    folderPopUp_ = new platform::ui::ElidingComboBox(view);
     folderPopUp_->setObjectName(QStringLiteral("folderPopUp"));
     folderPopUp_->setAccessibleName(tr("Folder"));
     new ComVantorel_FerloPopUpButtonBinding(*folderPicker_, *folderPopUp_);
@@ -68,7 +95,7 @@ QWidget* ComVantorel_FerloAbstractFilePatternEditorController::makeView()
     if (at >= 0) {
         layout->removeWidget(editField());
         auto* row = new QHBoxLayout;
-        row->setSpacing(6);
+        row->setSpacing(folderSpacing);
         row->addWidget(folderPopUp_);
         row->addWidget(editField(), 1);
         layout->insertLayout(at, row);

@@ -14,6 +14,10 @@ class QComboBox;
 // pattern. The owner links the pop-up to the sheet's folders
 // (folderPopUpController) before the first run.
 //
+// The pattern lies over the row's field as in the other pattern editors;
+// the pop-up left of it gets at most the room between the window's edge
+// and that field, so a long folder name never pushes the popover sideways.
+//
 // Values travel as a platform::Value holding the specifier in a QVariant.
 // Shown, a specifier without a folder shows the first folder of the
 // pop-up's list; the row's field is left as it is (it shows the pattern
@@ -38,6 +42,7 @@ public:
 
 protected:
     QWidget* makeView() override;
+    void prepForWindow(QWidget* window, QWidget* sourceView) override;
 
 private:
     void showSpecifier();

@@ -74,6 +74,14 @@ public:
     void editDateFormat(const platform::ObjectPtr& token);
     // The menus the option editors make (they live above this library).
     void setTokenMenus(TokenMenus menus) { tokenMenus_ = std::move(menus); }
+    // The rule's custom tokens as the rows before this one hold them in
+    // their patterns, every use kept (none when unset): a token standing for
+    // a custom token has the text and number options of what they capture.
+    void setCustomTokenInstances(CustomTokens instances) { customTokenInstances_ = std::move(instances); }
+    QList<ComVantorel_FerloFormatToken::TokenPtr> customTokenInstances() const
+    {
+        return customTokenInstances_ ? customTokenInstances_() : QList<ComVantorel_FerloFormatToken::TokenPtr>();
+    }
     // Set before the first run (it decides whether "other…" is offered).
     void setAttributePicker(AttributePicker picker) { attributePicker_ = std::move(picker); }
     // Puts the attribute picked for the first "other" token of the edit
@@ -100,6 +108,7 @@ private:
     void scheduleOtherTokenReplacement();
 
     TokenMenus tokenMenus_;
+    CustomTokens customTokenInstances_;
     AttributePicker attributePicker_;
     // A replacement is waiting for the run loop or the picker is open.
     bool replacingOther_ = false;

@@ -8,6 +8,8 @@
 #include "model/tokens/Registration.h"
 #include "pane/tokens/TokenPalette.h"
 #include "pane/tokens/TokenPasteboard.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/PopoverPlacement.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -334,10 +336,16 @@ void ComVantorel_FerloPatternEditorController::fillInsertMenu()
 
 void ComVantorel_FerloPatternEditorController::prepForWindow(QWidget* window, QWidget* sourceView)
 {
-    Q_UNUSED(window);
     sourceView_ = sourceView;
-    // As wide as the row's field, so that it covers it.
-    editField_->setMinimumWidth(std::max(minimumEditWidth, sourceView ? sourceView->width() : 0));
+    // As wide as the row's field, so that it covers it, yet no wider than
+    // the room right of the field: a wider popover would be pushed sideways.
+    int width = std::max(minimumEditWidth, sourceView ? sourceView->width() : 0);
+    if (sourceView && window) {
+        const int right = window->window()->width() - sourceView->mapTo(window->window(), QPoint(0, 0)).x()
+                        - platform::ui::Popover::padding - platform::ui::PopoverPlacement::tailLength;
+        width = std::min(width, std::max(sourceView->width(), right));
+    }
+    editField_->setMinimumWidth(width);
     tileCustomTokens();
     // The caret moves from the row's field to the same place in the editor.
     const auto* source = qobject_cast<QTextEdit*>(sourceView);
@@ -348,8 +356,9 @@ void ComVantorel_FerloPatternEditorController::prepForWindow(QWidget* window, QW
         editField_->setTextCursor(cursor);
     }
     editField_->sizeToFit();
-    connect(popover(), &platform::ui::Popover::opened, this, &ComVantorel_FerloPatternEditorController::adjustPopover,
-            Qt::UniqueConnection);
+    // Placed again as the window changes size, it goes back over the row's field.
+    for (const auto signal : {&platform::ui::Popover::opened, &platform::ui::Popover::placed})
+        connect(popover(), signal, this, &ComVantorel_FerloPatternEditorController::adjustPopover, Qt::UniqueConnection);
 }
 
 void ComVantorel_FerloPatternEditorController::adjustPopover()
@@ -358,6 +367,10 @@ void ComVantorel_FerloPatternEditorController::adjustPopover()
     if (!overlay || !sourceView_ || !editField_ || !overlay->parentWidget())
         return;
     QWidget* window = overlay->parentWidget();
+    // The edit field's place is read once the layouts have placed it.
+    for (QWidget* laidOut : {static_cast<QWidget*>(overlay), view_.data()})
+        if (laidOut && laidOut->layout())
+            laidOut->layout()->activate();
     const QPoint source = sourceView_->mapTo(window, QPoint(0, 0));
     const QPoint edit = editField_->mapTo(window, QPoint(0, 0));
     QPoint origin = overlay->pos() + (source - edit);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -146,6 +147,7 @@ void Popover::reposition()
                        padding + (side == PopoverSide::Left ? tail : 0), padding + (side == PopoverSide::Above ? tail : 0));
     setGeometry(geometry_.frame);
     update();
+    emit placed();
 }
 
 bool Popover::event(QEvent* event)
@@ -163,8 +165,11 @@ bool Popover::eventFilter(QObject* watched, QEvent* event)
     if (!open_)
         return false;
     if (event->type() == QEvent::MouseButtonPress) {
+        // A press that no control inside takes (on a label, on empty room)
+        // travels on to the window: where it is decides, not who hears it.
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == window() && !containsWidget(widget))
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (widget && widget->window() == window() && !containsWidget(widget) && !containsPoint(at))
             dismiss();
     } else if (event->type() == QEvent::Resize && watched == parentWidget()) {
         reposition();
@@ -212,6 +217,17 @@ bool Popover::containsWidget(const QWidget* widget) const
         return true;
     for (const QPointer<Popover>& child : children_) {
         if (child && child->isOpen() && child->containsWidget(widget))
+            return true;
+    }
+    return false;
+}
+
+bool Popover::containsPoint(const QPoint& global) const
+{
+    if (isVisible() && rect().contains(mapFromGlobal(global)))
+        return true;
+    for (const QPointer<Popover>& child : children_) {
+        if (child && child->isOpen() && child->containsPoint(global))
             return true;
     }
     return false;

@@ -64,6 +64,10 @@ public:
 
 signals:
     void opened();
+    // Placed again beside its anchor (on opening, after a change of the
+    // content's size or of the window's): an owner that moves it further
+    // (over its anchor) does so again here.
+    void placed();
     // Dismissed: what the popover edited is final from here on, though it
     // may still be fading out.
     void closing();
@@ -78,6 +82,8 @@ protected:
 
 private:
     bool containsWidget(const QWidget* widget) const;
+    // Whether `global` (screen coordinates) lies on this popover or an open child.
+    bool containsPoint(const QPoint& global) const;
     void takeFocus();
     void returnFocus();
     void finishClosing();

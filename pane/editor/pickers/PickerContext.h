@@ -99,6 +99,10 @@ struct ComVantorel_FerloPickerContext {
     // condition row: the conditions above it; an action row: every
     // condition and the actions above it), one per name.
     std::function<QList<platform::ObjectPtr>(const QWidget* inRow)> customTokensBefore;
+    // The same rows' custom tokens as their patterns hold them, every use
+    // kept: what each use captures (text, a number) makes a token standing
+    // for that custom token offer its text or number options.
+    std::function<QList<platform::ObjectPtr>(const QWidget* inRow)> customTokenInstancesBefore;
     // The custom tokens any row uses.
     std::function<QList<platform::ObjectPtr>()> referencedCustomTokens;
     // What the condition row holding `state` asks about the rule's custom

@@ -369,23 +369,14 @@ void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueTyp
         patternEditor_ = new ComVantorel_FerloLogMessagePatternEditorController(this);
     else
         patternEditor_ = new ComVantorel_FerloFilenamePatternEditorController(this);
-    ComVantorel_FerloPatternEditorSetup::prepare(*patternEditor_, context_);
+    ComVantorel_FerloPatternEditorSetup::prepare(*patternEditor_, context_, this,
+                                                 [this] { return row_.customMatchTokens(); });
     patternEditor_->setAllowsPathSeparator(valueType == folderPatternType);
     patternEditor_->setInstructionText(valueType == folderPatternType
                                            ? tr("Build the folder path from text and attributes. Type : or drag "
                                                 "the path separator to start a subfolder.")
                                            : tr("Build the pattern from text and attributes. Drag or click "
                                                 "attributes to insert them."));
-    patternEditor_->setCustomTokens([this] {
-        QList<ComVantorel_FerloFormatToken::TokenPtr> tokens;
-        QList<platform::ObjectPtr> available = row_.customMatchTokens();
-        if (context_.customTokensBefore)
-            available += context_.customTokensBefore(this);
-        for (const platform::ObjectPtr& token : std::as_const(available))
-            if (const auto format = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(token))
-                tokens.append(format);
-        return tokens;
-    });
     patternEditor_->attachToField(patternField_);
     patternEditor_->setMotionSetting(context_.motion);
     connect(patternEditor_, &ComVantorel_FerloPatternEditorController::attachedPatternChanged, this,

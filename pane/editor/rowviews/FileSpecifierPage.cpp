@@ -5,8 +5,11 @@
 #include "pane/editor/rowviews/PatternEditorSetup.h"
 #include "pane/tokens/AbstractFilePatternEditorController.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+
+#include <algorithm>
 
 using platform::Value;
 using Specifier = ComVantorel_FerloAbstractFileSpecifier;
@@ -32,6 +35,8 @@ QString folderText(const Specifier* specifier)
     return folder->path().isEmpty() ? folder->displayName() : folder->path();
 }
 
+constexpr int minimumFolderWidth = 80;
+
 } // namespace
 
 ComVantorel_FerloFileSpecifierPage::ComVantorel_FerloFileSpecifierPage(QWidget* parent) : QWidget(parent)
@@ -53,20 +58,40 @@ void ComVantorel_FerloFileSpecifierPage::setSpecifier(const Value& held)
 {
     specifier_ = held.as<Specifier>() ? held : Value();
     const auto specifier = specifier_.as<Specifier>();
-    folderLabel_->setText(folderText(specifier.get()) + QStringLiteral(" /"));
+    folderText_ = folderText(specifier.get());
+    folderLabel_->setToolTip(folderText_);
+    showFolderText();
     patternField_->setElements(specifier ? specifier->tokens() : platform::Array());
     patternField_->sizeToFit();
 }
 
+void ComVantorel_FerloFileSpecifierPage::showFolderText()
+{
+    // A long folder path gives way to the pattern: it takes at most half the
+    // row, shortened in the middle so that the folder's own name still shows.
+    const int room = std::max(minimumFolderWidth, width() / 2);
+    const QString suffix = QStringLiteral(" /");
+    const QFontMetrics metrics = folderLabel_->fontMetrics();
+    folderLabel_->setText(
+        metrics.elidedText(folderText_, Qt::ElideMiddle, std::max(0, room - metrics.horizontalAdvance(suffix)))
+        + suffix);
+}
+
+void ComVantorel_FerloFileSpecifierPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showFolderText();
+}
+
 QString ComVantorel_FerloFileSpecifierPage::displayText() const
 {
-    return folderText(specifier_.as<Specifier>().get()) + QLatin1Char('/') + patternField_->displayText();
+    return folderText_ + QLatin1Char('/') + patternField_->displayText();
 }
 
 void ComVantorel_FerloFileSpecifierPage::makeEditor()
 {
     editor_ = new Editor(this);
-    ComVantorel_FerloPatternEditorSetup::prepare(*editor_, context_);
+    ComVantorel_FerloPatternEditorSetup::prepare(*editor_, context_, this);
     editor_->setInstructionText(tr("Choose the folder and build the item's name from text and attributes."));
     ComVantorel_FerloFolderPopUpController& folders = editor_->folderPopUpController();
     folders.linkToObjectList(context_.recentFolders);

@@ -11,7 +11,8 @@ class ComVantorel_FerloTokenField;
 class QLabel;
 
 // The value page of an action that names another item by a file specifier
-// (retarget): the folder's name, then the name pattern in a token field
+// (retarget): the folder's name (shortened in the middle when long, whole
+// in its tool tip), then the name pattern in a token field
 // that a click (or Enter or Space) opens the file pattern editor over, with
 // the folder pop-up beside the pattern. Closing the editor with another
 // specifier shows it and announces edited(); the area stores it.
@@ -48,8 +49,12 @@ public:
 signals:
     void edited();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void makeEditor();
+    void showFolderText();
 
     QLabel* folderLabel_ = nullptr;
     ComVantorel_FerloTokenField* patternField_ = nullptr;
@@ -58,4 +63,6 @@ private:
     QList<platform::Value> quickFolders_;
     QString currentFolder_;
     platform::Value specifier_;
+    // The folder as the row names it, whole (the label may show it shortened).
+    QString folderText_;
 };

@@ -22,6 +22,10 @@ void ComVantorel_FerloPatternTokenMenus::install(ComVantorel_FerloFilenamePatter
             if (owner)
                 owner->editDateFormat(date);
         };
+        context.motion = [owner]() -> const platform::ui::MotionSetting* {
+            return owner ? owner->motionSetting() : nullptr;
+        };
+        context.customTokenInstances = [owner] { return owner ? owner->customTokenInstances() : QList<TokenPtr>(); };
         return options->menuForToken(token, context, parent);
     });
 }

@@ -13,6 +13,9 @@
 
 #include <QLocale>
 #include <QMenu>
+#include <QTextCursor>
+
+#include <algorithm>
 
 namespace {
 
@@ -97,12 +100,27 @@ void ComVantorel_FerloTokenOptionEditors::run(ComVantorel_FerloTokenOptionEditor
 {
     if (!context.field)
         return;
+    if (context.motion)
+        editor.setMotionSetting(context.motion());
     editor.runForToken(context.field->window(), context.field, token,
                        [context](const TokenPtr& original, const TokenPtr& edited) {
                            if (ComVantorel_FerloTokenOptionEditor::replaceTokenInField(context.field, original, edited)
                                && context.tokenChanged)
                                context.tokenChanged();
                        });
+}
+
+void ComVantorel_FerloTokenOptionEditors::placeCaretAfter(const TokenPtr& token, platform::ui::TokenField* field)
+{
+    if (!field)
+        return;
+    // A token no longer in the field puts the caret at the end.
+    const qsizetype index = field->stringIndexOfToken(token);
+    const qsizetype at = index == platform::ui::TokenField::notFound ? field->stringLength() : index + 1;
+    field->setFocus(Qt::OtherFocusReason);
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(int(std::min(at, field->stringLength())));
+    field->setTextCursor(cursor);
 }
 
 void ComVantorel_FerloTokenOptionEditors::change(const TokenPtr& token, const Context& context,
@@ -158,7 +176,12 @@ void ComVantorel_FerloTokenOptionEditors::addListPart(QMenu* menu, const TokenPt
         addItem(menu, listSelectionTitle(selection), true, select(selection));
     }
     menu->addSeparator();
-    addItem(menu, tr("Select List Item…"), false, [this, token, context] { run(listItemPicker(), token, context); });
+    addItem(menu, tr("Select List Item…"), false, [this, token, context] {
+        // The picker opens over the editor's own popover, from a field whose
+        // caret stands just after the token it changes.
+        placeCaretAfter(token, context.field);
+        run(listItemPicker(), token, context);
+    });
     QMenu* values = token->isDateValued()     ? dateMenu(menu, token, context)
                     : token->isTextValued()   ? stringMenu(menu, token, context)
                     : token->isNumberValued() ? numberMenu(menu, token, context)
@@ -169,13 +192,33 @@ void ComVantorel_FerloTokenOptionEditors::addListPart(QMenu* menu, const TokenPt
     }
 }
 
+ComVantorel_FerloTokenOptionEditors::ValueKinds
+ComVantorel_FerloTokenOptionEditors::valueKinds(const TokenPtr& token, const QList<TokenPtr>& instances)
+{
+    if (!token->sourceToken())
+        return {token->isTextValued(), token->isNumberValued()};
+    ValueKinds kinds;
+    const TokenPtr root = token->rootFormatToken();
+    for (const TokenPtr& instance : instances) {
+        if (kinds.text && kinds.number)
+            break;
+        if (!root || !instance || instance == root || instance->rootFormatToken() != root)
+            continue;
+        kinds.text = kinds.text || instance->isTextValued();
+        kinds.number = kinds.number || instance->isNumberValued();
+    }
+    return kinds;
+}
+
 void ComVantorel_FerloTokenOptionEditors::addValuePart(QMenu* menu, const TokenPtr& token, const Context& context)
 {
     addCounterItems(menu, token, context);
+    const ValueKinds kinds =
+        valueKinds(token, context.customTokenInstances ? context.customTokenInstances() : QList<TokenPtr>());
     QList<QMenu*> submenus;
-    if (token->isTextValued())
+    if (kinds.text)
         submenus.append(stringMenu(menu, token, context));
-    if (token->isNumberValued())
+    if (kinds.number)
         submenus.append(numberMenu(menu, token, context));
     if (token->isDateValued())
         submenus.append(dateMenu(menu, token, context));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/tokens/FormatToken.h"
+#include "platform/ui/MotionSetting.h"
 #include "platform/ui/TokenField.h"
 
 #include <QObject>
@@ -42,6 +43,19 @@ public:
         std::function<void()> tokenChanged;
         // Opens the date pattern editor on a date token; none leaves the item out.
         std::function<void(const TokenPtr& token)> editDatePattern;
+        // The custom tokens of the rule the row may use, as they stand in
+        // its other rows; with none, a token standing for a custom token
+        // offers neither text nor number options.
+        std::function<QList<TokenPtr>()> customTokenInstances;
+        // Whether the editors fade, as the pattern editor they open over
+        // does; none leaves each editor's own setting.
+        std::function<const platform::ui::MotionSetting*()> motion;
+    };
+
+    struct ValueKinds {
+        bool text = false;
+        bool number = false;
+        bool operator==(const ValueKinds&) const = default;
     };
 
     explicit ComVantorel_FerloTokenOptionEditors(QObject* parent = nullptr);
@@ -53,6 +67,11 @@ public:
     static QString listSelectionTitle(qint64 selection);
     // A number at `digits` minimum integer digits: 0 as "000" for 3.
     static QString digitsTitle(quint64 digits);
+    // Whether `token` gets the text and the number options. One that stands
+    // for a custom token counts as what the other uses of that custom token
+    // in `instances` capture (the custom token itself not counted), since
+    // it holds whatever they captured; any other token as itself.
+    static ValueKinds valueKinds(const TokenPtr& token, const QList<TokenPtr>& instances);
 
     ComVantorel_FerloNumberFormatEditorController& numberFormatEditor();
     ComVantorel_FerloDefaultTextValueController& defaultTextEditor();
@@ -63,6 +82,9 @@ public:
 
     // Opens `editor` on `token` of the context's field.
     static void run(ComVantorel_FerloTokenOptionEditor& editor, const TokenPtr& token, const Context& context);
+    // Gives `field` the focus with its caret just after `token` (at the
+    // end when the token is no longer there).
+    static void placeCaretAfter(const TokenPtr& token, platform::ui::TokenField* field);
     // Replaces `token` in the context's field by a copy changed by `change`.
     static void change(const TokenPtr& token, const Context& context,
                        const std::function<void(ComVantorel_FerloFormatToken&)>& change);

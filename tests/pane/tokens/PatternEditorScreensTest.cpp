@@ -1,7 +1,7 @@
 // Screenshots of each pattern editor open over its row's field (name, folder
-// path, comment, log message, a file specifier with its folder pop-up, and
-// the date pattern editor over a date token's field), light and dark, at
-// scale 1 and 2, drawn on a real X server.
+// path, comment, log message, a file specifier with its folder pop-up, of a
+// short and of a long folder name, and the date pattern editor over a date
+// token's field), light and dark, at scale 1 and 2, drawn on a real X server.
 
 #include "model/tokens/DateFormatToken.h"
 #include "model/tokens/FilenameFormatToken.h"
@@ -18,7 +18,9 @@
 
 #include <QDir>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -29,8 +31,9 @@ constexpr const char* childVariable = "FERLO_PATTERN_EDITOR_SCREENS_CHILD";
 
 const QStringList& shots()
 {
-    static const QStringList names{QStringLiteral("name"), QStringLiteral("folder"), QStringLiteral("comment"),
-                                   QStringLiteral("log"), QStringLiteral("file"), QStringLiteral("date")};
+    static const QStringList names{QStringLiteral("name"), QStringLiteral("folder"),    QStringLiteral("comment"),
+                                   QStringLiteral("log"),  QStringLiteral("file"),      QStringLiteral("file-wide"),
+                                   QStringLiteral("date")};
     return names;
 }
 
@@ -70,7 +73,7 @@ std::unique_ptr<ComVantorel_FerloPatternEditorController> editorFor(const QStrin
     std::unique_ptr<ComVantorel_FerloFilenamePatternEditorController> editor;
     if (shot == QLatin1String("comment"))
         editor = std::make_unique<ComVantorel_FerloCommentPatternEditorController>();
-    else if (shot == QLatin1String("file"))
+    else if (shot.startsWith(QLatin1String("file")))
         editor = std::make_unique<ComVantorel_FerloAbstractFilePatternEditorController>();
     else if (shot == QLatin1String("log"))
         editor = std::make_unique<ComVantorel_FerloLogMessagePatternEditorController>();
@@ -79,6 +82,17 @@ std::unique_ptr<ComVantorel_FerloPatternEditorController> editorFor(const QStrin
     editor->setAllowsPathSeparator(shot == QLatin1String("folder"));
     editor->setInstructionText(QStringLiteral("Build the pattern from text and attributes."));
     return editor;
+}
+
+// The folder of a file specifier shot, made in `scratch`: a short name, or
+// one long enough to squeeze the pop-up beside the pattern.
+QString specifierFolder(const QString& shot, const QTemporaryDir& scratch)
+{
+    const QString name = shot == QLatin1String("file-wide")
+                             ? QStringLiteral("Quarterly statements of every account held with the cooperative bank")
+                             : QStringLiteral("Statements");
+    EXPECT_TRUE(QDir(scratch.path()).mkpath(name));
+    return scratch.path() + QLatin1Char('/') + name;
 }
 
 void writeShot(const QString& shot, const QString& path)
@@ -91,7 +105,17 @@ void writeShot(const QString& shot, const QString& path)
     layout->addWidget(new QLabel(QStringLiteral("Rename file with pattern:")));
     std::unique_ptr<ComVantorel_FerloPatternEditorController> editor = editorFor(shot);
     auto* row = new ComVantorel_FerloTokenField(editor->tokenClassName());
-    layout->addWidget(row);
+    const bool specifier = shot.startsWith(QLatin1String("file"));
+    if (specifier) {
+        // As the row shows it: the folder's name, then the pattern.
+        auto* line = new QHBoxLayout;
+        line->addWidget(new QLabel(QStringLiteral("Act on the item in")));
+        line->addWidget(new QLabel(QStringLiteral("Statements /")));
+        line->addWidget(row, 1);
+        layout->addLayout(line);
+    } else {
+        layout->addWidget(row);
+    }
     layout->addStretch(1);
     window.resize(640, 600);
     const platform::Array pattern = patternFor(shot);
@@ -100,12 +124,13 @@ void writeShot(const QString& shot, const QString& path)
     editor->attachToField(row);
     window.show();
     QApplication::processEvents();
-    // A file specifier: the pattern in the home folder.
-    const QVariant value = shot == QLatin1String("file")
-                               ? QVariant::fromValue(platform::Value(platform::ObjectPtr(
-                                     std::make_shared<ComVantorel_FerloAbstractFileSpecifier>(
-                                         ComVantorel_FerloFolder::folderWithPath(QDir::homePath()), pattern))))
-                               : QVariant::fromValue(pattern);
+    // A file specifier: the pattern in a folder of its own.
+    const QTemporaryDir scratch;
+    const QVariant value =
+        specifier ? QVariant::fromValue(platform::Value(platform::ObjectPtr(
+                        std::make_shared<ComVantorel_FerloAbstractFileSpecifier>(
+                            ComVantorel_FerloFolder::folderWithPath(specifierFolder(shot, scratch)), pattern))))
+                  : QVariant::fromValue(pattern);
     editor->runForWindow(&window, QVariant(), value, row, nullptr);
     EXPECT_TRUE(ferlotest::grabWindowToFile(&window, path)) << path.toStdString();
     editor->close();

@@ -4,6 +4,7 @@
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -96,8 +97,24 @@ TEST_F(PopoverTest, AClickOutsideClosesItButAClickInsideDoesNot)
 {
     Popover* popover = makePopover(window_.get());
     openFrom(popover, buttons_[0]);
-    QTest::mouseClick(inner_, Qt::LeftButton);
-    EXPECT_TRUE(popover->isOpen());
+    auto* label = new QLabel(QStringLiteral("Label"), popover->content());
+    label->setGeometry(100, 38, 50, 24);
+    label->show();
+    // A button takes the press; a label and empty room pass it on to the window.
+    const struct {
+        const char* place;
+        QWidget* widget;
+        QPoint at;
+    } inside[] = {
+        {"a button", inner_, inner_->rect().center()},
+        {"a label", label, label->rect().center()},
+        {"empty room", popover->content(), QPoint(150, 66)},
+    };
+    for (const auto& c : inside) {
+        SCOPED_TRACE(c.place);
+        QTest::mouseClick(c.widget, Qt::LeftButton, {}, c.at);
+        EXPECT_TRUE(popover->isOpen());
+    }
     QTest::mouseClick(window_.get(), Qt::LeftButton, {}, QPoint(480, 200));
     EXPECT_FALSE(popover->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), buttons_[0]);
@@ -127,6 +144,9 @@ TEST_F(PopoverTest, AChildPopoverClosesAloneOrWithItsParent)
 
     QTest::mouseClick(inner_, Qt::LeftButton);
     EXPECT_TRUE(child->isOpen());
+    EXPECT_TRUE(parent->isOpen());
+    QTest::mouseClick(child->content(), Qt::LeftButton, {}, QPoint(150, 66));
+    EXPECT_TRUE(child->isOpen()) << "a press on the child's empty room";
     EXPECT_TRUE(parent->isOpen());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(child->isOpen());

@@ -89,7 +89,8 @@ TEST_F(FileSpecifierRowTest, TheRowShowsTheFolderAndPatternAndAnUnchangedEditorK
 {
     RetargetRow row(specifier("Inbox", {"name", "extension"}));
     ASSERT_EQ(row.area().pageName(), QStringLiteral("FileSpecifier"));
-    EXPECT_TRUE(row.page().folderLabel()->text().startsWith(folderPath("Inbox")));
+    EXPECT_EQ(row.page().folderLabel()->toolTip(), folderPath("Inbox"));
+    EXPECT_TRUE(row.page().folderLabel()->text().endsWith(QStringLiteral("Inbox /")));
     EXPECT_EQ(names(row.page().patternField()->elements()), QStringLiteral("<name><extension>"));
     auto* editor = row.openEditor();
     ASSERT_TRUE(editor && editor->isOpen());
@@ -110,6 +111,40 @@ TEST_F(FileSpecifierRowTest, TheRowShowsTheFolderAndPatternAndAnUnchangedEditorK
     EXPECT_TRUE(row.open.row->action()->isEqual(*row.stored));
 }
 
+TEST_F(FileSpecifierRowTest, TheEditorLiesOverTheRowsFieldInsideTheWindowHoweverLongTheFolderName)
+{
+    const QString wide = QStringLiteral("Quarterly statements of every account held with the cooperative bank since 2019");
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(wide));
+    const struct {
+        const char* folder;
+        QString name;
+    } cases[] = {{"short", QStringLiteral("Inbox")}, {"wide", wide}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QByteArray name = c.name.toUtf8();
+        RetargetRow row(specifier(name.constData(), {"name", "extension"}));
+        QWidget* window = &row.window;
+        QCoreApplication::processEvents();
+        ComVantorel_FerloTokenField* field = row.page().patternField();
+        const QRect source(field->mapTo(window, QPoint(0, 0)), field->size());
+        EXPECT_TRUE(window->rect().contains(source)) << "the row's field stays in the window";
+        EXPECT_GE(source.width(), 100) << "the folder's name leaves the pattern room";
+        auto* editor = row.openEditor();
+        ASSERT_TRUE(editor && editor->isOpen());
+        QCoreApplication::processEvents();
+        const QRect popover = editor->popover()->geometry();
+        const QRect edit(editor->editField()->mapTo(window, QPoint(0, 0)), editor->editField()->size());
+        const QRect popUp(editor->folderPopUp()->mapTo(window, QPoint(0, 0)), editor->folderPopUp()->size());
+        EXPECT_TRUE(window->rect().contains(popover))
+            << popover.x() << "," << popover.y() << " " << popover.width() << "x" << popover.height();
+        EXPECT_EQ(edit.x(), source.x()) << "the pattern lies over the row's field";
+        EXPECT_EQ(edit.y(), source.y());
+        EXPECT_LE(popUp.right(), edit.left());
+        EXPECT_GE(popUp.left(), popover.left()) << "the pop-up narrows inside the popover";
+        row.closeEditor();
+    }
+}
+
 TEST_F(FileSpecifierRowTest, AnotherFolderAndPatternReachTheActionWhenTheEditorCloses)
 {
     RetargetRow row(specifier("Inbox", {"name"}));
@@ -128,7 +163,7 @@ TEST_F(FileSpecifierRowTest, AnotherFolderAndPatternReachTheActionWhenTheEditorC
     ASSERT_TRUE(held && held->folder());
     EXPECT_EQ(held->folder()->path(), folderPath("Outbox"));
     EXPECT_EQ(names(held->tokens()), QStringLiteral("<name>.done"));
-    EXPECT_TRUE(row.page().folderLabel()->text().startsWith(folderPath("Outbox")));
+    EXPECT_EQ(row.page().folderLabel()->toolTip(), folderPath("Outbox"));
     EXPECT_FALSE(row.open.row->action()->isEqual(*row.stored));
 }
 

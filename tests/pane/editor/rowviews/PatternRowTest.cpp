@@ -19,6 +19,7 @@
 #include "platform/ui/Popover.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -99,9 +100,17 @@ TEST_F(PatternRowTest, AClickOpensTheVariantsEditorAndAnUnchangedPatternBuildsTh
         EXPECT_STREQ(editor->metaObject()->className(), c.editorClass);
         EXPECT_EQ(editor->allowsPathSeparator(), c.pathSeparators);
         EXPECT_EQ(describe(editor->editField()->elements()), shown);
-        // The edit field lies exactly over the row's field.
+        // The edit field lies exactly over the row's field, also once the
+        // window changed size.
         QWidget* window = &row.window;
         EXPECT_EQ(editor->editField()->mapTo(window, QPoint(0, 0)), field->mapTo(window, QPoint(0, 0)));
+        const QSize size = window->size();
+        window->resize(size + QSize(60, 40));
+        QApplication::processEvents();
+        EXPECT_EQ(editor->editField()->mapTo(window, QPoint(0, 0)), field->mapTo(window, QPoint(0, 0)))
+            << "after a resize";
+        window->resize(size);
+        QApplication::processEvents();
         QSignalSpy edited(&row.area(), &ComVantorel_FerloActionValueArea::edited);
         row.closeEditor();
         EXPECT_EQ(edited.count(), 0);

@@ -8,17 +8,23 @@
 #include "pane/tokens/CommentPatternEditorController.h"
 #include "pane/tokens/DatePatternEditorController.h"
 #include "pane/tokens/LogMessagePatternEditorController.h"
+#include "pane/tokens/options/OccurrencePicker.h"
 #include "pane/tokens/options/PatternTokenMenus.h"
 #include "platform/ui/MotionSetting.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
 #include <QMenu>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -140,6 +146,60 @@ TEST(PatternTokenMenusTest, ADateTokensMenuOpensTheDatePatternEditor)
     QApplication::processEvents();
     ASSERT_TRUE(host.editor->dateController());
     EXPECT_TRUE(host.editor->dateController()->isOpen());
+}
+
+TEST(PatternTokenMenusTest, TheListItemPickerOpensOnThePatternEditorsPopoverAtTheTokenAndSetsTheItem)
+{
+    EditorWindow host(std::make_unique<Editor>());
+    const auto list = ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("name"));
+    list->setSubformat(ComVantorel_FerloSubformat::listOf(ComVantorel_FerloSubformat::string()));
+    const Array pattern{Value(QStringLiteral("Tagged ")), Value(platform::ObjectPtr(list)), Value(QStringLiteral(" x"))};
+    host.open(pattern);
+    ComVantorel_FerloTokenField& field = *host.editor->editField();
+    const std::unique_ptr<QMenu> menu = host.menuAt(field, 1);
+    ASSERT_TRUE(menu);
+    QAction* select = ferlotest::menuItemTitled(*menu, QStringLiteral("Select List Item…"));
+    ASSERT_TRUE(select);
+    select->trigger();
+    QApplication::processEvents();
+
+    auto* picker = host.editor->findChild<ComVantorel_FerloOccurrencePicker*>();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->isOpen());
+    platform::ui::Popover* own = picker->popover();
+    platform::ui::Popover* editorPopover = host.editor->popover();
+    // An overlay of the sheet's window, a child of the pattern editor's
+    // popover, pointing at the token's chip in the edit field.
+    EXPECT_FALSE(own->isWindow());
+    EXPECT_EQ(own->parentWidget(), &host.window);
+    EXPECT_EQ(own->parentPopover(), editorPopover);
+    EXPECT_EQ(own->anchor(), &field);
+    EXPECT_EQ(picker->motionSetting(), &host.motion) << "it fades as the pattern editor does";
+    EXPECT_TRUE(editorPopover->geometry().contains(own->geometry())) << "over the pattern editor's popover";
+    const QRect chip(field.mapTo(&host.window, field.rectForToken(list).topLeft()), field.rectForToken(list).size());
+    const QPoint tip = own->mapTo(&host.window, own->tailTip());
+    EXPECT_GE(tip.x(), chip.left()) << "the tail points at the chip";
+    EXPECT_LE(tip.x(), chip.right());
+    EXPECT_LE(std::abs(tip.y() - (chip.y() + chip.height())), 1) << "at the chip's edge";
+    EXPECT_EQ(field.textCursor().position(), 8) << "the caret just after the token";
+
+    for (QWidget* inside : {static_cast<QWidget*>(picker->numberField()),
+                            static_cast<QWidget*>(picker->popover()->findChild<QLabel*>())}) {
+        QTest::mouseClick(inside, Qt::LeftButton);
+        EXPECT_TRUE(host.editor->isOpen()) << "a click in the picker leaves the pattern editor open";
+        ASSERT_TRUE(picker->isOpen());
+    }
+
+    // The third from the end, typed and not confirmed, is taken on closing.
+    picker->referencePointButtons()->setCurrentIndex(1);
+    picker->numberField()->findChild<QLineEdit*>()->setText(QStringLiteral("3"));
+    picker->close();
+    ferlotest::processEventsUntil([&] { return !picker->isOpen(); }, 2000);
+    EXPECT_TRUE(host.editor->isOpen()) << "the pattern editor stays open";
+    const auto chosen = field.elements().at(1).as<Token>();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->listSelection(), -3);
+    EXPECT_EQ(list->listSelection(), Token::wholeList) << "the stored pattern's token is not changed in place";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "TokenOptionTestSupport.h"
 #include "model/tokens/CounterFormatToken.h"
+#include "model/tokens/MatchToken.h"
 #include "pane/tokens/options/NumberAdjustmentController.h"
 #include "pane/tokens/options/TokenOptionEditors.h"
 
@@ -95,6 +96,57 @@ TEST(TokenMenuTest, TheMenuOffersWhatTheKindOfTokenHas)
         ASSERT_TRUE(menu);
         EXPECT_EQ(itemsOf(*menu), c.items + ending);
     }
+}
+
+// A use of the custom token "code" in a condition that captures `mask`.
+TokenPtr captureOf(const TokenPtr& custom, quint32 mask)
+{
+    auto instance = ComVantorel_FerloMatchToken::initCustomTokenWithName(custom->name(), 1);
+    instance->setSourceToken(custom);
+    instance->setCaptureToken(false);
+    instance->setTypeMask(mask);
+    return instance;
+}
+
+TEST(TokenMenuTest, ACustomTokenCountsAsTextOrNumberByItsOtherUsesInTheRule)
+{
+    using Match = ComVantorel_FerloMatchToken;
+    const TokenPtr code = Match::initCustomTokenWithName(Match::customTokenPrefix + QStringLiteral("code"), 1);
+    const TokenPtr other = Match::initCustomTokenWithName(Match::customTokenPrefix + QStringLiteral("other"), 1);
+    TokenPtr used = Token::initWithName(QStringLiteral("code"));
+    used->setSubformat(ComVantorel_FerloSubformat::number()); // its own kind does not count
+    used->setSourceToken(code);
+    const TokenPtr text = captureOf(code, Match::textMask);
+    const TokenPtr number = captureOf(code, Match::numberMask);
+    const TokenPtr both = captureOf(code, Match::textMask | Match::numberMask);
+    const struct {
+        const char* uses;
+        TokenPtr token;
+        QList<TokenPtr> instances;
+        Editors::ValueKinds kinds;
+    } cases[] = {
+        {"none", used, {}, {false, false}},
+        {"text", used, {text}, {true, false}},
+        {"number", used, {number}, {false, true}},
+        {"text and number apart", used, {text, number}, {true, true}},
+        {"text and number in one", used, {both}, {true, true}},
+        {"another custom token's", used, {captureOf(other, Match::textMask)}, {false, false}},
+        {"the custom token itself", used, {code}, {false, false}},
+        {"a plain token by itself", numberToken(), {text}, {false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uses);
+        EXPECT_EQ(Editors::valueKinds(c.token, c.instances), c.kinds);
+    }
+
+    // Both kinds: both submenus.
+    FieldWindow host;
+    Editors editors;
+    host.show(used);
+    Editors::Context context{host.field, {}, {}, [&] { return QList<TokenPtr>{text, number}; }};
+    const std::unique_ptr<QMenu> menu(editors.menuForToken(used, context));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(itemsOf(*menu), (QStringList{"Text Format>", "Number Format>"} + ending));
 }
 
 TEST(TokenMenuTest, ACounterOffersItsBehaviourAndSequence)

@@ -1,6 +1,7 @@
-// Screenshots of each option editor open over a token field, of the
-// replace-text editor and of a number token's menu, light and dark, at
-// scale 1 and 2, drawn on a real X server.
+// Screenshots of each option editor open over a token field, of the list
+// item picker opened from the name pattern editor, of the replace-text
+// editor and of a number token's menu, light and dark, at scale 1 and 2,
+// drawn on a real X server.
 
 #include "TokenOptionTestSupport.h"
 #include "model/tokens/TextReplacement.h"
@@ -8,12 +9,15 @@
 #include "pane/tokens/options/DefaultTextValueController.h"
 #include "pane/tokens/options/NumberAdjustmentController.h"
 #include "pane/tokens/options/NumberFormatEditorController.h"
+#include "pane/tokens/FilenamePatternEditorController.h"
 #include "pane/tokens/options/OccurrencePicker.h"
+#include "pane/tokens/options/PatternTokenMenus.h"
 #include "pane/tokens/options/ReplaceTextController.h"
 #include "pane/tokens/options/TokenOptionEditors.h"
 
 #include <QDir>
 #include <QMenu>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -25,8 +29,8 @@ using Editors = ComVantorel_FerloTokenOptionEditors;
 // Set in the copy of this program that draws on the X server.
 constexpr const char* childVariable = "FERLO_TOKEN_OPTION_SCREENS_CHILD";
 
-const QStringList shots{"digits", "default-text", "date-adjustment", "number-adjustment", "list-item",
-                        "replace-text", "token-menu"};
+const QStringList shots{"digits",       "default-text", "date-adjustment",   "number-adjustment", "list-item",
+                        "replace-text", "token-menu",   "list-item-in-editor"};
 
 QString screensFolder()
 {
@@ -66,8 +70,49 @@ TokenPtr shotToken(const QString& shot)
     return token;
 }
 
+// The list item picker as the name pattern editor opens it from a token's
+// menu: a child of the editor's popover, pointing at the token.
+void writeEditorShot(const QString& path)
+{
+    platform::ui::MotionSetting still;
+    still.setReduced(true);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addSpacing(80);
+    ComVantorel_FerloFilenamePatternEditorController editor;
+    editor.setMotionSetting(&still);
+    ComVantorel_FerloPatternTokenMenus::install(editor);
+    auto* row = new ComVantorel_FerloTokenField(editor.tokenClassName());
+    layout->addWidget(row);
+    layout->addStretch(1);
+    window.resize(640, 520);
+    const platform::Array pattern{platform::Value(shotToken(QStringLiteral("list-item"))),
+                                  platform::Value(QStringLiteral(" ")),
+                                  platform::Value(ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("name")))};
+    row->setElements(pattern);
+    editor.attachToField(row);
+    window.show();
+    editor.runForWindow(&window, QVariant(), QVariant::fromValue(pattern), row, nullptr);
+    QApplication::processEvents();
+    ComVantorel_FerloTokenField& field = *editor.editField();
+    const std::unique_ptr<QMenu> menu(field.tokenDelegate().menuForToken(field.elements().at(0).toObject(), nullptr));
+    ASSERT_TRUE(menu);
+    QAction* select = ferlotest::menuItemTitled(*menu, QStringLiteral("Select List Item…"));
+    ASSERT_TRUE(select);
+    select->trigger();
+    QApplication::processEvents();
+    auto* picker = editor.findChild<ComVantorel_FerloOccurrencePicker*>();
+    EXPECT_TRUE(picker && picker->isOpen());
+    EXPECT_TRUE(editor.isOpen());
+    EXPECT_TRUE(ferlotest::grabWindowToFile(&window, path)) << path.toStdString();
+    EXPECT_TRUE(picker && picker->isOpen()) << "after the grab";
+    editor.close();
+}
+
 void writeShot(const QString& shot, const QString& path)
 {
+    if (shot == QStringLiteral("list-item-in-editor"))
+        return writeEditorShot(path);
     FieldWindow host;
     host.window.resize(520, 340);
     host.show(shotToken(shot));
