@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QMenu>
 #include <QPainter>
 #include <QToolButton>
 
@@ -25,10 +24,11 @@ ComVantorel_FerloRuleRowView::ComVantorel_FerloRuleRowView(Kind kind, QWidget* p
     previewButton_->hide();
 
     if (kind == Kind::condition) {
-        auto* menu = new QMenu(addButton_);
-        addConditionAction_ = menu->addAction(tr("Add condition"));
-        addGroupAction_ = menu->addAction(tr("Add group"));
-        addButton_->setMenu(menu);
+        // The button makes the menu of its actions when it is pulled down:
+        // a sheet of hundreds of rows makes no menu window for each.
+        addConditionAction_ = new QAction(tr("Add condition"), addButton_);
+        addGroupAction_ = new QAction(tr("Add group"), addButton_);
+        addButton_->addActions({addConditionAction_, addGroupAction_});
         addButton_->setPopupMode(QToolButton::MenuButtonPopup);
         connect(addConditionAction_, &QAction::triggered, this, [this] { emit addRequested(false); });
         connect(addGroupAction_, &QAction::triggered, this, [this] { emit addRequested(true); });
