@@ -213,7 +213,7 @@ void Row::refreshActionOptions()
     rowView()->setHasOptions(editable_->optionsPanel() != ComVantorel_FerloActionController::OptionsPanel::none);
     // While the popover is open its button stays off; closing it asks again.
     if (!popover_ || !popover_->isOpen())
-        rowView()->optionsButton()->setEnabled(editable_->optionsEnabled());
+        rowView()->setOptionsEnabled(editable_->optionsEnabled());
 }
 
 bool Row::isLastItem() const
