@@ -46,6 +46,8 @@ void ensureApplication()
     new QApplication(argc, argv);
     ferloRegisterRuleClasses();
     ferloRegisterActionClasses();
+    // The sheet copies rules through their archive, as the application does.
+    ComVantorel_FerloRule::registerClasses();
 }
 
 const ComVantorel_FerloRuleSchema& schema()

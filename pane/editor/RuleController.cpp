@@ -15,10 +15,11 @@
 #include "pane/editor/preview/SheetPreview.h"
 #include "pane/editor/RuleRowController.h"
 #include "pane/editor/rowbase/RuleRowView.h"
+#include "pane/editor/RowMoveCheck.h"
 #include "pane/editor/RuleSheet.h"
 #include "pane/editor/SheetCustomTokens.h"
+#include "pane/editor/SheetFolderRelocation.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
-#include "pane/editor/rows/RowTokenRules.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
 #include "pane/editor/rowviews/RowTagField.h"
@@ -42,7 +43,6 @@
 namespace {
 
 using Row = ComVantorel_FerloRuleRowController;
-using Rules = ComVantorel_FerloRowTokenRules;
 using platform::ui::TiledLocation;
 using platform::ui::TiledView;
 using platform::ui::TiledViewItem;
@@ -51,9 +51,6 @@ const char* const conditionAlertText = QT_TR_NOOP(
     "At least one of the conditions has an empty field. Please fill in the field or remove the condition.");
 const char* const actionAlertText = QT_TR_NOOP("At least one of the actions has an empty field or an error. Please "
                                                 "fill in the field, correct the error or remove the action.");
-// Sub-file targets of a group (any or all of its sub-files).
-constexpr quint64 anySubfile = 1;
-constexpr quint64 allSubfiles = 2;
 
 // Work started from the event loop: whatever goes wrong stays here.
 template <typename Work>
@@ -71,12 +68,6 @@ void guarded(const char* what, Work&& work)
 Row* asRow(TiledViewItem* item)
 {
     return static_cast<Row*>(item);
-}
-
-bool testsSubfiles(const Row* row)
-{
-    const auto* group = dynamic_cast<const ComVantorel_FerloCompoundCriteriaController*>(row->criteriaController());
-    return group && (group->predicateTarget() == anySubfile || group->predicateTarget() == allSubfiles);
 }
 
 ComVantorel_FerloCompoundCriteriaController* groupOf(Row* row)
@@ -130,8 +121,9 @@ ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent
     pickers_.folderRelocated = [self = QPointer<ComVantorel_FerloRuleController>(this)](
                                    const QString& oldPath, const QString& newPath,
                                    ComVantorel_FerloFolderRelocation::Scope scope) {
-        if (self)
-            self->relocateRowFolders(oldPath, newPath, scope);
+        if (self && self->sheet_)
+            ComVantorel_FerloSheetFolderRelocation::relocate(self->rowsOf(*self->sheet_->actionView(), false), oldPath,
+                                                             newPath, scope);
     };
     buildScriptTokens();
 }
@@ -205,29 +197,6 @@ ComVantorel_FerloPickerContext ComVantorel_FerloRuleController::pickerContext() 
     return context;
 }
 
-void ComVantorel_FerloRuleController::relocateRowFolders(const QString& oldPath, const QString& newPath,
-                                                         ComVantorel_FerloFolderRelocation::Scope scope)
-{
-    if (!sheet_)
-        return;
-    for (Row* row : rowsOf(*sheet_->actionView(), false)) {
-        ComVantorel_FerloActionController* action = row->editableAction();
-        if (!action)
-            continue;
-        bool moved = false;
-        for (platform::Value& held : action->valueState().held) {
-            const auto folder = held.as<ComVantorel_FerloFolder>();
-            if (const auto replacement
-                = folder ? ComVantorel_FerloFolderRelocation::relocatedFolder(*folder, oldPath, newPath, scope) : nullptr) {
-                held = platform::Value(replacement);
-                moved = true;
-            }
-        }
-        if (moved)
-            row->refreshAction();
-    }
-}
-
 void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder,
                                                    const ComVantorel_FerloRulePtr& rule, Handler handler)
 {
@@ -299,8 +268,8 @@ void ComVantorel_FerloRuleController::buildSheet(QWidget* window, const ComVanto
     for (TiledView* view : {sheet->conditionView(), sheet->actionView()}) {
         const bool conditions = view == sheet->conditionView();
         view->setMotionSetting(motion_);
-        view->setMoveVeto([this, view](TiledViewItem* item, TiledLocation from, TiledLocation to) {
-            return moveRefusal(*view, item, from, to);
+        view->setMoveVeto([view, conditions](TiledViewItem* item, TiledLocation, TiledLocation to) {
+            return ComVantorel_FerloRowMoveCheck::refusal(*view, conditions, item, to);
         });
         connect(view, &TiledView::moveRefused, this, [this, conditions](TiledViewItem*, const QString& reason) {
             alerts().ask(sheet_, {conditions ? tr("Cannot Move Condition") : tr("Cannot Move Action"), reason,
@@ -802,34 +771,4 @@ void ComVantorel_FerloRuleController::reclaimCriteria()
     for (TiledViewItem* item : view->items())
         if (auto* group = groupOf(asRow(item)); group && !view->isRemoved(item))
             group->retile();
-}
-
-std::optional<QString> ComVantorel_FerloRuleController::moveRefusal(TiledView& view, TiledViewItem* item,
-                                                                    TiledLocation from, TiledLocation to) const
-{
-    Q_UNUSED(from);
-    const bool conditions = sheet_ && &view == sheet_->conditionView();
-    if (conditions) {
-        bool movesSubfileGroup = false;
-        item->enumerateTree([&](TiledViewItem* each) { movesSubfileGroup = movesSubfileGroup || testsSubfiles(asRow(each)); });
-        for (TiledViewItem* up = to.parent; up && movesSubfileGroup; up = up->parentItem())
-            if (up != item && testsSubfiles(asRow(up)))
-                return tr("This group tests sub-files, so it cannot go inside a group that tests sub-files.");
-    }
-    QList<Rules::RowTokens> tokens;
-    for (int index = 0; index < view.itemCount(); ++index)
-        tokens.append(asRow(view.itemAtIndex(index))->ownTokens());
-    int count = 0;
-    item->enumerateTree([&](TiledViewItem*) { ++count; });
-    switch (Rules::moveRefusal(tokens, view.rowIndexOfItem(item), count, view.rowIndexOfLocation(to))) {
-    case Rules::Refusal::usesLaterDefinition:
-        return conditions ? tr("This condition uses custom attributes that are defined after it.")
-                          : tr("This action uses custom tokens that are defined after it.");
-    case Rules::Refusal::definesEarlierUse:
-        return conditions ? tr("This condition defines custom attributes that are used before it.")
-                          : tr("This action defines custom tokens that are used before it.");
-    case Rules::Refusal::none:
-        break;
-    }
-    return std::nullopt;
 }

@@ -7,7 +7,6 @@
 #include "pane/editor/preview/SheetPreviewHost.h"
 #include "platform/ui/AlertService.h"
 #include "platform/ui/MotionSetting.h"
-#include "platform/ui/TiledLocation.h"
 
 #include <QList>
 #include <QObject>
@@ -16,7 +15,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class ComVantorel_FerloCriteriaValueState;
 class ComVantorel_FerloCustomTokenHost;
@@ -28,7 +26,6 @@ class ComVantorel_FerloRuleRowController;
 class QDialog;
 namespace platform::ui {
 class TiledView;
-class TiledViewItem;
 }
 
 // The rule editor sheet. The pane keeps one for its life and opens it on a
@@ -45,8 +42,8 @@ class TiledViewItem;
 // editable rows, or as preserved rows for what this version cannot show
 // and give back unchanged. After any action row changed every action row
 // hears what the others rule out. Moves obey the custom-token order and keep groups that
-// test sub-files out of each other; a refused drag is explained in an alert
-// after the drag. A row whose custom tokens are used elsewhere (by actions
+// test sub-files out of each other (ComVantorel_FerloRowMoveCheck); a
+// refused drag is explained in an alert after the drag. A row whose custom tokens are used elsewhere (by actions
 // or conditions) is deleted only after the user agreed, and the deleted
 // tokens are announced on the sheet's notifier (customTokenNotifier).
 //
@@ -155,10 +152,6 @@ private:
     // or a preserved one for what an editable row cannot give back unchanged.
     ComVantorel_FerloRuleRowController* makeActionRow(const ComVantorel_FerloRule::ActionPtr& action);
     void updateActions();
-    // Points the folders the action rows hold at or below `oldPath` to `newPath`.
-    void relocateRowFolders(const QString& oldPath, const QString& newPath, ComVantorel_FerloFolderRelocation::Scope scope);
-    std::optional<QString> moveRefusal(platform::ui::TiledView& view, platform::ui::TiledViewItem* item,
-                                       platform::ui::TiledLocation from, platform::ui::TiledLocation to) const;
     QList<ComVantorel_FerloRuleRowController*> rowsOf(const platform::ui::TiledView& view, bool withRemoved) const;
     platform::ui::AlertService& alerts() const;
 

@@ -213,7 +213,7 @@ void Row::refreshActionOptions()
     rowView()->setHasOptions(editable_->optionsPanel() != ComVantorel_FerloActionController::OptionsPanel::none);
     // While the popover is open its button stays off; closing it asks again.
     if (!popover_ || !popover_->isOpen())
-        rowView()->optionsButton()->setEnabled(editable_->optionsEnabled());
+        rowView()->setOptionsEnabled(editable_->optionsEnabled());
 }
 
 bool Row::isLastItem() const
@@ -337,11 +337,23 @@ void Row::tileWithIndex(int rowIndex)
 {
     View* view = rowView();
     view->setSuppressTopBorder(rowIndex == 0);
-    view->setSuppressBottomBorder(tiledView() && rowIndex + 1 == tiledView()->itemCount());
+    view->setSuppressBottomBorder(isBottomRow());
     view->setAddEnabled(true);
     // The only row keeps its minus: pressing it beeps, which says more than a dead button.
     view->setRemoveEnabled(true);
     if (criteria_)
         view->setAddGroupEnabled(nestingLevel() + (criteria_->isCompound() ? 1 : 0)
                                  <= ComVantorel_FerloCriteriaController::maxGroupNestingLevel);
+}
+
+// The deepest last row of the last top-level row: found without listing
+// every row, which each of a large sheet's rows asks at every tiling.
+bool Row::isBottomRow() const
+{
+    if (!tiledView() || tiledView()->items().isEmpty())
+        return false;
+    const platform::ui::TiledViewItem* bottom = tiledView()->items().last();
+    while (!bottom->subitems().isEmpty())
+        bottom = bottom->subitems().last();
+    return bottom == this;
 }

@@ -109,6 +109,7 @@ private:
     void connectContent(QWidget* content);
     void addMemberRows();
     void refreshActionOptions();
+    bool isBottomRow() const;
 
     ComVantorel_FerloRuleRowOwner& owner_;
     ComVantorel_FerloCriteriaController* criteria_ = nullptr;

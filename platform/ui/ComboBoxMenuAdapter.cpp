@@ -15,12 +15,40 @@ QStandardItem* rowItem(QComboBox& comboBox, int row)
     return model ? model->item(row) : nullptr;
 }
 
-} // namespace
-
-void ComboBoxMenuAdapter::fill(QComboBox& comboBox, const MenuModel& menu, const QVariant& selected)
+// The rows as QComboBox::addItem and insertSeparator make them, handed
+// to the model in one insertion: a sheet fills hundreds of pop-ups, and
+// each row inserted alone costs the combo box and its watchers a round of
+// signals and size updates.
+bool insertAtOnce(QComboBox& comboBox, const MenuModel& menu)
 {
-    const QSignalBlocker blocker(comboBox);
-    comboBox.clear();
+    auto* model = qobject_cast<QStandardItemModel*>(comboBox.model());
+    if (!model || comboBox.rootModelIndex().isValid() || comboBox.modelColumn() != 0
+        || menu.count() > comboBox.maxCount())
+        return false;
+    QList<QStandardItem*> rows;
+    rows.reserve(menu.count());
+    for (const MenuModel::Item& item : menu.items()) {
+        auto* row = new QStandardItem(item.separator ? QString() : item.title);
+        if (item.separator) {
+            row->setData(QStringLiteral("separator"), Qt::AccessibleDescriptionRole);
+        } else {
+            if (!item.image.isNull())
+                row->setData(item.image, Qt::DecorationRole);
+            if (item.value.isValid())
+                row->setData(item.value, Qt::UserRole);
+            if (!item.toolTip.isEmpty())
+                row->setData(item.toolTip, Qt::ToolTipRole);
+        }
+        if (item.separator || !item.enabled)
+            row->setFlags(row->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        rows.append(row);
+    }
+    model->invisibleRootItem()->insertRows(0, rows);
+    return true;
+}
+
+void insertOneByOne(QComboBox& comboBox, const MenuModel& menu)
+{
     for (const MenuModel::Item& item : menu.items()) {
         if (item.separator) {
             comboBox.insertSeparator(comboBox.count());
@@ -30,9 +58,21 @@ void ComboBoxMenuAdapter::fill(QComboBox& comboBox, const MenuModel& menu, const
         comboBox.addItem(item.image, item.title, item.value);
         if (!item.toolTip.isEmpty())
             comboBox.setItemData(row, item.toolTip, Qt::ToolTipRole);
-        if (!item.enabled)
-            setEnabled(comboBox, item.value, false);
+        if (!item.enabled) {
+            if (QStandardItem* added = rowItem(comboBox, row))
+                added->setFlags(added->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        }
     }
+}
+
+} // namespace
+
+void ComboBoxMenuAdapter::fill(QComboBox& comboBox, const MenuModel& menu, const QVariant& selected)
+{
+    const QSignalBlocker blocker(comboBox);
+    comboBox.clear();
+    if (!insertAtOnce(comboBox, menu))
+        insertOneByOne(comboBox, menu);
     const std::optional<qsizetype> row = selected.isValid() ? menu.indexOfValue(selected) : std::nullopt;
     const std::optional<qsizetype> chosen = row && menu.at(*row).enabled ? row : menu.firstEnabledIndex();
     comboBox.setCurrentIndex(chosen ? int(*chosen) : -1);

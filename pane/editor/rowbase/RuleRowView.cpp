@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QMenu>
 #include <QPainter>
 #include <QToolButton>
 
@@ -16,19 +15,17 @@ ComVantorel_FerloRuleRowView::ComVantorel_FerloRuleRowView(Kind kind, QWidget* p
     layout_->setContentsMargins(10, 5, 10, 5);
     layout_->setSpacing(6);
 
-    optionsButton_ = makeButton(QStringLiteral("configure"), QStringLiteral("\u2026"), QStringLiteral("options"));
-    previewButton_ = makeButton(QStringLiteral("dialog-information"), QStringLiteral("i"), QStringLiteral("preview"));
+    // The options and preview buttons are made when first asked for: most
+    // rows never show them, and a sheet holds hundreds of rows.
     removeButton_ = makeButton(QStringLiteral("list-remove"), QStringLiteral("\u2212"), QStringLiteral("remove"));
     addButton_ = makeButton(QStringLiteral("list-add"), QStringLiteral("+"), QStringLiteral("add"));
-    optionsButton_->hide();
-    // Previews come later: until then the button keeps its place, hidden.
-    previewButton_->hide();
 
     if (kind == Kind::condition) {
-        auto* menu = new QMenu(addButton_);
-        addConditionAction_ = menu->addAction(tr("Add condition"));
-        addGroupAction_ = menu->addAction(tr("Add group"));
-        addButton_->setMenu(menu);
+        // The button makes the menu of its actions when it is pulled down:
+        // a sheet of hundreds of rows makes no menu window for each.
+        addConditionAction_ = new QAction(tr("Add condition"), addButton_);
+        addGroupAction_ = new QAction(tr("Add group"), addButton_);
+        addButton_->addActions({addConditionAction_, addGroupAction_});
         addButton_->setPopupMode(QToolButton::MenuButtonPopup);
         connect(addConditionAction_, &QAction::triggered, this, [this] { emit addRequested(false); });
         connect(addGroupAction_, &QAction::triggered, this, [this] { emit addRequested(true); });
@@ -39,14 +36,57 @@ ComVantorel_FerloRuleRowView::ComVantorel_FerloRuleRowView(Kind kind, QWidget* p
         emit addRequested(group);
     });
     connect(removeButton_, &QToolButton::clicked, this, &ComVantorel_FerloRuleRowView::removeRequested);
-    connect(optionsButton_, &QToolButton::clicked, this, &ComVantorel_FerloRuleRowView::optionsRequested);
     nameButtons();
 }
 
+QToolButton* ComVantorel_FerloRuleRowView::optionsButton()
+{
+    if (!optionsButton_) {
+        optionsButton_ = makeLaterButton(QStringLiteral("configure"), QStringLiteral("\u2026"), QStringLiteral("options"),
+                                         previewButton_ ? previewButton_ : removeButton_);
+        optionsButton_->setEnabled(optionsEnabled_);
+        connect(optionsButton_, &QToolButton::clicked, this, &ComVantorel_FerloRuleRowView::optionsRequested);
+    }
+    return optionsButton_;
+}
+
+QToolButton* ComVantorel_FerloRuleRowView::previewButton()
+{
+    if (!previewButton_)
+        previewButton_ = makeLaterButton(QStringLiteral("dialog-information"), QStringLiteral("i"),
+                                         QStringLiteral("preview"), removeButton_);
+    return previewButton_;
+}
+
+// Hidden, in its place in the row and in the Tab chain: before `next`, as
+// if it had been made with the row's other buttons.
+QToolButton* ComVantorel_FerloRuleRowView::makeLaterButton(const QString& themeIcon, const QString& sign,
+                                                           const QString& objectName, QToolButton* next)
+{
+    QToolButton* button = makeButton(themeIcon, sign, objectName, layout_->indexOf(next));
+    QWidget* previous = next->previousInFocusChain();
+    while (previous != this && previous != next && previous->focusPolicy() == Qt::NoFocus)
+        previous = previous->previousInFocusChain();
+    if (previous == this) {
+        // Qt chains only widgets that take the focus: the row itself
+        // takes it for as long as the button is put after it.
+        const Qt::FocusPolicy policy = focusPolicy();
+        setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(this, button);
+        setFocusPolicy(policy);
+    } else if (previous != next) {
+        QWidget::setTabOrder(previous, button);
+    }
+    nameButtons();
+    return button;
+}
+
 QToolButton* ComVantorel_FerloRuleRowView::makeButton(const QString& themeIcon, const QString& sign,
-                                                      const QString& objectName)
+                                                      const QString& objectName, int index)
 {
     auto* button = new QToolButton(this);
+    if (index >= 0)
+        button->hide();
     button->setObjectName(objectName);
     const QIcon icon = QIcon::fromTheme(themeIcon);
     if (icon.isNull())
@@ -55,7 +95,7 @@ QToolButton* ComVantorel_FerloRuleRowView::makeButton(const QString& themeIcon, 
         button->setIcon(icon);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::StrongFocus);
-    layout_->addWidget(button);
+    layout_->insertWidget(index, button);
     return button;
 }
 
@@ -87,6 +127,8 @@ void ComVantorel_FerloRuleRowView::nameButtons()
         {previewButton_, name(tr("Preview condition"))},
     };
     for (const auto& [button, text] : buttons) {
+        if (!button)
+            continue;
         button->setAccessibleName(text);
         button->setToolTip(text);
     }
@@ -112,7 +154,15 @@ void ComVantorel_FerloRuleRowView::setAddGroupEnabled(bool enabled)
 
 void ComVantorel_FerloRuleRowView::setHasOptions(bool hasOptions)
 {
-    optionsButton_->setVisible(hasOptions);
+    if (hasOptions || optionsButton_)
+        optionsButton()->setVisible(hasOptions);
+}
+
+void ComVantorel_FerloRuleRowView::setOptionsEnabled(bool enabled)
+{
+    optionsEnabled_ = enabled;
+    if (optionsButton_)
+        optionsButton_->setEnabled(enabled);
 }
 
 void ComVantorel_FerloRuleRowView::setSuppressTopBorder(bool suppress)

@@ -40,6 +40,8 @@ public:
     void setAddGroupEnabled(bool enabled);
     // The options button shows only for rows that have options.
     void setHasOptions(bool hasOptions);
+    // Whether the options button, made now or later, may be pressed.
+    void setOptionsEnabled(bool enabled);
 
     void setSuppressTopBorder(bool suppress);
     void setSuppressBottomBorder(bool suppress);
@@ -48,8 +50,9 @@ public:
 
     QToolButton* addButton() const { return addButton_; }
     QToolButton* removeButton() const { return removeButton_; }
-    QToolButton* optionsButton() const { return optionsButton_; }
-    QToolButton* previewButton() const { return previewButton_; }
+    // Made hidden when first asked for.
+    QToolButton* optionsButton();
+    QToolButton* previewButton();
     QAction* addGroupAction() const { return addGroupAction_; }
 
 signals:
@@ -61,7 +64,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QToolButton* makeButton(const QString& themeIcon, const QString& sign, const QString& objectName);
+    // Appended to the row's buttons, or hidden at `index` of its layout.
+    QToolButton* makeButton(const QString& themeIcon, const QString& sign, const QString& objectName, int index = -1);
+    QToolButton* makeLaterButton(const QString& themeIcon, const QString& sign, const QString& objectName,
+                                 QToolButton* next);
     void nameButtons();
 
     Kind kind_;
@@ -74,6 +80,7 @@ private:
     QAction* addConditionAction_ = nullptr;
     QAction* addGroupAction_ = nullptr;
     QString summary_;
+    bool optionsEnabled_ = true;
     bool suppressTopBorder_ = false;
     bool suppressBottomBorder_ = false;
 };

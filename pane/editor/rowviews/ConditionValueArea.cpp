@@ -641,26 +641,27 @@ void ComVantorel_FerloConditionValueArea::nameControls()
     if (scriptPage_)
         scriptPage_->setRowTitle(rowTitle_);
     const auto name = [this](const QString& part) { return tr("%1: %2").arg(part, rowTitle_); };
-    const auto setName = [](QWidget* control, const QString& text) {
+    // Only made controls are named: a row shows one page of many.
+    const auto setName = [&name](QWidget* control, const char* part) {
         if (control)
-            control->setAccessibleName(text);
+            control->setAccessibleName(name(tr(part)));
     };
     for (QWidget* control : std::initializer_list<QWidget*>{stringField_, numberField_, listPopUp_, colorPicker_, display_,
                                                                           kindPopUp_})
-        setName(control, name(tr("Value")));
+        setName(control, QT_TR_NOOP("Value"));
     for (ComVantorel_FerloUnitField* field : {durationField_, sizeField_}) {
         if (!field)
             continue;
         field->amountField()->setAccessibleName(name(tr("Amount")));
         field->unitPopUp()->setAccessibleName(name(tr("Unit")));
     }
-    setName(datePopUp_, name(tr("Date")));
-    setName(datePicker_, name(tr("Specific date")));
-    setName(rankingPopUp_, name(tr("Direction")));
-    setName(rankingCount_, name(tr("Count")));
-    setName(recurrencePopUp_, name(tr("Days")));
-    setName(recurrenceTimePicker_, name(tr("Time of day")));
-    setName(tagField_, name(tr("Value")));
+    setName(datePopUp_, QT_TR_NOOP("Date"));
+    setName(datePicker_, QT_TR_NOOP("Specific date"));
+    setName(rankingPopUp_, QT_TR_NOOP("Direction"));
+    setName(rankingCount_, QT_TR_NOOP("Count"));
+    setName(recurrencePopUp_, QT_TR_NOOP("Days"));
+    setName(recurrenceTimePicker_, QT_TR_NOOP("Time of day"));
+    setName(tagField_, QT_TR_NOOP("Value"));
     if (patternPage_)
         patternPage_->field()->setAccessibleName(name(tr("Value")));
 }

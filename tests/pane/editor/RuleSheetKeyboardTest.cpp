@@ -9,6 +9,8 @@
 #include "platform/ui/ColorLabelPicker.h"
 
 #include "pane/editor/RuleNoteEditor.h"
+#include "tests/pane/editor/rows/ActionRowsTestSupport.h"
+#include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
 #include "tests/support/widgets/FocusChain.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace sheettest {
@@ -85,6 +88,38 @@ TEST_F(RuleSheetKeyboardTest, TabReadsTheSheetTopToBottomAndEveryStopHasAName)
               QStringLiteral("Add condition after: Any of the following are true"));
     EXPECT_TRUE(actions.front()->rowView()->removeButton()->accessibleName().startsWith(
         QStringLiteral("Remove action: Set Color Label Orange")));
+}
+
+// Options buttons are made when a row first has options: with the row, or
+// when its action changes kind in the open sheet.
+TEST_F(RuleSheetKeyboardTest, AnOptionsButtonIsTabbedBeforeItsRowsMinusWheneverItIsMade)
+{
+    const struct {
+        const char* name;
+        const char* openedKind;
+    } cases[] = {{"made with the row", "move"}, {"shown later", "color"}};
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RulePtr rule = realisticRule();
+        const bool moves = QLatin1String(c.openedKind) == QLatin1String("move");
+        rule->setActions(platform::Array{platform::Value(
+            actionNamed(QString::fromLatin1(c.openedKind), moves ? rowstest::folderAt(dir.path()) : platform::Value(2)))});
+        openAndActivate(rule);
+        Row* action = actionRows().front();
+        ASSERT_TRUE(rowviewstest::choose(*action->actionContent()->kindPopUp(), QStringLiteral("move")));
+        settle();
+        QToolButton* options = action->rowView()->optionsButton();
+        ASSERT_TRUE(options->isVisibleTo(&sheet())) << "moving has options";
+        const QList<QWidget*> chain = ferlotest::tabChain(&sheet());
+        const auto at = [&](QWidget* widget) { return int(chain.indexOf(widget)); };
+        EXPECT_GT(at(options), at(conditionRows().back()->rowView()->addButton()));
+        EXPECT_EQ(at(action->rowView()->removeButton()), at(options) + 1) << "the options come before the row's minus";
+        EXPECT_LT(at(action->rowView()->addButton()), at(action->actionContent()->kindPopUp()));
+        EXPECT_LT(at(action->actionContent()->kindPopUp()), at(sheet().helpButton()));
+        editor.cancelRuleSheet();
+        settle();
+    }
 }
 
 TEST_F(RuleSheetKeyboardTest, EnterIsOkAndEscapeAsksBeforeDroppingAChange)

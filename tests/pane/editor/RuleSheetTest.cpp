@@ -8,9 +8,12 @@
 #include "pane/editor/RuleNoteEditor.h"
 #include "platform/core/KeyedArchiver.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <stdexcept>
@@ -242,6 +245,27 @@ TEST_F(RuleSheetTest, TheOnlyRowsMinusBeepsAndTheRowStays)
     settle();
     EXPECT_EQ(sheet().conditionView()->items().size(), 1);
     EXPECT_EQ(beeps, 2);
+}
+
+TEST_F(RuleSheetTest, ThePlusPullDownOffersAConditionAndAGroup)
+{
+    open(pdfRule());
+    QStringList titles;
+    // The pull-down runs its own event loop: it is read and answered from inside.
+    QTimer::singleShot(0, [&titles] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            titles.append(action->text());
+        menu->actions().constLast()->trigger();
+        menu->close();
+    });
+    conditionRows().front()->rowView()->addButton()->showMenu();
+    settle();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Add condition"), QStringLiteral("Add group")}));
+    ASSERT_EQ(conditionRows().size(), 4) << "the group and its first condition";
+    EXPECT_TRUE(conditionRows().at(1)->criteriaController()->isCompound());
 }
 
 TEST_F(RuleSheetTest, RowsAreAddedAfterTheirRowAndGroupsTakeNewRowsFirstUpToThreeLevels)

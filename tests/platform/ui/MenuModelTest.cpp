@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QToolButton>
+#include <QPixmap>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,64 @@ TEST(ComboBoxMenuAdapterTest, FillsRowsSelectsQuietlyAndSkipsDisabledRows)
 
     ComboBoxMenuAdapter::fill(combo, MenuModel());
     EXPECT_FALSE(ComboBoxMenuAdapter::selectedValue(combo));
+}
+
+// The rows fill() makes are those QComboBox's own calls make, role by
+// role, whether the combo box has its own item model or another one.
+TEST(ComboBoxMenuAdapterTest, RowsAreThoseOfTheComboBoxsOwnCalls)
+{
+    QPixmap dot(4, 4);
+    dot.fill(Qt::red);
+    const struct {
+        const char* name;
+        std::function<void(MenuModel&)> build;
+    } cases[] = {
+        {"plain", [](MenuModel& m) { m.addItem("a", 1); m.addItem("b", QStringLiteral("b")); }},
+        {"separator, disabled and tip",
+         [](MenuModel& m) {
+             m.addItem("a", 1, false);
+             m.addSeparator();
+             m.addItem("b", 2).toolTip = QStringLiteral("Tip");
+         }},
+        {"image and no value", [&dot](MenuModel& m) { m.addItem("a", QVariant()).image = QIcon(dot); }},
+        {"empty", [](MenuModel&) {}},
+    };
+    const QList<int> roles{Qt::DisplayRole, Qt::UserRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuModel menu;
+        c.build(menu);
+        QComboBox expected;
+        for (const MenuModel::Item& item : menu.items()) {
+            if (item.separator) {
+                expected.insertSeparator(expected.count());
+                continue;
+            }
+            expected.addItem(item.image, item.title, item.value);
+            if (!item.toolTip.isEmpty())
+                expected.setItemData(expected.count() - 1, item.toolTip, Qt::ToolTipRole);
+            if (!item.enabled)
+                ComboBoxMenuAdapter::setEnabled(expected, item.value, false);
+        }
+        QComboBox filled;
+        filled.addItem(QStringLiteral("former row"));
+        ComboBoxMenuAdapter::fill(filled, menu);
+        QComboBox other;
+        other.setModel(new QStringListModel(&other));
+        ComboBoxMenuAdapter::fill(other, menu);
+        ASSERT_EQ(filled.count(), expected.count());
+        EXPECT_EQ(other.count(), expected.count()) << "another model gets its rows one by one";
+        EXPECT_EQ(filled.currentIndex(), menu.firstEnabledIndex().value_or(-1));
+        for (int row = 0; row < expected.count(); ++row) {
+            SCOPED_TRACE(row);
+            const QModelIndex want = expected.model()->index(row, 0);
+            const QModelIndex got = filled.model()->index(row, 0);
+            for (const int role : roles)
+                EXPECT_EQ(got.data(role), want.data(role)) << role;
+            EXPECT_EQ(got.data(Qt::DecorationRole).isValid(), want.data(Qt::DecorationRole).isValid());
+            EXPECT_EQ(filled.model()->flags(got), expected.model()->flags(want));
+        }
+    }
 }
 
 } // namespace
