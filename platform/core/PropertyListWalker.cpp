@@ -105,14 +105,23 @@ bool PropertyListWalker::value(const Value& value, int level)
 
 bool PropertyListWalker::string(const QString& string, bool isKey)
 {
-    if (const int bad = unwritableCharacter(string, format_); bad >= 0)
-        return refuse(QStringLiteral("the character %1 in a %2").arg(characterName(bad),
-                                                                      isKey ? QStringLiteral("key") : QStringLiteral("string")));
-    if (isKey)
-        sink_.key(string);
-    else
-        sink_.string(string);
-    return true;
+    int bad = sink_.checkedText(string, isKey);
+    if (bad == Sink::notChecked) {
+        bad = unwritableCharacter(string, format_);
+        if (bad < 0) {
+            if (isKey)
+                sink_.key(string);
+            else
+                sink_.string(string);
+        }
+    }
+    return bad < 0 || refuseCharacter(bad, isKey);
+}
+
+bool PropertyListWalker::refuseCharacter(int character, bool isKey)
+{
+    return refuse(QStringLiteral("the character %1 in a %2").arg(characterName(character),
+                                                                  isKey ? QStringLiteral("key") : QStringLiteral("string")));
 }
 
 // Native only where whole int32 seconds hold the date exactly.

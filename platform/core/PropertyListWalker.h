@@ -36,6 +36,19 @@ public:
         virtual void beginDictionary(qsizetype count) = 0;
         virtual void key(const QString& key) = 0;
         virtual void endDictionary() = 0;
+        // A sink that finds the characters its format cannot hold while it
+        // writes a string or key answers the first of them here (-1 for
+        // none), sparing the walker a scan of its own; the output of a text
+        // it refuses is incomplete, like that of any refused walk. The
+        // others answer notChecked, and the walker scans and then calls
+        // string() or key().
+        static constexpr int notChecked = -2;
+        virtual int checkedText(const QString& text, bool isKey)
+        {
+            (void)text;
+            (void)isKey;
+            return notChecked;
+        }
     };
 
     PropertyListWalker(PropertyListFormat format, Sink& sink) : format_(format), sink_(sink) {}
@@ -59,6 +72,8 @@ private:
     bool string(const QString& string, bool isKey);
     bool date(Date date);
     bool refuse(const QString& what);
+    // Kept out of the walk's own functions, which run for every element.
+    [[gnu::noinline, gnu::cold]] bool refuseCharacter(int character, bool isKey);
 
     PropertyListFormat format_;
     Sink& sink_;
