@@ -164,12 +164,15 @@ bool PropertyListWalker::dictionary(const Dictionary& dictionary, int level)
         || (format_ == PropertyListFormat::Xml && plistmarkers::isUidMarker(dictionary)))
         return refuse(QStringLiteral("a dictionary shaped like its own date or UID marker"));
     sink_.beginDictionary(dictionary.count());
+    // One step for the dictionary, pointed at each key in turn.
+    const std::size_t step = path_.size();
+    path_.emplace_back();
     for (const auto& [key, element] : dictionary) {
-        path_.push_back(Step{&key});
+        path_[step].key = &key;
         if (!string(key, true) || !value(element, level))
             return false;
-        path_.pop_back();
     }
+    path_.pop_back();
     sink_.endDictionary();
     return true;
 }

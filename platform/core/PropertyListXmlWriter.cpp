@@ -326,40 +326,38 @@ int PropertyListXmlWriter::escaped(const QString& text)
     return -1;
 }
 
+// A text met again at the same address is one line copied; the rest is
+// spelled out of line, so that this stays small.
 int PropertyListXmlWriter::checkedText(const QString& text, bool isKey)
-{
-    return isKey ? checkedKey(text) : checkedString(text);
-}
-
-int PropertyListXmlWriter::checkedString(const QString& value)
-{
-    return spelled(value, "<string>", 8, "</string>\n", 10, stringSlots_);
-}
-
-void PropertyListXmlWriter::string(const QString& value) { checkedString(value); }
-
-int PropertyListXmlWriter::checkedKey(const QString& key)
-{
-    return spelled(key, "<key>", 5, "</key>\n", 7, keySlots_);
-}
-
-void PropertyListXmlWriter::key(const QString& key) { checkedKey(key); }
-
-int PropertyListXmlWriter::spelled(const QString& text, const char* open, qsizetype openLength, const char* close,
-                                   qsizetype closeLength, std::array<SpelledText, spelledSlots>& table)
 {
     indent(depth_);
     const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
-    SpelledText& slot = table[(address >> 4 ^ address >> 12) % spelledSlots];
+    SpelledText& slot = (isKey ? keySlots_ : stringSlots_)[(address >> 4 ^ address >> 12) % spelledSlots];
     if (slot.address == address && slot.length == text.size() && !slot.line.isEmpty()) {
         put(slot.line.constData(), slot.line.size());
         return -1;
     }
+    return spell(text, isKey, slot);
+}
+
+void PropertyListXmlWriter::string(const QString& value) { checkedText(value, false); }
+
+void PropertyListXmlWriter::key(const QString& key) { checkedText(key, true); }
+
+int PropertyListXmlWriter::spell(const QString& text, bool isKey, SpelledText& slot)
+{
     const qsizetype start = used();
-    put(open, openLength);
+    if (isKey)
+        put("<key>");
+    else
+        put("<string>");
     if (const int bad = escaped(text); bad >= 0)
         return bad;
-    put(close, closeLength);
+    if (isKey)
+        put("</key>\n");
+    else
+        put("</string>\n");
+    const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
     if (slot.address != address || slot.length != text.size()) {
         // Seen once: names of files each come once, and must not cost a copy apiece.
         slot.address = address;

@@ -101,8 +101,6 @@ private:
     // Writes `text` escaped at the write position; answers the first
     // character XML cannot carry, or -1.
     int escaped(const QString& text);
-    int checkedString(const QString& value);
-    int checkedKey(const QString& key);
     // A list repeats a few keys and strings, each the same text by
     // reference (one per kind of record, or read once and shared): the line
     // of one met twice at the same address is kept and copied after. A slot
@@ -114,9 +112,8 @@ private:
         QByteArray line;
     };
     static constexpr std::size_t spelledSlots = 64;
-    // `text` between `open` and `close`, escaped, on a line of its own.
-    int spelled(const QString& text, const char* open, qsizetype openLength, const char* close, qsizetype closeLength,
-                std::array<SpelledText, spelledSlots>& table);
+    // `text` as a key or string line, escaped; kept in `slot` when met twice.
+    int spell(const QString& text, bool isKey, SpelledText& slot);
     void beginContainer(const char* open, qsizetype openLength, qsizetype count);
     void endContainer(const char* close, qsizetype closeLength);
 
