@@ -333,7 +333,8 @@ int PropertyListXmlWriter::checkedText(const QString& text, bool isKey)
     indent(depth_);
     const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
     SpelledText& slot = (isKey ? keySlots_ : stringSlots_)[(address >> 4 ^ address >> 12) % spelledSlots];
-    if (slot.address == address && slot.length == text.size() && !slot.line.isEmpty()) {
+    if (slot.address == address && slot.length == text.size() && !slot.line.isEmpty()
+        && (!slot.raw || std::memcmp(slot.text.constData(), text.constData(), sizeof(QChar) * std::size_t(text.size())) == 0)) {
         put(slot.line.constData(), slot.line.size());
         return -1;
     }
@@ -366,8 +367,12 @@ int PropertyListXmlWriter::spell(const QString& text, bool isKey, SpelledText& s
         slot.text = QString();
         return -1;
     }
-    // Seen twice: kept, holding the text so that its characters stay where they are.
-    slot.text = text;
+    // Seen twice: kept. A counted text is held, so that its characters stay
+    // where they are, unchanged; raw characters (a literal, or a buffer of
+    // someone else's, which could be used again for another text) are copied
+    // and compared at each use.
+    slot.raw = !text.data_ptr().isMutable();
+    slot.text = slot.raw ? QString(text.constData(), text.size()) : text;
     slot.line = QByteArray(out_.constData() + start, used() - start);
     return -1;
 }

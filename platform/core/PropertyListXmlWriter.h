@@ -103,12 +103,13 @@ private:
     int escaped(const QString& text);
     // A list repeats a few keys and strings, each the same text by
     // reference (one per kind of record, or read once and shared): the line
-    // of one met twice at the same address is kept and copied after. A slot
-    // holds the text it describes, so its characters cannot move or change.
+    // of one met twice at the same address is kept and copied after.
     struct SpelledText {
         std::uintptr_t address = 0;
         qsizetype length = -1;
+        // The text the line spells: shared when counted, else a copy.
         QString text;
+        bool raw = false;
         QByteArray line;
     };
     static constexpr std::size_t spelledSlots = 64;

@@ -1,3 +1,4 @@
+#include "platform/core/Object.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/RealText.h"
 
@@ -263,6 +264,45 @@ TEST(PropertyListXmlWriter, WritesTheTextAsItHasAlwaysBeenWritten)
         return true;
     }));
     EXPECT_TRUE(pieces == expected);
+}
+
+// An object that stands for a text made in one buffer of its own, used again
+// for each text: the same characters' address, holding another text each time.
+class ReusedBufferText final : public Object {
+public:
+    QString className() const override { return QStringLiteral("ReusedBufferText"); }
+    bool replacementValueForCoder(Value* value) const override
+    {
+        const QString next = QStringLiteral("text %1").arg(made_++ % 10);
+        std::memcpy(buffer_, next.constData(), sizeof(QChar) * std::size_t(next.size()));
+        *value = QString::fromRawData(reinterpret_cast<const QChar*>(buffer_), next.size());
+        return true;
+    }
+
+private:
+    mutable char16_t buffer_[16] = {};
+    mutable int made_ = 0;
+};
+
+// Texts repeated by reference are spelled once; a text whose characters lie
+// where another's lay before is still spelled as it is.
+TEST(PropertyListXmlWriter, RepeatedTextsAreTheirOwn)
+{
+    const auto reused = std::make_shared<ReusedBufferText>();
+    const QString shared = QStringLiteral("Rule Signature");
+    const QString counted = QString(QStringLiteral("counted %1")).arg(7);
+    Array list;
+    for (int i = 0; i < 30; ++i)
+        list.append(Dictionary{{shared, Value(reused)}, {counted, counted}, {QStringLiteral("n"), Value(reused)}});
+    Error error;
+    const QByteArray text = PropertyList::write(list, PropertyListFormat::Xml, &error);
+    ASSERT_FALSE(error.isSet()) << error.toString().toStdString();
+    Array expected;
+    for (int i = 0; i < 30; ++i)
+        expected.append(Dictionary{{shared, QStringLiteral("text %1").arg(2 * i % 10)},
+                                   {counted, counted},
+                                   {QStringLiteral("n"), QStringLiteral("text %1").arg((2 * i + 1) % 10)}});
+    EXPECT_TRUE(text == ReferenceXml().write(expected));
 }
 
 // The first character XML cannot carry is named, wherever it sits in a key
