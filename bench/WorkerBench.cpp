@@ -351,6 +351,11 @@ void BM_PlainBytesWriteAndRead100k(benchmark::State& state)
 }
 BENCHMARK(BM_PlainBytesWriteAndRead100k)->Unit(benchmark::kMillisecond);
 
+// Making the text of the records costs about as much as the syscalls that
+// put the same bytes on disk and read them back.
+[[maybe_unused]] const bool writeRatio
+    = ferloCompareWithBaseline("BM_DatabaseWrite100k", "BM_PlainBytesWriteAndRead100k", 2.0);
+
 // ---- Memory -------------------------------------------------------------------------
 
 // The peak resident set (KiB) of a child running `work`. A forked child
