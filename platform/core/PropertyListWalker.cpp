@@ -73,8 +73,12 @@ bool PropertyListWalker::value(const Value& value, int level)
     case Value::Type::Null: return refuse(QStringLiteral("a null value"));
     case Value::Type::Object: {
         Value replacement;
-        if (value.toObject()->replacementValueForCoder(&replacement))
-            return this->value(replacement, level);
+        if (value.toObject()->replacementValueForCoder(&replacement)) {
+            ++replacing_;
+            const bool walked = this->value(replacement, level);
+            --replacing_;
+            return walked;
+        }
         return refuse(QStringLiteral("an object of class %1").arg(value.toObject()->className()));
     }
     case Value::Type::Bool: sink_.boolean(value.toBool()); return true;
@@ -92,7 +96,7 @@ bool PropertyListWalker::value(const Value& value, int level)
             return true;
         }
         sink_.beginDictionary(1);
-        sink_.key(plistmarkers::uidKey());
+        string(plistmarkers::uidKey(), true);
         sink_.integer(static_cast<qint64>(uid));
         sink_.endDictionary();
         return true;
@@ -105,7 +109,7 @@ bool PropertyListWalker::value(const Value& value, int level)
 
 bool PropertyListWalker::string(const QString& string, bool isKey)
 {
-    int bad = sink_.checkedText(string, isKey);
+    int bad = sink_.checkedText(string, isKey, replacing_ == 0);
     if (bad == Sink::notChecked) {
         bad = unwritableCharacter(string, format_);
         if (bad < 0) {
@@ -134,7 +138,8 @@ bool PropertyListWalker::date(Date date)
         return true;
     }
     sink_.beginDictionary(1);
-    sink_.key(plistmarkers::dateKey());
+    // Through string(), as every key, so that a sink may spell it once.
+    string(plistmarkers::dateKey(), true);
     sink_.real(seconds);
     sink_.endDictionary();
     return true;

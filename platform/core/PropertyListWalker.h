@@ -41,12 +41,16 @@ public:
         // none), sparing the walker a scan of its own; the output of a text
         // it refuses is incomplete, like that of any refused walk. The
         // others answer notChecked, and the walker scans and then calls
-        // string() or key().
+        // string() or key(). `lasting`: the text belongs to the value being
+        // walked, which keeps its characters where they are, unchanged,
+        // until the walk ends (not so the texts of an object's replacement
+        // value, made for the moment).
         static constexpr int notChecked = -2;
-        virtual int checkedText(const QString& text, bool isKey)
+        virtual int checkedText(const QString& text, bool isKey, bool lasting)
         {
             (void)text;
             (void)isKey;
+            (void)lasting;
             return notChecked;
         }
     };
@@ -77,6 +81,8 @@ private:
 
     PropertyListFormat format_;
     Sink& sink_;
+    // How many replacement values of objects enclose the value being walked.
+    int replacing_ = 0;
     std::vector<Step> path_;
 };
 

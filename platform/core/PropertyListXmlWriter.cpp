@@ -328,24 +328,26 @@ int PropertyListXmlWriter::escaped(const QString& text)
 
 // A text met again at the same address is one line copied; the rest is
 // spelled out of line, so that this stays small.
-int PropertyListXmlWriter::checkedText(const QString& text, bool isKey)
+int PropertyListXmlWriter::checkedText(const QString& text, bool isKey, bool lasting)
 {
     indent(depth_);
+    if (!lasting)
+        return spell(text, isKey, nullptr);
     const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
     SpelledText& slot = (isKey ? keySlots_ : stringSlots_)[(address >> 4 ^ address >> 12) % spelledSlots];
-    if (slot.address == address && slot.length == text.size() && !slot.line.isEmpty()
-        && (!slot.raw || std::memcmp(slot.text.constData(), text.constData(), sizeof(QChar) * std::size_t(text.size())) == 0)) {
+    if (slot.address == address && slot.length == text.size() && !slot.line.isEmpty()) {
         put(slot.line.constData(), slot.line.size());
         return -1;
     }
-    return spell(text, isKey, slot);
+    return spell(text, isKey, &slot);
 }
 
-void PropertyListXmlWriter::string(const QString& value) { checkedText(value, false); }
+// Called by themselves (not by a walk), the texts are taken as made for the moment.
+void PropertyListXmlWriter::string(const QString& value) { checkedText(value, false, false); }
 
-void PropertyListXmlWriter::key(const QString& key) { checkedText(key, true); }
+void PropertyListXmlWriter::key(const QString& key) { checkedText(key, true, false); }
 
-int PropertyListXmlWriter::spell(const QString& text, bool isKey, SpelledText& slot)
+int PropertyListXmlWriter::spell(const QString& text, bool isKey, SpelledText* slot)
 {
     const qsizetype start = used();
     if (isKey)
@@ -358,22 +360,19 @@ int PropertyListXmlWriter::spell(const QString& text, bool isKey, SpelledText& s
         put("</key>\n");
     else
         put("</string>\n");
+    if (!slot)
+        return -1;
+    // Seen once, a text is only noted: names of files each come once, and
+    // must neither cost a copy apiece nor push out a key kept.
     const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
-    if (slot.address != address || slot.length != text.size()) {
-        // Seen once: names of files each come once, and must not cost a copy apiece.
-        slot.address = address;
-        slot.length = text.size();
-        slot.line.clear();
-        slot.text = QString();
+    if (slot->seenAddress != address || slot->seenLength != text.size()) {
+        slot->seenAddress = address;
+        slot->seenLength = text.size();
         return -1;
     }
-    // Seen twice: kept. A counted text is held, so that its characters stay
-    // where they are, unchanged; raw characters (a literal, or a buffer of
-    // someone else's, which could be used again for another text) are copied
-    // and compared at each use.
-    slot.raw = !text.data_ptr().isMutable();
-    slot.text = slot.raw ? QString(text.constData(), text.size()) : text;
-    slot.line = QByteArray(out_.constData() + start, used() - start);
+    slot->address = address;
+    slot->length = text.size();
+    slot->line = QByteArray(out_.constData() + start, used() - start);
     return -1;
 }
 

@@ -52,7 +52,7 @@ public:
     // Strings and keys are checked for what XML cannot carry (U+0000, the
     // other control characters but tab, line feed and carriage return, lone
     // surrogates, U+FFFE and U+FFFF) in the same pass that escapes them.
-    int checkedText(const QString& text, bool isKey) override;
+    int checkedText(const QString& text, bool isKey, bool lasting) override;
 
     // The complete text, once the walk is complete (without a chunk sink).
     QByteArray finish();
@@ -103,18 +103,21 @@ private:
     int escaped(const QString& text);
     // A list repeats a few keys and strings, each the same text by
     // reference (one per kind of record, or read once and shared): the line
-    // of one met twice at the same address is kept and copied after.
+    // of a lasting text met twice at the same address is kept and copied
+    // after. Its address and length stand for its characters while the walk
+    // lasts.
     struct SpelledText {
         std::uintptr_t address = 0;
         qsizetype length = -1;
-        // The text the line spells: shared when counted, else a copy.
-        QString text;
-        bool raw = false;
         QByteArray line;
+        // The last text met here that has no line (yet).
+        std::uintptr_t seenAddress = 0;
+        qsizetype seenLength = -1;
     };
     static constexpr std::size_t spelledSlots = 64;
-    // `text` as a key or string line, escaped; kept in `slot` when met twice.
-    int spell(const QString& text, bool isKey, SpelledText& slot);
+    // `text` as a key or string line, escaped; kept in `slot` (when given)
+    // once met twice.
+    int spell(const QString& text, bool isKey, SpelledText* slot);
     void beginContainer(const char* open, qsizetype openLength, qsizetype count);
     void endContainer(const char* close, qsizetype closeLength);
 
