@@ -8,8 +8,9 @@
 // - a second pass over 100,000 unchanged files, next to the plain walk of
 //   them plus reading the bytes of the database the pass reads;
 // - writing and reading a file database of 100,000 records, next to writing
-//   and reading the same number of bytes, and the reading next to expat
-//   reading and parsing the same bytes with callbacks that do nothing;
+//   and reading the same number of bytes, the making of its text alone next
+//   to copying as many bytes, and the reading next to expat reading and
+//   parsing the same bytes with callbacks that do nothing;
 // - the peak resident memory of a first and a second run over 100,000
 //   files (each in a child process; the second reads the database the first
 //   wrote), next to that of a child that only walks the folder.
@@ -28,6 +29,7 @@
 #include "model/rules/RuleSet.h"
 #include "pemmet/Registration.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/core/PropertyList.h"
 #include "worker/WorkerRun.h"
 
 #include <QDir>
@@ -45,7 +47,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -350,6 +354,46 @@ void BM_PlainBytesWriteAndRead100k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainBytesWriteAndRead100k)->Unit(benchmark::kMillisecond);
+
+// The text of the same database alone, in the pieces the writer hands on
+// (dropped here), next to copying as many bytes in pieces of that size into
+// one buffer: how far making the text is from copying it.
+void BM_DatabaseText100k(benchmark::State& state)
+{
+    const auto database = largeDatabase();
+    for (auto _ : state) {
+        qsizetype bytes = 0;
+        platform::PropertyList::writeXml(database->root(), [&bytes](const QByteArray& piece) {
+            bytes += piece.size();
+            return true;
+        });
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_DatabaseText100k)->Unit(benchmark::kMillisecond);
+
+void BM_PlainCopy100k(benchmark::State& state)
+{
+    const QString path = benchHome() + QStringLiteral("/big.ferlodb");
+    if (!QFileInfo::exists(path))
+        largeDatabase()->writeToFile(path);
+    QByteArray data;
+    platform::AtomicFile::read(path, qint64(1) << 30, &data);
+    const qsizetype piece = qsizetype(1) << 20;
+    QByteArray buffer(piece, Qt::Uninitialized);
+    for (auto _ : state) {
+        for (qsizetype at = 0; at < data.size(); at += piece)
+            std::memcpy(buffer.data(), data.constData() + at, std::size_t(std::min(piece, data.size() - at)));
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+BENCHMARK(BM_PlainCopy100k)->Unit(benchmark::kMillisecond);
+
+// Making the text of the records costs about as much as the syscalls that
+// put the same bytes on disk and read them back.
+[[maybe_unused]] const bool writeRatio
+    = ferloCompareWithBaseline("BM_DatabaseWrite100k", "BM_PlainBytesWriteAndRead100k", 2.0)
+      && ferloCompareWithBaseline("BM_DatabaseText100k", "BM_PlainCopy100k", 8.0);
 
 // ---- Memory -------------------------------------------------------------------------
 

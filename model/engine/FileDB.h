@@ -244,6 +244,9 @@ private:
     QString journalPath_;
     platform::FileDescriptor journal_;
     bool journalUnsynced_ = false;
+    // The signature of the last line journaled, and its encoding.
+    QString journalSignature_;
+    QByteArray journalEncodedSignature_;
     std::chrono::steady_clock::time_point journalSynced_;
     bool isDirty_ = false;
 };

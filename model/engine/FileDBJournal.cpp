@@ -107,7 +107,12 @@ bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, co
 {
     if (journalPath_.isEmpty())
         return false;
-    const QByteArray encodedSignature = fieldEncoder.encoded(signature);
+    // A rule's runs share its signature: encoded once while it repeats.
+    if (signature != journalSignature_ || journalEncodedSignature_.isEmpty()) {
+        journalSignature_ = signature;
+        journalEncodedSignature_ = fieldEncoder.encoded(signature);
+    }
+    const QByteArray& encodedSignature = journalEncodedSignature_;
     QByteArray lines;
     lines.reserve(3 * (itemPath.size() + outputPath.size() + itemID.size()) + 2 * encodedSignature.size() + 8);
     appendJournalLine(lines, itemPath, itemID, encodedSignature);

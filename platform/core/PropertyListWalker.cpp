@@ -73,8 +73,12 @@ bool PropertyListWalker::value(const Value& value, int level)
     case Value::Type::Null: return refuse(QStringLiteral("a null value"));
     case Value::Type::Object: {
         Value replacement;
-        if (value.toObject()->replacementValueForCoder(&replacement))
-            return this->value(replacement, level);
+        if (value.toObject()->replacementValueForCoder(&replacement)) {
+            ++replacing_;
+            const bool walked = this->value(replacement, level);
+            --replacing_;
+            return walked;
+        }
         return refuse(QStringLiteral("an object of class %1").arg(value.toObject()->className()));
     }
     case Value::Type::Bool: sink_.boolean(value.toBool()); return true;
@@ -92,7 +96,7 @@ bool PropertyListWalker::value(const Value& value, int level)
             return true;
         }
         sink_.beginDictionary(1);
-        sink_.key(plistmarkers::uidKey());
+        string(plistmarkers::uidKey(), true);
         sink_.integer(static_cast<qint64>(uid));
         sink_.endDictionary();
         return true;
@@ -105,14 +109,23 @@ bool PropertyListWalker::value(const Value& value, int level)
 
 bool PropertyListWalker::string(const QString& string, bool isKey)
 {
-    if (const int bad = unwritableCharacter(string, format_); bad >= 0)
-        return refuse(QStringLiteral("the character %1 in a %2").arg(characterName(bad),
-                                                                      isKey ? QStringLiteral("key") : QStringLiteral("string")));
-    if (isKey)
-        sink_.key(string);
-    else
-        sink_.string(string);
-    return true;
+    int bad = sink_.checkedText(string, isKey, replacing_ == 0);
+    if (bad == Sink::notChecked) {
+        bad = unwritableCharacter(string, format_);
+        if (bad < 0) {
+            if (isKey)
+                sink_.key(string);
+            else
+                sink_.string(string);
+        }
+    }
+    return bad < 0 || refuseCharacter(bad, isKey);
+}
+
+bool PropertyListWalker::refuseCharacter(int character, bool isKey)
+{
+    return refuse(QStringLiteral("the character %1 in a %2").arg(characterName(character),
+                                                                  isKey ? QStringLiteral("key") : QStringLiteral("string")));
 }
 
 // Native only where whole int32 seconds hold the date exactly.
@@ -125,7 +138,8 @@ bool PropertyListWalker::date(Date date)
         return true;
     }
     sink_.beginDictionary(1);
-    sink_.key(plistmarkers::dateKey());
+    // Through string(), as every key, so that a sink may spell it once.
+    string(plistmarkers::dateKey(), true);
     sink_.real(seconds);
     sink_.endDictionary();
     return true;
@@ -155,12 +169,15 @@ bool PropertyListWalker::dictionary(const Dictionary& dictionary, int level)
         || (format_ == PropertyListFormat::Xml && plistmarkers::isUidMarker(dictionary)))
         return refuse(QStringLiteral("a dictionary shaped like its own date or UID marker"));
     sink_.beginDictionary(dictionary.count());
+    // One step for the dictionary, pointed at each key in turn.
+    const std::size_t step = path_.size();
+    path_.emplace_back();
     for (const auto& [key, element] : dictionary) {
-        path_.push_back(Step{&key});
+        path_[step].key = &key;
         if (!string(key, true) || !value(element, level))
             return false;
-        path_.pop_back();
     }
+    path_.pop_back();
     sink_.endDictionary();
     return true;
 }

@@ -36,6 +36,23 @@ public:
         virtual void beginDictionary(qsizetype count) = 0;
         virtual void key(const QString& key) = 0;
         virtual void endDictionary() = 0;
+        // A sink that finds the characters its format cannot hold while it
+        // writes a string or key answers the first of them here (-1 for
+        // none), sparing the walker a scan of its own; the output of a text
+        // it refuses is incomplete, like that of any refused walk. The
+        // others answer notChecked, and the walker scans and then calls
+        // string() or key(). `lasting`: the text belongs to the value being
+        // walked, which keeps its characters where they are, unchanged,
+        // until the walk ends (not so the texts of an object's replacement
+        // value, made for the moment).
+        static constexpr int notChecked = -2;
+        virtual int checkedText(const QString& text, bool isKey, bool lasting)
+        {
+            (void)text;
+            (void)isKey;
+            (void)lasting;
+            return notChecked;
+        }
     };
 
     PropertyListWalker(PropertyListFormat format, Sink& sink) : format_(format), sink_(sink) {}
@@ -59,9 +76,13 @@ private:
     bool string(const QString& string, bool isKey);
     bool date(Date date);
     bool refuse(const QString& what);
+    // Kept out of the walk's own functions, which run for every element.
+    [[gnu::noinline, gnu::cold]] bool refuseCharacter(int character, bool isKey);
 
     PropertyListFormat format_;
     Sink& sink_;
+    // How many replacement values of objects enclose the value being walked.
+    int replacing_ = 0;
     std::vector<Step> path_;
 };
 

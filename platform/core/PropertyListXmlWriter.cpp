@@ -1,6 +1,7 @@
 #include "platform/core/PropertyListXmlWriter.h"
 
 #include "platform/core/Date.h"
+#include "platform/core/RealText.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -36,13 +42,97 @@ void civilFromDays(qint64 days, qint64* year, int* month, int* day)
     *year = yearOfEra + era * 400 + (*month <= 2 ? 1 : 0);
 }
 
-// The ASCII characters XML text spells as entities.
-constexpr std::array<bool, 0x80> needsEscape = [] {
+// The ASCII characters XML text holds as they are: neither spelled as
+// entities (&, <, >, and CR, which a reader would take for a line feed) nor
+// control characters (tab and line feed are plain too).
+constexpr std::array<bool, 0x80> plainAscii = [] {
     std::array<bool, 0x80> table{};
-    for (const char c : {'&', '<', '>', '\r'})
-        table[static_cast<unsigned char>(c)] = true;
+    for (int c = 0x20; c < 0x80; ++c)
+        table[std::size_t(c)] = c != '&' && c != '<' && c != '>';
+    table['\t'] = table['\n'] = true;
     return table;
 }();
+
+#if defined(__SSE2__)
+// A byte mask of the units (two bits each) in `units` that are plain ASCII text.
+inline int plainUnits(__m128i units)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
+    const __m128i control = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFFE0))), zero);
+    const __m128i entity = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('&')),
+                                                     _mm_cmpeq_epi16(units, _mm_set1_epi16('<'))),
+                                        _mm_cmpeq_epi16(units, _mm_set1_epi16('>')));
+    return _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(control, entity), ascii));
+}
+#endif
+
+// Copies the plain ASCII units from `c` on to `p` eight at a time, as far
+// as eight plain units follow one another, then four more when they are
+// plain; both are moved past what was copied.
+inline void copyPlainBlocks(const char16_t*& c, const char16_t* end, char*& p)
+{
+#if defined(__SSE2__)
+    while (end - c >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        if (plainUnits(units) != 0xFFFF)
+            return;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(units, units));
+        c += 8;
+        p += 8;
+    }
+    if (end - c >= 4) {
+        const __m128i units = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c));
+        if ((plainUnits(units) & 0xFF) == 0xFF) {
+            const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(units, units));
+            std::memcpy(p, &packed, 4);
+            c += 4;
+            p += 4;
+        }
+    }
+#else
+    (void)c;
+    (void)end;
+    (void)p;
+#endif
+}
+
+// One unit that is not plain ASCII text, at `c` (moved past it, and past the
+// low half of a surrogate pair), written to `p` as an entity or as UTF-8.
+// Answers the character XML cannot carry, or -1.
+inline int encodeUnit(const char16_t*& c, const char16_t* end, char*& p)
+{
+    const char16_t unit = *c++;
+    if (unit < 0x80) {
+        switch (unit) {
+        case u'&': p = std::copy_n("&amp;", 5, p); return -1;
+        case u'<': p = std::copy_n("&lt;", 4, p); return -1;
+        case u'>': p = std::copy_n("&gt;", 4, p); return -1;
+        case u'\r': p = std::copy_n("&#13;", 5, p); return -1;
+        default: return unit; // the control characters, U+0000 among them
+        }
+    }
+    char32_t code = unit;
+    if (QChar::isSurrogate(unit)) {
+        if (!QChar::isHighSurrogate(unit) || c == end || !QChar::isLowSurrogate(*c))
+            return unit;
+        code = QChar::surrogateToUcs4(unit, *c++);
+    } else if (unit >= 0xFFFE) {
+        return unit;
+    }
+    if (code < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (code >> 6));
+    } else if (code < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | (code >> 12));
+        *p++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xF0 | (code >> 18));
+        *p++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    }
+    *p++ = static_cast<char>(0x80 | (code & 0x3F));
+    return -1;
+}
 
 // Two digits of `value` (below 100) at `p`.
 char* twoDigits(char* p, qint64 value)
@@ -57,19 +147,23 @@ char* twoDigits(char* p, qint64 value)
 PropertyListXmlWriter::PropertyListXmlWriter()
 {
     out_.resize(4096);
+    at_ = out_.data();
+    limit_ = at_ + out_.size();
+    pieceBytes_ = std::numeric_limits<qsizetype>::max();
     put(head);
 }
 
 PropertyListXmlWriter::PropertyListXmlWriter(ChunkSink sink) : PropertyListXmlWriter()
 {
     sink_ = std::move(sink);
+    pieceBytes_ = chunkBytes;
 }
 
 QByteArray PropertyListXmlWriter::finish()
 {
     put(tail);
-    out_.resize(used_);
-    used_ = 0;
+    out_.resize(used());
+    at_ = limit_ = nullptr;
     return std::move(out_);
 }
 
@@ -81,40 +175,25 @@ bool PropertyListXmlWriter::finishChunks()
 }
 
 // Doubles the buffer when full, so that text of any size costs few copies.
-char* PropertyListXmlWriter::room(qsizetype bytes)
+void PropertyListXmlWriter::grow(qsizetype bytes)
 {
-    if (used_ + bytes > out_.size())
-        out_.resize(std::max(used_ + bytes, 2 * out_.size()));
-    return out_.data() + used_;
-}
-
-void PropertyListXmlWriter::put(const char* text, qsizetype length)
-{
-    char* at = room(length);
-    std::memcpy(at, text, static_cast<std::size_t>(length));
-    commit(at + length);
+    const qsizetype length = used();
+    out_.resize(std::max(length + bytes, 2 * out_.size()));
+    at_ = out_.data() + length;
+    limit_ = out_.data() + out_.size();
 }
 
 // Once the sink refused a piece, later ones are dropped: the walk still ends,
 // but the text is known to be incomplete.
 void PropertyListXmlWriter::passOn()
 {
-    const qsizetype room = out_.size();
-    out_.resize(used_);
-    if (!sinkRefused_ && used_ > 0 && !sink_(out_))
+    const qsizetype capacity = out_.size();
+    out_.resize(used());
+    if (!sinkRefused_ && !out_.isEmpty() && !sink_(out_))
         sinkRefused_ = true;
-    out_.resize(room); // keeps the buffer's room for the next piece
-    used_ = 0;
-}
-
-// Every element starts with its indentation, so a piece always ends with a whole line.
-void PropertyListXmlWriter::indent(int depth)
-{
-    if (sink_ && used_ >= chunkBytes)
-        passOn();
-    char* at = room(depth);
-    std::memset(at, '\t', static_cast<std::size_t>(depth));
-    commit(at + depth);
+    out_.resize(capacity); // keeps the buffer's room for the next piece
+    at_ = out_.data();
+    limit_ = at_ + out_.size();
 }
 
 void PropertyListXmlWriter::element(const char* open, qsizetype openLength, const char* text, qsizetype length,
@@ -145,8 +224,10 @@ void PropertyListXmlWriter::integer(qint64 value)
 
 void PropertyListXmlWriter::real(double value)
 {
-    char text[32];
+    char text[RealText::capacity];
     qsizetype length = 0;
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
     if (std::isnan(value)) {
         length = std::snprintf(text, sizeof text, "nan");
     } else if (std::isinf(value)) {
@@ -154,11 +235,19 @@ void PropertyListXmlWriter::real(double value)
     } else if (value == 0.0) {
         length = std::snprintf(text, sizeof text, std::signbit(value) ? "-0.0" : "0.0");
     } else {
-        // "%.17g" without the process locale's decimal separator.
-        const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
-        length = result.ptr - text;
+        length = RealText::writeExactly(value, text);
     }
-    element("<real>", 6, text, length, "</real>\n", 8);
+    if (length > 0) {
+        element("<real>", 6, text, length, "</real>\n", 8);
+        return;
+    }
+    // Beyond the integer path: "never" and the like, which recur.
+    if (bits != lastRealBits_ || lastRealText_.isEmpty()) {
+        length = RealText::write(value, text);
+        lastRealBits_ = bits;
+        lastRealText_ = QByteArray(text, length);
+    }
+    element("<real>", 6, lastRealText_.constData(), lastRealText_.size(), "</real>\n", 8);
 }
 
 // int32 seconds from 2001 span the years 1933 to 2069: always four digits.
@@ -167,17 +256,23 @@ void PropertyListXmlWriter::date(qint32 secondsSinceReferenceDate)
     const qint64 unixSeconds = static_cast<qint64>(secondsSinceReferenceDate) + static_cast<qint64>(Date::unixEpochOffset);
     const qint64 days = unixSeconds >= 0 ? unixSeconds / 86400 : (unixSeconds - 86399) / 86400;
     const qint64 secondOfDay = unixSeconds - days * 86400;
-    qint64 year = 0;
-    int month = 0, day = 0;
-    civilFromDays(days, &year, &month, &day);
+    // The dates of one list mostly fall on a few days: the day's text is
+    // worked out when it changes.
+    if (days != lastDay_) {
+        qint64 year = 0;
+        int month = 0, day = 0;
+        civilFromDays(days, &year, &month, &day);
+        char* q = twoDigits(twoDigits(lastDayText_, year / 100), year % 100);
+        *q++ = '-';
+        q = twoDigits(q, month);
+        *q++ = '-';
+        q = twoDigits(q, day);
+        *q = 'T';
+        lastDay_ = days;
+    }
     char text[20];
-    char* p = twoDigits(twoDigits(text, year / 100), year % 100);
-    *p++ = '-';
-    p = twoDigits(p, month);
-    *p++ = '-';
-    p = twoDigits(p, day);
-    *p++ = 'T';
-    p = twoDigits(p, secondOfDay / 3600);
+    std::memcpy(text, lastDayText_, sizeof lastDayText_);
+    char* p = twoDigits(text + sizeof lastDayText_, secondOfDay / 3600);
     *p++ = ':';
     p = twoDigits(p, secondOfDay / 60 % 60);
     *p++ = ':';
@@ -209,73 +304,76 @@ void PropertyListXmlWriter::uid(quint32 value) { integer(value); }
 
 // UTF-8 with &, <, > and CR escaped (a raw CR would read back as a line
 // feed), written in place: no UTF-16 unit takes more than five bytes.
-void PropertyListXmlWriter::escaped(const QString& text)
+int PropertyListXmlWriter::escaped(const QString& text)
 {
     const char16_t* c = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* end = c + text.size();
     char* p = room(5 * text.size());
     while (c < end) {
-        // Most names are plain ASCII: copied a unit at a time, without a branch per character kind.
-        while (c < end && *c < 0x80 && !needsEscape[*c])
+        // Nearly every name and key is plain ASCII: copied in blocks, then
+        // a unit at a time up to the next unit that needs more.
+        copyPlainBlocks(c, end, p);
+        while (c < end && *c < 0x80 && plainAscii[*c])
             *p++ = static_cast<char>(*c++);
         if (c == end)
             break;
-        const char16_t unit = *c++;
-        if (unit < 0x80) {
-            switch (unit) {
-            case u'&': p = std::copy_n("&amp;", 5, p); break;
-            case u'<': p = std::copy_n("&lt;", 4, p); break;
-            case u'>': p = std::copy_n("&gt;", 4, p); break;
-            case u'\r': p = std::copy_n("&#13;", 5, p); break;
-            default: *p++ = static_cast<char>(unit);
-            }
-            continue;
+        if (const int bad = encodeUnit(c, end, p); bad >= 0) {
+            commit(p);
+            return bad;
         }
-        char32_t code = unit;
-        if (QChar::isHighSurrogate(unit) && c < end && QChar::isLowSurrogate(*c))
-            code = QChar::surrogateToUcs4(unit, *c++);
-        if (code < 0x800) {
-            *p++ = static_cast<char>(0xC0 | (code >> 6));
-        } else if (code < 0x10000) {
-            *p++ = static_cast<char>(0xE0 | (code >> 12));
-            *p++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        } else {
-            *p++ = static_cast<char>(0xF0 | (code >> 18));
-            *p++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            *p++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        }
-        *p++ = static_cast<char>(0x80 | (code & 0x3F));
     }
     commit(p);
+    return -1;
 }
 
-void PropertyListXmlWriter::string(const QString& value)
+// A text met again at the same address is one line copied; the rest is
+// spelled out of line, so that this stays small.
+int PropertyListXmlWriter::checkedText(const QString& text, bool isKey, bool lasting)
 {
     indent(depth_);
-    put("<string>");
-    escaped(value);
-    put("</string>\n");
-}
-
-void PropertyListXmlWriter::key(const QString& key)
-{
-    indent(depth_);
-    const auto address = reinterpret_cast<std::uintptr_t>(key.constData());
-    SpelledKey& slot = spelledKeys_[(address >> 4 ^ address >> 10) % spelledKeySlots];
-    if (slot.key.size() == key.size() && !slot.line.isEmpty()
-        && std::memcmp(slot.key.constData(), key.constData(), sizeof(QChar) * std::size_t(key.size())) == 0) {
+    if (!lasting)
+        return spell(text, isKey, nullptr);
+    const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
+    SpelledText& slot = (isKey ? keySlots_ : stringSlots_)[(address >> 4 ^ address >> 12) % spelledSlots];
+    if (slot.address == address && slot.length == text.size() && !slot.line.isEmpty()) {
         put(slot.line.constData(), slot.line.size());
-        return;
+        return -1;
     }
-    const qsizetype start = used_;
-    put("<key>");
-    escaped(key);
-    put("</key>\n");
-    // The slot's buffer is reused: names of files (the keys of a folder's
-    // table) each come once, and must not cost an allocation apiece.
-    slot.key = key;
-    slot.line.resize(used_ - start);
-    std::memcpy(slot.line.data(), out_.constData() + start, std::size_t(used_ - start));
+    return spell(text, isKey, &slot);
+}
+
+// Called by themselves (not by a walk), the texts are taken as made for the moment.
+void PropertyListXmlWriter::string(const QString& value) { checkedText(value, false, false); }
+
+void PropertyListXmlWriter::key(const QString& key) { checkedText(key, true, false); }
+
+int PropertyListXmlWriter::spell(const QString& text, bool isKey, SpelledText* slot)
+{
+    const qsizetype start = used();
+    if (isKey)
+        put("<key>");
+    else
+        put("<string>");
+    if (const int bad = escaped(text); bad >= 0)
+        return bad;
+    if (isKey)
+        put("</key>\n");
+    else
+        put("</string>\n");
+    if (!slot)
+        return -1;
+    // Seen once, a text is only noted: names of files each come once, and
+    // must neither cost a copy apiece nor push out a key kept.
+    const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
+    if (slot->seenAddress != address || slot->seenLength != text.size()) {
+        slot->seenAddress = address;
+        slot->seenLength = text.size();
+        return -1;
+    }
+    slot->address = address;
+    slot->length = text.size();
+    slot->line = QByteArray(out_.constData() + start, used() - start);
+    return -1;
 }
 
 void PropertyListXmlWriter::beginContainer(const char* open, qsizetype openLength, qsizetype count)
@@ -285,14 +383,14 @@ void PropertyListXmlWriter::beginContainer(const char* open, qsizetype openLengt
     char* p = std::copy_n(open, openLength - 2, room(openLength + 1));
     p = count == 0 ? std::copy_n("/>\n", 3, p) : std::copy_n(">\n", 2, p);
     commit(p);
-    empty_.push_back(count == 0);
+    empty_.push_back(count == 0 ? 1 : 0);
     ++depth_;
 }
 
 void PropertyListXmlWriter::endContainer(const char* close, qsizetype closeLength)
 {
     --depth_;
-    const bool empty = empty_.back();
+    const bool empty = empty_.back() != 0;
     empty_.pop_back();
     if (empty)
         return;

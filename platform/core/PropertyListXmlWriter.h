@@ -5,19 +5,25 @@
 #include <QByteArray>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace platform {
 
 // Writes the elements a PropertyListWalker hands it as an XML property list,
-// straight into one buffer. The text is laid out as lists have always been
-// written here, so files keep their bytes: the XML declaration and the
-// PropertyList-1.0 doctype, one element per line indented by tabs, empty
-// containers as <array/> and <dict/>, reals as "%.17g" numbers ("0.0",
-// "-0.0", "nan", "+infinity", "-infinity"), dates in UTC to the second, data
-// in base64 lines of 76 characters less 8 per tab of indentation (at most
-// 8 tabs), and &, <, > and carriage returns escaped in text.
+// straight into one buffer, at close to the speed of copying the text: no
+// allocation per element, plain ASCII text copied eight characters at a
+// time, reals and dates formatted without the locale machinery. The text is
+// laid out as lists have always been written here, so files keep their
+// bytes: the XML declaration and the PropertyList-1.0 doctype, one element
+// per line indented by tabs, empty containers as <array/> and <dict/>, reals
+// as "%.17g" numbers ("0.0", "-0.0", "nan", "+infinity", "-infinity"), dates
+// in UTC to the second, data in base64 lines of 76 characters less 8 per tab
+// of indentation (at most 8 tabs), and &, <, > and carriage returns escaped
+// in text.
 //
 // Given a chunk sink, it hands the text on in pieces of about a megabyte as
 // it goes instead, so that a list of many megabytes (a large file database)
@@ -43,6 +49,10 @@ public:
     void beginDictionary(qsizetype count) override;
     void key(const QString& key) override;
     void endDictionary() override;
+    // Strings and keys are checked for what XML cannot carry (U+0000, the
+    // other control characters but tab, line feed and carriage return, lone
+    // surrogates, U+FFFE and U+FFFF) in the same pass that escapes them.
+    int checkedText(const QString& text, bool isKey, bool lasting) override;
 
     // The complete text, once the walk is complete (without a chunk sink).
     QByteArray finish();
@@ -50,40 +60,88 @@ public:
     bool finishChunks();
 
 private:
-    // Room for `bytes` more bytes of text; the caller writes them and hands
-    // the end of what it wrote to commit().
-    char* room(qsizetype bytes);
-    void commit(const char* end) { used_ = end - out_.constData(); }
-    void put(const char* text, qsizetype length);
+    // Room for `bytes` more bytes of text at the write position; the caller
+    // writes them and hands the end of what it wrote to commit().
+    char* room(qsizetype bytes)
+    {
+        if (limit_ - at_ < bytes)
+            grow(bytes);
+        return at_;
+    }
+    void commit(char* end) { at_ = end; }
+    void grow(qsizetype bytes);
+    qsizetype used() const { return at_ - out_.data(); }
+    void put(const char* text, qsizetype length)
+    {
+        char* at = room(length);
+        std::memcpy(at, text, static_cast<std::size_t>(length));
+        commit(at + length);
+    }
     template <qsizetype size>
     void put(const char (&literal)[size]) { put(literal, size - 1); }
 
-    void indent(int depth);
+    // Every element starts with its indentation, so a piece always ends with
+    // a whole line. The usual depths take one copy of a fixed size.
+    static constexpr int tabRun = 16;
+    static constexpr char tabs[tabRun + 1] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    void indent(int depth)
+    {
+        if (used() >= pieceBytes_)
+            passOn();
+        char* at = room(depth > tabRun ? depth : tabRun);
+        if (depth <= tabRun)
+            std::memcpy(at, tabs, tabRun);
+        else
+            std::memset(at, '\t', static_cast<std::size_t>(depth));
+        commit(at + depth);
+    }
     void passOn();
     void element(const char* open, qsizetype openLength, const char* text, qsizetype length, const char* close,
                  qsizetype closeLength);
-    void escaped(const QString& text);
+    // Writes `text` escaped at the write position; answers the first
+    // character XML cannot carry, or -1.
+    int escaped(const QString& text);
+    // A list repeats a few keys and strings, each the same text by
+    // reference (one per kind of record, or read once and shared): the line
+    // of a lasting text met twice at the same address is kept and copied
+    // after. Its address and length stand for its characters while the walk
+    // lasts.
+    struct SpelledText {
+        std::uintptr_t address = 0;
+        qsizetype length = -1;
+        QByteArray line;
+        // The last text met here that has no line (yet).
+        std::uintptr_t seenAddress = 0;
+        qsizetype seenLength = -1;
+    };
+    static constexpr std::size_t spelledSlots = 64;
+    // `text` as a key or string line, escaped; kept in `slot` (when given)
+    // once met twice.
+    int spell(const QString& text, bool isKey, SpelledText* slot);
     void beginContainer(const char* open, qsizetype openLength, qsizetype count);
     void endContainer(const char* close, qsizetype closeLength);
 
     // Grows ahead of the text (and keeps its room between pieces): only the
-    // first used_ bytes are text.
+    // bytes before at_ are text.
     QByteArray out_;
-    qsizetype used_ = 0;
-    // The records of a file database repeat a few keys: each is spelled once
-    // and its "<key>...</key>" line copied after (slots chosen by where the
-    // key's text lies, and matched by its characters).
-    struct SpelledKey {
-        QString key;
-        QByteArray line;
-    };
-    static constexpr std::size_t spelledKeySlots = 64;
-    std::array<SpelledKey, spelledKeySlots> spelledKeys_;
+    char* at_ = nullptr;
+    char* limit_ = nullptr;
+    // With a chunk sink, a piece is handed on once this much text is made.
+    qsizetype pieceBytes_ = 0;
+    std::array<SpelledText, spelledSlots> keySlots_;
+    std::array<SpelledText, spelledSlots> stringSlots_;
+    // The day of the last date written, and its text ("yyyy-MM-ddT").
+    qint64 lastDay_ = std::numeric_limits<qint64>::min();
+    char lastDayText_[11] = {};
     ChunkSink sink_;
     bool sinkRefused_ = false;
     int depth_ = 0;
     // Per open container: whether it was written as an empty element.
-    std::vector<bool> empty_;
+    std::vector<char> empty_;
+    // The last real written by the general conversion ("never" recurs in
+    // every record), with its text.
+    quint64 lastRealBits_ = 0;
+    QByteArray lastRealText_;
 };
 
 } // namespace platform
