@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class ComVantorel_FerloDatePatternCache;
+
 // What every token of one rendering sees: the object the values are read
 // from, the option bits and the text built so far. Nested renderings (the
 // date parts of a date token, the elements of a list) get contexts of their
@@ -25,6 +27,10 @@ struct ComVantorel_FerloFormatContext {
     QString accumulatedString;
     // Further entries that tokens of one rendering share.
     platform::Dictionary entries;
+    // Where a sub-pattern of date parts keeps its date pattern between
+    // renderings: the cache of the token whose sub-pattern is rendered; none
+    // for a rendering that keeps nothing.
+    ComVantorel_FerloDatePatternCache* datePatternCache = nullptr;
 
     bool hasOption(quint64 bit) const { return (options & bit) != 0; }
 };

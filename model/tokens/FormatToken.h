@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/tokens/ConditionToken.h"
+#include "model/tokens/DatePatternCache.h"
 #include "model/tokens/FormatContext.h"
 #include "model/tokens/FormatTokenClass.h"
 #include "model/tokens/RegistryToken.h"
@@ -282,4 +283,6 @@ private:
     TextReplacementList textReplacements_;
     platform::Value valueAdjustment_;
     platform::Value defaultValue_;
+    // The date pattern of the sub-tokens, kept between renderings.
+    mutable ComVantorel_FerloDatePatternCacheSlot datePatternCache_;
 };

@@ -182,7 +182,11 @@ QString Token::listText(const platform::Array& list, ComVantorel_FerloFormatCont
 QString Token::formattedStringForSubtokenClass(const ComVantorel_FerloFormatTokenClass& tokenClass, const Value& value,
                                                const ComVantorel_FerloFormatContext& context) const
 {
-    return tokenClass.formattedStringFromTokens(subTokens_, value, context.options);
+    ComVantorel_FerloFormatContext subcontext;
+    subcontext.value = value;
+    subcontext.options = context.options;
+    subcontext.datePatternCache = &datePatternCache_.get();
+    return tokenClass.formattedStringFromTokens(subTokens_, subcontext);
 }
 
 QString Token::formattedString(const QString& text) const
