@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/files/FileAttributeReader.h"
 #include "model/tokens/ConditionToken.h"
 #include "model/tokens/DatePatternCache.h"
 #include "model/tokens/FormatContext.h"
@@ -261,6 +262,8 @@ protected:
     QString renderedValue(platform::Value value, ComVantorel_FerloFormatContext& context) const;
 
 private:
+    // valueOfObjectForKey, with the file data read through the token's reader.
+    platform::Value valueOfObject(const platform::Value& object, const QString& key) const;
     QString listText(const platform::Array& list, ComVantorel_FerloFormatContext& context) const;
     platform::Value adjustedDate(const platform::Value& value) const;
 
@@ -283,6 +286,8 @@ private:
     TextReplacementList textReplacements_;
     platform::Value valueAdjustment_;
     platform::Value defaultValue_;
+    // The file data's reader of the key last read, made again when the key differs.
+    mutable ComVantorel_FerloFileAttributeReader fileReader_;
     // The date pattern of the sub-tokens, kept between renderings.
     mutable ComVantorel_FerloDatePatternCacheSlot datePatternCache_;
 };

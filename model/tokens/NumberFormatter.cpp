@@ -162,8 +162,11 @@ void ComVantorel_FerloNumberFormatter::setMinimumIntegerDigits(quint64 digits)
 {
     minimumIntegerDigits_ = digits;
     // No padding still writes the zero before a fraction's point.
-    d_->currentDigits = static_cast<int32_t>(std::clamp<quint64>(digits, 1, maximumPadding));
-    d_->current = &d_->formatterFor(d_->currentDigits);
+    const auto width = static_cast<int32_t>(std::clamp<quint64>(digits, 1, maximumPadding));
+    if (width == d_->currentDigits)
+        return;
+    d_->currentDigits = width;
+    d_->current = &d_->formatterFor(width);
 }
 
 QString ComVantorel_FerloNumberFormatter::stringFromNumber(const platform::Value& number) const
@@ -208,7 +211,7 @@ QString ComVantorel_FerloNumberFormatter::decimalTextOfNumber(const platform::Va
 
 bool ComVantorel_FerloNumberFormatter::isDecimalText(const QString& text)
 {
-    return parseDecimal(text).has_value();
+    return isDigitRun(text) || parseDecimal(text).has_value();
 }
 
 std::optional<QString> ComVantorel_FerloNumberFormatter::decimalSum(const QString& decimal,
