@@ -82,6 +82,10 @@ public:
     {
         return formatClass().formattedStringFromTokens(pattern, valueObject, options);
     }
+    // The format token `element` holds, or none. Found by the remembered cast
+    // (platform::interfaceOf): the loops over a pattern ask it of every
+    // element for every item they render.
+    static TokenPtr tokenIn(const platform::Value& element);
     // The pattern elements that refer to a custom token, in order.
     static TokenList referencingTokensFromTokens(const platform::Array& pattern);
     // The root token of every pattern token that has one, in order (duplicates kept).

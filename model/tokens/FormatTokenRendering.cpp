@@ -257,25 +257,29 @@ QString Token::formattedNumber(const Value& value) const
 
 QString Token::formattedMixed(const QString& text) const
 {
-    QString result;
-    result.reserve(text.size());
-    qsizetype i = 0;
+    // Digit runs render as numbers; everything between them (letters and
+    // all else) stays as it is.
     const qsizetype length = text.size();
+    qsizetype i = 0;
+    while (i < length && !text[i].isDigit())
+        ++i;
+    if (i == length)
+        return formattedString(text);
+    QString result;
+    result.reserve(length + 8);
+    result += QStringView(text).first(i);
     while (i < length) {
-        const qsizetype otherStart = i;
-        while (i < length && !text[i].isLetter() && !text[i].isDigit())
-            ++i;
-        result += QStringView(text).mid(otherStart, i - otherStart);
-        if (i < length && text[i].isDigit()) {
-            const qsizetype digitStart = i;
-            while (i < length && text[i].isDigit())
-                ++i;
-            result += formattedNumber(asciiDigits(QStringView(text).mid(digitStart, i - digitStart)));
+        const qsizetype start = i;
+        if (text[i].isDigit()) {
+            bool ascii = true;
+            for (; i < length && text[i].isDigit(); ++i)
+                ascii = ascii && text[i].unicode() <= u'9';
+            const QStringView run = QStringView(text).mid(start, i - start);
+            result += formattedNumber(ascii ? run.toString() : asciiDigits(run));
         } else {
-            const qsizetype letterStart = i;
-            while (i < length && text[i].isLetter())
+            while (i < length && !text[i].isDigit())
                 ++i;
-            result += QStringView(text).mid(letterStart, i - letterStart);
+            result += QStringView(text).mid(start, i - start);
         }
     }
     return formattedString(result);
