@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 class ComVantorel_FerloDatePatternCache;
 
 // What every token of one rendering sees: the object the values are read
@@ -25,8 +27,16 @@ struct ComVantorel_FerloFormatContext {
     platform::Value value;
     quint64 options = 0;
     QString accumulatedString;
-    // Further entries that tokens of one rendering share.
-    platform::Dictionary entries;
+    // Further entries that tokens of one rendering share, made when first
+    // asked for (most renderings never ask, and every date part renders in a
+    // context of its own).
+    platform::Dictionary& entries()
+    {
+        if (!entries_)
+            entries_.emplace();
+        return *entries_;
+    }
+    std::optional<platform::Dictionary> entries_;
     // Where a sub-pattern of date parts keeps its date pattern between
     // renderings: the cache of the token whose sub-pattern is rendered; none
     // for a rendering that keeps nothing.
