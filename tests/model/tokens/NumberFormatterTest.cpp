@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // What ICU writes for `decimal` in the default locale with the formatter's settings.
@@ -42,23 +44,33 @@ const char* const decimals[] = {"0",         "7",        "42",      "0042",   "0
 
 const quint64 minimumDigits[] = {0, 1, 3, 8, 30};
 
-} // namespace
-
-TEST(NumberFormatterTest, DecimalTextsReadAsIcuWritesThemInEveryLocale)
+// `check` for each locale and minimum of digits, with a formatter made in
+// that locale and ICU's width for that minimum.
+void inEveryLocaleAndWidth(
+    const std::function<void(const char* locale, const ComVantorel_FerloNumberFormatter&, quint64, int32_t)>& check)
 {
     for (const char* locale : locales) {
         const ferlotest::ScopedZone zone("UTC", locale);
         ComVantorel_FerloNumberFormatter formatter;
         for (const quint64 digits : minimumDigits) {
             formatter.setMinimumIntegerDigits(digits);
-            const int32_t width = digits == 0 ? 1 : int32_t(digits);
-            for (const char* text : decimals) {
-                const QString decimal = QString::fromLatin1(text);
-                EXPECT_EQ(formatter.stringFromDecimalText(decimal), icuText(decimal, width))
-                    << locale << " " << text << " padded to " << digits;
-            }
+            check(locale, formatter, digits, digits == 0 ? 1 : int32_t(digits));
         }
     }
+}
+
+} // namespace
+
+TEST(NumberFormatterTest, DecimalTextsReadAsIcuWritesThemInEveryLocale)
+{
+    inEveryLocaleAndWidth([](const char* locale, const ComVantorel_FerloNumberFormatter& formatter, quint64 digits,
+                             int32_t width) {
+        for (const char* text : decimals) {
+            const QString decimal = QString::fromLatin1(text);
+            EXPECT_EQ(formatter.stringFromDecimalText(decimal), icuText(decimal, width))
+                << locale << " " << text << " padded to " << digits;
+        }
+    });
 }
 
 TEST(NumberFormatterTest, NumberValuesReadAsIcuWritesThemInEveryLocale)
@@ -66,19 +78,14 @@ TEST(NumberFormatterTest, NumberValuesReadAsIcuWritesThemInEveryLocale)
     const platform::Value numbers[] = {platform::Value(qint64(0)), platform::Value(qint64(9)),
                                        platform::Value(qint64(123456)), platform::Value(qint64(9223372036854775807)),
                                        platform::Value(qint64(-77)), platform::Value(true), platform::Value(2.25)};
-    for (const char* locale : locales) {
-        const ferlotest::ScopedZone zone("UTC", locale);
-        ComVantorel_FerloNumberFormatter formatter;
-        for (const quint64 digits : minimumDigits) {
-            formatter.setMinimumIntegerDigits(digits);
-            const int32_t width = digits == 0 ? 1 : int32_t(digits);
-            for (const platform::Value& number : numbers) {
-                const QString decimal = ComVantorel_FerloNumberFormatter::decimalTextOfNumber(number);
-                EXPECT_EQ(formatter.stringFromNumber(number), icuText(decimal, width))
-                    << locale << " " << number.description().toStdString() << " padded to " << digits;
-            }
+    inEveryLocaleAndWidth([&](const char* locale, const ComVantorel_FerloNumberFormatter& formatter, quint64 digits,
+                              int32_t width) {
+        for (const platform::Value& number : numbers) {
+            const QString decimal = ComVantorel_FerloNumberFormatter::decimalTextOfNumber(number);
+            EXPECT_EQ(formatter.stringFromNumber(number), icuText(decimal, width))
+                << locale << " " << number.description().toStdString() << " padded to " << digits;
         }
-    }
+    });
 }
 
 // The locales whose digits are not ASCII keep them: the shortcut is never
