@@ -1,6 +1,5 @@
 #include "pemmet/SharedDateFormatter.h"
 
-#include "pemmet/IcuDefaults.h"
 #include "platform/text/IcuText.h"
 
 #include <unicode/calendar.h>
@@ -15,7 +14,10 @@
 
 struct ComVantorel_PemmetDateFormatter::State {
     std::unique_ptr<icu::SimpleDateFormat> format;
-    std::string madeFor; // locale and zone the formatter was made for
+    // The locale and zone the formatter was made for, compared as they are
+    // (no key text is put together for each date).
+    std::string madeForLocale;
+    icu::UnicodeString madeForZone;
     QString appliedPattern;
     // A pattern that names nothing finer than the day reads the same for
     // every moment of one local day: the last text and the day it holds for.
@@ -97,17 +99,22 @@ QString ComVantorel_PemmetDateFormatter::stringFromDate(platform::Date date)
     const double millis = date.toUnixTime() * 1000.0;
     if (date.isNever() || !std::isfinite(millis))
         return QString(QLatin1String(""));
-    PemmetIcuDefaults defaults = pemmetCurrentIcuDefaults();
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    icu::UnicodeString zoneId;
+    if (zone)
+        zone->getID(zoneId);
+    const icu::Locale& locale = icu::Locale::getDefault();
     UErrorCode status = U_ZERO_ERROR;
-    if (!d_->format || defaults.key != d_->madeFor) {
-        d_->format = std::make_unique<icu::SimpleDateFormat>(platform::icutext::view(pattern_), icu::Locale::getDefault(), status);
+    if (!d_->format || zoneId != d_->madeForZone || d_->madeForLocale != locale.getName()) {
+        d_->format = std::make_unique<icu::SimpleDateFormat>(platform::icutext::view(pattern_), locale, status);
         if (U_FAILURE(status)) {
             d_->format.reset();
             return QString(QLatin1String(""));
         }
-        if (defaults.zone)
-            d_->format->adoptTimeZone(defaults.zone.release());
-        d_->madeFor = defaults.key;
+        if (zone)
+            d_->format->adoptTimeZone(zone.release());
+        d_->madeForLocale = locale.getName();
+        d_->madeForZone = zoneId;
         d_->appliedPattern = pattern_;
         d_->wholeDays = namesWholeDaysOnly(pattern_);
         d_->forgetDay();

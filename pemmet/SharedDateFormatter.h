@@ -9,7 +9,9 @@
 // The date formatter that renders the date parts of name patterns: a
 // Unicode date pattern ("yyyy-MM-dd", "EEEE d MMMM") in the user's locale
 // and time zone (ICU's defaults as they are at each call; a change of either
-// takes effect at the next call). One per thread (pemmetSharedDateFormatter).
+// takes effect at the next call). One per thread (pemmetSharedDateFormatter)
+// for passing patterns; a pattern rendered again and again (a name pattern's
+// date) keeps one of its own.
 //
 // An abbreviated name that carries its own full stop ("janv." in French)
 // followed by a literal full stop in the pattern is written with one stop,

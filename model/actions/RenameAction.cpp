@@ -39,7 +39,7 @@ void ComVantorel_FerloRenameAction::registerKind()
 bool ComVantorel_FerloRenameAction::usesCounter(const platform::Array& pattern)
 {
     for (const platform::Value& element : pattern)
-        if (const auto token = element.as<ComVantorel_FerloFormatToken>(); token && token->name() == QLatin1String("counter"))
+        if (const auto token = ComVantorel_FerloFormatToken::tokenIn(element); token && token->name() == QLatin1String("counter"))
             return true;
     return false;
 }

@@ -1,6 +1,7 @@
 #include "model/tokens/DateFormatToken.h"
 
 #include "model/files/ValueWrapper.h"
+#include "model/tokens/DatePatternCache.h"
 #include "pemmet/SharedDateFormatter.h"
 #include "pemmet/StringHelpers.h"
 #include "platform/core/KeyedArchiver.h"
@@ -40,6 +41,9 @@ protected:
     }
 
 private:
+    // The date pattern of `parts` into the context's accumulated string.
+    void buildDatePattern(const platform::Array& parts, ComVantorel_FerloFormatContext& context) const;
+
     mutable ComVantorel_FerloTokenTable table_;
     platform::Array defaultTokens_;
 };
@@ -100,8 +104,28 @@ const DateFormatTokenClass& dateClass()
 QString DateFormatTokenClass::formattedStringFromTokens(const platform::Array& pattern,
                                                         ComVantorel_FerloFormatContext& context) const
 {
+    const platform::Array& parts = pattern.isEmpty() ? defaultTokens_ : pattern;
+    ComVantorel_FerloDatePatternCache* cache = context.datePatternCache;
+    bool kept = cache && cache->holds(parts);
+    if (kept) {
+        context.accumulatedString = cache->datePattern();
+    } else {
+        buildDatePattern(parts, context);
+        kept = cache && cache->keep(parts, context.accumulatedString);
+    }
+    const Value value = ComVantorel_FerloValueWrapper::unwrapped(context.value);
+    if (!value.isDate() || value.toDate() == platform::Date::distantPast())
+        return QString(QLatin1String(""));
+    if (kept)
+        return cache->formatter().stringFromDate(value.toDate());
+    ComVantorel_PemmetDateFormatter& formatter = pemmetSharedDateFormatter();
+    formatter.setDateFormat(context.accumulatedString);
+    return formatter.stringFromDate(value.toDate());
+}
+
+void DateFormatTokenClass::buildDatePattern(const platform::Array& parts, ComVantorel_FerloFormatContext& context) const
+{
     context.accumulatedString.clear();
-    const platform::Array parts = pattern.isEmpty() ? defaultTokens_ : pattern;
     bool afterLiteral = false;
     for (const Value& element : parts) {
         if (const auto part = element.as<DateToken>()) {
@@ -122,12 +146,6 @@ QString DateFormatTokenClass::formattedStringFromTokens(const platform::Array& p
             afterLiteral = true;
         }
     }
-    const Value value = ComVantorel_FerloValueWrapper::unwrapped(context.value);
-    if (!value.isDate() || value.toDate() == platform::Date::distantPast())
-        return QString(QLatin1String(""));
-    ComVantorel_PemmetDateFormatter& formatter = pemmetSharedDateFormatter();
-    formatter.setDateFormat(context.accumulatedString);
-    return formatter.stringFromDate(value.toDate());
 }
 
 QString DateFormatTokenClass::formatNontoken(const Value& element, ComVantorel_FerloFormatContext& context) const

@@ -4,6 +4,8 @@
 #include "model/tokens/DateFormatToken.h"
 #include "model/tokens/FilenameFormatToken.h"
 
+#include "platform/predicates/InterfaceCast.h"
+
 #include <QCoreApplication>
 
 using Filename = ComVantorel_FerloFilenameFormatToken;
@@ -132,7 +134,7 @@ QString ComVantorel_FerloFilenameFormatTokenClass::formatToken(ComVantorel_Ferlo
                                                                Context& context) const
 {
     const QString text = ComVantorel_FerloFormatTokenClass::formatToken(token, context);
-    if (!dynamic_cast<Filename*>(&token) && context.hasOption(Context::SlashToColon))
+    if (context.hasOption(Context::SlashToColon) && !platform::interfaceOf<Filename>(&token))
         return slashesToColons(text);
     return text;
 }

@@ -9,6 +9,7 @@
 #include "platform/core/KeyedArchiveLayout.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
+#include "platform/predicates/InterfaceCast.h"
 
 #include <QStringList>
 
@@ -71,6 +72,15 @@ ComVantorel_FerloNumberFormatter& Token::numberFormatter()
 {
     static ComVantorel_FerloNumberFormatter formatter;
     return formatter;
+}
+
+Token::TokenPtr Token::tokenIn(const platform::Value& element)
+{
+    if (!element.isObject())
+        return nullptr;
+    platform::ObjectPtr held = element.toObject();
+    Token* token = platform::interfaceOf<Token>(held.get());
+    return token ? TokenPtr(std::move(held), token) : nullptr;
 }
 
 Token::TokenList Token::referencingTokensFromTokens(const platform::Array& pattern)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "model/files/FileAttributeReader.h"
 #include "model/tokens/ConditionToken.h"
+#include "model/tokens/DatePatternCache.h"
 #include "model/tokens/FormatContext.h"
 #include "model/tokens/FormatTokenClass.h"
 #include "model/tokens/RegistryToken.h"
@@ -80,6 +82,10 @@ public:
     {
         return formatClass().formattedStringFromTokens(pattern, valueObject, options);
     }
+    // The format token `element` holds, or none. Found by the remembered cast
+    // (platform::interfaceOf): the loops over a pattern ask it of every
+    // element for every item they render.
+    static TokenPtr tokenIn(const platform::Value& element);
     // The pattern elements that refer to a custom token, in order.
     static TokenList referencingTokensFromTokens(const platform::Array& pattern);
     // The root token of every pattern token that has one, in order (duplicates kept).
@@ -260,6 +266,8 @@ protected:
     QString renderedValue(platform::Value value, ComVantorel_FerloFormatContext& context) const;
 
 private:
+    // valueOfObjectForKey, with the file data read through the token's reader.
+    platform::Value valueOfObject(const platform::Value& object, const QString& key) const;
     QString listText(const platform::Array& list, ComVantorel_FerloFormatContext& context) const;
     platform::Value adjustedDate(const platform::Value& value) const;
 
@@ -282,4 +290,8 @@ private:
     TextReplacementList textReplacements_;
     platform::Value valueAdjustment_;
     platform::Value defaultValue_;
+    // The file data's reader of the key last read, made again when the key differs.
+    mutable ComVantorel_FerloFileAttributeReader fileReader_;
+    // The date pattern of the sub-tokens, kept between renderings.
+    mutable ComVantorel_FerloDatePatternCacheSlot datePatternCache_;
 };

@@ -47,7 +47,7 @@ QString ComVantorel_FerloFormatTokenClass::formattedStringFromTokens(const platf
 {
     context.accumulatedString.clear();
     for (const platform::Value& element : pattern) {
-        const auto token = element.as<ComVantorel_FerloFormatToken>();
+        const auto token = ComVantorel_FerloFormatToken::tokenIn(element);
         context.accumulatedString += token ? formatToken(*token, context) : formatNontoken(element, context);
     }
     return context.accumulatedString;

@@ -1,6 +1,7 @@
 // The rendering steps of ComVantorel_FerloFormatToken.
 #include "model/tokens/FormatToken.h"
 
+#include "model/files/FileData.h"
 #include "model/files/UserCalendar.h"
 #include "model/files/ValueWrapper.h"
 #include "model/tokens/DateFormatToken.h"
@@ -20,6 +21,7 @@ using Subformat = ComVantorel_FerloSubformat;
 namespace {
 
 bool isDateClass(const Subformat& subformat);
+Value readableValue(const Value& value);
 
 } // namespace
 
@@ -32,13 +34,41 @@ Value Token::valueOfObjectForKey(const Value& object, const QString& key)
         if (auto* source = platform::interfaceOf<platform::KeyValueSource>(held.get()))
             value = source->valueForKeyPath(key);
     }
-    value = ComVantorel_FerloValueWrapper::unwrapped(value);
-    if (value.isDate() && value.toDate() == platform::Date::distantPast())
-        return {};
-    return value;
+    return readableValue(value);
+}
+
+Value Token::valueOfObject(const Value& object, const QString& key) const
+{
+    // The file data answers through a reader of the key looked up once, as
+    // it answers valueForKeyPath(key).
+    if (object.isObject()) {
+        const platform::ObjectPtr held = object.toObject();
+        if (auto* file = platform::interfaceOf<ComVantorel_FerloFileData>(held.get())) {
+            if (fileReader_.key() != key)
+                fileReader_ = ComVantorel_FerloFileData::attributeReader(key);
+            return readableValue(file->valueForKey(fileReader_));
+        }
+    }
+    return valueOfObjectForKey(object, key);
 }
 
 namespace {
+
+// `value` without its wrapper (the wrapper's class found by the remembered
+// cast, as every read of every file meets the same few classes); a null
+// date reads as none.
+Value readableValue(const Value& value)
+{
+    Value plain = value;
+    if (value.isObject()) {
+        const platform::ObjectPtr held = value.toObject();
+        if (const auto* wrapper = platform::interfaceOf<ComVantorel_FerloValueWrapper>(held.get()))
+            plain = wrapper->plainValue();
+    }
+    if (plain.isDate() && plain.toDate() == platform::Date::distantPast())
+        return {};
+    return plain;
+}
 
 bool isDateClass(const Subformat& subformat)
 {
@@ -98,12 +128,12 @@ Value Token::valueWithContext(ComVantorel_FerloFormatContext& context) const
     if (hasAlternateFormats()) {
         if (alternateFormatIndex_ < 0 || alternateFormatIndex_ >= alternateFormatCount())
             return {};
-        return valueOfObjectForKey(context.value, alternateFormatKeyAtIndex(alternateFormatIndex_));
+        return valueOfObject(context.value, alternateFormatKeyAtIndex(alternateFormatIndex_));
     }
     const QString key = valueKey_.isNull() ? name() : valueKey_;
     if (key.isEmpty())
         return {};
-    return valueOfObjectForKey(context.value, key);
+    return valueOfObject(context.value, key);
 }
 
 QString Token::formattedStringWithContext(ComVantorel_FerloFormatContext& context) const
@@ -182,7 +212,11 @@ QString Token::listText(const platform::Array& list, ComVantorel_FerloFormatCont
 QString Token::formattedStringForSubtokenClass(const ComVantorel_FerloFormatTokenClass& tokenClass, const Value& value,
                                                const ComVantorel_FerloFormatContext& context) const
 {
-    return tokenClass.formattedStringFromTokens(subTokens_, value, context.options);
+    ComVantorel_FerloFormatContext subcontext;
+    subcontext.value = value;
+    subcontext.options = context.options;
+    subcontext.datePatternCache = &datePatternCache_.get();
+    return tokenClass.formattedStringFromTokens(subTokens_, subcontext);
 }
 
 QString Token::formattedString(const QString& text) const
@@ -223,25 +257,29 @@ QString Token::formattedNumber(const Value& value) const
 
 QString Token::formattedMixed(const QString& text) const
 {
-    QString result;
-    result.reserve(text.size());
-    qsizetype i = 0;
+    // Digit runs render as numbers; everything between them (letters and
+    // all else) stays as it is.
     const qsizetype length = text.size();
+    qsizetype i = 0;
+    while (i < length && !text[i].isDigit())
+        ++i;
+    if (i == length)
+        return formattedString(text);
+    QString result;
+    result.reserve(length + 8);
+    result += QStringView(text).first(i);
     while (i < length) {
-        const qsizetype otherStart = i;
-        while (i < length && !text[i].isLetter() && !text[i].isDigit())
-            ++i;
-        result += QStringView(text).mid(otherStart, i - otherStart);
-        if (i < length && text[i].isDigit()) {
-            const qsizetype digitStart = i;
-            while (i < length && text[i].isDigit())
-                ++i;
-            result += formattedNumber(asciiDigits(QStringView(text).mid(digitStart, i - digitStart)));
+        const qsizetype start = i;
+        if (text[i].isDigit()) {
+            bool ascii = true;
+            for (; i < length && text[i].isDigit(); ++i)
+                ascii = ascii && text[i].unicode() <= u'9';
+            const QStringView run = QStringView(text).mid(start, i - start);
+            result += formattedNumber(ascii ? run.toString() : asciiDigits(run));
         } else {
-            const qsizetype letterStart = i;
-            while (i < length && text[i].isLetter())
+            while (i < length && !text[i].isDigit())
                 ++i;
-            result += QStringView(text).mid(letterStart, i - letterStart);
+            result += QStringView(text).mid(start, i - start);
         }
     }
     return formattedString(result);

@@ -4,6 +4,7 @@
 
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
+#include <unicode/numsys.h>
 
 #include <algorithm>
 #include <cmath>
@@ -83,14 +84,56 @@ QString decimalText(bool negative, QString digits, qsizetype fractionLength)
         + (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction);
 }
 
+// Whether `digits` is a run of ASCII digits with nothing else.
+bool isDigitRun(QStringView digits)
+{
+    return !digits.isEmpty()
+        && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The digits of a whole number without its leading zeros, padded with zeros
+// to `width`: what the formatter writes for it where the locale writes ASCII
+// digits and nothing around them.
+QString paddedDigits(QStringView digits, qsizetype width)
+{
+    qsizetype first = 0;
+    while (first + 1 < digits.size() && digits[first] == u'0')
+        ++first;
+    const QStringView significant = digits.mid(first);
+    QString text;
+    text.reserve(std::max(width, significant.size()));
+    if (width > significant.size())
+        text.fill(QLatin1Char('0'), width - significant.size());
+    text += significant;
+    return text;
+}
+
+// Whether the locale writes a whole, non-negative number as its plain ASCII
+// digits: its numbering system is the decimal digits 0-9, and ICU's own text
+// for a probe number says the same (no mark, sign or separator around it).
+bool writesPlainDigits(const icu::Locale& locale, const icu::number::LocalizedNumberFormatter& formatter)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::NumberingSystem> system(icu::NumberingSystem::createInstance(locale, status));
+    if (U_FAILURE(status) || !system || system->isAlgorithmic() || system->getRadix() != 10
+        || system->getDescription() != icu::UnicodeString(u"0123456789"))
+        return false;
+    const icu::UnicodeString probe = formatter.formatDecimal("9876543210123", status).toString(status);
+    return U_SUCCESS(status) && probe == icu::UnicodeString(u"9876543210123");
+}
+
 } // namespace
 
 // One ICU formatter per minimum of integer digits in use: a formatter is
-// costly to set up and cheap to reuse.
+// costly to set up and cheap to reuse. Whole non-negative numbers skip ICU
+// where the locale writes them as plain ASCII digits (grouping is off, so
+// nothing else can appear): the common case of the digit runs of names.
 struct ComVantorel_FerloNumberFormatter::State {
     icu::Locale locale = icu::Locale::getDefault();
     std::map<int32_t, icu::number::LocalizedNumberFormatter> formatters;
     const icu::number::LocalizedNumberFormatter* current = nullptr;
+    int32_t currentDigits = 1;
+    bool plainDigits = false;
 
     const icu::number::LocalizedNumberFormatter& formatterFor(int32_t digits)
     {
@@ -110,6 +153,7 @@ struct ComVantorel_FerloNumberFormatter::State {
 ComVantorel_FerloNumberFormatter::ComVantorel_FerloNumberFormatter() : d_(std::make_unique<State>())
 {
     d_->current = &d_->formatterFor(1);
+    d_->plainDigits = writesPlainDigits(d_->locale, *d_->current);
 }
 
 ComVantorel_FerloNumberFormatter::~ComVantorel_FerloNumberFormatter() = default;
@@ -118,11 +162,17 @@ void ComVantorel_FerloNumberFormatter::setMinimumIntegerDigits(quint64 digits)
 {
     minimumIntegerDigits_ = digits;
     // No padding still writes the zero before a fraction's point.
-    d_->current = &d_->formatterFor(static_cast<int32_t>(std::clamp<quint64>(digits, 1, maximumPadding)));
+    const auto width = static_cast<int32_t>(std::clamp<quint64>(digits, 1, maximumPadding));
+    if (width == d_->currentDigits)
+        return;
+    d_->currentDigits = width;
+    d_->current = &d_->formatterFor(width);
 }
 
 QString ComVantorel_FerloNumberFormatter::stringFromNumber(const platform::Value& number) const
 {
+    if (d_->plainDigits && (number.isInteger() || number.isBool()) && number.toInteger() >= 0)
+        return paddedDigits(QString::number(number.toInteger()), d_->currentDigits);
     UErrorCode status = U_ZERO_ERROR;
     const icu::number::FormattedNumber formatted = number.isInteger() || number.isBool()
         ? d_->current->formatInt(number.toInteger(), status)
@@ -137,6 +187,8 @@ std::optional<QString> ComVantorel_FerloNumberFormatter::stringFromDecimalText(c
     // Beyond the padding ICU can express the digits stand as they are.
     if (decimal.size() > static_cast<qsizetype>(maximumPadding))
         return decimal;
+    if (d_->plainDigits && isDigitRun(decimal))
+        return paddedDigits(decimal, d_->currentDigits);
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray latin1 = decimal.toLatin1();
     const icu::number::FormattedNumber formatted
@@ -159,7 +211,7 @@ QString ComVantorel_FerloNumberFormatter::decimalTextOfNumber(const platform::Va
 
 bool ComVantorel_FerloNumberFormatter::isDecimalText(const QString& text)
 {
-    return parseDecimal(text).has_value();
+    return isDigitRun(text) || parseDecimal(text).has_value();
 }
 
 std::optional<QString> ComVantorel_FerloNumberFormatter::decimalSum(const QString& decimal,

@@ -97,6 +97,10 @@ TEST(FormatTokenTest, NumbersAndDigitRunsArePaddedAndAdjusted)
         {Subformat::string(), QStringLiteral("Photo 12 of 3"), 0, 1, 3, "PHOTO 13 OF 4"},
         {Subformat::string(), QStringLiteral("a7b"), 3, {}, 0, "a007b"},
         {Subformat::string(), QStringLiteral("ünïcode 9"), 2, -10, 1, "Ünïcode -01"},
+        // Digits of other scripts count as digit runs and come out as ASCII.
+        {Subformat::string(), QString::fromUtf16(u"IMG_\u0660\u0664\u0661.x"), 0, 1, 0, "IMG_042.x"},
+        {Subformat::string(), QString::fromUtf16(u"7a\u0967\u0968b8"), 0, {}, 0, "7a12b8"},
+        {Subformat::string(), QStringLiteral("no digits here"), 4, 1, 0, "no digits here"},
         // Digit runs longer than any machine number keep every digit.
         {Subformat::string(), QStringLiteral("id 123456789012345678901234567890123456789012345"), 0, {}, 0,
          "id 123456789012345678901234567890123456789012345"},
