@@ -1,0 +1,148 @@
+#include "model/rules/DirectComparison.h"
+
+#include "model/files/PeriodMarker.h"
+#include "model/rules/Selectors.h"
+#include "platform/core/FerloException.h"
+#include "platform/predicates/RegularExpression.h"
+#include "platform/predicates/ValueComparison.h"
+
+#include <algorithm>
+
+using platform::ComparisonPredicate;
+using platform::Expression;
+using platform::ValueComparison;
+
+namespace {
+
+bool isOrdering(ComparisonPredicate::OperatorType type)
+{
+    return type >= ComparisonPredicate::LessThan && type <= ComparisonPredicate::NotEqualTo;
+}
+
+bool holds(ComparisonPredicate::OperatorType type, int order)
+{
+    switch (type) {
+    case ComparisonPredicate::LessThan: return order < 0;
+    case ComparisonPredicate::LessThanOrEqualTo: return order <= 0;
+    case ComparisonPredicate::GreaterThan: return order > 0;
+    case ComparisonPredicate::GreaterThanOrEqualTo: return order >= 0;
+    case ComparisonPredicate::EqualTo: return order == 0;
+    case ComparisonPredicate::NotEqualTo: return order != 0;
+    default: return false;
+    }
+}
+
+const platform::Value* constantOf(const platform::ExpressionPtr& side)
+{
+    return side && side->expressionType() == Expression::ConstantValue ? &side->constantValue() : nullptr;
+}
+
+// A list whose elements are all plain strings, as strings; none otherwise.
+std::optional<QStringList> stringsOf(const platform::Value& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList strings;
+    for (const platform::Value& element : value.toArray()) {
+        if (!element.isString())
+            return std::nullopt;
+        strings.append(element.toString());
+    }
+    return strings;
+}
+
+} // namespace
+
+std::optional<ComVantorel_FerloDirectComparison>
+ComVantorel_FerloDirectComparison::plan(const ComparisonPredicate& comparison)
+{
+    const platform::ExpressionPtr& left = comparison.leftExpression();
+    if (!comparison.isEvaluationAllowed() || !left || left->expressionType() != Expression::KeyPath
+        || comparison.comparisonPredicateModifier() != ComparisonPredicate::Direct)
+        return std::nullopt;
+    const Attribute attribute = ComVantorel_FerloFileData::directAttribute(left->keyPath());
+    if (ComVantorel_FerloFileData::isDirectText(attribute))
+        return planText(comparison, attribute);
+    if (ComVantorel_FerloFileData::isDirectDate(attribute) && datePlanHolds(comparison))
+        return ComVantorel_FerloDirectComparison(attribute, comparison.predicateOperatorType(), comparison.options());
+    return std::nullopt;
+}
+
+std::optional<ComVantorel_FerloDirectComparison>
+ComVantorel_FerloDirectComparison::planText(const ComparisonPredicate& comparison, Attribute attribute)
+{
+    const platform::Value* right = constantOf(comparison.rightExpression());
+    if (!right)
+        return std::nullopt;
+    ComVantorel_FerloDirectComparison direct(attribute, comparison.predicateOperatorType(), comparison.options());
+    switch (direct.type_) {
+    case ComparisonPredicate::In:
+        if (!right->isString() && !(direct.rightList_ = stringsOf(*right)))
+            return std::nullopt;
+        break;
+    case ComparisonPredicate::Matches:
+        if (!right->isString())
+            return std::nullopt;
+        // A pattern that does not compile is left to the Value-based
+        // evaluation, which reports it for every item as it always has.
+        try {
+            direct.expression_ = ValueComparison::regularExpression(right->toString(), direct.options_);
+        } catch (const platform::FerloException&) {
+            return std::nullopt;
+        }
+        break;
+    case ComparisonPredicate::BeginsWith:
+    case ComparisonPredicate::EndsWith:
+    case ComparisonPredicate::Contains:
+    case ComparisonPredicate::Like:
+        if (!right->isString())
+            return std::nullopt;
+        break;
+    default:
+        if (!isOrdering(direct.type_) || !right->isString())
+            return std::nullopt;
+        break;
+    }
+    if (right->isString())
+        direct.right_ = right->toString();
+    return direct;
+}
+
+bool ComVantorel_FerloDirectComparison::datePlanHolds(const ComparisonPredicate& comparison)
+{
+    const platform::ExpressionPtr& right = comparison.rightExpression();
+    const platform::Value* constant = constantOf(right);
+    if (comparison.predicateOperatorType() == ComparisonPredicate::CustomSelector) {
+        const QString& selector = comparison.customSelector();
+        return constant
+            && (selector == ComVantorel_FerloSelectors::isInTheLast || selector == ComVantorel_FerloSelectors::isInTheNext);
+    }
+    if (!isOrdering(comparison.predicateOperatorType()))
+        return false;
+    if (constant)
+        return constant->isDate() || ComVantorel_FerloPeriodMarker::markerInValue(*constant);
+    return right && right->expressionType() == Expression::KeyPath
+        && ComVantorel_FerloPeriodMarker::markerForKeyPath(right->keyPath());
+}
+
+bool ComVantorel_FerloDirectComparison::inList(QStringView text) const
+{
+    return std::any_of(rightList_->cbegin(), rightList_->cend(), [&](const QString& element) {
+        return ValueComparison::compareTexts(text, element, options_) == 0;
+    });
+}
+
+bool ComVantorel_FerloDirectComparison::evaluateText(ComVantorel_FerloFileData& file) const
+{
+    QString holder;
+    const QStringView text = file.directText(attribute_, holder);
+    switch (type_) {
+    case ComparisonPredicate::BeginsWith: return ValueComparison::beginsWith(text, right_, options_);
+    case ComparisonPredicate::EndsWith: return ValueComparison::endsWith(text, right_, options_);
+    case ComparisonPredicate::Contains: return ValueComparison::contains(text, right_, options_);
+    case ComparisonPredicate::In: return rightList_ ? inList(text) : ValueComparison::contains(right_, text, options_);
+    case ComparisonPredicate::Like: return ValueComparison::isLike(text.toString(), right_, options_);
+    case ComparisonPredicate::Matches: return ValueComparison::matches(text, *expression_, options_);
+    default: return holds(type_, ValueComparison::compareTexts(text, right_, options_));
+    }
+}
