@@ -450,20 +450,22 @@ public:
     // without a wrapper and without allocating: what the getter of the same
     // key answers, unwrapped, for a comparison that has worked out that the
     // plain value compares as the wrapper would.
-    enum class DirectAttribute : quint8 { none, name, extension, creationDate, modificationDate };
-    // The direct attribute of `key` ("name", "extension", "creationDate" or
-    // "dateCreated", "modificationDate" or "dateModified"); none for others.
+    enum class DirectAttribute : quint8 { none, name, displayName, extension, creationDate, modificationDate };
+    // The direct attribute of `key` ("name", "displayName", "extension",
+    // "creationDate" or "dateCreated", "modificationDate" or
+    // "dateModified"); none for others.
     static DirectAttribute directAttribute(const QString& key);
     static bool isDirectText(DirectAttribute attribute)
     {
-        return attribute == DirectAttribute::name || attribute == DirectAttribute::extension;
+        return attribute == DirectAttribute::name || attribute == DirectAttribute::displayName
+            || attribute == DirectAttribute::extension;
     }
     static bool isDirectDate(DirectAttribute attribute)
     {
         return attribute == DirectAttribute::creationDate || attribute == DirectAttribute::modificationDate;
     }
-    // The text of name or extension, as a view into `holder`, which keeps
-    // the characters (the item's path, shared, not copied).
+    // The text of name, displayName or extension, as a view into `holder`,
+    // which keeps the characters (the item's path, shared, not copied).
     QStringView directText(DirectAttribute attribute, QString& holder);
     // The date of creationDate or modificationDate as its wrapper compares
     // it: the distant past when none is known (logged as the getter logs).

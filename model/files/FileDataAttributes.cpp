@@ -268,6 +268,12 @@ platform::Date ComVantorel_FerloFileData::processDate()
 
 std::optional<platform::Date> ComVantorel_FerloFileData::knownCreationDate()
 {
+    {
+        // Read in place once read: a condition has no use for a copy of the rest.
+        std::lock_guard lock(cacheMutex_);
+        if (attributes_)
+            return attributes_->creationDate;
+    }
     const std::optional<PosixAttributes> attributes = _posixAttributes();
     if (!attributes)
         PemmetLog(QStringLiteral("DEBUG: Could not get creation date from %1: the item cannot be examined").arg(path()));
@@ -276,6 +282,11 @@ std::optional<platform::Date> ComVantorel_FerloFileData::knownCreationDate()
 
 std::optional<platform::Date> ComVantorel_FerloFileData::knownModificationDate()
 {
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (attributes_)
+            return attributes_->modificationDate;
+    }
     const std::optional<PosixAttributes> attributes = _posixAttributes();
     if (!attributes)
         PemmetLog(QStringLiteral("DEBUG: Could not get modification date from %1: the item cannot be examined").arg(path()));
@@ -686,8 +697,9 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::javaScript
 
 ComVantorel_FerloFileData::DirectAttribute ComVantorel_FerloFileData::directAttribute(const QString& key)
 {
-    static const std::array<std::pair<QLatin1String, DirectAttribute>, 6> keys = {{
+    static const std::array<std::pair<QLatin1String, DirectAttribute>, 7> keys = {{
         {QLatin1String("name"), DirectAttribute::name},
+        {QLatin1String("displayName"), DirectAttribute::displayName},
         {QLatin1String("extension"), DirectAttribute::extension},
         {QLatin1String("creationDate"), DirectAttribute::creationDate},
         {QLatin1String("dateCreated"), DirectAttribute::creationDate},
@@ -715,6 +727,11 @@ QStringView ComVantorel_FerloFileData::directText(DirectAttribute attribute, QSt
         // As _lastPathComponent: "/" and a path without a slash are their own name.
         const qsizetype slash = holder.lastIndexOf(QLatin1Char('/'));
         text = slash < 0 || holder.size() == 1 ? QStringView(holder) : QStringView(holder).mid(slash + 1);
+        // As displayName: a ":" is shown as "/" (only such a name is copied).
+        if (attribute == DirectAttribute::displayName && text.contains(QLatin1Char(':'))) {
+            holder = text.toString().replace(QLatin1Char(':'), QLatin1Char('/'));
+            text = holder;
+        }
     }
     // The getters answer an empty text, never a null one, and Qt's string
     // tests tell the two apart ("" begins with "", a null text does not).

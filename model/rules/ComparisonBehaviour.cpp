@@ -264,6 +264,8 @@ bool ComVantorel_FerloComparisonBehaviour::evaluate(const platform::PredicatePtr
     // text's comparison reads it.
     if (direct && direct->comparesText())
         return direct->evaluateText(*file);
+    if (direct && direct->comparesDate())
+        return direct->evaluateDate(*file, leftValue);
     if (sideData && sideData->attributeReader()) {
         const auto& valueReader = sideData->valueReader();
         ReaderSource source(*file, *sideData->attributeReader(), valueReader ? &*valueReader : nullptr,

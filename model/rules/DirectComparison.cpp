@@ -7,6 +7,7 @@
 #include "platform/predicates/ValueComparison.h"
 
 #include <algorithm>
+#include <cmath>
 
 using platform::ComparisonPredicate;
 using platform::Expression;
@@ -63,8 +64,8 @@ ComVantorel_FerloDirectComparison::plan(const ComparisonPredicate& comparison)
     const Attribute attribute = ComVantorel_FerloFileData::directAttribute(left->keyPath());
     if (ComVantorel_FerloFileData::isDirectText(attribute))
         return planText(comparison, attribute);
-    if (ComVantorel_FerloFileData::isDirectDate(attribute) && datePlanHolds(comparison))
-        return ComVantorel_FerloDirectComparison(attribute, comparison.predicateOperatorType(), comparison.options());
+    if (ComVantorel_FerloFileData::isDirectDate(attribute))
+        return planDate(comparison, attribute);
     return std::nullopt;
 }
 
@@ -108,21 +109,50 @@ ComVantorel_FerloDirectComparison::planText(const ComparisonPredicate& compariso
     return direct;
 }
 
-bool ComVantorel_FerloDirectComparison::datePlanHolds(const ComparisonPredicate& comparison)
+std::optional<ComVantorel_FerloDirectComparison>
+ComVantorel_FerloDirectComparison::planDate(const ComparisonPredicate& comparison, Attribute attribute)
 {
+    using Marker = ComVantorel_FerloPeriodMarker;
+    ComVantorel_FerloDirectComparison direct(attribute, comparison.predicateOperatorType(), comparison.options());
     const platform::ExpressionPtr& right = comparison.rightExpression();
     const platform::Value* constant = constantOf(right);
-    if (comparison.predicateOperatorType() == ComparisonPredicate::CustomSelector) {
+    if (direct.type_ == ComparisonPredicate::CustomSelector) {
         const QString& selector = comparison.customSelector();
-        return constant
-            && (selector == ComVantorel_FerloSelectors::isInTheLast || selector == ComVantorel_FerloSelectors::isInTheNext);
+        if (!constant
+            || (selector != ComVantorel_FerloSelectors::isInTheLast && selector != ComVantorel_FerloSelectors::isInTheNext))
+            return std::nullopt;
+        return direct;
     }
-    if (!isOrdering(comparison.predicateOperatorType()))
-        return false;
-    if (constant)
-        return constant->isDate() || ComVantorel_FerloPeriodMarker::markerInValue(*constant);
-    return right && right->expressionType() == Expression::KeyPath
-        && ComVantorel_FerloPeriodMarker::markerForKeyPath(right->keyPath());
+    if (!isOrdering(direct.type_))
+        return std::nullopt;
+    if (constant && constant->isDate())
+        direct.rightDate_ = constant->toDate();
+    else if (constant)
+        direct.marker_ = Marker::markerInValue(*constant);
+    else if (right && right->expressionType() == Expression::KeyPath)
+        direct.marker_ = Marker::markerForKeyPath(right->keyPath());
+    if (!direct.comparesDate())
+        return std::nullopt;
+    return direct;
+}
+
+bool ComVantorel_FerloDirectComparison::evaluateDate(ComVantorel_FerloFileData& file, platform::Value* leftValue) const
+{
+    const platform::Date date = file.directDate(attribute_);
+    *leftValue = date;
+    std::optional<int> order;
+    if (marker_) {
+        order = marker_->compareDate(date);
+    } else {
+        const double mine = date.timeIntervalSinceReferenceDate();
+        const double theirs = rightDate_->timeIntervalSinceReferenceDate();
+        if (!std::isnan(mine) && !std::isnan(theirs))
+            order = mine < theirs ? -1 : (mine > theirs ? 1 : 0);
+    }
+    // No order is no equality, so != holds; no other ordering does.
+    if (!order)
+        return type_ == ComparisonPredicate::NotEqualTo;
+    return holds(type_, *order);
 }
 
 bool ComVantorel_FerloDirectComparison::inList(QStringView text) const

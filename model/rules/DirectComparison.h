@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class ComVantorel_FerloPeriodMarker;
 namespace platform {
 class RegularExpression;
 }
@@ -21,15 +22,19 @@ class RegularExpression;
 // and only where the plain value gives exactly the answer (and the errors)
 // of the wrapper; every other comparison has none and is evaluated as before.
 //
-// - A text (name, extension) compared directly with a constant string by ==,
-//   !=, <, <=, >, >=, BEGINSWITH, ENDSWITH, CONTAINS, LIKE or MATCHES, or IN a
-//   constant string or a list of strings, under the comparison's options: the
-//   comparison is answered here from a view into the item's path.
+// - A text (name, display name, extension) compared directly with a constant
+//   string by ==, !=, <, <=, >, >=, BEGINSWITH, ENDSWITH, CONTAINS, LIKE or
+//   MATCHES, or IN a constant string or a list of strings, under the
+//   comparison's options: answered here from a view into the item's path.
 // - A date (creation, modification) compared directly by ==, !=, <, <=, >, >=
-//   with a constant date or a period ("today", as a key path or a constant),
-//   or by the relative-date operators (ferloIsInTheLast:, ferloIsInTheNext:):
-//   the comparison evaluates as before, its left side read as the plain date,
-//   which orders as the wrapper does (a date the item lacks as the distant past).
+//   with a constant date or a period ("today", as a key path or a constant):
+//   answered here from the plain date, which orders as the wrapper does (a
+//   date the item lacks as the distant past; no order with a date that is
+//   not a number, or with a period the calendar cannot give).
+// - A date compared by the relative-date operators (ferloIsInTheLast:,
+//   ferloIsInTheNext:): the comparison evaluates as before, its left side
+//   read as the plain date, which those operators take as they take the
+//   wrapper's.
 class ComVantorel_FerloDirectComparison {
 public:
     using Attribute = ComVantorel_FerloFileData::DirectAttribute;
@@ -44,6 +49,11 @@ public:
     // The answer of a text comparison for `file`. Throws as the Value-based
     // evaluation does (a regular expression that runs out of time).
     bool evaluateText(ComVantorel_FerloFileData& file) const;
+    // An ordering of a date, answered by evaluateDate().
+    bool comparesDate() const { return rightDate_ || marker_; }
+    // The answer of a date ordering for `file`; *leftValue is set to the
+    // date read, as the fire-time prediction wants it.
+    bool evaluateDate(ComVantorel_FerloFileData& file, platform::Value* leftValue) const;
 
 private:
     using Type = platform::ComparisonPredicate::OperatorType;
@@ -53,7 +63,8 @@ private:
     }
     static std::optional<ComVantorel_FerloDirectComparison> planText(const platform::ComparisonPredicate& comparison,
                                                                     Attribute attribute);
-    static bool datePlanHolds(const platform::ComparisonPredicate& comparison);
+    static std::optional<ComVantorel_FerloDirectComparison> planDate(const platform::ComparisonPredicate& comparison,
+                                                                    Attribute attribute);
     bool inList(QStringView text) const;
 
     Attribute attribute_;
@@ -64,4 +75,7 @@ private:
     std::optional<QStringList> rightList_;
     // The compiled pattern of MATCHES.
     std::shared_ptr<const platform::RegularExpression> expression_;
+    // The right side of a date ordering: a constant date, or a period.
+    std::optional<platform::Date> rightDate_;
+    std::shared_ptr<ComVantorel_FerloPeriodMarker> marker_;
 };

@@ -8,6 +8,7 @@
 // begins), and the files' dates lie on and around the day's boundaries.
 
 #include "model/files/FileData.h"
+#include "model/files/PeriodMarker.h"
 #include "model/rules/ConditionSideData.h"
 #include "model/rules/Operator.h"
 #include "model/rules/PredicateExtensions.h"
@@ -159,9 +160,10 @@ protected:
 
 } // namespace
 
-// Names and extensions in both cases, with and without marks (precomposed
-// and decomposed), with a sharp s and a dotted capital I, without an
-// extension, with a leading or trailing dot, and a folder; every text
+// Names, display names and extensions in both cases, with and without marks
+// (precomposed and decomposed), with a sharp s, a dotted capital I and a
+// colon, without an extension, with a leading or trailing dot, a folder, and
+// an item that is gone; every text
 // operator under every set of options, against texts that differ in case,
 // marks or nothing, an empty text, and lists for IN.
 TEST_F(DirectComparisons, TextsAnswerAsTheirWrappers)
@@ -173,7 +175,7 @@ TEST_F(DirectComparisons, TextsAnswerAsTheirWrappers)
         make(QStringLiteral(".hidden")),        make(QStringLiteral("noextension")),
         make(QStringLiteral("trailing.")),      make(QStringLiteral("a.b.c")),
         make(QStringLiteral("İstanbul.txt")),   make(QStringLiteral("folder.d/")),
-        dir.filePath(QStringLiteral("gone.pdf")),
+        make(QStringLiteral("at 12:30.pdf")),   dir.filePath(QStringLiteral("gone.pdf")),
     };
     using C = ComparisonPredicate;
     const std::vector<C::OperatorType> operators = {C::EqualTo,    C::NotEqualTo, C::LessThan, C::LessThanOrEqualTo,
@@ -186,7 +188,7 @@ TEST_F(DirectComparisons, TextsAnswerAsTheirWrappers)
                                               C::CaseInsensitive | C::DiacriticInsensitive,
                                               C::CaseInsensitive | C::DiacriticInsensitive | C::Normalized};
     std::vector<Condition> conditions;
-    for (const char* attribute : {"name", "extension"})
+    for (const char* attribute : {"name", "displayName", "extension"})
         for (const unsigned options : optionSets) {
             for (const C::OperatorType type : operators)
                 for (const QString& text : texts)
@@ -238,8 +240,8 @@ TEST_F(DirectComparisons, OtherComparisonsStayAsTheyWere)
 
 // Dates on and around the day's boundaries, a year's end, the reference
 // date, and an item that is gone (no date: the distant past), compared with
-// the periods, with dates, and by the relative-date operators, plain and
-// negated; predictions included.
+// the periods (key paths and a constant), with dates (one not a number), and
+// by the relative-date operators, plain and negated; predictions included.
 TEST_F(DirectComparisons, DatesAnswerAsTheirWrappers)
 {
     const QStringList files = {
@@ -258,7 +260,9 @@ TEST_F(DirectComparisons, DatesAnswerAsTheirWrappers)
                                                      C::LessThanOrEqualTo, C::GreaterThan, C::GreaterThanOrEqualTo};
     const std::vector<Value> rights = {keyPath("today"),      keyPath("thisWeek"), keyPath("thisMonth"),
                                        keyPath("thisQuarter"), keyPath("thisYear"), Value(midnight),
-                                       Value(Date(now.timeIntervalSinceReferenceDate() - 86400))};
+                                       Value(Date(now.timeIntervalSinceReferenceDate() - 86400)),
+                                       Value(platform::ObjectPtr(ComVantorel_FerloPeriodMarker::ferloThisWeekDate())),
+                                       Value(Date(std::nan("")))};
     std::vector<Condition> conditions;
     for (const char* attribute : {"dateModified", "modificationDate", "dateCreated", "creationDate"}) {
         for (const C::OperatorType type : operators)
