@@ -266,6 +266,8 @@ bool ComVantorel_FerloComparisonBehaviour::evaluate(const platform::PredicatePtr
         return direct->evaluateText(*file);
     if (direct && direct->comparesDate())
         return direct->evaluateDate(*file, leftValue);
+    if (direct && direct->comparesList() && sideData->attributeReader())
+        return direct->evaluateList(c, file->valueForKey(*sideData->attributeReader()));
     if (sideData && sideData->attributeReader()) {
         const auto& valueReader = sideData->valueReader();
         ReaderSource source(*file, *sideData->attributeReader(), valueReader ? &*valueReader : nullptr,

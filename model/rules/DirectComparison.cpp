@@ -1,5 +1,6 @@
 #include "model/rules/DirectComparison.h"
 
+#include "model/files/Array.h"
 #include "model/files/PeriodMarker.h"
 #include "model/rules/Selectors.h"
 #include "platform/core/FerloException.h"
@@ -62,6 +63,12 @@ ComVantorel_FerloDirectComparison::plan(const ComparisonPredicate& comparison)
         || comparison.comparisonPredicateModifier() != ComparisonPredicate::Direct)
         return std::nullopt;
     const Attribute attribute = ComVantorel_FerloFileData::directAttribute(left->keyPath());
+    if (left->keyPath() == QLatin1String("tags") && comparison.predicateOperatorType() == ComparisonPredicate::Contains
+        && constantOf(comparison.rightExpression())) {
+        ComVantorel_FerloDirectComparison direct(attribute, ComparisonPredicate::Contains, comparison.options());
+        direct.list_ = true;
+        return direct;
+    }
     if (ComVantorel_FerloFileData::isDirectText(attribute))
         return planText(comparison, attribute);
     if (ComVantorel_FerloFileData::isDirectDate(attribute))
@@ -153,6 +160,20 @@ bool ComVantorel_FerloDirectComparison::evaluateDate(ComVantorel_FerloFileData& 
     if (!order)
         return type_ == ComparisonPredicate::NotEqualTo;
     return holds(type_, *order);
+}
+
+bool ComVantorel_FerloDirectComparison::evaluateList(const ComparisonPredicate& comparison,
+                                                     const platform::Value& left) const
+{
+    const auto list = left.as<ComVantorel_FerloArray>();
+    if (!list)
+        return comparison.evaluateWithValues(left, comparison.rightExpression()->constantValue());
+    // As IN with the sides swapped: the constant equals an element.
+    const platform::Value& right = comparison.rightExpression()->constantValue();
+    for (qsizetype i = 0; i < list->count(); ++i)
+        if (ValueComparison::isEqual(right, list->objectAtIndex(i), options_))
+            return true;
+    return false;
 }
 
 bool ComVantorel_FerloDirectComparison::inList(QStringView text) const

@@ -31,6 +31,9 @@ class RegularExpression;
 //   answered here from the plain date, which orders as the wrapper does (a
 //   date the item lacks as the distant past; no order with a date that is
 //   not a number, or with a period the calendar cannot give).
+// - The tags compared directly by CONTAINS with a constant: answered here
+//   from the elements of the list the item keeps, which are not copied as
+//   the Value-based evaluation copies them for every comparison.
 // - A date compared by the relative-date operators (ferloIsInTheLast:,
 //   ferloIsInTheNext:): the comparison evaluates as before, its left side
 //   read as the plain date, which those operators take as they take the
@@ -49,6 +52,10 @@ public:
     // The answer of a text comparison for `file`. Throws as the Value-based
     // evaluation does (a regular expression that runs out of time).
     bool evaluateText(ComVantorel_FerloFileData& file) const;
+    // A CONTAINS on the tags, answered by evaluateList().
+    bool comparesList() const { return list_; }
+    // The answer of a CONTAINS for `left`, the list `comparison` read of an item.
+    bool evaluateList(const platform::ComparisonPredicate& comparison, const platform::Value& left) const;
     // An ordering of a date, answered by evaluateDate().
     bool comparesDate() const { return rightDate_ || marker_; }
     // The answer of a date ordering for `file`; *leftValue is set to the
@@ -70,6 +77,7 @@ private:
     Attribute attribute_;
     Type type_;
     unsigned options_;
+    bool list_ = false;
     // The constant right side: one string, or the strings of an IN list.
     QString right_;
     std::optional<QStringList> rightList_;

@@ -208,7 +208,7 @@ TEST_F(DirectComparisons, TextsAnswerAsTheirWrappers)
 // What only the Value-based evaluation answers gives its answers and errors
 // as before: a pattern that does not compile, operands of the wrong kind,
 // lists on the right that hold more than strings, ANY, a key path on the
-// right, and the array operators on tags.
+// right, and the other array operators on tags.
 TEST_F(DirectComparisons, OtherComparisonsStayAsTheyWere)
 {
     const QString tagged = make(QStringLiteral("tagged.txt"));
@@ -228,7 +228,6 @@ TEST_F(DirectComparisons, OtherComparisonsStayAsTheyWere)
             {QStringLiteral("name"), C::EqualTo, cd, QStringLiteral("PLAIN.PDF"), {}, C::Any},
             {QStringLiteral("tags"), C::EqualTo, cd, QStringLiteral("red"), {}, C::Any},
             {QStringLiteral("tags"), C::EqualTo, cd, QStringLiteral("red"), {}, C::All},
-            {QStringLiteral("tags"), C::Contains, cd, QStringLiteral("Red")},
             {QStringLiteral("tags"), C::CustomSelector, 0, Array{QStringLiteral("Red")}, QStringLiteral("ferloContainsObjects:")},
             {QStringLiteral("tags"), C::CustomSelector, 0, QStringLiteral("proj"), QStringLiteral("ferloContainsObject:")},
             {QStringLiteral("dateModified"), C::BeginsWith, 0, QStringLiteral("2024")},
@@ -276,5 +275,24 @@ TEST_F(DirectComparisons, DatesAnswerAsTheirWrappers)
     conditions.push_back({QStringLiteral("dateModified"), C::EqualTo, 0, keyPath("today"), {}, C::Direct, true});
     conditions.push_back({QStringLiteral("dateModified"), C::CustomSelector, 0, timeAmount(1, daysUnit),
                           QStringLiteral("ferloIsInTheLast:"), C::Direct, true});
+    expectSameAnswers(conditions, files, true);
+}
+
+// CONTAINS on the tags of a tagged, an untagged and a gone item (whose tags
+// cannot be read: the same error both ways), with texts in other cases, an
+// empty text, a number, nothing and a list.
+TEST_F(DirectComparisons, TagsContainAsTheirLists)
+{
+    const QString tagged = make(QStringLiteral("tagged.txt"));
+    ASSERT_TRUE(FileTree::setXattr(tagged, "user.xdg.tags", "Red,Project X,Café"));
+    const QStringList files = {tagged, make(QStringLiteral("plain.pdf")), dir.filePath(QStringLiteral("gone"))};
+    using C = ComparisonPredicate;
+    std::vector<Condition> conditions;
+    for (const unsigned options : {0u, unsigned(C::CaseInsensitive | C::DiacriticInsensitive)})
+        for (const Value& right : {Value(QStringLiteral("Red")), Value(QStringLiteral("red")),
+                                   Value(QStringLiteral("Project X")), Value(QStringLiteral("cafe")),
+                                   Value(QStringLiteral("")), Value(5), Value(), Value(Array{QStringLiteral("Red")})})
+            conditions.push_back({QStringLiteral("tags"), C::Contains, options, right});
+    conditions.push_back({QStringLiteral("tags"), C::Contains, 0, QStringLiteral("Red"), {}, C::Direct, true});
     expectSameAnswers(conditions, files, true);
 }
