@@ -112,6 +112,14 @@ protected:
         return path;
     }
 
+    // A file with `tags`, one without, and an item that is gone.
+    QStringList taggedUntaggedAndGone(const QByteArray& tags)
+    {
+        const QString tagged = make(QStringLiteral("tagged.txt"));
+        EXPECT_TRUE(FileTree::setXattr(tagged, "user.xdg.tags", tags));
+        return {tagged, make(QStringLiteral("plain.pdf")), dir.filePath(QStringLiteral("gone"))};
+    }
+
     Outcome evaluate(const PredicatePtr& node, const QString& path) const
     {
         auto data = ComVantorel_FerloFileData::fileDataWithPath(path);
@@ -211,9 +219,7 @@ TEST_F(DirectComparisons, TextsAnswerAsTheirWrappers)
 // right, and the other array operators on tags.
 TEST_F(DirectComparisons, OtherComparisonsStayAsTheyWere)
 {
-    const QString tagged = make(QStringLiteral("tagged.txt"));
-    ASSERT_TRUE(FileTree::setXattr(tagged, "user.xdg.tags", "Red,Project X"));
-    const QStringList files = {tagged, make(QStringLiteral("plain.pdf")), dir.filePath(QStringLiteral("gone"))};
+    const QStringList files = taggedUntaggedAndGone("Red,Project X");
     using C = ComparisonPredicate;
     const unsigned cd = C::CaseInsensitive | C::DiacriticInsensitive;
     expectSameAnswers(
@@ -283,9 +289,7 @@ TEST_F(DirectComparisons, DatesAnswerAsTheirWrappers)
 // empty text, a number, nothing and a list.
 TEST_F(DirectComparisons, TagsContainAsTheirLists)
 {
-    const QString tagged = make(QStringLiteral("tagged.txt"));
-    ASSERT_TRUE(FileTree::setXattr(tagged, "user.xdg.tags", "Red,Project X,Café"));
-    const QStringList files = {tagged, make(QStringLiteral("plain.pdf")), dir.filePath(QStringLiteral("gone"))};
+    const QStringList files = taggedUntaggedAndGone("Red,Project X,Café");
     using C = ComparisonPredicate;
     std::vector<Condition> conditions;
     for (const unsigned options : {0u, unsigned(C::CaseInsensitive | C::DiacriticInsensitive)})
