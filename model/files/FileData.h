@@ -444,6 +444,33 @@ public:
     // *error when no tool is set up or it fails.
     bool setOpenMetaTags(const QStringList& tags, platform::Error* error = nullptr);
 
+    // ------------------------------------------------------------ direct reads (FileDataAttributes.cpp)
+
+    // The cheap attributes a comparison reads of every item of a pass, read
+    // without a wrapper and without allocating: what the getter of the same
+    // key answers, unwrapped, for a comparison that has worked out that the
+    // plain value compares as the wrapper would.
+    enum class DirectAttribute : quint8 { none, name, displayName, extension, creationDate, modificationDate };
+    // The direct attribute of `key` ("name", "displayName", "extension",
+    // "creationDate" or "dateCreated", "modificationDate" or
+    // "dateModified"); none for others.
+    static DirectAttribute directAttribute(const QString& key);
+    static bool isDirectText(DirectAttribute attribute)
+    {
+        return attribute == DirectAttribute::name || attribute == DirectAttribute::displayName
+            || attribute == DirectAttribute::extension;
+    }
+    static bool isDirectDate(DirectAttribute attribute)
+    {
+        return attribute == DirectAttribute::creationDate || attribute == DirectAttribute::modificationDate;
+    }
+    // The text of name, displayName or extension, as a view into `holder`,
+    // which keeps the characters (the item's path, shared, not copied).
+    QStringView directText(DirectAttribute attribute, QString& holder);
+    // The date of creationDate or modificationDate as its wrapper compares
+    // it: the distant past when none is known (logged as the getter logs).
+    platform::Date directDate(DirectAttribute attribute);
+
     // Directory counter, while the caller holds the directory's lock file.
     // Counters go up to the largest signed 64-bit number (what name tokens
     // show). A stored counter at it (or beyond) has no next number: the
@@ -552,6 +579,12 @@ private:
     static QString localPathOf(const QString& path);
     // The text of `extension`, without the wrapper a condition gets.
     QString extensionText() const;
+    // The extension of `itemPath` as a view into it; for a path that must
+    // be cleaned first, a view into *cleaned, which is set to hold it.
+    static QStringView extensionOf(const QString& itemPath, QString* cleaned);
+    // The dates creationDate and modificationDate wrap; none when unknown.
+    std::optional<platform::Date> knownCreationDate();
+    std::optional<platform::Date> knownModificationDate();
     using AttributeGetter = platform::Value (*)(ComVantorel_FerloFileData&);
     using PrefixGetter = platform::Value (*)(ComVantorel_FerloFileData&, const QString& rest);
     struct AttributeTable {

@@ -108,21 +108,29 @@ ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::extension()
 
 QString ComVantorel_FerloFileData::extensionText() const
 {
-    const QString itemPath = path();
-    const QString whole = _lastPathComponent(itemPath);
-    QString extension(QLatin1String(""));
+    QString cleaned;
+    const QStringView extension = extensionOf(path(), &cleaned);
+    return extension.isEmpty() ? QString(QLatin1String("")) : extension.toString();
+}
+
+QStringView ComVantorel_FerloFileData::extensionOf(const QString& itemPath, QString* cleaned)
+{
+    const qsizetype slash = itemPath.lastIndexOf(QLatin1Char('/'));
+    const QStringView whole = slash < 0 || itemPath.size() == 1 ? QStringView(itemPath)
+                                                                : QStringView(itemPath).mid(slash + 1);
     // Cleaning the path leaves a plain last component (not empty, "." or
     // "..", no slash after it) as it is; only other paths need the cleaning
     // that pemmetBasenameWithPath does, which costs more than the rest.
     if (!whole.isEmpty() && whole != QLatin1String(".") && whole != QLatin1String("..")
         && !itemPath.endsWith(QLatin1Char('/'))) {
         const qsizetype dot = whole.lastIndexOf(QLatin1Char('.'));
-        if (dot > 0 && dot < whole.size() - 1)
-            extension = whole.mid(dot + 1);
-    } else if (const QString base = pemmetBasenameWithPath(itemPath); base.size() < whole.size()) {
-        extension = whole.mid(base.size() + 1);
+        return dot > 0 && dot < whole.size() - 1 ? whole.mid(dot + 1) : QStringView();
     }
-    return extension;
+    if (const QString base = pemmetBasenameWithPath(itemPath); base.size() < whole.size()) {
+        *cleaned = whole.mid(base.size() + 1).toString();
+        return *cleaned;
+    }
+    return QStringView();
 }
 
 ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::displayExtensions()
@@ -258,21 +266,41 @@ platform::Date ComVantorel_FerloFileData::processDate()
     return time.isDate() ? time.toDate() : platform::Clock::currentDate();
 }
 
-ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::creationDate()
+std::optional<platform::Date> ComVantorel_FerloFileData::knownCreationDate()
 {
+    {
+        // Read in place once read: a condition has no use for a copy of the rest.
+        std::lock_guard lock(cacheMutex_);
+        if (attributes_)
+            return attributes_->creationDate;
+    }
     const std::optional<PosixAttributes> attributes = _posixAttributes();
     if (!attributes)
         PemmetLog(QStringLiteral("DEBUG: Could not get creation date from %1: the item cannot be examined").arg(path()));
-    return _wrapDate(attributes ? attributes->creationDate : std::nullopt, QStringLiteral("creationDate"));
+    return attributes ? attributes->creationDate : std::nullopt;
+}
+
+std::optional<platform::Date> ComVantorel_FerloFileData::knownModificationDate()
+{
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (attributes_)
+            return attributes_->modificationDate;
+    }
+    const std::optional<PosixAttributes> attributes = _posixAttributes();
+    if (!attributes)
+        PemmetLog(QStringLiteral("DEBUG: Could not get modification date from %1: the item cannot be examined").arg(path()));
+    return attributes ? std::optional<Date>(attributes->modificationDate) : std::nullopt;
+}
+
+ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::creationDate()
+{
+    return _wrapDate(knownCreationDate(), QStringLiteral("creationDate"));
 }
 
 ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::modificationDate()
 {
-    const std::optional<PosixAttributes> attributes = _posixAttributes();
-    if (!attributes)
-        PemmetLog(QStringLiteral("DEBUG: Could not get modification date from %1: the item cannot be examined").arg(path()));
-    return _wrapDate(attributes ? std::optional<Date>(attributes->modificationDate) : std::nullopt,
-                     QStringLiteral("modificationDate"));
+    return _wrapDate(knownModificationDate(), QStringLiteral("modificationDate"));
 }
 
 ComVantorel_FerloFileData::DatePtr ComVantorel_FerloFileData::accessDate()
@@ -668,6 +696,58 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::appleScrip
 std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::javaScript()
 {
     return self();
+}
+
+// ---------------------------------------------------------------- direct reads
+
+ComVantorel_FerloFileData::DirectAttribute ComVantorel_FerloFileData::directAttribute(const QString& key)
+{
+    static const std::array<std::pair<QLatin1String, DirectAttribute>, 7> keys = {{
+        {QLatin1String("name"), DirectAttribute::name},
+        {QLatin1String("displayName"), DirectAttribute::displayName},
+        {QLatin1String("extension"), DirectAttribute::extension},
+        {QLatin1String("creationDate"), DirectAttribute::creationDate},
+        {QLatin1String("dateCreated"), DirectAttribute::creationDate},
+        {QLatin1String("modificationDate"), DirectAttribute::modificationDate},
+        {QLatin1String("dateModified"), DirectAttribute::modificationDate},
+    }};
+    for (const auto& [name, attribute] : keys)
+        if (key == name)
+            return attribute;
+    return DirectAttribute::none;
+}
+
+QStringView ComVantorel_FerloFileData::directText(DirectAttribute attribute, QString& holder)
+{
+    holder = path();
+    QStringView text;
+    if (attribute == DirectAttribute::extension) {
+        QString cleaned;
+        text = extensionOf(holder, &cleaned);
+        if (!cleaned.isNull()) {
+            holder = std::move(cleaned);
+            text = holder;
+        }
+    } else {
+        // As _lastPathComponent: "/" and a path without a slash are their own name.
+        const qsizetype slash = holder.lastIndexOf(QLatin1Char('/'));
+        text = slash < 0 || holder.size() == 1 ? QStringView(holder) : QStringView(holder).mid(slash + 1);
+        // As displayName: a ":" is shown as "/" (only such a name is copied).
+        if (attribute == DirectAttribute::displayName && text.contains(QLatin1Char(':'))) {
+            holder = text.toString().replace(QLatin1Char(':'), QLatin1Char('/'));
+            text = holder;
+        }
+    }
+    // The getters answer an empty text, never a null one, and Qt's string
+    // tests tell the two apart ("" begins with "", a null text does not).
+    return text.isNull() ? QStringView(u"") : text;
+}
+
+platform::Date ComVantorel_FerloFileData::directDate(DirectAttribute attribute)
+{
+    const std::optional<Date> date =
+        attribute == DirectAttribute::creationDate ? knownCreationDate() : knownModificationDate();
+    return date ? *date : Date::distantPast();
 }
 
 // ---------------------------------------------------------------- OpenMeta tags

@@ -51,15 +51,18 @@ bool ranksAmongSiblings(const ComparisonPredicate& comparison)
 // its own keys through their readers, any other as the item answers it.
 class ReaderSource final : public platform::KeyValueSource {
 public:
+    // `plainDate`, when not none, is the direct date the comparison reads
+    // for its own key in place of the wrapper (see ComVantorel_FerloDirectComparison).
     ReaderSource(ComVantorel_FerloFileData& file, const ComVantorel_FerloFileAttributeReader& reader,
-                 const ComVantorel_FerloFileAttributeReader* valueReader)
-        : file_(file), reader_(reader), valueReader_(valueReader)
+                 const ComVantorel_FerloFileAttributeReader* valueReader, ComVantorel_FerloFileData::DirectAttribute plainDate)
+        : file_(file), reader_(reader), valueReader_(valueReader), plainDate_(plainDate)
     {
     }
     platform::Value valueForKeyPath(const QString& keyPath) override
     {
         if (reads(reader_, keyPath))
-            return file_.valueForKey(reader_);
+            return plainDate_ == ComVantorel_FerloFileData::DirectAttribute::none ? file_.valueForKey(reader_)
+                                                                                : platform::Value(file_.directDate(plainDate_));
         if (valueReader_ && reads(*valueReader_, keyPath))
             return file_.valueForKey(*valueReader_);
         return file_.valueForKey(keyPath);
@@ -75,6 +78,7 @@ private:
     ComVantorel_FerloFileData& file_;
     const ComVantorel_FerloFileAttributeReader& reader_;
     const ComVantorel_FerloFileAttributeReader* valueReader_;
+    ComVantorel_FerloFileData::DirectAttribute plainDate_;
 };
 
 std::optional<ComVantorel_FerloFileAttributeReader> readerOf(const platform::ExpressionPtr& side)
@@ -227,6 +231,7 @@ void ComVantorel_FerloComparisonBehaviour::ferloPrecache(const platform::Predica
     const ComparisonPredicate& c = comparison(*node);
     sideData.setAttributeReader(readerOf(c.leftExpression()));
     sideData.setValueReader(readerOf(c.rightExpression()));
+    sideData.setDirectComparison(ComVantorel_FerloDirectComparison::plan(c));
     using Prediction = ComVantorel_FerloFireTimePrediction;
     sideData.setPredictionFacts(Prediction::hasFixedFacts(c) ? std::optional(Prediction::conditionFacts(c))
                                                              : std::nullopt);
@@ -254,9 +259,21 @@ bool ComVantorel_FerloComparisonBehaviour::evaluate(const platform::PredicatePtr
     if (ranksAmongSiblings(c))
         current.emplace(file, node);
     const auto* sideData = ComVantorel_FerloConditionSideData::find(*node);
+    const auto* direct = sideData && sideData->directComparison() && c.isEvaluationAllowed()
+        ? &*sideData->directComparison()
+        : nullptr;
+    // A text compared directly leaves *leftValue unread: no prediction of a
+    // text's comparison reads it.
+    if (direct && direct->comparesText())
+        return direct->evaluateText(*file);
+    if (direct && direct->comparesDate())
+        return direct->evaluateDate(*file, leftValue);
+    if (direct && direct->comparesList() && sideData->attributeReader())
+        return direct->evaluateList(c, file->valueForKey(*sideData->attributeReader()));
     if (sideData && sideData->attributeReader()) {
         const auto& valueReader = sideData->valueReader();
-        ReaderSource source(*file, *sideData->attributeReader(), valueReader ? &*valueReader : nullptr);
+        ReaderSource source(*file, *sideData->attributeReader(), valueReader ? &*valueReader : nullptr,
+                            direct ? direct->attribute() : ComVantorel_FerloFileData::DirectAttribute::none);
         return c.evaluateReadingLeftValue(file, source, leftValue);
     }
     return c.evaluateReadingLeftValue(file, *file, leftValue);

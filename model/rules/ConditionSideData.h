@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/files/FileAttributeReader.h"
+#include "model/rules/DirectComparison.h"
 #include "model/rules/FireTimePrediction.h"
 #include "platform/core/Object.h"
 #include "platform/predicates/Predicate.h"
@@ -29,6 +30,8 @@ class ComVantorel_FerloPredicateDelegate;
 //   the other conditions of its AND group;
 // - the readers of the attributes a comparison reads, its left key path and
 //   a right one, their keys looked up once by ferloPrecache;
+// - how a comparison reads its attribute without a wrapper, where it can
+//   (see ComVantorel_FerloDirectComparison), worked out by ferloPrecache;
 // - what a comparison's fire-time prediction reads of the comparison
 //   itself, worked out once by ferloPrecache where it stays fixed.
 class ComVantorel_FerloConditionSideData final : public platform::Predicate::Attachment {
@@ -66,6 +69,14 @@ public:
     const std::optional<ComVantorel_FerloFileAttributeReader>& valueReader() const { return valueReader_; }
     void setValueReader(std::optional<ComVantorel_FerloFileAttributeReader> reader) { valueReader_ = std::move(reader); }
 
+    // None until the node was precached, and for a comparison that reads
+    // its attribute only through the Value-based evaluation.
+    const std::optional<ComVantorel_FerloDirectComparison>& directComparison() const { return directComparison_; }
+    void setDirectComparison(std::optional<ComVantorel_FerloDirectComparison> direct)
+    {
+        directComparison_ = std::move(direct);
+    }
+
     using PredictionFacts = ComVantorel_FerloFireTimePrediction::ConditionFacts;
     // None until the node was precached, and for a node whose facts follow
     // a custom token.
@@ -80,5 +91,6 @@ private:
     platform::PredicatePtr rankFilter_;
     std::optional<ComVantorel_FerloFileAttributeReader> attributeReader_;
     std::optional<ComVantorel_FerloFileAttributeReader> valueReader_;
+    std::optional<ComVantorel_FerloDirectComparison> directComparison_;
     std::optional<PredictionFacts> predictionFacts_;
 };

@@ -149,6 +149,11 @@ public:
     // condition. Key paths on both sides are read from `source`, left first.
     bool evaluateReadingLeftValue(const ObjectPtr& object, KeyValueSource& source, Value* leftValue) const;
 
+    // The comparison of two values read already, by the modifier and
+    // operator, for a caller that read the sides itself; the evaluation flag
+    // is the caller's to check. Throws as evaluateWithObject.
+    bool evaluateWithValues(const Value& left, const Value& right) const;
+
     QString className() const override { return archivedClassName(); }
     bool isEqual(const Object& other) const override;
     std::size_t hash() const override;
@@ -167,8 +172,6 @@ private:
 
     ComparisonPredicate(const ComparisonPredicate& other);
     bool evaluateWithLeftValue(const Value& left, const Value& object) const;
-    // The comparison of two values read already, by the modifier.
-    bool evaluateWithValues(const Value& left, const Value& right) const;
     bool evaluateElement(const Value& left, const Value& right) const;
     bool stringOperands(const Value& left, const Value& right, QString* leftText, QString* rightText) const;
     bool isIn(const Value& element, const Value& collection) const;

@@ -83,12 +83,15 @@ void RegularExpression::Compiled::keepMatcher(std::unique_ptr<icu::RegexMatcher>
         spare = std::move(matcher);
 }
 
-bool RegularExpression::matchesWhole(const QString& text, Error* error) const
+bool RegularExpression::matchesWhole(QStringView text, Error* error) const
 {
     UErrorCode status = U_ZERO_ERROR;
     // Read only, over the text's own characters: the matcher is done with
     // it before this returns.
-    const icu::UnicodeString subject(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    // A null view has no characters to point at: an empty text stands in.
+    static const char16_t empty[] = u"";
+    const UChar* characters = reinterpret_cast<const UChar*>(text.isNull() ? empty : text.utf16());
+    const icu::UnicodeString subject(false, characters, int32_t(text.size()));
     std::unique_ptr<icu::RegexMatcher> matcher = compiled_->takeMatcher(subject, status);
     const bool matched = matcher && U_SUCCESS(status) && matcher->matches(status);
     if (matcher && U_SUCCESS(status)) {

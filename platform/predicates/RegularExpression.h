@@ -27,7 +27,7 @@ public:
 
     // Whether the whole of `text` matches. False with `error` set when the
     // match runs out of time or ICU fails.
-    bool matchesWhole(const QString& text, Error* error) const;
+    bool matchesWhole(QStringView text, Error* error) const;
 
 private:
     struct Compiled;

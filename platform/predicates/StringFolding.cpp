@@ -45,7 +45,7 @@ icu::UnicodeString withoutMarks(const icu::UnicodeString& text)
     return result;
 }
 
-bool isAscii(const QString& text)
+bool isAscii(QStringView text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
 }
@@ -58,7 +58,7 @@ QString foldAscii(const QString& text, bool caseless)
 
 } // namespace
 
-std::optional<Qt::CaseSensitivity> StringFolding::sensitivityInPlace(const QString& left, const QString& right,
+std::optional<Qt::CaseSensitivity> StringFolding::sensitivityInPlace(QStringView left, QStringView right,
                                                                      unsigned options)
 {
     const bool caseless = options & ComparisonPredicate::CaseInsensitive;

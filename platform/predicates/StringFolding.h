@@ -28,7 +28,7 @@ public:
     // when the options fold nothing, and for ASCII texts (which have no
     // marks and fold to lower case) as the case bit says. None when the
     // texts must be folded.
-    static std::optional<Qt::CaseSensitivity> sensitivityInPlace(const QString& left, const QString& right,
+    static std::optional<Qt::CaseSensitivity> sensitivityInPlace(QStringView left, QStringView right,
                                                                  unsigned options);
 };
 

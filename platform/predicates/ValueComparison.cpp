@@ -50,9 +50,13 @@ std::optional<int> compareNumbers(const Value& left, const Value& right)
 
 int compareStrings(const QString& left, const QString& right, unsigned options)
 {
-    if (const auto sensitivity = StringFolding::sensitivityInPlace(left, right, options))
-        return sign(QString::compare(left, right, *sensitivity));
-    return sign(QString::compare(StringFolding::fold(left, options), StringFolding::fold(right, options)));
+    return ValueComparison::compareTexts(left, right, options);
+}
+
+// The folded form of a view: only texts that must be folded are copied.
+QString folded(QStringView text, unsigned options)
+{
+    return StringFolding::fold(text.toString(), options);
 }
 
 std::optional<int> comparePlain(const Value& left, const Value& right, unsigned options)
@@ -129,11 +133,14 @@ bool likeMatch(const std::u32string& text, const std::vector<LikeToken>& tokens)
 }
 
 // MATCHES ignores marks on both sides under [d]; its case is the matcher's.
+bool stripsMarks(unsigned options)
+{
+    return (options & ComparisonPredicate::DiacriticInsensitive) && !(options & ComparisonPredicate::Normalized);
+}
+
 QString marksStripped(const QString& text, unsigned options)
 {
-    const bool markless = (options & ComparisonPredicate::DiacriticInsensitive)
-        && !(options & ComparisonPredicate::Normalized);
-    return markless ? StringFolding::stripMarks(text) : text;
+    return stripsMarks(options) ? StringFolding::stripMarks(text) : text;
 }
 
 } // namespace
@@ -175,25 +182,32 @@ bool ValueComparison::isEqual(const Value& left, const Value& right, unsigned op
     return compare(left, right, options) == 0;
 }
 
-bool ValueComparison::beginsWith(const QString& text, const QString& prefix, unsigned options)
+int ValueComparison::compareTexts(QStringView left, QStringView right, unsigned options)
+{
+    if (const auto sensitivity = StringFolding::sensitivityInPlace(left, right, options))
+        return sign(left.compare(right, *sensitivity));
+    return sign(QString::compare(folded(left, options), folded(right, options)));
+}
+
+bool ValueComparison::beginsWith(QStringView text, QStringView prefix, unsigned options)
 {
     if (const auto sensitivity = StringFolding::sensitivityInPlace(text, prefix, options))
         return text.startsWith(prefix, *sensitivity);
-    return StringFolding::fold(text, options).startsWith(StringFolding::fold(prefix, options));
+    return folded(text, options).startsWith(folded(prefix, options));
 }
 
-bool ValueComparison::endsWith(const QString& text, const QString& suffix, unsigned options)
+bool ValueComparison::endsWith(QStringView text, QStringView suffix, unsigned options)
 {
     if (const auto sensitivity = StringFolding::sensitivityInPlace(text, suffix, options))
         return text.endsWith(suffix, *sensitivity);
-    return StringFolding::fold(text, options).endsWith(StringFolding::fold(suffix, options));
+    return folded(text, options).endsWith(folded(suffix, options));
 }
 
-bool ValueComparison::contains(const QString& text, const QString& part, unsigned options)
+bool ValueComparison::contains(QStringView text, QStringView part, unsigned options)
 {
     if (const auto sensitivity = StringFolding::sensitivityInPlace(text, part, options))
         return text.contains(part, *sensitivity);
-    return StringFolding::fold(text, options).contains(StringFolding::fold(part, options));
+    return folded(text, options).contains(folded(part, options));
 }
 
 bool ValueComparison::isLike(const QString& text, const QString& pattern, unsigned options)
@@ -213,10 +227,11 @@ std::shared_ptr<const RegularExpression> ValueComparison::regularExpression(cons
     return expression;
 }
 
-bool ValueComparison::matches(const QString& text, const RegularExpression& expression, unsigned options)
+bool ValueComparison::matches(QStringView text, const RegularExpression& expression, unsigned options)
 {
     Error error;
-    const bool matched = expression.matchesWhole(marksStripped(text, options), &error);
+    const bool matched = stripsMarks(options) ? expression.matchesWhole(StringFolding::stripMarks(text.toString()), &error)
+                                              : expression.matchesWhole(text, &error);
     if (error.isSet())
         throw FerloException(Predicate::invalidArgumentException, error.description);
     return matched;

@@ -31,10 +31,14 @@ public:
     // compare() == 0.
     static bool isEqual(const Value& left, const Value& right, unsigned options);
 
+    // -1, 0 or 1 for two strings under the options: the order compare()
+    // gives them, as plain strings or in wrappers.
+    static int compareTexts(QStringView left, QStringView right, unsigned options);
+
     // On strings; the options fold both sides (StringFolding).
-    static bool beginsWith(const QString& text, const QString& prefix, unsigned options);
-    static bool endsWith(const QString& text, const QString& suffix, unsigned options);
-    static bool contains(const QString& text, const QString& part, unsigned options);
+    static bool beginsWith(QStringView text, QStringView prefix, unsigned options);
+    static bool endsWith(QStringView text, QStringView suffix, unsigned options);
+    static bool contains(QStringView text, QStringView part, unsigned options);
     // The whole text against `pattern`: * any run, ? one character, \ quotes the next.
     static bool isLike(const QString& text, const QString& pattern, unsigned options);
     // The whole text against the ICU regular expression `pattern`. Throws
@@ -45,7 +49,7 @@ public:
     // The same in two steps, for a caller that matches one pattern often:
     // the compiled pattern for `options` (throws as above), then the match.
     static std::shared_ptr<const RegularExpression> regularExpression(const QString& pattern, unsigned options);
-    static bool matches(const QString& text, const RegularExpression& expression, unsigned options);
+    static bool matches(QStringView text, const RegularExpression& expression, unsigned options);
 };
 
 } // namespace platform
