@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <QDir>
 #include <QPixmap>
+#include <QRect>
 #include <QVBoxLayout>
 
 using namespace rowviewstest;
@@ -63,10 +64,10 @@ void writeShot(const QString&, const QString& path)
         [list] { return list->isVisible() && list->windowHandle() && list->windowHandle()->isExposed(); }));
     for (int pass = 0; pass < 2; ++pass)
         QApplication::processEvents();
-    // The open list is a window of its own: the screen under the window is
-    // taken, list and all.
-    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-    const QPixmap shot = window.screen()->grabWindow(0, origin.x(), origin.y(), window.width(), window.height());
+    // The open list is a window of its own, taller than the row's window:
+    // the screen under both is taken, so that the token items show.
+    const QRect taken = QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).united(list->frameGeometry());
+    const QPixmap shot = window.screen()->grabWindow(0, taken.x(), taken.y(), taken.width(), taken.height());
     EXPECT_TRUE(shot.save(path, "PNG")) << path.toStdString();
     popUp->hidePopup();
     open.content->setParent(nullptr);
