@@ -27,11 +27,15 @@ using platform::Dictionary;
 
 namespace {
 
-QString directoryOf(const QString& path)
+// The folder part of `path`, as a view into it (every item of a pass asks,
+// and most are compared only, not kept).
+QStringView directoryViewOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    return slash <= 0 ? QStringView(u"/") : QStringView(path).left(slash);
 }
+
+QString directoryOf(const QString& path) { return directoryViewOf(path).toString(); }
 
 std::optional<platform::Date> dateOf(const ComVantorel_FerloFileData::DatePtr& date)
 {
@@ -51,8 +55,9 @@ bool ComVantorel_FerloWorkerRun::purgeDuplicateOrIncompleteDownload(const FilePt
 {
     const quint32 browserBits = Engine::safariBit | Engine::firefoxBit | Engine::chromeBit;
     FilePtr companion;
-    const bool partial = directoryOf(file->path()) == rootData->path() && (folderFlags_ & browserBits)
-                         && Engine::isPartialDownload(file, &companion, folderFlags_);
+    const QString path = file->path();
+    const bool inRoot = directoryViewOf(path) == rootData->path();
+    const bool partial = inRoot && (folderFlags_ & browserBits) && Engine::isPartialDownload(file, &companion, folderFlags_);
     const platform::Date now = platform::Clock::currentDate();
     if (partial) {
         if (!purgePartialDownloads_)
@@ -84,9 +89,8 @@ bool ComVantorel_FerloWorkerRun::purgeDuplicateOrIncompleteDownload(const FilePt
     if (!purgeDupes_)
         return false;
 
-    const FilePtr parent = rootData->path() == directoryOf(file->path())
-                               ? rootData
-                               : rootData->fileDataForDescendantAtURL(QUrl::fromLocalFile(directoryOf(file->path())));
+    const FilePtr parent =
+        inRoot ? rootData : rootData->fileDataForDescendantAtURL(QUrl::fromLocalFile(directoryOf(path)));
     FilePtr original;
     if (!Engine::isPotentialDupe(file, parent, &original) || !original)
         return false;

@@ -7,10 +7,11 @@ std::shared_ptr<ComVantorel_FerloArray> ComVantorel_FerloArray::ferloArrayWithAr
 
 std::shared_ptr<ComVantorel_FerloArray> ComVantorel_FerloArray::ferloArrayWithStrings(const QStringList& strings)
 {
-    platform::Array array;
+    std::vector<platform::Value> values;
+    values.reserve(static_cast<std::size_t>(strings.size()));
     for (const QString& string : strings)
-        array.append(string);
-    return std::make_shared<ComVantorel_FerloArray>(array);
+        values.emplace_back(string);
+    return std::make_shared<ComVantorel_FerloArray>(std::move(values));
 }
 
 std::shared_ptr<ComVantorel_FerloArray> ComVantorel_FerloArray::ferloArrayWithValue(const platform::Value& value)

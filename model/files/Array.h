@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 // A list read from a file's attribute (see ComVantorel_FerloValueWrapper). It
 // always holds a list: made from none it holds the empty list. It holds its
 // own copy, so the list it was made from may change afterwards. It archives
@@ -19,6 +21,9 @@ public:
     static std::shared_ptr<ComVantorel_FerloArray> ferloArrayWithValue(const platform::Value& value);
 
     explicit ComVantorel_FerloArray(const platform::Array& array) : array_(array.copy()) {}
+    // Holds `values` as its list: they are a copy already, so they are not
+    // copied again.
+    explicit ComVantorel_FerloArray(std::vector<platform::Value> values) : array_(std::move(values)) {}
 
     platform::Array arrayValue() const { return array_.copy(); }
     qsizetype count() const { return array_.count(); }

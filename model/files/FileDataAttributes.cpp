@@ -245,7 +245,12 @@ platform::Value ComVantorel_FerloFileData::filesystemIdentifier()
 
 bool ComVantorel_FerloFileData::isInvisible()
 {
-    return _lastPathComponent(path()).startsWith(QLatin1Char('.'));
+    // The first character of _lastPathComponent(), read in place: a pass
+    // asks this of every item.
+    const QString itemPath = path();
+    const qsizetype slash = itemPath.lastIndexOf(QLatin1Char('/'));
+    const qsizetype first = slash < 0 || itemPath.size() == 1 ? 0 : slash + 1;
+    return first < itemPath.size() && itemPath.at(first) == QLatin1Char('.');
 }
 
 // ---------------------------------------------------------------- dates

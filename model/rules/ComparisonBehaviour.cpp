@@ -268,6 +268,8 @@ bool ComVantorel_FerloComparisonBehaviour::evaluate(const platform::PredicatePtr
         return direct->evaluateText(*file);
     if (direct && direct->comparesDate())
         return direct->evaluateDate(*file, leftValue);
+    if (direct && direct->comparesSize())
+        return direct->evaluateSize(*file, leftValue);
     if (direct && direct->comparesList() && sideData->attributeReader())
         return direct->evaluateList(c, file->valueForKey(*sideData->attributeReader()));
     if (sideData && sideData->attributeReader()) {

@@ -1,6 +1,7 @@
 #include "model/rules/DirectComparison.h"
 
 #include "model/files/Array.h"
+#include "model/files/FileSizeProxy.h"
 #include "model/files/PeriodMarker.h"
 #include "model/rules/Selectors.h"
 #include "platform/core/FerloException.h"
@@ -69,6 +70,8 @@ ComVantorel_FerloDirectComparison::plan(const ComparisonPredicate& comparison)
         direct.list_ = true;
         return direct;
     }
+    if (left->keyPath() == QLatin1String("size") || left->keyPath() == QLatin1String("sizeObject"))
+        return planSize(comparison);
     if (ComVantorel_FerloFileData::isDirectText(attribute))
         return planText(comparison, attribute);
     if (ComVantorel_FerloFileData::isDirectDate(attribute))
@@ -141,6 +144,36 @@ ComVantorel_FerloDirectComparison::planDate(const ComparisonPredicate& compariso
     if (!direct.comparesDate())
         return std::nullopt;
     return direct;
+}
+
+std::optional<ComVantorel_FerloDirectComparison>
+ComVantorel_FerloDirectComparison::planSize(const ComparisonPredicate& comparison)
+{
+    const platform::Value* right = constantOf(comparison.rightExpression());
+    // A plain number on the right is never incomparable and never a text,
+    // so the Value-based evaluation comes down to the one comparison below.
+    if (!isOrdering(comparison.predicateOperatorType()) || !right || !(right->isInteger() || right->isReal()))
+        return std::nullopt;
+    ComVantorel_FerloDirectComparison direct(Attribute::none, comparison.predicateOperatorType(), comparison.options());
+    direct.size_ = comparison.leftExpression()->keyPath() == QLatin1String("size") ? Size::number : Size::proxy;
+    direct.rightNumber_ = *right;
+    return direct;
+}
+
+bool ComVantorel_FerloDirectComparison::evaluateSize(ComVantorel_FerloFileData& file, platform::Value* leftValue) const
+{
+    std::optional<int> order;
+    if (size_ == Size::number) {
+        *leftValue = platform::Value(file.size());
+        order = ValueComparison::compare(*leftValue, rightNumber_, options_);
+    } else {
+        const std::shared_ptr<ComVantorel_FerloFileSizeProxy> proxy = file.sizeObject();
+        *leftValue = platform::Value(platform::ObjectPtr(proxy));
+        order = proxy->compare(rightNumber_);
+    }
+    if (!order)
+        return type_ == ComparisonPredicate::NotEqualTo;
+    return holds(type_, *order);
 }
 
 bool ComVantorel_FerloDirectComparison::evaluateDate(ComVantorel_FerloFileData& file, platform::Value* leftValue) const

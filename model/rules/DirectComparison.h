@@ -34,6 +34,11 @@ class RegularExpression;
 // - The tags compared directly by CONTAINS with a constant: answered here
 //   from the elements of the list the item keeps, which are not copied as
 //   the Value-based evaluation copies them for every comparison.
+// - The size ("size", the plain number, or "sizeObject", the size proxy)
+//   compared directly by ==, !=, <, <=, >, >= with a constant number:
+//   answered here from the number or the proxy itself, as the Value-based
+//   evaluation would compare them, without reading either through the
+//   attribute table and a key-value source.
 // - A date compared by the relative-date operators (ferloIsInTheLast:,
 //   ferloIsInTheNext:): the comparison evaluates as before, its left side
 //   read as the plain date, which those operators take as they take the
@@ -56,6 +61,12 @@ public:
     bool comparesList() const { return list_; }
     // The answer of a CONTAINS for `left`, the list `comparison` read of an item.
     bool evaluateList(const platform::ComparisonPredicate& comparison, const platform::Value& left) const;
+    // An ordering of the size, answered by evaluateSize().
+    bool comparesSize() const { return size_ != Size::none; }
+    // The answer of a size ordering for `file`; *leftValue is set to the
+    // value the Value-based evaluation reads (the number or the proxy).
+    // Throws as that evaluation does (a size that cannot be measured).
+    bool evaluateSize(ComVantorel_FerloFileData& file, platform::Value* leftValue) const;
     // An ordering of a date, answered by evaluateDate().
     bool comparesDate() const { return rightDate_ || marker_; }
     // The answer of a date ordering for `file`; *leftValue is set to the
@@ -70,6 +81,7 @@ private:
     }
     static std::optional<ComVantorel_FerloDirectComparison> planText(const platform::ComparisonPredicate& comparison,
                                                                     Attribute attribute);
+    static std::optional<ComVantorel_FerloDirectComparison> planSize(const platform::ComparisonPredicate& comparison);
     static std::optional<ComVantorel_FerloDirectComparison> planDate(const platform::ComparisonPredicate& comparison,
                                                                     Attribute attribute);
     bool inList(QStringView text) const;
@@ -78,6 +90,12 @@ private:
     Type type_;
     unsigned options_;
     bool list_ = false;
+    // Which size a size ordering reads: the number "size" answers, or the
+    // proxy "sizeObject" answers.
+    enum class Size : quint8 { none, number, proxy };
+    Size size_ = Size::none;
+    // The constant a size is ordered against.
+    platform::Value rightNumber_;
     // The constant right side: one string, or the strings of an IN list.
     QString right_;
     std::optional<QStringList> rightList_;

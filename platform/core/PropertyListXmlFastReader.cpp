@@ -121,6 +121,10 @@ public:
         : begin_(reinterpret_cast<const uchar*>(data.constData())), p_(begin_), end_(p_ + data.size()),
           reached_(reached), spareKeys_(spareKeys), entries_(static_cast<std::size_t>(PropertyList::maxDepth) + 2)
     {
+        // A file database holds a distinct short text every ~230 bytes (its
+        // names and identifiers): sized for that from the start, the table
+        // is not rebuilt a dozen times on the way, and ends no larger.
+        texts_.reserve(static_cast<std::size_t>(data.size()) / bytesPerText);
     }
 
     std::optional<Value> document()
@@ -445,6 +449,7 @@ private:
     }
 
     static constexpr std::size_t largeDictionary = 4096;
+    static constexpr std::size_t bytesPerText = 256;
 
     const uchar* begin_;
     const uchar* p_;

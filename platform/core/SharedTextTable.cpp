@@ -59,6 +59,18 @@ std::uint32_t tagOf(std::uint32_t hash) { return hash >> positionBits; }
 
 } // namespace
 
+void SharedTextTable::reserve(std::size_t texts)
+{
+    if (!texts_.empty())
+        return;
+    // At most half full, in a power of two.
+    std::size_t wanted = 64;
+    while (wanted < 2 * std::min(texts, maxTexts))
+        wanted *= 2;
+    if (wanted > slots_.size())
+        slots_.assign(wanted, 0);
+}
+
 QString SharedTextTable::ascii(std::string_view ascii)
 {
     if (ascii.size() > maxLength)

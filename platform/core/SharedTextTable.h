@@ -30,6 +30,9 @@ public:
     static constexpr std::size_t maxLength = 256;
     static constexpr std::size_t maxTexts = (std::size_t(1) << 24) - 1;
 
+    // Makes room for `texts` texts at once (up to maxTexts), before the
+    // first is added; later the table grows as it fills.
+    void reserve(std::size_t texts);
     // The shared text spelled by `ascii`, which holds ASCII characters only.
     QString ascii(std::string_view ascii);
     // The shared text equal to `text`.

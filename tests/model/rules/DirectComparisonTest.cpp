@@ -300,3 +300,49 @@ TEST_F(DirectComparisons, TagsContainAsTheirLists)
     conditions.push_back({QStringLiteral("tags"), C::Contains, 0, QStringLiteral("Red"), {}, C::Direct, true});
     expectSameAnswers(conditions, files, true);
 }
+
+// The size as the plain number ("size") and through its proxy
+// ("sizeObject") of a file with bytes, an empty file (measured again every
+// time), a folder with a file in it (measured), a symbolic link and an item
+// that is gone (the same error both ways), ordered against whole and
+// fractional numbers, a negative one, one past 2^53 and one that is not a
+// number; plain and negated.
+TEST_F(DirectComparisons, SizesAnswerAsTheirWrappers)
+{
+    const QString folder = make(QStringLiteral("folder/"));
+    ASSERT_TRUE(FileTree::writeFile(folder + QStringLiteral("/inside"), QByteArray(3000, 'x')));
+    const QString bytes = dir.filePath(QStringLiteral("bytes.bin"));
+    ASSERT_TRUE(FileTree::writeFile(bytes, QByteArray(4096, 'y')));
+    const QString empty = dir.filePath(QStringLiteral("empty"));
+    ASSERT_TRUE(FileTree::writeFile(empty, QByteArray()));
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_EQ(::symlink("bytes.bin", QFile::encodeName(link).constData()), 0);
+    const QStringList files = {bytes, empty, folder, link, make(QStringLiteral("one")), dir.filePath(QStringLiteral("gone"))};
+    using C = ComparisonPredicate;
+    const std::vector<C::OperatorType> operators = {C::EqualTo,     C::NotEqualTo,          C::LessThan,
+                                                     C::LessThanOrEqualTo, C::GreaterThan, C::GreaterThanOrEqualTo};
+    const std::vector<Value> rights = {Value(0),    Value(1),      Value(4096),   Value(3000),
+                                       Value(-1),   Value(4095.5), Value(1e300),  Value(qint64(1) << 53),
+                                       Value(std::nan(""))};
+    std::vector<Condition> conditions;
+    for (const char* attribute : {"size", "sizeObject"})
+        for (const unsigned options : {0u, unsigned(C::CaseInsensitive)})
+            for (const C::OperatorType type : operators)
+                for (const Value& right : rights)
+                    conditions.push_back({QString::fromLatin1(attribute), type, options, right});
+    conditions.push_back({QStringLiteral("sizeObject"), C::GreaterThan, 0, Value(100), {}, C::Direct, true});
+    conditions.push_back({QStringLiteral("size"), C::LessThan, 0, Value(100), {}, C::Direct, true});
+    expectSameAnswers(conditions, files, true);
+
+    // Sizes compared otherwise stay with the Value-based evaluation.
+    expectSameAnswers(
+        {
+            {QStringLiteral("sizeObject"), C::GreaterThan, 0, QStringLiteral("100")},
+            {QStringLiteral("size"), C::EqualTo, 0, QStringLiteral("1")},
+            {QStringLiteral("sizeObject"), C::GreaterThan, 0, Value()},
+            {QStringLiteral("size"), C::GreaterThan, 0, Value(true)},
+            {QStringLiteral("size"), C::EqualTo, 0, keyPath("size")},
+            {QStringLiteral("sizeObject"), C::Between, 0, Array{Value(1), Value(5000)}},
+        },
+        files, false);
+}
