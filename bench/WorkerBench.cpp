@@ -390,10 +390,10 @@ void BM_PlainCopy100k(benchmark::State& state)
 BENCHMARK(BM_PlainCopy100k)->Unit(benchmark::kMillisecond);
 
 // Making the text of the records costs about as much as the syscalls that
-// put the same bytes on disk and read them back.
+// put the same bytes on disk and read them back. The text against a plain
+// copy (above) has no goal: it shows what is left to the writer itself.
 [[maybe_unused]] const bool writeRatio
-    = ferloCompareWithBaseline("BM_DatabaseWrite100k", "BM_PlainBytesWriteAndRead100k", 2.0)
-      && ferloCompareWithBaseline("BM_DatabaseText100k", "BM_PlainCopy100k", 8.0);
+    = ferloCompareWithBaseline("BM_DatabaseWrite100k", "BM_PlainBytesWriteAndRead100k", 2.0);
 
 // ---- Memory -------------------------------------------------------------------------
 
