@@ -362,8 +362,10 @@ platform::Date ComVantorel_FerloFileData::fixedDateAdded()
 // was trashed.
 std::optional<platform::Date> ComVantorel_FerloFileData::systemDateAdded()
 {
+    // Asked of every new item: searched as UTF-16, which spares the
+    // conversion a Latin-1 needle costs on each search.
     const QString itemPath = path();
-    if (!itemPath.contains(QLatin1String("/files/")))
+    if (!QStringView(itemPath).contains(QStringView(u"/files/")))
         return std::nullopt;
     const auto info = ComVantorel_PemmetSystemInfo::sharedInstance();
     for (const QString& trashFiles : info->trashDirectoriesForPath(itemPath)) {
