@@ -27,6 +27,7 @@
 
 #include <QFile>
 #include <QMimeDatabase>
+#include <QStringMatcher>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -362,10 +363,11 @@ platform::Date ComVantorel_FerloFileData::fixedDateAdded()
 // was trashed.
 std::optional<platform::Date> ComVantorel_FerloFileData::systemDateAdded()
 {
-    // Asked of every new item: searched as UTF-16, which spares the
-    // conversion a Latin-1 needle costs on each search.
+    // Asked of every new item: a matcher made once skips along the path,
+    // where a plain search looks at every character.
+    static const QStringMatcher filesFolder(QStringView(u"/files/"));
     const QString itemPath = path();
-    if (!QStringView(itemPath).contains(QStringView(u"/files/")))
+    if (filesFolder.indexIn(itemPath) < 0)
         return std::nullopt;
     const auto info = ComVantorel_PemmetSystemInfo::sharedInstance();
     for (const QString& trashFiles : info->trashDirectoriesForPath(itemPath)) {
