@@ -23,13 +23,29 @@ private:
     using Getter = platform::Value (*)(ComVantorel_FerloFileData&);
     // What an answer follows from, and so how long a file data keeps it.
     enum class Basis : quint8 { everything, path, annotations };
+    // The attributes the file data reads plain (plainValueForKey) without
+    // making the wrapper valueForKey answers; none for the others.
+    enum class Plain : quint8 {
+        none,
+        name,
+        displayName,
+        extension,
+        displayBasename,
+        displayExtension,
+        displaySmartExtension,
+        creationDate,
+        modificationDate,
+    };
 
     ComVantorel_FerloFileAttributeReader(QString key, Getter getter, Basis basis)
-        : key_(std::move(key)), getter_(getter), basis_(basis)
+        : key_(std::move(key)), getter_(getter), basis_(basis), plain_(getter ? plainOf(key_) : Plain::none)
     {
     }
+    // The plain attribute of a key of the attribute table (FileDataPlainValues.cpp).
+    static Plain plainOf(const QString& key);
 
     QString key_;
     Getter getter_ = nullptr;
     Basis basis_ = Basis::everything;
+    Plain plain_ = Plain::none;
 };

@@ -471,6 +471,12 @@ public:
     // it: the distant past when none is known (logged as the getter logs).
     platform::Date directDate(DirectAttribute attribute);
 
+    // What valueForKey(reader) answers, unwrapped as a wrapper's plainValue()
+    // (FileDataPlainValues.cpp). A format token reads the names, extensions
+    // and dates of every item it renders, which are read here without the
+    // wrapper a condition gets; other keys are unwrapped from valueForKey.
+    platform::Value plainValueForKey(const ComVantorel_FerloFileAttributeReader& reader);
+
     // Directory counter, while the caller holds the directory's lock file.
     // Counters go up to the largest signed 64-bit number (what name tokens
     // show). A stored counter at it (or beyond) has no next number: the
@@ -579,6 +585,11 @@ private:
     static QString localPathOf(const QString& path);
     // The text of `extension`, without the wrapper a condition gets.
     QString extensionText() const;
+    // The texts of displayBasename, displayExtension and
+    // displaySmartExtension, without their wrappers (FileDataPlainValues.cpp).
+    QString displayBasenameText() const;
+    QString displayExtensionText() const;
+    QString displaySmartExtensionText() const;
     // The extension of `itemPath` as a view into it; for a path that must
     // be cleaned first, a view into *cleaned, which is set to hold it.
     static QStringView extensionOf(const QString& itemPath, QString* cleaned);

@@ -27,6 +27,7 @@
 
 #include <QFile>
 #include <QMimeDatabase>
+#include <QStringMatcher>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -41,14 +42,6 @@ namespace {
 [[noreturn]] void raise(const QString& reason)
 {
     throw platform::FerloException(ComVantorel_FerloFileData::ruleEvaluationException, reason);
-}
-
-// Display-name rule: the text after the last "."; none when there is no dot
-// or the only one leads the name.
-qsizetype displayExtensionDot(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? dot : -1;
 }
 
 // A date the system reports as 0 (the Unix epoch) or the distant past means
@@ -67,23 +60,17 @@ bool isRecordedDate(const Value& value)
 
 ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::displayBasename()
 {
-    const QString shown = displayName();
-    const qsizetype dot = displayExtensionDot(shown);
-    return _wrapString(dot < 0 ? shown : shown.left(dot), QStringLiteral("displayBasename"));
+    return _wrapString(displayBasenameText(), QStringLiteral("displayBasename"));
 }
 
 ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::displayExtension()
 {
-    const QString shown = displayName();
-    const qsizetype dot = displayExtensionDot(shown);
-    return _wrapString(dot < 0 ? QString(QLatin1String("")) : shown.mid(dot + 1), QStringLiteral("displayExtension"));
+    return _wrapString(displayExtensionText(), QStringLiteral("displayExtension"));
 }
 
 ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::displaySmartExtension()
 {
-    const QString extension = displayExtension()->stringValue();
-    return _wrapString(extension.isEmpty() ? extension : QLatin1Char('.') + extension,
-                       QStringLiteral("displaySmartExtension"));
+    return _wrapString(displaySmartExtensionText(), QStringLiteral("displaySmartExtension"));
 }
 
 ComVantorel_FerloFileData::StringPtr ComVantorel_FerloFileData::name()
@@ -381,8 +368,11 @@ platform::Date ComVantorel_FerloFileData::fixedDateAdded()
 // was trashed.
 std::optional<platform::Date> ComVantorel_FerloFileData::systemDateAdded()
 {
+    // Asked of every new item: a matcher made once skips along the path,
+    // where a plain search looks at every character.
+    static const QStringMatcher filesFolder(QStringView(u"/files/"));
     const QString itemPath = path();
-    if (!itemPath.contains(QLatin1String("/files/")))
+    if (filesFolder.indexIn(itemPath) < 0)
         return std::nullopt;
     const auto info = ComVantorel_PemmetSystemInfo::sharedInstance();
     for (const QString& trashFiles : info->trashDirectoriesForPath(itemPath)) {

@@ -22,6 +22,7 @@ namespace {
 
 bool isDateClass(const Subformat& subformat);
 Value readableValue(const Value& value);
+Value readablePlainValue(Value plain);
 
 } // namespace
 
@@ -40,13 +41,14 @@ Value Token::valueOfObjectForKey(const Value& object, const QString& key)
 Value Token::valueOfObject(const Value& object, const QString& key) const
 {
     // The file data answers through a reader of the key looked up once, as
-    // it answers valueForKeyPath(key).
+    // it answers valueForKeyPath(key), and without the wrapper a condition
+    // gets, which the rendering would only take off again.
     if (object.isObject()) {
         const platform::ObjectPtr held = object.toObject();
         if (auto* file = platform::interfaceOf<ComVantorel_FerloFileData>(held.get())) {
             if (fileReader_.key() != key)
                 fileReader_ = ComVantorel_FerloFileData::attributeReader(key);
-            return readableValue(file->valueForKey(fileReader_));
+            return readablePlainValue(file->plainValueForKey(fileReader_));
         }
     }
     return valueOfObjectForKey(object, key);
@@ -65,6 +67,11 @@ Value readableValue(const Value& value)
         if (const auto* wrapper = platform::interfaceOf<ComVantorel_FerloValueWrapper>(held.get()))
             plain = wrapper->plainValue();
     }
+    return readablePlainValue(std::move(plain));
+}
+
+Value readablePlainValue(Value plain)
+{
     if (plain.isDate() && plain.toDate() == platform::Date::distantPast())
         return {};
     return plain;

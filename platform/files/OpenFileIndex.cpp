@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <sys/inotify.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,8 +79,13 @@ bool OpenFileIndex::drainEvents()
                 directoryOfWatch_.remove(event->wd);
                 continue;
             }
-            if (directory != directoryOfWatch_.cend() && event->len > 0)
-                openedSince_.insert(*directory + '/' + QByteArray(event->name));
+            if (directory != directoryOfWatch_.cend() && event->len > 0) {
+                const qsizetype nameLength = qsizetype(::strnlen(event->name, event->len));
+                QByteArray named;
+                named.reserve(directory->size() + 1 + nameLength);
+                named.append(*directory).append('/').append(event->name, nameLength);
+                openedSince_.insert(named);
+            }
         }
         if (drained)
             return whole;
@@ -123,18 +129,29 @@ std::optional<bool> OpenFileIndex::isOpenNow(const QString& path, Error* error)
     return isOpenNow(path, item, error);
 }
 
+const QByteArray& OpenFileIndex::nativeDirectory(QStringView directory)
+{
+    if (directory != lastDirectory_ || lastDirectory_.isNull()) {
+        lastDirectory_ = directory.toString();
+        lastNativeDirectory_ = NativePath::encode(lastDirectory_);
+    }
+    return lastNativeDirectory_;
+}
+
 std::optional<bool> OpenFileIndex::isOpenNow(const QString& path, const struct statx& item, Error* error)
 {
     if (S_ISLNK(item.stx_mode))
         return false;
-    const QByteArray native = NativePath::encode(path);
-    const qsizetype slash = native.lastIndexOf('/');
-    const QByteArray directory = slash < 0 ? QByteArray(".") : native.left(slash);
+    // A "/" is one byte in the native spelling and in no other character's,
+    // so the directory and the name are spelled apart.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QByteArray& directory = nativeDirectory(slash < 0 ? QStringView(u".") : QStringView(path).left(slash));
     const bool watched = watchedSinceScan(directory);
     const bool eventsWhole = drainEvents();
-    const bool opened = openedSince_.contains(directory + '/' + native.mid(slash + 1));
-    const bool stale = !open_ || !watched || !eventsWhole || opened
-                       || Clock::now() - scannedAt_ > freshness_ || Clock::now() < scannedAt_;
+    const bool opened = !openedSince_.isEmpty()
+                        && openedSince_.contains(directory + '/' + NativePath::encode(path.mid(slash + 1)));
+    const Clock::time_point now = Clock::now();
+    const bool stale = !open_ || !watched || !eventsWhole || opened || now - scannedAt_ > freshness_ || now < scannedAt_;
     if (stale && !refresh(error))
         return std::nullopt;
     // The key of the kernel's dev_t, as the scan's fstat spells it.

@@ -66,6 +66,9 @@ private:
     bool drainEvents();
     // Whether `directory` is watched since before the last scan.
     bool watchedSinceScan(const QByteArray& directory);
+    // The native spelling of `directory`, kept for the next question: a walk
+    // asks about one folder's items in a row.
+    const QByteArray& nativeDirectory(QStringView directory);
 
     Clock::duration freshness_;
     std::optional<QSet<FileKey>> open_;
@@ -78,6 +81,8 @@ private:
     QSet<int> newWatches_;
     // Paths named by events since the last scan.
     QSet<QByteArray> openedSince_;
+    QString lastDirectory_;
+    QByteArray lastNativeDirectory_;
 };
 
 } // namespace platform

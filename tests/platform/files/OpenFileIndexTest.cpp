@@ -121,6 +121,31 @@ TEST_F(OpenFileIndexTest, ItemsMadeOrMovedInSinceTheScanAreAnsweredAfresh)
     EXPECT_EQ(index.isOpenNow(path("download"), &error), true);
 }
 
+// Questions that go back and forth between folders each watch the folder of
+// the item asked about.
+TEST_F(OpenFileIndexTest, ItemsOfFoldersAskedInTurnAreAnsweredFromTheirOwnWatch)
+{
+    ASSERT_EQ(::mkdir(native("sub").constData(), 0755), 0);
+    filetest::writeFile(native("sub/d"), "d");
+    filetest::writeFile(native("sub/a"), "a");
+    const struct {
+        const char* name;
+        bool open;
+    } before[] = {{"a", false}, {"sub/d", false}, {"b", false}, {"sub/a", false}};
+    for (const auto& item : before)
+        EXPECT_EQ(index.isOpenNow(path(item.name), &error), item.open) << item.name;
+    EXPECT_EQ(index.scanCount(), 2) << "the folder first asked about after the scan costs one more";
+
+    Holder holder(path("sub/d"));
+    ASSERT_TRUE(holder.isHolding());
+    const struct {
+        const char* name;
+        bool open;
+    } after[] = {{"a", false}, {"sub/d", true}, {"sub/a", false}, {"c", false}, {"sub/d", true}};
+    for (const auto& item : after)
+        EXPECT_EQ(index.isOpenNow(path(item.name), &error), item.open) << item.name;
+}
+
 TEST_F(OpenFileIndexTest, LinksAreNeverOpenAndMissingItemsAreErrors)
 {
     Holder holder(path("a"));

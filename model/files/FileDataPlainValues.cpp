@@ -1,0 +1,96 @@
+// The attributes of ComVantorel_FerloFileData read without their wrappers:
+// the display texts the wrapping getters give, and the plain read a format
+// token makes of each item it renders.
+#include "model/files/FileData.h"
+
+#include "model/files/ValueWrapper.h"
+#include "platform/predicates/InterfaceCast.h"
+
+#include <array>
+#include <utility>
+
+using platform::Date;
+using platform::Value;
+using Reader = ComVantorel_FerloFileAttributeReader;
+
+namespace {
+
+// Display-name rule: the text after the last "."; none when there is no dot
+// or the only one leads the name.
+qsizetype displayExtensionDot(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? dot : -1;
+}
+
+// A date as its wrapper's plainValue() answers it: the distant past when none is known.
+Value plainDate(const std::optional<Date>& date)
+{
+    return date ? *date : Date::distantPast();
+}
+
+} // namespace
+
+QString ComVantorel_FerloFileData::displayBasenameText() const
+{
+    const QString shown = displayName();
+    const qsizetype dot = displayExtensionDot(shown);
+    return dot < 0 ? shown : shown.left(dot);
+}
+
+QString ComVantorel_FerloFileData::displayExtensionText() const
+{
+    const QString shown = displayName();
+    const qsizetype dot = displayExtensionDot(shown);
+    return dot < 0 ? QString(QLatin1String("")) : shown.mid(dot + 1);
+}
+
+QString ComVantorel_FerloFileData::displaySmartExtensionText() const
+{
+    const QString extension = displayExtensionText();
+    return extension.isEmpty() ? extension : QLatin1Char('.') + extension;
+}
+
+Reader::Plain Reader::plainOf(const QString& key)
+{
+    static const std::array<std::pair<QLatin1String, Plain>, 10> keys = {{
+        {QLatin1String("name"), Plain::name},
+        {QLatin1String("displayName"), Plain::displayName},
+        {QLatin1String("extension"), Plain::extension},
+        {QLatin1String("displayBasename"), Plain::displayBasename},
+        {QLatin1String("displayExtension"), Plain::displayExtension},
+        {QLatin1String("displaySmartExtension"), Plain::displaySmartExtension},
+        {QLatin1String("creationDate"), Plain::creationDate},
+        {QLatin1String("dateCreated"), Plain::creationDate},
+        {QLatin1String("modificationDate"), Plain::modificationDate},
+        {QLatin1String("dateModified"), Plain::modificationDate},
+    }};
+    for (const auto& [name, plain] : keys)
+        if (key == name)
+            return plain;
+    return Plain::none;
+}
+
+Value ComVantorel_FerloFileData::plainValueForKey(const Reader& reader)
+{
+    switch (reader.plain_) {
+    case Reader::Plain::none: break;
+    case Reader::Plain::name: return _lastPathComponent(path());
+    case Reader::Plain::displayName: return displayName();
+    case Reader::Plain::extension: return extensionText();
+    case Reader::Plain::displayBasename: return displayBasenameText();
+    case Reader::Plain::displayExtension: return displayExtensionText();
+    case Reader::Plain::displaySmartExtension: return displaySmartExtensionText();
+    case Reader::Plain::creationDate: return plainDate(knownCreationDate());
+    case Reader::Plain::modificationDate: return plainDate(knownModificationDate());
+    }
+    // The wrapper's class found by the remembered cast, as every read of
+    // every item meets the same few classes.
+    const Value value = valueForKey(reader);
+    if (value.isObject()) {
+        const platform::ObjectPtr held = value.toObject();
+        if (const auto* wrapper = platform::interfaceOf<ComVantorel_FerloValueWrapper>(held.get()))
+            return wrapper->plainValue();
+    }
+    return value;
+}
