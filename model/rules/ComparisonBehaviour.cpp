@@ -241,11 +241,12 @@ bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platfor
                                                                     const FilePtr& file) const
 {
     platform::Value leftValue;
-    return evaluate(node, file, &leftValue);
+    return evaluate(node, file, &leftValue, ComVantorel_FerloConditionSideData::find(*node));
 }
 
 bool ComVantorel_FerloComparisonBehaviour::evaluate(const platform::PredicatePtr& node, const FilePtr& file,
-                                                    platform::Value* leftValue) const
+                                                    platform::Value* leftValue,
+                                                    const ComVantorel_FerloConditionSideData* sideData) const
 {
     const ComparisonPredicate& c = comparison(*node);
     const platform::ExpressionPtr& left = c.leftExpression();
@@ -258,7 +259,6 @@ bool ComVantorel_FerloComparisonBehaviour::evaluate(const platform::PredicatePtr
     std::optional<ComVantorel_FerloCurrentPredicateScope> current;
     if (ranksAmongSiblings(c))
         current.emplace(file, node);
-    const auto* sideData = ComVantorel_FerloConditionSideData::find(*node);
     const auto* direct = sideData && sideData->directComparison() && c.isEvaluationAllowed()
         ? &*sideData->directComparison()
         : nullptr;
@@ -301,19 +301,22 @@ bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platfor
                                                                     bool* shouldPoll, const RecordPtr& record) const
 {
     const ComparisonPredicate& c = comparison(*node);
-    const std::shared_ptr<ComVantorel_FerloPredicateDelegate> delegate = ferloDelegate(c);
+    // Looked up once for the delegate, the evaluation and the prediction:
+    // this runs for every condition of every rule on every file.
+    const auto* sideData = ComVantorel_FerloConditionSideData::find(c);
+    const std::shared_ptr<ComVantorel_FerloPredicateDelegate> delegate = sideData ? sideData->delegate() : nullptr;
     const RecordPtr own = delegate ? std::make_shared<ComVantorel_FerloRuleMatchRecord>(nullptr, file) : record;
 
     bool result = false;
     bool failed = false;
     platform::Value leftValue;
     if (!delegate) {
-        result = evaluate(node, file, &leftValue);
+        result = evaluate(node, file, &leftValue, sideData);
     } else {
         // The preview shows why a condition could not be evaluated instead
         // of losing the whole rule to the error.
         try {
-            result = evaluate(node, file, &leftValue);
+            result = evaluate(node, file, &leftValue, sideData);
         } catch (const platform::FerloException& exception) {
             own->setErrorString(exception.reason());
             failed = true;
@@ -339,7 +342,6 @@ bool ComVantorel_FerloComparisonBehaviour::ferloEvaluateWithObject(const platfor
     if (predictedFireTime) {
         // A condition whose attribute could not be read has nothing to
         // predict; reading it again would only raise the same error.
-        const auto* sideData = ComVantorel_FerloConditionSideData::find(*node);
         const auto* facts = sideData && sideData->predictionFacts() ? &*sideData->predictionFacts() : nullptr;
         *predictedFireTime = failed ? pemmetMaxTimeInterval
                                     : ComVantorel_FerloFireTimePrediction::predictedFireTime(c, file, result, shouldPoll,

@@ -4,6 +4,8 @@
 
 #include "platform/predicates/ComparisonPredicate.h"
 
+class ComVantorel_FerloConditionSideData;
+
 // The condition protocol of comparisons, the leaves of a condition tree:
 // one file attribute (a key path on the file data, or a constant predicate
 // proxy token standing for a custom token) compared with one value by one
@@ -70,6 +72,8 @@ private:
     static const platform::ComparisonPredicate& comparison(const platform::Predicate& node);
     ComVantorel_FerloTokenList potentialTokens(const platform::Predicate& node) const;
     void fillRecord(const platform::ComparisonPredicate& node, bool result, ComVantorel_FerloRuleMatchRecord& record) const;
-    // The two-argument evaluation, handing back what the left side read.
-    bool evaluate(const platform::PredicatePtr& node, const FilePtr& file, platform::Value* leftValue) const;
+    // The two-argument evaluation, handing back what the left side read;
+    // sideData is the node's own (or none), looked up once by the caller.
+    bool evaluate(const platform::PredicatePtr& node, const FilePtr& file, platform::Value* leftValue,
+                  const ComVantorel_FerloConditionSideData* sideData) const;
 };

@@ -328,7 +328,10 @@ bool ComVantorel_FerloCompoundBehaviour::evaluateParts(const PredicatePtr& node,
                                                        const RecordPtr& record) const
 {
     const CompoundPredicate& group = compound(*node);
-    const std::shared_ptr<ComVantorel_FerloPredicateDelegate> delegate = ferloDelegate(*node);
+    // Looked up once for the delegate and the parts that must always run:
+    // this runs for every rule (and group) on every file.
+    const auto* sideData = ComVantorel_FerloConditionSideData::find(group);
+    const std::shared_ptr<ComVantorel_FerloPredicateDelegate> delegate = sideData ? sideData->delegate() : nullptr;
     // With a delegate the parts report into a record of this node's own.
     const RecordPtr partsRecord = delegate ? std::make_shared<ComVantorel_FerloRuleMatchRecord>(nullptr, file) : record;
 
@@ -339,9 +342,9 @@ bool ComVantorel_FerloCompoundBehaviour::evaluateParts(const PredicatePtr& node,
         const bool isAnd = group.compoundPredicateType() == CompoundPredicate::And;
         ComVantorel_FerloFireTimeFold fold(isAnd ? ComVantorel_FerloFireTimeFold::Kind::all
                                                  : ComVantorel_FerloFireTimeFold::Kind::any);
-        const auto* sideData = ComVantorel_FerloConditionSideData::find(*node);
-        QList<PredicatePtr> pending = sideData ? sideData->alwaysEvaluateParts().value_or(QList<PredicatePtr>())
-                                               : QList<PredicatePtr>();
+        QList<PredicatePtr> pending = sideData && sideData->hasAlwaysEvaluateParts()
+            ? sideData->alwaysEvaluateParts().value_or(QList<PredicatePtr>())
+            : QList<PredicatePtr>();
         TokenList toCapture = isAnd ? TokenList() : ferloCachedCustomAttributes(*node);
         bool decided = false;
         for (const PredicatePtr& part : group.subpredicates()) {

@@ -53,6 +53,9 @@ public:
 
     // None until the node was precached; parts that are gone are left out.
     std::optional<QList<platform::PredicatePtr>> alwaysEvaluateParts() const;
+    // Whether any part was named at all: most groups have none, and asking
+    // this costs nothing where building the list of live parts would.
+    bool hasAlwaysEvaluateParts() const { return alwaysEvaluateParts_ && !alwaysEvaluateParts_->isEmpty(); }
     void setAlwaysEvaluateParts(std::optional<QList<platform::PredicatePtr>> parts);
 
     const platform::PredicatePtr& rankFilterPredicate() const { return rankFilter_; }

@@ -7,6 +7,8 @@
 #include "model/rules/ConditionAttribute.h"
 #include "model/rules/DateOperators.h"
 #include "model/rules/ComparisonBehaviour.h"
+#include "model/rules/CompoundPredicate.h"
+#include "model/rules/ConditionSideData.h"
 #include "model/rules/Selectors.h"
 #include "model/tokens/TimeRecurrence.h"
 #include "pemmet/Logging.h"
@@ -340,4 +342,41 @@ double ComVantorel_FerloFireTimePrediction::predictedFireTime(const ComparisonPr
         time = never;
     }
     return time;
+}
+
+namespace {
+
+// One node of a tree, not what lies below it: see mayChangeByItself.
+bool nodeStaysAsItIs(const platform::Predicate& node)
+{
+    switch (node.predicateKind()) {
+    case platform::Predicate::Kind::comparison: {
+        const auto* sideData = ComVantorel_FerloConditionSideData::find(node);
+        const auto& facts = sideData ? sideData->predictionFacts() : std::nullopt;
+        return facts && facts->keyPathNamesNoDate && !facts->attributeIsOpenMetaTags;
+    }
+    case platform::Predicate::Kind::compound: {
+        // A group over the item's subfiles, siblings or parent predicts
+        // (and logs) its own way.
+        const auto* targeted = dynamic_cast<const ComVantorel_FerloCompoundPredicate*>(&node);
+        return !targeted || targeted->predicateTarget() == ComVantorel_FerloCompoundPredicate::Target::file;
+    }
+    case platform::Predicate::Kind::other: break;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ComVantorel_FerloFireTimePrediction::mayChangeByItself(const platform::Predicate& condition)
+{
+    bool changes = false;
+    condition.pemmetEnumerateSubpredicatesUsingBlock(
+        platform::Predicate::ConstSubpredicateBlock([&](const platform::Predicate& node, bool* stop) {
+            if (!nodeStaysAsItIs(node)) {
+                changes = true;
+                *stop = true;
+            }
+        }));
+    return changes;
 }

@@ -61,4 +61,14 @@ public:
                                     const std::shared_ptr<ComVantorel_FerloFileData>& file, bool result,
                                     bool* shouldPoll, const platform::Value* attributeValue = nullptr,
                                     const ConditionFacts* facts = nullptr);
+
+    // Whether the answer of the precached condition tree `condition` may
+    // change by itself as time passes or asks for polling, so that its fire
+    // time must be worked out for every item. A tree of comparisons that
+    // read no date (names, sizes, kinds, tags other than OpenMeta's) of the
+    // item itself never changes by itself: its fire time is never, and
+    // working that out per condition and item would find nothing else.
+    // Anything not known to be so (a comparison whose facts follow a custom
+    // token, a group over other items, a kind of node of its own) may.
+    static bool mayChangeByItself(const platform::Predicate& condition);
 };

@@ -2,6 +2,7 @@
 
 #include "model/actions/Action.h"
 #include "model/rules/ConditionTokens.h"
+#include "model/rules/FireTimePrediction.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/PredicateProxyToken.h"
 #include "model/rules/Registration.h"
@@ -10,6 +11,7 @@
 
 #include "pemmet/FileAlias.h"
 #include "pemmet/Logging.h"
+#include "pemmet/Time.h"
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/KeyedArchiveLayout.h"
@@ -175,7 +177,8 @@ ComVantorel_FerloCompoundPredicatePtr ComVantorel_FerloRule::cachedPredicate() c
     return cachedPredicate(&hasMatchState);
 }
 
-ComVantorel_FerloCompoundPredicatePtr ComVantorel_FerloRule::cachedPredicate(bool* hasMatchState) const
+ComVantorel_FerloCompoundPredicatePtr ComVantorel_FerloRule::cachedPredicate(bool* hasMatchState,
+                                                                          bool* mayChangeByItself) const
 {
     std::lock_guard lock(caches_->mutex);
     if (!caches_->predicate) {
@@ -192,8 +195,11 @@ ComVantorel_FerloCompoundPredicatePtr ComVantorel_FerloRule::cachedPredicate(boo
         ferloPrecache(caches_->predicate);
         // A reset touches only the custom match tokens of the conditions.
         caches_->hasMatchState = !ferloCustomMatchTokens(*caches_->predicate).isEmpty();
+        caches_->mayChangeByItself = ComVantorel_FerloFireTimePrediction::mayChangeByItself(*caches_->predicate);
     }
     *hasMatchState = caches_->hasMatchState;
+    if (mayChangeByItself)
+        *mayChangeByItself = caches_->mayChangeByItself;
     return caches_->predicate;
 }
 
@@ -211,8 +217,14 @@ bool ComVantorel_FerloRule::matchesObject(const FilePtr& file) const { return ma
 bool ComVantorel_FerloRule::matchesObject(const FilePtr& file, double* predictedFireTime, bool* shouldPoll) const
 {
     bool hasMatchState = true;
-    const ComVantorel_FerloCompoundPredicatePtr predicate = cachedPredicate(&hasMatchState);
+    bool mayChangeByItself = true;
+    const ComVantorel_FerloCompoundPredicatePtr predicate = cachedPredicate(&hasMatchState, &mayChangeByItself);
     resetMatchState(*predicate, hasMatchState);
+    // A prediction in debug mode logs its steps, so it still runs there.
+    if (predictedFireTime && !mayChangeByItself && !pemmetDebugOn()) {
+        *predictedFireTime = pemmetMaxTimeInterval;
+        return ferloEvaluateWithObject(predicate, file, nullptr, nullptr);
+    }
     return ferloEvaluateWithObject(predicate, file, predictedFireTime, shouldPoll);
 }
 

@@ -247,13 +247,20 @@ private:
         // before an evaluation: most have none, and finding that out for
         // every item and rule costs more than many conditions.
         bool hasMatchState = true;
+        // Whether the predicate's answer may change by itself as time
+        // passes (see ComVantorel_FerloFireTimePrediction::mayChangeByItself):
+        // most rules' cannot, and predicting each of their conditions for
+        // every item would only find "never".
+        bool mayChangeByItself = true;
         std::optional<bool> validity;
         std::optional<QString> searchText;
     };
 
     void _initializeActions();
-    // cachedPredicate(), and whether it has match state to reset.
-    ComVantorel_FerloCompoundPredicatePtr cachedPredicate(bool* hasMatchState) const;
+    // cachedPredicate(), whether it has match state to reset and, when
+    // asked, whether its answer may change by itself as time passes.
+    ComVantorel_FerloCompoundPredicatePtr cachedPredicate(bool* hasMatchState,
+                                                          bool* mayChangeByItself = nullptr) const;
     // Resets the match state of the criteria and the rule's own tokens.
     void resetMatchState(const ComVantorel_FerloCompoundPredicate& predicate, bool hasMatchState) const;
     // The comparisons of the criteria, at every level, in order.

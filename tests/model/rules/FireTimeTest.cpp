@@ -3,6 +3,7 @@
 // locale, on real files whose dates are set, with the process clock held.
 
 #include "model/files/FileData.h"
+#include "model/rules/CompoundPredicate.h"
 #include "model/rules/ConditionAttribute.h"
 #include "model/rules/FireTimePrediction.h"
 #include "model/rules/Operator.h"
@@ -14,6 +15,7 @@
 #include "pemmet/Time.h"
 #include "platform/core/Clock.h"
 #include "platform/predicates/ComparisonPredicate.h"
+#include "platform/predicates/CompoundPredicate.h"
 #include "platform/predicates/Expression.h"
 #include "tests/model/rules/OperatorTestSupport.h"
 
@@ -361,6 +363,55 @@ TEST_F(FireTime, EvaluationReportsTheFireTime)
     EXPECT_TRUE(ferloEvaluateWithObject(lastDay, early, &fireTime, &poll));
     EXPECT_EQ(fireTime, at(berlinTime(2024, 10, 28, 1)));
     EXPECT_EQ(fireTime - at(berlinTime(2024, 10, 27, 1)), 25 * hour);
+}
+
+TEST_F(FireTime, OnlyTreesReadingDatesOrPolledAttributesOrOtherItemsMayChangeByThemselves)
+{
+    // A tree judged unchanging has its prediction skipped for every item, so
+    // the full prediction of such a tree must find never and no polling.
+    const Date process = berlinTime(2024, 6, 10, 12);
+    const auto data = file(process.addingTimeInterval(-day), process);
+    const auto name = [] { return leaf("name", op(Op::equalTo), QStringLiteral("x")); };
+    const auto size = [] { return leaf("size", op(Op::greaterThan), 10); };
+    const auto today = [] { return leaf("dateModified", op(Op::equalTo), keyPath("today")); };
+    const auto tags = [] { return leaf("openMetaTags", custom("ferloContainsObjects:"), platform::Array{}); };
+    using Group = ComVantorel_FerloCompoundPredicate;
+    const auto group = [](quint64 target, std::vector<PredicatePtr> parts) -> PredicatePtr {
+        return Group::make(platform::CompoundPredicate::And, target, std::move(parts));
+    };
+    struct Case {
+        const char* what;
+        PredicatePtr tree;
+        bool precached;
+        bool mayChange;
+    };
+    const Case cases[] = {
+        {"a name", name(), true, false},
+        {"a size", size(), true, false},
+        {"a date against today", today(), true, true},
+        {"OpenMeta tags, which are polled", tags(), true, true},
+        {"a name, not precached", name(), false, true},
+        {"a plain group of a name and a size", Group::andPredicateWithSubpredicates({name(), size()}), true, false},
+        {"a plain NOT of a name", platform::CompoundPredicate::notPredicateWithSubpredicate(name()), true, false},
+        {"a group with a date in it", Group::andPredicateWithSubpredicates({name(), today()}), true, true},
+        {"a group at the item itself", group(Group::Target::file, {name(), size()}), true, false},
+        {"a group over the item's subfiles", group(Group::Target::anySubfile, {name()}), true, true},
+        {"a group at the item holding one over its subfiles",
+         group(Group::Target::file, {name(), group(Group::Target::anySubfile, {size()})}), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.precached)
+            ferloPrecache(c.tree);
+        EXPECT_EQ(ComVantorel_FerloFireTimePrediction::mayChangeByItself(*c.tree), c.mayChange);
+        if (c.mayChange)
+            continue;
+        double fireTime = 0;
+        bool poll = false;
+        ferloEvaluateWithObject(c.tree, data, &fireTime, &poll);
+        EXPECT_EQ(fireTime, never);
+        EXPECT_FALSE(poll);
+    }
 }
 
 TEST_F(FireTime, DebugLinesGoToThePredictionChannel)
