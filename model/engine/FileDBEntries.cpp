@@ -31,16 +31,17 @@ QString childPath(const QString& directory, const QString& name)
     return directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
 }
 
-// Points the file map's entry of `fileID`, `existing` as the map holds it
-// (null when it holds none), at `name` and marks it seen; whether the map changed.
-bool pointMapEntryAt(Dictionary map, const Value& existing, const QString& fileID, const QString& name)
+// Points the file map's entry of a file, `held` as the map holds it (null
+// when the map had none and has just appended it), at `name` and marks it
+// seen; whether the map changed.
+bool pointMapEntryAt(Value& held, const QString& name)
 {
     bool changed = false;
     Dictionary entry;
-    if (existing.isDictionary()) {
-        entry = existing.toDictionary();
+    if (held.isDictionary()) {
+        entry = held.toDictionary();
     } else {
-        map.setValue(fileID, entry);
+        held = entry;
         changed = true;
     }
     if (entry.value(Keys::name).toString() != name) {
@@ -53,15 +54,15 @@ bool pointMapEntryAt(Dictionary map, const Value& existing, const QString& fileI
 }
 
 // Marks `entry` seen and points the map at it. `mapped`, when given, is the
-// map's entry of `fileID` as the caller has just looked it up: one lookup
-// of the map per item.
+// map's entry of `fileID` as the caller has just found or appended it: one
+// lookup of the map per item.
 void markEntry(Dictionary& entry, const std::optional<Dictionary>& fileMap, const QString& fileID, const QString& name,
-               bool* changed, const Value* mapped = nullptr)
+               bool* changed, Value* mapped = nullptr)
 {
     entry.setMarked(true);
     if (!isValidFileID(fileID) || !fileMap)
         return;
-    const bool mapChanged = mapped ? pointMapEntryAt(*fileMap, *mapped, fileID, name)
+    const bool mapChanged = mapped ? pointMapEntryAt(*mapped, name)
                                    : ComVantorel_FerloFileDB::updateFileMapEntry(fileMap, fileID, name);
     if (mapChanged && changed)
         *changed = true;
@@ -113,16 +114,18 @@ Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, cons
     else
         fileID = ComVantorel_FerloRuleEngine::fileIDForPath(directory.isEmpty() ? name : childPath(directory, name));
 
-    const Value& existing = contents.value(name);
-    if (existing.isDictionary()) {
-        Dictionary entry = existing.toDictionary();
+    // Found or appended at once: every way on below either keeps an entry
+    // found or gives the name its entry, so the appended null never stays.
+    Value& held = contents.findOrInsert(name);
+    if (held.isDictionary()) {
+        Dictionary entry = held.toDictionary();
         if (entry.value(Keys::fileID).toString() != fileID && entry.contains(Keys::dateMoved)) {
             // The name now belongs to another file; the old one moved away.
             Dictionary fresh;
             fresh.setValue(Keys::fileID, fileID);
             if (entry.contains(Keys::dupeOriginalName))
                 fresh.setValue(Keys::dupeOriginalName, entry.value(Keys::dupeOriginalName));
-            contents.setValue(name, fresh);
+            held = fresh;
             entry = fresh;
             if (changed)
                 *changed = true;
@@ -131,9 +134,11 @@ Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, cons
         return entry;
     }
 
-    // The map's entry of the file, looked up once: it tells a rename and is
-    // then pointed at the name.
-    const Value mapped = isValidFileID(fileID) && fileMap ? fileMap->value(fileID) : Value();
+    // The map's entry of the file, found or appended once: it tells a
+    // rename and is then pointed at the name (markEntry fills an appended
+    // one). A handle shares the map's storage, which outlives it.
+    Value noMapEntry;
+    Value& mapped = isValidFileID(fileID) && fileMap ? Dictionary(*fileMap).findOrInsert(fileID) : noMapEntry;
     if (mapped.isDictionary()) {
         const QString oldName = mapped.toDictionary().value(Keys::name).toString();
         const Value& old = oldName.isEmpty() ? Value() : contents.value(oldName);
@@ -141,8 +146,8 @@ Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, cons
             && !standsIn(directoryFd, directory, oldName)) {
             // Renamed: the same file (volume, inode and birth time) under a new name.
             Dictionary entry = old.toDictionary();
-            contents.setValue(name, entry);
-            contents.remove(oldName);
+            held = entry;
+            contents.remove(oldName); // `held` goes stale here
             entry.remove(Keys::dupeOriginalName);
             entry.remove(Keys::dateDiffed);
             entry.remove(Keys::predictedProcessTime);
@@ -155,7 +160,7 @@ Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, cons
 
     Dictionary entry;
     entry.setValue(Keys::fileID, fileID);
-    contents.setValue(name, entry);
+    held = entry;
     if (changed)
         *changed = true;
     markEntry(entry, fileMap, fileID, name, changed, &mapped);
@@ -167,7 +172,7 @@ bool ComVantorel_FerloFileDB::updateFileMapEntry(const std::optional<Dictionary>
 {
     if (!fileMap)
         return false;
-    return pointMapEntryAt(*fileMap, fileMap->value(fileID), fileID, name);
+    return pointMapEntryAt(Dictionary(*fileMap).findOrInsert(fileID), name);
 }
 
 void ComVantorel_FerloFileDB::markFileMapEntry(const std::optional<Dictionary>& fileMap, const QString& fileID)

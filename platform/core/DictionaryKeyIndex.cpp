@@ -128,6 +128,28 @@ std::size_t DictionaryKeyIndex::find(const Entries& entries, const QString& key)
     }
 }
 
+DictionaryKeyIndex::Probe DictionaryKeyIndex::probe(const Entries& entries, const QString& key) const
+{
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = home(key);; slot = (slot + 1) & mask) {
+        const std::uint32_t held = slots_[slot];
+        if (held == 0)
+            return {npos, slot};
+        if (entries[held - 1].first == key)
+            return {held - 1, slot};
+    }
+}
+
+void DictionaryKeyIndex::appendedAt(const Entries& entries, const Probe& absent)
+{
+    // Growing rehashes every key anyway; otherwise the slot the probe ended
+    // at is still free, since nothing was placed since.
+    if (entries.size() * 2 > slots_.size())
+        rebuild(entries);
+    else
+        slots_[absent.freeSlot] = static_cast<std::uint32_t>(entries.size());
+}
+
 std::size_t DictionaryKeyIndex::probes(const Entries& entries, const QString& key) const
 {
     const std::size_t mask = slots_.size() - 1;

@@ -40,6 +40,19 @@ public:
     void erasing(const Entries& entries, std::size_t position);
     // The position of `key` in `entries`, or npos.
     std::size_t find(const Entries& entries, const QString& key) const;
+
+    // Where a lookup ended: the key's position, or npos and the free slot
+    // that an append of the key would take.
+    struct Probe {
+        std::size_t position = npos;
+        std::size_t freeSlot = 0;
+    };
+    // As find(), keeping the free slot, so that a key found absent and then
+    // appended is hashed once rather than twice.
+    Probe probe(const Entries& entries, const QString& key) const;
+    // Indexes the last of `entries`, just appended after `absent` (a probe
+    // of its key, with no change in between) found it missing.
+    void appendedAt(const Entries& entries, const Probe& absent);
     // How many slots a lookup of `key` visits, the one that ends it included:
     // what a crowded slot costs, for tests of the layout.
     std::size_t probes(const Entries& entries, const QString& key) const;

@@ -250,20 +250,45 @@ struct Dictionary::Storage : QSharedData {
 
     void append(const QString& key, Value value)
     {
-        // Grow by small steps while small, so that a record of ten keys
-        // does not carry room for sixteen, nor one of two keys room for four:
-        // a file database holds one small dictionary per file, twice. A
-        // record the walk makes ends with five or six keys, so up to eight
-        // each key gets just its own room.
-        if (entries.size() == entries.capacity()) {
-            const std::size_t room = entries.capacity();
-            entries.reserve(room < 8 ? room + 1 : room < 16 ? room + 2 : room * 3 / 2);
-        }
+        makeRoom();
         entries.emplace_back(key, std::move(value));
         if (index)
             index->appended(entries);
         else
             updateIndex();
+    }
+
+    // The position of `key`, appended with a null value when absent: a
+    // large dictionary hashes the key once for both.
+    std::size_t findOrAppend(const QString& key)
+    {
+        if (!index) {
+            const std::size_t at = find(key);
+            if (at != npos)
+                return at;
+            append(key, Value());
+            return entries.size() - 1;
+        }
+        const DictionaryKeyIndex::Probe probe = index->probe(entries, key);
+        if (probe.position != npos)
+            return probe.position;
+        makeRoom();
+        entries.emplace_back(key, Value());
+        index->appendedAt(entries, probe);
+        return entries.size() - 1;
+    }
+
+    // Grow by small steps while small, so that a record of ten keys does
+    // not carry room for sixteen, nor one of two keys room for four: a file
+    // database holds one small dictionary per file, twice. A record the walk
+    // makes ends with five or six keys, so up to eight each key gets just
+    // its own room.
+    void makeRoom()
+    {
+        if (entries.size() == entries.capacity()) {
+            const std::size_t room = entries.capacity();
+            entries.reserve(room < 8 ? room + 1 : room < 16 ? room + 2 : room * 3 / 2);
+        }
     }
 
     // Whether a key stands twice: a lookup finds the first of equal keys.
@@ -341,6 +366,11 @@ void Dictionary::setValue(const QString& key, Value value)
         d_->entries[at].second = std::move(value);
     else
         d_->append(key, std::move(value));
+}
+
+Value& Dictionary::findOrInsert(const QString& key)
+{
+    return d_->entries[d_->findOrAppend(key)].second;
 }
 
 void Dictionary::reserve(qsizetype count)

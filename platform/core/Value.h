@@ -109,6 +109,11 @@ public:
     const Value& operator[](const QString& key) const { return value(key); }
 
     void setValue(const QString& key, Value value);
+    // The value for `key`, appended as null when absent, looked up once for
+    // a caller that reads a key and may then write it. A null it finds was
+    // appended (or set so) and must be given a value before the dictionary
+    // is written out; the reference holds until the dictionary next changes.
+    Value& findOrInsert(const QString& key);
     // Makes room for `count` keys in all, so that a dictionary whose size is
     // known up front holds no spare room.
     void reserve(qsizetype count);

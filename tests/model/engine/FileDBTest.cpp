@@ -98,6 +98,69 @@ TEST_F(FileDBTest, ARenamedFileKeepsItsRecordUnderItsNewName)
               QStringLiteral("b"));
 }
 
+// A name's record and its file's map entry are each found or appended in
+// one lookup: whether the file is new, renamed or took over a moved file's
+// name, in a folder small enough to be scanned or large enough to be
+// indexed, both tables end in the order they had, the name last when new,
+// and neither keeps a key without a record.
+TEST_F(FileDBTest, ANewRenamedOrTakenOverNameLeavesBothTablesWhole)
+{
+    enum class Happening { created, renamed, takenOver };
+    struct Case {
+        const char* what;
+        int others;
+        Happening happening;
+    };
+    const Case cases[] = {
+        {"new file among few", 3, Happening::created},
+        {"new file among many", 40, Happening::created},
+        {"renamed among few", 3, Happening::renamed},
+        {"renamed among many", 40, Happening::renamed},
+        {"name taken over among few", 3, Happening::takenOver},
+        {"name taken over among many", 40, Happening::takenOver},
+    };
+    for (const Case& c : cases) {
+        QDir(root).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(root));
+        Dictionary contents;
+        std::optional<Dictionary> map = Dictionary();
+        std::vector<QString> order;
+        for (int i = 0; i < c.others; ++i) {
+            order.push_back(QStringLiteral("other %1").arg(i));
+            ASSERT_TRUE(write(item(order.back()), "x"));
+            DB::fileDBEntryForName(contents, map, root, order.back(), nullptr);
+        }
+        const QString name = QStringLiteral("target");
+        if (c.happening == Happening::renamed) {
+            ASSERT_TRUE(write(item(QStringLiteral("old")), "x"));
+            DB::fileDBEntryForName(contents, map, root, QStringLiteral("old"), nullptr);
+            ASSERT_TRUE(QFile::rename(item(QStringLiteral("old")), item(name)));
+        } else {
+            ASSERT_TRUE(write(item(name), "x"));
+        }
+        if (c.happening == Happening::takenOver)
+            contents.setValue(name, Dictionary{{Keys::fileID, QStringLiteral("1@other")}, {Keys::dateMoved, clock.now()}});
+        order.push_back(name);
+
+        bool changed = false;
+        const Dictionary entry = DB::fileDBEntryForName(contents, map, root, name, &changed);
+        EXPECT_TRUE(changed) << c.what;
+        EXPECT_EQ(contents.keys(), order) << c.what;
+        EXPECT_TRUE(contents.value(name).toDictionary().isSameObject(entry)) << c.what;
+        const QString fileID = entry.value(Keys::fileID).toString();
+        EXPECT_EQ(map->value(fileID).toDictionary().value(Keys::name).toString(), name) << c.what;
+        EXPECT_EQ(map->count(), c.others + 1) << c.what;
+        for (const Dictionary& table : {contents, *map})
+            for (const auto& [key, value] : table)
+                ASSERT_TRUE(value.isDictionary()) << c.what << " " << key.toStdString();
+
+        changed = false;
+        EXPECT_TRUE(DB::fileDBEntryForName(contents, map, root, name, &changed).isSameObject(entry)) << c.what;
+        EXPECT_FALSE(changed) << c.what << ": found again, nothing to change";
+        EXPECT_EQ(contents.keys(), order) << c.what;
+    }
+}
+
 TEST_F(FileDBTest, WhetherARenamedFilesOldNameIsGoneIsAskedOfTheWalksFolder)
 {
     ASSERT_TRUE(write(item(QStringLiteral("a")), "x"));

@@ -103,6 +103,20 @@ TEST(DictionaryKeyIndex, FindsEveryKeyWhateverTheSeed)
             EXPECT_EQ(index.find(entries, QStringLiteral("appended")), entries.size() - 1) << set.what;
             for (std::size_t i = 1; i < set.keys.size(); ++i)
                 ASSERT_EQ(index.find(entries, set.keys[i]), i - 1) << set.what << " " << seed;
+
+            // The same keys appended one by one where a probe found them
+            // missing, the index growing on the way, under the same seed.
+            Entries probed;
+            DictionaryKeyIndex byProbe(seed);
+            byProbe.rebuild(probed);
+            for (const QString& key : set.keys) {
+                const DictionaryKeyIndex::Probe absent = byProbe.probe(probed, key);
+                ASSERT_EQ(absent.position, DictionaryKeyIndex::npos) << set.what << " " << seed;
+                probed.emplace_back(key, Value());
+                byProbe.appendedAt(probed, absent);
+            }
+            for (std::size_t i = 0; i < probed.size(); ++i)
+                ASSERT_EQ(byProbe.probe(probed, QString::fromUtf8(set.keys[i].toUtf8())).position, i) << set.what;
         }
     }
 }

@@ -234,6 +234,82 @@ TEST(Value, ManyKeysLeaveInOneSweepAtEverySize)
     }
 }
 
+// A key looked up to be read and maybe written is found or appended in one
+// lookup: a present key answers its own value in place, an absent one a
+// null appended last, written through the answer, on either side of the
+// size that indexes keys, as it crosses it, and after removals moved keys.
+TEST(Value, FindOrInsertFindsAPresentKeyAndAppendsAnAbsentOne)
+{
+    struct Case {
+        const char* what;
+        int size;
+        int removed; // the first keys set, removed before the lookup
+        int key;     // the number of the key looked up
+    };
+    const Case cases[] = {
+        {"empty", 0, 0, 0},
+        {"small, present", 5, 0, 3},
+        {"small, absent", 5, 0, 9},
+        {"absent, the key that makes an index", 16, 0, 16},
+        {"present at the threshold", 16, 0, 15},
+        {"indexed, present", 17, 0, 0},
+        {"indexed, absent", 17, 0, 99},
+        {"absent, the key that grows the index", 32, 0, 32},
+        {"large, present", 5000, 0, 4999},
+        {"large, absent", 5000, 0, 5000},
+        {"present after removals", 5000, 10, 11},
+        {"absent after removals, a removed key", 5000, 10, 3},
+        {"removals back below the threshold", 40, 30, 2},
+        {"removals back below the threshold, present", 40, 30, 35},
+    };
+    for (const Case& c : cases) {
+        Dictionary d;
+        Dictionary expected;
+        for (int i = 0; i < c.size; ++i) {
+            d.setValue(QStringLiteral("key %1").arg(i), i);
+            expected.setValue(QStringLiteral("key %1").arg(i), i);
+        }
+        for (int i = 0; i < c.removed; ++i) {
+            d.remove(QStringLiteral("key %1").arg(i));
+            expected.remove(QStringLiteral("key %1").arg(i));
+        }
+        const QString key = QString::fromUtf8(QStringLiteral("key %1").arg(c.key).toUtf8()); // not shared
+        const bool present = expected.contains(key);
+        Value& found = d.findOrInsert(key);
+        if (present) {
+            EXPECT_EQ(found.toInteger(), c.key) << c.what;
+        } else {
+            EXPECT_TRUE(found.isNull()) << c.what;
+            EXPECT_EQ(d.keys().back(), key) << c.what;
+        }
+        found = Value(QStringLiteral("written"));
+        expected.setValue(key, QStringLiteral("written"));
+        EXPECT_EQ(d.keys(), expected.keys()) << c.what;
+        EXPECT_TRUE(d.isEqual(expected)) << c.what;
+        for (const QString& each : expected.keys())
+            ASSERT_TRUE(d.value(QString::fromUtf8(each.toUtf8())).isEqual(expected.value(each))) << c.what;
+        EXPECT_EQ(&d.findOrInsert(key), &found) << c.what << ": found again, not appended twice";
+        EXPECT_EQ(d.count(), expected.count()) << c.what;
+    }
+}
+
+// Keys appended one after another only through find-or-insert, the index
+// made and grown on the way, are each found afterwards at their place.
+TEST(Value, FindOrInsertAloneBuildsAFindableDictionary)
+{
+    Dictionary d;
+    std::vector<QString> order;
+    for (int i = 0; i < 3000; ++i) {
+        order.push_back(QStringLiteral("name-%1.txt").arg(i));
+        ASSERT_TRUE(d.findOrInsert(order.back()).isNull()) << i;
+        d.findOrInsert(order.back()) = i;
+    }
+    EXPECT_EQ(d.keys(), order);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(d.value(QString::fromUtf8(order[std::size_t(i)].toUtf8())).toInteger(), i) << i;
+    EXPECT_FALSE(d.contains(QStringLiteral("name-3000.txt")));
+}
+
 // A large dictionary whose keys leave one at a time, scattered over its
 // index: every other key stays findable at its place in the order.
 TEST(Value, KeysRemovedOneByOneLeaveTheRestFindable)
