@@ -236,3 +236,16 @@ protected:
 private:
     std::optional<platform::ScopedClock> scopedClock_;
 };
+
+// A worker fixture whose watched folder is "Inbox" below the work folder,
+// ready when the test starts.
+class InboxWorkerFixture : public WorkerFixture {
+protected:
+    void SetUp() override
+    {
+        WorkerFixture::SetUp();
+        watched = work + QStringLiteral("/Inbox");
+        watch(watched);
+    }
+    QString watched;
+};

@@ -19,16 +19,7 @@ using platform::Value;
 
 namespace {
 
-class WorkerRunTest : public WorkerFixture {
-protected:
-    void SetUp() override
-    {
-        WorkerFixture::SetUp();
-        watched = work + QStringLiteral("/Inbox");
-        watch(watched);
-    }
-    QString watched;
-};
+class WorkerRunTest : public InboxWorkerFixture {};
 
 TEST_F(WorkerRunTest, PassesGoOnWhileEventsArriveAndSleepAlongTheSequence)
 {

@@ -4,6 +4,7 @@
 
 #include "platform/ui/TagField.h"
 #include "platform/ui/TagToken.h"
+#include "tests/platform/ui/FieldElementsText.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -50,15 +51,7 @@ struct Window {
     TagField* field;
 };
 
-// "[text]" for typed text, "<tag>" for tags.
-QString describe(const Array& elements)
-{
-    QString text;
-    for (const Value& element : elements)
-        text += element.isString() ? QStringLiteral("[%1]").arg(element.toString())
-                                   : QStringLiteral("<%1>").arg(element.toObject()->description());
-    return text;
-}
+using fieldtest::describe;
 
 } // namespace
 

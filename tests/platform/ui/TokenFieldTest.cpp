@@ -3,6 +3,7 @@
 // clicks and drag sources, and what accessibility reads.
 
 #include "platform/ui/TokenField.h"
+#include "tests/platform/ui/FieldElementsText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -37,15 +38,7 @@ ObjectPtr token(const QString& name)
     return std::make_shared<TestToken>(name);
 }
 
-// "[text]" for strings, "<name>" for tokens: what a value reads as in a failure.
-QString describe(const Array& elements)
-{
-    QString text;
-    for (const Value& element : elements)
-        text += element.isString() ? QStringLiteral("[%1]").arg(element.toString())
-                                   : QStringLiteral("<%1>").arg(element.toObject()->description());
-    return text;
-}
+using fieldtest::describe;
 
 // Offers a menu for every token and counts the menus made.
 class MenuDelegate : public platform::ui::TokenFieldDelegate {

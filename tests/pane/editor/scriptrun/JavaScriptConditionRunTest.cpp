@@ -16,16 +16,7 @@
 
 namespace {
 
-class JavaScriptConditionRunTest : public WorkerFixture {
-protected:
-    void SetUp() override
-    {
-        WorkerFixture::SetUp();
-        watched = work + QStringLiteral("/Inbox");
-        watch(watched);
-    }
-    QString watched;
-};
+class JavaScriptConditionRunTest : public InboxWorkerFixture {};
 
 TEST_F(JavaScriptConditionRunTest, AConditionTypedInTheEditorMatchesFilesInAWorkerRun)
 {
