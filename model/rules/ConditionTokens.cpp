@@ -44,16 +44,6 @@ bool isReferencing(const platform::ObjectPtr& object)
     return token && token->isReferencingToken();
 }
 
-// The custom token a referencing token reads.
-platform::ObjectPtr referencedRoot(const platform::ObjectPtr& object)
-{
-    if (const auto proxy = asProxy(object)) {
-        const auto source = proxy->sourceToken();
-        return source ? asObject(source->rootToken()) : nullptr;
-    }
-    const auto token = asToken(object);
-    return token ? asObject(token->rootToken()) : nullptr;
-}
 
 void appendOnce(TokenList& list, platform::ObjectPtr token)
 {
@@ -125,6 +115,15 @@ TokenList ComVantorel_FerloConditionTokens::customTokenDefinitions(const TokenLi
             if (platform::ObjectPtr root = asObject(token->rootToken()))
                 definitions.append(std::move(root));
     return definitions;
+}
+
+platform::ObjectPtr ComVantorel_FerloConditionTokens::referencedRoot(const platform::ObjectPtr& object)
+{
+    if (const auto proxy = asProxy(object)) {
+        const auto source = proxy->sourceToken();
+        return source ? asObject(source->rootToken()) : nullptr;
+    }
+    return rootToken(object);
 }
 
 platform::ObjectPtr ComVantorel_FerloConditionTokens::rootToken(const platform::ObjectPtr& object)

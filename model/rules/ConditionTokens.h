@@ -41,6 +41,9 @@ public:
 
     // The end of a token's source chain when it is a match token, else null.
     static platform::ObjectPtr rootToken(const platform::ObjectPtr& token);
+    // The custom token a referencing token or a predicate proxy token reads;
+    // null when its source is gone.
+    static platform::ObjectPtr referencedRoot(const platform::ObjectPtr& object);
     // The value the token captured in the last match; null when none.
     static platform::Value objectValue(const platform::ObjectPtr& token);
     // The range of text it captured; none when it captured nothing.

@@ -172,7 +172,7 @@ bool ComVantorel_FerloSimpleCriteriaController::selectAttributeToken(const platf
         return false;
     anyFile_ = false;
     attributeKey_.clear();
-    if (storedProxy_ && ComVantorel_FerloConditionTokens::rootToken(storedProxy_->sourceObject()) != root)
+    if (storedProxy_ && ComVantorel_FerloConditionTokens::referencedRoot(storedProxy_) != root)
         storedProxy_.reset();
     attributeToken_ = storedProxy_ ? storedProxy_->sourceObject() : root;
     selectOperatorFor(operatorKeys());

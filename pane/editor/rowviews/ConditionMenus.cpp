@@ -215,9 +215,9 @@ QVariant ComVantorel_FerloConditionMenus::dateValue(const State& state)
 
 platform::ObjectPtr ComVantorel_FerloConditionMenus::dateTokenRoot(const State& state)
 {
-    const auto proxy = state.dateToken.as<ComVantorel_FerloPredicateProxyToken>();
-    const platform::ObjectPtr source = proxy ? proxy->sourceObject() : nullptr;
-    return source ? ComVantorel_FerloConditionTokens::rootToken(source) : nullptr;
+    if (!state.dateToken.as<ComVantorel_FerloPredicateProxyToken>())
+        return nullptr;
+    return ComVantorel_FerloConditionTokens::referencedRoot(state.dateToken.toObject());
 }
 
 QString ComVantorel_FerloConditionMenus::tokenTitle(const platform::Value& token)
