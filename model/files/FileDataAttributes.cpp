@@ -697,18 +697,20 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::javaScript
 
 ComVantorel_FerloFileData::DirectAttribute ComVantorel_FerloFileData::directAttribute(const QString& key)
 {
-    static const std::array<std::pair<QLatin1String, DirectAttribute>, 7> keys = {{
-        {QLatin1String("name"), DirectAttribute::name},
-        {QLatin1String("displayName"), DirectAttribute::displayName},
-        {QLatin1String("extension"), DirectAttribute::extension},
-        {QLatin1String("creationDate"), DirectAttribute::creationDate},
-        {QLatin1String("dateCreated"), DirectAttribute::creationDate},
-        {QLatin1String("modificationDate"), DirectAttribute::modificationDate},
-        {QLatin1String("dateModified"), DirectAttribute::modificationDate},
-    }};
-    for (const auto& [name, attribute] : keys)
-        if (key == name)
-            return attribute;
+    // The keys and their alternates are those of the plain reads; conditions
+    // compare the texts and dates among them.
+    using Plain = ComVantorel_FerloFileAttributeReader::Plain;
+    switch (ComVantorel_FerloFileAttributeReader::plainOf(key)) {
+    case Plain::name: return DirectAttribute::name;
+    case Plain::displayName: return DirectAttribute::displayName;
+    case Plain::extension: return DirectAttribute::extension;
+    case Plain::creationDate: return DirectAttribute::creationDate;
+    case Plain::modificationDate: return DirectAttribute::modificationDate;
+    case Plain::none:
+    case Plain::displayBasename:
+    case Plain::displayExtension:
+    case Plain::displaySmartExtension: break;
+    }
     return DirectAttribute::none;
 }
 

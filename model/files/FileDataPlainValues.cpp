@@ -9,7 +9,6 @@
 #include <array>
 #include <utility>
 
-using platform::Date;
 using platform::Value;
 using Reader = ComVantorel_FerloFileAttributeReader;
 
@@ -21,12 +20,6 @@ qsizetype displayExtensionDot(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? dot : -1;
-}
-
-// A date as its wrapper's plainValue() answers it: the distant past when none is known.
-Value plainDate(const std::optional<Date>& date)
-{
-    return date ? *date : Date::distantPast();
 }
 
 } // namespace
@@ -81,8 +74,8 @@ Value ComVantorel_FerloFileData::plainValueForKey(const Reader& reader)
     case Reader::Plain::displayBasename: return displayBasenameText();
     case Reader::Plain::displayExtension: return displayExtensionText();
     case Reader::Plain::displaySmartExtension: return displaySmartExtensionText();
-    case Reader::Plain::creationDate: return plainDate(knownCreationDate());
-    case Reader::Plain::modificationDate: return plainDate(knownModificationDate());
+    case Reader::Plain::creationDate: return directDate(DirectAttribute::creationDate);
+    case Reader::Plain::modificationDate: return directDate(DirectAttribute::modificationDate);
     }
     // The wrapper's class found by the remembered cast, as every read of
     // every item meets the same few classes.
