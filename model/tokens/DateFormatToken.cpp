@@ -32,7 +32,7 @@ public:
     // A literal as a quoted literal of the date pattern.
     QString formatNontoken(const Value& element, ComVantorel_FerloFormatContext& context) const override;
 
-    platform::Array defaultTokens() const { return defaultTokens_; }
+    const platform::Array& defaultTokens() const { return defaultTokens_; }
 
 protected:
     const ComVantorel_FerloFormatTokenClass* superclass() const override
@@ -190,6 +190,16 @@ platform::Array DateToken::defaultDateFormatTokens()
         tokens.append(token ? platform::Value(token->copy()) : element);
     }
     return tokens;
+}
+
+bool DateToken::appendKeptDateText(const platform::Array& parts, ComVantorel_FerloDatePatternCache& cache,
+                                   platform::Date date, QString& out)
+{
+    if (!cache.holds(parts.isEmpty() ? dateClass().defaultTokens() : parts))
+        return false;
+    if (date != platform::Date::distantPast())
+        out += cache.formatter().stringFromDate(date);
+    return true;
 }
 
 DateToken::DateTokenPtr DateToken::initWithName(const QString& name, const QString& letter, quint64 digitMask)

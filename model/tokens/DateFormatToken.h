@@ -48,6 +48,13 @@ public:
     // copy: the date pattern editor changes the forms of the tokens it
     // shows in place, which must never reach another date token's pattern.
     static platform::Array defaultDateFormatTokens();
+    // Appends the text of `date` by the sub-pattern `parts` (an empty one:
+    // year-month-day) when `cache` keeps the date pattern of `parts` as they
+    // are now, and nothing for a missing date (the distant past), as the
+    // class's rendering gives them. False, with nothing appended, when the
+    // pattern has to be put together first, which only that rendering does.
+    static bool appendKeptDateText(const platform::Array& parts, ComVantorel_FerloDatePatternCache& cache,
+                                   platform::Date date, QString& out);
 
     // initWithName:andDisplayValue:andDigitMask: (name, letter, allowed counts):
     // the initial count is the lowest allowed one (1 when none is).
