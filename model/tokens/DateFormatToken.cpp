@@ -192,14 +192,15 @@ platform::Array DateToken::defaultDateFormatTokens()
     return tokens;
 }
 
-bool DateToken::appendKeptDateText(const platform::Array& parts, ComVantorel_FerloDatePatternCache& cache,
-                                   platform::Date date, QString& out)
+bool DateToken::keepsPatternOf(const platform::Array& parts, const ComVantorel_FerloDatePatternCache& cache)
 {
-    if (!cache.holds(parts.isEmpty() ? dateClass().defaultTokens() : parts))
-        return false;
+    return cache.holds(parts.isEmpty() ? dateClass().defaultTokens() : parts);
+}
+
+void DateToken::appendKeptDateText(ComVantorel_FerloDatePatternCache& cache, platform::Date date, QString& out)
+{
     if (date != platform::Date::distantPast())
         out += cache.formatter().stringFromDate(date);
-    return true;
 }
 
 DateToken::DateTokenPtr DateToken::initWithName(const QString& name, const QString& letter, quint64 digitMask)

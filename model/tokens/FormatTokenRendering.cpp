@@ -366,7 +366,14 @@ bool Token::appendPlainMixedText(ComVantorel_FerloFileData& file, QString& out) 
 
 bool Token::appendPlainDate(ComVantorel_FerloFileData& file, QString& out) const
 {
+    // The pattern first: a date read before going the general way would be
+    // read twice (and logged twice when it cannot be read).
+    ComVantorel_FerloDatePatternCache& cache = datePatternCache_.get();
+    if (!ComVantorel_FerloDateFormatToken::keepsPatternOf(subTokens_, cache))
+        return false;
     const std::optional<platform::Date> date = file.plainDate(fileReader_);
-    return date
-        && ComVantorel_FerloDateFormatToken::appendKeptDateText(subTokens_, datePatternCache_.get(), *date, out);
+    if (!date)
+        return false;
+    ComVantorel_FerloDateFormatToken::appendKeptDateText(cache, *date, out);
+    return true;
 }

@@ -15,6 +15,7 @@
 #include "model/tokens/TextReplacement.h"
 #include "platform/core/DateComponentsValue.h"
 #include "tests/model/engine/ScopedZone.h"
+#include "tests/pemmet/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -320,4 +321,21 @@ TEST_F(FilenamePlainRendering, ChangesToTheTokensShowInBothRenderingsAtOnce)
         }
         ++step;
     }
+}
+
+// A date that cannot be read is logged (in debug mode) once for each
+// rendering, whichever way it goes: before its date pattern is kept, and after.
+TEST_F(FilenamePlainRendering, ADateThatCannotBeReadIsLoggedOnceForEachRendering)
+{
+    const QString gone = paths.last();
+    const auto lines = [&](const std::function<void()>& render) {
+        const PemmetLogCapture log(true);
+        render();
+        return log.text().count(QStringLiteral("Could not get modification date"));
+    };
+    const Array generalPattern{token("dateModified"), QStringLiteral(" "), token("name")};
+    const Array plainPattern{token("dateModified"), QStringLiteral(" "), token("name")};
+    EXPECT_EQ(lines([&] { general(generalPattern, gone, 0x50); }), 1);
+    EXPECT_EQ(lines([&] { plain(plainPattern, gone, 0x50); }), 1);
+    EXPECT_EQ(lines([&] { plain(plainPattern, gone, 0x50); }), 1);
 }
