@@ -186,10 +186,10 @@ void BM_RenderDatePrefixGeneral(benchmark::State& state)
     const platform::Array pattern = datePrefixPattern();
     qsizetype length = 0;
     for (auto _ : state)
-        for (const PrefixedFile& file : files)
-            length += ComVantorel_FerloFilenameFormatToken::formattedStringFromTokens(pattern, platform::Value(file.data),
-                                                                                    0x50)
-                          .size();
+        for (const PrefixedFile& file : files) {
+            const platform::Value data(file.data);
+            length += ComVantorel_FerloFilenameFormatToken::formattedStringFromTokens(pattern, data, 0x50).size();
+        }
     benchmark::DoNotOptimize(length);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
 }

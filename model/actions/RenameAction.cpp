@@ -66,7 +66,8 @@ bool ComVantorel_FerloRenameAction::executeWithObject(const FilePtr& file, platf
 {
     const QString oldPath = file->path();
     const QString folder = Paths::parentPath(oldPath);
-    // The last component (Paths::lastComponent) as a view of the path: most renames only compare it.
+    // The last component (as Paths::lastComponent) seen in the path: most
+    // renames only compare it with the new name.
     const QStringView oldName = QStringView(oldPath).sliced(oldPath.lastIndexOf(QLatin1Char('/')) + 1);
     const platform::Array pattern = parameter().toArray();
     const bool counter = usesCounter(pattern);
@@ -111,8 +112,9 @@ bool ComVantorel_FerloRenameAction::executeWithObject(const FilePtr& file, platf
     if (targetExists) {
         // The item itself under other letter case: through a temporary name,
         // since the volume sees the new name as taken.
-        const QString parked = Paths::joined(
-            folder, pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, QStringLiteral(".") + oldName.toString()));
+        const QString hidden = QStringLiteral(".") + oldName.toString();
+        const QString parked
+            = Paths::joined(folder, pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, hidden));
         moved = _completelyMoveFile(file, parked) && _completelyMoveFileToFreeName(file, &target);
         if (!moved && file->path() == parked && !_completelyMoveFile(file, oldPath))
             PemmetLog(QStringLiteral("Could not give %1 its name %2 back.").arg(parked, oldName.toString()));

@@ -184,7 +184,8 @@ const PatternCase patternCases[] = {
      [] {
          return Array{keyed("displayName", Subformat::tokens(DateToken::formatClass())), QStringLiteral("|"),
                       keyed("dateModified"), QStringLiteral("|"), keyed("name", Subformat::listOf(Subformat::string())),
-                      QStringLiteral("|"), with(keyed("name"), [](auto& t) { t.setFormattedValue(QStringLiteral("x")); })};
+                      QStringLiteral("|"),
+                      with(keyed("name"), [](auto& t) { t.setFormattedValue(QStringLiteral("x")); })};
      },
      0},
 };
@@ -240,7 +241,8 @@ int plainTokensOf(const Array& pattern, const QString& path, quint64 options)
     for (const Value& element : pattern) {
         const TokenPtr t = ComVantorel_FerloFormatToken::tokenIn(element);
         QString text;
-        if (t && typeid(*t.get()) == typeid(Filename) && static_cast<const Filename&>(*t).appendPlainText(*data, options, text))
+        if (t && typeid(*t.get()) == typeid(Filename)
+            && static_cast<const Filename&>(*t).appendPlainText(*data, options, text))
             ++count;
     }
     return count;
