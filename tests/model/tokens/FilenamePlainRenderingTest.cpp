@@ -6,10 +6,10 @@
 // the plain reads cannot render (padding, replacements, an adjustment, another
 // key, a path or counter token) renders the general way within the same
 // pattern. Each reading has file data of its own, so neither leans on what
-// the other read, and the dates lie where the zones put them on other days.
+// the other read, and the files' modification time falls on another day in
+// every zone east of Greenwich.
 
 #include "model/files/FileData.h"
-#include "model/tokens/CounterFormatToken.h"
 #include "model/tokens/DateFormatToken.h"
 #include "model/tokens/FilenameFormatToken.h"
 #include "model/tokens/TextReplacement.h"
