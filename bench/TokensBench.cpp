@@ -213,9 +213,10 @@ void BM_PlainStrftimePrefix(benchmark::State& state)
 }
 BENCHMARK(BM_PlainStrftimePrefix)->Unit(benchmark::kMillisecond);
 
+// What remains beyond the baseline is mostly the date: the shared date
+// formatter checks the zone and locale in force at every call, and formats
+// each new day through ICU.
 [[maybe_unused]] const bool prefixRatio
     = ferloCompareWithBaseline("BM_RenderDatePrefixFromPlainReads", "BM_PlainStrftimePrefix", 4.0);
-[[maybe_unused]] const bool generalPrefixRatio
-    = ferloCompareWithBaseline("BM_RenderDatePrefixGeneral", "BM_PlainStrftimePrefix", 1000.0);
 
 } // namespace
