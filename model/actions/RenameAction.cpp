@@ -18,8 +18,8 @@ constexpr int maxCounterSteps = 100000;
 
 QString render(const platform::Array& pattern, const ComVantorel_FerloAction::FilePtr& file)
 {
-    return ComVantorel_FerloFilenameFormatToken::formattedStringFromTokens(
-               pattern, platform::Value(file), ComVantorel_FerloRenameAction::renderingOptions)
+    return ComVantorel_FerloFilenameFormatToken::formattedStringForFile(
+               pattern, file, ComVantorel_FerloRenameAction::renderingOptions)
         .normalized(QString::NormalizationForm_C);
 }
 
@@ -66,7 +66,9 @@ bool ComVantorel_FerloRenameAction::executeWithObject(const FilePtr& file, platf
 {
     const QString oldPath = file->path();
     const QString folder = Paths::parentPath(oldPath);
-    const QString oldName = Paths::lastComponent(oldPath);
+    // The last component (as Paths::lastComponent) seen in the path: most
+    // renames only compare it with the new name.
+    const QStringView oldName = QStringView(oldPath).sliced(oldPath.lastIndexOf(QLatin1Char('/')) + 1);
     const platform::Array pattern = parameter().toArray();
     const bool counter = usesCounter(pattern);
     ComVantorel_FerloCounterLock lock;
@@ -110,11 +112,12 @@ bool ComVantorel_FerloRenameAction::executeWithObject(const FilePtr& file, platf
     if (targetExists) {
         // The item itself under other letter case: through a temporary name,
         // since the volume sees the new name as taken.
-        const QString parked = Paths::joined(
-            folder, pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, QStringLiteral(".") + oldName));
+        const QString hidden = QStringLiteral(".") + oldName.toString();
+        const QString parked
+            = Paths::joined(folder, pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, hidden));
         moved = _completelyMoveFile(file, parked) && _completelyMoveFileToFreeName(file, &target);
         if (!moved && file->path() == parked && !_completelyMoveFile(file, oldPath))
-            PemmetLog(QStringLiteral("Could not give %1 its name %2 back.").arg(parked, oldName));
+            PemmetLog(QStringLiteral("Could not give %1 its name %2 back.").arg(parked, oldName.toString()));
     } else {
         moved = _completelyMoveFileToFreeName(file, &target);
     }

@@ -476,6 +476,15 @@ public:
     // and dates of every item it renders, which are read here without the
     // wrapper a condition gets; other keys are unwrapped from valueForKey.
     platform::Value plainValueForKey(const ComVantorel_FerloFileAttributeReader& reader);
+    // The text plainValueForKey answers for the names and extensions (name,
+    // displayName, extension, displayBasename, displayExtension,
+    // displaySmartExtension), as a view into `holder`, which keeps the
+    // characters: a name pattern renders these of every item it renames
+    // without making a value of each. None for every other attribute.
+    std::optional<QStringView> plainText(const ComVantorel_FerloFileAttributeReader& reader, QString& holder);
+    // The date plainValueForKey answers for the creation and modification
+    // dates (the distant past when none is known); none for other attributes.
+    std::optional<platform::Date> plainDate(const ComVantorel_FerloFileAttributeReader& reader);
 
     // Directory counter, while the caller holds the directory's lock file.
     // Counters go up to the largest signed 64-bit number (what name tokens

@@ -87,3 +87,35 @@ Value ComVantorel_FerloFileData::plainValueForKey(const Reader& reader)
     }
     return value;
 }
+
+std::optional<QStringView> ComVantorel_FerloFileData::plainText(const Reader& reader, QString& holder)
+{
+    switch (reader.plain_) {
+    case Reader::Plain::name: return directText(DirectAttribute::name, holder);
+    case Reader::Plain::displayName: return directText(DirectAttribute::displayName, holder);
+    case Reader::Plain::extension: return directText(DirectAttribute::extension, holder);
+    case Reader::Plain::displayBasename:
+    case Reader::Plain::displayExtension:
+    case Reader::Plain::displaySmartExtension: break;
+    default: return std::nullopt;
+    }
+    // The display texts as displayBasenameText and its siblings cut them
+    // from the display name; the smart extension is the display name from
+    // its dot on, which holds the "." it begins with.
+    const QStringView shown = directText(DirectAttribute::displayName, holder);
+    const qsizetype dot = shown.lastIndexOf(QLatin1Char('.'));
+    if (reader.plain_ == Reader::Plain::displayBasename)
+        return dot > 0 ? shown.first(dot) : shown;
+    if (dot <= 0 || dot == shown.size() - 1)
+        return QStringView(u"");
+    return reader.plain_ == Reader::Plain::displayExtension ? shown.mid(dot + 1) : shown.mid(dot);
+}
+
+std::optional<platform::Date> ComVantorel_FerloFileData::plainDate(const Reader& reader)
+{
+    switch (reader.plain_) {
+    case Reader::Plain::creationDate: return directDate(DirectAttribute::creationDate);
+    case Reader::Plain::modificationDate: return directDate(DirectAttribute::modificationDate);
+    default: return std::nullopt;
+    }
+}

@@ -32,7 +32,7 @@ public:
     // A literal as a quoted literal of the date pattern.
     QString formatNontoken(const Value& element, ComVantorel_FerloFormatContext& context) const override;
 
-    platform::Array defaultTokens() const { return defaultTokens_; }
+    const platform::Array& defaultTokens() const { return defaultTokens_; }
 
 protected:
     const ComVantorel_FerloFormatTokenClass* superclass() const override
@@ -190,6 +190,17 @@ platform::Array DateToken::defaultDateFormatTokens()
         tokens.append(token ? platform::Value(token->copy()) : element);
     }
     return tokens;
+}
+
+bool DateToken::keepsPatternOf(const platform::Array& parts, const ComVantorel_FerloDatePatternCache& cache)
+{
+    return cache.holds(parts.isEmpty() ? dateClass().defaultTokens() : parts);
+}
+
+void DateToken::appendKeptDateText(ComVantorel_FerloDatePatternCache& cache, platform::Date date, QString& out)
+{
+    if (date != platform::Date::distantPast())
+        out += cache.formatter().stringFromDate(date);
 }
 
 DateToken::DateTokenPtr DateToken::initWithName(const QString& name, const QString& letter, quint64 digitMask)

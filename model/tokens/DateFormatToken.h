@@ -48,6 +48,13 @@ public:
     // copy: the date pattern editor changes the forms of the tokens it
     // shows in place, which must never reach another date token's pattern.
     static platform::Array defaultDateFormatTokens();
+    // Whether `cache` keeps the date pattern of the sub-pattern `parts` (an
+    // empty one: year-month-day) as they are now. When it does not, the
+    // pattern has to be put together first, which only the class's rendering does.
+    static bool keepsPatternOf(const platform::Array& parts, const ComVantorel_FerloDatePatternCache& cache);
+    // Appends the text of `date` by the pattern `cache` keeps, and nothing
+    // for a missing date (the distant past), as the class's rendering gives them.
+    static void appendKeptDateText(ComVantorel_FerloDatePatternCache& cache, platform::Date date, QString& out);
 
     // initWithName:andDisplayValue:andDigitMask: (name, letter, allowed counts):
     // the initial count is the lowest allowed one (1 when none is).

@@ -7,6 +7,8 @@
 #include "pemmet/Logging.h"
 #include "pemmet/SpotlightInfo.h"
 
+#include <algorithm>
+
 using Filename = ComVantorel_FerloFilenameFormatToken;
 using Subformat = ComVantorel_FerloSubformat;
 using Context = ComVantorel_FerloFormatContext;
@@ -76,6 +78,32 @@ QString Filename::formattedStringWithContext(Context& context) const
         text.replace(QLatin1Char('/'), QLatin1Char(':'));
     }
     return text;
+}
+
+bool Filename::appendPlainText(ComVantorel_FerloFileData& file, quint64 options, QString& out) const
+{
+    if (isPath_)
+        return false;
+    const qsizetype start = out.size();
+    if (!appendPlainValueText(file, out))
+        return false;
+    // formattedStringWithContext's steps, on the text just appended.
+    const QString ownName = name();
+    if ((options & Context::PathMode) && ownName == QLatin1String("extension") && out.size() > start
+        && out.at(start) == QLatin1Char('.'))
+        out.remove(start, 1);
+    if ((options & Context::ExampleRendering) || ownName == QLatin1String("pathSeparator"))
+        return true;
+    if (options & Context::SlashToColon)
+        std::replace(out.begin() + start, out.end(), QChar(u'/'), QChar(u':'));
+    return true;
+}
+
+QString Filename::formattedStringForFile(const platform::Array& pattern,
+                                         const std::shared_ptr<ComVantorel_FerloFileData>& file, quint64 options)
+{
+    return static_cast<const ComVantorel_FerloFilenameFormatTokenClass&>(formatClass())
+        .formattedStringForFile(pattern, file, options);
 }
 
 platform::ObjectPtr Filename::copy() const

@@ -62,6 +62,17 @@ public:
     void setIsPath(bool isPath) { isPath_ = isPath; }
 
     QString formattedStringWithContext(ComVantorel_FerloFormatContext& context) const override;
+    // Appends the text formattedStringWithContext gives for the file data
+    // `file` as value object with the option bits `options`, when it follows
+    // from a plain read of one of the file's names or dates
+    // (appendPlainValueText); false, with `out` unchanged, when the general
+    // rendering is needed (a path token among them).
+    bool appendPlainText(ComVantorel_FerloFileData& file, quint64 options, QString& out) const;
+    // formattedStringFromTokens for the file data `file` as value object,
+    // the tokens that can be rendered from plain reads of the file rendered
+    // so (ComVantorel_FerloFilenameFormatTokenClass::formattedStringForFile).
+    static QString formattedStringForFile(const platform::Array& pattern,
+                                          const std::shared_ptr<ComVantorel_FerloFileData>& file, quint64 options);
 
     QString className() const override { return archivedClassName(); }
     platform::ObjectPtr copy() const override;

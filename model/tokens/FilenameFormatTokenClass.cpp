@@ -1,5 +1,6 @@
 #include "model/tokens/FilenameFormatTokenClass.h"
 
+#include "model/files/FileData.h"
 #include "model/tokens/CounterFormatToken.h"
 #include "model/tokens/DateFormatToken.h"
 #include "model/tokens/FilenameFormatToken.h"
@@ -7,6 +8,8 @@
 #include "platform/predicates/InterfaceCast.h"
 
 #include <QCoreApplication>
+
+#include <typeinfo>
 
 using Filename = ComVantorel_FerloFilenameFormatToken;
 using Subformat = ComVantorel_FerloSubformat;
@@ -94,6 +97,9 @@ void fill(ComVantorel_FerloTokenTable& table)
     }
 }
 
+// A name's longest length in UTF-16 units on the usual file systems, and more.
+constexpr qsizetype roomForName = 256;
+
 QString slashesToColons(QString text)
 {
     return text.replace(QLatin1Char('/'), QLatin1Char(':'));
@@ -125,6 +131,36 @@ QString ComVantorel_FerloFilenameFormatTokenClass::formattedStringFromTokens(con
                                                                              Context& context) const
 {
     QString text = ComVantorel_FerloFormatTokenClass::formattedStringFromTokens(pattern, context);
+    if (context.hasOption(Context::NoLeadingDot) && text.startsWith(QLatin1Char('.')))
+        text.remove(0, 1);
+    return text;
+}
+
+QString ComVantorel_FerloFilenameFormatTokenClass::formattedStringForFile(
+    const platform::Array& pattern, const std::shared_ptr<ComVantorel_FerloFileData>& file, quint64 options) const
+{
+    Context context;
+    context.options = options;
+    QString& text = context.accumulatedString;
+    // Room for any file name at once, so that appending never moves the text.
+    text.reserve(roomForName);
+    for (const platform::Value& element : pattern) {
+        const auto token = ComVantorel_FerloFormatToken::tokenIn(element);
+        if (!token) {
+            text += formatNontoken(element, context);
+            continue;
+        }
+        // Only the file-name token itself: a subclass renders its own way.
+        const ComVantorel_FerloFormatToken& held = *token;
+        const bool plain = file && typeid(held) == typeid(Filename)
+            && static_cast<const Filename&>(held).appendPlainText(*file, options, text);
+        if (!plain) {
+            // The value object of the general rendering, made when first needed.
+            if (context.value.isNull())
+                context.value = platform::Value(file);
+            text += formatToken(*token, context);
+        }
+    }
     if (context.hasOption(Context::NoLeadingDot) && text.startsWith(QLatin1Char('.')))
         text.remove(0, 1);
     return text;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class ComVantorel_FerloFileData;
 class ComVantorel_FerloNumberFormatter;
 class ComVantorel_FerloTextReplacement;
 
@@ -264,12 +265,25 @@ protected:
     QString performTextReplacements(const QString& text) const;
     // The text of the value by the token's subformat, before default value and replacements.
     QString renderedValue(platform::Value value, ComVantorel_FerloFormatContext& context) const;
+    // Appends to `out` the text formattedStringWithContext gives for the file
+    // data `file` as value object, when that text follows from a plain read
+    // of one of the file's names or dates (ComVantorel_FerloFileData::
+    // plainText, plainDate): a name pattern renders these of every item it
+    // renames, with no value made, no context and no text but `out`. False,
+    // with `out` unchanged, for any token that needs the general steps: a
+    // fixed text, a source token, alternates, an adjustment, replacements, a
+    // list, another key, digits that pad or that the locale writes otherwise,
+    // a date pattern not kept yet.
+    bool appendPlainValueText(ComVantorel_FerloFileData& file, QString& out) const;
 
 private:
     // valueOfObjectForKey, with the file data read through the token's reader.
     platform::Value valueOfObject(const platform::Value& object, const QString& key) const;
     QString listText(const platform::Array& list, ComVantorel_FerloFormatContext& context) const;
     platform::Value adjustedDate(const platform::Value& value) const;
+    // The steps of appendPlainValueText for a text and for a date.
+    bool appendPlainMixedText(ComVantorel_FerloFileData& file, QString& out) const;
+    bool appendPlainDate(ComVantorel_FerloFileData& file, QString& out) const;
 
     mutable QString name_;
     QString labelText_;

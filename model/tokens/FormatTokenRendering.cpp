@@ -302,3 +302,78 @@ QString Token::performTextReplacements(const QString& text) const
         replacement->performReplacementInPlaceOnString(result, protectedRanges);
     return result;
 }
+
+// ---- plain rendering of a file's names and dates
+
+bool Token::appendPlainValueText(ComVantorel_FerloFileData& file, QString& out) const
+{
+    if (!formattedValue_.isNull() || !sourceToken_.expired() || hasAlternateFormats() || !valueAdjustment_.isNull()
+        || !textReplacements_.isEmpty() || subformat_.isList)
+        return false;
+    // The key valueWithContext reads, through the reader valueOfObject keeps.
+    const QString& key = valueKey_.isNull() ? name_ : valueKey_;
+    if (key.isEmpty())
+        return false;
+    if (fileReader_.key() != key)
+        fileReader_ = ComVantorel_FerloFileData::attributeReader(key);
+    const qsizetype start = out.size();
+    // renderedValue's choice for a string or a date value: a date subformat
+    // renders the date parts; any other but a sub-pattern, the mixed text.
+    const bool rendered = isDateClass(subformat_) ? appendPlainDate(file, out)
+                                                  : subformat_.kind != Subformat::Kind::Tokens
+            && appendPlainMixedText(file, out);
+    if (!rendered)
+        return false;
+    if (out.size() == start && !defaultValue_.isNull())
+        out += defaultValue_.isString() ? defaultValue_.toString() : defaultValue_.description();
+    return true;
+}
+
+bool Token::appendPlainMixedText(ComVantorel_FerloFileData& file, QString& out) const
+{
+    QString holder;
+    const std::optional<QStringView> text = file.plainText(fileReader_, holder);
+    if (!text)
+        return false;
+    bool digits = false;
+    bool otherDigits = false;
+    for (const QChar c : *text) {
+        if (c.unicode() < 0x80) {
+            digits = digits || (c >= u'0' && c <= u'9');
+        } else if (c.isDigit()) {
+            digits = otherDigits = true;
+        }
+    }
+    // formattedMixed writes a digit run as a number: the run as it stands
+    // (in ASCII digits) only without padding and where the locale writes
+    // numbers in plain digits. The number formatter is asked only when
+    // there are digits, as formattedMixed asks it.
+    if (digits && (integerDigits_ != 0 || !numberFormatter().usesPlainDigits()))
+        return false;
+    const qsizetype start = out.size();
+    out += *text;
+    if (otherDigits)
+        for (auto c = out.begin() + start; c != out.end(); ++c)
+            if (c->unicode() >= 0x80 && c->isDigit())
+                *c = QChar(u'0' + c->digitValue());
+    if (stringCase_ != NoCaseChange) {
+        const QString cased = formattedString(out.sliced(start));
+        out.truncate(start);
+        out += cased;
+    }
+    return true;
+}
+
+bool Token::appendPlainDate(ComVantorel_FerloFileData& file, QString& out) const
+{
+    // The pattern first: a date read before going the general way would be
+    // read twice (and logged twice when it cannot be read).
+    ComVantorel_FerloDatePatternCache& cache = datePatternCache_.get();
+    if (!ComVantorel_FerloDateFormatToken::keepsPatternOf(subTokens_, cache))
+        return false;
+    const std::optional<platform::Date> date = file.plainDate(fileReader_);
+    if (!date)
+        return false;
+    ComVantorel_FerloDateFormatToken::appendKeptDateText(cache, *date, out);
+    return true;
+}

@@ -169,6 +169,11 @@ void ComVantorel_FerloNumberFormatter::setMinimumIntegerDigits(quint64 digits)
     d_->current = &d_->formatterFor(width);
 }
 
+bool ComVantorel_FerloNumberFormatter::usesPlainDigits() const
+{
+    return d_->plainDigits;
+}
+
 QString ComVantorel_FerloNumberFormatter::stringFromNumber(const platform::Value& number) const
 {
     if (d_->plainDigits && (number.isInteger() || number.isBool()) && number.toInteger() >= 0)

@@ -25,6 +25,10 @@ public:
     ComVantorel_FerloNumberFormatter& operator=(const ComVantorel_FerloNumberFormatter&) = delete;
 
     quint64 minimumIntegerDigits() const { return minimumIntegerDigits_; }
+    // Whether the formatter's locale writes a whole, non-negative number as
+    // its plain ASCII digits, so that a run of such digits without padding
+    // reads as it is written.
+    bool usesPlainDigits() const;
     void setMinimumIntegerDigits(quint64 digits);
 
     // The text of a number value (an integer, a real or a boolean).
