@@ -123,7 +123,7 @@ std::size_t DictionaryKeyIndex::find(const Entries& entries, const QString& key)
         const std::uint32_t held = slots_[slot];
         if (held == 0)
             return npos;
-        if (entries[held - 1].first == key)
+        if (sameKey(entries[held - 1].first, key))
             return held - 1;
     }
 }
@@ -135,7 +135,7 @@ DictionaryKeyIndex::Probe DictionaryKeyIndex::probe(const Entries& entries, cons
         const std::uint32_t held = slots_[slot];
         if (held == 0)
             return {npos, slot};
-        if (entries[held - 1].first == key)
+        if (sameKey(entries[held - 1].first, key))
             return {held - 1, slot};
     }
 }
@@ -156,7 +156,7 @@ std::size_t DictionaryKeyIndex::probes(const Entries& entries, const QString& ke
     std::size_t visited = 1;
     for (std::size_t slot = home(key);; slot = (slot + 1) & mask, ++visited) {
         const std::uint32_t held = slots_[slot];
-        if (held == 0 || entries[held - 1].first == key)
+        if (held == 0 || sameKey(entries[held - 1].first, key))
             return visited;
     }
 }

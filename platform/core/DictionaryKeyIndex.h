@@ -3,6 +3,7 @@
 #include "platform/core/Value.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -29,6 +30,22 @@ public:
     static std::uint64_t processSeed();
     // The hash of `key` under `seed`; the index takes its low bits.
     static std::size_t hash(QStringView key, std::uint64_t seed);
+    // Whether two keys are equal, as QString's == tells. Keys a reader
+    // shared, or the program's own literals, are found by their characters'
+    // address without reading them; keys of one length that differ mostly
+    // differ in their first or last unit, which is read before the rest.
+    static bool sameKey(const QString& a, const QString& b)
+    {
+        const qsizetype size = a.size();
+        if (size != b.size())
+            return false;
+        const QChar* x = a.constData();
+        const QChar* y = b.constData();
+        if (x == y || size == 0)
+            return true;
+        return x[0] == y[0] && x[size - 1] == y[size - 1]
+               && std::memcmp(x, y, static_cast<std::size_t>(size) * sizeof(QChar)) == 0;
+    }
 
     // Indexes all of `entries` afresh.
     void rebuild(const Entries& entries);

@@ -221,7 +221,7 @@ bool Array::isEqual(const Array& other) const
 // when a dictionary grows past indexThreshold keys. It is built by the
 // change that crosses the threshold, never by a lookup, so that reading a
 // dictionary from several threads stays free of writes. Interned keys
-// (shared QString data) compare by pointer.
+// (shared QString data) compare by pointer (DictionaryKeyIndex::sameKey).
 struct Dictionary::Storage : QSharedData {
     static constexpr std::size_t indexThreshold = 16;
 
@@ -238,11 +238,8 @@ struct Dictionary::Storage : QSharedData {
     {
         if (index)
             return index->find(entries, key);
-        const QChar* data = key.constData();
-        const qsizetype size = key.size();
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            const QString& candidate = entries[i].first;
-            if (candidate.size() == size && (candidate.constData() == data || candidate == key))
+            if (DictionaryKeyIndex::sameKey(entries[i].first, key))
                 return i;
         }
         return npos;
@@ -651,6 +648,13 @@ QString Value::toString(const QString& fallback) const
     if (!isString())
         return fallback;
     return QString(StringBuffer::share(head_ & rawFlag, payload_.raw, payload_.buffer, length()));
+}
+
+QStringView Value::textView() const
+{
+    if (!isString())
+        return QStringView();
+    return QStringView(StringBuffer::characters(head_ & rawFlag, payload_.raw, payload_.buffer), length());
 }
 
 platform::Date Value::toDate(platform::Date fallback) const
