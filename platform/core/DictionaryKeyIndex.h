@@ -47,8 +47,10 @@ public:
                && std::memcmp(x, y, static_cast<std::size_t>(size) * sizeof(QChar)) == 0;
     }
 
-    // Indexes all of `entries` afresh.
-    void rebuild(const Entries& entries);
+    // Indexes all of `entries` afresh; answers whether a key stands twice
+    // among them (a lookup then finds the first), found on the way at the
+    // cost of comparing the keys that meet in a slot.
+    bool rebuild(const Entries& entries);
     // Indexes the last of `entries`, just appended.
     void appended(const Entries& entries);
     // Forgets the entry at `position`, about to be erased from `entries`:
@@ -76,7 +78,8 @@ public:
 
 private:
     std::size_t home(QStringView key) const;
-    void place(const Entries& entries, std::size_t position);
+    // Answers whether the key at `position` met an equal one on the way.
+    bool place(const Entries& entries, std::size_t position);
 
     std::uint64_t seed_;
     std::vector<std::uint32_t> slots_;

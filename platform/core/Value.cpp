@@ -297,16 +297,17 @@ struct Dictionary::Storage : QSharedData {
         return false;
     }
 
-    // An index exactly when above the threshold, rebuilt from the entries.
-    void updateIndex()
+    // An index exactly when above the threshold, rebuilt from the entries;
+    // answers whether a key stands twice among large ones (false for small).
+    bool updateIndex()
     {
         if (entries.size() <= indexThreshold) {
             index.reset();
-            return;
+            return false;
         }
         if (!index)
             index = std::make_unique<DictionaryKeyIndex>();
-        index->rebuild(entries);
+        return index->rebuild(entries);
     }
 
     static constexpr std::size_t npos = DictionaryKeyIndex::npos;
@@ -336,8 +337,9 @@ Dictionary Dictionary::adopting(std::vector<Entry>&& entries)
 {
     Dictionary adopted;
     adopted.d_->entries = std::move(entries);
-    adopted.d_->updateIndex();
-    if (!adopted.d_->hasRepeatedKeys())
+    // A large one learns of a repeated key as it is indexed.
+    const bool repeated = adopted.d_->updateIndex();
+    if (adopted.d_->index ? !repeated : !adopted.d_->hasRepeatedKeys())
         return adopted;
     Dictionary merged;
     merged.reserve(adopted.count());
