@@ -254,18 +254,30 @@ void BM_WorkerFirstPassTree10k(benchmark::State& state)
 }
 BENCHMARK(BM_WorkerFirstPassTree10k)->Unit(benchmark::kMillisecond);
 
+// The watched folder of 100,000 files, with the database a first run wrote.
+ComVantorel_FerloFolder::Ptr hundredThousandFiles()
+{
+    const auto folder = watchedFolder(QStringLiteral("hundredk"), 100000);
+    if (!QFileInfo::exists(ComVantorel_FerloCommon::dbPathForFolder(*folder)))
+        runWorker(folder);
+    return folder;
+}
+
+// The bytes of the database of `folder`.
+QByteArray databaseBytes(const ComVantorel_FerloFolder& folder)
+{
+    QByteArray bytes;
+    platform::AtomicFile::read(ComVantorel_FerloCommon::dbPathForFolder(folder), qint64(1) << 30, &bytes);
+    return bytes;
+}
+
 // The walk a second pass makes plus reading the database it loads, the
 // least a pass that looks at every file and its record can do.
 void BM_PlainWalkAndDatabaseBytes100k(benchmark::State& state)
 {
-    const auto folder = watchedFolder(QStringLiteral("hundredk"), 100000);
-    const QString database = ComVantorel_FerloCommon::dbPathForFolder(*folder);
-    if (!QFileInfo::exists(database))
-        runWorker(folder);
+    const auto folder = hundredThousandFiles();
     for (auto _ : state) {
-        QByteArray bytes;
-        platform::AtomicFile::read(database, qint64(1) << 30, &bytes);
-        benchmark::DoNotOptimize(bytes.size());
+        benchmark::DoNotOptimize(databaseBytes(*folder).size());
         benchmark::DoNotOptimize(plainWalk(folder->path()));
     }
 }
@@ -273,9 +285,7 @@ BENCHMARK(BM_PlainWalkAndDatabaseBytes100k)->Unit(benchmark::kMillisecond);
 
 void BM_WorkerSecondPass100k(benchmark::State& state)
 {
-    const auto folder = watchedFolder(QStringLiteral("hundredk"), 100000);
-    if (!QFileInfo::exists(ComVantorel_FerloCommon::dbPathForFolder(*folder)))
-        runWorker(folder);
+    const auto folder = hundredThousandFiles();
     for (auto _ : state)
         runWorker(folder);
 }
@@ -288,14 +298,9 @@ BENCHMARK(BM_WorkerSecondPass100k)->Unit(benchmark::kMillisecond);
 // records and evaluating the rules.
 void BM_ExpatParseAndPlainWalk100k(benchmark::State& state)
 {
-    const auto folder = watchedFolder(QStringLiteral("hundredk"), 100000);
-    const QString database = ComVantorel_FerloCommon::dbPathForFolder(*folder);
-    if (!QFileInfo::exists(database))
-        runWorker(folder);
+    const auto folder = hundredThousandFiles();
     for (auto _ : state) {
-        QByteArray bytes;
-        platform::AtomicFile::read(database, qint64(1) << 30, &bytes);
-        if (!expatParse(bytes))
+        if (!expatParse(databaseBytes(*folder)))
             state.SkipWithError("expat could not parse the database");
         benchmark::DoNotOptimize(plainWalk(folder->path()));
     }
