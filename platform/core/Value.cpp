@@ -12,11 +12,11 @@ namespace platform {
 
 namespace {
 
-const Value& nullValue()
-{
-    static const Value null;
-    return null;
-}
+// What lookups of absent keys answer, asked for on most reads of a record:
+// made before any code runs, so that answering it checks no guard.
+constinit const Value null;
+
+const Value& nullValue() { return null; }
 
 bool isPlainWord(const QString& s)
 {
