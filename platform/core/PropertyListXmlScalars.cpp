@@ -68,7 +68,7 @@ std::optional<Date> parseDate(const QString& text)
 
 std::optional<Date> parseDate(std::string_view s)
 {
-    // One pass over the fixed part: a database holds dates by the hundred thousand.
+    // The fixed layout checked in one pass: a database holds dates by the hundred thousand.
     constexpr std::string_view layout = "dddd-dd-ddTdd:dd:dd";
     if (s.size() < 20 || s.back() != 'Z')
         return std::nullopt;
