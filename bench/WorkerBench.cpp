@@ -6,7 +6,9 @@
 //   down, which a rule makes the worker go into, next to the same plain walk
 //   going down through descriptors (openat, fdopendir);
 // - a second pass over 100,000 unchanged files, next to the plain walk of
-//   them plus reading the bytes of the database the pass reads;
+//   them plus reading the bytes of the database the pass reads, and, next
+//   to the same baseline, the floor of any pass that parses that database:
+//   expat parsing its bytes plus the plain walk;
 // - writing and reading a file database of 100,000 records, next to writing
 //   and reading the same number of bytes, the making of its text alone next
 //   to copying as many bytes, and the reading next to expat reading and
@@ -156,6 +158,19 @@ qint64 plainWalk(const QString& folder)
     return files;
 }
 
+// Expat parsing `data` with callbacks for elements and text that do
+// nothing: what reading a list's text costs at the least.
+bool expatParse(const QByteArray& data)
+{
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetElementHandler(
+        parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
+    XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
+    const XML_Status status = XML_Parse(parser, data.constData(), static_cast<int>(data.size()), XML_TRUE);
+    XML_ParserFree(parser);
+    return status == XML_STATUS_OK;
+}
+
 void BM_PlainWalk10k(benchmark::State& state)
 {
     const auto folder = watchedFolder(QStringLiteral("tenk"), 10000);
@@ -239,18 +254,30 @@ void BM_WorkerFirstPassTree10k(benchmark::State& state)
 }
 BENCHMARK(BM_WorkerFirstPassTree10k)->Unit(benchmark::kMillisecond);
 
+// The watched folder of 100,000 files, with the database a first run wrote.
+ComVantorel_FerloFolder::Ptr hundredThousandFiles()
+{
+    const auto folder = watchedFolder(QStringLiteral("hundredk"), 100000);
+    if (!QFileInfo::exists(ComVantorel_FerloCommon::dbPathForFolder(*folder)))
+        runWorker(folder);
+    return folder;
+}
+
+// The bytes of the database of `folder`.
+QByteArray databaseBytes(const ComVantorel_FerloFolder& folder)
+{
+    QByteArray bytes;
+    platform::AtomicFile::read(ComVantorel_FerloCommon::dbPathForFolder(folder), qint64(1) << 30, &bytes);
+    return bytes;
+}
+
 // The walk a second pass makes plus reading the database it loads, the
 // least a pass that looks at every file and its record can do.
 void BM_PlainWalkAndDatabaseBytes100k(benchmark::State& state)
 {
-    const auto folder = watchedFolder(QStringLiteral("hundredk"), 100000);
-    const QString database = ComVantorel_FerloCommon::dbPathForFolder(*folder);
-    if (!QFileInfo::exists(database))
-        runWorker(folder);
+    const auto folder = hundredThousandFiles();
     for (auto _ : state) {
-        QByteArray bytes;
-        platform::AtomicFile::read(database, qint64(1) << 30, &bytes);
-        benchmark::DoNotOptimize(bytes.size());
+        benchmark::DoNotOptimize(databaseBytes(*folder).size());
         benchmark::DoNotOptimize(plainWalk(folder->path()));
     }
 }
@@ -258,18 +285,33 @@ BENCHMARK(BM_PlainWalkAndDatabaseBytes100k)->Unit(benchmark::kMillisecond);
 
 void BM_WorkerSecondPass100k(benchmark::State& state)
 {
-    const auto folder = watchedFolder(QStringLiteral("hundredk"), 100000);
-    if (!QFileInfo::exists(ComVantorel_FerloCommon::dbPathForFolder(*folder)))
-        runWorker(folder);
+    const auto folder = hundredThousandFiles();
     for (auto _ : state)
         runWorker(folder);
 }
 BENCHMARK(BM_WorkerSecondPass100k)->Unit(benchmark::kMillisecond);
 
+// The floor of any pass that parses the whole database: expat parsing the
+// bytes of the same database (callbacks that do nothing) plus the plain
+// walk. Its ratio to the walk and the bytes shows how much of the second
+// pass's goal parsing alone takes, and so what is left for making the
+// records and evaluating the rules.
+void BM_ExpatParseAndPlainWalk100k(benchmark::State& state)
+{
+    const auto folder = hundredThousandFiles();
+    for (auto _ : state) {
+        if (!expatParse(databaseBytes(*folder)))
+            state.SkipWithError("expat could not parse the database");
+        benchmark::DoNotOptimize(plainWalk(folder->path()));
+    }
+}
+BENCHMARK(BM_ExpatParseAndPlainWalk100k)->Unit(benchmark::kMillisecond);
+
 [[maybe_unused]] const bool passRatios = ferloCompareWithBaseline("BM_WorkerFirstPass10k", "BM_PlainWalk10k", 3.0)
     && ferloCompareWithBaseline("BM_WorkerSecondPass10k", "BM_PlainWalk10k", 1.5)
     && ferloCompareWithBaseline("BM_WorkerFirstPassTree10k", "BM_PlainTreeWalk10k", 3.0)
-    && ferloCompareWithBaseline("BM_WorkerSecondPass100k", "BM_PlainWalkAndDatabaseBytes100k", 2.0);
+    && ferloCompareWithBaseline("BM_WorkerSecondPass100k", "BM_PlainWalkAndDatabaseBytes100k", 2.0)
+    && ferloCompareWithBaseline("BM_ExpatParseAndPlainWalk100k", "BM_PlainWalkAndDatabaseBytes100k", 2.0);
 
 // ---- The database ----------------------------------------------------------------
 
@@ -323,13 +365,7 @@ void BM_ExpatParse100k(benchmark::State& state)
     for (auto _ : state) {
         QByteArray data;
         platform::AtomicFile::read(path, qint64(1) << 30, &data);
-        XML_Parser parser = XML_ParserCreate("UTF-8");
-        XML_SetElementHandler(
-            parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
-        XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
-        const XML_Status status = XML_Parse(parser, data.constData(), static_cast<int>(data.size()), XML_TRUE);
-        XML_ParserFree(parser);
-        if (status != XML_STATUS_OK)
+        if (!expatParse(data))
             state.SkipWithError("expat could not parse the database");
     }
 }

@@ -88,6 +88,22 @@ void keepAside(const QString& filePath, const QString& rootPath, const QString& 
     }
 }
 
+// The keys the system looks records up by: read as these very texts, a
+// lookup by Keys finds them by address.
+const QStringList& recordKeys()
+{
+    static const QStringList keys = {
+        Keys::fileID, Keys::contents, Keys::mark, Keys::cover, Keys::ruleSignature, Keys::dateMatched,
+        Keys::predictedProcessTime, Keys::shouldPoll, Keys::forceDeferred, Keys::foundBusyTime, Keys::movedCount,
+        Keys::dateMoved, Keys::dateAdded, Keys::dateDiffed, Keys::dupeOriginalName, Keys::lastErrorMessage,
+        Keys::lastErrorTime, Keys::lastError, Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime,
+        Keys::actionsFailed, Keys::valueCache, Keys::updatedCachedValues, Keys::uninstalledFilesDirectory,
+        Keys::uninstallPromptedDate, Keys::associatedUninstalledApp, Keys::version, Keys::fileMap,
+        Keys::lastPollTime, Keys::name,
+    };
+    return keys;
+}
+
 double timeValue(const Value& value, double fallback)
 {
     return value.isNumber() ? value.toReal(fallback) : fallback;
@@ -130,8 +146,9 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloFileDB::load(const QSt
 {
     // Read without holding the text beside the records it makes, each with
     // room for just its keys: a walk marks the records it sees without a key.
+    // Their keys are read as the system's own (Keys), found by address.
     platform::Error error;
-    const Value root = platform::PropertyListFile::read(filePath, maxFileBytes, &error);
+    const Value root = platform::PropertyListFile::read(filePath, maxFileBytes, &error, 0, recordKeys());
     if (error.isSet() && error.domain != QLatin1String("PropertyList")) {
         if (error.code == ENOENT)
             return nullptr;

@@ -76,12 +76,14 @@ std::size_t DictionaryKeyIndex::home(QStringView key) const
     return hash(key, seed_) & (slots_.size() - 1);
 }
 
-void DictionaryKeyIndex::rebuild(const Entries& entries)
+bool DictionaryKeyIndex::rebuild(const Entries& entries)
 {
     const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(64, entries.size() * 2));
     slots_.assign(wanted, 0);
+    bool repeated = false;
     for (std::size_t i = 0; i < entries.size(); ++i)
-        place(entries, i);
+        repeated = place(entries, i) || repeated;
+    return repeated;
 }
 
 void DictionaryKeyIndex::appended(const Entries& entries)
@@ -123,7 +125,7 @@ std::size_t DictionaryKeyIndex::find(const Entries& entries, const QString& key)
         const std::uint32_t held = slots_[slot];
         if (held == 0)
             return npos;
-        if (entries[held - 1].first == key)
+        if (sameKey(entries[held - 1].first, key))
             return held - 1;
     }
 }
@@ -135,7 +137,7 @@ DictionaryKeyIndex::Probe DictionaryKeyIndex::probe(const Entries& entries, cons
         const std::uint32_t held = slots_[slot];
         if (held == 0)
             return {npos, slot};
-        if (entries[held - 1].first == key)
+        if (sameKey(entries[held - 1].first, key))
             return {held - 1, slot};
     }
 }
@@ -156,18 +158,23 @@ std::size_t DictionaryKeyIndex::probes(const Entries& entries, const QString& ke
     std::size_t visited = 1;
     for (std::size_t slot = home(key);; slot = (slot + 1) & mask, ++visited) {
         const std::uint32_t held = slots_[slot];
-        if (held == 0 || entries[held - 1].first == key)
+        if (held == 0 || sameKey(entries[held - 1].first, key))
             return visited;
     }
 }
 
-void DictionaryKeyIndex::place(const Entries& entries, std::size_t position)
+bool DictionaryKeyIndex::place(const Entries& entries, std::size_t position)
 {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = home(entries[position].first);
-    while (slots_[slot] != 0)
+    const QString& key = entries[position].first;
+    bool repeated = false;
+    std::size_t slot = home(key);
+    while (slots_[slot] != 0) {
+        repeated = repeated || sameKey(entries[slots_[slot] - 1].first, key);
         slot = (slot + 1) & mask;
+    }
     slots_[slot] = static_cast<std::uint32_t>(position + 1);
+    return repeated;
 }
 
 } // namespace platform

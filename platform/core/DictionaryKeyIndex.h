@@ -3,6 +3,7 @@
 #include "platform/core/Value.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -29,9 +30,27 @@ public:
     static std::uint64_t processSeed();
     // The hash of `key` under `seed`; the index takes its low bits.
     static std::size_t hash(QStringView key, std::uint64_t seed);
+    // Whether two keys are equal, as QString's == tells. Keys a reader
+    // shared, or the program's own literals, are found by their characters'
+    // address without reading them; keys of one length that differ mostly
+    // differ in their first or last unit, which is read before the rest.
+    static bool sameKey(const QString& a, const QString& b)
+    {
+        const qsizetype size = a.size();
+        if (size != b.size())
+            return false;
+        const QChar* x = a.constData();
+        const QChar* y = b.constData();
+        if (x == y || size == 0)
+            return true;
+        return x[0] == y[0] && x[size - 1] == y[size - 1]
+               && std::memcmp(x, y, static_cast<std::size_t>(size) * sizeof(QChar)) == 0;
+    }
 
-    // Indexes all of `entries` afresh.
-    void rebuild(const Entries& entries);
+    // Indexes all of `entries` afresh; answers whether a key stands twice
+    // among them (a lookup then finds the first), found on the way at the
+    // cost of comparing the keys that meet in a slot.
+    bool rebuild(const Entries& entries);
     // Indexes the last of `entries`, just appended.
     void appended(const Entries& entries);
     // Forgets the entry at `position`, about to be erased from `entries`:
@@ -59,7 +78,8 @@ public:
 
 private:
     std::size_t home(QStringView key) const;
-    void place(const Entries& entries, std::size_t position);
+    // Answers whether the key at `position` met an equal one on the way.
+    bool place(const Entries& entries, std::size_t position);
 
     std::uint64_t seed_;
     std::vector<std::uint32_t> slots_;

@@ -87,7 +87,8 @@ private:
 };
 
 // The list read by the fast reader through a window, or none.
-std::optional<Value> readWindowed(const QString& path, qint64 maxBytes, qsizetype spareKeys)
+std::optional<Value> readWindowed(const QString& path, qint64 maxBytes, qsizetype spareKeys,
+                                  const QStringList& knownTexts)
 {
     struct stat status {};
     const int fd = AtomicFile::openForReading(path, 0, maxBytes, &status, nullptr);
@@ -101,7 +102,8 @@ std::optional<Value> readWindowed(const QString& path, qint64 maxBytes, qsizetyp
     if (text.startsWith("bplist"))
         return std::nullopt;
     std::optional<Value> root =
-        PropertyListXmlFastReader::read(text, [&window](qsizetype offset) { window.reach(offset); }, spareKeys);
+        PropertyListXmlFastReader::read(text, [&window](qsizetype offset) { window.reach(offset); }, spareKeys,
+                                        knownTexts);
     if (!root || !window.readToEnd())
         return std::nullopt;
     return root;
@@ -109,9 +111,10 @@ std::optional<Value> readWindowed(const QString& path, qint64 maxBytes, qsizetyp
 
 } // namespace
 
-Value PropertyListFile::read(const QString& path, qint64 maxBytes, Error* error, qsizetype spareKeys)
+Value PropertyListFile::read(const QString& path, qint64 maxBytes, Error* error, qsizetype spareKeys,
+                             const QStringList& knownTexts)
 {
-    if (std::optional<Value> root = readWindowed(path, maxBytes, spareKeys))
+    if (std::optional<Value> root = readWindowed(path, maxBytes, spareKeys, knownTexts))
         return std::move(*root);
     QByteArray data;
     if (!AtomicFile::read(path, maxBytes, &data, error))

@@ -4,6 +4,7 @@
 #include "platform/core/Value.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -26,7 +27,10 @@ public:
     // "PropertyList"). Dictionaries read through the window get room for
     // `spareKeys` more keys (see PropertyListXmlFastReader), so that a
     // caller adding a key to each of many dictionaries does not move them all.
-    static Value read(const QString& path, qint64 maxBytes, Error* error = nullptr, qsizetype spareKeys = 0);
+    // Keys and strings equal to one of `knownTexts` are read as that QString
+    // (see PropertyListXmlFastReader), for a caller that looks them up by it.
+    static Value read(const QString& path, qint64 maxBytes, Error* error = nullptr, qsizetype spareKeys = 0,
+                      const QStringList& knownTexts = {});
 };
 
 } // namespace platform

@@ -5,8 +5,12 @@
 #include "platform/core/SharedTextTable.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +30,46 @@ constexpr std::string_view plistStarts[] = {"<plist version=\"1.0\">", "<plist>"
 
 enum class Kind { String, Key, Integer, Real, True, False, Date, Data, Array, Dictionary, Unknown };
 
-constexpr std::pair<std::string_view, Kind> kinds[] = {
-    {"string", Kind::String}, {"key", Kind::Key},   {"integer", Kind::Integer}, {"real", Kind::Real},
-    {"true", Kind::True},     {"false", Kind::False}, {"date", Kind::Date},     {"data", Kind::Data},
-    {"array", Kind::Array},   {"dict", Kind::Dictionary},
-};
+// An element name of up to eight bytes as one number, its first byte lowest.
+constexpr std::uint64_t packed(std::string_view name)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < name.size() && i < 8; ++i)
+        value |= std::uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
+    return value;
+}
+
+// The element named `value` (packed, see above).
+Kind kindOf(std::uint64_t value)
+{
+    switch (value) {
+    case packed("string"): return Kind::String;
+    case packed("key"): return Kind::Key;
+    case packed("integer"): return Kind::Integer;
+    case packed("real"): return Kind::Real;
+    case packed("true"): return Kind::True;
+    case packed("false"): return Kind::False;
+    case packed("date"): return Kind::Date;
+    case packed("data"): return Kind::Data;
+    case packed("array"): return Kind::Array;
+    case packed("dict"): return Kind::Dictionary;
+    default: return Kind::Unknown;
+    }
+}
+
+// Per byte of `word` whose text needs a closer look (the end of the text,
+// a reference, a possible "]]>", a control character or a byte of a
+// multi-byte character), its top bit; the lowest such bit marks the first
+// such byte exactly (a borrow can only mark bytes above a true one).
+std::uint64_t specialBytes(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    const auto zeroes = [](std::uint64_t w) { return (w - ones) & ~w & highs; };
+    const std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;
+    return below20 | (word & highs) | zeroes(word ^ (ones * '<')) | zeroes(word ^ (ones * '&'))
+           | zeroes(word ^ (ones * ']'));
+}
 
 bool isXmlCharacter(char32_t c)
 {
@@ -117,7 +156,8 @@ char32_t entityValue(std::string_view name)
 
 class Scanner {
 public:
-    Scanner(const QByteArray& data, const std::function<void(qsizetype)>& reached, qsizetype spareKeys)
+    Scanner(const QByteArray& data, const std::function<void(qsizetype)>& reached, qsizetype spareKeys,
+            const QStringList& knownTexts)
         : begin_(reinterpret_cast<const uchar*>(data.constData())), p_(begin_), end_(p_ + data.size()),
           reached_(reached), spareKeys_(spareKeys), entries_(static_cast<std::size_t>(PropertyList::maxDepth) + 2)
     {
@@ -125,6 +165,10 @@ public:
         // names and identifiers): sized for that from the start, the table
         // is not rebuilt a dozen times on the way, and ends no larger.
         texts_.reserve(static_cast<std::size_t>(data.size()) / bytesPerText);
+        texts_.seed(plistmarkers::dateKey());
+        texts_.seed(plistmarkers::uidKey());
+        for (const QString& known : knownTexts)
+            texts_.seed(known);
     }
 
     std::optional<Value> document()
@@ -189,17 +233,16 @@ private:
     // The element whose start tag begins at p_; `empty` tells <name/>.
     Kind startTag(bool* empty)
     {
-        const uchar* name = ++p_;
-        while (p_ < end_ && *p_ >= 'a' && *p_ <= 'z')
-            ++p_;
-        const std::string_view spelling(reinterpret_cast<const char*>(name), static_cast<std::size_t>(p_ - name));
+        // Packed as it is scanned; a longer name is no element's (a ninth
+        // letter would shift out, and none is 0).
+        std::uint64_t name = 0;
+        int shift = 0;
+        for (++p_; p_ < end_ && *p_ >= 'a' && *p_ <= 'z'; ++p_, shift += 8)
+            name = shift < 64 ? name | std::uint64_t(*p_) << shift : ~std::uint64_t(0);
         *empty = consume("/>");
         if (!*empty && !consume(">"))
             return Kind::Unknown;
-        for (const auto& [known, kind] : kinds)
-            if (spelling == known)
-                return kind;
-        return Kind::Unknown;
+        return kindOf(name);
     }
 
     // The raw text up to the next '<', checked to be characters XML carries
@@ -211,6 +254,21 @@ private:
         bool ascii = true;
         *references = false;
         while (p_ < end_) {
+            // Plain characters go by eight at a time, up to the first that needs a look.
+            while (end_ - p_ >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p_, sizeof word);
+                if constexpr (std::endian::native == std::endian::big)
+                    word = __builtin_bswap64(word);
+                const std::uint64_t special = specialBytes(word);
+                if (special != 0) {
+                    p_ += std::countr_zero(special) / 8;
+                    break;
+                }
+                p_ += 8;
+            }
+            if (p_ == end_)
+                break;
             const uchar c = *p_;
             if (c == '<') {
                 *raw = std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
@@ -262,13 +320,22 @@ private:
     // A number or a date spelled in ASCII without references or
     // surrounding whitespace, read from its bytes (the usual case);
     // PropertyListXmlScalars reads these as it reads the decoded text.
-    static Value plainScalar(Kind kind, std::string_view raw)
+    Value plainScalar(Kind kind, std::string_view raw)
     {
         switch (kind) {
         case Kind::Integer: return plistxml::parseInteger(raw).value_or(Value());
         case Kind::Real: {
+            // A database's records repeat a real's spelling under one key
+            // (a fire time of never, in each): the same spelling is the
+            // same number, remembered per key.
+            RealMemo& memo = realMemos_[(reinterpret_cast<std::uintptr_t>(valueKey_) >> 4) % realMemos_.size()];
+            if (memo.known && raw == memo.spelling)
+                return Value(memo.value);
             const auto real = plistxml::parseReal(raw);
-            return real ? Value(*real) : Value();
+            if (!real)
+                return Value();
+            memo = {true, std::string(raw), *real};
+            return Value(*real);
         }
         case Kind::Date: {
             const auto date = plistxml::parseDate(raw);
@@ -374,6 +441,7 @@ private:
                     break;
                 if (!at('<'))
                     return Value();
+                valueKey_ = nullptr;
                 Value element = value(level + 1);
                 if (element.isNull())
                     return Value();
@@ -384,7 +452,8 @@ private:
         return Array(std::move(elements));
     }
 
-    std::optional<QString> key()
+    // The key of the entry at `index` of a dictionary at `level`.
+    std::optional<QString> key(int level, std::size_t index)
     {
         if (consume("<key/>"))
             return QString();
@@ -395,7 +464,15 @@ private:
         bool plain = false;
         if (!text(&raw, &references, &plain) || !consume("</key>"))
             return std::nullopt;
-        return shared(raw, references, plain);
+        if (!plain || index >= hintedKeys)
+            return shared(raw, references, plain);
+        // The records of a level mostly spell their keys in one order: the
+        // key at this place of the last one is checked before the table.
+        std::vector<QString>& hints = keyHints_[static_cast<std::size_t>(level)];
+        if (index >= hints.size())
+            hints.resize(index + 1);
+        hints[index] = texts_.ascii(raw, hints[index]);
+        return hints[index];
     }
 
     Value dictionary(int level, bool empty)
@@ -416,9 +493,10 @@ private:
                 return Value();
             if (consume("</dict>"))
                 break;
-            std::optional<QString> key = this->key();
+            std::optional<QString> key = this->key(level, entries.size());
             if (!key || !skipMisc() || !at('<'))
                 return Value();
+            valueKey_ = key->constData();
             Value element = value(level + 1);
             if (element.isNull())
                 return Value();
@@ -440,15 +518,17 @@ private:
             entries = std::vector<Dictionary::Entry>();
             return plistmarkers::resolve(std::move(adopted), true, level);
         }
-        Dictionary dictionary;
-        dictionary.reserve(static_cast<qsizetype>(entries.size()) + spareKeys_);
-        for (Dictionary::Entry& entry : entries)
-            dictionary.setValue(entry.first, std::move(entry.second));
+        // Moved into a list of its own size, which the dictionary takes over
+        // (a key given twice is merged there, as setValue would).
+        std::vector<Dictionary::Entry> own;
+        own.reserve(entries.size() + static_cast<std::size_t>(spareKeys_));
+        std::move(entries.begin(), entries.end(), std::back_inserter(own));
         entries.clear();
-        return plistmarkers::resolve(std::move(dictionary), true, level);
+        return plistmarkers::resolve(Dictionary::adopting(std::move(own)), true, level);
     }
 
     static constexpr std::size_t largeDictionary = 4096;
+    static constexpr std::size_t hintedKeys = 16;
     static constexpr std::size_t bytesPerText = 256;
 
     const uchar* begin_;
@@ -457,6 +537,15 @@ private:
     const std::function<void(qsizetype)>& reached_;
     const qsizetype spareKeys_;
     qsizetype nextReport_ = 0;
+    // The characters of the key whose value is being read (none in an array).
+    const void* valueKey_ = nullptr;
+    // The last real read plainly under a key, by where the key lies.
+    struct RealMemo {
+        bool known = false;
+        std::string spelling;
+        double value = 0.0;
+    };
+    std::array<RealMemo, 8> realMemos_;
     // It owns its texts, since the data behind the reading may be gone (see `reached`).
     SharedTextTable texts_;
     // Per level, the entries of the dictionary being read there (sized
@@ -465,15 +554,17 @@ private:
     std::vector<std::vector<Dictionary::Entry>> entries_;
     // Per level, the most entries a dictionary read there had.
     std::vector<std::size_t> largest_ = std::vector<std::size_t>(entries_.size());
+    // Per level, the first keys of the dictionary read there last, by place.
+    std::vector<std::vector<QString>> keyHints_ = std::vector<std::vector<QString>>(entries_.size());
 };
 
 } // namespace
 
 std::optional<Value> PropertyListXmlFastReader::read(const QByteArray& data,
                                                      const std::function<void(qsizetype offset)>& reached,
-                                                     qsizetype spareKeys)
+                                                     qsizetype spareKeys, const QStringList& knownTexts)
 {
-    Scanner scanner(data, reached, spareKeys);
+    Scanner scanner(data, reached, spareKeys, knownTexts);
     return scanner.document();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/core/Value.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -33,13 +34,18 @@ namespace platform {
 //
 // Each dictionary is made with room for exactly its keys and `spareKeys`
 // more, for a caller that will add as many to every dictionary it reads.
+//
+// `knownTexts` are the texts a caller will look keys up by (its literals):
+// a key or string read that equals one of them is given as that very
+// QString, so that a lookup finds it by address (and a literal's
+// characters are neither copied nor counted).
 class PropertyListXmlFastReader {
 public:
     static constexpr qsizetype reachedStep = qsizetype(1) << 18;
 
     static std::optional<Value> read(const QByteArray& data,
                                      const std::function<void(qsizetype offset)>& reached = {},
-                                     qsizetype spareKeys = 0);
+                                     qsizetype spareKeys = 0, const QStringList& knownTexts = {});
 };
 
 } // namespace platform

@@ -68,10 +68,15 @@ std::optional<Date> parseDate(const QString& text)
 
 std::optional<Date> parseDate(std::string_view s)
 {
-    if (s.size() < 20 || !isDigits(s, 0, 4) || s[4] != '-' || !isDigits(s, 5, 2) || s[7] != '-'
-        || !isDigits(s, 8, 2) || s[10] != 'T' || !isDigits(s, 11, 2) || s[13] != ':' || !isDigits(s, 14, 2)
-        || s[16] != ':' || !isDigits(s, 17, 2) || s.back() != 'Z')
+    // The fixed layout checked in one pass: a database holds dates by the hundred thousand.
+    constexpr std::string_view layout = "dddd-dd-ddTdd:dd:dd";
+    if (s.size() < 20 || s.back() != 'Z')
         return std::nullopt;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const bool fits = layout[i] == 'd' ? s[i] >= '0' && s[i] <= '9' : s[i] == layout[i];
+        if (!fits)
+            return std::nullopt;
+    }
     const int year = digitsValue(s, 0, 4), month = digitsValue(s, 5, 2), day = digitsValue(s, 8, 2);
     const int hour = digitsValue(s, 11, 2), minute = digitsValue(s, 14, 2), second = digitsValue(s, 17, 2);
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59

@@ -3,7 +3,12 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -19,13 +24,60 @@ std::uint64_t mix(std::uint64_t hash, std::uint64_t word)
 
 std::uint32_t finish(std::uint64_t hash) { return static_cast<std::uint32_t>(hash ^ (hash >> 32)); }
 
-// A hash of a text's UTF-16 units taken four at a time; ASCII bytes hash as
-// the units they widen to. The table is filled from the text of one file,
-// where a flood of colliding texts only slows that reading down.
+std::uint64_t load64(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+std::uint64_t load32(const char* p)
+{
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// A hash of an ASCII text's bytes taken eight at a time (the last word
+// overlapping the one before it, the length mixed in first). The table is
+// filled from the text of one file, where a flood of colliding texts only
+// slows that reading down.
+std::uint32_t hashOf(std::string_view ascii)
+{
+    const char* p = ascii.data();
+    const std::size_t size = ascii.size();
+    std::uint64_t hash = (size + 1) * multiplier;
+    if (size >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 < size; i += 8)
+            hash = mix(hash, load64(p + i));
+        return finish(mix(hash, load64(p + size - 8)));
+    }
+    std::uint64_t word = 0;
+    if (size >= 4) {
+        word = load32(p) | load32(p + size - 4) << 32;
+    } else {
+        for (std::size_t i = 0; i < size; ++i)
+            word |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    }
+    return finish(mix(hash, word));
+}
+
+// A text of ASCII characters hashes as its bytes, so that one read from
+// bytes and one decoded from references meet; any other text (which never
+// equals an ASCII one) hashes its UTF-16 units.
 std::uint32_t hashOf(QStringView text)
 {
     const std::size_t size = static_cast<std::size_t>(text.size());
-    std::uint64_t hash = size * multiplier;
+    char narrow[SharedTextTable::maxLength];
+    if (size <= SharedTextTable::maxLength) {
+        std::size_t i = 0;
+        for (; i < size && text.utf16()[i] < 0x80; ++i)
+            narrow[i] = static_cast<char>(text.utf16()[i]);
+        if (i == size)
+            return hashOf(std::string_view(narrow, size));
+    }
+    std::uint64_t hash = ~size * multiplier;
     std::size_t i = 0;
     for (; i + 4 <= size; i += 4) {
         std::uint64_t word = 0;
@@ -38,17 +90,53 @@ std::uint32_t hashOf(QStringView text)
     return finish(mix(hash, word));
 }
 
-std::uint32_t hashOf(std::string_view ascii)
+// Four ASCII bytes as the UTF-16 units they stand for, first lowest.
+std::uint64_t widened(const char* p)
 {
-    const auto unit = [&ascii](std::size_t i) { return std::uint64_t(static_cast<unsigned char>(ascii[i])); };
-    std::uint64_t hash = ascii.size() * multiplier;
-    std::size_t i = 0;
-    for (; i + 4 <= ascii.size(); i += 4)
-        hash = mix(hash, unit(i) | unit(i + 1) << 16 | unit(i + 2) << 32 | unit(i + 3) << 48);
-    std::uint64_t word = 0;
-    for (int shift = 0; i < ascii.size(); ++i, shift += 16)
-        word |= unit(i) << shift;
-    return finish(mix(hash, word));
+    const std::uint64_t bytes = load32(p);
+    return (bytes & 0xFF) | (bytes & 0xFF00) << 8 | (bytes & 0xFF0000) << 16 | (bytes & 0xFF000000) << 24;
+}
+
+// Whether `text` is spelled by `ascii`: four characters at a time (the
+// last four overlapping the ones before), since every text looked up is
+// compared with the one it finds.
+bool equalsAscii(QStringView text, std::string_view ascii)
+{
+    const std::size_t size = ascii.size();
+    if (static_cast<std::size_t>(text.size()) != size)
+        return false;
+    const char16_t* units = text.utf16();
+    const char* bytes = ascii.data();
+    if (size < 4 || std::endian::native != std::endian::little) {
+        for (std::size_t i = 0; i < size; ++i)
+            if (units[i] != static_cast<unsigned char>(bytes[i]))
+                return false;
+        return true;
+    }
+#if defined(__SSE2__)
+    // Eight at a time where the processor widens bytes in one step.
+    if (size >= 8) {
+        const auto sameEight = [&](std::size_t i) {
+            const __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)),
+                                                   _mm_setzero_si128());
+            const __m128i own = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(wide, own)) == 0xFFFF;
+        };
+        for (std::size_t i = 0; i + 8 < size; i += 8)
+            if (!sameEight(i))
+                return false;
+        return sameEight(size - 8);
+    }
+#endif
+    const auto sameFour = [&](std::size_t i) {
+        std::uint64_t four;
+        std::memcpy(&four, units + i, sizeof four);
+        return four == widened(bytes + i);
+    };
+    for (std::size_t i = 0; i + 4 < size; i += 4)
+        if (!sameFour(i))
+            return false;
+    return sameFour(size - 4);
 }
 
 // A slot keeps the top 8 bits of the text's hash and its position + 1 in
@@ -76,10 +164,16 @@ QString SharedTextTable::ascii(std::string_view ascii)
     if (ascii.size() > maxLength)
         return QString::fromLatin1(ascii.data(), static_cast<qsizetype>(ascii.size()));
     const std::uint32_t hash = hashOf(ascii);
-    QString found = find(hash, ascii, nullptr);
-    if (!found.isNull())
-        return found;
+    if (const std::size_t found = find(hash, ascii, nullptr))
+        return texts_[found - 1].toString();
     return add(hash, QString::fromLatin1(ascii.data(), static_cast<qsizetype>(ascii.size())));
+}
+
+QString SharedTextTable::ascii(std::string_view ascii, const QString& likely)
+{
+    if (!likely.isEmpty() && equalsAscii(QStringView(likely), ascii))
+        return likely;
+    return this->ascii(ascii);
 }
 
 QString SharedTextTable::text(QString text)
@@ -87,26 +181,32 @@ QString SharedTextTable::text(QString text)
     if (static_cast<std::size_t>(text.size()) > maxLength)
         return text;
     const std::uint32_t hash = hashOf(QStringView(text));
-    QString found = find(hash, {}, &text);
-    return found.isNull() ? add(hash, std::move(text)) : found;
+    if (const std::size_t found = find(hash, {}, &text))
+        return texts_[found - 1].toString();
+    return add(hash, std::move(text));
 }
 
-QString SharedTextTable::find(std::uint32_t hash, std::string_view ascii, const QString* text) const
+void SharedTextTable::seed(const QString& text)
+{
+    if (static_cast<std::size_t>(text.size()) <= maxLength)
+        this->text(text);
+}
+
+std::size_t SharedTextTable::find(std::uint32_t hash, std::string_view ascii, const QString* text) const
 {
     if (slots_.empty())
-        return QString();
+        return 0;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const std::uint32_t slot = slots_[at];
         if (positionOf(slot) == 0)
-            return QString();
+            return 0;
         if (tagOf(slot) != tagOf(hash))
             continue;
-        QString candidate = texts_[positionOf(slot) - 1].toString();
-        const bool equal = text ? candidate == *text
-                                : QStringView(candidate) == QLatin1StringView(ascii.data(), ascii.size());
+        const QStringView candidate = texts_[positionOf(slot) - 1].textView();
+        const bool equal = text ? candidate == QStringView(*text) : equalsAscii(candidate, ascii);
         if (equal)
-            return candidate;
+            return positionOf(slot);
     }
 }
 
@@ -140,7 +240,7 @@ void SharedTextTable::grow()
 {
     slots_.assign(std::max<std::size_t>(slots_.size() * 2, 64), 0);
     for (std::size_t i = 0; i < texts_.size(); ++i)
-        place(hashOf(QStringView(texts_[i].toString())), i + 1);
+        place(hashOf(texts_[i].textView()), i + 1);
 }
 
 } // namespace platform

@@ -35,11 +35,21 @@ public:
     void reserve(std::size_t texts);
     // The shared text spelled by `ascii`, which holds ASCII characters only.
     QString ascii(std::string_view ascii);
+    // The same, answering `likely` (a text this table gave out) when it is
+    // that text without looking it up: for a reader that can tell which
+    // text probably comes next.
+    QString ascii(std::string_view ascii, const QString& likely);
     // The shared text equal to `text`.
     QString text(QString text);
+    // Makes `text` the one given out for its characters from now on: the
+    // program's own keys (literals, whose characters are never freed nor
+    // counted), seeded before a reading, make the keys read equal to them
+    // by address, so that looking a record's keys up reads no characters.
+    void seed(const QString& text);
 
 private:
-    QString find(std::uint32_t hash, std::string_view ascii, const QString* text) const;
+    // The position + 1 of the text equal to `ascii` (or `*text`), or 0.
+    std::size_t find(std::uint32_t hash, std::string_view ascii, const QString* text) const;
     QString add(std::uint32_t hash, QString text);
     void place(std::uint32_t hash, std::size_t position);
     void grow();

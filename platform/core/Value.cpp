@@ -12,11 +12,11 @@ namespace platform {
 
 namespace {
 
-const Value& nullValue()
-{
-    static const Value null;
-    return null;
-}
+// What lookups of absent keys answer, asked for on most reads of a record:
+// made before any code runs, so that answering it checks no guard.
+constinit const Value null;
+
+const Value& nullValue() { return null; }
 
 bool isPlainWord(const QString& s)
 {
@@ -221,7 +221,7 @@ bool Array::isEqual(const Array& other) const
 // when a dictionary grows past indexThreshold keys. It is built by the
 // change that crosses the threshold, never by a lookup, so that reading a
 // dictionary from several threads stays free of writes. Interned keys
-// (shared QString data) compare by pointer.
+// (shared QString data) compare by pointer (DictionaryKeyIndex::sameKey).
 struct Dictionary::Storage : QSharedData {
     static constexpr std::size_t indexThreshold = 16;
 
@@ -238,11 +238,8 @@ struct Dictionary::Storage : QSharedData {
     {
         if (index)
             return index->find(entries, key);
-        const QChar* data = key.constData();
-        const qsizetype size = key.size();
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            const QString& candidate = entries[i].first;
-            if (candidate.size() == size && (candidate.constData() == data || candidate == key))
+            if (DictionaryKeyIndex::sameKey(entries[i].first, key))
                 return i;
         }
         return npos;
@@ -300,16 +297,17 @@ struct Dictionary::Storage : QSharedData {
         return false;
     }
 
-    // An index exactly when above the threshold, rebuilt from the entries.
-    void updateIndex()
+    // An index exactly when above the threshold, rebuilt from the entries;
+    // answers whether a key stands twice among large ones (false for small).
+    bool updateIndex()
     {
         if (entries.size() <= indexThreshold) {
             index.reset();
-            return;
+            return false;
         }
         if (!index)
             index = std::make_unique<DictionaryKeyIndex>();
-        index->rebuild(entries);
+        return index->rebuild(entries);
     }
 
     static constexpr std::size_t npos = DictionaryKeyIndex::npos;
@@ -339,8 +337,9 @@ Dictionary Dictionary::adopting(std::vector<Entry>&& entries)
 {
     Dictionary adopted;
     adopted.d_->entries = std::move(entries);
-    adopted.d_->updateIndex();
-    if (!adopted.d_->hasRepeatedKeys())
+    // A large one learns of a repeated key as it is indexed.
+    const bool repeated = adopted.d_->updateIndex();
+    if (adopted.d_->index ? !repeated : !adopted.d_->hasRepeatedKeys())
         return adopted;
     Dictionary merged;
     merged.reserve(adopted.count());
@@ -651,6 +650,13 @@ QString Value::toString(const QString& fallback) const
     if (!isString())
         return fallback;
     return QString(StringBuffer::share(head_ & rawFlag, payload_.raw, payload_.buffer, length()));
+}
+
+QStringView Value::textView() const
+{
+    if (!isString())
+        return QStringView();
+    return QStringView(StringBuffer::characters(head_ & rawFlag, payload_.raw, payload_.buffer), length());
 }
 
 platform::Date Value::toDate(platform::Date fallback) const

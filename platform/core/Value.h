@@ -237,6 +237,9 @@ public:
     qint64 toInteger(qint64 fallback = 0) const;
     double toReal(double fallback = 0.0) const;
     QString toString(const QString& fallback = QString()) const;
+    // A string's characters in place, without counting a reference (empty
+    // for other kinds): valid while this value lives unchanged.
+    QStringView textView() const;
     platform::Date toDate(platform::Date fallback = platform::Date()) const;
     QByteArray toData(const QByteArray& fallback = QByteArray()) const;
     platform::Uid toUid() const;

@@ -73,6 +73,29 @@ TEST_F(FileDBTest, ANewDatabaseHoldsVersionContentsAndFileMap)
     EXPECT_FALSE(DB::initWithPath(root, dbPath + QStringLiteral(".missing")));
 }
 
+// A loaded database's keys are the system's own texts (Keys), which its
+// lookups then find by address; a key of another writer reads as it stands.
+TEST_F(FileDBTest, ALoadedDatabaseKeysItsRecordsWithTheSystemsOwnTexts)
+{
+    auto database = DB::initWithPath(root);
+    Dictionary contents = database->root().value(Keys::contents).toDictionary();
+    contents.setValue(QStringLiteral("a.txt"), Dictionary{{QString::fromUtf8("File ID"), QStringLiteral("1-2@3")},
+                                                          {QString::fromUtf8("Should Poll"), true},
+                                                          {QString::fromUtf8("Odd Key"), 1}});
+    ASSERT_TRUE(database->writeToFile(dbPath));
+    const auto loaded = DB::initWithPath(root, dbPath);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->root().keys()[0].constData(), Keys::version.constData());
+    const Dictionary record =
+        loaded->root().value(Keys::contents).toDictionary().value(QStringLiteral("a.txt")).toDictionary();
+    ASSERT_EQ(record.count(), 3);
+    EXPECT_EQ(record.keys()[0].constData(), Keys::fileID.constData());
+    EXPECT_EQ(record.keys()[1].constData(), Keys::shouldPoll.constData());
+    EXPECT_EQ(record.keys()[2], QStringLiteral("Odd Key"));
+    EXPECT_EQ(record.value(Keys::fileID).toString(), QStringLiteral("1-2@3"));
+    EXPECT_TRUE(record.value(Keys::shouldPoll).toBool());
+}
+
 TEST_F(FileDBTest, ARenamedFileKeepsItsRecordUnderItsNewName)
 {
     ASSERT_TRUE(write(item(QStringLiteral("a")), "x"));

@@ -158,3 +158,38 @@ TEST(DictionaryKeyIndex, EachProcessDrawsItsOwnSeed)
         << first.toStdString() << " " << second.toStdString() << " " << own.toStdString();
     EXPECT_EQ(DictionaryKeyIndex::processSeed(), DictionaryKeyIndex::processSeed());
 }
+
+// Indexing tells whether a key stands twice, wherever the two stand, in
+// whatever buffers, and however crowded their slot is; keys that merely
+// share a slot are not taken for one.
+TEST(DictionaryKeyIndex, RebuildingTellsWhetherAKeyStandsTwice)
+{
+    const std::uint64_t seed = 42;
+    const std::vector<QString> crowded = sharingOneSlot(seed, 64, 8);
+    std::vector<QString> crowdedAgain = crowded;
+    crowdedAgain.push_back(QString::fromUtf8(crowded[3].toUtf8())); // another buffer
+    std::vector<QString> many = numbered(QStringLiteral("name %1"), 30);
+    std::vector<QString> first = many;
+    first.push_back(many.front());
+    std::vector<QString> last = many;
+    last.insert(last.begin(), QString(many.back().constData(), many.back().size()));
+    std::vector<QString> empties = many;
+    empties.push_back(QString());
+    std::vector<QString> emptyTwice = empties;
+    emptyTwice.push_back(QString::fromUtf8(""));
+    struct Case { const char* what; std::vector<QString> keys; bool repeated; };
+    const Case cases[] = {
+        {"distinct", many, false},
+        {"sharing a slot", crowded, false},
+        {"sharing a slot, one twice", crowdedAgain, true},
+        {"the first again last", first, true},
+        {"the last first", last, true},
+        {"one empty key", empties, false},
+        {"a null and an empty key", emptyTwice, true},
+        {"none", {}, false},
+    };
+    for (const Case& c : cases) {
+        DictionaryKeyIndex index(seed);
+        EXPECT_EQ(index.rebuild(entriesOf(c.keys)), c.repeated) << c.what;
+    }
+}

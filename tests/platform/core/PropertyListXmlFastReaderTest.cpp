@@ -45,6 +45,8 @@ TEST(PropertyListXmlFastReader, ReadsCommonListsAsTheStrictReaderDoes)
         {list("<real>+infinity</real>"), std::numeric_limits<double>::infinity()},
         {list("<date>2024-02-29T12:00:00Z</date>"), Date(730900800)},
         {list("<date>2001-01-01T00:00:00.25Z</date>"), Date(0.25)},
+        {list("<date>2000-12-31T23:59:59Z</date>"), Date(-1)},
+        {list("<date>2400-02-29T00:00:00Z</date>"), Date(12596256000.0)},
         {list("<data>\n\tAAEC\n\t/w==\n\t</data>"), QByteArray("\x00\x01\x02\xff", 4)},
         {list("<dict><key>CF$UID</key><integer>12</integer></dict>"), Uid{12}},
         {list("<dict><key>$ferloDate</key><real>-0.5</real></dict>"), Date(-0.5)},
@@ -98,6 +100,12 @@ TEST(PropertyListXmlFastReader, LeavesEverythingElseToTheStrictReader)
         {list("<date>2001-01-01T00:00:00.Z</date>"), Value()},
         {list("<date>2001-01-01 00:00:00Z</date>"), Value()},
         {list("<date>2001-01-01T00:00:00</date>"), Value()},
+        {list("<date>2001-01-01T00:00:0aZ</date>"), Value()},
+        {list("<date>2001-1-01T00:00:00Z</date>"), Value()},
+        {list("<date>2001-01-01T00-00:00Z</date>"), Value()},
+        {list("<date>2001-13-01T00:00:00Z</date>"), Value()},
+        {list("<date>2001-01-01T24:00:00Z</date>"), Value()},
+        {list("<date>2001-01-01T00:00:00ZZ</date>"), Value()},
         {list("<true/><true/>"), Value()},
         {list("<dict><key>a</key></dict>"), Value()},
         {list("<array><true/>"), Value()},
@@ -220,4 +228,151 @@ TEST(PropertyListXmlFastReader, LargeTablesReadAsTheStrictReaderDoes)
     EXPECT_EQ(grown.count(), 6000);
     EXPECT_TRUE(grown.value(QStringLiteral("new")).toBool());
     EXPECT_EQ(grown.value(QStringLiteral("k5999")).toInteger(), 5999);
+}
+
+// Text is looked through several bytes at a time up to the first that needs
+// a closer look: whatever its place among them, each such character reads as
+// the strict reader reads it, or (outside the fast reader's subset) is left
+// to the strict reader; a string and a key alike.
+TEST(PropertyListXmlFastReader, EveryCharacterReadsAlikeWhateverItsPlaceInText)
+{
+    struct Case { QByteArray piece; bool fast; };
+    const Case cases[] = {
+        {"", true},          {"&amp;", true},      {"&#x41;", true},    {"\xc3\xa9", true},
+        {"\xe6\x97\xa5", true}, {"\xf0\x9f\x98\x80", true}, {"\t", true}, {"\n", true},
+        {"]", true},         {"]]", true},         {"]>", true},        {"~\x7f", true},
+        {"]]>", false},      {"\x01", false},      {"\x1f", false},     {"\r", false},
+        {"\xc3", false},     {"\x80", false},      {"\xff", false},     {"&amp", false},
+    };
+    for (const Case& c : cases) {
+        for (int before = 0; before <= 17; ++before) {
+            for (int after : {0, 1, 7, 9}) {
+                const QByteArray spelled = QByteArray(before, 'a') + c.piece + QByteArray(after, 'z');
+                for (const QByteArray& body : {"<string>" + spelled + "</string>",
+                                               "<dict><key>" + spelled + "</key><true/></dict>"}) {
+                    const QByteArray text = list(body);
+                    const std::string where = text.toStdString();
+                    const std::optional<Value> fast = PropertyListXmlFastReader::read(text);
+                    ASSERT_EQ(fast.has_value(), c.fast) << where;
+                    if (!fast)
+                        continue;
+                    Error error;
+                    expectSame(PropertyList::read(text, &error), *fast, where);
+                }
+            }
+        }
+    }
+}
+
+// Keys are checked against the key at the same place of the last dictionary
+// read at their level before the table of texts: whether the one there is the
+// same, a longer or shorter spelling, another key, or none, every dictionary
+// reads as the strict reader reads it, and equal keys share one buffer.
+TEST(PropertyListXmlFastReader, KeysReadAsWrittenWhatTheRecordBeforeHeld)
+{
+    const QByteArray wide(300, 'w');
+    std::vector<QByteArray> many;
+    for (int i = 0; i < 20; ++i)
+        many.push_back("k" + QByteArray::number(i % 18));
+    const std::vector<std::vector<QByteArray>> records = {
+        {"Name", "Size"}, {"Name", "Size"},    {"Name", "Sizes"},    {"Nam", "Size"}, {"Name", "Name"},
+        {"", "Size"},     {"Size", ""},        {"N\xc3\xa4me"},      {"N&amp;me", "Size"}, {"N&amp;me"},
+        {wide, "Size"},   {wide, wide},        {},                   {"Name", "Size", "Name"},
+        many,             many,                {"Name", "Size"},
+    };
+    QByteArray body = "<array>";
+    int n = 0;
+    for (const std::vector<QByteArray>& keys : records) {
+        body += "<dict>";
+        for (const QByteArray& key : keys)
+            body += "<key>" + key + "</key><integer>" + QByteArray::number(n++) + "</integer>";
+        body += "</dict>";
+    }
+    const QByteArray text = list(body + "</array>");
+    const std::optional<Value> fast = PropertyListXmlFastReader::read(text);
+    ASSERT_TRUE(fast.has_value());
+    Error error;
+    expectSame(PropertyList::read(text, &error), *fast, "records");
+    const Array read = fast->toArray();
+    const auto keyAt = [&read](qsizetype record, std::size_t place) {
+        return read[record].toDictionary().keys()[place].constData();
+    };
+    EXPECT_EQ(keyAt(0, 0), keyAt(1, 0));
+    EXPECT_EQ(keyAt(0, 1), keyAt(1, 1));
+    EXPECT_EQ(keyAt(0, 1), keyAt(3, 1));
+    EXPECT_EQ(keyAt(0, 0), keyAt(4, 0));
+    EXPECT_EQ(keyAt(0, 1), keyAt(5, 1));
+    EXPECT_EQ(keyAt(0, 1), keyAt(6, 0));
+    EXPECT_EQ(keyAt(0, 1), keyAt(8, 1));
+    EXPECT_EQ(keyAt(14, 17), keyAt(15, 17));
+    EXPECT_EQ(keyAt(0, 0), keyAt(16, 0));
+}
+
+// Reals are read from their spelling, once per spelling in a row under a
+// key: any other spelling under the same key, the same under another, and
+// an empty one read as the strict reader reads them.
+TEST(PropertyListXmlFastReader, RealsReadAsSpelledWhateverCameBefore)
+{
+    const std::vector<std::vector<QByteArray>> cases = {
+        {"1.5", "1.5", "1.50", "1.5", "15e-1", "-1.5", "1.5"},
+        {"1.7976931348623157e+308", "1.7976931348623157e+308", "1.7976931348623157e+307", "nan", "nan", "-0.0", "0"},
+        {"2", "2", ""},
+        {"+3", "+3", "3", "++3"},
+    };
+    for (const std::vector<QByteArray>& spellings : cases) {
+        QByteArray body = "<array>";
+        for (const QByteArray& spelled : spellings)
+            body += "<dict><key>At</key><real>" + spelled + "</real><key>Other</key><real>" + spellings.front()
+                    + "</real></dict>";
+        const QByteArray text = list(body + "</array>");
+        const std::optional<Value> fast = PropertyListXmlFastReader::read(text);
+        Error error;
+        const Value strict = PropertyList::read(text, &error);
+        ASSERT_EQ(fast.has_value(), !strict.isNull()) << text.toStdString();
+        if (fast)
+            expectSame(strict, *fast, text.toStdString());
+    }
+}
+
+// A text of ASCII characters is one text however it was spelled, with
+// references or without, at every length the table hashes differently.
+TEST(PropertyListXmlFastReader, TextsSpelledWithReferencesShareWithPlainOnes)
+{
+    for (int length = 1; length <= 20; ++length) {
+        const QByteArray plain = QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ").left(length);
+        const QByteArray referenced = "&#65;" + plain.mid(1);
+        for (const QByteArray& body : {"<array><string>" + plain + "</string><string>" + referenced + "</string></array>",
+                                       "<array><string>" + referenced + "</string><string>" + plain + "</string></array>"}) {
+            const std::optional<Value> read = PropertyListXmlFastReader::read(list(body));
+            ASSERT_TRUE(read.has_value()) << body.toStdString();
+            const Array values = read->toArray();
+            EXPECT_EQ(values[0].toString(), QString::fromLatin1(plain)) << body.toStdString();
+            EXPECT_EQ(values[0].toString().constData(), values[1].toString().constData()) << body.toStdString();
+        }
+    }
+}
+
+// Texts a caller names are read as its own QStrings, by address (its
+// literals: neither copied nor counted); other texts as they stand.
+TEST(PropertyListXmlFastReader, KnownTextsAreReadAsTheCallersOwn)
+{
+    const QString fileID = QStringLiteral("File ID");
+    const QString name = QStringLiteral("Name");
+    const QString other = QString::fromLatin1("Other"); // a buffer of its own
+    const QByteArray text = list("<array><dict><key>File ID</key><string>Name</string><key>Name</key><string>x</string>"
+                                 "<key>Other</key><string>File ID </string></dict><dict><key>Name</key><true/></dict>"
+                                 "<string>Other</string></array>");
+    const std::optional<Value> read = PropertyListXmlFastReader::read(text, {}, 0, {fileID, name, other});
+    ASSERT_TRUE(read.has_value());
+    Error error;
+    expectSame(PropertyList::read(text, &error), *read, "known texts");
+    const Array values = read->toArray();
+    const Dictionary first = values[0].toDictionary();
+    EXPECT_EQ(first.keys()[0].constData(), fileID.constData());
+    EXPECT_EQ(first.value(fileID).toString().constData(), name.constData());
+    EXPECT_EQ(first.keys()[1].constData(), name.constData());
+    EXPECT_EQ(first.keys()[2].constData(), other.constData());
+    EXPECT_EQ(first.value(other).toString(), QStringLiteral("File ID "));
+    EXPECT_EQ(values[1].toDictionary().keys()[0].constData(), name.constData());
+    EXPECT_EQ(values[2].toString().constData(), other.constData());
 }

@@ -399,3 +399,42 @@ TEST(Value, CopiesMovesAndAssignmentsKeepEveryKind)
     EXPECT_EQ(holder.toArray().count(), 2);
     EXPECT_TRUE(holder.toArray().isSameObject(list));
 }
+
+// A key is found by the address of its characters when it shares them, and
+// by the characters otherwise: the same text in another buffer (copied,
+// literal, raw) is found, and one of the same length that differs in its
+// first, a middle or its last unit is not, in a scanned and an indexed
+// dictionary alike.
+TEST(Value, KeysAreFoundByTheirTextWhateverHoldsIt)
+{
+    static const char16_t rawUnits[] = u"record-key";
+    const QString literal = QStringLiteral("record-key");
+    struct Case { QString key; bool found; };
+    const Case cases[] = {
+        {literal, true},
+        {QString::fromUtf8("record-key"), true},
+        {QString::fromRawData(reinterpret_cast<const QChar*>(rawUnits), 10), true},
+        {QStringLiteral("record-kez"), false},
+        {QStringLiteral("Record-key"), false},
+        {QStringLiteral("recorD-key"), false},
+        {QStringLiteral("record-ke"), false},
+        {QStringLiteral("record-keys"), false},
+        {QString(), false},
+    };
+    for (int size : {3, 40}) {
+        Dictionary d;
+        for (int i = 0; i + 1 < size; ++i)
+            d.setValue(QStringLiteral("record-%1").arg(i, 3, 10, QLatin1Char('0')), i);
+        d.setValue(literal, QStringLiteral("found"));
+        for (const Case& c : cases) {
+            const std::string where = std::to_string(size) + " " + c.key.toStdString();
+            EXPECT_EQ(d.contains(c.key), c.found) << where;
+            EXPECT_EQ(d.value(c.key).toString() == QStringLiteral("found"), c.found) << where;
+        }
+        // An empty key is one key, whether null or empty.
+        d.setValue(QString(), 1);
+        d.setValue(QString::fromUtf8(""), 2);
+        EXPECT_EQ(d.count(), size + 1) << size;
+        EXPECT_EQ(d.value(QLatin1String("")).toInteger(), 2) << size;
+    }
+}
