@@ -64,8 +64,12 @@ public:
                 continue; // filtered out of this run
             const double real = figure->real / baseline->real;
             const double cpu = figure->cpu / baseline->cpu;
-            std::printf("%-40s %-26s %10.2fx %10.2fx %5.1fx %s\n", pair.figure.c_str(), pair.baseline.c_str(), real,
-                        cpu, pair.goal, real <= pair.goal ? "met" : (cpu <= pair.goal ? "met in CPU time" : "MISSED"));
+            std::printf("%-40s %-26s %10.2fx %10.2fx", pair.figure.c_str(), pair.baseline.c_str(), real, cpu);
+            if (pair.goal > 0)
+                std::printf(" %5.1fx %s\n", pair.goal,
+                            real <= pair.goal ? "met" : (cpu <= pair.goal ? "met in CPU time" : "MISSED"));
+            else
+                std::printf(" %6s\n", "-");
         }
         std::fflush(stdout);
     }

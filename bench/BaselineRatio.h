@@ -16,4 +16,6 @@
 // without "/min_time:..." and such suffixes: "BM_FileDataOneAttribute/kind".
 
 // Registers a pair; call it from a namespace-scope initializer. Answers true.
+// A pair shown for what it tells (a floor, a part of a whole) has no goal.
+inline constexpr double ferloNoGoal = 0.0;
 bool ferloCompareWithBaseline(const char* figure, const char* baseline, double goal);

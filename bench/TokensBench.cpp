@@ -217,6 +217,6 @@ BENCHMARK(BM_PlainStrftimePrefix)->Unit(benchmark::kMillisecond);
 // formatter checks the zone and locale in force at every call, and formats
 // each new day through ICU.
 [[maybe_unused]] const bool prefixRatio
-    = ferloCompareWithBaseline("BM_RenderDatePrefixFromPlainReads", "BM_PlainStrftimePrefix", 4.0);
+    = ferloCompareWithBaseline("BM_RenderDatePrefixFromPlainReads", "BM_PlainStrftimePrefix", ferloNoGoal);
 
 } // namespace

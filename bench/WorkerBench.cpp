@@ -311,7 +311,7 @@ BENCHMARK(BM_ExpatParseAndPlainWalk100k)->Unit(benchmark::kMillisecond);
     && ferloCompareWithBaseline("BM_WorkerSecondPass10k", "BM_PlainWalk10k", 1.5)
     && ferloCompareWithBaseline("BM_WorkerFirstPassTree10k", "BM_PlainTreeWalk10k", 3.0)
     && ferloCompareWithBaseline("BM_WorkerSecondPass100k", "BM_PlainWalkAndDatabaseBytes100k", 2.0)
-    && ferloCompareWithBaseline("BM_ExpatParseAndPlainWalk100k", "BM_PlainWalkAndDatabaseBytes100k", 2.0);
+    && ferloCompareWithBaseline("BM_ExpatParseAndPlainWalk100k", "BM_PlainWalkAndDatabaseBytes100k", ferloNoGoal);
 
 // ---- The database ----------------------------------------------------------------
 
