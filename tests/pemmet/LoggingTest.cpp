@@ -152,6 +152,51 @@ TEST_F(LoggingTest, LineBreaksInsideTheTextNeverStartALineOfTheirOwn)
     EXPECT_TRUE(lines.at(2).isEmpty());
 }
 
+// A line's text is the UTF-8 of what was logged, less one final line break,
+// with its inner breaks begun anew and its returns shown: the same bytes
+// whether the text is ASCII (narrowed as it is copied) or not.
+TEST_F(LoggingTest, TextIsWrittenAsItsUtf8WithBreaksEscapedWhateverItHolds)
+{
+    const auto expectedBytes = [](const QString& text) {
+        QByteArray bytes = text.toUtf8();
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        bytes.replace('\r', "\\r");
+        bytes.replace('\n', "\n\t");
+        return bytes + '\n';
+    };
+    const QString long16 = QStringLiteral("0123456789abcdef");
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("plain"),
+        QStringLiteral("[File Event] File renamed: /home/u/a.txt renamed to /home/u/2026-01-01 a.txt."),
+        long16 + QStringLiteral("\u00e9") + long16,
+        long16.left(15) + QStringLiteral("\u00e9") + long16,
+        QStringLiteral("\u00e9 first, then ") + long16 + long16,
+        long16 + long16 + QStringLiteral("-\u65e5\u672c"),
+        QStringLiteral("pair ") + QChar(0xd83d) + QChar(0xde00) + QStringLiteral(" and a lone ") + QChar(0xd800),
+        long16 + QStringLiteral("\r") + long16 + QStringLiteral("\n\u00e9\n"),
+        QStringLiteral("two breaks at the end\n\n"),
+        QStringLiteral("\n"),
+        QString(3000, QLatin1Char('x')) + QStringLiteral("\u00e9"),
+        QStringLiteral("after a long line"),
+    };
+    for (const QString& text : texts)
+        PemmetLog(text);
+    const QByteArray written = readAll(logPath);
+    const QRegularExpression stamp(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} $)"));
+    qsizetype at = 0;
+    for (const QString& text : texts) {
+        const QByteArray expected = expectedBytes(text);
+        ASSERT_TRUE(stamp.match(QString::fromLatin1(written.mid(at, 24))).hasMatch()) << written.mid(at).constData();
+        const qsizetype textStart = written.indexOf("] ", at + 24) + 2;
+        ASSERT_GT(textStart, at + 24);
+        EXPECT_EQ(written.mid(textStart, expected.size()), expected) << qPrintable(text.left(40));
+        at = textStart + expected.size();
+    }
+    EXPECT_EQ(at, written.size());
+}
+
 TEST_F(LoggingTest, WithoutLogFileLinesGoToStandardError)
 {
     PemmetTerminateLogging();
