@@ -40,6 +40,50 @@ QString render(const Value& value, bool verbose)
     return QString();
 }
 
+// Appends the format rendered with its objects (see the header) to `out`.
+void appendFormatted(QString& out, const QString& format, const platform::Array& objects, bool verbose)
+{
+    qsizetype sequential = 0;
+    const qsizetype length = format.size();
+    for (qsizetype i = 0; i < length;) {
+        if (format.at(i) != QLatin1Char('%')) {
+            // The text up to the next placeholder goes in as one piece.
+            qsizetype end = format.indexOf(QLatin1Char('%'), i);
+            if (end < 0)
+                end = length;
+            out += QStringView(format).mid(i, end - i);
+            i = end;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < length && format.at(j).isDigit() && format.at(j).unicode() < 128)
+            ++j;
+        if (j > i + 1) {
+            const QString digits = format.mid(i + 1, j - i - 1);
+            if (format.mid(j, 2) == QLatin1String("$@")) {
+                bool ok = false;
+                const qsizetype n = digits.toLongLong(&ok);
+                if (ok && n >= 1 && n <= objects.count())
+                    out += render(objects.at(n - 1), verbose);
+                i = j + 2;
+            } else {
+                out += QLatin1Char('%') + digits;
+                i = j;
+            }
+            continue;
+        }
+        if (j < length && format.at(j) == QLatin1Char('@')) {
+            if (sequential < objects.count())
+                out += render(objects.at(sequential), verbose);
+            ++sequential;
+            i = j + 1;
+            continue;
+        }
+        out += QLatin1Char('%');
+        i = j;
+    }
+}
+
 } // namespace
 
 ComVantorel_FerloEventLogger::ComVantorel_FerloEventLogger()
@@ -75,16 +119,19 @@ void ComVantorel_FerloEventLogger::logEvent(const QString& type, const QString& 
 {
     lastMask_ = destinationMask;
     if (destinationMask & logDestination) {
-        const QString logText = objects.isEmpty() ? descriptionFormat : _formatString(descriptionFormat, objects, true);
-        // "[<type>] <title>: <text>", made in one buffer.
+        // "[<type>] <title>: <text>", the text rendered straight into the
+        // line: one buffer, sized for paths, and one conversion in PemmetLog.
         QString line;
-        line.reserve(type.size() + title.size() + logText.size() + 5);
+        line.reserve(type.size() + title.size() + descriptionFormat.size() + 5 + 96 * objects.count());
         line += QLatin1Char('[');
         line += type;
         line += QLatin1String("] ");
         line += title;
         line += QLatin1String(": ");
-        line += logText;
+        if (objects.isEmpty())
+            line += descriptionFormat;
+        else
+            appendFormatted(line, descriptionFormat, objects, true);
         PemmetLog(line);
     }
     // Without a helper to post it, a notification's text is not made.
@@ -140,44 +187,6 @@ QString ComVantorel_FerloEventLogger::_formatString(const QString& format, const
 {
     QString result;
     result.reserve(format.size() + 64);
-    qsizetype sequential = 0;
-    const qsizetype length = format.size();
-    for (qsizetype i = 0; i < length;) {
-        if (format.at(i) != QLatin1Char('%')) {
-            // The text up to the next placeholder goes in as one piece.
-            qsizetype end = format.indexOf(QLatin1Char('%'), i);
-            if (end < 0)
-                end = length;
-            result += QStringView(format).mid(i, end - i);
-            i = end;
-            continue;
-        }
-        qsizetype j = i + 1;
-        while (j < length && format.at(j).isDigit() && format.at(j).unicode() < 128)
-            ++j;
-        if (j > i + 1) {
-            const QString digits = format.mid(i + 1, j - i - 1);
-            if (format.mid(j, 2) == QLatin1String("$@")) {
-                bool ok = false;
-                const qsizetype n = digits.toLongLong(&ok);
-                if (ok && n >= 1 && n <= objects.count())
-                    result += render(objects.at(n - 1), verbose);
-                i = j + 2;
-            } else {
-                result += QLatin1Char('%') + digits;
-                i = j;
-            }
-            continue;
-        }
-        if (j < length && format.at(j) == QLatin1Char('@')) {
-            if (sequential < objects.count())
-                result += render(objects.at(sequential), verbose);
-            ++sequential;
-            i = j + 1;
-            continue;
-        }
-        result += QLatin1Char('%');
-        i = j;
-    }
+    appendFormatted(result, format, objects, verbose);
     return result;
 }
