@@ -22,6 +22,14 @@ qsizetype AsciiText::narrowLeading(const QChar* units, qsizetype count, char* ou
             break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(first, second));
     }
+    // Eight more when a path's tail holds them.
+    if (at + 8 <= count) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(units, units));
+            at += 8;
+        }
+    }
 #endif
     for (; at < count; ++at) {
         const char16_t unit = in[at];
