@@ -8,6 +8,7 @@
 #include "pemmet/Logging.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PreferenceDomain.h"
+#include "platform/predicates/InterfaceCast.h"
 #include "platform/ipc/DBusServer.h"
 
 using Common = ComVantorel_FerloCommon;
@@ -32,8 +33,9 @@ QString render(const Value& value, bool verbose)
     if (!value.isObject())
         return QString();
     const platform::ObjectPtr object = value.toObject();
-    // File data, by far the most common object here, is tried first.
-    if (const auto* item = dynamic_cast<const ComVantorel_FerloFileItem*>(object.get()))
+    // File data and folders, by far the most common objects here, are tried
+    // first, through the cast that remembers where each class keeps it.
+    if (const auto* item = platform::interfaceOf<ComVantorel_FerloFileItem>(object.get()))
         return verbose ? item->path() : item->displayName();
     if (auto* alias = dynamic_cast<ComVantorel_PemmetFileAlias*>(object.get()))
         return render(Value(alias->path()), verbose);
