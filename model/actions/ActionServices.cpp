@@ -56,16 +56,18 @@ bool contentsEqual(const QString& first, const QString& second)
 // The destination extended by the folder structure the option asks for.
 QString withFolderStructure(const QString& destination, const FilePtr& source, quint64 option)
 {
-    const QString directory = source->directoryPath();
     switch (option) {
     case Action::enclosingFolderName:
-        return Paths::joined(destination, Paths::lastComponent(directory));
+        return Paths::joined(destination, Paths::lastComponent(source->directoryPath()));
     case Action::pathBelowWatchedFolder: {
-        const std::optional<QString> below = pemmetPathFromAncestor(directory, source->watchedDirectoryPath());
+        const std::optional<QString> below =
+            pemmetPathFromAncestor(source->directoryPath(), source->watchedDirectoryPath());
         return below && !below->isEmpty() ? Paths::joined(destination, *below) : destination;
     }
-    case Action::fullEnclosingPath:
+    case Action::fullEnclosingPath: {
+        const QString directory = source->directoryPath();
         return directory == QLatin1String("/") ? destination : Paths::joined(destination, directory.mid(1));
+    }
     default:
         return destination;
     }
