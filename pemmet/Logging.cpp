@@ -19,6 +19,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -212,14 +213,11 @@ void PemmetTerminateLogging()
     s.tags.clear();
 }
 
-void PemmetLog(const QString& tag, const QString& line)
+namespace {
+
+// Ends the line whose text begins at `textStart` and writes it.
+void finishAndWrite(std::string& bytes, std::size_t textStart)
 {
-    if (!passesGates(tag, line))
-        return;
-    std::string& bytes = lineBuffer();
-    appendLinePrefix(bytes);
-    const std::size_t textStart = bytes.size();
-    appendUtf8(bytes, line);
     if (bytes.size() > textStart && bytes.back() == '\n')
         bytes.pop_back();
     escapeLineBreaks(bytes, textStart);
@@ -229,6 +227,48 @@ void PemmetLog(const QString& tag, const QString& line)
     // that follows it, cannot come between choosing the descriptor and using it.
     std::lock_guard lock(s.mutex);
     writeFully(s.fd >= 0 ? s.fd : STDERR_FILENO, bytes);
+}
+
+} // namespace
+
+void PemmetLog(const QString& tag, const QString& line)
+{
+    if (!passesGates(tag, line))
+        return;
+    std::string& bytes = lineBuffer();
+    appendLinePrefix(bytes);
+    const std::size_t textStart = bytes.size();
+    appendUtf8(bytes, line);
+    finishAndWrite(bytes, textStart);
+}
+
+void PemmetLogParts(std::span<const QStringView> parts)
+{
+    std::string& bytes = lineBuffer();
+    appendLinePrefix(bytes);
+    const std::size_t textStart = bytes.size();
+    std::size_t length = 0;
+    for (const QStringView part : parts)
+        length += std::size_t(part.size());
+    bytes.resize(textStart + length);
+    char* out = bytes.data() + textStart;
+    for (const QStringView part : parts) {
+        if (platform::AsciiText::narrowLeading(part.data(), part.size(), out) == part.size()) {
+            out += part.size();
+            continue;
+        }
+        // Beyond ASCII the parts are joined first, so that what the text
+        // becomes in UTF-8 never depends on where it was cut.
+        QString joined;
+        for (const QStringView each : parts)
+            joined += each;
+        PemmetLog(joined);
+        return;
+    }
+    const std::string_view text = std::string_view(bytes).substr(textStart);
+    if (text.starts_with("DEBUG: ") && !debugOn.load())
+        return;
+    finishAndWrite(bytes, textStart);
 }
 
 void PemmetLog(const QString& line) { PemmetLog(QString(), line); }

@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -195,6 +196,52 @@ TEST_F(LoggingTest, TextIsWrittenAsItsUtf8WithBreaksEscapedWhateverItHolds)
         at = textStart + expected.size();
     }
     EXPECT_EQ(at, written.size());
+}
+
+// A line logged as parts is the line of their joined text, byte for byte,
+// through the same debug gate: ASCII parts are spelled one by one, and
+// anything else (a surrogate pair cut between two parts too) as a whole.
+TEST_F(LoggingTest, PartsAreLoggedAsTheLineOfTheirJoinedText)
+{
+    const QString high(QChar(0xd83d));
+    const QString low(QChar(0xde00));
+    const struct {
+        bool debug;
+        std::vector<QString> parts;
+    } cases[] = {
+        {false, {QStringLiteral("[File Event] "), QStringLiteral("File renamed"), QStringLiteral(": /a renamed to /b.")}},
+        {false, {QStringLiteral("r\u00e9sum\u00e9"), QStringLiteral(" and ascii")}},
+        {false, {QStringLiteral("ascii, then "), QStringLiteral("\u65e5\u672c")}},
+        {false, {QStringLiteral("a pair cut "), high, low, QStringLiteral(" in two")}},
+        {false, {QStringLiteral("line\nbreak and\rreturn"), QStringLiteral("\n")}},
+        {false, {}},
+        {false, {QStringLiteral("DEB"), QStringLiteral("UG: hidden while debug is off")}},
+        {true, {QStringLiteral("DEB"), QStringLiteral("UG: shown in debug mode")}},
+    };
+    QByteArray expected;
+    for (const auto& c : cases) {
+        pemmetSetDebugOn(c.debug);
+        QString joined;
+        std::vector<QStringView> views;
+        for (const QString& part : c.parts) {
+            joined += part;
+            views.emplace_back(part);
+        }
+        PemmetLog(joined);
+        PemmetLogParts(views);
+    }
+    // Each line written twice, the prefixes aside.
+    QList<QByteArray> texts;
+    for (const QByteArray& line : readAll(logPath).split('\n')) {
+        if (line.startsWith('\t') && !texts.isEmpty())
+            texts.back() += '\n' + line;
+        else if (!line.isEmpty())
+            texts.append(line.mid(line.indexOf("] ") + 2));
+    }
+    ASSERT_EQ(texts.size() % 2, 0);
+    EXPECT_EQ(texts.size(), 2 * (std::size(cases) - 1));
+    for (qsizetype i = 0; i + 1 < texts.size(); i += 2)
+        EXPECT_EQ(texts.at(i + 1), texts.at(i)) << i / 2;
 }
 
 TEST_F(LoggingTest, WithoutLogFileLinesGoToStandardError)
