@@ -11,6 +11,10 @@
 #include "platform/predicates/InterfaceCast.h"
 #include "platform/ipc/DBusServer.h"
 
+#include <QVarLengthArray>
+
+#include <numeric>
+
 using Common = ComVantorel_FerloCommon;
 using platform::Value;
 
@@ -42,18 +46,43 @@ QString render(const Value& value, bool verbose)
     return QString();
 }
 
-// Appends the format rendered with its objects (see the header) to `out`.
-void appendFormatted(QString& out, const QString& format, const platform::Array& objects, bool verbose)
+// A format rendered with its objects (see the header), as the pieces of
+// text it is made of: views of the format and of the rendered objects,
+// which it holds.
+struct RenderedFormat {
+    QVarLengthArray<QString, 4> objects;
+    QVarLengthArray<QStringView, 16> pieces;
+
+    QString joined() const
+    {
+        QString text;
+        text.reserve(64 + std::accumulate(pieces.cbegin(), pieces.cend(), qsizetype(0),
+                                          [](qsizetype size, QStringView piece) { return size + piece.size(); }));
+        for (const QStringView piece : pieces)
+            text += piece;
+        return text;
+    }
+};
+
+void addRendered(RenderedFormat& out, const Value& object, bool verbose)
+{
+    // The views are of the text, which stays where it is as the array grows.
+    out.objects.append(render(object, verbose));
+    out.pieces.append(out.objects.back());
+}
+
+void renderFormat(RenderedFormat& out, const QString& format, const platform::Array& objects, bool verbose)
 {
     qsizetype sequential = 0;
     const qsizetype length = format.size();
+    const QStringView text(format);
     for (qsizetype i = 0; i < length;) {
         if (format.at(i) != QLatin1Char('%')) {
             // The text up to the next placeholder goes in as one piece.
             qsizetype end = format.indexOf(QLatin1Char('%'), i);
             if (end < 0)
                 end = length;
-            out += QStringView(format).mid(i, end - i);
+            out.pieces.append(text.mid(i, end - i));
             i = end;
             continue;
         }
@@ -61,27 +90,27 @@ void appendFormatted(QString& out, const QString& format, const platform::Array&
         while (j < length && format.at(j).isDigit() && format.at(j).unicode() < 128)
             ++j;
         if (j > i + 1) {
-            const QString digits = format.mid(i + 1, j - i - 1);
-            if (format.mid(j, 2) == QLatin1String("$@")) {
+            if (text.mid(j, 2) == QLatin1String("$@")) {
                 bool ok = false;
-                const qsizetype n = digits.toLongLong(&ok);
+                const qsizetype n = text.mid(i + 1, j - i - 1).toLongLong(&ok);
                 if (ok && n >= 1 && n <= objects.count())
-                    out += render(objects.at(n - 1), verbose);
+                    addRendered(out, objects.at(n - 1), verbose);
                 i = j + 2;
             } else {
-                out += QLatin1Char('%') + digits;
+                // "%" and its digits stay as they are.
+                out.pieces.append(text.mid(i, j - i));
                 i = j;
             }
             continue;
         }
         if (j < length && format.at(j) == QLatin1Char('@')) {
             if (sequential < objects.count())
-                out += render(objects.at(sequential), verbose);
+                addRendered(out, objects.at(sequential), verbose);
             ++sequential;
             i = j + 1;
             continue;
         }
-        out += QLatin1Char('%');
+        out.pieces.append(text.mid(i, 1));
         i = j;
     }
 }
@@ -121,20 +150,17 @@ void ComVantorel_FerloEventLogger::logEvent(const QString& type, const QString& 
 {
     lastMask_ = destinationMask;
     if (destinationMask & logDestination) {
-        // "[<type>] <title>: <text>", the text rendered straight into the
-        // line: one buffer, sized for paths, and one conversion in PemmetLog.
-        QString line;
-        line.reserve(type.size() + title.size() + descriptionFormat.size() + 5 + 96 * objects.count());
-        line += QLatin1Char('[');
-        line += type;
-        line += QLatin1String("] ");
-        line += title;
-        line += QLatin1String(": ");
+        // "[<type>] <title>: <text>", written from its pieces: the text is
+        // never made as a whole before it is spelled for the log.
+        RenderedFormat line;
+        for (const QStringView piece : {QStringView(u"["), QStringView(type), QStringView(u"] "), QStringView(title),
+                                        QStringView(u": ")})
+            line.pieces.append(piece);
         if (objects.isEmpty())
-            line += descriptionFormat;
+            line.pieces.append(descriptionFormat);
         else
-            appendFormatted(line, descriptionFormat, objects, true);
-        PemmetLog(line);
+            renderFormat(line, descriptionFormat, objects, true);
+        PemmetLogParts(line.pieces);
     }
     // Without a helper to post it, a notification's text is not made.
     if (!(destinationMask & notificationDestination) || !proxy_)
@@ -187,8 +213,7 @@ bool ComVantorel_FerloEventLogger::logFileErrorEventWithTitle(const QString& tit
 
 QString ComVantorel_FerloEventLogger::_formatString(const QString& format, const platform::Array& objects, bool verbose)
 {
-    QString result;
-    result.reserve(format.size() + 64);
-    appendFormatted(result, format, objects, verbose);
-    return result;
+    RenderedFormat rendered;
+    renderFormat(rendered, format, objects, verbose);
+    return rendered.joined();
 }

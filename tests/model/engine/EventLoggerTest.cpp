@@ -55,6 +55,15 @@ TEST(EventLoggerTest, EventsAreLoggedAsTypeTitleAndRenderedText)
         {Logger::trashEvent, "Trashed", "%2$@ from %1$@", platform::Array{Value(QStringLiteral("/a")), Value(QStringLiteral("b"))},
          "[Trash Event] Trashed: b from /a"},
         {Logger::fileEvent, "No objects", "%@ stays as it is", platform::Array(), "[File Event] No objects: %@ stays as it is"},
+        {Logger::fileEvent, "Percent", "%5d of %@ at 100%%, %0$@%12$@%", platform::Array{Value(QStringLiteral("/x"))},
+         "[File Event] Percent: %5d of /x at 100%%, %"},
+        {Logger::fileEvent, "Many", "%@%@%@%@%@%@ end", platform::Array{Value(file), Value(file), Value(file), Value(file),
+                                                                         Value(QStringLiteral("/5")), Value(file)},
+         "[File Event] Many: /home/u/Downloads/r\u00e9sum\u00e9.pdf/home/u/Downloads/r\u00e9sum\u00e9.pdf"
+         "/home/u/Downloads/r\u00e9sum\u00e9.pdf/home/u/Downloads/r\u00e9sum\u00e9.pdf/5"
+         "/home/u/Downloads/r\u00e9sum\u00e9.pdf end"},
+        {Logger::fileEvent, "Ascii", "%@, %@ and %@", platform::Array{Value(QStringLiteral("/a")), Value(QStringLiteral("/b"))},
+         "[File Event] Ascii: /a, /b and "},
         {Logger::fileEvent, "", "", platform::Array{Value(file)}, "[File Event] : "},
     };
     for (const auto& c : cases) {
