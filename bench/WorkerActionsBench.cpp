@@ -9,7 +9,9 @@
 //   next to statx + strftime + renameat2;
 // - the question "is this item open elsewhere" asked of 1,000 items, through
 //   the worker's index of open files and through a scan per item, next to
-//   an lstat of each.
+//   an lstat of each;
+// - the log line of each item acted on, 10,000 "[File Event]" lines through
+//   the run's event logger, next to write() of the same lines.
 // The settle pause and the sleeps between passes take no time here.
 
 #include "bench/BaselineRatio.h"
@@ -18,10 +20,12 @@
 #include "model/actions/MoveAction.h"
 #include "model/actions/Registration.h"
 #include "model/actions/RenameAction.h"
+#include "model/engine/EventLogger.h"
 #include "model/files/Common.h"
 #include "model/rules/Operator.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/tokens/FilenameFormatToken.h"
+#include "pemmet/Logging.h"
 #include "platform/files/OpenFileIndex.h"
 #include "platform/files/OpenFileScanner.h"
 
@@ -326,5 +330,67 @@ BENCHMARK(BM_OpenFileScanEachItem)->Unit(benchmark::kMillisecond)->Iterations(1)
 // (BM_OpenFileScanEachItem, shown for comparison) paid a thousand.
 [[maybe_unused]] const bool openRatios
     = ferloCompareWithBaseline("BM_OpenFileIndexEachItem", "BM_PlainLstatOfEachItem", 20.0);
+
+// ---- The log line of each item acted on --------------------------------------------
+
+constexpr int loggedEvents = 10000;
+
+// An empty log of its own, opened as the programs open the shared one.
+int openEmptyLog(const char* name)
+{
+    const QByteArray path = QFile::encodeName(pathIn(QString::fromLatin1(name)));
+    return ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+QString renamedPath(int i, bool dated)
+{
+    char name[48];
+    std::snprintf(name, sizeof name, "%sfile-%06d.txt", dated ? "2026-12-13 " : "", i);
+    return pathIn(QStringLiteral("renamed/") + QString::fromLatin1(name));
+}
+
+void BM_PlainLogLineWrites(benchmark::State& state)
+{
+    std::vector<QByteArray> lines;
+    for (int i = 0; i < loggedEvents; ++i)
+        lines.push_back("2026-12-13 09:00:00.000 ferloworker[4242] [File Event] File renamed: "
+                        + QFile::encodeName(renamedPath(i, false)) + " renamed to "
+                        + QFile::encodeName(renamedPath(i, true)) + ".\n");
+    const int fd = openEmptyLog("plain.log");
+    for (auto _ : state) {
+        for (const QByteArray& line : lines)
+            benchmark::DoNotOptimize(::write(fd, line.constData(), size_t(line.size())));
+        state.PauseTiming();
+        benchmark::DoNotOptimize(::ftruncate(fd, 0));
+        state.ResumeTiming();
+    }
+    ::close(fd);
+}
+BENCHMARK(BM_PlainLogLineWrites)->Unit(benchmark::kMillisecond);
+
+void BM_EventLogLines(benchmark::State& state)
+{
+    std::vector<platform::Array> objects;
+    for (int i = 0; i < loggedEvents; ++i)
+        objects.push_back(platform::Array{Value(renamedPath(i, false)),
+                                          Value(ComVantorel_FerloFileData::fileDataWithPath(renamedPath(i, true)))});
+    const int fd = openEmptyLog("events.log");
+    PemmetInitializeLogging(fd);
+    ComVantorel_FerloEventLogger logger;
+    const QString title = QStringLiteral("File renamed");
+    const QString format = QStringLiteral("%@ renamed to %@.");
+    for (auto _ : state) {
+        for (const platform::Array& renamed : objects)
+            logger.logEvent(ComVantorel_FerloEventLogger::fileEvent, title, format, renamed, renamed.at(1));
+        state.PauseTiming();
+        benchmark::DoNotOptimize(::ftruncate(fd, 0));
+        state.ResumeTiming();
+    }
+    PemmetTerminateLogging();
+    ::close(fd);
+}
+BENCHMARK(BM_EventLogLines)->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool logRatios = ferloCompareWithBaseline("BM_EventLogLines", "BM_PlainLogLineWrites", 3.0);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "pemmet/Logging.h"
 
+#include "platform/core/AsciiText.h"
 #include "platform/core/Clock.h"
 
 #include <QDateTime>
@@ -17,6 +18,8 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -93,7 +96,7 @@ const ProgramText& programText()
 
 // Appends "<local time>.<millis> <program>[<pid>] " to `out`: the parts that
 // change less than once a second are copied, not formatted.
-void appendLinePrefix(QByteArray& out)
+void appendLinePrefix(std::string& out)
 {
     const double millis = std::floor(platform::Clock::currentDate().toUnixTime() * 1000.0);
     const auto whole = static_cast<qint64>(millis);
@@ -103,25 +106,73 @@ void appendLinePrefix(QByteArray& out)
     const char stamp[] = {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10),
                           ' '};
     const ProgramText& program = programText();
-    out.append(time.text, qsizetype(time.length));
-    out.append(stamp, qsizetype(sizeof stamp));
-    out.append(program.text, qsizetype(program.length));
+    out.append(time.text, time.length);
+    out.append(stamp, sizeof stamp);
+    out.append(program.text, program.length);
+}
+
+// Appends the UTF-8 of `text`: its ASCII part is narrowed in place, and
+// only what follows the first other character goes through the general
+// conversion (a split before a non-ASCII unit never parts a surrogate pair).
+void appendUtf8(std::string& out, QStringView text)
+{
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(text.size()));
+    const qsizetype ascii = platform::AsciiText::narrowLeading(text.data(), text.size(), out.data() + start);
+    if (ascii == text.size())
+        return;
+    out.resize(start + std::size_t(ascii));
+    const QByteArray rest = text.mid(ascii).toUtf8();
+    out.append(rest.constData(), std::size_t(rest.size()));
+}
+
+// Line breaks inside the text (a file may be named "a\nb") begin indented
+// continuation lines, and a carriage return shows as "\r", so that no text
+// can pass for a line of its own.
+void escapeLineBreaks(std::string& bytes, std::size_t textStart)
+{
+    const char* text = bytes.data() + textStart;
+    const std::size_t length = bytes.size() - textStart;
+    if (!std::memchr(text, '\r', length) && !std::memchr(text, '\n', length))
+        return;
+    std::string escaped;
+    escaped.reserve(bytes.size() + 16);
+    for (std::size_t at = textStart; at < bytes.size(); ++at) {
+        const char c = bytes[at];
+        if (c == '\r')
+            escaped += "\\r";
+        else if (c == '\n')
+            escaped += "\n\t";
+        else
+            escaped += c;
+    }
+    bytes.resize(textStart);
+    bytes += escaped;
+}
+
+// The line being written; each thread reuses its own, so a line costs no
+// allocation once the longest line so far has been seen.
+std::string& lineBuffer()
+{
+    thread_local std::string buffer;
+    buffer.clear();
+    return buffer;
 }
 
 // Writes all of `bytes` unless the descriptor fails; a short write is
 // continued, an interrupted one retried.
-void writeFully(int fd, const QByteArray& bytes)
+void writeFully(int fd, const std::string& bytes)
 {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        const ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return;
         p += n;
-        left -= n;
+        left -= std::size_t(n);
     }
 }
 
@@ -162,35 +213,62 @@ void PemmetTerminateLogging()
     s.tags.clear();
 }
 
-void PemmetLog(const QString& tag, const QString& line)
+namespace {
+
+// Ends the line whose text begins at `textStart` and writes it.
+void finishAndWrite(std::string& bytes, std::size_t textStart)
 {
-    if (!passesGates(tag, line))
-        return;
-    const QByteArray utf8 = line.toUtf8();
-    QByteArray bytes;
-    bytes.reserve(160 + utf8.size());
-    appendLinePrefix(bytes);
-    const qsizetype textStart = bytes.size();
-    bytes += utf8;
-    if (bytes.endsWith('\n'))
-        bytes.chop(1);
-    // Line breaks inside the text (a file may be named "a\nb") begin indented
-    // continuation lines, so that no text can pass for a line of its own.
-    const char* text = bytes.constData() + textStart;
-    const size_t textLength = size_t(bytes.size() - textStart);
-    if (std::memchr(text, '\r', textLength) || std::memchr(text, '\n', textLength)) {
-        QByteArray escaped = bytes.mid(textStart);
-        escaped.replace('\r', "\\r");
-        escaped.replace('\n', "\n\t");
-        bytes.truncate(textStart);
-        bytes += escaped;
-    }
+    if (bytes.size() > textStart && bytes.back() == '\n')
+        bytes.pop_back();
+    escapeLineBreaks(bytes, textStart);
     bytes += '\n';
     LogState& s = state();
     // Held across the write so that PemmetTerminateLogging, and the close
     // that follows it, cannot come between choosing the descriptor and using it.
     std::lock_guard lock(s.mutex);
     writeFully(s.fd >= 0 ? s.fd : STDERR_FILENO, bytes);
+}
+
+} // namespace
+
+void PemmetLog(const QString& tag, const QString& line)
+{
+    if (!passesGates(tag, line))
+        return;
+    std::string& bytes = lineBuffer();
+    appendLinePrefix(bytes);
+    const std::size_t textStart = bytes.size();
+    appendUtf8(bytes, line);
+    finishAndWrite(bytes, textStart);
+}
+
+void PemmetLogParts(std::span<const QStringView> parts)
+{
+    std::string& bytes = lineBuffer();
+    appendLinePrefix(bytes);
+    const std::size_t textStart = bytes.size();
+    std::size_t length = 0;
+    for (const QStringView part : parts)
+        length += std::size_t(part.size());
+    bytes.resize(textStart + length);
+    char* out = bytes.data() + textStart;
+    for (const QStringView part : parts) {
+        if (platform::AsciiText::narrowLeading(part.data(), part.size(), out) == part.size()) {
+            out += part.size();
+            continue;
+        }
+        // Beyond ASCII the parts are joined first, so that what the text
+        // becomes in UTF-8 never depends on where it was cut.
+        QString joined;
+        for (const QStringView each : parts)
+            joined += each;
+        PemmetLog(joined);
+        return;
+    }
+    const std::string_view text = std::string_view(bytes).substr(textStart);
+    if (text.starts_with("DEBUG: ") && !debugOn.load())
+        return;
+    finishAndWrite(bytes, textStart);
 }
 
 void PemmetLog(const QString& line) { PemmetLog(QString(), line); }

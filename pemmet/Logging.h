@@ -3,6 +3,9 @@
 #include "platform/core/Date.h"
 
 #include <QString>
+#include <QStringView>
+
+#include <span>
 
 // The log that every program of the family writes: one file shared by the
 // helper, the pane and the workers, each opening it O_APPEND.
@@ -38,6 +41,10 @@ void PemmetTerminateLogging();
 // Logs one finished line; a trailing line break is supplied when missing.
 void PemmetLog(const QString& tag, const QString& line);
 void PemmetLog(const QString& line);
+// Logs the untagged line that `parts` make together, exactly as PemmetLog
+// of their joined text would, without joining them first: for lines that
+// hot paths make of a few pieces.
+void PemmetLogParts(std::span<const QStringView> parts);
 
 bool pemmetDebugOn();
 void pemmetSetDebugOn(bool on);

@@ -56,16 +56,18 @@ bool contentsEqual(const QString& first, const QString& second)
 // The destination extended by the folder structure the option asks for.
 QString withFolderStructure(const QString& destination, const FilePtr& source, quint64 option)
 {
-    const QString directory = source->directoryPath();
     switch (option) {
     case Action::enclosingFolderName:
-        return Paths::joined(destination, Paths::lastComponent(directory));
+        return Paths::joined(destination, Paths::lastComponent(source->directoryPath()));
     case Action::pathBelowWatchedFolder: {
-        const std::optional<QString> below = pemmetPathFromAncestor(directory, source->watchedDirectoryPath());
+        const std::optional<QString> below =
+            pemmetPathFromAncestor(source->directoryPath(), source->watchedDirectoryPath());
         return below && !below->isEmpty() ? Paths::joined(destination, *below) : destination;
     }
-    case Action::fullEnclosingPath:
+    case Action::fullEnclosingPath: {
+        const QString directory = source->directoryPath();
         return directory == QLatin1String("/") ? destination : Paths::joined(destination, directory.mid(1));
+    }
     default:
         return destination;
     }
@@ -85,11 +87,17 @@ bool makeFolders(const QString& path, platform::Error* error)
                                                       QStringLiteral("Creating folder %1").arg(path)));
 }
 
-// The target folder is the items folder of a Trash directory of the user.
-bool isTrashItemsFolder(const QString& folder)
+// The folder of `target` is the items folder of a Trash directory of the
+// user. Asked before every transfer: a folder not named "files" is told
+// from the text alone.
+bool isInTrashItemsFolder(const QString& target)
 {
-    if (Paths::lastComponent(folder) != QLatin1String("files"))
+    const QStringView path(target);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QStringView parent = path.left(std::max<qsizetype>(slash, 0));
+    if (slash <= 0 || parent.mid(parent.lastIndexOf(QLatin1Char('/')) + 1) != QLatin1String("files"))
         return false;
+    const QString folder = parent.toString();
     const auto info = ComVantorel_PemmetSystemInfo::sharedInstance();
     for (const platform::TrashDirectory& trash : info->trash().trashDirectories(nullptr))
         if (Paths::isSameItem(trash.filesPath(), folder))
@@ -104,7 +112,7 @@ QString transferOnce(const QString& source, const QString& target, TransferKind 
 {
     // Into the Trash, an item (or its copy) is trashed, with the info file
     // that lets trash clients list and restore it.
-    if (isTrashItemsFolder(Paths::parentPath(target))) {
+    if (isInTrashItemsFolder(target)) {
         const platform::Trash& trash = ComVantorel_PemmetSystemInfo::sharedInstance()->trash();
         return kind == TransferKind::move ? trash.moveToTrash(source, error) : trash.copyToTrash(source, error);
     }

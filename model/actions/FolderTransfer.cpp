@@ -71,10 +71,11 @@ bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, c
     if (!chosen->isAccessible())
         return Action::reportUnavailableDestination(*chosen, words.failed, runDictionary);
     const std::shared_ptr<ComVantorel_FerloFolder> folder = Action::resolvedFolder(chosen, file);
-    if (!folder || folder->path().isEmpty())
+    // A folder's path follows its alias at each reading: read once.
+    QString target = folder ? folder->path() : QString();
+    if (target.isEmpty())
         return Action::reportUnavailableDestination(*chosen, words.failed, runDictionary);
 
-    QString target = folder->path();
     platform::Error error;
     switch (Action::_processMoveCopyOptions(file, &target, throwAwayDupes, replaceExisting, folderStructure, isTrash,
                                             &error)) {

@@ -8,7 +8,12 @@
 #include "pemmet/Logging.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PreferenceDomain.h"
+#include "platform/predicates/InterfaceCast.h"
 #include "platform/ipc/DBusServer.h"
+
+#include <QVarLengthArray>
+
+#include <numeric>
 
 using Common = ComVantorel_FerloCommon;
 using platform::Value;
@@ -32,12 +37,82 @@ QString render(const Value& value, bool verbose)
     if (!value.isObject())
         return QString();
     const platform::ObjectPtr object = value.toObject();
-    // File data, by far the most common object here, is tried first.
-    if (const auto* item = dynamic_cast<const ComVantorel_FerloFileItem*>(object.get()))
+    // File data and folders, by far the most common objects here, are tried
+    // first, through the cast that remembers where each class keeps it.
+    if (const auto* item = platform::interfaceOf<ComVantorel_FerloFileItem>(object.get()))
         return verbose ? item->path() : item->displayName();
     if (auto* alias = dynamic_cast<ComVantorel_PemmetFileAlias*>(object.get()))
         return render(Value(alias->path()), verbose);
     return QString();
+}
+
+// A format rendered with its objects (see the header), as the pieces of
+// text it is made of: views of the format and of the rendered objects,
+// which it holds.
+struct RenderedFormat {
+    QVarLengthArray<QString, 4> objects;
+    QVarLengthArray<QStringView, 16> pieces;
+
+    QString joined() const
+    {
+        QString text;
+        text.reserve(64 + std::accumulate(pieces.cbegin(), pieces.cend(), qsizetype(0),
+                                          [](qsizetype size, QStringView piece) { return size + piece.size(); }));
+        for (const QStringView piece : pieces)
+            text += piece;
+        return text;
+    }
+};
+
+void addRendered(RenderedFormat& out, const Value& object, bool verbose)
+{
+    // The views are of the text, which stays where it is as the array grows.
+    out.objects.append(render(object, verbose));
+    out.pieces.append(out.objects.back());
+}
+
+void renderFormat(RenderedFormat& out, const QString& format, const platform::Array& objects, bool verbose)
+{
+    qsizetype sequential = 0;
+    const qsizetype length = format.size();
+    const QStringView text(format);
+    for (qsizetype i = 0; i < length;) {
+        if (format.at(i) != QLatin1Char('%')) {
+            // The text up to the next placeholder goes in as one piece.
+            qsizetype end = format.indexOf(QLatin1Char('%'), i);
+            if (end < 0)
+                end = length;
+            out.pieces.append(text.mid(i, end - i));
+            i = end;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < length && format.at(j).isDigit() && format.at(j).unicode() < 128)
+            ++j;
+        if (j > i + 1) {
+            if (text.mid(j, 2) == QLatin1String("$@")) {
+                bool ok = false;
+                const qsizetype n = text.mid(i + 1, j - i - 1).toLongLong(&ok);
+                if (ok && n >= 1 && n <= objects.count())
+                    addRendered(out, objects.at(n - 1), verbose);
+                i = j + 2;
+            } else {
+                // "%" and its digits stay as they are.
+                out.pieces.append(text.mid(i, j - i));
+                i = j;
+            }
+            continue;
+        }
+        if (j < length && format.at(j) == QLatin1Char('@')) {
+            if (sequential < objects.count())
+                addRendered(out, objects.at(sequential), verbose);
+            ++sequential;
+            i = j + 1;
+            continue;
+        }
+        out.pieces.append(text.mid(i, 1));
+        i = j;
+    }
 }
 
 } // namespace
@@ -75,17 +150,17 @@ void ComVantorel_FerloEventLogger::logEvent(const QString& type, const QString& 
 {
     lastMask_ = destinationMask;
     if (destinationMask & logDestination) {
-        const QString logText = objects.isEmpty() ? descriptionFormat : _formatString(descriptionFormat, objects, true);
-        // "[<type>] <title>: <text>", made in one buffer.
-        QString line;
-        line.reserve(type.size() + title.size() + logText.size() + 5);
-        line += QLatin1Char('[');
-        line += type;
-        line += QLatin1String("] ");
-        line += title;
-        line += QLatin1String(": ");
-        line += logText;
-        PemmetLog(line);
+        // "[<type>] <title>: <text>", written from its pieces: the text is
+        // never made as a whole before it is spelled for the log.
+        RenderedFormat line;
+        for (const QStringView piece : {QStringView(u"["), QStringView(type), QStringView(u"] "), QStringView(title),
+                                        QStringView(u": ")})
+            line.pieces.append(piece);
+        if (objects.isEmpty())
+            line.pieces.append(descriptionFormat);
+        else
+            renderFormat(line, descriptionFormat, objects, true);
+        PemmetLogParts(line.pieces);
     }
     // Without a helper to post it, a notification's text is not made.
     if (!(destinationMask & notificationDestination) || !proxy_)
@@ -138,46 +213,7 @@ bool ComVantorel_FerloEventLogger::logFileErrorEventWithTitle(const QString& tit
 
 QString ComVantorel_FerloEventLogger::_formatString(const QString& format, const platform::Array& objects, bool verbose)
 {
-    QString result;
-    result.reserve(format.size() + 64);
-    qsizetype sequential = 0;
-    const qsizetype length = format.size();
-    for (qsizetype i = 0; i < length;) {
-        if (format.at(i) != QLatin1Char('%')) {
-            // The text up to the next placeholder goes in as one piece.
-            qsizetype end = format.indexOf(QLatin1Char('%'), i);
-            if (end < 0)
-                end = length;
-            result += QStringView(format).mid(i, end - i);
-            i = end;
-            continue;
-        }
-        qsizetype j = i + 1;
-        while (j < length && format.at(j).isDigit() && format.at(j).unicode() < 128)
-            ++j;
-        if (j > i + 1) {
-            const QString digits = format.mid(i + 1, j - i - 1);
-            if (format.mid(j, 2) == QLatin1String("$@")) {
-                bool ok = false;
-                const qsizetype n = digits.toLongLong(&ok);
-                if (ok && n >= 1 && n <= objects.count())
-                    result += render(objects.at(n - 1), verbose);
-                i = j + 2;
-            } else {
-                result += QLatin1Char('%') + digits;
-                i = j;
-            }
-            continue;
-        }
-        if (j < length && format.at(j) == QLatin1Char('@')) {
-            if (sequential < objects.count())
-                result += render(objects.at(sequential), verbose);
-            ++sequential;
-            i = j + 1;
-            continue;
-        }
-        result += QLatin1Char('%');
-        i = j;
-    }
-    return result;
+    RenderedFormat rendered;
+    renderFormat(rendered, format, objects, verbose);
+    return rendered.joined();
 }

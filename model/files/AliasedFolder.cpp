@@ -26,9 +26,11 @@ QString resolvedPathForPath(const QString& path)
     return pemmetStringByResolvingSymlinksInPath(absolute);
 }
 
+// Asked at every path() with the alias's path and the stored one, which
+// are mostly spelled alike: only unlike spellings are standardized.
 bool samePath(const QString& a, const QString& b)
 {
-    return pemmetStandardizedPath(a) == pemmetStandardizedPath(b);
+    return a == b || pemmetStandardizedPath(a) == pemmetStandardizedPath(b);
 }
 
 } // namespace

@@ -39,12 +39,12 @@ bool journaledCopy(const FileOperationJournal& journal, FileOperationRecord reco
     return false;
 }
 
-FileOperationRecord transferRecord(FileOperationRecord::Kind kind, const QString& source, const QString& target)
+FileOperationRecord transferRecord(FileOperationRecord::Kind kind, QByteArray source, QByteArray target)
 {
     FileOperationRecord record;
     record.kind = kind;
-    record.source = NativePath::encode(source);
-    record.target = NativePath::encode(target);
+    record.source = std::move(source);
+    record.target = std::move(target);
     return record;
 }
 
@@ -62,12 +62,15 @@ void FileTransfer::settleAbandonedOperations()
 bool FileTransfer::move(const QString& source, const QString& target, Error* error)
 {
     settleAbandonedOperations();
-    const FileOperationRecord record = transferRecord(FileOperationRecord::Kind::Move, source, target);
+    QByteArray nativeSource = NativePath::encode(source);
+    QByteArray nativeTarget = NativePath::encode(target);
     Error renameError;
-    if (SafeRename::nativeRename(record.source, record.target, &renameError))
+    if (SafeRename::nativeRename(nativeSource, nativeTarget, &renameError))
         return true;
     if (!SafeRename::isCrossDevice(renameError))
         return fail(error, renameError);
+    const FileOperationRecord record
+        = transferRecord(FileOperationRecord::Kind::Move, std::move(nativeSource), std::move(nativeTarget));
     // Only a move between volumes copies, and only a copy is journaled.
     const FileOperationJournal journal;
     TreeCopier::Manifest copied;
@@ -90,8 +93,10 @@ bool FileTransfer::copy(const QString& source, const QString& target, Error* err
     const FileOperationJournal journal;
     settleAbandonedOperations();
     FileOperationJournal::Intent intent;
-    return journaledCopy(journal, transferRecord(FileOperationRecord::Kind::Copy, source, target), nullptr, &intent,
-                         error);
+    return journaledCopy(journal,
+                         transferRecord(FileOperationRecord::Kind::Copy, NativePath::encode(source),
+                                        NativePath::encode(target)),
+                         nullptr, &intent, error);
 }
 
 } // namespace platform

@@ -1,10 +1,11 @@
 #include "platform/files/NativePath.h"
 
+#include "platform/core/AsciiText.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace platform {
 
@@ -18,24 +19,6 @@ QByteArray withoutTrailingSlashes(const QByteArray& path)
     return path.left(end);
 }
 
-// Whether every unit of `path` is ASCII, looked at four units at a time.
-bool isAscii(const QString& path)
-{
-    const char* bytes = reinterpret_cast<const char*>(path.constData());
-    const std::size_t size = std::size_t(path.size()) * sizeof(QChar);
-    constexpr quint64 nonAscii = 0xff80ff80ff80ff80ULL;
-    quint64 seen = 0;
-    std::size_t at = 0;
-    for (; at + sizeof seen <= size; at += sizeof seen) {
-        quint64 word;
-        std::memcpy(&word, bytes + at, sizeof word);
-        seen |= word;
-    }
-    for (; at < size; at += sizeof(QChar))
-        seen |= path.at(qsizetype(at / sizeof(QChar))).unicode();
-    return (seen & nonAscii) == 0;
-}
-
 bool isAscii(const QByteArray& path)
 {
     return std::all_of(path.cbegin(), path.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; });
@@ -45,9 +28,15 @@ bool isAscii(const QByteArray& path)
 
 QByteArray NativePath::encode(const QString& path)
 {
-    // Most paths are ASCII, which UTF-8 keeps byte for byte: Latin-1 gives
-    // the same bytes at a fraction of the general conversion's cost.
-    return !path.isEmpty() && isAscii(path) ? path.toLatin1() : QFile::encodeName(path);
+    // Most paths are ASCII, which UTF-8 keeps byte for byte: narrowed in one
+    // pass into the one buffer they need, at a fraction of the general
+    // conversion's cost.
+    if (path.isEmpty())
+        return QFile::encodeName(path);
+    QByteArray bytes(path.size(), Qt::Uninitialized);
+    if (AsciiText::narrowLeading(path.constData(), path.size(), bytes.data()) == path.size())
+        return bytes;
+    return QFile::encodeName(path);
 }
 
 QString NativePath::decode(const QByteArray& path)

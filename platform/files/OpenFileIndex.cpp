@@ -1,5 +1,6 @@
 #include "platform/files/OpenFileIndex.h"
 
+#include "platform/core/AsciiText.h"
 #include "platform/files/NativePath.h"
 
 #include <cerrno>
@@ -16,6 +17,12 @@ namespace platform {
 namespace {
 
 constexpr uint32_t watchedEvents = IN_OPEN | IN_CLOSE | IN_CREATE | IN_MOVED_TO | IN_ONLYDIR;
+
+// What openedSince_ keeps of an event: its watch and the name it carries.
+std::size_t eventKey(int watch, QByteArrayView name)
+{
+    return qHash(name, std::size_t(unsigned(watch)) * 0x9E3779B97F4A7C15ULL);
+}
 
 } // namespace
 
@@ -72,40 +79,47 @@ bool OpenFileIndex::drainEvents()
                 whole = false;
                 continue;
             }
-            const auto directory = directoryOfWatch_.constFind(event->wd);
             if (event->mask & IN_IGNORED) {
-                if (directory != directoryOfWatch_.cend())
-                    watchOfDirectory_.remove(*directory);
-                directoryOfWatch_.remove(event->wd);
+                forgetWatch(event->wd);
                 continue;
             }
-            if (directory != directoryOfWatch_.cend() && event->len > 0) {
-                const qsizetype nameLength = qsizetype(::strnlen(event->name, event->len));
-                QByteArray named;
-                named.reserve(directory->size() + 1 + nameLength);
-                named.append(*directory).append('/').append(event->name, nameLength);
-                openedSince_.insert(named);
-            }
+            if (event->len > 0)
+                openedSince_.insert(
+                    eventKey(event->wd, QByteArrayView(event->name, qsizetype(::strnlen(event->name, event->len)))));
         }
         if (drained)
             return whole;
     }
 }
 
-bool OpenFileIndex::watchedSinceScan(const QByteArray& directory)
+void OpenFileIndex::forgetWatch(int watch)
 {
+    for (auto it = watchOfDirectory_.begin(); it != watchOfDirectory_.end();)
+        it = it.value() == watch ? watchOfDirectory_.erase(it) : std::next(it);
+    newWatches_.remove(watch);
+    if (lastWatch_ == watch)
+        lastWatch_ = -1;
+}
+
+bool OpenFileIndex::watchedSinceScan(const QByteArray& directory, int* watch)
+{
+    *watch = -1;
     if (inotify_ < 0)
         return false;
-    if (const auto known = watchOfDirectory_.constFind(directory); known != watchOfDirectory_.cend())
+    if (const auto known = watchOfDirectory_.constFind(directory); known != watchOfDirectory_.cend()) {
+        *watch = *known;
         return !newWatches_.contains(*known);
+    }
     if (watchOfDirectory_.size() >= maxWatches)
         return false;
-    const int watch = ::inotify_add_watch(inotify_, directory.isEmpty() ? "/" : directory.constData(), watchedEvents);
-    if (watch < 0)
+    const int added = ::inotify_add_watch(inotify_, directory.isEmpty() ? "/" : directory.constData(), watchedEvents);
+    if (added < 0)
         return false;
-    watchOfDirectory_.insert(directory, watch);
-    directoryOfWatch_.insert(watch, directory);
-    newWatches_.insert(watch);
+    // A directory watched under another spelling keeps its watch, which
+    // counts as new here: its opens since the scan may have been missed.
+    watchOfDirectory_.insert(directory, added);
+    newWatches_.insert(added);
+    *watch = added;
     return false;
 }
 
@@ -115,7 +129,8 @@ void OpenFileIndex::watchDirectory(const QString& directory)
     // Spelled as isOpenNow finds it before an item's name.
     while (native.size() > 1 && native.endsWith('/'))
         native.chop(1);
-    watchedSinceScan(native == "/" ? QByteArray() : native);
+    int watch = -1;
+    watchedSinceScan(native == "/" ? QByteArray() : native, &watch);
 }
 
 std::optional<bool> OpenFileIndex::isOpenNow(const QString& path, Error* error)
@@ -134,8 +149,21 @@ const QByteArray& OpenFileIndex::nativeDirectory(QStringView directory)
     if (directory != lastDirectory_ || lastDirectory_.isNull()) {
         lastDirectory_ = directory.toString();
         lastNativeDirectory_ = NativePath::encode(lastDirectory_);
+        lastWatch_ = -1;
     }
     return lastNativeDirectory_;
+}
+
+bool OpenFileIndex::namedSinceScan(int watch, QStringView name) const
+{
+    if (openedSince_.isEmpty() || watch < 0)
+        return false;
+    // A name is at most NAME_MAX bytes; an ASCII one is spelled here
+    // without the general conversion.
+    char ascii[NAME_MAX + 1];
+    if (name.size() <= NAME_MAX && AsciiText::narrowLeading(name.data(), name.size(), ascii) == name.size())
+        return openedSince_.contains(eventKey(watch, QByteArrayView(ascii, name.size())));
+    return openedSince_.contains(eventKey(watch, QByteArrayView(NativePath::encode(name.toString()))));
 }
 
 std::optional<bool> OpenFileIndex::isOpenNow(const QString& path, const struct statx& item, Error* error)
@@ -146,10 +174,14 @@ std::optional<bool> OpenFileIndex::isOpenNow(const QString& path, const struct s
     // so the directory and the name are spelled apart.
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QByteArray& directory = nativeDirectory(slash < 0 ? QStringView(u".") : QStringView(path).left(slash));
-    const bool watched = watchedSinceScan(directory);
+    // The watch of the folder asked about last is kept until the kernel drops it.
+    const bool watched =
+        lastWatch_ >= 0 ? !newWatches_.contains(lastWatch_) : watchedSinceScan(directory, &lastWatch_);
+    // Taken before the events are read: a watch the kernel drops among them
+    // still names what it saw.
+    const int watch = lastWatch_;
     const bool eventsWhole = drainEvents();
-    const bool opened = !openedSince_.isEmpty()
-                        && openedSince_.contains(directory + '/' + NativePath::encode(path.mid(slash + 1)));
+    const bool opened = namedSinceScan(watch, QStringView(path).mid(slash + 1));
     const Clock::time_point now = Clock::now();
     const bool stale = !open_ || !watched || !eventsWhole || opened || now - scannedAt_ > freshness_ || now < scannedAt_;
     if (stale && !refresh(error))

@@ -64,25 +64,33 @@ private:
     bool refresh(Error* error);
     // Reads the queued events into openedSince_; false when events were lost.
     bool drainEvents();
-    // Whether `directory` is watched since before the last scan.
-    bool watchedSinceScan(const QByteArray& directory);
+    // Whether `directory` is watched since before the last scan; *watch
+    // receives its watch (-1 when it cannot be watched).
+    bool watchedSinceScan(const QByteArray& directory, int* watch);
+    // Forgets a watch the kernel has dropped, under every spelling.
+    void forgetWatch(int watch);
     // The native spelling of `directory`, kept for the next question: a walk
     // asks about one folder's items in a row.
     const QByteArray& nativeDirectory(QStringView directory);
+    // Whether an event named `name` in the directory of `watch` since the scan.
+    bool namedSinceScan(int watch, QStringView name) const;
 
     Clock::duration freshness_;
     std::optional<QSet<FileKey>> open_;
     Clock::time_point scannedAt_;
     int scanCount_ = 0;
     int inotify_ = -1;
-    QHash<int, QByteArray> directoryOfWatch_;
     QHash<QByteArray, int> watchOfDirectory_;
     // Watches placed after the last scan: their directories' earlier opens are unknown.
     QSet<int> newWatches_;
-    // Paths named by events since the last scan.
-    QSet<QByteArray> openedSince_;
+    // The items named by events since the last scan, each as a hash of its
+    // watch and name: a directory spelled two ways has one watch, and two
+    // names that hash alike only cost a scan.
+    QSet<std::size_t> openedSince_;
     QString lastDirectory_;
     QByteArray lastNativeDirectory_;
+    // The watch of lastNativeDirectory_, -1 until known.
+    int lastWatch_ = -1;
 };
 
 } // namespace platform

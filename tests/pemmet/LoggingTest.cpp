@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -150,6 +151,97 @@ TEST_F(LoggingTest, LineBreaksInsideTheTextNeverStartALineOfTheirOwn)
     EXPECT_TRUE(linePattern.match(QString::fromUtf8(lines.at(0))).hasMatch());
     EXPECT_EQ(lines.at(1), QByteArray("\t2026-01-01 00:00:00.000 ferlo[1] forged\\r.pdf"));
     EXPECT_TRUE(lines.at(2).isEmpty());
+}
+
+// A line's text is the UTF-8 of what was logged, less one final line break,
+// with its inner breaks begun anew and its returns shown: the same bytes
+// whether the text is ASCII (narrowed as it is copied) or not.
+TEST_F(LoggingTest, TextIsWrittenAsItsUtf8WithBreaksEscapedWhateverItHolds)
+{
+    const auto expectedBytes = [](const QString& text) {
+        QByteArray bytes = text.toUtf8();
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        bytes.replace('\r', "\\r");
+        bytes.replace('\n', "\n\t");
+        return bytes + '\n';
+    };
+    const QString long16 = QStringLiteral("0123456789abcdef");
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("plain"),
+        QStringLiteral("[File Event] File renamed: /home/u/a.txt renamed to /home/u/2026-01-01 a.txt."),
+        long16 + QStringLiteral("\u00e9") + long16,
+        long16.left(15) + QStringLiteral("\u00e9") + long16,
+        QStringLiteral("\u00e9 first, then ") + long16 + long16,
+        long16 + long16 + QStringLiteral("-\u65e5\u672c"),
+        QStringLiteral("pair ") + QChar(0xd83d) + QChar(0xde00) + QStringLiteral(" and a lone ") + QChar(0xd800),
+        long16 + QStringLiteral("\r") + long16 + QStringLiteral("\n\u00e9\n"),
+        QStringLiteral("two breaks at the end\n\n"),
+        QStringLiteral("\n"),
+        QString(3000, QLatin1Char('x')) + QStringLiteral("\u00e9"),
+        QStringLiteral("after a long line"),
+    };
+    for (const QString& text : texts)
+        PemmetLog(text);
+    const QByteArray written = readAll(logPath);
+    const QRegularExpression stamp(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} $)"));
+    qsizetype at = 0;
+    for (const QString& text : texts) {
+        const QByteArray expected = expectedBytes(text);
+        ASSERT_TRUE(stamp.match(QString::fromLatin1(written.mid(at, 24))).hasMatch()) << written.mid(at).constData();
+        const qsizetype textStart = written.indexOf("] ", at + 24) + 2;
+        ASSERT_GT(textStart, at + 24);
+        EXPECT_EQ(written.mid(textStart, expected.size()), expected) << qPrintable(text.left(40));
+        at = textStart + expected.size();
+    }
+    EXPECT_EQ(at, written.size());
+}
+
+// A line logged as parts is the line of their joined text, byte for byte,
+// through the same debug gate: ASCII parts are spelled one by one, and
+// anything else (a surrogate pair cut between two parts too) as a whole.
+TEST_F(LoggingTest, PartsAreLoggedAsTheLineOfTheirJoinedText)
+{
+    const QString high(QChar(0xd83d));
+    const QString low(QChar(0xde00));
+    const struct {
+        bool debug;
+        std::vector<QString> parts;
+    } cases[] = {
+        {false, {QStringLiteral("[File Event] "), QStringLiteral("File renamed"), QStringLiteral(": /a renamed to /b.")}},
+        {false, {QStringLiteral("r\u00e9sum\u00e9"), QStringLiteral(" and ascii")}},
+        {false, {QStringLiteral("ascii, then "), QStringLiteral("\u65e5\u672c")}},
+        {false, {QStringLiteral("a pair cut "), high, low, QStringLiteral(" in two")}},
+        {false, {QStringLiteral("line\nbreak and\rreturn"), QStringLiteral("\n")}},
+        {false, {}},
+        {false, {QStringLiteral("DEB"), QStringLiteral("UG: hidden while debug is off")}},
+        {true, {QStringLiteral("DEB"), QStringLiteral("UG: shown in debug mode")}},
+    };
+    QByteArray expected;
+    for (const auto& c : cases) {
+        pemmetSetDebugOn(c.debug);
+        QString joined;
+        std::vector<QStringView> views;
+        for (const QString& part : c.parts) {
+            joined += part;
+            views.emplace_back(part);
+        }
+        PemmetLog(joined);
+        PemmetLogParts(views);
+    }
+    // Each line written twice, the prefixes aside.
+    QList<QByteArray> texts;
+    for (const QByteArray& line : readAll(logPath).split('\n')) {
+        if (line.startsWith('\t') && !texts.isEmpty())
+            texts.back() += '\n' + line;
+        else if (!line.isEmpty())
+            texts.append(line.mid(line.indexOf("] ") + 2));
+    }
+    ASSERT_EQ(texts.size() % 2, 0);
+    EXPECT_EQ(texts.size(), 2 * (std::size(cases) - 1));
+    for (qsizetype i = 0; i + 1 < texts.size(); i += 2)
+        EXPECT_EQ(texts.at(i + 1), texts.at(i)) << i / 2;
 }
 
 TEST_F(LoggingTest, WithoutLogFileLinesGoToStandardError)

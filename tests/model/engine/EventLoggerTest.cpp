@@ -5,6 +5,7 @@
 #include "model/engine/FileDB.h"
 #include "model/files/FileData.h"
 #include "platform/core/Clock.h"
+#include "tests/pemmet/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,48 @@ TEST(EventLoggerTest, FormatsRenderFilesAsPathsInTheLogAndNamesInNotifications)
     for (const auto& c : cases)
         EXPECT_EQ(Logger::_formatString(QString::fromUtf8(c.format), objects, c.verbose), QString::fromUtf8(c.rendered))
             << c.format;
+}
+
+// The log line is "[<type>] <title>: <text>", the text rendered with the
+// log's (full path) spelling, or the format as it stands without objects.
+TEST(EventLoggerTest, EventsAreLoggedAsTypeTitleAndRenderedText)
+{
+    const auto file = ComVantorel_FerloFileData::fileDataWithPath(QStringLiteral("/home/u/Downloads/r\u00e9sum\u00e9.pdf"));
+    const struct {
+        const QString& type;
+        const char* title;
+        const char* format;
+        platform::Array objects;
+        const char* line;
+    } cases[] = {
+        {Logger::fileEvent, "File renamed", "%@ renamed to %@.",
+         platform::Array{Value(QStringLiteral("/home/u/a.pdf")), Value(file)},
+         "[File Event] File renamed: /home/u/a.pdf renamed to /home/u/Downloads/r\u00e9sum\u00e9.pdf."},
+        {Logger::errorEvent, "Move failed", "Could not move %@ (100%).", platform::Array{Value(file)},
+         "[Error] Move failed: Could not move /home/u/Downloads/r\u00e9sum\u00e9.pdf (100%)."},
+        {Logger::trashEvent, "Trashed", "%2$@ from %1$@", platform::Array{Value(QStringLiteral("/a")), Value(QStringLiteral("b"))},
+         "[Trash Event] Trashed: b from /a"},
+        {Logger::fileEvent, "No objects", "%@ stays as it is", platform::Array(), "[File Event] No objects: %@ stays as it is"},
+        {Logger::fileEvent, "Percent", "%5d of %@ at 100%%, %0$@%12$@%", platform::Array{Value(QStringLiteral("/x"))},
+         "[File Event] Percent: %5d of /x at 100%%, %"},
+        {Logger::fileEvent, "Many", "%@%@%@%@%@%@ end", platform::Array{Value(file), Value(file), Value(file), Value(file),
+                                                                         Value(QStringLiteral("/5")), Value(file)},
+         "[File Event] Many: /home/u/Downloads/r\u00e9sum\u00e9.pdf/home/u/Downloads/r\u00e9sum\u00e9.pdf"
+         "/home/u/Downloads/r\u00e9sum\u00e9.pdf/home/u/Downloads/r\u00e9sum\u00e9.pdf/5"
+         "/home/u/Downloads/r\u00e9sum\u00e9.pdf end"},
+        {Logger::fileEvent, "Ascii", "%@, %@ and %@", platform::Array{Value(QStringLiteral("/a")), Value(QStringLiteral("/b"))},
+         "[File Event] Ascii: /a, /b and "},
+        {Logger::fileEvent, "", "", platform::Array{Value(file)}, "[File Event] : "},
+    };
+    for (const auto& c : cases) {
+        PemmetLogCapture capture;
+        Logger logger;
+        logger.logEvent(c.type, QString::fromUtf8(c.title), QString::fromUtf8(c.format), c.objects, Value(file));
+        const QString text = capture.text();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("] ") + QString::fromUtf8(c.line) + QLatin1Char('\n')))
+            << qPrintable(text);
+        EXPECT_EQ(text.count(QLatin1Char('\n')), 1) << qPrintable(text);
+    }
 }
 
 TEST(EventLoggerTest, RepeatedErrorsAboutAFileAreOnlyLoggedWhileThrottled)

@@ -90,6 +90,26 @@ TEST(NativePathTest, ConvertsPathsAsQtFileNamesConvertThem)
     }
 }
 
+// ASCII is narrowed in blocks of sixteen and eight units: a character that
+// is not ASCII on either side of a block's edge, or in the tail after the
+// last block, still sends the whole path through the general conversion.
+TEST(NativePathTest, PathsWithACharacterBeyondAsciiAnywhereAreSpelledAsQtSpellsThem)
+{
+    const QChar others[] = {QChar(0x80), QChar(0xe9), QChar(0x100), QChar(0xd83d), QChar(0xfffd), QChar(0xff80)};
+    for (const qsizetype length : {1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 47, 70}) {
+        const QString ascii = QString(length, QLatin1Char('a'));
+        EXPECT_EQ(NativePath::encode(ascii), ascii.toLatin1()) << length;
+        for (qsizetype at = 0; at < length; ++at) {
+            for (const QChar other : others) {
+                QString path = ascii;
+                path[at] = other;
+                EXPECT_EQ(NativePath::encode(path), QFile::encodeName(path))
+                    << length << " with U+" << std::hex << int(other.unicode()) << std::dec << " at " << at;
+            }
+        }
+    }
+}
+
 } // namespace
 
 TEST(NativePathNewNameTest, EmptyDotsSlashesAndOverLongNamesAreRefused)

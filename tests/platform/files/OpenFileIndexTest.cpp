@@ -146,6 +146,31 @@ TEST_F(OpenFileIndexTest, ItemsOfFoldersAskedInTurnAreAnsweredFromTheirOwnWatch)
         EXPECT_EQ(index.isOpenNow(path(item.name), &error), item.open) << item.name;
 }
 
+// One folder reached by two spellings (through a link, as a watched folder
+// and a destination may be) has one watch; an open seen under it counts for
+// questions in either spelling.
+TEST_F(OpenFileIndexTest, AnOpenSinceTheScanIsSeenThroughEitherSpellingOfItsFolder)
+{
+    ASSERT_EQ(::mkdir(native("real").constData(), 0755), 0);
+    ASSERT_EQ(::symlink("real", native("linked").constData()), 0);
+    filetest::writeFile(native("real/x"), "x");
+    filetest::writeFile(native("real/y"), "y");
+    EXPECT_EQ(index.isOpenNow(path("real/x"), &error), false);
+    EXPECT_EQ(index.isOpenNow(path("linked/x"), &error), false);
+    EXPECT_EQ(index.isOpenNow(path("real/x"), &error), false);
+    const int scans = index.scanCount();
+
+    Holder holder(path("linked/y"));
+    ASSERT_TRUE(holder.isHolding());
+    const struct {
+        const char* name;
+        bool open;
+    } asked[] = {{"real/x", false}, {"real/y", true}, {"linked/y", true}, {"linked/x", false}};
+    for (const auto& item : asked)
+        EXPECT_EQ(index.isOpenNow(path(item.name), &error), item.open) << item.name;
+    EXPECT_GT(index.scanCount(), scans);
+}
+
 TEST_F(OpenFileIndexTest, LinksAreNeverOpenAndMissingItemsAreErrors)
 {
     Holder holder(path("a"));
