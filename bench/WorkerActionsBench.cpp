@@ -391,6 +391,7 @@ void BM_EventLogLines(benchmark::State& state)
 }
 BENCHMARK(BM_EventLogLines)->Unit(benchmark::kMillisecond);
 
-[[maybe_unused]] const bool logRatios = ferloCompareWithBaseline("BM_EventLogLines", "BM_PlainLogLineWrites", ferloNoGoal);
+[[maybe_unused]] const bool logRatios
+    = ferloCompareWithBaseline("BM_EventLogLines", "BM_PlainLogLineWrites", ferloNoGoal);
 
 } // namespace
