@@ -303,26 +303,48 @@ void PropertyListXmlWriter::data(const QByteArray& value)
 void PropertyListXmlWriter::uid(quint32 value) { integer(value); }
 
 // UTF-8 with &, <, > and CR escaped (a raw CR would read back as a line
-// feed), written in place: no UTF-16 unit takes more than five bytes.
-int PropertyListXmlWriter::escaped(const QString& text)
+// feed), written at `p` (moved past it), which has room for five bytes a
+// UTF-16 unit: none takes more.
+int PropertyListXmlWriter::escaped(const QString& text, char*& p)
 {
     const char16_t* c = reinterpret_cast<const char16_t*>(text.constData());
-    const char16_t* end = c + text.size();
-    char* p = room(5 * text.size());
+    const char16_t* const end = c + text.size();
+#if defined(__SSE2__)
+    // Nearly every name and key is plain ASCII throughout: blocks of eight,
+    // the last of them laid over the one before, so that such a text is
+    // copied without a unit-by-unit tail.
+    if (end - c >= 8) {
+        while (end - c > 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+            if (plainUnits(units) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(units, units));
+            c += 8;
+            p += 8;
+        }
+        if (end - c <= 8) {
+            // Everything before `c` went out a byte a unit, so the block
+            // ending at `end` lands on the bytes it repeats.
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 8));
+            if (plainUnits(units) == 0xFFFF) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p - (c - (end - 8))), _mm_packus_epi16(units, units));
+                p += end - c;
+                return -1;
+            }
+        }
+    }
+#endif
     while (c < end) {
-        // Nearly every name and key is plain ASCII: copied in blocks, then
-        // a unit at a time up to the next unit that needs more.
+        // Copied in blocks, then a unit at a time up to the next unit that
+        // needs more.
         copyPlainBlocks(c, end, p);
         while (c < end && *c < 0x80 && plainAscii[*c])
             *p++ = static_cast<char>(*c++);
         if (c == end)
             break;
-        if (const int bad = encodeUnit(c, end, p); bad >= 0) {
-            commit(p);
+        if (const int bad = encodeUnit(c, end, p); bad >= 0)
             return bad;
-        }
     }
-    commit(p);
     return -1;
 }
 
@@ -335,8 +357,14 @@ int PropertyListXmlWriter::checkedText(const QString& text, bool isKey, bool las
         return spell(text, isKey, nullptr);
     const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
     SpelledText& slot = (isKey ? keySlots_ : stringSlots_)[(address >> 4 ^ address >> 12) % spelledSlots];
-    if (slot.address == address && slot.length == text.size() && !slot.line.isEmpty()) {
-        put(slot.line.constData(), slot.line.size());
+    if (slot.address == address && slot.length == text.size()) {
+        // Room beyond the line is there anyway for the next element.
+        char* at = room(std::max(shortLine, slot.lineLength));
+        if (slot.lineLength <= shortLine)
+            std::memcpy(at, slot.line.constData(), shortLine);
+        else
+            std::memcpy(at, slot.line.constData(), static_cast<std::size_t>(slot.lineLength));
+        commit(at + slot.lineLength);
         return -1;
     }
     return spell(text, isKey, &slot);
@@ -349,17 +377,15 @@ void PropertyListXmlWriter::key(const QString& key) { checkedText(key, true, fal
 
 int PropertyListXmlWriter::spell(const QString& text, bool isKey, SpelledText* slot)
 {
-    const qsizetype start = used();
-    if (isKey)
-        put("<key>");
-    else
-        put("<string>");
-    if (const int bad = escaped(text); bad >= 0)
+    // The tags and the text at its longest in one stretch of room.
+    char* const start = room(5 * text.size() + 20);
+    char* p = isKey ? std::copy_n("<key>", 5, start) : std::copy_n("<string>", 8, start);
+    if (const int bad = escaped(text, p); bad >= 0) {
+        commit(p);
         return bad;
-    if (isKey)
-        put("</key>\n");
-    else
-        put("</string>\n");
+    }
+    p = isKey ? std::copy_n("</key>\n", 7, p) : std::copy_n("</string>\n", 10, p);
+    commit(p);
     if (!slot)
         return -1;
     // Seen once, a text is only noted: names of files each come once, and
@@ -372,7 +398,10 @@ int PropertyListXmlWriter::spell(const QString& text, bool isKey, SpelledText* s
     }
     slot->address = address;
     slot->length = text.size();
-    slot->line = QByteArray(out_.constData() + start, used() - start);
+    slot->lineLength = p - start;
+    slot->line = QByteArray(start, slot->lineLength);
+    if (slot->lineLength < shortLine)
+        slot->line.resize(shortLine);
     return -1;
 }
 

@@ -98,9 +98,9 @@ private:
     void passOn();
     void element(const char* open, qsizetype openLength, const char* text, qsizetype length, const char* close,
                  qsizetype closeLength);
-    // Writes `text` escaped at the write position; answers the first
-    // character XML cannot carry, or -1.
-    int escaped(const QString& text);
+    // Writes `text` escaped at `p`, which has room for it; answers the
+    // first character XML cannot carry, or -1.
+    static int escaped(const QString& text, char*& p);
     // A list repeats a few keys and strings, each the same text by
     // reference (one per kind of record, or read once and shared): the line
     // of a lasting text met twice at the same address is kept and copied
@@ -109,12 +109,16 @@ private:
     struct SpelledText {
         std::uintptr_t address = 0;
         qsizetype length = -1;
+        // The line, in a buffer of at least shortLine bytes, so that a short
+        // one is copied as a block of that size.
         QByteArray line;
+        qsizetype lineLength = 0;
         // The last text met here that has no line (yet).
         std::uintptr_t seenAddress = 0;
         qsizetype seenLength = -1;
     };
     static constexpr std::size_t spelledSlots = 64;
+    static constexpr qsizetype shortLine = 48;
     // `text` as a key or string line, escaped; kept in `slot` (when given)
     // once met twice.
     int spell(const QString& text, bool isKey, SpelledText* slot);
