@@ -67,6 +67,13 @@ QString directoryOf(const QString& path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+// directoryOf() without making a string.
+QStringView directoryViewOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringView(u"/") : QStringView(path).left(slash);
+}
+
 std::optional<struct statx> statPath(const QString& path)
 {
     struct statx info {};
@@ -544,12 +551,15 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
     const std::optional<bool> stillThere = walker.currentItemExists();
     if (stillThere ? *stillThere : pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath))
         return;
-    if (directoryOf(originalPath) == directoryOf(currentPath)) {
-        // Renamed in place: the entry of the new name is made (or found) and marked.
-        if (parentContents)
+    if (directoryViewOf(originalPath) == directoryViewOf(currentPath)) {
+        // Renamed in place: the entry of the new name is made (or found) and
+        // marked, with the identity of what stands there now.
+        if (parentContents) {
+            const std::optional<struct statx> renamed = statItemNow(currentPath);
             ComVantorel_FerloFileDB::fileDBEntryForName(*parentContents, std::nullopt, directoryOf(currentPath),
                                                        currentPath.mid(currentPath.lastIndexOf(QLatin1Char('/')) + 1),
-                                                       nullptr);
+                                                       nullptr, renamed ? &*renamed : nullptr);
+        }
         return;
     }
     record.setValue(Keys::movedCount, record.value(Keys::movedCount).toInteger() + 1);

@@ -223,13 +223,14 @@ private:
                                                         bool keepsDamageAside);
     platform::Dictionary contentsTable();
     // What garbage collection does to a descended folder once its contents are
-    // done: drops its `staleNames`, lowers its "Predicted Process Time" to
-    // its children's earliest and ORs their "Should Poll" into its own.
-    void foldFolderTimes(platform::Dictionary entry, const QSet<QString>& staleNames);
-    // Appends the journal line of the item at `itemPath` to `out`, with the
-    // rule signature already percent-encoded; false, with nothing appended,
-    // when the item lies outside the root.
-    bool appendJournalLine(QByteArray& out, const QString& itemPath, const QString& itemID,
+    // done (its stale entries dropped): lowers its "Predicted Process Time"
+    // to its children's earliest and ORs their "Should Poll" into its own.
+    void foldFolderTimes(platform::Dictionary entry);
+    // Writes the journal line of the item at `itemPath` at `p` (room for
+    // its fields at their longest encoded, see PercentEncoder), with the
+    // rule signature already percent-encoded; answers where the next byte
+    // goes, or null, with nothing written, when the item lies outside the root.
+    char* writeJournalLine(char* p, const QString& itemPath, const QString& itemID,
                            const QByteArray& encodedSignature) const;
     // Puts `signature` into the record at `steps` below the root (see replayJournal).
     bool replayLine(const QStringList& steps, const QString& signature, const QString& itemID);
