@@ -54,16 +54,17 @@ constexpr std::array<bool, 0x80> plainAscii = [] {
 }();
 
 #if defined(__SSE2__)
-// A byte mask of the units (two bits each) in `units` that are plain ASCII text.
+// A byte mask of the units (two bits each) in `units` that are plain ASCII
+// text. U+0020 to U+007F are the units that, moved up by 0x7FE0, fall below
+// 0x8060 as signed numbers: one addition and one comparison.
 inline int plainUnits(__m128i units)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
-    const __m128i control = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFFE0))), zero);
+    const __m128i printable = _mm_cmplt_epi16(_mm_add_epi16(units, _mm_set1_epi16(0x7FE0)),
+                                              _mm_set1_epi16(static_cast<short>(0x8060)));
     const __m128i entity = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('&')),
                                                      _mm_cmpeq_epi16(units, _mm_set1_epi16('<'))),
                                         _mm_cmpeq_epi16(units, _mm_set1_epi16('>')));
-    return _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(control, entity), ascii));
+    return _mm_movemask_epi8(_mm_andnot_si128(entity, printable));
 }
 #endif
 
@@ -206,15 +207,6 @@ void PropertyListXmlWriter::element(const char* open, qsizetype openLength, cons
     commit(std::copy_n(close, closeLength, at));
 }
 
-void PropertyListXmlWriter::boolean(bool value)
-{
-    indent(depth_);
-    if (value)
-        put("<true/>\n");
-    else
-        put("<false/>\n");
-}
-
 void PropertyListXmlWriter::integer(qint64 value)
 {
     char text[24];
@@ -348,28 +340,6 @@ int PropertyListXmlWriter::escaped(const QString& text, char*& p)
     return -1;
 }
 
-// A text met again at the same address is one line copied; the rest is
-// spelled out of line, so that this stays small.
-int PropertyListXmlWriter::checkedText(const QString& text, bool isKey, bool lasting)
-{
-    indent(depth_);
-    if (!lasting)
-        return spell(text, isKey, nullptr);
-    const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
-    SpelledText& slot = (isKey ? keySlots_ : stringSlots_)[(address >> 4 ^ address >> 12) % spelledSlots];
-    if (slot.address == address && slot.length == text.size()) {
-        // Room beyond the line is there anyway for the next element.
-        char* at = room(std::max(shortLine, slot.lineLength));
-        if (slot.lineLength <= shortLine)
-            std::memcpy(at, slot.line.constData(), shortLine);
-        else
-            std::memcpy(at, slot.line.constData(), static_cast<std::size_t>(slot.lineLength));
-        commit(at + slot.lineLength);
-        return -1;
-    }
-    return spell(text, isKey, &slot);
-}
-
 // Called by themselves (not by a walk), the texts are taken as made for the moment.
 void PropertyListXmlWriter::string(const QString& value) { checkedText(value, false, false); }
 
@@ -404,35 +374,5 @@ int PropertyListXmlWriter::spell(const QString& text, bool isKey, SpelledText* s
         slot->line.resize(shortLine);
     return -1;
 }
-
-void PropertyListXmlWriter::beginContainer(const char* open, qsizetype openLength, qsizetype count)
-{
-    indent(depth_);
-    // "<array>\n" written as "<array/>\n" when empty.
-    char* p = std::copy_n(open, openLength - 2, room(openLength + 1));
-    p = count == 0 ? std::copy_n("/>\n", 3, p) : std::copy_n(">\n", 2, p);
-    commit(p);
-    empty_.push_back(count == 0 ? 1 : 0);
-    ++depth_;
-}
-
-void PropertyListXmlWriter::endContainer(const char* close, qsizetype closeLength)
-{
-    --depth_;
-    const bool empty = empty_.back() != 0;
-    empty_.pop_back();
-    if (empty)
-        return;
-    indent(depth_);
-    put(close, closeLength);
-}
-
-void PropertyListXmlWriter::beginArray(qsizetype count) { beginContainer("<array>\n", 8, count); }
-
-void PropertyListXmlWriter::endArray() { endContainer("</array>\n", 9); }
-
-void PropertyListXmlWriter::beginDictionary(qsizetype count) { beginContainer("<dict>\n", 7, count); }
-
-void PropertyListXmlWriter::endDictionary() { endContainer("</dict>\n", 8); }
 
 } // namespace platform
