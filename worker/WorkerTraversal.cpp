@@ -551,14 +551,16 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
     const std::optional<bool> stillThere = walker.currentItemExists();
     if (stillThere ? *stillThere : pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath))
         return;
-    if (directoryViewOf(originalPath) == directoryViewOf(currentPath)) {
+    const qsizetype slash = currentPath.lastIndexOf(QLatin1Char('/'));
+    const QStringView directory = slash <= 0 ? QStringView(u"/") : QStringView(currentPath).left(slash);
+    if (directoryViewOf(originalPath) == directory) {
         // Renamed in place: the entry of the new name is made (or found) and
         // marked, with the identity of what stands there now.
         if (parentContents) {
             const std::optional<struct statx> renamed = statItemNow(currentPath);
-            ComVantorel_FerloFileDB::fileDBEntryForName(*parentContents, std::nullopt, directoryOf(currentPath),
-                                                       currentPath.mid(currentPath.lastIndexOf(QLatin1Char('/')) + 1),
-                                                       nullptr, renamed ? &*renamed : nullptr);
+            ComVantorel_FerloFileDB::fileDBEntryForName(*parentContents, std::nullopt, directory.toString(),
+                                                       currentPath.mid(slash + 1), nullptr,
+                                                       renamed ? &*renamed : nullptr);
         }
         return;
     }

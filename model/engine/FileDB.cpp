@@ -216,23 +216,24 @@ CollectedKeys collectedKeys(const Dictionary& entry)
             slot = &value;
     };
     for (const auto& [key, value] : entry) {
+        using DB = ComVantorel_FerloFileDB;
         switch (key.size()) {
         case 4:
-            if (key == Keys::mark)
+            if (DB::isKey(key, Keys::mark))
                 take(found.mark, value);
             break;
         case 5:
-            if (key == Keys::cover)
+            if (DB::isKey(key, Keys::cover))
                 take(found.cover, value);
             break;
         case 8:
-            if (key == Keys::contents)
+            if (DB::isKey(key, Keys::contents))
                 take(found.contents, value);
             break;
         case 10:
-            if (key == Keys::valueCache)
+            if (DB::isKey(key, Keys::valueCache))
                 take(found.valueCache, value);
-            else if (key == Keys::dateMoved)
+            else if (DB::isKey(key, Keys::dateMoved))
                 take(found.dateMoved, value);
             break;
         default: break;
@@ -324,7 +325,6 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
         const qsizetype position = --level.next;
         const Dictionary::Entry& child = level.contents.entries()[static_cast<std::size_t>(position)];
         Dictionary entry = child.second.toDictionary();
-        const QString name = child.first;
         const CollectedKeys keys = collectedKeys(entry);
         const bool descended = keys.contents && keys.contents->isDictionary() && keys.cover && keys.cover->toBool();
         if (descended) {
@@ -352,6 +352,8 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
                 entry.remove(Keys::cover);
             continue;
         }
+        // Taken before the block, which may change the table.
+        const QString name = child.first;
         const bool disposed = disposalBlock && disposalBlock(name, entry);
         if (disposed)
             isDirty_ = true;

@@ -217,6 +217,16 @@ public:
     // done by every database made, so callers need not.
     static void installEntryLookup();
 
+    // Whether the record key `key` is `known` (one of Keys): by address
+    // first, as the records a walk makes hold the Keys' own texts, then by
+    // its first character before the rest, as many keys share a length.
+    static bool isKey(const QString& key, const QString& known)
+    {
+        return key.size() == known.size()
+               && (key.constData() == known.constData()
+                   || (!key.isEmpty() && key.front() == known.front() && key == known));
+    }
+
 private:
     ComVantorel_FerloFileDB(QString rootPath, platform::Dictionary root);
     static std::unique_ptr<ComVantorel_FerloFileDB> load(const QString& rootPath, const QString& filePath,

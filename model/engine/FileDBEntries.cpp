@@ -196,7 +196,13 @@ bool ComVantorel_FerloFileDB::isMarked(const Dictionary& entry)
 void ComVantorel_FerloFileDB::unmark(Dictionary& entry)
 {
     entry.setMarked(false);
-    entry.remove(Keys::mark);
+    // Looked for before a removal, which would compare every key of its length.
+    for (const auto& item : entry) {
+        if (isKey(item.first, Keys::mark)) {
+            entry.remove(Keys::mark);
+            return;
+        }
+    }
 }
 
 void ComVantorel_FerloFileDB::enumerateFileDBTree(const Dictionary& contents, const QString& rootPath,

@@ -114,13 +114,16 @@ bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, co
         journalEncodedSignature_ = fieldEncoder.encoded(signature);
     }
     const QByteArray& encodedSignature = journalEncodedSignature_;
-    // Both lines written in place into one buffer, made once at their
-    // longest and cut to what they took.
+    // Both lines written in place into one buffer, at their longest, on the
+    // stack unless they could be long.
     using platform::PercentEncoder;
-    QByteArray lines(PercentEncoder::maxEncodedBytes(itemPath.size() + outputPath.size() + itemID.size())
-                         + 2 * encodedSignature.size() + 8,
-                     Qt::Uninitialized);
-    char* const start = lines.data();
+    const qsizetype longest = PercentEncoder::maxEncodedBytes(itemPath.size() + outputPath.size() + itemID.size())
+                              + 2 * encodedSignature.size() + 8;
+    char onStack[2048];
+    QByteArray onHeap;
+    if (longest > qsizetype(sizeof onStack))
+        onHeap.resize(longest);
+    char* const start = onHeap.isEmpty() ? onStack : onHeap.data();
     char* end = writeJournalLine(start, itemPath, itemID, encodedSignature);
     if (!end)
         end = start;
@@ -131,11 +134,10 @@ bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, co
     }
     if (end == start)
         return false;
-    lines.truncate(end - start);
     const int fd = journalDescriptor();
     if (fd < 0)
         return false;
-    bool written = platform::DescriptorIo::writeAll(fd, lines);
+    bool written = platform::DescriptorIo::writeAll(fd, start, end - start);
     journalUnsynced_ = true;
     const auto now = std::chrono::steady_clock::now();
     if (written && now - journalSynced_ >= journalSyncInterval) {

@@ -69,7 +69,7 @@ struct VolumeCache {
     // asked again for one of them, the identifier is the same text shared,
     // with no lookup, copy or allocation.
     quint64 lastDevice = 0;
-    QString lastToken;
+    QByteArray lastToken; // Latin-1
     struct Spelled {
         ItemFacts facts;
         QString identifier;
@@ -225,7 +225,7 @@ ItemFacts factsOf(const struct statx& info)
 // two file systems' inodes apart.
 class SpelledID {
 public:
-    SpelledID(const ItemFacts& facts, QStringView token)
+    SpelledID(const ItemFacts& facts, QByteArrayView token)
     {
         char* const last = text_ + sizeof text_;
         char* end = std::to_chars(text_, last, facts.inode).ptr;
@@ -237,8 +237,8 @@ public:
         // rather than overrun the buffer (it never is).
         if (const qsizetype room = last - end - 1; room >= 0) {
             *end++ = '@';
-            for (const QChar c : token.left(room))
-                *end++ = static_cast<char>(c.unicode());
+            const qsizetype length = std::min(room, token.size());
+            end = std::copy_n(token.data(), length, end);
         }
         length_ = end - text_;
     }
@@ -262,11 +262,21 @@ private:
     // std::to_chars spells it; answers where the next character goes.
     static char* hex(char* p, quint64 value)
     {
+        static constexpr std::array<char, 512> pairs = [] {
+            std::array<char, 512> table{};
+            for (int byte = 0; byte < 256; ++byte) {
+                table[std::size_t(2 * byte)] = "0123456789abcdef"[byte >> 4];
+                table[std::size_t(2 * byte + 1)] = "0123456789abcdef"[byte & 0xF];
+            }
+            return table;
+        }();
         const int digits = value == 0 ? 1 : (std::bit_width(value) + 3) / 4;
-        for (int i = digits - 1; i >= 0; --i) {
-            p[i] = "0123456789abcdef"[value & 0xF];
-            value >>= 4;
-        }
+        int at = digits;
+        // Two digits a step from the right, the odd one first alone.
+        for (; at >= 2; at -= 2, value >>= 8)
+            std::memcpy(p + at - 2, &pairs[std::size_t(2 * (value & 0xFF))], 2);
+        if (at == 1)
+            p[0] = "0123456789abcdef"[value & 0xF];
         return p + digits;
     }
 
@@ -291,7 +301,7 @@ std::optional<QString> knownFileID(const struct statx& info, const QString& know
         if (found == cache.names.constEnd())
             return std::nullopt;
         cache.lastDevice = facts.device;
-        cache.lastToken = found->token;
+        cache.lastToken = found->token.toLatin1();
     }
     const SpelledID spelled(facts, cache.lastToken);
     VolumeCache::Spelled& slot = cache.spelled[cache.nextSpelled];
@@ -313,7 +323,7 @@ QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& path, const st
 {
     if (std::optional<QString> known = knownFileID(info, QString()))
         return *std::move(known);
-    return SpelledID(factsOf(info), nameForDevice(path, deviceOf(info)).token).toString();
+    return SpelledID(factsOf(info), nameForDevice(path, deviceOf(info)).token.toLatin1()).toString();
 }
 
 QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& directory, const QString& name,
@@ -322,6 +332,6 @@ QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& directory, con
     if (std::optional<QString> identifier = knownFileID(info, known))
         return *std::move(identifier);
     const QString path = directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
-    const SpelledID spelled(factsOf(info), nameForDevice(path, deviceOf(info)).token);
+    const SpelledID spelled(factsOf(info), nameForDevice(path, deviceOf(info)).token.toLatin1());
     return spelled.isSpelledBy(known) ? known : spelled.toString();
 }
