@@ -197,21 +197,11 @@ void PropertyListXmlWriter::passOn()
     limit_ = at_ + out_.size();
 }
 
-void PropertyListXmlWriter::element(const char* open, qsizetype openLength, const char* text, qsizetype length,
-                                    const char* close, qsizetype closeLength)
-{
-    indent(depth_);
-    char* at = room(openLength + length + closeLength);
-    at = std::copy_n(open, openLength, at);
-    at = std::copy_n(text, length, at);
-    commit(std::copy_n(close, closeLength, at));
-}
-
 void PropertyListXmlWriter::integer(qint64 value)
 {
     char text[24];
     const auto result = std::to_chars(text, text + sizeof text, value);
-    element("<integer>", 9, text, result.ptr - text, "</integer>\n", 11);
+    element("<integer>", text, result.ptr - text, "</integer>\n");
 }
 
 void PropertyListXmlWriter::real(double value)
@@ -230,7 +220,7 @@ void PropertyListXmlWriter::real(double value)
         length = RealText::writeExactly(value, text);
     }
     if (length > 0) {
-        element("<real>", 6, text, length, "</real>\n", 8);
+        element("<real>", text, length, "</real>\n");
         return;
     }
     // Beyond the integer path: "never" and the like, which recur.
@@ -239,7 +229,7 @@ void PropertyListXmlWriter::real(double value)
         lastRealBits_ = bits;
         lastRealText_ = QByteArray(text, length);
     }
-    element("<real>", 6, lastRealText_.constData(), lastRealText_.size(), "</real>\n", 8);
+    element("<real>", lastRealText_.constData(), lastRealText_.size(), "</real>\n");
 }
 
 // int32 seconds from 2001 span the years 1933 to 2069: always four digits.
@@ -270,7 +260,7 @@ void PropertyListXmlWriter::date(qint32 secondsSinceReferenceDate)
     *p++ = ':';
     p = twoDigits(p, secondOfDay % 60);
     *p++ = 'Z';
-    element("<date>", 6, text, p - text, "</date>\n", 8);
+    element("<date>", text, p - text, "</date>\n");
 }
 
 void PropertyListXmlWriter::data(const QByteArray& value)

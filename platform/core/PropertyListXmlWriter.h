@@ -125,8 +125,20 @@ private:
         commit(at + depth);
     }
     void passOn();
-    void element(const char* open, qsizetype openLength, const char* text, qsizetype length, const char* close,
-                 qsizetype closeLength);
+    // A line of `text` between two tags, whose copies are of a size known
+    // when compiled.
+    template <std::size_t openSize, std::size_t closeSize>
+    void element(const char (&open)[openSize], const char* text, qsizetype length, const char (&close)[closeSize])
+    {
+        indent(depth_);
+        char* at = room(qsizetype(openSize + closeSize) + length);
+        std::memcpy(at, open, openSize - 1);
+        at += openSize - 1;
+        std::memcpy(at, text, static_cast<std::size_t>(length));
+        at += length;
+        std::memcpy(at, close, closeSize - 1);
+        commit(at + closeSize - 1);
+    }
     // Writes `text` escaped at `p`, which has room for it; answers the
     // first character XML cannot carry, or -1.
     static int escaped(const QString& text, char*& p);
