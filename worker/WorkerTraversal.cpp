@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -113,14 +114,43 @@ bool isOwnAncestor(const QString& path, const QString& root, const struct statx&
     }
 }
 
+std::optional<double> timeOf(const Value* value)
+{
+    if (value && value->isNumber())
+        return value->toReal();
+    if (value && value->isDate())
+        return value->toDate().timeIntervalSinceReferenceDate();
+    return std::nullopt;
+}
+
 std::optional<double> recordTime(const Dictionary& record, const QString& key)
 {
-    const Value& value = record.value(key);
-    if (value.isNumber())
-        return value.toReal();
-    if (value.isDate())
-        return value.toDate().timeIntervalSinceReferenceDate();
-    return std::nullopt;
+    return timeOf(&record.value(key));
+}
+
+// The values of a few keys of a record, found in one pass over its keys
+// rather than a lookup apiece; null where a key is absent. They hold until
+// the record next changes.
+struct RecordKeys {
+    static constexpr std::size_t most = 3;
+    std::array<const Value*, most> found{};
+};
+
+RecordKeys recordKeys(const Dictionary& record, std::initializer_list<const QString*> keys)
+{
+    RecordKeys result;
+    for (const auto& [key, value] : record) {
+        std::size_t index = 0;
+        for (const QString* wanted : keys) {
+            if (index == RecordKeys::most)
+                break;
+            // The first of equal keys counts, as for a lookup.
+            if (!result.found[index] && ComVantorel_FerloFileDB::isKey(key, *wanted))
+                result.found[index] = &value;
+            ++index;
+        }
+    }
+    return result;
 }
 
 } // namespace
@@ -276,13 +306,15 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
         const std::optional<Dictionary> parentContents = file->parentContentsDB();
 
         for (const Dictionary* carried : std::initializer_list<const Dictionary*>{&previousSignatures, &carriedSignatures_}) {
-            if (!carried->contains(path))
+            // Signatures are texts, never null: one lookup tells and finds.
+            const Value& signature = carried->value(path);
+            if (signature.isNull())
                 continue;
             if (pemmetDebugOn())
                 PemmetLog(carried == &previousSignatures
                               ? QStringLiteral("DEBUG: Found rule signature for file %1. Assigning...").arg(path)
                               : QStringLiteral("DEBUG: Found rule signature for file %1. Assigning..").arg(path));
-            record.setValue(Keys::ruleSignature, platform::Array{carried->value(path)});
+            record.setValue(Keys::ruleSignature, platform::Array{signature});
             if (carried == &carriedSignatures_)
                 carriedSignatures_.remove(path);
             databaseDirty_ = true;
@@ -316,11 +348,14 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
                 // Its folder was found moved or replaced before its actions.
                 if (aborted_)
                     break;
-                if (!heldBackBusy_)
-                    record.remove(Keys::forceDeferred);
-                if (!heldBackBusy_ && record.contains(Keys::foundBusyTime)) {
-                    record.remove(Keys::foundBusyTime);
-                    databaseDirty_ = true;
+                if (!heldBackBusy_) {
+                    const RecordKeys held = recordKeys(record, {&Keys::forceDeferred, &Keys::foundBusyTime});
+                    if (held.found[0])
+                        record.remove(Keys::forceDeferred);
+                    if (held.found[1]) {
+                        record.remove(Keys::foundBusyTime);
+                        databaseDirty_ = true;
+                    }
                 }
             } catch (const platform::FerloException& exception) {
                 walkedBy_ = nullptr;
@@ -346,10 +381,11 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
             }
         }
 
-        if (const std::optional<double> predicted = recordTime(record, Keys::predictedProcessTime);
-            predicted && !record.contains(Keys::lastExecutionErrorTime))
+        const RecordKeys done =
+            recordKeys(record, {&Keys::predictedProcessTime, &Keys::lastExecutionErrorTime, &Keys::shouldPoll});
+        if (const std::optional<double> predicted = timeOf(done.found[0]); predicted && !done.found[1])
             predictedFireTime_ = std::min(predictedFireTime_, *predicted);
-        if (record.value(Keys::shouldPoll).toBool())
+        if (done.found[2] && done.found[2]->toBool())
             needsPolling_ = true;
         trackMovedItem(file, *walker, record, originalPath, parentContents);
     }
