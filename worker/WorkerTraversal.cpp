@@ -128,29 +128,21 @@ std::optional<double> recordTime(const Dictionary& record, const QString& key)
     return timeOf(&record.value(key));
 }
 
-// The values of a few keys of a record, found in one pass over its keys
-// rather than a lookup apiece; null where a key is absent. They hold until
-// the record next changes.
-struct RecordKeys {
-    static constexpr std::size_t most = 3;
-    std::array<const Value*, most> found{};
-};
-
-RecordKeys recordKeys(const Dictionary& record, std::initializer_list<const QString*> keys)
+// The values of `keys` in a record, found in one pass over its keys rather
+// than a lookup apiece; null where a key is absent. They hold until the
+// record next changes.
+template <std::size_t count>
+std::array<const Value*, count> recordKeys(const Dictionary& record, const std::array<const QString*, count>& keys)
 {
-    RecordKeys result;
+    std::array<const Value*, count> found{};
     for (const auto& [key, value] : record) {
-        std::size_t index = 0;
-        for (const QString* wanted : keys) {
-            if (index == RecordKeys::most)
-                break;
+        for (std::size_t i = 0; i < count; ++i) {
             // The first of equal keys counts, as for a lookup.
-            if (!result.found[index] && ComVantorel_FerloFileDB::isKey(key, *wanted))
-                result.found[index] = &value;
-            ++index;
+            if (!found[i] && ComVantorel_FerloFileDB::isKey(key, *keys[i]))
+                found[i] = &value;
         }
     }
-    return result;
+    return found;
 }
 
 } // namespace
@@ -349,10 +341,10 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
                 if (aborted_)
                     break;
                 if (!heldBackBusy_) {
-                    const RecordKeys held = recordKeys(record, {&Keys::forceDeferred, &Keys::foundBusyTime});
-                    if (held.found[0])
+                    const auto held = recordKeys<2>(record, {&Keys::forceDeferred, &Keys::foundBusyTime});
+                    if (held[0])
                         record.remove(Keys::forceDeferred);
-                    if (held.found[1]) {
+                    if (held[1]) {
                         record.remove(Keys::foundBusyTime);
                         databaseDirty_ = true;
                     }
@@ -381,11 +373,11 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
             }
         }
 
-        const RecordKeys done =
-            recordKeys(record, {&Keys::predictedProcessTime, &Keys::lastExecutionErrorTime, &Keys::shouldPoll});
-        if (const std::optional<double> predicted = timeOf(done.found[0]); predicted && !done.found[1])
+        const auto done =
+            recordKeys<3>(record, {&Keys::predictedProcessTime, &Keys::lastExecutionErrorTime, &Keys::shouldPoll});
+        if (const std::optional<double> predicted = timeOf(done[0]); predicted && !done[1])
             predictedFireTime_ = std::min(predictedFireTime_, *predicted);
-        if (done.found[2] && done.found[2]->toBool())
+        if (done[2] && done[2]->toBool())
             needsPolling_ = true;
         trackMovedItem(file, *walker, record, originalPath, parentContents);
     }
