@@ -293,7 +293,10 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
             continue;
         }
         const bool isFolder = file->isFolder();
-        Dictionary record = file->ferloAttributes().value_or(Dictionary());
+        // A fallback made only when needed: value_or() would make (and
+        // drop) an empty dictionary for every item.
+        std::optional<Dictionary> attributes = file->ferloAttributes();
+        Dictionary record = attributes ? *std::move(attributes) : Dictionary();
         const QString originalPath = path;
         const std::optional<Dictionary> parentContents = file->parentContentsDB();
 
