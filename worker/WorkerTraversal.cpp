@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -65,6 +66,13 @@ QString directoryOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// directoryOf() without making a string.
+QStringView directoryViewOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringView(u"/") : QStringView(path).left(slash);
 }
 
 std::optional<struct statx> statPath(const QString& path)
@@ -106,14 +114,35 @@ bool isOwnAncestor(const QString& path, const QString& root, const struct statx&
     }
 }
 
+std::optional<double> timeOf(const Value* value)
+{
+    if (value && value->isNumber())
+        return value->toReal();
+    if (value && value->isDate())
+        return value->toDate().timeIntervalSinceReferenceDate();
+    return std::nullopt;
+}
+
 std::optional<double> recordTime(const Dictionary& record, const QString& key)
 {
-    const Value& value = record.value(key);
-    if (value.isNumber())
-        return value.toReal();
-    if (value.isDate())
-        return value.toDate().timeIntervalSinceReferenceDate();
-    return std::nullopt;
+    return timeOf(&record.value(key));
+}
+
+// The values of `keys` in a record, found in one pass over its keys rather
+// than a lookup apiece; null where a key is absent. They hold until the
+// record next changes.
+template <std::size_t count>
+std::array<const Value*, count> recordKeys(const Dictionary& record, const std::array<const QString*, count>& keys)
+{
+    std::array<const Value*, count> found{};
+    for (const auto& [key, value] : record) {
+        for (std::size_t i = 0; i < count; ++i) {
+            // The first of equal keys counts, as for a lookup.
+            if (!found[i] && ComVantorel_FerloFileDB::isKey(key, *keys[i]))
+                found[i] = &value;
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -264,18 +293,23 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
             continue;
         }
         const bool isFolder = file->isFolder();
-        Dictionary record = file->ferloAttributes().value_or(Dictionary());
+        // A fallback made only when needed: value_or() would make (and
+        // drop) an empty dictionary for every item.
+        std::optional<Dictionary> attributes = file->ferloAttributes();
+        Dictionary record = attributes ? *std::move(attributes) : Dictionary();
         const QString originalPath = path;
         const std::optional<Dictionary> parentContents = file->parentContentsDB();
 
         for (const Dictionary* carried : std::initializer_list<const Dictionary*>{&previousSignatures, &carriedSignatures_}) {
-            if (!carried->contains(path))
+            // Signatures are texts, never null: one lookup tells and finds.
+            const Value& signature = carried->value(path);
+            if (signature.isNull())
                 continue;
             if (pemmetDebugOn())
                 PemmetLog(carried == &previousSignatures
                               ? QStringLiteral("DEBUG: Found rule signature for file %1. Assigning...").arg(path)
                               : QStringLiteral("DEBUG: Found rule signature for file %1. Assigning..").arg(path));
-            record.setValue(Keys::ruleSignature, platform::Array{carried->value(path)});
+            record.setValue(Keys::ruleSignature, platform::Array{signature});
             if (carried == &carriedSignatures_)
                 carriedSignatures_.remove(path);
             databaseDirty_ = true;
@@ -309,11 +343,14 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
                 // Its folder was found moved or replaced before its actions.
                 if (aborted_)
                     break;
-                if (!heldBackBusy_)
-                    record.remove(Keys::forceDeferred);
-                if (!heldBackBusy_ && record.contains(Keys::foundBusyTime)) {
-                    record.remove(Keys::foundBusyTime);
-                    databaseDirty_ = true;
+                if (!heldBackBusy_) {
+                    const auto held = recordKeys<2>(record, {&Keys::forceDeferred, &Keys::foundBusyTime});
+                    if (held[0])
+                        record.remove(Keys::forceDeferred);
+                    if (held[1]) {
+                        record.remove(Keys::foundBusyTime);
+                        databaseDirty_ = true;
+                    }
                 }
             } catch (const platform::FerloException& exception) {
                 walkedBy_ = nullptr;
@@ -339,10 +376,11 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
             }
         }
 
-        if (const std::optional<double> predicted = recordTime(record, Keys::predictedProcessTime);
-            predicted && !record.contains(Keys::lastExecutionErrorTime))
+        const auto done =
+            recordKeys<3>(record, {&Keys::predictedProcessTime, &Keys::lastExecutionErrorTime, &Keys::shouldPoll});
+        if (const std::optional<double> predicted = timeOf(done[0]); predicted && !done[1])
             predictedFireTime_ = std::min(predictedFireTime_, *predicted);
-        if (record.value(Keys::shouldPoll).toBool())
+        if (done[2] && done[2]->toBool())
             needsPolling_ = true;
         trackMovedItem(file, *walker, record, originalPath, parentContents);
     }
@@ -544,12 +582,17 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
     const std::optional<bool> stillThere = walker.currentItemExists();
     if (stillThere ? *stillThere : pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath))
         return;
-    if (directoryOf(originalPath) == directoryOf(currentPath)) {
-        // Renamed in place: the entry of the new name is made (or found) and marked.
-        if (parentContents)
-            ComVantorel_FerloFileDB::fileDBEntryForName(*parentContents, std::nullopt, directoryOf(currentPath),
-                                                       currentPath.mid(currentPath.lastIndexOf(QLatin1Char('/')) + 1),
-                                                       nullptr);
+    const qsizetype slash = currentPath.lastIndexOf(QLatin1Char('/'));
+    const QStringView directory = slash <= 0 ? QStringView(u"/") : QStringView(currentPath).left(slash);
+    if (directoryViewOf(originalPath) == directory) {
+        // Renamed in place: the entry of the new name is made (or found) and
+        // marked, with the identity of what stands there now.
+        if (parentContents) {
+            const std::optional<struct statx> renamed = statItemNow(currentPath);
+            ComVantorel_FerloFileDB::fileDBEntryForName(*parentContents, std::nullopt, directory.toString(),
+                                                       currentPath.mid(slash + 1), nullptr,
+                                                       renamed ? &*renamed : nullptr);
+        }
         return;
     }
     record.setValue(Keys::movedCount, record.value(Keys::movedCount).toInteger() + 1);

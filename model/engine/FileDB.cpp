@@ -210,9 +210,86 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileDB::rootFileData
     return root;
 }
 
-void ComVantorel_FerloFileDB::foldFolderTimes(Dictionary entry, const QSet<QString>& staleNames)
+namespace {
+
+// What garbage collection reads of a record, found in one pass over its
+// keys: a lookup per key would scan the record once each, comparing the
+// characters of every other key of the same length.
+struct CollectedKeys {
+    const Value* contents = nullptr;
+    const Value* cover = nullptr;
+    const Value* valueCache = nullptr;
+    // A "Mark" key, as a walk stopped before garbage collection leaves it.
+    const Value* mark = nullptr;
+    const Value* dateMoved = nullptr;
+};
+
+CollectedKeys collectedKeys(const Dictionary& entry)
 {
-    entry.value(Keys::contents).toDictionary().removeKeys(staleNames);
+    CollectedKeys found;
+    // The first of equal keys counts, as for a lookup.
+    const auto take = [](const Value*& slot, const Value& value) {
+        if (!slot)
+            slot = &value;
+    };
+    for (const auto& [key, value] : entry) {
+        using DB = ComVantorel_FerloFileDB;
+        switch (key.size()) {
+        case 4:
+            if (DB::isKey(key, Keys::mark))
+                take(found.mark, value);
+            break;
+        case 5:
+            if (DB::isKey(key, Keys::cover))
+                take(found.cover, value);
+            break;
+        case 8:
+            if (DB::isKey(key, Keys::contents))
+                take(found.contents, value);
+            break;
+        case 10:
+            if (DB::isKey(key, Keys::valueCache))
+                take(found.valueCache, value);
+            else if (DB::isKey(key, Keys::dateMoved))
+                take(found.dateMoved, value);
+            break;
+        default: break;
+        }
+    }
+    return found;
+}
+
+// The stale entries of one contents table, by position and name, removed in
+// one sweep once the table is done: a folder of many gone items would cost
+// its size squared removed one by one, and its size in hashing by name.
+struct StaleEntries {
+    qsizetype countAtStart = 0;
+    std::vector<std::pair<qsizetype, QString>> entries;
+
+    void remove(Dictionary contents) const
+    {
+        if (entries.empty())
+            return;
+        if (contents.count() != countAtStart) {
+            // Changed under the walk (nothing does so today): by name.
+            QSet<QString> names;
+            for (const auto& entry : entries)
+                names.insert(entry.second);
+            contents.removeKeys(names);
+            return;
+        }
+        std::vector<char> doomed(static_cast<std::size_t>(countAtStart), 0);
+        for (const auto& entry : entries)
+            doomed[static_cast<std::size_t>(entry.first)] = 1;
+        std::size_t at = 0;
+        contents.removeIf([&](const Dictionary::Entry&) { return doomed[at++] != 0; });
+    }
+};
+
+} // namespace
+
+void ComVantorel_FerloFileDB::foldFolderTimes(Dictionary entry)
+{
     const double own = timeValue(entry.value(Keys::predictedProcessTime), pemmetMaxTimeInterval);
     double earliest = own;
     bool poll = entry.value(Keys::shouldPoll).toBool();
@@ -246,41 +323,37 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
         qsizetype next = 0;
         // The descended folder whose contents these are; none for the top.
         std::optional<Dictionary> folder;
+        StaleEntries stale;
     };
     std::vector<Level> levels;
-    // The names of stale entries of each level being walked, removed in one
-    // sweep when the level is done: a folder of many gone items would cost
-    // its size squared removed one by one.
-    std::vector<QSet<QString>> staleNames(1);
     const Dictionary top = contentsTable();
-    levels.push_back({top, top.count(), std::nullopt});
+    levels.push_back({top, top.count(), std::nullopt, {top.count(), {}}});
 
     while (!levels.empty()) {
         Level& level = levels.back();
         level.next = std::min(level.next, level.contents.count());
         if (level.next == 0) {
-            if (level.folder) {
-                foldFolderTimes(*level.folder, staleNames.back());
-                staleNames.pop_back();
-            }
+            level.stale.remove(level.contents);
+            if (level.folder)
+                foldFolderTimes(*level.folder);
             levels.pop_back();
             continue;
         }
-        --level.next;
-        const Dictionary::Entry& child = level.contents.entries()[static_cast<std::size_t>(level.next)];
+        const qsizetype position = --level.next;
+        const Dictionary::Entry& child = level.contents.entries()[static_cast<std::size_t>(position)];
         Dictionary entry = child.second.toDictionary();
-        const QString name = child.first;
-        const Value& inner = entry.value(Keys::contents);
-        const bool descended = inner.isDictionary() && entry.value(Keys::cover).toBool();
+        const CollectedKeys keys = collectedKeys(entry);
+        const bool descended = keys.contents && keys.contents->isDictionary() && keys.cover && keys.cover->toBool();
         if (descended) {
-            const Dictionary innerContents = inner.toDictionary();
-            staleNames.emplace_back();
-            levels.push_back({innerContents, innerContents.count(), entry});
+            const Dictionary innerContents = keys.contents->toDictionary();
+            levels.push_back({innerContents, innerContents.count(), entry, {innerContents.count(), {}}});
         }
+        // The entry's own level: for a folder being descended the stack
+        // now holds the folder itself, one level too deep.
+        const std::size_t ownLevel = levels.size() - (descended ? 2 : 1);
 
-        const Value& cache = entry.value(Keys::valueCache);
-        if (cache.isDictionary()) {
-            Dictionary caches = cache.toDictionary();
+        if (keys.valueCache && keys.valueCache->isDictionary()) {
+            Dictionary caches = keys.valueCache->toDictionary();
             caches.removeIf([&](const Dictionary::Entry& rule) { return !ruleIDs.contains(rule.first); });
             for (const auto& rule : caches) {
                 rule.second.toDictionary().removeIf(
@@ -288,27 +361,31 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
             }
         }
 
-        if (isMarked(entry)) {
-            unmark(entry);
-            entry.remove(Keys::cover);
+        if (entry.isMarked() || (keys.mark && keys.mark->toBool())) {
+            entry.setMarked(false);
+            if (keys.mark)
+                entry.remove(Keys::mark);
+            if (keys.cover)
+                entry.remove(Keys::cover);
             continue;
         }
-        if (disposalBlock && disposalBlock(name, entry))
+        // Taken before the block, which may change the table.
+        const QString name = child.first;
+        const bool disposed = disposalBlock && disposalBlock(name, entry);
+        if (disposed)
             isDirty_ = true;
-        const Value& moved = entry.value(Keys::dateMoved);
-        if (moved.isDate() && moved.toDate().timeIntervalSinceReferenceDate() >= cutoff) {
+        // The block may have changed the record.
+        const Value* moved = disposalBlock ? &entry.value(Keys::dateMoved) : keys.dateMoved;
+        if (moved && moved->isDate() && moved->toDate().timeIntervalSinceReferenceDate() >= cutoff) {
             unmark(entry);
             entry.remove(Keys::cover);
             continue;
         }
-        // The entry's own level: for a folder being descended the stack
-        // already holds the folder itself, one level too deep.
-        staleNames[descended ? staleNames.size() - 2 : staleNames.size() - 1].insert(name);
+        levels[ownLevel].stale.entries.emplace_back(position, name);
         isDirty_ = true;
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Removed entry for file %1.").arg(name));
     }
-    contentsTable().removeKeys(staleNames.front());
     purgeMap();
 }
 

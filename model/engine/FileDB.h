@@ -217,19 +217,30 @@ public:
     // done by every database made, so callers need not.
     static void installEntryLookup();
 
+    // Whether the record key `key` is `known` (one of Keys): by address
+    // first, as the records a walk makes hold the Keys' own texts, then by
+    // its first character before the rest, as many keys share a length.
+    static bool isKey(const QString& key, const QString& known)
+    {
+        return key.size() == known.size()
+               && (key.constData() == known.constData()
+                   || (!key.isEmpty() && key.front() == known.front() && key == known));
+    }
+
 private:
     ComVantorel_FerloFileDB(QString rootPath, platform::Dictionary root);
     static std::unique_ptr<ComVantorel_FerloFileDB> load(const QString& rootPath, const QString& filePath,
                                                         bool keepsDamageAside);
     platform::Dictionary contentsTable();
     // What garbage collection does to a descended folder once its contents are
-    // done: drops its `staleNames`, lowers its "Predicted Process Time" to
-    // its children's earliest and ORs their "Should Poll" into its own.
-    void foldFolderTimes(platform::Dictionary entry, const QSet<QString>& staleNames);
-    // Appends the journal line of the item at `itemPath` to `out`, with the
-    // rule signature already percent-encoded; false, with nothing appended,
-    // when the item lies outside the root.
-    bool appendJournalLine(QByteArray& out, const QString& itemPath, const QString& itemID,
+    // done (its stale entries dropped): lowers its "Predicted Process Time"
+    // to its children's earliest and ORs their "Should Poll" into its own.
+    void foldFolderTimes(platform::Dictionary entry);
+    // Writes the journal line of the item at `itemPath` at `p` (room for
+    // its fields at their longest encoded, see PercentEncoder), with the
+    // rule signature already percent-encoded; answers where the next byte
+    // goes, or null, with nothing written, when the item lies outside the root.
+    char* writeJournalLine(char* p, const QString& itemPath, const QString& itemID,
                            const QByteArray& encodedSignature) const;
     // Puts `signature` into the record at `steps` below the root (see replayJournal).
     bool replayLine(const QStringList& steps, const QString& signature, const QString& itemID);

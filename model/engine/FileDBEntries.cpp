@@ -37,10 +37,8 @@ QString childPath(const QString& directory, const QString& name)
 bool pointMapEntryAt(Value& held, const QString& name)
 {
     bool changed = false;
-    Dictionary entry;
-    if (held.isDictionary()) {
-        entry = held.toDictionary();
-    } else {
+    Dictionary entry = held.toDictionary();
+    if (!held.isDictionary()) {
         held = entry;
         changed = true;
     }
@@ -103,23 +101,27 @@ Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, cons
                                                       const QString& directory, const QString& name, bool* changed,
                                                       const struct statx* itemStat, int directoryFd)
 {
+    // Found or appended at once: every way on below either keeps an entry
+    // found or gives the name its entry, so the appended null never stays.
+    Value& held = contents.findOrInsert(name);
+    // The identifier a record holds is the one answered when the item
+    // still spells it: one text for the record, the map and the walk.
+    const QString recorded = held.isDictionary() ? held.toDictionary().value(Keys::fileID).toString() : QString();
+
     // The caller's read stands for ours, unless it stopped short of an
     // automount point that ours would mount.
     const bool useStat = itemStat && !(itemStat->stx_attributes & STATX_ATTR_AUTOMOUNT);
     QString fileID;
     if (useStat && !directory.isEmpty())
-        fileID = ComVantorel_FerloRuleEngine::fileIDForStat(directory, name, *itemStat);
+        fileID = ComVantorel_FerloRuleEngine::fileIDForStat(directory, name, *itemStat, recorded);
     else if (useStat)
         fileID = ComVantorel_FerloRuleEngine::fileIDForStat(name, *itemStat);
     else
         fileID = ComVantorel_FerloRuleEngine::fileIDForPath(directory.isEmpty() ? name : childPath(directory, name));
 
-    // Found or appended at once: every way on below either keeps an entry
-    // found or gives the name its entry, so the appended null never stays.
-    Value& held = contents.findOrInsert(name);
     if (held.isDictionary()) {
         Dictionary entry = held.toDictionary();
-        if (entry.value(Keys::fileID).toString() != fileID && entry.contains(Keys::dateMoved)) {
+        if (recorded != fileID && entry.contains(Keys::dateMoved)) {
             // The name now belongs to another file; the old one moved away.
             Dictionary fresh;
             fresh.setValue(Keys::fileID, fileID);
@@ -194,7 +196,13 @@ bool ComVantorel_FerloFileDB::isMarked(const Dictionary& entry)
 void ComVantorel_FerloFileDB::unmark(Dictionary& entry)
 {
     entry.setMarked(false);
-    entry.remove(Keys::mark);
+    // Looked for before a removal, which would compare every key of its length.
+    for (const auto& item : entry) {
+        if (isKey(item.first, Keys::mark)) {
+            entry.remove(Keys::mark);
+            return;
+        }
+    }
 }
 
 void ComVantorel_FerloFileDB::enumerateFileDBTree(const Dictionary& contents, const QString& rootPath,

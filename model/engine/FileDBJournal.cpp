@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -53,7 +54,7 @@ std::optional<JournalLine> parseLine(const QByteArray& line)
 
 } // namespace
 
-bool ComVantorel_FerloFileDB::appendJournalLine(QByteArray& out, const QString& itemPath, const QString& itemID,
+char* ComVantorel_FerloFileDB::writeJournalLine(char* p, const QString& itemPath, const QString& itemID,
                                                 const QByteArray& encodedSignature) const
 {
     // The root's own spelling with or without its closing "/", compared in
@@ -61,16 +62,16 @@ bool ComVantorel_FerloFileDB::appendJournalLine(QByteArray& out, const QString& 
     const qsizetype rootLength = rootPath_.endsWith(QLatin1Char('/')) ? rootPath_.size() - 1 : rootPath_.size();
     if (itemPath.size() < rootLength + 1 || !QStringView(itemPath).startsWith(QStringView(rootPath_).left(rootLength))
         || itemPath.at(rootLength) != QLatin1Char('/'))
-        return false;
-    fieldEncoder.append(out, QStringView(itemPath).mid(rootLength + 1));
-    out += '\t';
-    out += encodedSignature;
+        return nullptr;
+    p = fieldEncoder.write(p, QStringView(itemPath).mid(rootLength + 1));
+    *p++ = '\t';
+    p = std::copy_n(encodedSignature.constData(), encodedSignature.size(), p);
     if (!itemID.isEmpty()) {
-        out += '\t';
-        fieldEncoder.append(out, itemID);
+        *p++ = '\t';
+        p = fieldEncoder.write(p, itemID);
     }
-    out += '\n';
-    return true;
+    *p++ = '\n';
+    return p;
 }
 
 ComVantorel_FerloFileDB::~ComVantorel_FerloFileDB() { closeJournal(); }
@@ -113,18 +114,30 @@ bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, co
         journalEncodedSignature_ = fieldEncoder.encoded(signature);
     }
     const QByteArray& encodedSignature = journalEncodedSignature_;
-    QByteArray lines;
-    lines.reserve(3 * (itemPath.size() + outputPath.size() + itemID.size()) + 2 * encodedSignature.size() + 8);
-    appendJournalLine(lines, itemPath, itemID, encodedSignature);
+    // Both lines written in place into one buffer, at their longest, on the
+    // stack unless they could be long.
+    using platform::PercentEncoder;
+    const qsizetype longest = PercentEncoder::maxEncodedBytes(itemPath.size() + outputPath.size() + itemID.size())
+                              + 2 * encodedSignature.size() + 8;
+    char onStack[2048];
+    QByteArray onHeap;
+    if (longest > qsizetype(sizeof onStack))
+        onHeap.resize(longest);
+    char* const start = onHeap.isEmpty() ? onStack : onHeap.data();
+    char* end = writeJournalLine(start, itemPath, itemID, encodedSignature);
+    if (!end)
+        end = start;
     // The output is carried as the walk carries it, whatever is there now.
-    if (!outputPath.isEmpty() && outputPath != itemPath)
-        appendJournalLine(lines, outputPath, QString(), encodedSignature);
-    if (lines.isEmpty())
+    if (!outputPath.isEmpty() && outputPath != itemPath) {
+        if (char* const next = writeJournalLine(end, outputPath, QString(), encodedSignature))
+            end = next;
+    }
+    if (end == start)
         return false;
     const int fd = journalDescriptor();
     if (fd < 0)
         return false;
-    bool written = platform::DescriptorIo::writeAll(fd, lines);
+    bool written = platform::DescriptorIo::writeAll(fd, start, end - start);
     journalUnsynced_ = true;
     const auto now = std::chrono::steady_clock::now();
     if (written && now - journalSynced_ >= journalSyncInterval) {

@@ -74,8 +74,11 @@ public:
     // the file system has it, STATX_BTIME) read by the caller.
     static QString fileIDForStat(const QString& path, const struct statx& info);
     // The same for the entry `name` of the folder `directory`, whose path is
-    // spelled only when the item's volume has not been met before.
-    static QString fileIDForStat(const QString& directory, const QString& name, const struct statx& info);
+    // spelled only when the item's volume has not been met before. `known`:
+    // the identifier the caller holds for the item, answered (shared, not
+    // made again) when it is still the item's.
+    static QString fileIDForStat(const QString& directory, const QString& name, const struct statx& info,
+                                 const QString& known = QString());
     // The lasting identity of the volume holding `path` as above (cached per
     // device number for the life of the process); "" when unknown.
     static QString volumeIdentityForPath(const QString& path);

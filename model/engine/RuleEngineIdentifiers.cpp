@@ -21,6 +21,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -50,9 +52,31 @@ struct VolumeName {
     QString token;    // 8 hex digits of it, for item identifiers
 };
 
+// What an item identifier is made of: a walk, the test before an item's
+// actions and the bookkeeping after them each ask for the same item's.
+struct ItemFacts {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool hasBirth = false;
+    quint64 birth = 0; // nanoseconds
+    bool operator==(const ItemFacts&) const = default;
+};
+
 struct VolumeCache {
     std::mutex mutex;
     QHash<quint64, VolumeName> names; // device number of this boot -> lasting names
+    // The device met last and its token, and the identifiers spelled last:
+    // asked again for one of them, the identifier is the same text shared,
+    // with no lookup, copy or allocation.
+    quint64 lastDevice = 0;
+    QByteArray lastToken; // Latin-1
+    struct Spelled {
+        ItemFacts facts;
+        QString identifier;
+    };
+    static constexpr std::size_t spelledCount = 4;
+    std::array<Spelled, spelledCount> spelled;
+    std::size_t nextSpelled = 0;
 };
 
 VolumeCache& volumeCache()
@@ -184,28 +208,107 @@ QString ComVantorel_FerloRuleEngine::sharedTrashFolderIDForPath(const QString& p
 
 namespace {
 
-// Spelled in place and made to its exact size at once: a walk makes one per
-// item, and every record and the file map keep it. `token` names the item's
-// own volume: a mount root's identity is the mounted file system's, which is
-// what keeps two file systems' inodes apart.
-QString spelledFileID(const struct statx& info, const QString& token)
+ItemFacts factsOf(const struct statx& info)
 {
-    char spelled[48];
-    char* const last = spelled + sizeof spelled;
-    char* end = std::to_chars(spelled, last, static_cast<quint64>(info.stx_ino)).ptr;
-    if (info.stx_mask & STATX_BTIME) {
-        const quint64 nanoseconds = quint64(info.stx_btime.tv_sec) * 1000000000ULL + info.stx_btime.tv_nsec;
-        *end++ = '-';
-        end = std::to_chars(end, last, nanoseconds, 16).ptr;
+    ItemFacts facts;
+    facts.device = deviceOf(info);
+    facts.inode = info.stx_ino;
+    facts.hasBirth = info.stx_mask & STATX_BTIME;
+    if (facts.hasBirth)
+        facts.birth = quint64(info.stx_btime.tv_sec) * 1000000000ULL + info.stx_btime.tv_nsec;
+    return facts;
+}
+
+// An identifier's characters, spelled in Latin-1 into a buffer of the
+// stack: "<inode>[-<birth>]@<token>". `token` names the item's own volume: a
+// mount root's identity is the mounted file system's, which is what keeps
+// two file systems' inodes apart.
+class SpelledID {
+public:
+    SpelledID(const ItemFacts& facts, QByteArrayView token)
+    {
+        char* const last = text_ + sizeof text_;
+        char* end = std::to_chars(text_, last, facts.inode).ptr;
+        if (facts.hasBirth) {
+            *end++ = '-';
+            end = hex(end, facts.birth);
+        }
+        // The token is eight hex digits of a hash; anything longer is cut
+        // rather than overrun the buffer (it never is).
+        if (const qsizetype room = last - end - 1; room >= 0) {
+            *end++ = '@';
+            const qsizetype length = std::min(room, token.size());
+            end = std::copy_n(token.data(), length, end);
+        }
+        length_ = end - text_;
     }
-    *end++ = '@';
-    const qsizetype head = end - spelled;
-    QString identifier(head + token.size(), Qt::Uninitialized);
-    QChar* out = identifier.data();
-    for (qsizetype i = 0; i < head; ++i)
-        out[i] = QLatin1Char(spelled[i]);
-    std::copy(token.cbegin(), token.cend(), out + head);
-    return identifier;
+
+    // Whether `identifier` holds these characters in a buffer of its own
+    // (so that it, already made and kept, can stand for them: characters
+    // it merely points at could go before the identifiers spelled last).
+    bool isSpelledBy(const QString& identifier) const
+    {
+        return identifier.size() == length_ && ownsItsText(identifier) && QLatin1String(text_, length_) == identifier;
+    }
+
+    // Whether `text` keeps its characters in a buffer it counts (not raw
+    // data it merely points at).
+    static bool ownsItsText(const QString& text) { return text.data_ptr().d != nullptr; }
+    // Made to its exact size at once: every record and the file map keep it.
+    QString toString() const { return QString::fromLatin1(text_, length_); }
+
+private:
+    // `value` in lower-case hex digits without leading zeros at `p`, as
+    // std::to_chars spells it; answers where the next character goes.
+    static char* hex(char* p, quint64 value)
+    {
+        static constexpr std::array<char, 512> pairs = [] {
+            std::array<char, 512> table{};
+            for (int byte = 0; byte < 256; ++byte) {
+                table[std::size_t(2 * byte)] = "0123456789abcdef"[byte >> 4];
+                table[std::size_t(2 * byte + 1)] = "0123456789abcdef"[byte & 0xF];
+            }
+            return table;
+        }();
+        const int digits = value == 0 ? 1 : (std::bit_width(value) + 3) / 4;
+        int at = digits;
+        // Two digits a step from the right, the odd one first alone.
+        for (; at >= 2; at -= 2, value >>= 8)
+            std::memcpy(p + at - 2, &pairs[std::size_t(2 * (value & 0xFF))], 2);
+        if (at == 1)
+            p[0] = "0123456789abcdef"[value & 0xF];
+        return p + digits;
+    }
+
+    char text_[64];
+    qsizetype length_ = 0;
+};
+
+// The identifier of the item with `info` when its volume is known by now
+// (`known` itself when it spells it, or the one spelled last for the same
+// item); none sends the caller to spell its path for the volume's name.
+std::optional<QString> knownFileID(const struct statx& info, const QString& known)
+{
+    const ItemFacts facts = factsOf(info);
+    VolumeCache& cache = volumeCache();
+    std::lock_guard lock(cache.mutex);
+    for (const VolumeCache::Spelled& spelled : cache.spelled) {
+        if (spelled.facts == facts && !spelled.identifier.isNull())
+            return SpelledID::ownsItsText(known) && known == spelled.identifier ? known : spelled.identifier;
+    }
+    if (facts.device != cache.lastDevice || cache.lastToken.isNull()) {
+        const auto found = cache.names.constFind(facts.device);
+        if (found == cache.names.constEnd())
+            return std::nullopt;
+        cache.lastDevice = facts.device;
+        cache.lastToken = found->token.toLatin1();
+    }
+    const SpelledID spelled(facts, cache.lastToken);
+    VolumeCache::Spelled& slot = cache.spelled[cache.nextSpelled];
+    cache.nextSpelled = (cache.nextSpelled + 1) % VolumeCache::spelledCount;
+    slot.facts = facts;
+    slot.identifier = spelled.isSpelledBy(known) ? known : spelled.toString();
+    return slot.identifier;
 }
 
 } // namespace
@@ -218,15 +321,17 @@ QString ComVantorel_FerloRuleEngine::fileIDForPath(const QString& path)
 
 QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& path, const struct statx& info)
 {
-    return spelledFileID(info, nameForDevice(path, deviceOf(info)).token);
+    if (std::optional<QString> known = knownFileID(info, QString()))
+        return *std::move(known);
+    return SpelledID(factsOf(info), nameForDevice(path, deviceOf(info)).token.toLatin1()).toString();
 }
 
 QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& directory, const QString& name,
-                                                   const struct statx& info)
+                                                   const struct statx& info, const QString& known)
 {
-    const quint64 device = deviceOf(info);
-    if (const std::optional<VolumeName> known = knownNameForDevice(device))
-        return spelledFileID(info, known->token);
+    if (std::optional<QString> identifier = knownFileID(info, known))
+        return *std::move(identifier);
     const QString path = directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
-    return spelledFileID(info, nameForDevice(path, device).token);
+    const SpelledID spelled(factsOf(info), nameForDevice(path, deviceOf(info)).token.toLatin1());
+    return spelled.isSpelledBy(known) ? known : spelled.toString();
 }

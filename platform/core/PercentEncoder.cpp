@@ -32,6 +32,21 @@ void PercentEncoder::append(QByteArray& out, QStringView text) const
     out.resize(p - out.constData());
 }
 
+char* PercentEncoder::write(char* p, QStringView text) const
+{
+    char* const start = p;
+    for (const QChar unit : text) {
+        if (unit.unicode() >= 0x80) {
+            p = start;
+            for (const char byte : text.toUtf8())
+                p = put(p, static_cast<unsigned char>(byte));
+            return p;
+        }
+        p = put(p, static_cast<unsigned char>(unit.unicode()));
+    }
+    return p;
+}
+
 QByteArray PercentEncoder::encoded(QByteArrayView bytes) const
 {
     QByteArray out;

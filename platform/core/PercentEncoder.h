@@ -37,6 +37,14 @@ public:
     // Appends the UTF-8 of `text`, encoded, to `out`.
     void append(QByteArray& out, QStringView text) const;
 
+    // The most bytes write() makes of `units` UTF-16 units: three UTF-8
+    // bytes a unit, each spelled "%XY".
+    static constexpr qsizetype maxEncodedBytes(qsizetype units) { return 9 * units; }
+    // Writes the UTF-8 of `text`, encoded, at `p`, which has room for
+    // maxEncodedBytes(text.size()); answers where the next byte goes. For
+    // a writer that puts several fields in one buffer made once.
+    char* write(char* p, QStringView text) const;
+
     QByteArray encoded(QByteArrayView bytes) const;
     QByteArray encoded(QStringView text) const;
 

@@ -1,6 +1,7 @@
 #include "platform/core/PropertyListWalker.h"
 
 #include "platform/core/PropertyListMarkers.h"
+#include "platform/core/PropertyListXmlWriter.h"
 
 #include <QStringList>
 
@@ -52,7 +53,12 @@ QString characterName(int c)
 
 } // namespace
 
-bool PropertyListWalker::walk(const Value& root) { return value(root, 0); }
+bool PropertyListWalker::walk(const Value& root)
+{
+    if (auto* xml = dynamic_cast<PropertyListXmlWriter*>(&sink_))
+        return value(*xml, root, 0);
+    return value(sink_, root, 0);
+}
 
 bool PropertyListWalker::refuse(const QString& what)
 {
@@ -67,7 +73,8 @@ bool PropertyListWalker::refuse(const QString& what)
     return false;
 }
 
-bool PropertyListWalker::value(const Value& value, int level)
+template <class Out>
+bool PropertyListWalker::value(Out& sink, const Value& value, int level)
 {
     switch (value.type()) {
     case Value::Type::Null: return refuse(QStringLiteral("a null value"));
@@ -75,48 +82,49 @@ bool PropertyListWalker::value(const Value& value, int level)
         Value replacement;
         if (value.toObject()->replacementValueForCoder(&replacement)) {
             ++replacing_;
-            const bool walked = this->value(replacement, level);
+            const bool walked = this->value(sink, replacement, level);
             --replacing_;
             return walked;
         }
         return refuse(QStringLiteral("an object of class %1").arg(value.toObject()->className()));
     }
-    case Value::Type::Bool: sink_.boolean(value.toBool()); return true;
-    case Value::Type::Integer: sink_.integer(value.toInteger()); return true;
-    case Value::Type::Real: sink_.real(value.toReal()); return true;
-    case Value::Type::String: return string(value.toString(), false);
-    case Value::Type::Date: return date(value.toDate());
-    case Value::Type::Data: sink_.data(value.toData()); return true;
+    case Value::Type::Bool: sink.boolean(value.toBool()); return true;
+    case Value::Type::Integer: sink.integer(value.toInteger()); return true;
+    case Value::Type::Real: sink.real(value.toReal()); return true;
+    case Value::Type::String: return string(sink, value.toString(), false);
+    case Value::Type::Date: return date(sink, value.toDate());
+    case Value::Type::Data: sink.data(value.toData()); return true;
     case Value::Type::Uid: {
         const std::uint64_t uid = value.toUid().index;
         if (uid > static_cast<std::uint64_t>(plistmarkers::maxUid))
             return refuse(QStringLiteral("a UID beyond 32 bits"));
         if (format_ == PropertyListFormat::Binary) {
-            sink_.uid(static_cast<quint32>(uid));
+            sink.uid(static_cast<quint32>(uid));
             return true;
         }
-        sink_.beginDictionary(1);
-        string(plistmarkers::uidKey(), true);
-        sink_.integer(static_cast<qint64>(uid));
-        sink_.endDictionary();
+        sink.beginDictionary(1);
+        string(sink, plistmarkers::uidKey(), true);
+        sink.integer(static_cast<qint64>(uid));
+        sink.endDictionary();
         return true;
     }
-    case Value::Type::Array: return array(value.toArray(), level + 1);
-    case Value::Type::Dictionary: return dictionary(value.toDictionary(), level + 1);
+    case Value::Type::Array: return array(sink, value.toArray(), level + 1);
+    case Value::Type::Dictionary: return dictionary(sink, value.toDictionary(), level + 1);
     }
     return refuse(QStringLiteral("an unknown value"));
 }
 
-bool PropertyListWalker::string(const QString& string, bool isKey)
+template <class Out>
+bool PropertyListWalker::string(Out& sink, const QString& string, bool isKey)
 {
-    int bad = sink_.checkedText(string, isKey, replacing_ == 0);
-    if (bad == Sink::notChecked) {
+    int bad = sink.checkedText(string, isKey, replacing_ == 0);
+    if (bad == PropertyListWalker::Sink::notChecked) {
         bad = unwritableCharacter(string, format_);
         if (bad < 0) {
             if (isKey)
-                sink_.key(string);
+                sink.key(string);
             else
-                sink_.string(string);
+                sink.string(string);
         }
     }
     return bad < 0 || refuseCharacter(bad, isKey);
@@ -129,56 +137,59 @@ bool PropertyListWalker::refuseCharacter(int character, bool isKey)
 }
 
 // Native only where whole int32 seconds hold the date exactly.
-bool PropertyListWalker::date(Date date)
+template <class Out>
+bool PropertyListWalker::date(Out& sink, Date date)
 {
     const double seconds = date.timeIntervalSinceReferenceDate();
     if (std::trunc(seconds) == seconds && seconds >= std::numeric_limits<qint32>::min()
         && seconds <= std::numeric_limits<qint32>::max()) {
-        sink_.date(static_cast<qint32>(seconds));
+        sink.date(static_cast<qint32>(seconds));
         return true;
     }
-    sink_.beginDictionary(1);
+    sink.beginDictionary(1);
     // Through string(), as every key, so that a sink may spell it once.
-    string(plistmarkers::dateKey(), true);
-    sink_.real(seconds);
-    sink_.endDictionary();
+    string(sink, plistmarkers::dateKey(), true);
+    sink.real(seconds);
+    sink.endDictionary();
     return true;
 }
 
-bool PropertyListWalker::array(const Array& array, int level)
+template <class Out>
+bool PropertyListWalker::array(Out& sink, const Array& array, int level)
 {
     if (level > PropertyList::maxDepth)
         return refuse(QStringLiteral("values ") + plistmarkers::tooDeep());
-    sink_.beginArray(array.count());
+    sink.beginArray(array.count());
     path_.push_back(Step{});
     for (const Value& element : array) {
-        if (!value(element, level))
+        if (!value(sink, element, level))
             return false;
         ++path_.back().index;
     }
     path_.pop_back();
-    sink_.endArray();
+    sink.endArray();
     return true;
 }
 
-bool PropertyListWalker::dictionary(const Dictionary& dictionary, int level)
+template <class Out>
+bool PropertyListWalker::dictionary(Out& sink, const Dictionary& dictionary, int level)
 {
     if (level > PropertyList::maxDepth)
         return refuse(QStringLiteral("values ") + plistmarkers::tooDeep());
     if (plistmarkers::isDateMarker(dictionary)
         || (format_ == PropertyListFormat::Xml && plistmarkers::isUidMarker(dictionary)))
         return refuse(QStringLiteral("a dictionary shaped like its own date or UID marker"));
-    sink_.beginDictionary(dictionary.count());
+    sink.beginDictionary(dictionary.count());
     // One step for the dictionary, pointed at each key in turn.
     const std::size_t step = path_.size();
     path_.emplace_back();
     for (const auto& [key, element] : dictionary) {
         path_[step].key = &key;
-        if (!string(key, true) || !value(element, level))
+        if (!string(sink, key, true) || !value(sink, element, level))
             return false;
     }
     path_.pop_back();
-    sink_.endDictionary();
+    sink.endDictionary();
     return true;
 }
 

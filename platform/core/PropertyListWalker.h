@@ -70,11 +70,18 @@ private:
         qsizetype index = 0;
     };
 
-    bool value(const Value& value, int level);
-    bool array(const Array& array, int level);
-    bool dictionary(const Dictionary& dictionary, int level);
-    bool string(const QString& string, bool isKey);
-    bool date(Date date);
+    // Over the sink's own type when it is the XML writer, whose steps are
+    // then called directly (the small ones inlined), else over any Sink.
+    template <class Out>
+    bool value(Out& sink, const Value& value, int level);
+    template <class Out>
+    bool array(Out& sink, const Array& array, int level);
+    template <class Out>
+    bool dictionary(Out& sink, const Dictionary& dictionary, int level);
+    template <class Out>
+    bool string(Out& sink, const QString& string, bool isKey);
+    template <class Out>
+    bool date(Out& sink, Date date);
     bool refuse(const QString& what);
     // Kept out of the walk's own functions, which run for every element.
     [[gnu::noinline, gnu::cold]] bool refuseCharacter(int character, bool isKey);

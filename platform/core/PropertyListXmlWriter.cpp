@@ -54,16 +54,17 @@ constexpr std::array<bool, 0x80> plainAscii = [] {
 }();
 
 #if defined(__SSE2__)
-// A byte mask of the units (two bits each) in `units` that are plain ASCII text.
+// A byte mask of the units (two bits each) in `units` that are plain ASCII
+// text. U+0020 to U+007F are the units that, moved up by 0x7FE0, fall below
+// 0x8060 as signed numbers: one addition and one comparison.
 inline int plainUnits(__m128i units)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
-    const __m128i control = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFFE0))), zero);
+    const __m128i printable = _mm_cmplt_epi16(_mm_add_epi16(units, _mm_set1_epi16(0x7FE0)),
+                                              _mm_set1_epi16(static_cast<short>(0x8060)));
     const __m128i entity = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('&')),
                                                      _mm_cmpeq_epi16(units, _mm_set1_epi16('<'))),
                                         _mm_cmpeq_epi16(units, _mm_set1_epi16('>')));
-    return _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(control, entity), ascii));
+    return _mm_movemask_epi8(_mm_andnot_si128(entity, printable));
 }
 #endif
 
@@ -196,30 +197,11 @@ void PropertyListXmlWriter::passOn()
     limit_ = at_ + out_.size();
 }
 
-void PropertyListXmlWriter::element(const char* open, qsizetype openLength, const char* text, qsizetype length,
-                                    const char* close, qsizetype closeLength)
-{
-    indent(depth_);
-    char* at = room(openLength + length + closeLength);
-    at = std::copy_n(open, openLength, at);
-    at = std::copy_n(text, length, at);
-    commit(std::copy_n(close, closeLength, at));
-}
-
-void PropertyListXmlWriter::boolean(bool value)
-{
-    indent(depth_);
-    if (value)
-        put("<true/>\n");
-    else
-        put("<false/>\n");
-}
-
 void PropertyListXmlWriter::integer(qint64 value)
 {
     char text[24];
     const auto result = std::to_chars(text, text + sizeof text, value);
-    element("<integer>", 9, text, result.ptr - text, "</integer>\n", 11);
+    element("<integer>", text, result.ptr - text, "</integer>\n");
 }
 
 void PropertyListXmlWriter::real(double value)
@@ -238,7 +220,7 @@ void PropertyListXmlWriter::real(double value)
         length = RealText::writeExactly(value, text);
     }
     if (length > 0) {
-        element("<real>", 6, text, length, "</real>\n", 8);
+        element("<real>", text, length, "</real>\n");
         return;
     }
     // Beyond the integer path: "never" and the like, which recur.
@@ -247,7 +229,7 @@ void PropertyListXmlWriter::real(double value)
         lastRealBits_ = bits;
         lastRealText_ = QByteArray(text, length);
     }
-    element("<real>", 6, lastRealText_.constData(), lastRealText_.size(), "</real>\n", 8);
+    element("<real>", lastRealText_.constData(), lastRealText_.size(), "</real>\n");
 }
 
 // int32 seconds from 2001 span the years 1933 to 2069: always four digits.
@@ -278,7 +260,7 @@ void PropertyListXmlWriter::date(qint32 secondsSinceReferenceDate)
     *p++ = ':';
     p = twoDigits(p, secondOfDay % 60);
     *p++ = 'Z';
-    element("<date>", 6, text, p - text, "</date>\n", 8);
+    element("<date>", text, p - text, "</date>\n");
 }
 
 void PropertyListXmlWriter::data(const QByteArray& value)
@@ -303,43 +285,49 @@ void PropertyListXmlWriter::data(const QByteArray& value)
 void PropertyListXmlWriter::uid(quint32 value) { integer(value); }
 
 // UTF-8 with &, <, > and CR escaped (a raw CR would read back as a line
-// feed), written in place: no UTF-16 unit takes more than five bytes.
-int PropertyListXmlWriter::escaped(const QString& text)
+// feed), written at `p` (moved past it), which has room for five bytes a
+// UTF-16 unit: none takes more.
+int PropertyListXmlWriter::escaped(const QString& text, char*& p)
 {
     const char16_t* c = reinterpret_cast<const char16_t*>(text.constData());
-    const char16_t* end = c + text.size();
-    char* p = room(5 * text.size());
+    const char16_t* const end = c + text.size();
+#if defined(__SSE2__)
+    // Nearly every name and key is plain ASCII throughout: blocks of eight,
+    // the last of them laid over the one before, so that such a text is
+    // copied without a unit-by-unit tail.
+    if (end - c >= 8) {
+        while (end - c > 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+            if (plainUnits(units) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(units, units));
+            c += 8;
+            p += 8;
+        }
+        if (end - c <= 8) {
+            // Everything before `c` went out a byte a unit, so the block
+            // ending at `end` lands on the bytes it repeats.
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 8));
+            if (plainUnits(units) == 0xFFFF) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p - (c - (end - 8))), _mm_packus_epi16(units, units));
+                p += end - c;
+                return -1;
+            }
+        }
+    }
+#endif
     while (c < end) {
-        // Nearly every name and key is plain ASCII: copied in blocks, then
-        // a unit at a time up to the next unit that needs more.
+        // Copied in blocks, then a unit at a time up to the next unit that
+        // needs more.
         copyPlainBlocks(c, end, p);
         while (c < end && *c < 0x80 && plainAscii[*c])
             *p++ = static_cast<char>(*c++);
         if (c == end)
             break;
-        if (const int bad = encodeUnit(c, end, p); bad >= 0) {
-            commit(p);
+        if (const int bad = encodeUnit(c, end, p); bad >= 0)
             return bad;
-        }
     }
-    commit(p);
     return -1;
-}
-
-// A text met again at the same address is one line copied; the rest is
-// spelled out of line, so that this stays small.
-int PropertyListXmlWriter::checkedText(const QString& text, bool isKey, bool lasting)
-{
-    indent(depth_);
-    if (!lasting)
-        return spell(text, isKey, nullptr);
-    const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
-    SpelledText& slot = (isKey ? keySlots_ : stringSlots_)[(address >> 4 ^ address >> 12) % spelledSlots];
-    if (slot.address == address && slot.length == text.size() && !slot.line.isEmpty()) {
-        put(slot.line.constData(), slot.line.size());
-        return -1;
-    }
-    return spell(text, isKey, &slot);
 }
 
 // Called by themselves (not by a walk), the texts are taken as made for the moment.
@@ -349,17 +337,15 @@ void PropertyListXmlWriter::key(const QString& key) { checkedText(key, true, fal
 
 int PropertyListXmlWriter::spell(const QString& text, bool isKey, SpelledText* slot)
 {
-    const qsizetype start = used();
-    if (isKey)
-        put("<key>");
-    else
-        put("<string>");
-    if (const int bad = escaped(text); bad >= 0)
+    // The tags and the text at its longest in one stretch of room.
+    char* const start = room(5 * text.size() + 20);
+    char* p = isKey ? std::copy_n("<key>", 5, start) : std::copy_n("<string>", 8, start);
+    if (const int bad = escaped(text, p); bad >= 0) {
+        commit(p);
         return bad;
-    if (isKey)
-        put("</key>\n");
-    else
-        put("</string>\n");
+    }
+    p = isKey ? std::copy_n("</key>\n", 7, p) : std::copy_n("</string>\n", 10, p);
+    commit(p);
     if (!slot)
         return -1;
     // Seen once, a text is only noted: names of files each come once, and
@@ -372,38 +358,11 @@ int PropertyListXmlWriter::spell(const QString& text, bool isKey, SpelledText* s
     }
     slot->address = address;
     slot->length = text.size();
-    slot->line = QByteArray(out_.constData() + start, used() - start);
+    slot->lineLength = p - start;
+    slot->line = QByteArray(start, slot->lineLength);
+    if (slot->lineLength < shortLine)
+        slot->line.resize(shortLine);
     return -1;
 }
-
-void PropertyListXmlWriter::beginContainer(const char* open, qsizetype openLength, qsizetype count)
-{
-    indent(depth_);
-    // "<array>\n" written as "<array/>\n" when empty.
-    char* p = std::copy_n(open, openLength - 2, room(openLength + 1));
-    p = count == 0 ? std::copy_n("/>\n", 3, p) : std::copy_n(">\n", 2, p);
-    commit(p);
-    empty_.push_back(count == 0 ? 1 : 0);
-    ++depth_;
-}
-
-void PropertyListXmlWriter::endContainer(const char* close, qsizetype closeLength)
-{
-    --depth_;
-    const bool empty = empty_.back() != 0;
-    empty_.pop_back();
-    if (empty)
-        return;
-    indent(depth_);
-    put(close, closeLength);
-}
-
-void PropertyListXmlWriter::beginArray(qsizetype count) { beginContainer("<array>\n", 8, count); }
-
-void PropertyListXmlWriter::endArray() { endContainer("</array>\n", 9); }
-
-void PropertyListXmlWriter::beginDictionary(qsizetype count) { beginContainer("<dict>\n", 7, count); }
-
-void PropertyListXmlWriter::endDictionary() { endContainer("</dict>\n", 8); }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -37,22 +38,50 @@ public:
     PropertyListXmlWriter();
     explicit PropertyListXmlWriter(ChunkSink sink);
 
-    void boolean(bool value) override;
+    // The steps met for nearly every element are defined here, so that a
+    // walk over this writer's own type makes them without a call.
+    void boolean(bool value) override
+    {
+        indent(depth_);
+        if (value)
+            put("<true/>\n");
+        else
+            put("<false/>\n");
+    }
     void integer(qint64 value) override;
     void real(double value) override;
     void string(const QString& value) override;
     void date(qint32 secondsSinceReferenceDate) override;
     void data(const QByteArray& value) override;
     void uid(quint32 value) override;
-    void beginArray(qsizetype count) override;
-    void endArray() override;
-    void beginDictionary(qsizetype count) override;
+    void beginArray(qsizetype count) override { beginContainer("<array>\n", 8, count); }
+    void endArray() override { endContainer("</array>\n", 9); }
+    void beginDictionary(qsizetype count) override { beginContainer("<dict>\n", 7, count); }
     void key(const QString& key) override;
-    void endDictionary() override;
+    void endDictionary() override { endContainer("</dict>\n", 8); }
     // Strings and keys are checked for what XML cannot carry (U+0000, the
     // other control characters but tab, line feed and carriage return, lone
-    // surrogates, U+FFFE and U+FFFF) in the same pass that escapes them.
-    int checkedText(const QString& text, bool isKey, bool lasting) override;
+    // surrogates, U+FFFE and U+FFFF) in the same pass that escapes them. A
+    // text met again at the same address is one line copied; the rest is
+    // spelled out of line, so that this stays small.
+    int checkedText(const QString& text, bool isKey, bool lasting) override
+    {
+        indent(depth_);
+        if (!lasting)
+            return spell(text, isKey, nullptr);
+        const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
+        SpelledText& slot = (isKey ? keySlots_ : stringSlots_)[(address >> 4 ^ address >> 12) % spelledSlots];
+        if (slot.address != address || slot.length != text.size())
+            return spell(text, isKey, &slot);
+        // Room beyond the line is there anyway for the next element.
+        char* at = room(std::max(shortLine, slot.lineLength));
+        if (slot.lineLength <= shortLine)
+            std::memcpy(at, slot.line.constData(), shortLine);
+        else
+            std::memcpy(at, slot.line.constData(), static_cast<std::size_t>(slot.lineLength));
+        commit(at + slot.lineLength);
+        return -1;
+    }
 
     // The complete text, once the walk is complete (without a chunk sink).
     QByteArray finish();
@@ -96,11 +125,23 @@ private:
         commit(at + depth);
     }
     void passOn();
-    void element(const char* open, qsizetype openLength, const char* text, qsizetype length, const char* close,
-                 qsizetype closeLength);
-    // Writes `text` escaped at the write position; answers the first
-    // character XML cannot carry, or -1.
-    int escaped(const QString& text);
+    // A line of `text` between two tags, whose copies are of a size known
+    // when compiled.
+    template <std::size_t openSize, std::size_t closeSize>
+    void element(const char (&open)[openSize], const char* text, qsizetype length, const char (&close)[closeSize])
+    {
+        indent(depth_);
+        char* at = room(qsizetype(openSize + closeSize) + length);
+        std::memcpy(at, open, openSize - 1);
+        at += openSize - 1;
+        std::memcpy(at, text, static_cast<std::size_t>(length));
+        at += length;
+        std::memcpy(at, close, closeSize - 1);
+        commit(at + closeSize - 1);
+    }
+    // Writes `text` escaped at `p`, which has room for it; answers the
+    // first character XML cannot carry, or -1.
+    static int escaped(const QString& text, char*& p);
     // A list repeats a few keys and strings, each the same text by
     // reference (one per kind of record, or read once and shared): the line
     // of a lasting text met twice at the same address is kept and copied
@@ -109,17 +150,39 @@ private:
     struct SpelledText {
         std::uintptr_t address = 0;
         qsizetype length = -1;
+        // The line, in a buffer of at least shortLine bytes, so that a short
+        // one is copied as a block of that size.
         QByteArray line;
+        qsizetype lineLength = 0;
         // The last text met here that has no line (yet).
         std::uintptr_t seenAddress = 0;
         qsizetype seenLength = -1;
     };
     static constexpr std::size_t spelledSlots = 64;
+    static constexpr qsizetype shortLine = 48;
     // `text` as a key or string line, escaped; kept in `slot` (when given)
     // once met twice.
     int spell(const QString& text, bool isKey, SpelledText* slot);
-    void beginContainer(const char* open, qsizetype openLength, qsizetype count);
-    void endContainer(const char* close, qsizetype closeLength);
+    void beginContainer(const char* open, qsizetype openLength, qsizetype count)
+    {
+        indent(depth_);
+        // "<array>\n" written as "<array/>\n" when empty.
+        char* p = std::copy_n(open, openLength - 2, room(openLength + 1));
+        p = count == 0 ? std::copy_n("/>\n", 3, p) : std::copy_n(">\n", 2, p);
+        commit(p);
+        empty_.push_back(count == 0 ? 1 : 0);
+        ++depth_;
+    }
+    void endContainer(const char* close, qsizetype closeLength)
+    {
+        --depth_;
+        const bool empty = empty_.back() != 0;
+        empty_.pop_back();
+        if (empty)
+            return;
+        indent(depth_);
+        put(close, closeLength);
+    }
 
     // Grows ahead of the text (and keeps its room between pieces): only the
     // bytes before at_ are text.

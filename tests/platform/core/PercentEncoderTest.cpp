@@ -47,6 +47,12 @@ TEST(PercentEncoderTest, SpellsTextAsItsUtf8)
         QByteArray appended("head\t");
         encoder.append(appended, QStringView(text));
         EXPECT_EQ(appended, "head\t" + QUrl::toPercentEncoding(text, kept)) << text.toStdString();
+        // Written in place into room for the longest spelling, and no further.
+        QByteArray room(PercentEncoder::maxEncodedBytes(text.size()) + 1, '#');
+        const char* end = encoder.write(room.data(), text);
+        EXPECT_EQ(QByteArray(room.constData(), end - room.constData()), QUrl::toPercentEncoding(text, kept))
+            << text.toStdString();
+        EXPECT_EQ(room.back(), '#');
     }
 }
 

@@ -14,6 +14,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -303,6 +304,35 @@ TEST(PropertyListXmlWriter, RepeatedTextsAreTheirOwn)
                                    {counted, counted},
                                    {QStringLiteral("n"), QStringLiteral("text %1").arg((2 * i + 1) % 10)}});
     EXPECT_TRUE(text == ReferenceXml().write(expected));
+}
+
+// Texts met again by reference, of every length around the size the writer
+// copies a kept line in at once, as keys and as strings, plain and with a
+// character that needs more than a copy, at several depths.
+TEST(PropertyListXmlWriter, RepeatedTextsOfEveryLengthAreCopiedWhole)
+{
+    std::vector<QString> texts;
+    for (int length = 0; length <= 64; ++length) {
+        const QString plain = QString(length, u'k');
+        texts.push_back(plain);
+        if (length > 0)
+            texts.push_back(QString(plain).replace(length / 2, 1, QStringLiteral("&")));
+    }
+    Array records;
+    for (int round = 0; round < 3; ++round) {
+        Dictionary keyed;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            keyed.setValue(texts[i], texts[texts.size() - 1 - i]);
+        Value nested = keyed;
+        for (int depth = 0; depth < round * 9; ++depth)
+            nested = Array{nested};
+        records.append(nested);
+        records.append(Array(std::vector<Value>(texts.begin(), texts.end())));
+    }
+    Error error;
+    const QByteArray text = PropertyList::write(records, PropertyListFormat::Xml, &error);
+    ASSERT_FALSE(error.isSet()) << error.toString().toStdString();
+    EXPECT_TRUE(text == ReferenceXml().write(records));
 }
 
 // The first character XML cannot carry is named, wherever it sits in a key

@@ -1,0 +1,251 @@
+// The ways a walk's records are kept cheaply, each against the plain way on
+// real files: item identifiers answered from what the caller holds or spelled
+// a moment ago, the lines of the journal of completed actions, and garbage
+// collection that reads each record once and drops stale entries by position.
+
+#include "model/engine/FileDB.h"
+#include "model/engine/RuleEngine.h"
+
+#include "platform/core/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+using DB = ComVantorel_FerloFileDB;
+using Engine = ComVantorel_FerloRuleEngine;
+using Keys = DB::Keys;
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+class FileDBRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp_.isValid());
+        root = QDir(temp_.path()).canonicalPath() + QStringLiteral("/watched");
+        ASSERT_TRUE(QDir().mkpath(root));
+        journalPath = temp_.path() + QStringLiteral("/folder.ferlodb.journal");
+    }
+
+    QString item(const QString& name) const { return root + QLatin1Char('/') + name; }
+
+    static bool write(const QString& path, const QByteArray& data)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+    }
+
+    static std::optional<struct statx> statOf(const QString& path)
+    {
+        struct statx info {};
+        if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW,
+                    STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+            return std::nullopt;
+        return info;
+    }
+
+    QString root;
+    QString journalPath;
+    platform::ManualClock clock{platform::Date(800000000.0)};
+    platform::ScopedClock scopedClock{clock};
+
+private:
+    QTemporaryDir temp_;
+};
+
+// Whatever identifier the caller holds, and in whatever order items are
+// asked for (more of them than are remembered), the answer is the one the
+// item's path gives; one the caller holds that still names the item is
+// answered itself, shared, and one that does not is never answered.
+TEST_F(FileDBRecordsTest, IdentifiersFromAStatAreThoseOfThePath)
+{
+    std::vector<QString> names;
+    for (int i = 0; i < 7; ++i) {
+        names.push_back(QStringLiteral("item %1").arg(i));
+        ASSERT_TRUE(write(item(names.back()), QByteArray(i, 'x')));
+    }
+    const QString foreign = Engine::fileIDForPath(item(names.front())) + QStringLiteral("0");
+    enum class Held { nothing, itsOwn, itsOwnCopied, anotherItems, aLiteral };
+    const Held helds[] = {Held::nothing, Held::itsOwn, Held::itsOwnCopied, Held::anotherItems, Held::aLiteral};
+    // Forwards, backwards, and each item twice in a row.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        order.push_back(i);
+    for (std::size_t i = names.size(); i-- > 0;)
+        order.insert(order.end(), {i, i});
+
+    for (const Held held : helds) {
+        for (const std::size_t index : order) {
+            const QString path = item(names[index]);
+            const QString expected = Engine::fileIDForPath(path);
+            ASSERT_FALSE(expected.isEmpty());
+            const std::optional<struct statx> info = statOf(path);
+            ASSERT_TRUE(info);
+            QString known;
+            std::vector<char16_t> literal(expected.utf16(), expected.utf16() + expected.size());
+            switch (held) {
+            case Held::nothing: break;
+            case Held::itsOwn: known = expected; break;
+            case Held::itsOwnCopied: known = QString(expected.constData(), expected.size()); break;
+            case Held::anotherItems: known = foreign; break;
+            case Held::aLiteral:
+                known = QString::fromRawData(reinterpret_cast<const QChar*>(literal.data()), expected.size());
+                break;
+            }
+            const QString answered = Engine::fileIDForStat(root, names[index], *info, known);
+            ASSERT_EQ(answered, expected) << names[index].toStdString() << " held " << int(held);
+            EXPECT_EQ(Engine::fileIDForStat(path, *info), expected);
+            if (held == Held::itsOwnCopied) {
+                EXPECT_EQ(answered.constData(), known.constData()) << "the held identifier is answered itself";
+            }
+            if (held == Held::aLiteral) {
+                EXPECT_NE(answered.constData(), known.constData()) << "characters only pointed at are not kept";
+                std::fill(literal.begin(), literal.end(), u'x');
+                EXPECT_EQ(Engine::fileIDForStat(root, names[index], *info), expected);
+            }
+        }
+    }
+
+    // A renamed item keeps its identifier; a new item in its place has another.
+    const QString before = Engine::fileIDForPath(item(names[0]));
+    ASSERT_TRUE(QFile::rename(item(names[0]), item(QStringLiteral("renamed"))));
+    EXPECT_EQ(Engine::fileIDForStat(root, QStringLiteral("renamed"), *statOf(item(QStringLiteral("renamed"))), before),
+              before);
+    ASSERT_TRUE(write(item(names[0]), "new"));
+    const std::optional<struct statx> newcomer = statOf(item(names[0]));
+    ASSERT_TRUE(newcomer);
+    EXPECT_NE(Engine::fileIDForStat(root, names[0], *newcomer, before), before);
+    EXPECT_EQ(Engine::fileIDForStat(root, names[0], *newcomer, before), Engine::fileIDForPath(item(names[0])));
+}
+
+// Each field of a journal line is percent-encoded as Qt encodes it, with the
+// same bytes kept, whatever the name holds; the lines read back as written.
+TEST_F(FileDBRecordsTest, JournalLinesAreSpelledAsThePercentEncodingOfTheirFields)
+{
+    const QByteArray kept("/ ()[]{},:;=+-_.!@#$&'~");
+    const auto encoded = [&kept](const QString& text) { return text.toUtf8().toPercentEncoding(kept); };
+    struct Case {
+        QString name;
+        QString itemID;
+        QString signature;
+        QString output; // "" for none
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("plain.txt"), QStringLiteral("12-abc@1a2b3c4d"), QStringLiteral("{sig}"), QString()},
+        {QStringLiteral("a b%c\td\ne"), QString(), QStringLiteral("{tab\there}"), QString()},
+        {QStringLiteral("déjà vu 日本"), QStringLiteral("9@ff"), QStringLiteral("{ü}"), QStringLiteral("neu ü")},
+        {QString::fromUtf8("😀 smile"), QStringLiteral("1-2@3"), QStringLiteral("{sig}"), QStringLiteral("sub/moved 😀")},
+        {QStringLiteral("same"), QStringLiteral("5@5"), QStringLiteral("{sig}"), QStringLiteral("same")},
+        {QStringLiteral("out"), QStringLiteral("6@6"), QStringLiteral("{sig}"), QStringLiteral("/elsewhere/out")},
+    };
+    QByteArray expected;
+    {
+        auto database = DB::initWithPath(root);
+        database->setJournalPath(journalPath);
+        for (const Case& line : cases) {
+            const QString output = line.output.isEmpty()        ? QString()
+                                   : line.output.startsWith(u'/') ? line.output
+                                                                  : item(line.output);
+            ASSERT_TRUE(database->journalCompletedAction(item(line.name), line.itemID, line.signature, output));
+            expected += encoded(line.name) + '\t' + encoded(line.signature);
+            if (!line.itemID.isEmpty())
+                expected += '\t' + encoded(line.itemID);
+            expected += '\n';
+            if (!line.output.isEmpty() && line.output != line.name && !line.output.startsWith(u'/'))
+                expected += encoded(line.output) + '\t' + encoded(line.signature) + '\n';
+        }
+        // Outside the root, nothing is written at all.
+        EXPECT_FALSE(database->journalCompletedAction(QStringLiteral("/elsewhere/x"), QStringLiteral("1@1"),
+                                                      QStringLiteral("{sig}")));
+    }
+    QFile journal(journalPath);
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    EXPECT_EQ(journal.readAll(), expected);
+}
+
+// Records of every shape garbage collection meets: keys of the lengths of
+// the ones it reads ("Date Added" beside "Date Moved" and "ValueCache"),
+// marks by flag and by key, true and false, covers on kept entries, and a
+// disposal block that changes the table under the walk.
+TEST_F(FileDBRecordsTest, GarbageCollectionReadsEachKindOfRecordAsALookupWould)
+{
+    const double now = platform::Clock::currentDate().timeIntervalSinceReferenceDate();
+    const platform::Date recent(now - 10);
+    const platform::Date old(now - 5000);
+    struct Case {
+        const char* name;
+        Dictionary record;
+        bool flagged; // marked by the walk
+        bool kept;
+        std::vector<QString> keysAfter;
+    };
+    const Dictionary cache{{QStringLiteral("R1"), Dictionary{{QStringLiteral("size"), 1}}}};
+    std::vector<Case> cases{
+        {"added recently, unseen", Dictionary{{Keys::dateAdded, recent}}, false, false, {}},
+        {"moved recently, unseen", Dictionary{{Keys::dateAdded, old}, {Keys::dateMoved, recent}}, false, true,
+         {Keys::dateAdded, Keys::dateMoved}},
+        {"moved long ago, unseen", Dictionary{{Keys::dateMoved, old}}, false, false, {}},
+        {"moved recently, as a number", Dictionary{{Keys::dateMoved, now}}, false, false, {}},
+        {"seen, covered", Dictionary{{Keys::cover, true}, {Keys::dateAdded, recent}}, true, true, {Keys::dateAdded}},
+        {"seen, cover false", Dictionary{{Keys::cover, false}, {Keys::fileID, QStringLiteral("1@1")}}, true, true,
+         {Keys::fileID}},
+        {"marked by a key", Dictionary{{Keys::fileID, QStringLiteral("2@2")}, {Keys::mark, true}}, false, true,
+         {Keys::fileID}},
+        {"a false mark key", Dictionary{{Keys::mark, false}}, false, false, {}},
+        {"a false mark key, flagged", Dictionary{{Keys::mark, false}, {Keys::name, QStringLiteral("x")}}, true, true,
+         {Keys::name}},
+        {"a cache, seen", Dictionary{{Keys::valueCache, cache}, {Keys::dateAdded, recent}}, true, true,
+         {Keys::valueCache, Keys::dateAdded}},
+        {"a cache that is no table", Dictionary{{Keys::valueCache, 3}}, true, true, {Keys::valueCache}},
+        {"contents without a cover", Dictionary{{Keys::contents, Dictionary{{QStringLiteral("c"), Dictionary{}}}}},
+         true, true, {Keys::contents}},
+    };
+    for (const bool disposalChangesTheTable : {false, true}) {
+        auto database = DB::initWithPath(root);
+        Dictionary contents = database->root().value(Keys::contents).toDictionary();
+        for (const Case& entry : cases) {
+            Dictionary record = entry.record.deepCopy();
+            record.setMarked(entry.flagged);
+            contents.setValue(QString::fromLatin1(entry.name), record);
+        }
+        // Appended under the walk, from its last entry, which is stale.
+        contents.setValue(QStringLiteral("zz last, unseen"), Dictionary{});
+        DB::DisposalBlock disposal;
+        if (disposalChangesTheTable) {
+            disposal = [contents](const QString& name, Dictionary&) mutable {
+                if (name == QLatin1String("zz last, unseen"))
+                    contents.setValue(QStringLiteral("appended by the block"), Dictionary{{Keys::mark, true}});
+                return false;
+            };
+        }
+        database->collectGarbageWithRuleIDs({QStringLiteral("R1")}, {QStringLiteral("size")}, disposal);
+
+        for (const Case& entry : cases) {
+            const QString name = QString::fromLatin1(entry.name);
+            ASSERT_EQ(contents.contains(name), entry.kept) << entry.name << " " << disposalChangesTheTable;
+            if (!entry.kept)
+                continue;
+            const Dictionary record = contents.value(name).toDictionary();
+            EXPECT_EQ(record.keys(), entry.keysAfter) << entry.name;
+            EXPECT_FALSE(DB::isMarked(record)) << entry.name;
+        }
+        EXPECT_FALSE(contents.contains(QStringLiteral("zz last, unseen")));
+        EXPECT_EQ(contents.contains(QStringLiteral("appended by the block")), disposalChangesTheTable);
+    }
+}
+
+} // namespace
