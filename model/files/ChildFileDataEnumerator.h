@@ -12,6 +12,7 @@
 #include <optional>
 
 class ComVantorel_FerloDescendantWalk;
+class ComVantorel_FerloWalkedItemJoin;
 
 // Walks the descendants of a folder, or the results of a saved search, as
 // file data: each item joined to its record in the folder's file database and
@@ -90,13 +91,17 @@ public:
 
 private:
     ComVantorel_FerloChildFileDataEnumerator() = default;
-    QString nextPath();
-    void raiseMaxSubdirLevel(const ComVantorel_FerloFileData& file) const;
+    std::shared_ptr<ComVantorel_FerloFileData> nextResult();
+    void raiseMaxSubdirLevel(const ComVantorel_FerloFileData& file);
 
     std::shared_ptr<ComVantorel_FerloFileData> rootFile_;
     ComVantorel_FerloFileData::WalkedItemFacts rootFacts_;
     std::shared_ptr<ComVantorel_FerloFileData> currentFile_;
     std::unique_ptr<ComVantorel_FerloDescendantWalk> walk_;
+    std::unique_ptr<ComVantorel_FerloWalkedItemJoin> join_;
+    // The highest "Max Subdir Level" this walk has found or set in the
+    // context, which nothing lowers: an item no deeper needs no look.
+    std::optional<quint64> maxLevelSeen_;
     QStringList results_;
     qsizetype nextResult_ = 0;
 };
