@@ -8,6 +8,7 @@
 #include "platform/core/DateComponents.h"
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
+#include "platform/core/ShortLock.h"
 #include "platform/core/ShortStringHash.h"
 #include "platform/core/Value.h"
 #include "platform/metadata/FileTypes.h"
@@ -662,8 +663,9 @@ private:
 
     const FolderFactsPtr folderFacts_;
 
-    // Guards the references of the properties (URL, record, context, ...).
-    mutable std::mutex propertyMutex_;
+    // Guards the references of the properties (URL, record, context, ...),
+    // which are read many times per item; nothing is let go under it.
+    mutable platform::ShortLock propertyMutex_;
     QString path_;
     QString originalPath_;
     QString savedPath_;
