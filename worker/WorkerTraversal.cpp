@@ -264,7 +264,8 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
             continue;
         }
         const bool isFolder = file->isFolder();
-        Dictionary record = file->ferloAttributes().value_or(Dictionary());
+        std::optional<Dictionary> joined = file->ferloAttributes();
+        Dictionary record = joined ? std::move(*joined) : Dictionary();
         const QString originalPath = path;
         const std::optional<Dictionary> parentContents = file->parentContentsDB();
 

@@ -59,17 +59,13 @@ ComVantorel_FerloWalkedItemJoin::itemOf(const ComVantorel_FerloDescendantWalk& w
 
     Folder& holder = folders_.empty() ? top_ : folders_.back();
     QString name = walk.currentName();
-    bool changed = false;
-    bool isNew = false;
-    Dictionary table;
-    if (const Value& held = holder.record.value(RecordKeys::contents); held.isDictionary()) {
-        table = held.toDictionary();
-        isNew = !table.contains(name);
-    } else {
+    const Value& held = holder.record.value(RecordKeys::contents);
+    const bool hasTable = held.isDictionary();
+    Dictionary table = hasTable ? held.toDictionary() : Dictionary();
+    bool changed = !hasTable;
+    const bool isNew = !hasTable || !table.contains(name);
+    if (!hasTable)
         holder.record.setValue(RecordKeys::contents, table);
-        changed = true;
-        isNew = true;
-    }
     const std::optional<struct statx>& itemStat = walk.fileStatx();
     Dictionary record = lookup_->fileDBEntryForName(table, fileMap_, holder.lookupPath, name, &changed,
                                                     itemStat ? &*itemStat : nullptr, walk.currentFolderDescriptor());
