@@ -31,10 +31,10 @@ QByteArray sharing(std::string_view name)
     return QByteArray::fromRawData(name.data(), qsizetype(name.size()));
 }
 
-QString childDisplayPath(const QString& folder, std::string_view name)
+QString childDisplayPath(const QString& folder, std::string_view name, bool ascii)
 {
     const bool slash = !folder.isEmpty() && !folder.endsWith(QLatin1Char('/'));
-    if (!isAscii(name))
+    if (!ascii)
         return folder + (slash ? QStringLiteral("/") : QString()) + displayPath(sharing(name));
     // One allocation, the name's bytes widened in place.
     QString path(folder.size() + (slash ? 1 : 0) + qsizetype(name.size()), Qt::Uninitialized);
@@ -133,9 +133,10 @@ std::optional<QString> ComVantorel_FerloDescendantWalk::consider(Frame& frame, s
     // The item's whole native path is made only for the few that need it
     // (a folder entered, a name logged), not for every item; its name stays
     // in the folder's list, where it ends with a NUL.
-    if (isLeftOut(frame, name))
+    const bool ascii = isAscii(name);
+    if (isLeftOut(frame, name, ascii))
         return std::nullopt;
-    const QString path = childDisplayPath(frame.path, name);
+    const QString path = childDisplayPath(frame.path, name, ascii);
     struct statx& full = lastStatx_.emplace();
     platform::Error error;
     if (!platform::DirectoryEntries::statxEntry(frame.fd.get(), name.data(), &full, path, &error)) {
@@ -145,6 +146,7 @@ std::optional<QString> ComVantorel_FerloDescendantWalk::consider(Frame& frame, s
         return std::nullopt;
     }
     lastName_ = name;
+    lastNameAscii_ = ascii;
     lastLevel_ = int(frames_.size());
     const bool folder = S_ISDIR(full.stx_mode);
     lastIsVolumeRoot_ = folder && platform::FileIdentity::of(full).device != frame.identity.device;
@@ -163,7 +165,7 @@ QString ComVantorel_FerloDescendantWalk::currentName() const
 {
     if (lastLevel_ == 0)
         return QString();
-    if (isAscii(lastName_))
+    if (lastNameAscii_)
         return QString::fromLatin1(lastName_.data(), qsizetype(lastName_.size()));
     return displayPath(sharing(lastName_));
 }
@@ -210,14 +212,14 @@ int ComVantorel_FerloDescendantWalk::currentFolderDescriptor() const
     return frames_.empty() || lastLevel_ == 0 ? -1 : frames_.back().fd.get();
 }
 
-bool ComVantorel_FerloDescendantWalk::isLeftOut(const Frame& frame, std::string_view bytes) const
+bool ComVantorel_FerloDescendantWalk::isLeftOut(const Frame& frame, std::string_view bytes, bool ascii) const
 {
     const QByteArray name = sharing(bytes);
     if (platform::LockFile::isLockFileName(name) || platform::TreeCopier::isPartialCopyName(name))
         return true;
     if (hidden_ == ComVantorel_FerloHiddenItems::leftOut && name.startsWith('.'))
         return true;
-    if (!isAscii(bytes) && !NativePath::isRepresentable(name)) {
+    if (!ascii && !NativePath::isRepresentable(name)) {
         PemmetLog(QStringLiteral("Leaving %1 alone: its name is not valid UTF-8 (shown percent-encoded).")
                       .arg(percentEncodedPath(NativePath::join(frame.nativePath, name))));
         return true;

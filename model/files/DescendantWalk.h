@@ -131,7 +131,8 @@ private:
     const std::vector<FolderIdentity>& rootAncestors();
     // Answers the item's path when `name` is an item to offer.
     std::optional<QString> consider(Frame& frame, std::string_view name);
-    bool isLeftOut(const Frame& frame, std::string_view name) const;
+    // `ascii`: whether the name's bytes are all ASCII.
+    bool isLeftOut(const Frame& frame, std::string_view name, bool ascii) const;
     void enterPendingFolder();
     // Hands a failure to the handler; false (and the walk is over) when it stops the walk.
     bool report(const QString& path, const platform::Error& error);
@@ -145,6 +146,7 @@ private:
     std::optional<struct statx> lastStatx_;
     // In the list of the innermost folder, which outlives the item.
     std::string_view lastName_;
+    bool lastNameAscii_ = false;
     int lastLevel_ = 0;
     bool lastIsVolumeRoot_ = false;
     bool pendingDescent_ = false;

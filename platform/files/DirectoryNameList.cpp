@@ -13,9 +13,14 @@ QByteArray DirectoryNameList::at(qsizetype index) const
 
 void DirectoryNameList::append(std::string_view name)
 {
-    starts_.push_back(bytes_.size());
-    bytes_.append(name.data(), static_cast<qsizetype>(name.size()));
-    bytes_.append('\0');
+    // The name and its NUL copied in one step.
+    const qsizetype start = bytes_.size();
+    const qsizetype size = static_cast<qsizetype>(name.size());
+    starts_.push_back(start);
+    bytes_.resize(start + size + 1);
+    char* out = bytes_.data() + start;
+    std::memcpy(out, name.data(), name.size());
+    out[size] = '\0';
 }
 
 void DirectoryNameList::sortAndSqueeze()
