@@ -114,9 +114,10 @@ bool ComVantorel_FerloChildFileDataEnumerator::isVolumeRoot() const
     return walk_ && walk_->isVolumeRoot();
 }
 
-std::optional<struct statx> ComVantorel_FerloChildFileDataEnumerator::fileStatx() const
+const std::optional<struct statx>& ComVantorel_FerloChildFileDataEnumerator::fileStatx() const
 {
-    return walk_ ? walk_->fileStatx() : std::nullopt;
+    static const std::optional<struct statx> none;
+    return walk_ ? walk_->fileStatx() : none;
 }
 
 bool ComVantorel_FerloChildFileDataEnumerator::currentFolderStillAtItsPath() const

@@ -64,8 +64,9 @@ public:
     // folder; none for a saved search, whose results carry none.
     std::optional<struct stat> fileAttributes() const;
     std::optional<struct stat> directoryAttributes() const;
-    // The same as statx read them (see ComVantorel_FerloDescendantWalk::fileStatx).
-    std::optional<struct statx> fileStatx() const;
+    // The same as statx read them (see ComVantorel_FerloDescendantWalk::fileStatx),
+    // valid until the next item.
+    const std::optional<struct statx>& fileStatx() const;
     // Whether the item returned last is the root of another file system than
     // the folder holding it (a mounted volume, which the walk enters).
     bool isVolumeRoot() const;
