@@ -16,7 +16,9 @@ class ComVantorel_FerloWalkedItemJoin;
 
 // Walks the descendants of a folder, or the results of a saved search, as
 // file data: each item joined to its record in the folder's file database and
-// sharing the root's execution context (see fileDataForDescendantAtURL).
+// sharing the root's execution context (see fileDataForDescendantAtURL; a
+// folder's walk joins its items through ComVantorel_FerloWalkedItemJoin,
+// which gives the same records with less work per item).
 //
 // A folder is walked deep, a folder before its contents, each folder's
 // entries in the byte order of their names, into file systems mounted below

@@ -349,6 +349,16 @@ std::optional<ComVantorel_FerloFileData::PosixAttributes> ComVantorel_FerloFileD
 
 ComVantorel_FerloFileData::PosixAttributes ComVantorel_FerloFileData::_adoptPosixAttributes(const struct statx& info)
 {
+    PosixAttributes attributes = attributesOf(info);
+    std::lock_guard lock(cacheMutex_);
+    // A read racing with invalidation may store the older answer; the next
+    // invalidation drops it again, as for any cache filled just before a change.
+    attributes_ = attributes;
+    return attributes;
+}
+
+ComVantorel_FerloFileData::PosixAttributes ComVantorel_FerloFileData::attributesOf(const struct statx& info)
+{
     PosixAttributes attributes;
     attributes.mode = info.stx_mode;
     attributes.fileType = resourceType(info.stx_mode);
@@ -362,10 +372,6 @@ ComVantorel_FerloFileData::PosixAttributes ComVantorel_FerloFileData::_adoptPosi
     attributes.modificationDate = dateOf(info.stx_mtime);
     attributes.accessDate = dateOf(info.stx_atime);
     attributes.statusChangeDate = dateOf(info.stx_ctime);
-    std::lock_guard lock(cacheMutex_);
-    // A read racing with invalidation may store the older answer; the next
-    // invalidation drops it again, as for any cache filled just before a change.
-    attributes_ = attributes;
     return attributes;
 }
 

@@ -101,7 +101,8 @@ class MetadataReader;
 //   FileDataMetadata.cpp    metadata by name, built-in attributes, photo date, kind
 //                           family, download source, attribute proxies' accessors
 //   FileDataScripts.cpp     script conditions
-//   FileDataDescendants.cpp enumerator, descendant lookup, sibling ranking
+//   FileDataDescendants.cpp enumerator, descendant lookup and joined descendants,
+//                           sibling ranking
 class ComVantorel_FerloFileData final : public platform::Object,
                                         public ComVantorel_FerloFileItem,
                                         public ComVantorel_FerloFileDataView,
@@ -277,6 +278,8 @@ public:
     void _invalidatePosixAttributes();
     // Caches `info` (read as _posixAttributes reads) as the item's attributes.
     PosixAttributes _adoptPosixAttributes(const struct statx& info);
+    // The attributes `info` tells.
+    static PosixAttributes attributesOf(const struct statx& info);
 
     // The item's metadata, from one platform::MetadataReader made on first use
     // and kept until invalidation. A symbolic link has none: *hasItem is set

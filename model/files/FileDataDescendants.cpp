@@ -86,8 +86,9 @@ ComVantorel_FerloFileData::ComVantorel_FerloFileData(Passkey, JoinedItem&& item,
       parentContentsDB_(std::move(item.parentContents)),
       subfolderLevel_(item.subfolderLevel)
 {
+    // No other thread knows the object yet: no lock.
     if (item.itemStat)
-        _adoptPosixAttributes(*item.itemStat);
+        attributes_ = attributesOf(*item.itemStat);
 }
 
 std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::joinedDescendant(JoinedItem&& item) const
