@@ -17,9 +17,6 @@ namespace {
 
 QString displayPath(const QByteArray& nativePath) { return NativePath::decode(nativePath); }
 
-// displayPath of `name` joined to the folder whose displayPath is `folder`
-// (as NativePath::join joins them). A name that passed isLeftOut is valid
-// UTF-8 and decodes on its own to what it is inside the whole path.
 bool isAscii(std::string_view name)
 {
     return std::all_of(name.cbegin(), name.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; });
@@ -31,6 +28,9 @@ QByteArray sharing(std::string_view name)
     return QByteArray::fromRawData(name.data(), qsizetype(name.size()));
 }
 
+// displayPath of `name` joined to the folder whose displayPath is `folder`
+// (as NativePath::join joins them). A name that passed isLeftOut is valid
+// UTF-8 and decodes on its own to what it is inside the whole path.
 QString childDisplayPath(const QString& folder, std::string_view name, bool ascii)
 {
     const bool slash = !folder.isEmpty() && !folder.endsWith(QLatin1Char('/'));
