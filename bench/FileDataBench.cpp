@@ -2,9 +2,12 @@
 // making one file data object per file and reading name, size, dates, tags
 // and kind by key, each figure next to the plain system calls it needs
 // (a stat walk, a stat and extended-attribute walk, a walk reading each
-// file's head) of the same folder in the same run.
+// file's head) of the same folder in the same run. And how fast a pass's
+// walk offers the items, each joined to the record an earlier pass left,
+// next to a loop of getdents and a statx relative to the folder.
 
 #include "BaselineRatio.h"
+#include "model/files/ChildFileDataEnumerator.h"
 #include "model/files/FileData.h"
 #include "model/files/FolderFacts.h"
 
@@ -117,6 +120,56 @@ void BM_PlainOpenReadWalk(benchmark::State& state)
 }
 BENCHMARK(BM_PlainOpenReadWalk)->Unit(benchmark::kMillisecond);
 
+// getdents and a statx relative to the folder per entry: what a walk cannot do without.
+void BM_PlainDescriptorWalk(benchmark::State& state)
+{
+    const QByteArray folder = QFile::encodeName(sampleFolder());
+    qint64 files = 0;
+    for (auto _ : state) {
+        DIR* dir = ::opendir(folder.constData());
+        if (!dir)
+            break;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            struct statx info {};
+            ::statx(::dirfd(dir), entry->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME,
+                    &info);
+            benchmark::DoNotOptimize(info.stx_size);
+            ++files;
+        }
+        ::closedir(dir);
+    }
+    state.counters["files/s"] = benchmark::Counter(double(files), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlainDescriptorWalk)->Unit(benchmark::kMillisecond);
+
+// A pass's walk over the folder, every item joined to the record a first
+// walk made (the records of a second pass), nothing read.
+void BM_WalkedItems(benchmark::State& state)
+{
+    const QString folder = sampleFolder();
+    const platform::Dictionary contents;
+    const auto walk = [&] {
+        auto root = ComVantorel_FerloFileData::fileDataWithPath(folder, std::make_shared<ComVantorel_FerloFolderFacts>());
+        root->setFerloAttributes(platform::Dictionary{{ComVantorel_FerloFileData::RecordKeys::contents, contents}});
+        root->setExecutionContext(
+            platform::Dictionary{{ComVantorel_FerloFileData::ContextKeys::watchedDirectory, folder},
+                                 {ComVantorel_FerloFileData::ContextKeys::processTime, platform::Date(7e8)}});
+        qint64 items = 0;
+        const auto enumerator = root->enumeratorForDescendants();
+        while (const auto item = enumerator->nextObject())
+            ++items;
+        return items;
+    };
+    walk();
+    qint64 files = 0;
+    for (auto _ : state)
+        files += walk();
+    state.counters["files/s"] = benchmark::Counter(double(files), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WalkedItems)->Unit(benchmark::kMillisecond);
+
 // Reads `keys` of every file through the attribute table.
 void walkReading(benchmark::State& state, const QStringList& keys)
 {
@@ -185,6 +238,7 @@ BENCHMARK_CAPTURE(BM_FileDataOneAttribute, kind, "kind")->Unit(benchmark::kMilli
 
 [[maybe_unused]] const bool ratios = ferloCompareWithBaseline("BM_FileDataCreation", "BM_PlainStatWalk", 1.5)
     && ferloCompareWithBaseline("BM_FileDataAttributeWalkWithoutKind", "BM_PlainStatXattrWalk", 2.0)
-    && ferloCompareWithBaseline("BM_FileDataOneAttribute/kind", "BM_PlainOpenReadWalk", 2.0);
+    && ferloCompareWithBaseline("BM_FileDataOneAttribute/kind", "BM_PlainOpenReadWalk", 2.0)
+    && ferloCompareWithBaseline("BM_WalkedItems", "BM_PlainDescriptorWalk", ferloNoGoal);
 
 } // namespace

@@ -286,13 +286,14 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
         if (!stillRunning(&lastRunningCheck))
             break;
         const QString path = file->path();
-        // An item the walk has just read is there; a saved search's result is
-        // only a path.
-        if (!walker->fileStatx() && !file->exists()) {
+        // An item the walk has just read is there (its attributes are that
+        // read); a saved search's result is only a path.
+        const std::optional<struct statx>& walked = walker->fileStatx();
+        if (!walked && !file->exists()) {
             PemmetLog(QStringLiteral("File %1 has disappeared!").arg(path));
             continue;
         }
-        const bool isFolder = file->isFolder();
+        const bool isFolder = walked ? S_ISDIR(walked->stx_mode) : file->isFolder();
         // A fallback made only when needed: value_or() would make (and
         // drop) an empty dictionary for every item.
         std::optional<Dictionary> attributes = file->ferloAttributes();

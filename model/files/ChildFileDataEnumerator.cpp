@@ -1,7 +1,10 @@
 #include "model/files/ChildFileDataEnumerator.h"
 
 #include "model/files/DescendantWalk.h"
+#include "model/files/WalkedItemJoin.h"
 #include "pemmet/MDQueryStream.h"
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -28,8 +31,10 @@ ComVantorel_FerloChildFileDataEnumerator::initWithFileData(const std::shared_ptr
         }
     } else {
         enumerator->walk_ = ComVantorel_FerloDescendantWalk::open(path, hidden, handler, &error, expectedRoot);
-        if (enumerator->walk_)
+        if (enumerator->walk_) {
+            enumerator->join_ = std::make_unique<ComVantorel_FerloWalkedItemJoin>(root, enumerator->rootFacts_);
             return enumerator;
+        }
     }
     if (handler)
         handler(path, error);
@@ -41,36 +46,42 @@ ComVantorel_FerloChildFileDataEnumerator::~ComVantorel_FerloChildFileDataEnumera
 std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloChildFileDataEnumerator::nextObject()
 {
     currentFile_.reset();
-    const QString path = nextPath();
-    if (path.isNull())
-        return nullptr;
-    const struct statx* itemStat = walk_ && walk_->fileStatx() ? &*walk_->fileStatx() : nullptr;
-    std::shared_ptr<ComVantorel_FerloFileData> file =
-        rootFile_->fileDataForWalkedDescendant(path, rootFacts_, itemStat, walk_ ? walk_->currentFolderDescriptor() : -1);
+    std::shared_ptr<ComVantorel_FerloFileData> file;
+    if (walk_) {
+        const QString path = walk_->nextPath();
+        if (path.isNull())
+            return nullptr;
+        file = join_->itemOf(*walk_, path);
+    } else {
+        file = nextResult();
+        if (!file)
+            return nullptr;
+    }
     raiseMaxSubdirLevel(*file);
     currentFile_ = file;
     return file;
 }
 
-QString ComVantorel_FerloChildFileDataEnumerator::nextPath()
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloChildFileDataEnumerator::nextResult()
 {
-    if (walk_)
-        return walk_->nextPath();
     if (nextResult_ < results_.size())
-        return results_.at(nextResult_++);
+        return rootFile_->fileDataForWalkedDescendant(results_.at(nextResult_++), rootFacts_, nullptr, -1);
     results_.clear();
-    return QString();
+    return nullptr;
 }
 
-void ComVantorel_FerloChildFileDataEnumerator::raiseMaxSubdirLevel(const ComVantorel_FerloFileData& file) const
+void ComVantorel_FerloChildFileDataEnumerator::raiseMaxSubdirLevel(const ComVantorel_FerloFileData& file)
 {
+    const quint64 level = file.subfolderLevel();
+    if (maxLevelSeen_ && level <= *maxLevelSeen_)
+        return;
     std::optional<platform::Dictionary> context = file.executionContext();
     if (!context)
         return;
-    const quint64 level = file.subfolderLevel();
     const qint64 reached = context->value(Keys::maxSubdirLevel).toInteger(0);
     if (reached < 0 || quint64(reached) < level)
         context->setValue(Keys::maxSubdirLevel, level);
+    maxLevelSeen_ = reached < 0 ? level : std::max(level, quint64(reached));
 }
 
 void ComVantorel_FerloChildFileDataEnumerator::skipDescendants()
@@ -103,9 +114,10 @@ bool ComVantorel_FerloChildFileDataEnumerator::isVolumeRoot() const
     return walk_ && walk_->isVolumeRoot();
 }
 
-std::optional<struct statx> ComVantorel_FerloChildFileDataEnumerator::fileStatx() const
+const std::optional<struct statx>& ComVantorel_FerloChildFileDataEnumerator::fileStatx() const
 {
-    return walk_ ? walk_->fileStatx() : std::nullopt;
+    static const std::optional<struct statx> none;
+    return walk_ ? walk_->fileStatx() : none;
 }
 
 bool ComVantorel_FerloChildFileDataEnumerator::currentFolderStillAtItsPath() const

@@ -12,10 +12,13 @@
 #include <optional>
 
 class ComVantorel_FerloDescendantWalk;
+class ComVantorel_FerloWalkedItemJoin;
 
 // Walks the descendants of a folder, or the results of a saved search, as
 // file data: each item joined to its record in the folder's file database and
-// sharing the root's execution context (see fileDataForDescendantAtURL).
+// sharing the root's execution context (see fileDataForDescendantAtURL; a
+// folder's walk joins its items through ComVantorel_FerloWalkedItemJoin,
+// which gives the same records with less work per item).
 //
 // A folder is walked deep, a folder before its contents, each folder's
 // entries in the byte order of their names, into file systems mounted below
@@ -63,8 +66,9 @@ public:
     // folder; none for a saved search, whose results carry none.
     std::optional<struct stat> fileAttributes() const;
     std::optional<struct stat> directoryAttributes() const;
-    // The same as statx read them (see ComVantorel_FerloDescendantWalk::fileStatx).
-    std::optional<struct statx> fileStatx() const;
+    // The same as statx read them (see ComVantorel_FerloDescendantWalk::fileStatx),
+    // valid until the next item.
+    const std::optional<struct statx>& fileStatx() const;
     // Whether the item returned last is the root of another file system than
     // the folder holding it (a mounted volume, which the walk enters).
     bool isVolumeRoot() const;
@@ -90,13 +94,17 @@ public:
 
 private:
     ComVantorel_FerloChildFileDataEnumerator() = default;
-    QString nextPath();
-    void raiseMaxSubdirLevel(const ComVantorel_FerloFileData& file) const;
+    std::shared_ptr<ComVantorel_FerloFileData> nextResult();
+    void raiseMaxSubdirLevel(const ComVantorel_FerloFileData& file);
 
     std::shared_ptr<ComVantorel_FerloFileData> rootFile_;
     ComVantorel_FerloFileData::WalkedItemFacts rootFacts_;
     std::shared_ptr<ComVantorel_FerloFileData> currentFile_;
     std::unique_ptr<ComVantorel_FerloDescendantWalk> walk_;
+    std::unique_ptr<ComVantorel_FerloWalkedItemJoin> join_;
+    // The highest "Max Subdir Level" this walk has found or set in the
+    // context, which nothing lowers: an item no deeper needs no look.
+    std::optional<quint64> maxLevelSeen_;
     QStringList results_;
     qsizetype nextResult_ = 0;
 };

@@ -17,17 +17,27 @@ namespace {
 
 QString displayPath(const QByteArray& nativePath) { return NativePath::decode(nativePath); }
 
+bool isAscii(std::string_view name)
+{
+    return std::all_of(name.cbegin(), name.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+}
+
+// A name's bytes as a QByteArray that shares them (no copy).
+QByteArray sharing(std::string_view name)
+{
+    return QByteArray::fromRawData(name.data(), qsizetype(name.size()));
+}
+
 // displayPath of `name` joined to the folder whose displayPath is `folder`
 // (as NativePath::join joins them). A name that passed isLeftOut is valid
 // UTF-8 and decodes on its own to what it is inside the whole path.
-QString childDisplayPath(const QString& folder, const QByteArray& name)
+QString childDisplayPath(const QString& folder, std::string_view name, bool ascii)
 {
-    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; });
     const bool slash = !folder.isEmpty() && !folder.endsWith(QLatin1Char('/'));
     if (!ascii)
-        return folder + (slash ? QStringLiteral("/") : QString()) + displayPath(name);
+        return folder + (slash ? QStringLiteral("/") : QString()) + displayPath(sharing(name));
     // One allocation, the name's bytes widened in place.
-    QString path(folder.size() + (slash ? 1 : 0) + name.size(), Qt::Uninitialized);
+    QString path(folder.size() + (slash ? 1 : 0) + qsizetype(name.size()), Qt::Uninitialized);
     QChar* out = std::copy(folder.cbegin(), folder.cend(), path.data());
     if (slash)
         *out++ = QLatin1Char('/');
@@ -110,7 +120,7 @@ QString ComVantorel_FerloDescendantWalk::nextPath()
             frames_.pop_back();
             continue;
         }
-        const QByteArray name = frame.names.at(frame.next++);
+        const std::string_view name = frame.names.view(frame.next++);
         if (std::optional<QString> path = consider(frame, name))
             return *path;
     }
@@ -118,28 +128,46 @@ QString ComVantorel_FerloDescendantWalk::nextPath()
     return QString();
 }
 
-std::optional<QString> ComVantorel_FerloDescendantWalk::consider(Frame& frame, const QByteArray& name)
+std::optional<QString> ComVantorel_FerloDescendantWalk::consider(Frame& frame, std::string_view name)
 {
     // The item's whole native path is made only for the few that need it
-    // (a folder entered, a name logged), not for every item.
-    if (isLeftOut(frame, name))
+    // (a folder entered, a name logged), not for every item; its name stays
+    // in the folder's list, where it ends with a NUL.
+    const bool ascii = isAscii(name);
+    if (isLeftOut(frame, name, ascii))
         return std::nullopt;
-    const QString path = childDisplayPath(frame.path, name);
-    struct statx full {};
+    const QString path = childDisplayPath(frame.path, name, ascii);
+    struct statx& full = lastStatx_.emplace();
     platform::Error error;
-    if (!platform::DirectoryEntries::statxEntry(frame.fd.get(), name, &full, path, &error)) {
+    if (!platform::DirectoryEntries::statxEntry(frame.fd.get(), name.data(), &full, path, &error)) {
+        lastStatx_.reset();
         if (error.code != ENOENT)
             report(path, error);
         return std::nullopt;
     }
-    const struct stat info = platform::DirectoryEntries::statOf(full);
-    lastAttributes_ = info;
-    lastStatx_ = full;
     lastName_ = name;
+    lastNameAscii_ = ascii;
     lastLevel_ = int(frames_.size());
-    lastIsVolumeRoot_ = S_ISDIR(info.st_mode) && info.st_dev != frame.identity.device;
-    pendingDescent_ = S_ISDIR(info.st_mode);
+    const bool folder = S_ISDIR(full.stx_mode);
+    lastIsVolumeRoot_ = folder && platform::FileIdentity::of(full).device != frame.identity.device;
+    pendingDescent_ = folder;
     return path;
+}
+
+std::optional<struct stat> ComVantorel_FerloDescendantWalk::fileAttributes() const
+{
+    if (!lastStatx_)
+        return std::nullopt;
+    return platform::DirectoryEntries::statOf(*lastStatx_);
+}
+
+QString ComVantorel_FerloDescendantWalk::currentName() const
+{
+    if (lastLevel_ == 0)
+        return QString();
+    if (lastNameAscii_)
+        return QString::fromLatin1(lastName_.data(), qsizetype(lastName_.size()));
+    return displayPath(sharing(lastName_));
 }
 
 bool ComVantorel_FerloDescendantWalk::currentFolderStillAtItsPath() const
@@ -167,7 +195,7 @@ std::optional<bool> ComVantorel_FerloDescendantWalk::currentItemExists() const
     if (frames_.empty() || lastLevel_ == 0)
         return std::nullopt;
     struct statx info {};
-    if (::statx(frames_.back().fd.get(), lastName_.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, 0, &info) == 0)
+    if (::statx(frames_.back().fd.get(), lastName_.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, 0, &info) == 0)
         return true;
     if (errno == ENOENT)
         return false;
@@ -184,13 +212,14 @@ int ComVantorel_FerloDescendantWalk::currentFolderDescriptor() const
     return frames_.empty() || lastLevel_ == 0 ? -1 : frames_.back().fd.get();
 }
 
-bool ComVantorel_FerloDescendantWalk::isLeftOut(const Frame& frame, const QByteArray& name) const
+bool ComVantorel_FerloDescendantWalk::isLeftOut(const Frame& frame, std::string_view bytes, bool ascii) const
 {
+    const QByteArray name = sharing(bytes);
     if (platform::LockFile::isLockFileName(name) || platform::TreeCopier::isPartialCopyName(name))
         return true;
     if (hidden_ == ComVantorel_FerloHiddenItems::leftOut && name.startsWith('.'))
         return true;
-    if (!NativePath::isRepresentable(name)) {
+    if (!ascii && !NativePath::isRepresentable(name)) {
         PemmetLog(QStringLiteral("Leaving %1 alone: its name is not valid UTF-8 (shown percent-encoded).")
                       .arg(percentEncodedPath(NativePath::join(frame.nativePath, name))));
         return true;
@@ -200,20 +229,22 @@ bool ComVantorel_FerloDescendantWalk::isLeftOut(const Frame& frame, const QByteA
 
 void ComVantorel_FerloDescendantWalk::enterPendingFolder()
 {
-    if (frames_.empty() || !lastAttributes_)
+    if (frames_.empty() || !lastStatx_)
         return;
     // The attributes read through the mount point are those of the mounted
     // file system's root, so a bind mount shows the folder it repeats.
-    const FolderIdentity identity = platform::FileIdentity::of(*lastAttributes_);
-    // The folder returned last lies in the innermost folder of the walk.
+    const FolderIdentity identity = platform::FileIdentity::of(*lastStatx_);
+    // The folder returned last lies in the innermost folder of the walk,
+    // whose list holds its name until the folder is pushed.
     const Frame& parent = frames_.back();
-    const QByteArray nativePath = NativePath::join(parent.nativePath, lastName_);
+    const QByteArray name(lastName_.data(), qsizetype(lastName_.size()));
+    const QByteArray nativePath = NativePath::join(parent.nativePath, name);
     if (loopsBack(identity)) {
         logLoop(displayPath(nativePath));
         return;
     }
     platform::Error error;
-    if (!pushFolder(parent.fd.get(), lastName_, nativePath, identity, &error))
+    if (!pushFolder(parent.fd.get(), name, nativePath, identity, &error))
         report(displayPath(nativePath), error);
 }
 
@@ -299,8 +330,8 @@ void ComVantorel_FerloDescendantWalk::finish()
     finished_ = true;
     frames_.clear();
     pendingDescent_ = false;
-    lastAttributes_.reset();
     lastStatx_.reset();
+    lastName_ = {};
     lastLevel_ = 0;
     lastIsVolumeRoot_ = false;
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // A deep walk of one folder: every item below it, a folder before its
@@ -69,7 +70,7 @@ public:
     // How deep the item returned last lies: 1 for the entries of the root.
     int level() const { return lastLevel_; }
     // The attributes (lstat) of the item returned last, and of the root.
-    std::optional<struct stat> fileAttributes() const { return lastAttributes_; }
+    std::optional<struct stat> fileAttributes() const;
     // The same as statx read them, birth time included (no automount
     // triggered); none for the root.
     const std::optional<struct statx>& fileStatx() const { return lastStatx_; }
@@ -77,6 +78,9 @@ public:
     // that of the folder holding it (the walk enters it all the same).
     bool isVolumeRoot() const { return lastIsVolumeRoot_; }
     const struct stat& directoryAttributes() const { return rootAttributes_; }
+    // The name of the item returned last, as its path spells it; null when
+    // there is no current item.
+    QString currentName() const;
 
     // The walk reads folders through descriptors, but whoever acts on an
     // item it offers does so by path. Whether the path of the folder holding
@@ -126,8 +130,9 @@ private:
     // The folders above the root, up to "/", read once on the first descent.
     const std::vector<FolderIdentity>& rootAncestors();
     // Answers the item's path when `name` is an item to offer.
-    std::optional<QString> consider(Frame& frame, const QByteArray& name);
-    bool isLeftOut(const Frame& frame, const QByteArray& name) const;
+    std::optional<QString> consider(Frame& frame, std::string_view name);
+    // `ascii`: whether the name's bytes are all ASCII.
+    bool isLeftOut(const Frame& frame, std::string_view name, bool ascii) const;
     void enterPendingFolder();
     // Hands a failure to the handler; false (and the walk is over) when it stops the walk.
     bool report(const QString& path, const platform::Error& error);
@@ -138,9 +143,10 @@ private:
     std::vector<Frame> frames_;
     std::optional<std::vector<FolderIdentity>> rootAncestors_;
     struct stat rootAttributes_ {};
-    std::optional<struct stat> lastAttributes_;
     std::optional<struct statx> lastStatx_;
-    QByteArray lastName_;
+    // In the list of the innermost folder, which outlives the item.
+    std::string_view lastName_;
+    bool lastNameAscii_ = false;
     int lastLevel_ = 0;
     bool lastIsVolumeRoot_ = false;
     bool pendingDescent_ = false;

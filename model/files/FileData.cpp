@@ -178,10 +178,12 @@ void ComVantorel_FerloFileData::setPath(const QString& given)
         return;
     const QString resolved = folderFacts_ ? folderFacts_->resolvingParentLinks(given)
                                           : ComVantorel_FerloFolderFacts::resolvingParentLinksUncached(given);
+    QString kept = resolved;
     {
         std::lock_guard lock(propertyMutex_);
-        path_ = resolved;
+        path_.swap(kept);
     }
+    // The old path is let go here, outside the lock.
     dropCaches();
 }
 
@@ -193,8 +195,9 @@ std::optional<Dictionary> ComVantorel_FerloFileData::ferloAttributes() const
 
 void ComVantorel_FerloFileData::setFerloAttributes(std::optional<Dictionary> record)
 {
+    // The one held before is let go outside the lock.
     std::lock_guard lock(propertyMutex_);
-    ferloAttributes_ = std::move(record);
+    ferloAttributes_.swap(record);
 }
 
 std::optional<Dictionary> ComVantorel_FerloFileData::executionContext() const
@@ -205,8 +208,9 @@ std::optional<Dictionary> ComVantorel_FerloFileData::executionContext() const
 
 void ComVantorel_FerloFileData::setExecutionContext(std::optional<Dictionary> context)
 {
+    // The one held before is let go outside the lock.
     std::lock_guard lock(propertyMutex_);
-    context_ = std::move(context);
+    context_.swap(context);
 }
 
 std::optional<Dictionary> ComVantorel_FerloFileData::parentContentsDB() const
@@ -217,8 +221,9 @@ std::optional<Dictionary> ComVantorel_FerloFileData::parentContentsDB() const
 
 void ComVantorel_FerloFileData::setParentContentsDB(std::optional<Dictionary> table)
 {
+    // The one held before is let go outside the lock.
     std::lock_guard lock(propertyMutex_);
-    parentContentsDB_ = std::move(table);
+    parentContentsDB_.swap(table);
 }
 
 QString ComVantorel_FerloFileData::originalPath() const
@@ -247,8 +252,9 @@ QString ComVantorel_FerloFileData::cachedTextContent() const
 
 void ComVantorel_FerloFileData::setCachedTextContent(const QString& text)
 {
+    QString kept = text;
     std::lock_guard lock(propertyMutex_);
-    cachedTextContent_ = text;
+    cachedTextContent_.swap(kept);
 }
 
 Value ComVantorel_FerloFileData::contextValue(const QString& key) const
@@ -284,9 +290,10 @@ void ComVantorel_FerloFileData::dropCaches()
         pathAttributes_.clear();
         annotationAttributes_.clear();
     }
+    QString dropped;
     {
         std::lock_guard lock(propertyMutex_);
-        cachedTextContent_ = QString();
+        dropped.swap(cachedTextContent_);
     }
     _invalidateMetadata();
 }
@@ -342,6 +349,16 @@ std::optional<ComVantorel_FerloFileData::PosixAttributes> ComVantorel_FerloFileD
 
 ComVantorel_FerloFileData::PosixAttributes ComVantorel_FerloFileData::_adoptPosixAttributes(const struct statx& info)
 {
+    PosixAttributes attributes = attributesOf(info);
+    std::lock_guard lock(cacheMutex_);
+    // A read racing with invalidation may store the older answer; the next
+    // invalidation drops it again, as for any cache filled just before a change.
+    attributes_ = attributes;
+    return attributes;
+}
+
+ComVantorel_FerloFileData::PosixAttributes ComVantorel_FerloFileData::attributesOf(const struct statx& info)
+{
     PosixAttributes attributes;
     attributes.mode = info.stx_mode;
     attributes.fileType = resourceType(info.stx_mode);
@@ -355,10 +372,6 @@ ComVantorel_FerloFileData::PosixAttributes ComVantorel_FerloFileData::_adoptPosi
     attributes.modificationDate = dateOf(info.stx_mtime);
     attributes.accessDate = dateOf(info.stx_atime);
     attributes.statusChangeDate = dateOf(info.stx_ctime);
-    std::lock_guard lock(cacheMutex_);
-    // A read racing with invalidation may store the older answer; the next
-    // invalidation drops it again, as for any cache filled just before a change.
-    attributes_ = attributes;
     return attributes;
 }
 

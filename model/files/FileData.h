@@ -8,6 +8,7 @@
 #include "platform/core/DateComponents.h"
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
+#include "platform/core/ShortLock.h"
 #include "platform/core/ShortStringHash.h"
 #include "platform/core/Value.h"
 #include "platform/metadata/FileTypes.h"
@@ -100,7 +101,8 @@ class MetadataReader;
 //   FileDataMetadata.cpp    metadata by name, built-in attributes, photo date, kind
 //                           family, download source, attribute proxies' accessors
 //   FileDataScripts.cpp     script conditions
-//   FileDataDescendants.cpp enumerator, descendant lookup, sibling ranking
+//   FileDataDescendants.cpp enumerator, descendant lookup and joined descendants,
+//                           sibling ranking
 class ComVantorel_FerloFileData final : public platform::Object,
                                         public ComVantorel_FerloFileItem,
                                         public ComVantorel_FerloFileDataView,
@@ -119,6 +121,7 @@ public:
     // Keys of the per-file record that this class reads or writes.
     struct RecordKeys {
         static inline const QString dateAdded = QStringLiteral("Date Added");
+        static inline const QString dateMoved = QStringLiteral("Date Moved");
         static inline const QString dateMatched = QStringLiteral("Date Matched");
         static inline const QString lastExecutionErrorTime = QStringLiteral("Last Execution Error Time");
         static inline const QString lastErrorMessage = QStringLiteral("Last Error Message");
@@ -200,9 +203,6 @@ public:
                                                                        FolderFactsPtr facts = nullptr);
     // Use the two class operations above; the key keeps others out.
     ComVantorel_FerloFileData(Passkey, const QString& path, FolderFactsPtr facts);
-    // The same for a path that needs no resolving (see WalkedItemFacts).
-    struct ResolvedPath {};
-    ComVantorel_FerloFileData(Passkey, ResolvedPath, const QString& path, FolderFactsPtr facts);
     ~ComVantorel_FerloFileData() override;
     ComVantorel_FerloFileData(const ComVantorel_FerloFileData&) = delete;
     ComVantorel_FerloFileData& operator=(const ComVantorel_FerloFileData&) = delete;
@@ -278,6 +278,8 @@ public:
     void _invalidatePosixAttributes();
     // Caches `info` (read as _posixAttributes reads) as the item's attributes.
     PosixAttributes _adoptPosixAttributes(const struct statx& info);
+    // The attributes `info` tells.
+    static PosixAttributes attributesOf(const struct statx& info);
 
     // The item's metadata, from one platform::MetadataReader made on first use
     // and kept until invalidation. A symbolic link has none: *hasItem is set
@@ -581,6 +583,25 @@ public:
                                                                            const WalkedItemFacts& facts,
                                                                            const struct statx* itemStat,
                                                                            int directoryFd);
+    // A descendant already joined to its record (by the lookup above, or by
+    // ComVantorel_FerloWalkedItemJoin, which does its work once per folder).
+    struct JoinedItem {
+        // As setPath would leave it: no link left to resolve.
+        QString path;
+        platform::Dictionary record;
+        platform::Dictionary context;
+        std::optional<platform::Dictionary> parentContents;
+        quint64 subfolderLevel = 0;
+        // The walk's read of the item, adopted as its attributes; none to
+        // read them when first asked.
+        const struct statx* itemStat = nullptr;
+        // Seen for the first time: its date added is fixed now.
+        bool isNew = false;
+    };
+    // The file data of `item`, sharing this folder's facts.
+    std::shared_ptr<ComVantorel_FerloFileData> joinedDescendant(JoinedItem&& item) const;
+    // Use joinedDescendant; the key keeps others out.
+    ComVantorel_FerloFileData(Passkey, JoinedItem&& item, FolderFactsPtr facts);
     // Entries {"url", "value"} of the siblings, largest value first.
     platform::Array siblingsSortedByKey(const QString& key);
     // Position in siblingsSortedByKey (notFound when absent) and its length.
@@ -641,6 +662,8 @@ private:
     // The date dateAdded answers, without its wrapper: fixed in the record
     // when first asked, as a walk does for each item it sees first.
     platform::Date fixedDateAdded();
+    // Fixes the date added of an item a walk sees for the first time.
+    void fixDateAddedOnArrival();
     platform::Date computedDateAdded();
     bool parentDatesTellArrivals(const QString& parent);
     // Whether the item may carry the annotation attribute `name`: its
@@ -652,8 +675,9 @@ private:
 
     const FolderFactsPtr folderFacts_;
 
-    // Guards the references of the properties (URL, record, context, ...).
-    mutable std::mutex propertyMutex_;
+    // Guards the references of the properties (URL, record, context, ...),
+    // which are read many times per item; nothing is let go under it.
+    mutable platform::ShortLock propertyMutex_;
     QString path_;
     QString originalPath_;
     QString savedPath_;

@@ -77,11 +77,37 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::fileDataFo
     return fileDataForDescendantAtPath(url.toLocalFile(), itemStat, directoryFd);
 }
 
-ComVantorel_FerloFileData::ComVantorel_FerloFileData(Passkey, ResolvedPath, const QString& path, FolderFactsPtr facts)
-    : folderFacts_(std::move(facts))
+ComVantorel_FerloFileData::ComVantorel_FerloFileData(Passkey, JoinedItem&& item, FolderFactsPtr facts)
+    : folderFacts_(std::move(facts)),
+      path_(std::move(item.path)),
+      originalPath_(path_),
+      ferloAttributes_(std::move(item.record)),
+      context_(std::move(item.context)),
+      parentContentsDB_(std::move(item.parentContents)),
+      subfolderLevel_(item.subfolderLevel)
 {
-    path_ = path;
-    originalPath_ = path;
+    // No other thread knows the object yet: no lock.
+    if (item.itemStat)
+        attributes_ = attributesOf(*item.itemStat);
+}
+
+std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileData::joinedDescendant(JoinedItem&& item) const
+{
+    const bool isNew = item.isNew;
+    auto descendant = std::make_shared<ComVantorel_FerloFileData>(Passkey{}, std::move(item), folderFacts_);
+    if (isNew)
+        descendant->fixDateAddedOnArrival();
+    return descendant;
+}
+
+void ComVantorel_FerloFileData::fixDateAddedOnArrival()
+{
+    // A failure leaves the date to be read later; the item is offered all the same.
+    try {
+        fixedDateAdded();
+    } catch (const platform::FerloException& exception) {
+        PemmetLog(QStringLiteral("DEBUG: Could not read the date added of %1: %2").arg(path(), exception.reason()));
+    }
 }
 
 ComVantorel_FerloFileData::WalkedItemFacts ComVantorel_FerloFileData::walkedItemFacts()
@@ -171,25 +197,20 @@ ComVantorel_FerloFileData::fileDataForWalkedDescendant(const QString& localPath,
     if (changed)
         context.setValue(ContextKeys::isDirty, true);
 
-    std::shared_ptr<ComVantorel_FerloFileData> descendant
-        = facts.pathsResolved ? std::make_shared<ComVantorel_FerloFileData>(Passkey{}, ResolvedPath{}, itemPath, folderFacts_)
-                              : fileDataWithPath(itemPath, folderFacts_);
+    if (facts.pathsResolved)
+        return joinedDescendant(JoinedItem{itemPath, std::move(record), std::move(context), std::move(parentTable),
+                                           level - 1, itemStat, isNew});
+    // A path with links left to resolve is resolved (and remembered as
+    // given) as any file data's.
+    std::shared_ptr<ComVantorel_FerloFileData> descendant = fileDataWithPath(itemPath, folderFacts_);
     if (itemStat)
         descendant->_adoptPosixAttributes(*itemStat);
     descendant->setFerloAttributes(record);
     descendant->setExecutionContext(context);
     descendant->setParentContentsDB(parentTable);
     descendant->setSubfolderLevel(level - 1);
-    if (isNew) {
-        // Fixes the date added of an item seen for the first time. A failure
-        // leaves it to be read later; the item is offered all the same.
-        try {
-            descendant->fixedDateAdded();
-        } catch (const platform::FerloException& exception) {
-            PemmetLog(QStringLiteral("DEBUG: Could not read the date added of %1: %2")
-                          .arg(itemPath, exception.reason()));
-        }
-    }
+    if (isNew)
+        descendant->fixDateAddedOnArrival();
     return descendant;
 }
 

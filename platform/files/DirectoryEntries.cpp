@@ -106,7 +106,13 @@ bool DirectoryEntries::statEntry(int dirFd, const QByteArray& name, struct stat*
 bool DirectoryEntries::statxEntry(int dirFd, const QByteArray& name, struct statx* info, const QString& displayPath,
                                   Error* error)
 {
-    if (::statx(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, info)
+    return statxEntry(dirFd, name.constData(), info, displayPath, error);
+}
+
+bool DirectoryEntries::statxEntry(int dirFd, const char* name, struct statx* info, const QString& displayPath,
+                                  Error* error)
+{
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, info)
         == 0)
         return true;
     return fail(error, posixError(errno, QStringLiteral("Could not read the attributes of %1").arg(displayPath)));

@@ -52,6 +52,9 @@ public:
     // keeps one (basic stats and STATX_BTIME; no automount triggered).
     static bool statxEntry(int dirFd, const QByteArray& name, struct statx* info, const QString& displayPath,
                            Error* error);
+    // The same for a name held elsewhere (NUL-terminated), as a walk holds
+    // the names of its folders.
+    static bool statxEntry(int dirFd, const char* name, struct statx* info, const QString& displayPath, Error* error);
     // `info` as lstat tells it.
     static struct stat statOf(const struct statx& info);
 };

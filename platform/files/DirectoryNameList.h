@@ -18,6 +18,12 @@ public:
     bool isEmpty() const { return starts_.empty(); }
     // The name at `index` (0 <= index < size()), as bytes of its own.
     QByteArray at(qsizetype index) const;
+    // The same without a copy: valid while the list lives, and followed by a
+    // NUL, so that its data() can go to a system call as it is.
+    std::string_view view(qsizetype index) const
+    {
+        return std::string_view(bytes_.constData() + starts_[static_cast<std::size_t>(index)]);
+    }
 
     // Adds `name`, which holds no NUL byte.
     void append(std::string_view name);
@@ -25,7 +31,10 @@ public:
     void sortAndSqueeze();
 
 private:
-    std::string_view view(std::size_t index) const;
+    // The length of the beginning all names share.
+    std::size_t sharedBeginning(const char* bytes) const;
+    // A number that orders as the first eight bytes of `name` do.
+    static quint64 orderKey(const char* name);
 
     // Each name followed by a NUL, which ends it.
     QByteArray bytes_;

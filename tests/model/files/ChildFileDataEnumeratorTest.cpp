@@ -436,14 +436,18 @@ TEST_F(ChildFileDataEnumeratorTest, TheWalksReadOfAnItemServesItsLookupAndAttrib
     ASSERT_TRUE(item);
     struct stat sub {};
     ASSERT_EQ(::lstat(QFile::encodeName(at(QStringLiteral("sub"))).constData(), &sub), 0);
-    // The item's own step gets the walk's statx and its descriptor of the
-    // folder holding the item; the folder above it, reached again by name,
-    // is read by the lookup itself.
-    ASSERT_GE(lookup->calls.size(), 2);
-    const RecordingLookup::Call& folderStep = lookup->calls[lookup->calls.size() - 2];
+    // Each item is looked up once, with the walk's statx and its descriptor
+    // of the folder holding it: the folder when the walk offers it, and its
+    // item then in the folder's record, without the folder being looked up
+    // (and read by path) again.
+    struct stat top {};
+    ASSERT_EQ(::lstat(QFile::encodeName(root).constData(), &top), 0);
+    ASSERT_EQ(lookup->calls.size(), 2);
+    const RecordingLookup::Call& folderStep = lookup->calls.front();
     EXPECT_EQ(folderStep.name, QStringLiteral("sub"));
-    EXPECT_FALSE(folderStep.statInode);
-    EXPECT_FALSE(folderStep.folderInode);
+    EXPECT_EQ(folderStep.statInode, std::optional<quint64>(sub.st_ino));
+    EXPECT_EQ(folderStep.folderInode, std::optional<quint64>(top.st_ino));
+    EXPECT_EQ(lookup->calls.back().directory, at(QStringLiteral("sub")));
     EXPECT_EQ(lookup->calls.back().name, QStringLiteral("item.txt"));
     EXPECT_EQ(lookup->calls.back().statInode, std::optional<quint64>(plain.st_ino));
     EXPECT_EQ(lookup->calls.back().folderInode, std::optional<quint64>(sub.st_ino));

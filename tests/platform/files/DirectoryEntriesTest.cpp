@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,32 +22,97 @@ QList<QByteArray> namesOf(const DirectoryNameList& list)
     return names;
 }
 
+// Empty files of the given names (UTF-8 or not) in a folder of their own,
+// removed by their bytes at the end: QTemporaryDir cannot remove a name that
+// is no UTF-8.
+class NamedFiles {
+public:
+    explicit NamedFiles(const QList<QByteArray>& names) : names_(names), root_(QFile::encodeName(home_.path()))
+    {
+        for (const QByteArray& name : names_) {
+            const int fd = ::open((root_ + '/' + name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            made_ = made_ && fd >= 0;
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    ~NamedFiles()
+    {
+        for (const QByteArray& name : names_)
+            ::unlink((root_ + '/' + name).constData());
+    }
+    NamedFiles(const NamedFiles&) = delete;
+    NamedFiles& operator=(const NamedFiles&) = delete;
+
+    bool isValid() const { return home_.isValid() && made_; }
+    QString path() const { return home_.path(); }
+    // A descriptor of the folder, for the caller to close.
+    int open() const { return ::open(root_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+private:
+    QTemporaryDir home_;
+    QList<QByteArray> names_;
+    QByteArray root_;
+    bool made_ = true;
+};
+
 TEST(DirectoryEntriesTest, PackedListingHoldsTheNamesInByteOrder)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QByteArray root = QFile::encodeName(home.path());
     // Upper before lower case, a prefix before its longer names, bytes of
     // 0x80 and above (UTF-8 or not) after all ASCII.
-    const QList<QByteArray> made = {"b", "caf\xe9", "a", "ab", "Zeta", "\xc3\xa9t\xc3\xa9", ".hidden", "a b"};
-    for (const QByteArray& name : made) {
-        const int fd = ::open((root + '/' + name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0) << name.constData();
-        ::close(fd);
-    }
-    const int dir = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const NamedFiles files({"b", "caf\xe9", "a", "ab", "Zeta", "\xc3\xa9t\xc3\xa9", ".hidden", "a b"});
+    ASSERT_TRUE(files.isValid());
+    const int dir = files.open();
     ASSERT_GE(dir, 0);
     platform::Error error;
-    const std::optional<DirectoryNameList> packed = DirectoryEntries::listPacked(dir, home.path(), &error);
-    const std::optional<QList<QByteArray>> plain = DirectoryEntries::list(dir, home.path(), &error);
+    const std::optional<DirectoryNameList> packed = DirectoryEntries::listPacked(dir, files.path(), &error);
+    const std::optional<QList<QByteArray>> plain = DirectoryEntries::list(dir, files.path(), &error);
     ::close(dir);
     ASSERT_TRUE(packed && plain);
     const QList<QByteArray> expected = {".hidden", "Zeta", "a", "a b", "ab", "b", "caf\xe9", "\xc3\xa9t\xc3\xa9"};
     EXPECT_EQ(namesOf(*packed), expected);
     EXPECT_EQ(*plain, expected);
-    // QTemporaryDir cannot remove a name that is no UTF-8: it goes by its bytes.
-    for (const QByteArray& name : made)
-        EXPECT_EQ(::unlink((root + '/' + name).constData()), 0) << name.constData();
+}
+
+// The packed listing orders names as a plain sort of their bytes does,
+// whatever beginning they share.
+TEST(DirectoryEntriesTest, PackedListingOrdersAsAPlainSortOfTheBytes)
+{
+    const auto numbered = [](const char* pattern, int count) {
+        QList<QByteArray> names;
+        for (int i = count; i-- > 0;)
+            names.append(QByteArray(pattern).replace("%", QByteArray::number(i * 7919 % count).rightJustified(6, '0')));
+        return names;
+    };
+    const struct {
+        const char* what;
+        QList<QByteArray> names;
+    } rows[] = {
+        {"one name", {"only"}},
+        {"a long shared beginning", numbered("file-%.txt", 300)},
+        {"names that differ only past eight bytes", {"prefix-aaaaaaaa-2", "prefix-aaaaaaaa-10", "prefix-aaaaaaaa-1",
+                                                    "prefix-aaaaaaaa", "prefix-aaaaaaab", "prefix-aaaaaaa"}},
+        {"a name that is the shared beginning", {"IMG", "IMG_0002.JPG", "IMG_0001.JPG", "IMG_0001.JPG~"}},
+        {"names of eight bytes past the beginning", {"x12345678", "x1234567", "x123456789", "x12345679"}},
+        {"bytes of 0x80 and above", {"a\xff", "a\x80" "b", "a\x7f", "a\xc3\xa9", "a", "ab"}},
+        {"nothing shared", {"zeta", "Alpha", "~tilde", "0zero", " space", "alpha"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const NamedFiles files(row.names);
+        ASSERT_TRUE(files.isValid());
+        const int dir = files.open();
+        ASSERT_GE(dir, 0);
+        platform::Error error;
+        const std::optional<DirectoryNameList> packed = DirectoryEntries::listPacked(dir, files.path(), &error);
+        ::close(dir);
+        ASSERT_TRUE(packed);
+        QList<QByteArray> expected = row.names;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(namesOf(*packed), expected);
+        for (qsizetype i = 0; i < packed->size(); ++i)
+            EXPECT_EQ(QByteArray(packed->view(i).data(), qsizetype(packed->view(i).size())), packed->at(i));
+    }
 }
 
 TEST(DirectoryEntriesTest, PackedListingOfAnEmptyOrUnreadableFolder)
