@@ -225,6 +225,18 @@ const QString& ComVantorel_FerloWorkerRun::signatureOf(const ComVantorel_FerloRu
     return *known;
 }
 
+std::vector<ComVantorel_FerloRuleMatcher>&
+ComVantorel_FerloWorkerRun::matchersFor(const ComVantorel_FerloRuleListSnapshot::List& rules)
+{
+    if (rules != matchedRules_) {
+        ruleMatchers_.clear();
+        for (const ComVantorel_FerloRuleListSnapshot::Entry& entry : rules ? *rules : noRules())
+            ruleMatchers_.emplace_back(entry.rule);
+        matchedRules_ = rules;
+    }
+    return ruleMatchers_;
+}
+
 void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& record, bool countsAsForced,
                                                bool* recurse)
 {
@@ -243,10 +255,31 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         return *knownName;
     };
 
+    // "Current Rule" in the pass's context names the rule being evaluated,
+    // for what reads it: conditions' scripts, tokens and proxies, actions,
+    // value caches. A rule answered by its direct comparisons reads nothing
+    // of the context, so a rule is named only before anything else runs for
+    // it (another kind of evaluation, an error, actions), and, the item done,
+    // the context names the last rule evaluated: as if each had been named
+    // in turn, without a write per rule and item.
+    const Value* named = nullptr;
+    const auto nameRule = [&](const Value& rule) {
+        if (named == &rule)
+            return;
+        // The context still names the rule the last item ended with.
+        const Value& current = named ? Value() : context.value(ComVantorel_FerloFileData::ContextKeys::currentRule);
+        if (!(current.isObject() && rule.isObject() && current.toObject() == rule.toObject()))
+            context.setValue(ComVantorel_FerloFileData::ContextKeys::currentRule, rule);
+        named = &rule;
+    };
+    const Value* lastEvaluated = nullptr;
+
     // Held for the whole evaluation: an action that edits the set's rules
     // does not change which rules this item goes through.
     const ComVantorel_FerloRuleListSnapshot::List rules = ruleSet_ ? ruleSet_->ruleSnapshot() : nullptr;
-    for (const ComVantorel_FerloRuleListSnapshot::Entry& entry : rules ? *rules : noRules()) {
+    std::vector<ComVantorel_FerloRuleMatcher>& matchers = matchersFor(rules);
+    for (std::size_t index = 0; index < matchers.size(); ++index) {
+        const ComVantorel_FerloRuleListSnapshot::Entry& entry = (*rules)[index];
         const ComVantorel_FerloRulePtr& rule = entry.rule;
         // A rule kept as stored cannot run; its reading logged why.
         if (!ruleSet_->isRuleActive(*rule) || rule->isKeptAsStored())
@@ -254,11 +287,16 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         double predicted = pemmetMaxTimeInterval;
         bool poll = false;
         const platform::Date matchDate = platform::Clock::currentDate();
-        context.setValue(ComVantorel_FerloFileData::ContextKeys::currentRule, entry.value);
+        lastEvaluated = &entry.value;
+        ComVantorel_FerloRuleMatcher& matcher = matchers[index];
+        const bool direct = matcher.answersDirectly(true);
+        if (!direct)
+            nameRule(entry.value);
         bool matched = false;
         try {
-            matched = rule->matchesObject(file, &predicted, &poll);
+            matched = direct ? matcher.matchDirectly(*file, &predicted) : rule->matchesObject(file, &predicted, &poll);
         } catch (const platform::FerloException& exception) {
+            nameRule(entry.value);
             if (eventLogger_
                 && eventLogger_->logFileErrorEventWithTitle(
                     QStringLiteral("Error during rule evaluation"),
@@ -268,6 +306,9 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             PemmetLog(QStringLiteral("Error while matching rule %1 against file %2: %3")
                           .arg(rule->name(), file->path(), exception.reason()));
             throw ReportedRuleFailure{exception};
+        } catch (...) {
+            nameRule(entry.value);
+            throw;
         }
         // Debug lines are written only in debug mode: the date is not formatted otherwise.
         if (pemmetDebugOn())
@@ -281,6 +322,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             continue;
         }
         matchedAny = true;
+        nameRule(entry.value);
         const QString signature = signatureOf(*rule);
         newSignatures.append(signature);
         const bool known = oldSignatures.contains(signature);
@@ -404,6 +446,8 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         if (!(succeeded && goOn && file->originalDirectoryPath() == file->directoryPath()))
             break;
     }
+    if (lastEvaluated)
+        nameRule(*lastEvaluated);
 
     if (newSignatures != oldSignatures) {
         platform::Array stored;

@@ -259,19 +259,11 @@ bool ComVantorel_FerloComparisonBehaviour::evaluate(const platform::PredicatePtr
     std::optional<ComVantorel_FerloCurrentPredicateScope> current;
     if (ranksAmongSiblings(c))
         current.emplace(file, node);
+    if (const auto* answering = directAnswer(c, sideData))
+        return answerDirectly(*answering, c, *sideData, *file, leftValue);
     const auto* direct = sideData && sideData->directComparison() && c.isEvaluationAllowed()
         ? &*sideData->directComparison()
         : nullptr;
-    // A text compared directly leaves *leftValue unread: no prediction of a
-    // text's comparison reads it.
-    if (direct && direct->comparesText())
-        return direct->evaluateText(*file);
-    if (direct && direct->comparesDate())
-        return direct->evaluateDate(*file, leftValue);
-    if (direct && direct->comparesSize())
-        return direct->evaluateSize(*file, leftValue);
-    if (direct && direct->comparesList() && sideData->attributeReader())
-        return direct->evaluateList(c, file->valueForKey(*sideData->attributeReader()));
     if (sideData && sideData->attributeReader()) {
         const auto& valueReader = sideData->valueReader();
         ReaderSource source(*file, *sideData->attributeReader(), valueReader ? &*valueReader : nullptr,
@@ -279,6 +271,34 @@ bool ComVantorel_FerloComparisonBehaviour::evaluate(const platform::PredicatePtr
         return c.evaluateReadingLeftValue(file, source, leftValue);
     }
     return c.evaluateReadingLeftValue(file, *file, leftValue);
+}
+
+const ComVantorel_FerloDirectComparison*
+ComVantorel_FerloComparisonBehaviour::directAnswer(const ComparisonPredicate& node,
+                                                   const ComVantorel_FerloConditionSideData* sideData)
+{
+    if (!sideData || !sideData->directComparison() || !node.isEvaluationAllowed())
+        return nullptr;
+    const ComVantorel_FerloDirectComparison& direct = *sideData->directComparison();
+    const bool answers = direct.comparesText() || direct.comparesDate() || direct.comparesSize()
+        || (direct.comparesList() && sideData->attributeReader());
+    return answers ? &direct : nullptr;
+}
+
+bool ComVantorel_FerloComparisonBehaviour::answerDirectly(const ComVantorel_FerloDirectComparison& direct,
+                                                          const ComparisonPredicate& node,
+                                                          const ComVantorel_FerloConditionSideData& sideData,
+                                                          ComVantorel_FerloFileData& file, platform::Value* leftValue)
+{
+    // A text compared directly leaves *leftValue unread: no prediction of a
+    // text's comparison reads it.
+    if (direct.comparesText())
+        return direct.evaluateText(file);
+    if (direct.comparesDate())
+        return direct.evaluateDate(file, leftValue);
+    if (direct.comparesSize())
+        return direct.evaluateSize(file, leftValue);
+    return direct.evaluateList(node, file.valueForKey(*sideData.attributeReader()));
 }
 
 void ComVantorel_FerloComparisonBehaviour::fillRecord(const ComparisonPredicate& node, bool result,

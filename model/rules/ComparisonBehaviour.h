@@ -5,6 +5,7 @@
 #include "platform/predicates/ComparisonPredicate.h"
 
 class ComVantorel_FerloConditionSideData;
+class ComVantorel_FerloDirectComparison;
 
 // The condition protocol of comparisons, the leaves of a condition tree:
 // one file attribute (a key path on the file data, or a constant predicate
@@ -66,6 +67,18 @@ public:
     // (the rest of a "ferlospot:" or "ferlobuiltin:" value), nothing for
     // "labelColor", else the value's own search text; "" otherwise.
     QString ferloSearchText(const platform::Predicate& node) const override;
+
+    // The direct reading that answers `node` by itself (text, date, size
+    // ordering, tags CONTAINS), as its evaluation takes it: none when the
+    // node is not precached, may not be evaluated, or is answered through
+    // the Value-based evaluation. `sideData` is the node's own (or none).
+    static const ComVantorel_FerloDirectComparison* directAnswer(const platform::ComparisonPredicate& node,
+                                                                 const ComVantorel_FerloConditionSideData* sideData);
+    // The answer of `direct` (the node's directAnswer) for `file`, as
+    // evaluating the node answers it; *leftValue as the prediction wants it.
+    static bool answerDirectly(const ComVantorel_FerloDirectComparison& direct, const platform::ComparisonPredicate& node,
+                               const ComVantorel_FerloConditionSideData& sideData, ComVantorel_FerloFileData& file,
+                               platform::Value* leftValue);
 
 private:
     ComVantorel_FerloComparisonBehaviour() = default;
