@@ -273,6 +273,10 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         named = &rule;
     };
     const Value* lastEvaluated = nullptr;
+    // What direct answers read of the item, kept from rule to rule while
+    // nothing else runs on it.
+    ComVantorel_FerloDirectComparison::Reads reads;
+    bool readsHold = true;
 
     // Held for the whole evaluation: an action that edits the set's rules
     // does not change which rules this item goes through.
@@ -288,13 +292,18 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         bool poll = false;
         const platform::Date matchDate = platform::Clock::currentDate();
         lastEvaluated = &entry.value;
+        if (!readsHold) {
+            reads.forget();
+            readsHold = true;
+        }
         ComVantorel_FerloRuleMatcher& matcher = matchers[index];
         const bool direct = matcher.answersDirectly(true);
         if (!direct)
             nameRule(entry.value);
         bool matched = false;
         try {
-            matched = direct ? matcher.matchDirectly(*file, &predicted) : rule->matchesObject(file, &predicted, &poll);
+            matched = direct ? matcher.matchDirectly(*file, reads, &predicted)
+                             : rule->matchesObject(file, &predicted, &poll);
         } catch (const platform::FerloException& exception) {
             nameRule(entry.value);
             if (eventLogger_
@@ -310,6 +319,8 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             nameRule(entry.value);
             throw;
         }
+        // Other conditions and actions may rename the item or change it.
+        readsHold = direct && !matched;
         // Debug lines are written only in debug mode: the date is not formatted otherwise.
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("PREDICTION"),

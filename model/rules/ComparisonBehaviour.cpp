@@ -301,6 +301,21 @@ bool ComVantorel_FerloComparisonBehaviour::answerDirectly(const ComVantorel_Ferl
     return direct.evaluateList(node, file.valueForKey(*sideData.attributeReader()));
 }
 
+bool ComVantorel_FerloComparisonBehaviour::answerDirectly(const ComVantorel_FerloDirectComparison& direct,
+                                                          const ComparisonPredicate& node,
+                                                          const ComVantorel_FerloConditionSideData& sideData,
+                                                          ComVantorel_FerloFileData& file, platform::Value* leftValue,
+                                                          ComVantorel_FerloDirectComparison::Reads& reads)
+{
+    if (direct.comparesText())
+        return direct.evaluateText(reads.text(file, direct.attribute()));
+    if (direct.comparesDate())
+        return direct.evaluateDate(file, leftValue);
+    if (direct.comparesSize())
+        return direct.evaluateSize(file, reads, leftValue);
+    return direct.evaluateList(node, reads.value(file, *sideData.attributeReader()));
+}
+
 void ComVantorel_FerloComparisonBehaviour::fillRecord(const ComparisonPredicate& node, bool result,
                                                       ComVantorel_FerloRuleMatchRecord& record) const
 {

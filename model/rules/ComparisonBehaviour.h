@@ -1,11 +1,11 @@
 #pragma once
 
 #include "model/rules/ConditionBehaviour.h"
+#include "model/rules/DirectComparison.h"
 
 #include "platform/predicates/ComparisonPredicate.h"
 
 class ComVantorel_FerloConditionSideData;
-class ComVantorel_FerloDirectComparison;
 
 // The condition protocol of comparisons, the leaves of a condition tree:
 // one file attribute (a key path on the file data, or a constant predicate
@@ -76,9 +76,14 @@ public:
                                                                  const ComVantorel_FerloConditionSideData* sideData);
     // The answer of `direct` (the node's directAnswer) for `file`, as
     // evaluating the node answers it; *leftValue as the prediction wants it.
+    // With `reads`, what was read of the item for earlier direct comparisons
+    // is not read again.
     static bool answerDirectly(const ComVantorel_FerloDirectComparison& direct, const platform::ComparisonPredicate& node,
                                const ComVantorel_FerloConditionSideData& sideData, ComVantorel_FerloFileData& file,
                                platform::Value* leftValue);
+    static bool answerDirectly(const ComVantorel_FerloDirectComparison& direct, const platform::ComparisonPredicate& node,
+                               const ComVantorel_FerloConditionSideData& sideData, ComVantorel_FerloFileData& file,
+                               platform::Value* leftValue, ComVantorel_FerloDirectComparison::Reads& reads);
 
 private:
     ComVantorel_FerloComparisonBehaviour() = default;

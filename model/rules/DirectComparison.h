@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/files/FileAttributeReader.h"
 #include "model/files/FileData.h"
 #include "platform/predicates/ComparisonPredicate.h"
 
@@ -47,6 +48,32 @@ class ComVantorel_FerloDirectComparison {
 public:
     using Attribute = ComVantorel_FerloFileData::DirectAttribute;
 
+    // What direct comparisons read of one item, kept from one comparison to
+    // the next while nothing else runs on the item: each text, the plain
+    // size and the list a CONTAINS reads are read once, as the first
+    // comparison that needs them reads them (a read that raises keeps
+    // nothing, so the next one raises again). Whoever runs anything else on
+    // the item (another kind of condition, actions), which may rename it or
+    // change what it holds, forgets them.
+    class Reads {
+    public:
+        void forget() { *this = Reads(); }
+        QStringView text(ComVantorel_FerloFileData& file, Attribute attribute);
+        quint64 size(ComVantorel_FerloFileData& file);
+        const platform::Value& value(ComVantorel_FerloFileData& file, const ComVantorel_FerloFileAttributeReader& reader);
+
+    private:
+        struct Text {
+            bool read = false;
+            QString holder;
+            QStringView view;
+        };
+        Text texts_[3]; // name, display name, extension
+        std::optional<quint64> size_;
+        QString valueKey_;
+        platform::Value value_;
+    };
+
     // The direct reading of `comparison`; none when only the Value-based
     // evaluation answers it exactly.
     static std::optional<ComVantorel_FerloDirectComparison> plan(const platform::ComparisonPredicate& comparison);
@@ -57,6 +84,8 @@ public:
     // The answer of a text comparison for `file`. Throws as the Value-based
     // evaluation does (a regular expression that runs out of time).
     bool evaluateText(ComVantorel_FerloFileData& file) const;
+    // The same for `text`, the item's attribute as Reads::text reads it.
+    bool evaluateText(QStringView text) const;
     // A CONTAINS on the tags, answered by evaluateList().
     bool comparesList() const { return list_; }
     // The answer of a CONTAINS for `left`, the list `comparison` read of an item.
@@ -67,6 +96,8 @@ public:
     // value the Value-based evaluation reads (the number or the proxy).
     // Throws as that evaluation does (a size that cannot be measured).
     bool evaluateSize(ComVantorel_FerloFileData& file, platform::Value* leftValue) const;
+    // The same, with the plain size taken from `reads`.
+    bool evaluateSize(ComVantorel_FerloFileData& file, Reads& reads, platform::Value* leftValue) const;
     // An ordering of a date, answered by evaluateDate().
     bool comparesDate() const { return rightDate_ || marker_; }
     // The answer of a date ordering for `file`; *leftValue is set to the
@@ -85,6 +116,7 @@ private:
     static std::optional<ComVantorel_FerloDirectComparison> planDate(const platform::ComparisonPredicate& comparison,
                                                                     Attribute attribute);
     bool inList(QStringView text) const;
+    bool sizeHolds(std::optional<int> order) const;
 
     Attribute attribute_;
     Type type_;

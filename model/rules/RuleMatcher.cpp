@@ -66,7 +66,9 @@ bool ComVantorel_FerloRuleMatcher::answersDirectly(bool predicting)
     return directlyAnswered(predicting);
 }
 
-bool ComVantorel_FerloRuleMatcher::matchDirectly(ComVantorel_FerloFileData& file, double* predictedFireTime) const
+bool ComVantorel_FerloRuleMatcher::matchDirectly(ComVantorel_FerloFileData& file,
+                                                 ComVantorel_FerloDirectComparison::Reads& reads,
+                                                 double* predictedFireTime) const
 {
     if (predictedFireTime)
         *predictedFireTime = pemmetMaxTimeInterval;
@@ -76,7 +78,7 @@ bool ComVantorel_FerloRuleMatcher::matchDirectly(ComVantorel_FerloFileData& file
     for (std::size_t index = 0; index < comparisons_.size(); ++index) {
         const Answer& answer = answers_[index];
         if (ComVantorel_FerloComparisonBehaviour::answerDirectly(*answer.direct, *comparisons_[index], *answer.sideData,
-                                                                 file, &leftValue)
+                                                                 file, &leftValue, reads)
             != all)
             return !all;
     }
@@ -85,7 +87,9 @@ bool ComVantorel_FerloRuleMatcher::matchDirectly(ComVantorel_FerloFileData& file
 
 bool ComVantorel_FerloRuleMatcher::matches(const FilePtr& file, double* predictedFireTime, bool* shouldPoll)
 {
-    if (answersDirectly(predictedFireTime != nullptr))
-        return matchDirectly(*file, predictedFireTime);
+    if (answersDirectly(predictedFireTime != nullptr)) {
+        ComVantorel_FerloDirectComparison::Reads reads;
+        return matchDirectly(*file, reads, predictedFireTime);
+    }
     return rule_->matchesObject(file, predictedFireTime, shouldPoll);
 }

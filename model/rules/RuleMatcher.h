@@ -1,13 +1,13 @@
 #pragma once
 
 #include "model/rules/CompoundPredicate.h"
+#include "model/rules/DirectComparison.h"
 #include "model/rules/Rule.h"
 
 #include <memory>
 #include <vector>
 
 class ComVantorel_FerloConditionSideData;
-class ComVantorel_FerloDirectComparison;
 class ComVantorel_FerloFileData;
 namespace platform {
 class ComparisonPredicate;
@@ -50,7 +50,10 @@ public:
     bool answersDirectly(bool predicting);
     // That answer, right after answersDirectly(predictedFireTime != nullptr)
     // said so: what matches() answers then; a fire time asked for is never.
-    bool matchDirectly(ComVantorel_FerloFileData& file, double* predictedFireTime) const;
+    // `reads` holds what earlier direct answers read of the same item, and
+    // must have been forgotten since anything else ran on it.
+    bool matchDirectly(ComVantorel_FerloFileData& file, ComVantorel_FerloDirectComparison::Reads& reads,
+                       double* predictedFireTime) const;
 
 private:
     void refresh();

@@ -639,4 +639,21 @@ TEST_F(WorkerRunTest, WhatReadsTheCurrentRuleFindsItsOwnRule)
     EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("Matching c.txt")});
 }
 
+// Rules after a matched rule that goes on test the item as its actions left
+// it, not as the rules before them read it.
+TEST_F(WorkerRunTest, RulesAfterActionsThatGoOnReadTheItemAgain)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    saveRules({countingRule(QStringLiteral("nothing.txt"), QStringLiteral("Before")),
+               countingRule(QStringLiteral("a.txt"), QStringLiteral("Renaming"),
+                            Dictionary{{QStringLiteral("renameTo"), QStringLiteral("b.txt")}, {QStringLiteral("continue"), true}}),
+               countingRule(QStringLiteral("a.txt"), QStringLiteral("Old name")),
+               countingRule(QStringLiteral("b.txt"), QStringLiteral("New name"))});
+    ASSERT_TRUE(runWorker());
+    const QStringList actions = loggedActions();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_EQ(actions.mid(0, 2), (QStringList{QStringLiteral("Renaming a.txt"), QStringLiteral("New name b.txt")}));
+    EXPECT_FALSE(actions.contains(QStringLiteral("Old name a.txt")));
+}
+
 } // namespace

@@ -182,6 +182,52 @@ TEST_F(RuleMatcherTest, MatchersAnswerAsTheirRules)
     }
 }
 
+// A pass keeps what direct answers read of an item from rule to rule: every
+// direct rule of a folder, evaluated in turn on one item with the reads of
+// the rules before it, answers as the rule itself answers on the item; once
+// the reads are forgotten they are read again (here of another item).
+TEST_F(RuleMatcherTest, ReadsKeptFromRuleToRuleAnswerAsFreshReads)
+{
+    const auto text = [](const char* attribute, Op::Type type, const char* value) {
+        return condition(attribute, type, Value(QString::fromUtf8(value)));
+    };
+    const std::vector<RuleCase> cases = {
+        {"name", 1, {text("name", Op::beginsWith, "t"), text("displayName", Op::contains, ".")}, true},
+        {"extension", 2, {text("extension", Op::equalTo, "pdf"), text("extension", Op::equalTo, "D")}, true},
+        {"display name", 1, {text("displayName", Op::endsWith, "TXT")}, true},
+        {"sizes", 2, {condition("size", Op::greaterThan, Value(4000)), condition("size", Op::equalTo, Value(1))}, true},
+        {"tags", 1, {text("tags", Op::contains, "red"), text("tags", Op::contains, "Project X")}, true},
+        {"size again", 1, {condition("size", Op::lessThan, Value(4096)), text("name", Op::contains, "a")}, true},
+    };
+    std::vector<ComVantorel_FerloRulePtr> rules;
+    std::vector<ComVantorel_FerloRuleMatcher> matchers;
+    for (const RuleCase& rule : cases) {
+        rules.push_back(ruleOf(rule));
+        matchers.emplace_back(rules.back());
+    }
+    const auto inTurn = [&](const QString& file, ComVantorel_FerloDirectComparison::Reads& reads) {
+        const ComVantorel_FerloRule::FilePtr data = item(file);
+        for (std::size_t index = 0; index < rules.size(); ++index) {
+            SCOPED_TRACE(rules[index]->name().toStdString() + " on " + file.toStdString());
+            const Outcome expected = outcomeOf(true, [&](double* time, bool* poll) {
+                return rules[index]->matchesObject(item(file), time, poll);
+            });
+            ASSERT_TRUE(matchers[index].answersDirectly(true));
+            const Outcome got = outcomeOf(true, [&](double* time, bool*) {
+                return matchers[index].matchDirectly(*data, reads, time);
+            });
+            EXPECT_EQ(got.result, expected.result);
+            EXPECT_EQ(got.error.toStdString(), expected.error.toStdString());
+            EXPECT_EQ(got.fireTime, expected.fireTime);
+        }
+    };
+    ComVantorel_FerloDirectComparison::Reads reads;
+    for (const QString& file : files) {
+        inTurn(file, reads);
+        reads.forget();
+    }
+}
+
 // A matcher kept across items answers the rule as it is at each evaluation:
 // after its conditions, type or target were replaced, while a delegate
 // listens to a comparison (which must hear every evaluation), and with a
