@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 
 using Keys = ComVantorel_FerloFileDB::Keys;
@@ -54,11 +55,25 @@ bool removeKey(Dictionary& record, const QString& key)
 QStringList signaturesIn(const Dictionary& record)
 {
     QStringList signatures;
-    for (const Value& value : record.value(Keys::ruleSignature).toArray()) {
+    const Value& stored = record.value(Keys::ruleSignature);
+    if (!stored.isArray())
+        return signatures;
+    for (const Value& value : stored.toArray()) {
         if (value.isString())
             signatures.append(value.toString());
     }
     return signatures;
+}
+
+// Whether the record holds any of `keys`. A record holds a few keys, and
+// most hold none of these: one look through it costs less than a lookup per key.
+bool holdsAnyOf(const Dictionary& record, std::initializer_list<QString> keys)
+{
+    for (const auto& entry : record)
+        for (const QString& key : keys)
+            if (entry.first == key)
+                return true;
+    return false;
 }
 
 const std::vector<ComVantorel_FerloRuleListSnapshot::Entry>& noRules()
@@ -165,7 +180,7 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
 
     bool recurse = false;
     try {
-        evaluateRules(file, record, countsAsForced, &recurse);
+        evaluateRules(file, record, context, countsAsForced, &recurse);
     } catch (const FolderChangedUnderfoot&) {
         return false;
     } catch (const OpenedSinceTheScan&) {
@@ -237,15 +252,14 @@ ComVantorel_FerloWorkerRun::matchersFor(const ComVantorel_FerloRuleListSnapshot:
     return ruleMatchers_;
 }
 
-void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& record, bool countsAsForced,
-                                               bool* recurse)
+void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& record, Dictionary& context,
+                                               bool countsAsForced, bool* recurse)
 {
     const QStringList oldSignatures = signaturesIn(record);
     QStringList newSignatures;
     double earliest = pemmetMaxTimeInterval;
     bool anyPoll = false;
     bool matchedAny = false;
-    Dictionary context = file->executionContext().value_or(Dictionary());
     // Named in log lines and errors only: made when first needed, which is
     // before any action runs (an action may rename the item).
     std::optional<QString> knownName;
@@ -480,10 +494,14 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
     if (!matchedAny) {
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: %1: Did not match any rules.").arg(name()));
-        for (const QString& key : {Keys::ruleSignature, Keys::lastError, Keys::lastErrorMessage, Keys::lastErrorTime,
-                                   Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed}) {
-            if (removeKey(record, key))
-                databaseDirty_ = true;
+        const std::initializer_list<QString> unmatched = {
+            Keys::ruleSignature,           Keys::lastError,              Keys::lastErrorMessage, Keys::lastErrorTime,
+            Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};
+        if (record.count() > 8 || holdsAnyOf(record, unmatched)) {
+            for (const QString& key : unmatched) {
+                if (removeKey(record, key))
+                    databaseDirty_ = true;
+            }
         }
     }
 }

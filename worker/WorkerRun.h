@@ -225,7 +225,9 @@ private:
     const QString& signatureOf(const ComVantorel_FerloRule& rule);
     // One matcher per entry of `rules`, made again when the set gives another list.
     std::vector<ComVantorel_FerloRuleMatcher>& matchersFor(const ComVantorel_FerloRuleListSnapshot::List& rules);
-    void evaluateRules(const FilePtr& file, platform::Dictionary& record, bool countsAsForced, bool* recurse);
+    // `context` is the pass's context the item carries.
+    void evaluateRules(const FilePtr& file, platform::Dictionary& record, platform::Dictionary& context,
+                       bool countsAsForced, bool* recurse);
     // The "File moved" event with `eventFormat`, then the item and its companion to the Trash.
     void trashStep(const FilePtr& file, const FilePtr& companion, const QString& eventFormat);
     void lowerPredictedFireTime(double time);

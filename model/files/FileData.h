@@ -633,7 +633,9 @@ private:
     // when first asked, as a walk does for each item it sees first.
     platform::Date fixedDateAdded();
     platform::Date computedDateAdded();
-    bool parentDatesTellArrivals(const QString& parent);
+    // Whether the dates of the item's folder tell arrivals; the folder's
+    // path is made only where it is looked at.
+    bool parentDatesTellArrivals();
     // Whether the item may carry the annotation attribute `name`: its
     // attribute names are listed once per object (most items carry none),
     // and one not listed is not read. When the listing fails, every read is

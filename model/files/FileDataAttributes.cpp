@@ -344,14 +344,17 @@ platform::Date ComVantorel_FerloFileData::fixedDateAdded()
             return *cachedDateAdded_;
     }
     std::optional<Date> date = systemDateAdded();
+    // The record, read once for the recorded date and for fixing it.
+    std::optional<Dictionary> record;
     if (!date) {
-        const Value recorded = recordValue(RecordKeys::dateAdded);
+        record = ferloAttributes();
+        const Value recorded = record ? record->value(RecordKeys::dateAdded) : Value();
         if (isRecordedDate(recorded))
             date = recorded.toDate();
     }
     if (!date) {
         date = computedDateAdded();
-        if (std::optional<Dictionary> record = ferloAttributes()) {
+        if (record) {
             record->setValue(RecordKeys::dateAdded, *date);
             markContextDirty();
         }
@@ -388,20 +391,20 @@ std::optional<platform::Date> ComVantorel_FerloFileData::systemDateAdded()
     return std::nullopt;
 }
 
-bool ComVantorel_FerloFileData::parentDatesTellArrivals(const QString& parent)
+bool ComVantorel_FerloFileData::parentDatesTellArrivals()
 {
     // The item lies on its folder's file system, unless it is a folder on
     // which another one is mounted: only folders are asked about their own.
     const std::optional<PosixAttributes> attributes = _posixAttributes();
     if (!folderFacts_ || !attributes || attributes->fileType == ResourceTypes::directory)
-        return ComVantorel_FerloFolderFacts::folderDatesTellArrivalsUncached(parent);
-    return folderFacts_->folderDatesTellArrivals(parent, attributes->device);
+        return ComVantorel_FerloFolderFacts::folderDatesTellArrivalsUncached(directoryPath());
+    return folderFacts_->folderDatesTellArrivals(attributes->device, [this] { return directoryPath(); });
 }
 
 platform::Date ComVantorel_FerloFileData::computedDateAdded()
 {
-    const QString parent = directoryPath();
-    if (parentDatesTellArrivals(parent)) {
+    if (parentDatesTellArrivals()) {
+        const QString parent = directoryPath();
         auto folder = fileDataWithPath(parent, folderFacts_);
         if (const std::optional<PosixAttributes> attributes = folder->_posixAttributes())
             return attributes->modificationDate;

@@ -23,6 +23,7 @@ void ComVantorel_FerloRuleMatcher::refresh()
     predicate_ = rule_->cachedPredicate(&hasMatchState_, &mayChangeByItself_);
     fetched_ = true;
     comparisons_.clear();
+    answers_.clear();
     const CompoundPredicate::Type type = predicate_->compoundPredicateType();
     if (type != CompoundPredicate::And && type != CompoundPredicate::Or)
         return;
@@ -34,6 +35,7 @@ void ComVantorel_FerloRuleMatcher::refresh()
         comparisons.push_back(comparison);
     }
     comparisons_ = std::move(comparisons);
+    answers_.resize(comparisons_.size());
 }
 
 bool ComVantorel_FerloRuleMatcher::directlyAnswered(bool predicting)
@@ -49,13 +51,12 @@ bool ComVantorel_FerloRuleMatcher::directlyAnswered(bool predicting)
         if (group->hasDelegate() || group->hasAlwaysEvaluateParts() || (any && captured && !captured->isEmpty()))
             return false;
     }
-    answers_.clear();
-    for (const ComparisonPredicate* comparison : comparisons_) {
-        const SideData* sideData = SideData::find(*comparison);
-        const auto* direct = ComVantorel_FerloComparisonBehaviour::directAnswer(*comparison, sideData);
+    for (std::size_t index = 0; index < comparisons_.size(); ++index) {
+        const SideData* sideData = SideData::find(*comparisons_[index]);
+        const auto* direct = ComVantorel_FerloComparisonBehaviour::directAnswer(*comparisons_[index], sideData);
         if (!direct || sideData->hasDelegate())
             return false;
-        answers_.push_back({direct, sideData});
+        answers_[index] = {direct, sideData};
     }
     return true;
 }
