@@ -413,6 +413,8 @@ public:
     bool isFinderLocked();
     bool isInvisible();
     ArrayPtr tags();
+    // The tags as tags() answers them, unwrapped and not kept; raises as it does.
+    QStringList plainTags();
     ArrayPtr keywords();
     StringPtr finderComment();
     // Colour index 0 to 7 (the label colour table maps it to the stored label number).

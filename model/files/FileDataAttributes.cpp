@@ -560,15 +560,20 @@ void ComVantorel_FerloFileData::forgetAnnotationNames()
 
 ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::tags()
 {
+    return _wrapArray(plainTags(), QStringLiteral("tags"));
+}
+
+QStringList ComVantorel_FerloFileData::plainTags()
+{
     if (!mayHaveAnnotation(platform::FileAnnotations::tagsAttribute))
-        return _wrapArray(QStringList(), QStringLiteral("tags"));
+        return {};
     platform::Error error;
-    const std::optional<QStringList> tags = platform::FileAnnotations::tags(path(), &error);
+    std::optional<QStringList> tags = platform::FileAnnotations::tags(path(), &error);
     if (!tags) {
         PemmetLog(QStringLiteral("Could not get tags from URL %1: %2").arg(URL().toString(), error.description));
         raise(QStringLiteral("Could not retrieve tags for %1").arg(path()));
     }
-    return _wrapArray(*tags, QStringLiteral("tags"));
+    return std::move(*tags);
 }
 
 void ComVantorel_FerloFileData::setTags(const QStringList& tags)

@@ -303,7 +303,7 @@ bool ComVantorel_FerloComparisonBehaviour::answerDirectly(const ComVantorel_Ferl
 
 bool ComVantorel_FerloComparisonBehaviour::answerDirectly(const ComVantorel_FerloDirectComparison& direct,
                                                           const ComparisonPredicate& node,
-                                                          const ComVantorel_FerloConditionSideData& sideData,
+                                                          const ComVantorel_FerloConditionSideData&,
                                                           ComVantorel_FerloFileData& file, platform::Value* leftValue,
                                                           ComVantorel_FerloDirectComparison::Reads& reads)
 {
@@ -313,7 +313,8 @@ bool ComVantorel_FerloComparisonBehaviour::answerDirectly(const ComVantorel_Ferl
         return direct.evaluateDate(file, leftValue);
     if (direct.comparesSize())
         return direct.evaluateSize(file, reads, leftValue);
-    return direct.evaluateList(node, reads.value(file, *sideData.attributeReader()));
+    // Only the tags are compared as a list: their texts are the list's elements.
+    return direct.evaluateTags(node, reads.tags(file));
 }
 
 void ComVantorel_FerloComparisonBehaviour::fillRecord(const ComparisonPredicate& node, bool result,

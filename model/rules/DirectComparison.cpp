@@ -220,6 +220,14 @@ bool ComVantorel_FerloDirectComparison::evaluateList(const ComparisonPredicate& 
     return false;
 }
 
+bool ComVantorel_FerloDirectComparison::evaluateTags(const ComparisonPredicate& comparison, const QStringList& tags) const
+{
+    const platform::Value& right = comparison.rightExpression()->constantValue();
+    return std::any_of(tags.cbegin(), tags.cend(), [&](const QString& tag) {
+        return ValueComparison::isEqual(right, platform::Value(tag), options_);
+    });
+}
+
 bool ComVantorel_FerloDirectComparison::inList(QStringView text) const
 {
     return std::any_of(rightList_->cbegin(), rightList_->cend(), [&](const QString& element) {
@@ -267,12 +275,9 @@ quint64 ComVantorel_FerloDirectComparison::Reads::size(ComVantorel_FerloFileData
     return *size_;
 }
 
-const platform::Value& ComVantorel_FerloDirectComparison::Reads::value(ComVantorel_FerloFileData& file,
-                                                                      const ComVantorel_FerloFileAttributeReader& reader)
+const QStringList& ComVantorel_FerloDirectComparison::Reads::tags(ComVantorel_FerloFileData& file)
 {
-    if (valueKey_.isNull() || valueKey_ != reader.key()) {
-        value_ = file.valueForKey(reader);
-        valueKey_ = reader.key();
-    }
-    return value_;
+    if (!tags_)
+        tags_ = file.plainTags();
+    return *tags_;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/files/FileAttributeReader.h"
 #include "model/files/FileData.h"
 #include "platform/predicates/ComparisonPredicate.h"
 
@@ -60,7 +59,7 @@ public:
         void forget() { *this = Reads(); }
         QStringView text(ComVantorel_FerloFileData& file, Attribute attribute);
         quint64 size(ComVantorel_FerloFileData& file);
-        const platform::Value& value(ComVantorel_FerloFileData& file, const ComVantorel_FerloFileAttributeReader& reader);
+        const QStringList& tags(ComVantorel_FerloFileData& file);
 
     private:
         struct Text {
@@ -70,8 +69,7 @@ public:
         };
         Text texts_[3]; // name, display name, extension
         std::optional<quint64> size_;
-        QString valueKey_;
-        platform::Value value_;
+        std::optional<QStringList> tags_;
     };
 
     // The direct reading of `comparison`; none when only the Value-based
@@ -90,6 +88,9 @@ public:
     bool comparesList() const { return list_; }
     // The answer of a CONTAINS for `left`, the list `comparison` read of an item.
     bool evaluateList(const platform::ComparisonPredicate& comparison, const platform::Value& left) const;
+    // The same for the item's tags as Reads::tags reads them (the elements
+    // of the list the item answers are those texts).
+    bool evaluateTags(const platform::ComparisonPredicate& comparison, const QStringList& tags) const;
     // An ordering of the size, answered by evaluateSize().
     bool comparesSize() const { return size_ != Size::none; }
     // The answer of a size ordering for `file`; *leftValue is set to the
