@@ -160,6 +160,13 @@ ComVantorel_FerloDirectComparison::planSize(const ComparisonPredicate& compariso
     return direct;
 }
 
+inline bool ComVantorel_FerloDirectComparison::sizeHolds(std::optional<int> order) const
+{
+    if (!order)
+        return type_ == ComparisonPredicate::NotEqualTo;
+    return holds(type_, *order);
+}
+
 bool ComVantorel_FerloDirectComparison::evaluateSize(ComVantorel_FerloFileData& file, platform::Value* leftValue) const
 {
     if (size_ == Size::number) {
@@ -178,13 +185,6 @@ bool ComVantorel_FerloDirectComparison::evaluateSize(ComVantorel_FerloFileData& 
         return evaluateSize(file, leftValue);
     *leftValue = platform::Value(reads.size(file));
     return sizeHolds(ValueComparison::compare(*leftValue, rightNumber_, options_));
-}
-
-bool ComVantorel_FerloDirectComparison::sizeHolds(std::optional<int> order) const
-{
-    if (!order)
-        return type_ == ComparisonPredicate::NotEqualTo;
-    return holds(type_, *order);
 }
 
 bool ComVantorel_FerloDirectComparison::evaluateDate(ComVantorel_FerloFileData& file, platform::Value* leftValue) const
