@@ -108,8 +108,10 @@ QStringView ComVantorel_FerloFileData::extensionOf(const QString& itemPath, QStr
     // Cleaning the path leaves a plain last component (not empty, "." or
     // "..", no slash after it) as it is; only other paths need the cleaning
     // that pemmetBasenameWithPath does, which costs more than the rest.
-    if (!whole.isEmpty() && whole != QLatin1String(".") && whole != QLatin1String("..")
-        && !itemPath.endsWith(QLatin1Char('/'))) {
+    // (A name of three characters or more is neither "." nor "..": most are
+    // told so without comparing texts.)
+    const bool dots = whole.size() <= 2 && (whole == QLatin1String(".") || whole == QLatin1String(".."));
+    if (!whole.isEmpty() && !dots && !itemPath.endsWith(QLatin1Char('/'))) {
         const qsizetype dot = whole.lastIndexOf(QLatin1Char('.'));
         return dot > 0 && dot < whole.size() - 1 ? whole.mid(dot + 1) : QStringView();
     }
