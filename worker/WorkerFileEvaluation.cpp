@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 
 using Keys = ComVantorel_FerloFileDB::Keys;
@@ -54,11 +55,25 @@ bool removeKey(Dictionary& record, const QString& key)
 QStringList signaturesIn(const Dictionary& record)
 {
     QStringList signatures;
-    for (const Value& value : record.value(Keys::ruleSignature).toArray()) {
+    const Value& stored = record.value(Keys::ruleSignature);
+    if (!stored.isArray())
+        return signatures;
+    for (const Value& value : stored.toArray()) {
         if (value.isString())
             signatures.append(value.toString());
     }
     return signatures;
+}
+
+// Whether the record holds any of `keys`. A record holds a few keys, and
+// most hold none of these: one look through it costs less than a lookup per key.
+bool holdsAnyOf(const Dictionary& record, std::initializer_list<QString> keys)
+{
+    for (const auto& entry : record)
+        for (const QString& key : keys)
+            if (entry.first == key)
+                return true;
+    return false;
 }
 
 const std::vector<ComVantorel_FerloRuleListSnapshot::Entry>& noRules()
@@ -165,7 +180,7 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
 
     bool recurse = false;
     try {
-        evaluateRules(file, record, countsAsForced, &recurse);
+        evaluateRules(file, record, context, countsAsForced, &recurse);
     } catch (const FolderChangedUnderfoot&) {
         return false;
     } catch (const OpenedSinceTheScan&) {
@@ -225,15 +240,26 @@ const QString& ComVantorel_FerloWorkerRun::signatureOf(const ComVantorel_FerloRu
     return *known;
 }
 
-void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& record, bool countsAsForced,
-                                               bool* recurse)
+std::vector<ComVantorel_FerloRuleMatcher>&
+ComVantorel_FerloWorkerRun::matchersFor(const ComVantorel_FerloRuleListSnapshot::List& rules)
+{
+    if (rules != matchedRules_) {
+        ruleMatchers_.clear();
+        for (const ComVantorel_FerloRuleListSnapshot::Entry& entry : rules ? *rules : noRules())
+            ruleMatchers_.emplace_back(entry.rule);
+        matchedRules_ = rules;
+    }
+    return ruleMatchers_;
+}
+
+void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& record, Dictionary& context,
+                                               bool countsAsForced, bool* recurse)
 {
     const QStringList oldSignatures = signaturesIn(record);
     QStringList newSignatures;
     double earliest = pemmetMaxTimeInterval;
     bool anyPoll = false;
     bool matchedAny = false;
-    Dictionary context = file->executionContext().value_or(Dictionary());
     // Named in log lines and errors only: made when first needed, which is
     // before any action runs (an action may rename the item).
     std::optional<QString> knownName;
@@ -243,10 +269,35 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         return *knownName;
     };
 
+    // "Current Rule" in the pass's context names the rule being evaluated,
+    // for what reads it: conditions' scripts, tokens and proxies, actions,
+    // value caches. A rule answered by its direct comparisons reads nothing
+    // of the context, so a rule is named only before anything else runs for
+    // it (another kind of evaluation, an error, actions), and, the item done,
+    // the context names the last rule evaluated: as if each had been named
+    // in turn, without a write per rule and item.
+    const Value* named = nullptr;
+    const auto nameRule = [&](const Value& rule) {
+        if (named == &rule)
+            return;
+        // The context still names the rule the last item ended with.
+        const Value& current = named ? Value() : context.value(ComVantorel_FerloFileData::ContextKeys::currentRule);
+        if (!(current.isObject() && rule.isObject() && current.toObject() == rule.toObject()))
+            context.setValue(ComVantorel_FerloFileData::ContextKeys::currentRule, rule);
+        named = &rule;
+    };
+    const Value* lastEvaluated = nullptr;
+    // What direct answers read of the item, kept from rule to rule while
+    // nothing else runs on it.
+    ComVantorel_FerloDirectComparison::Reads reads;
+    bool readsHold = true;
+
     // Held for the whole evaluation: an action that edits the set's rules
     // does not change which rules this item goes through.
     const ComVantorel_FerloRuleListSnapshot::List rules = ruleSet_ ? ruleSet_->ruleSnapshot() : nullptr;
-    for (const ComVantorel_FerloRuleListSnapshot::Entry& entry : rules ? *rules : noRules()) {
+    std::vector<ComVantorel_FerloRuleMatcher>& matchers = matchersFor(rules);
+    for (std::size_t index = 0; index < matchers.size(); ++index) {
+        const ComVantorel_FerloRuleListSnapshot::Entry& entry = (*rules)[index];
         const ComVantorel_FerloRulePtr& rule = entry.rule;
         // A rule kept as stored cannot run; its reading logged why.
         if (!ruleSet_->isRuleActive(*rule) || rule->isKeptAsStored())
@@ -254,11 +305,21 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         double predicted = pemmetMaxTimeInterval;
         bool poll = false;
         const platform::Date matchDate = platform::Clock::currentDate();
-        context.setValue(ComVantorel_FerloFileData::ContextKeys::currentRule, entry.value);
+        lastEvaluated = &entry.value;
+        if (!readsHold) {
+            reads.forget();
+            readsHold = true;
+        }
+        ComVantorel_FerloRuleMatcher& matcher = matchers[index];
+        const bool direct = matcher.answersDirectly(true);
+        if (!direct)
+            nameRule(entry.value);
         bool matched = false;
         try {
-            matched = rule->matchesObject(file, &predicted, &poll);
+            matched = direct ? matcher.matchDirectly(*file, reads, &predicted)
+                             : rule->matchesObject(file, &predicted, &poll);
         } catch (const platform::FerloException& exception) {
+            nameRule(entry.value);
             if (eventLogger_
                 && eventLogger_->logFileErrorEventWithTitle(
                     QStringLiteral("Error during rule evaluation"),
@@ -268,7 +329,12 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             PemmetLog(QStringLiteral("Error while matching rule %1 against file %2: %3")
                           .arg(rule->name(), file->path(), exception.reason()));
             throw ReportedRuleFailure{exception};
+        } catch (...) {
+            nameRule(entry.value);
+            throw;
         }
+        // Other conditions and actions may rename the item or change it.
+        readsHold = direct && !matched;
         // Debug lines are written only in debug mode: the date is not formatted otherwise.
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("PREDICTION"),
@@ -281,6 +347,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             continue;
         }
         matchedAny = true;
+        nameRule(entry.value);
         const QString signature = signatureOf(*rule);
         newSignatures.append(signature);
         const bool known = oldSignatures.contains(signature);
@@ -404,6 +471,8 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         if (!(succeeded && goOn && file->originalDirectoryPath() == file->directoryPath()))
             break;
     }
+    if (lastEvaluated)
+        nameRule(*lastEvaluated);
 
     if (newSignatures != oldSignatures) {
         platform::Array stored;
@@ -425,10 +494,14 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
     if (!matchedAny) {
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: %1: Did not match any rules.").arg(name()));
-        for (const QString& key : {Keys::ruleSignature, Keys::lastError, Keys::lastErrorMessage, Keys::lastErrorTime,
-                                   Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed}) {
-            if (removeKey(record, key))
-                databaseDirty_ = true;
+        const std::initializer_list<QString> unmatched = {
+            Keys::ruleSignature,           Keys::lastError,              Keys::lastErrorMessage, Keys::lastErrorTime,
+            Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};
+        if (record.count() > 8 || holdsAnyOf(record, unmatched)) {
+            for (const QString& key : unmatched) {
+                if (removeKey(record, key))
+                    databaseDirty_ = true;
+            }
         }
     }
 }

@@ -5,6 +5,8 @@
 
 #include "model/files/FileData.h"
 #include "model/files/Folder.h"
+#include "model/rules/RuleListSnapshot.h"
+#include "model/rules/RuleMatcher.h"
 #include "model/rules/RuleSet.h"
 #include "pemmet/PathSet.h"
 #include "pemmet/Sequence.h"
@@ -25,6 +27,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ComVantorel_FerloChildFileDataEnumerator;
 class ComVantorel_FerloEventLogger;
@@ -220,7 +223,11 @@ private:
     // its conditions and actions for every matched item cost more than
     // many an action.
     const QString& signatureOf(const ComVantorel_FerloRule& rule);
-    void evaluateRules(const FilePtr& file, platform::Dictionary& record, bool countsAsForced, bool* recurse);
+    // One matcher per entry of `rules`, made again when the set gives another list.
+    std::vector<ComVantorel_FerloRuleMatcher>& matchersFor(const ComVantorel_FerloRuleListSnapshot::List& rules);
+    // `context` is the pass's context the item carries.
+    void evaluateRules(const FilePtr& file, platform::Dictionary& record, platform::Dictionary& context,
+                       bool countsAsForced, bool* recurse);
     // The "File moved" event with `eventFormat`, then the item and its companion to the Trash.
     void trashStep(const FilePtr& file, const FilePtr& companion, const QString& eventFormat);
     void lowerPredictedFireTime(double time);
@@ -259,6 +266,10 @@ private:
     ComVantorel_FerloRuleSetPtr ruleSet_;
     // Of the rules of ruleSet_, which holds them; emptied when it is replaced.
     QHash<const ComVantorel_FerloRule*, QString> ruleSignatures_;
+    // The matchers of the list of rules they were made for, which is held so
+    // that no other list takes its place (and address) unnoticed.
+    ComVantorel_FerloRuleListSnapshot::List matchedRules_;
+    std::vector<ComVantorel_FerloRuleMatcher> ruleMatchers_;
     QSet<QString> monitoredAttributes_;
     quint64 directoryDepth_ = 0;
     bool purgeDupes_ = false;

@@ -415,6 +415,8 @@ public:
     bool isFinderLocked();
     bool isInvisible();
     ArrayPtr tags();
+    // The tags as tags() answers them, unwrapped and not kept; raises as it does.
+    QStringList plainTags();
     ArrayPtr keywords();
     StringPtr finderComment();
     // Colour index 0 to 7 (the label colour table maps it to the stored label number).
@@ -665,7 +667,9 @@ private:
     // Fixes the date added of an item a walk sees for the first time.
     void fixDateAddedOnArrival();
     platform::Date computedDateAdded();
-    bool parentDatesTellArrivals(const QString& parent);
+    // Whether the dates of the item's folder tell arrivals; the folder's
+    // path is made only where it is looked at.
+    bool parentDatesTellArrivals();
     // Whether the item may carry the annotation attribute `name`: its
     // attribute names are listed once per object (most items carry none),
     // and one not listed is not read. When the listing fails, every read is

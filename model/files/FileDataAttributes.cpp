@@ -108,8 +108,10 @@ QStringView ComVantorel_FerloFileData::extensionOf(const QString& itemPath, QStr
     // Cleaning the path leaves a plain last component (not empty, "." or
     // "..", no slash after it) as it is; only other paths need the cleaning
     // that pemmetBasenameWithPath does, which costs more than the rest.
-    if (!whole.isEmpty() && whole != QLatin1String(".") && whole != QLatin1String("..")
-        && !itemPath.endsWith(QLatin1Char('/'))) {
+    // (A name of three characters or more is neither "." nor "..": most are
+    // told so without comparing texts.)
+    const bool dots = whole.size() <= 2 && (whole == QLatin1String(".") || whole == QLatin1String(".."));
+    if (!whole.isEmpty() && !dots && !itemPath.endsWith(QLatin1Char('/'))) {
         const qsizetype dot = whole.lastIndexOf(QLatin1Char('.'));
         return dot > 0 && dot < whole.size() - 1 ? whole.mid(dot + 1) : QStringView();
     }
@@ -344,14 +346,17 @@ platform::Date ComVantorel_FerloFileData::fixedDateAdded()
             return *cachedDateAdded_;
     }
     std::optional<Date> date = systemDateAdded();
+    // The record, read once for the recorded date and for fixing it.
+    std::optional<Dictionary> record;
     if (!date) {
-        const Value recorded = recordValue(RecordKeys::dateAdded);
+        record = ferloAttributes();
+        const Value recorded = record ? record->value(RecordKeys::dateAdded) : Value();
         if (isRecordedDate(recorded))
             date = recorded.toDate();
     }
     if (!date) {
         date = computedDateAdded();
-        if (std::optional<Dictionary> record = ferloAttributes()) {
+        if (record) {
             record->setValue(RecordKeys::dateAdded, *date);
             markContextDirty();
         }
@@ -388,20 +393,20 @@ std::optional<platform::Date> ComVantorel_FerloFileData::systemDateAdded()
     return std::nullopt;
 }
 
-bool ComVantorel_FerloFileData::parentDatesTellArrivals(const QString& parent)
+bool ComVantorel_FerloFileData::parentDatesTellArrivals()
 {
     // The item lies on its folder's file system, unless it is a folder on
     // which another one is mounted: only folders are asked about their own.
     const std::optional<PosixAttributes> attributes = _posixAttributes();
     if (!folderFacts_ || !attributes || attributes->fileType == ResourceTypes::directory)
-        return ComVantorel_FerloFolderFacts::folderDatesTellArrivalsUncached(parent);
-    return folderFacts_->folderDatesTellArrivals(parent, attributes->device);
+        return ComVantorel_FerloFolderFacts::folderDatesTellArrivalsUncached(directoryPath());
+    return folderFacts_->folderDatesTellArrivals(attributes->device, [this] { return directoryPath(); });
 }
 
 platform::Date ComVantorel_FerloFileData::computedDateAdded()
 {
-    const QString parent = directoryPath();
-    if (parentDatesTellArrivals(parent)) {
+    if (parentDatesTellArrivals()) {
+        const QString parent = directoryPath();
         auto folder = fileDataWithPath(parent, folderFacts_);
         if (const std::optional<PosixAttributes> attributes = folder->_posixAttributes())
             return attributes->modificationDate;
@@ -557,15 +562,20 @@ void ComVantorel_FerloFileData::forgetAnnotationNames()
 
 ComVantorel_FerloFileData::ArrayPtr ComVantorel_FerloFileData::tags()
 {
+    return _wrapArray(plainTags(), QStringLiteral("tags"));
+}
+
+QStringList ComVantorel_FerloFileData::plainTags()
+{
     if (!mayHaveAnnotation(platform::FileAnnotations::tagsAttribute))
-        return _wrapArray(QStringList(), QStringLiteral("tags"));
+        return {};
     platform::Error error;
-    const std::optional<QStringList> tags = platform::FileAnnotations::tags(path(), &error);
+    std::optional<QStringList> tags = platform::FileAnnotations::tags(path(), &error);
     if (!tags) {
         PemmetLog(QStringLiteral("Could not get tags from URL %1: %2").arg(URL().toString(), error.description));
         raise(QStringLiteral("Could not retrieve tags for %1").arg(path()));
     }
-    return _wrapArray(*tags, QStringLiteral("tags"));
+    return std::move(*tags);
 }
 
 void ComVantorel_FerloFileData::setTags(const QStringList& tags)

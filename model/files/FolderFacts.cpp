@@ -94,3 +94,8 @@ bool ComVantorel_FerloFolderFacts::folderDatesTellArrivals(const QString& folder
 {
     return keptOrMade(mutex_, arrivalDates_, device, [&folder] { return folderDatesTellArrivalsUncached(folder); });
 }
+
+bool ComVantorel_FerloFolderFacts::folderDatesTellArrivals(quint64 device, const std::function<QString()>& folder)
+{
+    return keptOrMade(mutex_, arrivalDates_, device, [&folder] { return folderDatesTellArrivalsUncached(folder()); });
+}

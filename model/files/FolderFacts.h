@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 #include <mutex>
 
 // What the file data objects of one processing pass share about the folders
@@ -24,6 +26,9 @@ public:
     // `device` (as statx numbers it) tells when an entry arrived; `folder`
     // is such a folder, examined the first time the device is asked.
     bool folderDatesTellArrivals(const QString& folder, quint64 device);
+    // The same, with the folder's path made only when the device is asked
+    // for the first time: most items of a pass need no path of their folder.
+    bool folderDatesTellArrivals(quint64 device, const std::function<QString()>& folder);
 
     // The same answers, worked out afresh on every call.
     static QString resolvingParentLinksUncached(const QString& path);

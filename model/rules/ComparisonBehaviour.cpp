@@ -88,6 +88,34 @@ std::optional<ComVantorel_FerloFileAttributeReader> readerOf(const platform::Exp
     return ComVantorel_FerloFileData::attributeReader(side->keyPath());
 }
 
+// The direct reading that answers the node by itself, and its answer: in
+// the evaluation of every condition on every item, so kept inline there.
+inline const ComVantorel_FerloDirectComparison* answeringDirectly(const ComparisonPredicate& node,
+                                                                  const ComVantorel_FerloConditionSideData* sideData)
+{
+    if (!sideData || !sideData->directComparison() || !node.isEvaluationAllowed())
+        return nullptr;
+    const ComVantorel_FerloDirectComparison& direct = *sideData->directComparison();
+    const bool answers = direct.comparesText() || direct.comparesDate() || direct.comparesSize()
+        || (direct.comparesList() && sideData->attributeReader());
+    return answers ? &direct : nullptr;
+}
+
+inline bool directAnswerOf(const ComVantorel_FerloDirectComparison& direct, const ComparisonPredicate& node,
+                           const ComVantorel_FerloConditionSideData& sideData, ComVantorel_FerloFileData& file,
+                           platform::Value* leftValue)
+{
+    // A text compared directly leaves *leftValue unread: no prediction of a
+    // text's comparison reads it.
+    if (direct.comparesText())
+        return direct.evaluateText(file);
+    if (direct.comparesDate())
+        return direct.evaluateDate(file, leftValue);
+    if (direct.comparesSize())
+        return direct.evaluateSize(file, leftValue);
+    return direct.evaluateList(node, file.valueForKey(*sideData.attributeReader()));
+}
+
 QString selectorOf(const platform::Predicate& node)
 {
     const auto& comparison = static_cast<const ComparisonPredicate&>(node);
@@ -259,19 +287,11 @@ bool ComVantorel_FerloComparisonBehaviour::evaluate(const platform::PredicatePtr
     std::optional<ComVantorel_FerloCurrentPredicateScope> current;
     if (ranksAmongSiblings(c))
         current.emplace(file, node);
+    if (const auto* answering = answeringDirectly(c, sideData))
+        return directAnswerOf(*answering, c, *sideData, *file, leftValue);
     const auto* direct = sideData && sideData->directComparison() && c.isEvaluationAllowed()
         ? &*sideData->directComparison()
         : nullptr;
-    // A text compared directly leaves *leftValue unread: no prediction of a
-    // text's comparison reads it.
-    if (direct && direct->comparesText())
-        return direct->evaluateText(*file);
-    if (direct && direct->comparesDate())
-        return direct->evaluateDate(*file, leftValue);
-    if (direct && direct->comparesSize())
-        return direct->evaluateSize(*file, leftValue);
-    if (direct && direct->comparesList() && sideData->attributeReader())
-        return direct->evaluateList(c, file->valueForKey(*sideData->attributeReader()));
     if (sideData && sideData->attributeReader()) {
         const auto& valueReader = sideData->valueReader();
         ReaderSource source(*file, *sideData->attributeReader(), valueReader ? &*valueReader : nullptr,
@@ -279,6 +299,37 @@ bool ComVantorel_FerloComparisonBehaviour::evaluate(const platform::PredicatePtr
         return c.evaluateReadingLeftValue(file, source, leftValue);
     }
     return c.evaluateReadingLeftValue(file, *file, leftValue);
+}
+
+const ComVantorel_FerloDirectComparison*
+ComVantorel_FerloComparisonBehaviour::directAnswer(const ComparisonPredicate& node,
+                                                   const ComVantorel_FerloConditionSideData* sideData)
+{
+    return answeringDirectly(node, sideData);
+}
+
+bool ComVantorel_FerloComparisonBehaviour::answerDirectly(const ComVantorel_FerloDirectComparison& direct,
+                                                          const ComparisonPredicate& node,
+                                                          const ComVantorel_FerloConditionSideData& sideData,
+                                                          ComVantorel_FerloFileData& file, platform::Value* leftValue)
+{
+    return directAnswerOf(direct, node, sideData, file, leftValue);
+}
+
+bool ComVantorel_FerloComparisonBehaviour::answerDirectly(const ComVantorel_FerloDirectComparison& direct,
+                                                          const ComparisonPredicate& node,
+                                                          const ComVantorel_FerloConditionSideData&,
+                                                          ComVantorel_FerloFileData& file, platform::Value* leftValue,
+                                                          ComVantorel_FerloDirectComparison::Reads& reads)
+{
+    if (direct.comparesText())
+        return direct.evaluateText(reads.text(file, direct.attribute()));
+    if (direct.comparesDate())
+        return direct.evaluateDate(file, leftValue);
+    if (direct.comparesSize())
+        return direct.evaluateSize(file, reads, leftValue);
+    // Only the tags are compared as a list: their texts are the list's elements.
+    return direct.evaluateTags(node, reads.tags(file));
 }
 
 void ComVantorel_FerloComparisonBehaviour::fillRecord(const ComparisonPredicate& node, bool result,

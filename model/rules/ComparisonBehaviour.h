@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/rules/ConditionBehaviour.h"
+#include "model/rules/DirectComparison.h"
 
 #include "platform/predicates/ComparisonPredicate.h"
 
@@ -66,6 +67,23 @@ public:
     // (the rest of a "ferlospot:" or "ferlobuiltin:" value), nothing for
     // "labelColor", else the value's own search text; "" otherwise.
     QString ferloSearchText(const platform::Predicate& node) const override;
+
+    // The direct reading that answers `node` by itself (text, date, size
+    // ordering, tags CONTAINS), as its evaluation takes it: none when the
+    // node is not precached, may not be evaluated, or is answered through
+    // the Value-based evaluation. `sideData` is the node's own (or none).
+    static const ComVantorel_FerloDirectComparison* directAnswer(const platform::ComparisonPredicate& node,
+                                                                 const ComVantorel_FerloConditionSideData* sideData);
+    // The answer of `direct` (the node's directAnswer) for `file`, as
+    // evaluating the node answers it; *leftValue as the prediction wants it.
+    // With `reads`, what was read of the item for earlier direct comparisons
+    // is not read again.
+    static bool answerDirectly(const ComVantorel_FerloDirectComparison& direct, const platform::ComparisonPredicate& node,
+                               const ComVantorel_FerloConditionSideData& sideData, ComVantorel_FerloFileData& file,
+                               platform::Value* leftValue);
+    static bool answerDirectly(const ComVantorel_FerloDirectComparison& direct, const platform::ComparisonPredicate& node,
+                               const ComVantorel_FerloConditionSideData& sideData, ComVantorel_FerloFileData& file,
+                               platform::Value* leftValue, ComVantorel_FerloDirectComparison::Reads& reads);
 
 private:
     ComVantorel_FerloComparisonBehaviour() = default;

@@ -43,6 +43,8 @@ public:
 
     std::shared_ptr<ComVantorel_FerloPredicateDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<ComVantorel_FerloPredicateDelegate>& delegate) { delegate_ = delegate; }
+    // Whether a delegate listens, without taking a hold of it.
+    bool hasDelegate() const { return !delegate_.expired(); }
 
     // None until the node was precached.
     const std::optional<QList<platform::ObjectPtr>>& cachedCustomAttributes() const { return cachedCustomAttributes_; }

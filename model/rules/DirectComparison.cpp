@@ -160,20 +160,31 @@ ComVantorel_FerloDirectComparison::planSize(const ComparisonPredicate& compariso
     return direct;
 }
 
-bool ComVantorel_FerloDirectComparison::evaluateSize(ComVantorel_FerloFileData& file, platform::Value* leftValue) const
+inline bool ComVantorel_FerloDirectComparison::sizeHolds(std::optional<int> order) const
 {
-    std::optional<int> order;
-    if (size_ == Size::number) {
-        *leftValue = platform::Value(file.size());
-        order = ValueComparison::compare(*leftValue, rightNumber_, options_);
-    } else {
-        const std::shared_ptr<ComVantorel_FerloFileSizeProxy> proxy = file.sizeObject();
-        *leftValue = platform::Value(platform::ObjectPtr(proxy));
-        order = proxy->compare(rightNumber_);
-    }
     if (!order)
         return type_ == ComparisonPredicate::NotEqualTo;
     return holds(type_, *order);
+}
+
+bool ComVantorel_FerloDirectComparison::evaluateSize(ComVantorel_FerloFileData& file, platform::Value* leftValue) const
+{
+    if (size_ == Size::number) {
+        *leftValue = platform::Value(file.size());
+        return sizeHolds(ValueComparison::compare(*leftValue, rightNumber_, options_));
+    }
+    const std::shared_ptr<ComVantorel_FerloFileSizeProxy> proxy = file.sizeObject();
+    *leftValue = platform::Value(platform::ObjectPtr(proxy));
+    return sizeHolds(proxy->compare(rightNumber_));
+}
+
+bool ComVantorel_FerloDirectComparison::evaluateSize(ComVantorel_FerloFileData& file, Reads& reads,
+                                                     platform::Value* leftValue) const
+{
+    if (size_ != Size::number)
+        return evaluateSize(file, leftValue);
+    *leftValue = platform::Value(reads.size(file));
+    return sizeHolds(ValueComparison::compare(*leftValue, rightNumber_, options_));
 }
 
 bool ComVantorel_FerloDirectComparison::evaluateDate(ComVantorel_FerloFileData& file, platform::Value* leftValue) const
@@ -209,6 +220,14 @@ bool ComVantorel_FerloDirectComparison::evaluateList(const ComparisonPredicate& 
     return false;
 }
 
+bool ComVantorel_FerloDirectComparison::evaluateTags(const ComparisonPredicate& comparison, const QStringList& tags) const
+{
+    const platform::Value& right = comparison.rightExpression()->constantValue();
+    return std::any_of(tags.cbegin(), tags.cend(), [&](const QString& tag) {
+        return ValueComparison::isEqual(right, platform::Value(tag), options_);
+    });
+}
+
 bool ComVantorel_FerloDirectComparison::inList(QStringView text) const
 {
     return std::any_of(rightList_->cbegin(), rightList_->cend(), [&](const QString& element) {
@@ -219,7 +238,11 @@ bool ComVantorel_FerloDirectComparison::inList(QStringView text) const
 bool ComVantorel_FerloDirectComparison::evaluateText(ComVantorel_FerloFileData& file) const
 {
     QString holder;
-    const QStringView text = file.directText(attribute_, holder);
+    return evaluateText(file.directText(attribute_, holder));
+}
+
+bool ComVantorel_FerloDirectComparison::evaluateText(QStringView text) const
+{
     switch (type_) {
     case ComparisonPredicate::BeginsWith: return ValueComparison::beginsWith(text, right_, options_);
     case ComparisonPredicate::EndsWith: return ValueComparison::endsWith(text, right_, options_);
@@ -229,4 +252,32 @@ bool ComVantorel_FerloDirectComparison::evaluateText(ComVantorel_FerloFileData& 
     case ComparisonPredicate::Matches: return ValueComparison::matches(text, *expression_, options_);
     default: return holds(type_, ValueComparison::compareTexts(text, right_, options_));
     }
+}
+
+// ------------------------------------------------------------ reads
+
+QStringView ComVantorel_FerloDirectComparison::Reads::text(ComVantorel_FerloFileData& file, Attribute attribute)
+{
+    Text& text = texts_[attribute == Attribute::name ? 0 : attribute == Attribute::displayName ? 1 : 2];
+    if (!text.read) {
+        text.view = file.directText(attribute, text.holder);
+        text.read = true;
+    }
+    return text.view;
+}
+
+quint64 ComVantorel_FerloDirectComparison::Reads::size(ComVantorel_FerloFileData& file)
+{
+    // A size of 0 is measured again on every read, as the item's own
+    // reads do: the item may be growing.
+    if (!size_ || *size_ == 0)
+        size_ = file.size();
+    return *size_;
+}
+
+const QStringList& ComVantorel_FerloDirectComparison::Reads::tags(ComVantorel_FerloFileData& file)
+{
+    if (!tags_)
+        tags_ = file.plainTags();
+    return *tags_;
 }

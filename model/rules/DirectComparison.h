@@ -47,6 +47,31 @@ class ComVantorel_FerloDirectComparison {
 public:
     using Attribute = ComVantorel_FerloFileData::DirectAttribute;
 
+    // What direct comparisons read of one item, kept from one comparison to
+    // the next while nothing else runs on the item: each text, the plain
+    // size and the list a CONTAINS reads are read once, as the first
+    // comparison that needs them reads them (a read that raises keeps
+    // nothing, so the next one raises again). Whoever runs anything else on
+    // the item (another kind of condition, actions), which may rename it or
+    // change what it holds, forgets them.
+    class Reads {
+    public:
+        void forget() { *this = Reads(); }
+        QStringView text(ComVantorel_FerloFileData& file, Attribute attribute);
+        quint64 size(ComVantorel_FerloFileData& file);
+        const QStringList& tags(ComVantorel_FerloFileData& file);
+
+    private:
+        struct Text {
+            bool read = false;
+            QString holder;
+            QStringView view;
+        };
+        Text texts_[3]; // name, display name, extension
+        std::optional<quint64> size_;
+        std::optional<QStringList> tags_;
+    };
+
     // The direct reading of `comparison`; none when only the Value-based
     // evaluation answers it exactly.
     static std::optional<ComVantorel_FerloDirectComparison> plan(const platform::ComparisonPredicate& comparison);
@@ -57,16 +82,23 @@ public:
     // The answer of a text comparison for `file`. Throws as the Value-based
     // evaluation does (a regular expression that runs out of time).
     bool evaluateText(ComVantorel_FerloFileData& file) const;
+    // The same for `text`, the item's attribute as Reads::text reads it.
+    bool evaluateText(QStringView text) const;
     // A CONTAINS on the tags, answered by evaluateList().
     bool comparesList() const { return list_; }
     // The answer of a CONTAINS for `left`, the list `comparison` read of an item.
     bool evaluateList(const platform::ComparisonPredicate& comparison, const platform::Value& left) const;
+    // The same for the item's tags as Reads::tags reads them (the elements
+    // of the list the item answers are those texts).
+    bool evaluateTags(const platform::ComparisonPredicate& comparison, const QStringList& tags) const;
     // An ordering of the size, answered by evaluateSize().
     bool comparesSize() const { return size_ != Size::none; }
     // The answer of a size ordering for `file`; *leftValue is set to the
     // value the Value-based evaluation reads (the number or the proxy).
     // Throws as that evaluation does (a size that cannot be measured).
     bool evaluateSize(ComVantorel_FerloFileData& file, platform::Value* leftValue) const;
+    // The same, with the plain size taken from `reads`.
+    bool evaluateSize(ComVantorel_FerloFileData& file, Reads& reads, platform::Value* leftValue) const;
     // An ordering of a date, answered by evaluateDate().
     bool comparesDate() const { return rightDate_ || marker_; }
     // The answer of a date ordering for `file`; *leftValue is set to the
@@ -85,6 +117,7 @@ private:
     static std::optional<ComVantorel_FerloDirectComparison> planDate(const platform::ComparisonPredicate& comparison,
                                                                     Attribute attribute);
     bool inList(QStringView text) const;
+    bool sizeHolds(std::optional<int> order) const;
 
     Attribute attribute_;
     Type type_;

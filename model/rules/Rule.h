@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -144,6 +145,18 @@ public:
 
     // The combined condition, built (and precached) on first use.
     ComVantorel_FerloCompoundPredicatePtr cachedPredicate() const;
+    // cachedPredicate(), whether it has match state to reset before an
+    // evaluation and, when asked, whether its answer may change by itself as
+    // time passes.
+    ComVantorel_FerloCompoundPredicatePtr cachedPredicate(bool* hasMatchState,
+                                                          bool* mayChangeByItself = nullptr) const;
+    // Counts the times what is derived from the fields was dropped
+    // (invalidate()): a caller that keeps the combined condition fetches it
+    // again once this changed.
+    quint64 cacheGeneration() const { return caches_->generation.load(std::memory_order_acquire); }
+    // The rule has custom tokens of its own, whose match state every
+    // evaluation resets.
+    bool hasCustomTokens() const { return !customAttributes_.isEmpty(); }
     bool matchesObject(const FilePtr& file) const;
     // Writes the predicted fire time (never when nothing is predicted) and
     // raises *shouldPoll when a condition needs polling; either may be null.
@@ -254,13 +267,10 @@ private:
         bool mayChangeByItself = true;
         std::optional<bool> validity;
         std::optional<QString> searchText;
+        std::atomic<quint64> generation = 0;
     };
 
     void _initializeActions();
-    // cachedPredicate(), whether it has match state to reset and, when
-    // asked, whether its answer may change by itself as time passes.
-    ComVantorel_FerloCompoundPredicatePtr cachedPredicate(bool* hasMatchState,
-                                                          bool* mayChangeByItself = nullptr) const;
     // Resets the match state of the criteria and the rule's own tokens.
     void resetMatchState(const ComVantorel_FerloCompoundPredicate& predicate, bool hasMatchState) const;
     // The comparisons of the criteria, at every level, in order.

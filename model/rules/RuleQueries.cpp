@@ -188,6 +188,7 @@ void ComVantorel_FerloRule::invalidate()
     std::lock_guard lock(caches_->mutex);
     caches_->predicate.reset();
     caches_->searchText.reset();
+    caches_->generation.fetch_add(1, std::memory_order_release);
 }
 
 QString ComVantorel_FerloRule::searchText() const

@@ -615,4 +615,45 @@ TEST_F(WorkerRunTest, AConditionThatCannotBeEvaluatedNeverRepeatsTheActionsBefor
     EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("First a.txt")}) << "the completed action is not repeated";
 }
 
+// The pass names the rule being evaluated in its context ("Current Rule"),
+// and what reads it must find its own rule there, whatever rules are
+// answered around it without reading the context: the values a
+// changed-value condition keeps are kept under the rule that holds it, for
+// every item, and actions see the rule they belong to.
+TEST_F(WorkerRunTest, WhatReadsTheCurrentRuleFindsItsOwnRule)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        makeFile(watched + QLatin1Char('/') + QString::fromLatin1(name));
+    auto watching = ComVantorel_FerloRule::initWithName(QStringLiteral("Watching"));
+    watching->setCriteria(platform::Array{Value(ruletest::leaf("name", ruletest::custom("ferloDidChange:"), Value()))});
+    watching->setActions(platform::Array{Value(CountingAction::make(QStringLiteral("Watching"), actionLog))});
+    saveRules({countingRule(QStringLiteral("nothing.txt"), QStringLiteral("Before")), watching,
+               countingRule(QStringLiteral("c.txt"), QStringLiteral("Matching")),
+               countingRule(QStringLiteral("nothing.txt"), QStringLiteral("After"))});
+    ASSERT_TRUE(runWorker());
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        const Dictionary caches =
+            storedRecord(QString::fromLatin1(name)).value(ComVantorel_FerloFileData::RecordKeys::valueCache).toDictionary();
+        EXPECT_EQ(caches.keys(), std::vector<QString>{watching->identifierString()}) << name;
+    }
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("Matching c.txt")});
+}
+
+// Rules after a matched rule that goes on test the item as its actions left
+// it, not as the rules before them read it.
+TEST_F(WorkerRunTest, RulesAfterActionsThatGoOnReadTheItemAgain)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    saveRules({countingRule(QStringLiteral("nothing.txt"), QStringLiteral("Before")),
+               countingRule(QStringLiteral("a.txt"), QStringLiteral("Renaming"),
+                            Dictionary{{QStringLiteral("renameTo"), QStringLiteral("b.txt")}, {QStringLiteral("continue"), true}}),
+               countingRule(QStringLiteral("a.txt"), QStringLiteral("Old name")),
+               countingRule(QStringLiteral("b.txt"), QStringLiteral("New name"))});
+    ASSERT_TRUE(runWorker());
+    const QStringList actions = loggedActions();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_EQ(actions.mid(0, 2), (QStringList{QStringLiteral("Renaming a.txt"), QStringLiteral("New name b.txt")}));
+    EXPECT_FALSE(actions.contains(QStringLiteral("Old name a.txt")));
+}
+
 } // namespace

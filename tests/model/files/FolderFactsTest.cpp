@@ -93,6 +93,15 @@ TEST_F(FolderFactsTest, ObjectsMadeFromAPassObjectShareItsFacts)
     alone->setExecutionContext(context);
     EXPECT_EQ(file->dateAdded()->dateValue(), alone->dateAdded()->dateValue());
     EXPECT_EQ(pass->folderDatesTellArrivals(path("first"), 1), Facts::folderDatesTellArrivalsUncached(path("first")));
+    // A device asked for again needs no folder: its path is not made.
+    int made = 0;
+    const auto folder = [&] {
+        ++made;
+        return path("first");
+    };
+    EXPECT_EQ(pass->folderDatesTellArrivals(2, folder), Facts::folderDatesTellArrivalsUncached(path("first")));
+    EXPECT_EQ(pass->folderDatesTellArrivals(2, folder), pass->folderDatesTellArrivals(1, folder));
+    EXPECT_EQ(made, 1);
 }
 
 TEST_F(FolderFactsTest, AFileChangedBetweenPassesIsSeenByTheNextPass)
