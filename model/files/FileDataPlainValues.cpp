@@ -1,9 +1,10 @@
 // The attributes of ComVantorel_FerloFileData read without their wrappers:
 // the display texts the wrapping getters give, and the plain read a format
-// token makes of each item it renders.
+// token makes of each item it renders, and the comment a move carries.
 #include "model/files/FileData.h"
 
 #include "model/files/ValueWrapper.h"
+#include "platform/files/FileAnnotations.h"
 #include "platform/predicates/InterfaceCast.h"
 
 #include <array>
@@ -118,4 +119,20 @@ std::optional<platform::Date> ComVantorel_FerloFileData::plainDate(const Reader&
     case Reader::Plain::modificationDate: return directDate(DirectAttribute::modificationDate);
     default: return std::nullopt;
     }
+}
+
+std::optional<QString> ComVantorel_FerloFileData::plainFinderComment()
+{
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (cachedFinderComment_)
+            return *cachedFinderComment_;
+    }
+    // One read of the one attribute: without the names listing of
+    // finderComment() (worth it for a condition that reads several
+    // annotations, not for one) and without a wrapper.
+    std::optional<QString> comment = platform::FileAnnotations::comment(path(), nullptr);
+    if (comment)
+        *comment = comment->normalized(QString::NormalizationForm_D);
+    return comment;
 }
