@@ -4,6 +4,7 @@
 #include "model/files/FileData.h"
 
 #include "model/files/ValueWrapper.h"
+#include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileAnnotations.h"
 #include "platform/predicates/InterfaceCast.h"
 
@@ -128,11 +129,16 @@ std::optional<QString> ComVantorel_FerloFileData::plainFinderComment()
         if (cachedFinderComment_)
             return *cachedFinderComment_;
     }
-    // One read of the one attribute: without the names listing of
-    // finderComment() (worth it for a condition that reads several
-    // annotations, not for one) and without a wrapper.
-    std::optional<QString> comment = platform::FileAnnotations::comment(path(), nullptr);
-    if (comment)
-        *comment = comment->normalized(QString::NormalizationForm_D);
-    return comment;
+    // One read of the one attribute, as FileAnnotations::comment reads it:
+    // without the names listing of finderComment() (worth it for a
+    // condition that reads several annotations, not for one), without a
+    // wrapper, and naming the attribute without a copy of its name.
+    using platform::FileAnnotations;
+    const QByteArray name = QByteArray::fromRawData(FileAnnotations::commentAttribute,
+                                                    qsizetype(std::size(FileAnnotations::commentAttribute) - 1));
+    const std::optional<QByteArray> value = platform::ExtendedAttributes::valueOrEmpty(
+        path(), name, nullptr, platform::ExtendedAttributes::Symlinks::DoNotFollow);
+    if (!value)
+        return std::nullopt;
+    return QString::fromUtf8(*value).normalized(QString::NormalizationForm_D);
 }
