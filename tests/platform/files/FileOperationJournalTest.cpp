@@ -307,7 +307,8 @@ TEST_F(FileOperationJournalTest, TheDefaultFolderFollowsEveryChangeOfTheEnvironm
         {"replaced", [] { ::setenv("XDG_STATE_HOME", "/replaced", 1); }, QStringLiteral("/replaced/Ferlo/operations")},
         {"another variable removed", [] { ::unsetenv("FERLO_JOURNAL_TEST_OTHER"); },
          QStringLiteral("/replaced/Ferlo/operations")},
-        {"set back as before", [] { ::setenv("XDG_STATE_HOME", "/added", 1); }, QStringLiteral("/added/Ferlo/operations")},
+        {"set back as before", [] { ::setenv("XDG_STATE_HOME", "/added", 1); },
+         QStringLiteral("/added/Ferlo/operations")},
         {"removed", [] { ::unsetenv("XDG_STATE_HOME"); }, QStringLiteral("/home/first/.local/state/Ferlo/operations")},
         {"a buffer of the caller's", [&] { ::putenv(ownBuffer); }, QStringLiteral("/own/one/Ferlo/operations")},
         {"that buffer rewritten", [&] { qstrcpy(ownBuffer, "XDG_STATE_HOME=/own/two"); },
@@ -327,7 +328,8 @@ TEST_F(FileOperationJournalTest, TheDefaultFolderFollowsEveryChangeOfTheEnvironm
     const QString stateHome = dir.filePath(QStringLiteral("\u00e9tat"));
     qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
     Error error;
-    FileOperationJournal::Intent intent = FileOperationJournal().begin(transfer(Kind::Copy, path("a"), path("b")), &error);
+    FileOperationJournal::Intent intent
+        = FileOperationJournal().begin(transfer(Kind::Copy, path("a"), path("b")), &error);
     ASSERT_TRUE(intent.isValid()) << qPrintable(error.toString());
     EXPECT_EQ(filetest::entries(filetest::native(stateHome + QStringLiteral("/Ferlo/operations"))).size(), 1);
     intent.abandon();
