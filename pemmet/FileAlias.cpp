@@ -180,7 +180,7 @@ std::shared_ptr<ComVantorel_PemmetFileAlias> ComVantorel_PemmetFileAlias::fileAl
     Identity identity;
     adopt(&identity, *status);
     identity.volume = volumeIdentityAt(absolute, status->isLink);
-    alias->state_.path = absolute;
+    setPath(alias->state_, absolute);
     alias->state_.identity = identity;
     return alias;
 }
@@ -242,7 +242,7 @@ QString ComVantorel_PemmetFileAlias::resolveLocked()
     s.inaccessible = false;
     if (s.path.isEmpty())
         return QString();
-    const std::optional<ItemStatus> here = statusOf(AT_FDCWD, NativePath::encode(s.path));
+    const std::optional<ItemStatus> here = statusOf(AT_FDCWD, s.nativePath);
     if (!s.identity)
         return here ? s.path : QString();
     Identity& identity = *s.identity;
@@ -262,7 +262,7 @@ QString ComVantorel_PemmetFileAlias::resolveLocked()
     if (std::optional<QString> found = findMovedItem(identity, s.path)) {
         if (const std::optional<ItemStatus> status = statusOf(AT_FDCWD, NativePath::encode(*found)))
             identity.device = status->device;
-        s.path = *found;
+        setPath(s, *found);
         s.dirty = true;
         return s.path;
     }
@@ -278,6 +278,12 @@ QString ComVantorel_PemmetFileAlias::resolveLocked()
     return QString();
 }
 
+void ComVantorel_PemmetFileAlias::setPath(State& state, const QString& path)
+{
+    state.path = path;
+    state.nativePath = NativePath::encode(path);
+}
+
 QString ComVantorel_PemmetFileAlias::lastResolvedPath() const
 {
     std::lock_guard lock(mutex_);
@@ -287,7 +293,7 @@ QString ComVantorel_PemmetFileAlias::lastResolvedPath() const
 void ComVantorel_PemmetFileAlias::setLastResolvedPath(const QString& path)
 {
     std::lock_guard lock(mutex_);
-    state_.path = path;
+    setPath(state_, path);
     state_.missingVolumeGeneration.reset();
 }
 
@@ -377,7 +383,7 @@ bool ComVantorel_PemmetFileAlias::initWithCoder(platform::KeyedUnarchiver& coder
     if (coder.containsValue(deviceKey) != coder.containsValue(inodeKey))
         return decodeFailure(coder, QStringLiteral("A file alias has both a device and an inode, or neither."));
     State s;
-    s.path = path;
+    setPath(s, path);
     if (coder.containsValue(inodeKey)) {
         Identity identity;
         identity.device = static_cast<quint64>(coder.decodeInteger(deviceKey));

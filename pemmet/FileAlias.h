@@ -123,6 +123,9 @@ public:
 private:
     struct State {
         QString path;
+        // The path as the system calls spell it, kept with it: every path()
+        // checks the stored path first, and most find the item there.
+        QByteArray nativePath;
         std::optional<Identity> identity;
         bool dirty = false;
         bool inaccessible = false;
@@ -133,6 +136,7 @@ private:
     // Brings state_ up to date with the file system and answers the current
     // path (empty when none); mutex_ held.
     QString resolveLocked();
+    static void setPath(State& state, const QString& path);
     State snapshot() const;
 
     mutable std::mutex mutex_;

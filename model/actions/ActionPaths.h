@@ -20,7 +20,14 @@ struct ComVantorel_FerloActionPaths {
 
     static QString joined(const QString& folder, const QString& name)
     {
-        return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+        // Every move and rename joins its target: one buffer of the final size.
+        const bool slashed = folder.endsWith(QLatin1Char('/'));
+        QString path;
+        path.reserve(folder.size() + name.size() + (slashed ? 0 : 1));
+        path.append(folder);
+        if (!slashed)
+            path.append(QLatin1Char('/'));
+        return path.append(name);
     }
 
     static bool exists(const QString& path)

@@ -31,6 +31,10 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <sys/stat.h>
 
 using Action = ComVantorel_FerloAction;
@@ -124,6 +128,8 @@ QString transferOnce(const QString& source, const QString& target, TransferKind 
 // The comment to carry along; none when it cannot be read.
 QString commentOf(const FilePtr& file)
 {
+    if (std::optional<QString> plain = file->plainFinderComment())
+        return *std::move(plain);
     try {
         const auto comment = file->finderComment();
         return comment ? comment->stringValue() : QString();
@@ -313,7 +319,22 @@ bool Action::runFlag(const platform::Dictionary* runDictionary, const QString& k
 
 QString Action::localizedString(const char* english)
 {
-    return QCoreApplication::translate("Ferlo", english);
+    // Every event asks for its title and format, and the answer cannot
+    // change while actions run (the programs that run them install no
+    // translator), so each text is looked up once per thread. Texts are
+    // told apart by what they say, not where they lie: a caller may pass a
+    // buffer it fills anew.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    thread_local std::unordered_map<std::string, QString, TextHash, std::equal_to<>> known;
+    if (!english)
+        return QCoreApplication::translate("Ferlo", english);
+    const std::string_view text(english);
+    if (const auto found = known.find(text); found != known.end())
+        return found->second;
+    return known.emplace(std::string(text), QCoreApplication::translate("Ferlo", english)).first->second;
 }
 
 bool Action::reportFileError(const char* title, const char* descriptionFormat, const FilePtr& file,

@@ -489,6 +489,11 @@ public:
     // The date plainValueForKey answers for the creation and modification
     // dates (the distant past when none is known); none for other attributes.
     std::optional<platform::Date> plainDate(const ComVantorel_FerloFileAttributeReader& reader);
+    // The text finderComment() answers, read plainly for a move or copy
+    // that carries the comment along: the remembered comment, else one read
+    // of the comment attribute, decomposed. None where that read fails: the
+    // caller then asks finderComment(), which knows the other sources.
+    std::optional<QString> plainFinderComment();
 
     // Directory counter, while the caller holds the directory's lock file.
     // Counters go up to the largest signed 64-bit number (what name tokens

@@ -1,9 +1,11 @@
 // The attributes of ComVantorel_FerloFileData read without their wrappers:
 // the display texts the wrapping getters give, and the plain read a format
-// token makes of each item it renders.
+// token makes of each item it renders, and the comment a move carries.
 #include "model/files/FileData.h"
 
 #include "model/files/ValueWrapper.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileAnnotations.h"
 #include "platform/predicates/InterfaceCast.h"
 
 #include <array>
@@ -118,4 +120,25 @@ std::optional<platform::Date> ComVantorel_FerloFileData::plainDate(const Reader&
     case Reader::Plain::modificationDate: return directDate(DirectAttribute::modificationDate);
     default: return std::nullopt;
     }
+}
+
+std::optional<QString> ComVantorel_FerloFileData::plainFinderComment()
+{
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (cachedFinderComment_)
+            return *cachedFinderComment_;
+    }
+    // One read of the one attribute, as FileAnnotations::comment reads it:
+    // without the names listing of finderComment() (worth it for a
+    // condition that reads several annotations, not for one), without a
+    // wrapper, and naming the attribute without a copy of its name.
+    using platform::FileAnnotations;
+    const QByteArray name = QByteArray::fromRawData(FileAnnotations::commentAttribute,
+                                                    qsizetype(std::size(FileAnnotations::commentAttribute) - 1));
+    const std::optional<QByteArray> value = platform::ExtendedAttributes::valueOrEmpty(
+        path(), name, nullptr, platform::ExtendedAttributes::Symlinks::DoNotFollow);
+    if (!value)
+        return std::nullopt;
+    return QString::fromUtf8(*value).normalized(QString::NormalizationForm_D);
 }

@@ -37,7 +37,9 @@ public:
     // the moment.
     static QString defaultFolder();
 
-    explicit FileOperationJournal(QString folder = defaultFolder());
+    // The journal in defaultFolder().
+    FileOperationJournal();
+    explicit FileOperationJournal(QString folder);
     const QString& folder() const { return folder_; }
 
     // The record of one operation in progress, locked while this object
@@ -78,6 +80,8 @@ public:
 
 private:
     QString folder_;
+    // The folder as the system calls spell it.
+    QByteArray nativeFolder_;
 };
 
 } // namespace platform

@@ -85,6 +85,37 @@ TEST_F(FileAliasTest, FollowsARenameInPlaceOfEveryKindOfItem)
     }
 }
 
+// However the stored path came to be (made, followed, set, decoded), the
+// next look is at that path: an item back under an earlier name is found
+// there, and another item at a path set by hand is that path's item.
+TEST_F(FileAliasTest, TheStoredPathIsLookedAtWhereverItCameFrom)
+{
+    const QString first = work + QStringLiteral("/caf\u00e9 notes");
+    const QString second = work + QStringLiteral("/caf\u00e9 notes (2)");
+    ASSERT_TRUE(makeFile(first));
+    const AliasPtr alias = Alias::fileAliasWithPath(first);
+    ASSERT_TRUE(alias);
+    const std::pair<QString, QString> renames[] = {{first, second}, {second, first}, {first, second}};
+    for (const auto& [from, to] : renames) {
+        ASSERT_TRUE(renamed(from, to));
+        EXPECT_EQ(alias->path(), to) << "after a rename to " << to.toStdString();
+        EXPECT_EQ(alias->path(), to) << "asked again";
+    }
+
+    // Decoded, and then set by hand to a path that holds another item.
+    const AliasPtr decoded = Alias::fileAliasWithBookmarkData(alias->bookmarkData());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->path(), second);
+    // In another folder, where the original is not looked for.
+    const QString other = work + QStringLiteral("/elsewhere/\u00fcber other");
+    ASSERT_TRUE(QDir().mkpath(work + QStringLiteral("/elsewhere")));
+    ASSERT_TRUE(makeFile(other));
+    decoded->setLastResolvedPath(other);
+    EXPECT_EQ(decoded->path(), other);
+    EXPECT_TRUE(decoded->isEqual(*Alias::fileAliasWithPath(other))) << "the item at the path set is taken";
+    EXPECT_FALSE(decoded->isEqual(*alias));
+}
+
 TEST_F(FileAliasTest, FollowsAMoveIntoTheHomeTrashAndIntoAVolumesTrash)
 {
     const QString volume = addVolume(QStringLiteral("stick"));

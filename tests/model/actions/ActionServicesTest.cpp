@@ -5,6 +5,8 @@
 #include "platform/core/KeyedUnarchiver.h"
 #include "platform/core/PropertyList.h"
 
+#include <QCoreApplication>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -34,6 +36,24 @@ bool setImmutable(const QString& path, bool on)
 }
 
 } // namespace
+
+// Event titles and formats answer their translation every time they are
+// asked, told apart by what they say: a caller may fill one buffer anew.
+TEST_F(ActionServicesTest, LocalizedTextsAreTheTranslationsOfWhatTheySay)
+{
+    const char* const texts[] = {"File moved", "%@ moved from folder %@ to folder %@.", "", "Caf\xc3\xa9 \xe2\x80\xa6",
+                                 "File moved"};
+    for (const char* text : texts) {
+        EXPECT_EQ(Action::localizedString(text), QCoreApplication::translate("Ferlo", text)) << text;
+        EXPECT_EQ(Action::localizedString(text), QCoreApplication::translate("Ferlo", text)) << text << ", again";
+    }
+    char buffer[32];
+    for (const char* text : {"Python failed", "Ruby failed", "", "Python failed"}) {
+        qstrncpy(buffer, text, sizeof buffer);
+        EXPECT_EQ(Action::localizedString(buffer), QCoreApplication::translate("Ferlo", text)) << text;
+    }
+    EXPECT_TRUE(Action::localizedString(nullptr).isNull());
+}
 
 TEST_F(ActionServicesTest, ImportTimeOutsGrowWithTheSizeFromAMinuteUp)
 {

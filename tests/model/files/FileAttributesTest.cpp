@@ -468,6 +468,52 @@ TEST_F(FileAttributesTest, aStoredCommentIsAnsweredByThatObjectOnly)
     EXPECT_EQ(file(tree.plain)->finderComment()->stringValue(), QStringLiteral("cafe\u0301"));
 }
 
+// A move carries the comment it reads plainly; whatever the item holds, that
+// is the text the wrapping getter answers.
+TEST_F(FileAttributesTest, thePlainCommentReadAnswersAsTheGetterDoes)
+{
+    struct Row {
+        const char* what;
+        QString path;
+        std::optional<QByteArray> stored; // none: no comment attribute at all
+    };
+    const auto made = [&](const char* name) {
+        const QString path = tree.root + QLatin1Char('/') + QLatin1String(name);
+        EXPECT_TRUE(FileTree::writeFile(path, "x"));
+        return path;
+    };
+    const QString onlyTags = made("only-tags.txt");
+    ASSERT_TRUE(FileTree::setXattr(onlyTags, "user.xdg.tags", "Blue"));
+    const Row rows[] = {
+        {"absent", made("absent.txt"), std::nullopt},
+        {"only other annotations", onlyTags, std::nullopt},
+        {"empty", made("empty-comment.txt"), QByteArray("")},
+        {"present", made("present.txt"), QByteArray("A comment")},
+        {"composed characters", made("composed.txt"), QStringLiteral("caf\u00e9 \u00c5").toUtf8()},
+        {"damaged text", made("damaged.txt"), QByteArray("ok \xff\xfe\xc3 end")},
+        {"longer than one read", made("long.txt"), QByteArray(3000, 'c')},
+        {"a link", tree.link, std::nullopt},
+        {"a folder", tree.folder, QByteArray("on a folder")},
+    };
+    for (const Row& row : rows) {
+        if (row.stored) {
+            ASSERT_TRUE(FileTree::setXattr(row.path, "user.xdg.comment", *row.stored)) << row.what;
+        }
+        const std::optional<QString> plainComment = file(row.path)->plainFinderComment();
+        ASSERT_TRUE(plainComment.has_value()) << row.what;
+        EXPECT_EQ(*plainComment, file(row.path)->finderComment()->stringValue()) << row.what;
+    }
+
+    // A remembered comment is answered as it was given, before any read.
+    auto remembering = file(tree.tagged);
+    remembering->setFinderComment(QStringLiteral("Ne\u0301w"));
+    EXPECT_EQ(remembering->plainFinderComment(), remembering->finderComment()->stringValue());
+    EXPECT_EQ(remembering->plainFinderComment(), QStringLiteral("Ne\u0301w"));
+
+    // An item whose comment cannot be read: none, and the getter decides.
+    EXPECT_EQ(file(tree.root + QStringLiteral("/gone.txt"))->plainFinderComment(), std::nullopt);
+}
+
 TEST_F(FileAttributesTest, metadataAttributesOfDocuments)
 {
     const QStringList names = file(tree.pdf)->allAttributes()->strings();

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <stdlib.h>
 #include <sys/stat.h>
 
 using platform::Error;
@@ -281,4 +284,60 @@ TEST_F(FileOperationJournalTest, TheDefaultFolderFollowsTheStateHome)
     EXPECT_EQ(FileOperationJournal::defaultFolder(), QStringLiteral("/home/another-user/.local/state/Ferlo/operations"));
     qputenv("HOME", savedHome);
     qputenv("XDG_STATE_HOME", saved);
+}
+
+// The folder is worked out again only when the environment changed; every
+// way of changing it is seen, a variable's own buffer rewritten in place too.
+TEST_F(FileOperationJournalTest, TheDefaultFolderFollowsEveryChangeOfTheEnvironment)
+{
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    const bool hadState = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+    char ownBuffer[] = "XDG_STATE_HOME=/own/one";
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QString folder;
+    };
+    const Step steps[] = {
+        {"unset", [] { ::unsetenv("XDG_STATE_HOME"); }, QStringLiteral("/home/first/.local/state/Ferlo/operations")},
+        {"added", [] { ::setenv("XDG_STATE_HOME", "/added", 1); }, QStringLiteral("/added/Ferlo/operations")},
+        {"another variable added", [] { ::setenv("FERLO_JOURNAL_TEST_OTHER", "1", 1); },
+         QStringLiteral("/added/Ferlo/operations")},
+        {"replaced", [] { ::setenv("XDG_STATE_HOME", "/replaced", 1); }, QStringLiteral("/replaced/Ferlo/operations")},
+        {"another variable removed", [] { ::unsetenv("FERLO_JOURNAL_TEST_OTHER"); },
+         QStringLiteral("/replaced/Ferlo/operations")},
+        {"set back as before", [] { ::setenv("XDG_STATE_HOME", "/added", 1); },
+         QStringLiteral("/added/Ferlo/operations")},
+        {"removed", [] { ::unsetenv("XDG_STATE_HOME"); }, QStringLiteral("/home/first/.local/state/Ferlo/operations")},
+        {"a buffer of the caller's", [&] { ::putenv(ownBuffer); }, QStringLiteral("/own/one/Ferlo/operations")},
+        {"that buffer rewritten", [&] { qstrcpy(ownBuffer, "XDG_STATE_HOME=/own/two"); },
+         QStringLiteral("/own/two/Ferlo/operations")},
+        {"the home changed", [] { ::unsetenv("XDG_STATE_HOME"), ::setenv("HOME", "/home/second", 1); },
+         QStringLiteral("/home/second/.local/state/Ferlo/operations")},
+    };
+    ::setenv("HOME", "/home/first", 1);
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(FileOperationJournal::defaultFolder(), step.folder) << step.what;
+        EXPECT_EQ(FileOperationJournal().folder(), step.folder) << step.what;
+        EXPECT_EQ(FileOperationJournal::defaultFolder(), step.folder) << step.what << ", asked again";
+    }
+
+    // The journal of the default folder records there, in the folder's own spelling.
+    const QString stateHome = dir.filePath(QStringLiteral("\u00e9tat"));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
+    Error error;
+    FileOperationJournal::Intent intent
+        = FileOperationJournal().begin(transfer(Kind::Copy, path("a"), path("b")), &error);
+    ASSERT_TRUE(intent.isValid()) << qPrintable(error.toString());
+    EXPECT_EQ(filetest::entries(filetest::native(stateHome + QStringLiteral("/Ferlo/operations"))).size(), 1);
+    intent.abandon();
+    EXPECT_EQ(FileOperationJournal().recoverAbandonedOperations(&error), 1);
+
+    qputenv("HOME", savedHome);
+    if (hadState)
+        qputenv("XDG_STATE_HOME", savedState);
+    else
+        qunsetenv("XDG_STATE_HOME");
 }
