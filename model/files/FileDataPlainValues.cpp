@@ -1,6 +1,7 @@
 // The attributes of ComVantorel_FerloFileData read without their wrappers:
 // the display texts the wrapping getters give, and the plain read a format
-// token makes of each item it renders, and the comment a move carries.
+// token makes of each item it renders, the comment a move carries, and the
+// direct reads of the texts and dates that conditions compare.
 #include "model/files/FileData.h"
 
 #include "model/files/ValueWrapper.h"
@@ -141,4 +142,58 @@ std::optional<QString> ComVantorel_FerloFileData::plainFinderComment()
     if (!value)
         return std::nullopt;
     return QString::fromUtf8(*value).normalized(QString::NormalizationForm_D);
+}
+
+// ---------------------------------------------------------------- direct reads
+
+ComVantorel_FerloFileData::DirectAttribute ComVantorel_FerloFileData::directAttribute(const QString& key)
+{
+    // The keys and their alternates are those of the plain reads; conditions
+    // compare the texts and dates among them.
+    using Plain = ComVantorel_FerloFileAttributeReader::Plain;
+    switch (ComVantorel_FerloFileAttributeReader::plainOf(key)) {
+    case Plain::name: return DirectAttribute::name;
+    case Plain::displayName: return DirectAttribute::displayName;
+    case Plain::extension: return DirectAttribute::extension;
+    case Plain::creationDate: return DirectAttribute::creationDate;
+    case Plain::modificationDate: return DirectAttribute::modificationDate;
+    case Plain::none:
+    case Plain::displayBasename:
+    case Plain::displayExtension:
+    case Plain::displaySmartExtension: break;
+    }
+    return DirectAttribute::none;
+}
+
+QStringView ComVantorel_FerloFileData::directText(DirectAttribute attribute, QString& holder)
+{
+    holder = path();
+    QStringView text;
+    if (attribute == DirectAttribute::extension) {
+        QString cleaned;
+        text = extensionOf(holder, &cleaned);
+        if (!cleaned.isNull()) {
+            holder = std::move(cleaned);
+            text = holder;
+        }
+    } else {
+        // As _lastPathComponent: "/" and a path without a slash are their own name.
+        const qsizetype slash = holder.lastIndexOf(QLatin1Char('/'));
+        text = slash < 0 || holder.size() == 1 ? QStringView(holder) : QStringView(holder).mid(slash + 1);
+        // As displayName: a ":" is shown as "/" (only such a name is copied).
+        if (attribute == DirectAttribute::displayName && text.contains(QLatin1Char(':'))) {
+            holder = text.toString().replace(QLatin1Char(':'), QLatin1Char('/'));
+            text = holder;
+        }
+    }
+    // The getters answer an empty text, never a null one, and Qt's string
+    // tests tell the two apart ("" begins with "", a null text does not).
+    return text.isNull() ? QStringView(u"") : text;
+}
+
+platform::Date ComVantorel_FerloFileData::directDate(DirectAttribute attribute)
+{
+    const std::optional<platform::Date> date =
+        attribute == DirectAttribute::creationDate ? knownCreationDate() : knownModificationDate();
+    return date ? *date : platform::Date::distantPast();
 }
