@@ -19,6 +19,9 @@ const std::unordered_set<QString, platform::ShortStringHash>& dateKeys()
         QStringLiteral("dateAdded"),    QStringLiteral("dateCreated"),      QStringLiteral("dateModified"),
         QStringLiteral("dateMatched"),  QStringLiteral("dateAccessed"),     QStringLiteral("currentDateProxy"),
         QStringLiteral("dateTaken"),
+        // The file data's other names for two of them, which stored
+        // conditions may read.
+        QStringLiteral("creationDate"), QStringLiteral("modificationDate"),
     };
     return keys;
 }
@@ -28,7 +31,7 @@ bool dateKey(const QString& key)
     // Every date key and both prefixes begin with one of these letters; most
     // keys are told apart by it without being hashed.
     const char16_t first = key.isEmpty() ? u'\0' : key.front().unicode();
-    if (first != u'd' && first != u'c' && first != u'f')
+    if (first != u'd' && first != u'c' && first != u'f' && first != u'm')
         return false;
     if (dateKeys().count(key) != 0)
         return true;

@@ -253,6 +253,30 @@ TEST_F(FireTime, InTheLastAndInTheNext)
     EXPECT_EQ(at(berlinTime(2024, 4, 1, 12)) - at(berlinTime(2024, 3, 29, 12)), 71 * hour);
 }
 
+TEST_F(FireTime, TheFileDatasOtherNamesOfDatesPredictAsTheDatesDo)
+{
+    // "modificationDate" and "creationDate" read the same dates as
+    // "dateModified" and "dateCreated": a window on them closes as theirs do.
+    platform::ManualClock clock(berlinTime(2024, 3, 30, 12));
+    platform::ScopedClock scoped(clock);
+    const Date process = berlinTime(2024, 3, 30, 12);
+    const auto data = file(berlinTime(2024, 3, 29, 12), process);
+    const std::pair<const char*, const char*> names[] = {{"modificationDate", "dateModified"},
+                                                         {"creationDate", "dateCreated"}};
+    for (const auto& [other, usual] : names) {
+        SCOPED_TRACE(other);
+        EXPECT_TRUE(ComVantorel_FerloConditionAttribute::isDateAttribute(QString::fromLatin1(other)));
+        const auto window = [&](const char* key) { return leaf(key, custom("ferloIsInTheLast:"), 30 * 86400); };
+        const Outcome expected = predict(window(usual), data, true);
+        ASSERT_NE(expected.time, never);
+        const Outcome outcome = predict(window(other), data, true);
+        EXPECT_EQ(outcome.time, expected.time);
+        const PredicatePtr tree = window(other);
+        ferloPrecache(tree);
+        EXPECT_TRUE(ComVantorel_FerloFireTimePrediction::mayChangeByItself(*tree));
+    }
+}
+
 TEST_F(FireTime, TimesBeforeTheProcessTimeAreNever)
 {
     // A window that closed before the pass began.

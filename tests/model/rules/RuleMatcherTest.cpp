@@ -147,8 +147,8 @@ protected:
 // the answer is settled before a comparison that raises on the item that is
 // gone and where it is not; and rules a matcher leaves to the rule: "none
 // of", other targets, groups inside the group, comparisons answered only
-// through wrappers, a date against a period (its answer changes by itself),
-// no conditions at all.
+// through wrappers, dates when a fire time is asked for (a date against a
+// period changes by itself), no conditions at all.
 TEST_F(RuleMatcherTest, MatchersAnswerAsTheirRules)
 {
     const Date old(-400000000.0);
@@ -162,7 +162,7 @@ TEST_F(RuleMatcherTest, MatchersAnswerAsTheirRules)
         {"all, one fails", 1, {extension("pdf"), size(Op::lessThan, 10), tag("red")}, true},
         {"all, settled before a raise", 1, {extension("txt"), size(Op::greaterThan, 0)}, true},
         {"all, raising first", 1, {size(Op::greaterThan, 0), extension("txt")}, true},
-        {"any, tags and dates", 2, {tag("project x"), modified(Op::lessThan, Value(old)), name(Op::endsWith, ".d")}, true},
+        {"any, tags and dates", 2, {tag("project x"), modified(Op::lessThan, Value(old)), name(Op::endsWith, ".d")}, false, Target::file, true},
         {"any, none matches", 2, {name(Op::equalTo, "nothing.txt"), extension("xyz"), tag("Never")}, true},
         {"any, settled before a raise", 2, {name(Op::contains, "a"), condition("sizeObject", Op::greaterThan, Value(1))}, true},
         {"single text", 1, {name(Op::equalTo, "tagged.txt")}, true},
