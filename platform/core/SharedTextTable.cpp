@@ -1,5 +1,7 @@
 #include "platform/core/SharedTextTable.h"
 
+#include "platform/core/AsciiText.h"
+
 #include <QStringView>
 
 #include <algorithm>
@@ -70,13 +72,9 @@ std::uint32_t hashOf(QStringView text)
 {
     const std::size_t size = static_cast<std::size_t>(text.size());
     char narrow[SharedTextTable::maxLength];
-    if (size <= SharedTextTable::maxLength) {
-        std::size_t i = 0;
-        for (; i < size && text.utf16()[i] < 0x80; ++i)
-            narrow[i] = static_cast<char>(text.utf16()[i]);
-        if (i == size)
-            return hashOf(std::string_view(narrow, size));
-    }
+    if (size <= SharedTextTable::maxLength
+        && AsciiText::narrowLeading(text.data(), text.size(), narrow) == text.size())
+        return hashOf(std::string_view(narrow, size));
     std::uint64_t hash = ~size * multiplier;
     std::size_t i = 0;
     for (; i + 4 <= size; i += 4) {
