@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -231,7 +230,7 @@ public:
         char* end = std::to_chars(text_, last, facts.inode).ptr;
         if (facts.hasBirth) {
             *end++ = '-';
-            end = hex(end, facts.birth);
+            end = std::to_chars(end, last, facts.birth, 16).ptr;
         }
         // The token is eight hex digits of a hash; anything longer is cut
         // rather than overrun the buffer (it never is).
@@ -258,28 +257,6 @@ public:
     QString toString() const { return QString::fromLatin1(text_, length_); }
 
 private:
-    // `value` in lower-case hex digits without leading zeros at `p`, as
-    // std::to_chars spells it; answers where the next character goes.
-    static char* hex(char* p, quint64 value)
-    {
-        static constexpr std::array<char, 512> pairs = [] {
-            std::array<char, 512> table{};
-            for (int byte = 0; byte < 256; ++byte) {
-                table[std::size_t(2 * byte)] = "0123456789abcdef"[byte >> 4];
-                table[std::size_t(2 * byte + 1)] = "0123456789abcdef"[byte & 0xF];
-            }
-            return table;
-        }();
-        const int digits = value == 0 ? 1 : (std::bit_width(value) + 3) / 4;
-        int at = digits;
-        // Two digits a step from the right, the odd one first alone.
-        for (; at >= 2; at -= 2, value >>= 8)
-            std::memcpy(p + at - 2, &pairs[std::size_t(2 * (value & 0xFF))], 2);
-        if (at == 1)
-            p[0] = "0123456789abcdef"[value & 0xF];
-        return p + digits;
-    }
-
     char text_[64];
     qsizetype length_ = 0;
 };
