@@ -15,25 +15,17 @@ void PercentEncoder::append(QByteArray& out, QByteArrayView bytes) const
 
 void PercentEncoder::append(QByteArray& out, QStringView text) const
 {
-    // ASCII, as nearly every name is, needs no UTF-8 copy first: it is
-    // written as it is read, and only text found to hold more goes through
-    // Qt's own UTF-8 (and its spelling of lone surrogates) instead.
     const qsizetype start = out.size();
-    out.resize(start + 3 * text.size());
-    char* p = out.data() + start;
-    for (const QChar unit : text) {
-        if (unit.unicode() >= 0x80) {
-            out.truncate(start);
-            append(out, QByteArrayView(text.toUtf8()));
-            return;
-        }
-        p = put(p, static_cast<unsigned char>(unit.unicode()));
-    }
-    out.resize(p - out.constData());
+    out.resize(start + maxEncodedBytes(text.size()));
+    char* const end = write(out.data() + start, text);
+    out.resize(end - out.constData());
 }
 
 char* PercentEncoder::write(char* p, QStringView text) const
 {
+    // ASCII, as nearly every name is, needs no UTF-8 copy first: it is
+    // written as it is read, and only text found to hold more goes through
+    // Qt's own UTF-8 (and its spelling of lone surrogates) instead.
     char* const start = p;
     for (const QChar unit : text) {
         if (unit.unicode() >= 0x80) {
