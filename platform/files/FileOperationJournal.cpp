@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,81 +87,31 @@ FileDescriptor openFolder(const QByteArray& folder, Error* error)
     return DirectoryEntries::openDirectory(AT_FDCWD, folder, NativePath::decode(folder), error);
 }
 
-// The environment's entries as the C library holds them, by address:
-// setenv, putenv and unsetenv each change the array or the address of an
-// entry (the C library keeps every text it made, so an address never comes
-// to hold another one), so an unchanged array means unchanged variables
-// without looking them up.
-class EnvironmentEntries {
-public:
-    EnvironmentEntries() : wasNull_(::environ == nullptr)
-    {
-        for (char** entry = ::environ; entry && *entry; ++entry)
-            entries_.push_back(*entry);
-        entries_.push_back(nullptr);
-    }
-
-    bool areCurrent() const
-    {
-        char* const* now = ::environ;
-        if (!now || wasNull_)
-            return !now && wasNull_;
-        // The closing null is compared too: a longer array differs there,
-        // a shorter one before it, and nothing past its end is read.
-        for (std::size_t at = 0; at < entries_.size(); ++at) {
-            if (now[at] != entries_[at])
-                return false;
-        }
-        return true;
-    }
-
-private:
-    bool wasNull_;
-    std::vector<const char*> entries_;
-};
-
 struct KnownFolder {
-    EnvironmentEntries environment;
-    // Where the two variables' texts lie, and what they said: a caller's
-    // own putenv buffer may be rewritten in place.
-    const char* stateText = nullptr;
-    const char* homeText = nullptr;
     std::string state;
     std::string home;
     QString folder;
     QByteArray nativeFolder;
-
-    bool isCurrent() const
-    {
-        return environment.areCurrent() && (stateText ? state == stateText : state.empty())
-            && (homeText ? home == homeText : home.empty());
-    }
 };
 
-// Every move and copy asks: the answer is worked out again only when the
-// environment changed, and the variables it follows (QDir::homePath()
-// reads HOME) are read again only then.
+// Every move and copy asks: the answer (and its native spelling) is worked
+// out again only when one of the two variables it follows
+// (QDir::homePath() reads HOME) changed.
 const KnownFolder& knownDefaultFolder()
 {
     thread_local std::optional<KnownFolder> known;
-    if (known && known->isCurrent())
+    const char* stateVariable = ::getenv("XDG_STATE_HOME");
+    const char* homeVariable = ::getenv("HOME");
+    const std::string_view state = stateVariable ? stateVariable : "";
+    const std::string_view home = homeVariable ? homeVariable : "";
+    if (known && known->state == state && known->home == home)
         return *known;
-    const char* stateText = ::getenv("XDG_STATE_HOME");
-    const char* homeText = ::getenv("HOME");
-    const std::string_view state = stateText ? stateText : "";
-    const std::string_view home = homeText ? homeText : "";
-    if (!known || known->state != state || known->home != home) {
-        // platform/files sits below the XdgPaths of platform/system; the rule is short.
-        QString base = QString::fromLocal8Bit(state.data(), qsizetype(state.size()));
-        if (!QDir::isAbsolutePath(base))
-            base = QDir::homePath() + QStringLiteral("/.local/state");
-        const QString folder = QDir::cleanPath(base + QStringLiteral("/Ferlo/operations"));
-        known = KnownFolder{EnvironmentEntries(), nullptr, nullptr, std::string(state), std::string(home),
-                            folder, NativePath::encode(folder)};
-    }
-    known->environment = EnvironmentEntries();
-    known->stateText = stateText;
-    known->homeText = homeText;
+    // platform/files sits below the XdgPaths of platform/system; the rule is short.
+    QString base = QString::fromLocal8Bit(state.data(), qsizetype(state.size()));
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    const QString folder = QDir::cleanPath(base + QStringLiteral("/Ferlo/operations"));
+    known = KnownFolder{std::string(state), std::string(home), folder, NativePath::encode(folder)};
     return *known;
 }
 
