@@ -4,7 +4,8 @@
 //   the tenth that are PDFs, next to scandir + statx + renameat2 of the
 //   matches (the growth from 30,000 to 100,000 shows any step that costs
 //   the folder's size per match); a second run over the moved folder; and
-//   the first and second run at 300,000 files beside those at 100,000;
+//   the first and second run at 300,000 files beside those at 100,000, with
+//   the plain loop's own growth between the two sizes;
 // - a first run over 10,000 files with one rule giving each a date prefix,
 //   next to statx + strftime + renameat2;
 // - the question "is this item open elsewhere" asked of 1,000 items, through
@@ -164,7 +165,7 @@ void BM_PlainMoves(benchmark::State& state)
         ::close(to);
     }
 }
-BENCHMARK(BM_PlainMoves)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainMoves)->Arg(10000)->Arg(30000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 void BM_WorkerFirstRunMoves(benchmark::State& state)
 {
@@ -198,7 +199,10 @@ BENCHMARK(BM_WorkerSecondRunMoves)->Arg(100000)->Arg(300000)->Unit(benchmark::kM
       && ferloCompareWithBaseline("BM_WorkerFirstRunMoves/30000", "BM_PlainMoves/30000", 8.0)
       && ferloCompareWithBaseline("BM_WorkerFirstRunMoves/100000", "BM_PlainMoves/100000", 8.0)
       && ferloCompareWithBaseline("BM_WorkerFirstRunMoves/300000", "BM_WorkerFirstRunMoves/100000", 3.3)
-      && ferloCompareWithBaseline("BM_WorkerSecondRunMoves/300000", "BM_WorkerSecondRunMoves/100000", 3.3);
+      && ferloCompareWithBaseline("BM_WorkerSecondRunMoves/300000", "BM_WorkerSecondRunMoves/100000", 3.3)
+      // The kernel's own growth over the same folders: a large directory and
+      // a working set beyond the caches cost the plain loop more per file too.
+      && ferloCompareWithBaseline("BM_PlainMoves/300000", "BM_PlainMoves/100000", ferloNoGoal);
 
 // ---- A date prefix for every file -----------------------------------------------------
 
