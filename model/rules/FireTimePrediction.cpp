@@ -346,6 +346,27 @@ double ComVantorel_FerloFireTimePrediction::predictedFireTime(const ComparisonPr
 
 namespace {
 
+// An item's own stored date compared with a date written into the condition
+// ("modified before 1 March 2020"): every case of byCase() but the custom
+// selectors answers never for it without polling, whatever the item's date
+// and the process time, since the value names no period and no other date
+// of the item. Access dates are left out: they ask for polling.
+bool comparesStoredDateWithFixedDate(const platform::Predicate& node,
+                                     const ComVantorel_FerloFireTimePrediction::ConditionFacts& facts)
+{
+    const auto* comparison = ComparisonPredicate::cast(&node);
+    const platform::ExpressionPtr& left = comparison ? comparison->leftExpression() : nullptr;
+    const platform::ExpressionPtr& right = comparison ? comparison->rightExpression() : nullptr;
+    if (!left || left->expressionType() != platform::Expression::KeyPath || !right
+        || right->expressionType() != platform::Expression::ConstantValue
+        || comparison->predicateOperatorType() == ComparisonPredicate::CustomSelector)
+        return false;
+    const platform::Value& value = facts.value;
+    const bool fixedDate = value.isDate() || value.as<ComVantorel_FerloDate>();
+    return fixedDate && facts.attributeIsDate && facts.attribute.isString() && !facts.attributeIsCurrentDate
+        && !facts.attributeIsAccessDate && !facts.attributeIsOpenMetaTags && !facts.periodUnit;
+}
+
 // One node of a tree, not what lies below it: see mayChangeByItself.
 bool nodeStaysAsItIs(const platform::Predicate& node)
 {
@@ -353,7 +374,10 @@ bool nodeStaysAsItIs(const platform::Predicate& node)
     case platform::Predicate::Kind::comparison: {
         const auto* sideData = ComVantorel_FerloConditionSideData::find(node);
         const auto& facts = sideData ? sideData->predictionFacts() : std::nullopt;
-        return facts && facts->keyPathNamesNoDate && !facts->attributeIsOpenMetaTags;
+        if (!facts)
+            return false;
+        return (facts->keyPathNamesNoDate && !facts->attributeIsOpenMetaTags)
+            || comparesStoredDateWithFixedDate(node, *facts);
     }
     case platform::Predicate::Kind::compound: {
         // A group over the item's subfiles, siblings or parent predicts

@@ -2,6 +2,7 @@
 // fixed time zone (Europe/Berlin, with its changes of summer time) and
 // locale, on real files whose dates are set, with the process clock held.
 
+#include "model/files/Date.h"
 #include "model/files/FileData.h"
 #include "model/rules/CompoundPredicate.h"
 #include "model/rules/ConditionAttribute.h"
@@ -435,6 +436,60 @@ TEST_F(FireTime, OnlyTreesReadingDatesOrPolledAttributesOrOtherItemsMayChangeByT
         ferloEvaluateWithObject(c.tree, data, &fireTime, &poll);
         EXPECT_EQ(fireTime, never);
         EXPECT_FALSE(poll);
+    }
+}
+
+TEST_F(FireTime, AStoredDateAgainstADateWrittenInTheConditionNeverChangesByItself)
+{
+    // Judged unchanging, such a condition skips its prediction for every
+    // item: the full prediction must find never and no polling for dates
+    // before, at and after the written one and the process time, whatever
+    // the answer.
+    const Date process = berlinTime(2024, 6, 10, 12);
+    const Date written = berlinTime(2024, 3, 1);
+    std::vector<std::shared_ptr<ComVantorel_FerloFileData>> files;
+    for (const Date modified : {written.addingTimeInterval(-day), written, written.addingTimeInterval(hour),
+                                process.addingTimeInterval(-hour), process.addingTimeInterval(day)})
+        files.push_back(file(modified, process, modified));
+    struct Case {
+        const char* what;
+        const char* attribute;
+        Op op;
+        Value value;
+        bool mayChange;
+    };
+    const Value plain(written);
+    const Value wrapped(ComVantorel_FerloDate::ferloDateWithDate(written));
+    const Case cases[] = {
+        {"modified before", "dateModified", op(Op::lessThan), plain, false},
+        {"modified after", "dateModified", op(Op::greaterThan), plain, false},
+        {"modified at", "dateModified", op(Op::equalTo), plain, false},
+        {"modified not at", "dateModified", op(Op::notEqualTo), plain, false},
+        {"modified at or before", "dateModified", op(Op::lessThanOrEqualTo), plain, false},
+        {"modified at or after", "dateModified", op(Op::greaterThanOrEqualTo), plain, false},
+        {"the other name of the modification date", "modificationDate", op(Op::lessThan), plain, false},
+        {"created after a wrapped date", "creationDate", op(Op::greaterThan), wrapped, false},
+        {"added before", "dateAdded", op(Op::lessThan), plain, false},
+        {"the access date, which is polled", "dateAccessed", op(Op::lessThan), plain, true},
+        {"a period, not a written date", "dateModified", op(Op::lessThan), keyPath("today"), true},
+        {"another date of the item", "dateModified", op(Op::lessThan), keyPath("dateAccessed"), true},
+        {"in the last days", "dateModified", custom("ferloIsInTheLast:"), measurement(3, daysUnit), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto condition = leaf(c.attribute, c.op, c.value);
+        ASSERT_TRUE(condition);
+        ferloPrecache(condition);
+        EXPECT_EQ(ComVantorel_FerloFireTimePrediction::mayChangeByItself(*condition), c.mayChange);
+        if (c.mayChange)
+            continue;
+        for (const auto& data : files) {
+            for (const bool result : {true, false}) {
+                const Outcome outcome = predict(condition, data, result);
+                EXPECT_EQ(outcome.time, never);
+                EXPECT_FALSE(outcome.poll);
+            }
+        }
     }
 }
 

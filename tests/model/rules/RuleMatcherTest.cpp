@@ -15,6 +15,7 @@
 #include "pemmet/Time.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FerloException.h"
+#include "platform/predicates/Expression.h"
 #include "tests/model/files/FileTreeFixture.h"
 #include "tests/model/rules/CompoundTestSupport.h"
 #include "tests/pemmet/LogCapture.h"
@@ -147,8 +148,9 @@ protected:
 // the answer is settled before a comparison that raises on the item that is
 // gone and where it is not; and rules a matcher leaves to the rule: "none
 // of", other targets, groups inside the group, comparisons answered only
-// through wrappers, dates when a fire time is asked for (a date against a
-// period changes by itself), no conditions at all.
+// through wrappers, dates against periods when a fire time is asked for (a
+// date against a period changes by itself, one against a written date does
+// not), no conditions at all.
 TEST_F(RuleMatcherTest, MatchersAnswerAsTheirRules)
 {
     const Date old(-400000000.0);
@@ -157,12 +159,14 @@ TEST_F(RuleMatcherTest, MatchersAnswerAsTheirRules)
     const auto size = [](Op::Type type, qint64 bytes) { return condition("size", type, Value(bytes)); };
     const auto tag = [](const char* text) { return condition("tags", Op::contains, Value(QString::fromUtf8(text))); };
     const auto modified = [](Op::Type type, const Value& when) { return condition("modificationDate", type, when); };
+    const Value today(platform::Expression::expressionForKeyPath(QStringLiteral("today")));
     const std::vector<RuleCase> cases = {
         {"all match", 1, {name(Op::beginsWith, "PLAIN"), extension("pdf"), size(Op::greaterThan, 1000)}, true},
         {"all, one fails", 1, {extension("pdf"), size(Op::lessThan, 10), tag("red")}, true},
         {"all, settled before a raise", 1, {extension("txt"), size(Op::greaterThan, 0)}, true},
         {"all, raising first", 1, {size(Op::greaterThan, 0), extension("txt")}, true},
-        {"any, tags and dates", 2, {tag("project x"), modified(Op::lessThan, Value(old)), name(Op::endsWith, ".d")}, false, Target::file, true},
+        {"any, tags and a written date", 2, {tag("project x"), modified(Op::lessThan, Value(old)), name(Op::endsWith, ".d")}, true},
+        {"any, tags and a date against today", 2, {tag("project x"), modified(Op::lessThan, today), name(Op::endsWith, ".d")}, false, Target::file, true},
         {"any, none matches", 2, {name(Op::equalTo, "nothing.txt"), extension("xyz"), tag("Never")}, true},
         {"any, settled before a raise", 2, {name(Op::contains, "a"), condition("sizeObject", Op::greaterThan, Value(1))}, true},
         {"single text", 1, {name(Op::equalTo, "tagged.txt")}, true},
