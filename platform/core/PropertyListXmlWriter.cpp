@@ -376,16 +376,10 @@ void PropertyListXmlWriter::string(const QString& value) { checkedText(value, fa
 
 void PropertyListXmlWriter::key(const QString& key) { checkedText(key, true, false); }
 
-int PropertyListXmlWriter::spellLine(QStringView text, bool isKey, SpelledText* slot)
+int PropertyListXmlWriter::spell(QStringView text, bool isKey, SpelledText* set)
 {
-    indent(depth_);
-    return spell(text, isKey, slot);
-}
-
-int PropertyListXmlWriter::spell(QStringView text, bool isKey, SpelledText* slot)
-{
-    // The tags and the text at its longest in one stretch of room.
-    char* const start = room(5 * text.size() + 20);
+    // The indentation, the tags and the text at its longest in one stretch of room.
+    char* const start = lineStart(depth_, 5 * text.size() + 20);
     char* p = isKey ? std::copy_n("<key>", 5, start) : std::copy_n("<string>", 8, start);
     if (const int bad = escaped(text, p); bad >= 0) {
         commit(p);
@@ -393,22 +387,29 @@ int PropertyListXmlWriter::spell(QStringView text, bool isKey, SpelledText* slot
     }
     p = isKey ? std::copy_n("</key>\n", 7, p) : std::copy_n("</string>\n", 10, p);
     commit(p);
-    if (!slot)
+    if (!set)
         return -1;
     // Seen once, a text is only noted: names of files each come once, and
     // must neither cost a copy apiece nor push out a key kept.
     const auto address = reinterpret_cast<std::uintptr_t>(text.data());
-    if (slot->seenAddress != address || slot->seenLength != text.size()) {
-        slot->seenAddress = address;
-        slot->seenLength = text.size();
+    if (set[0].seenAddress != address || set[0].seenLength != text.size()) {
+        set[0].seenAddress = address;
+        set[0].seenLength = text.size();
         return -1;
     }
-    slot->address = address;
-    slot->length = text.size();
-    slot->lineLength = p - start;
-    slot->line = QByteArray(start, slot->lineLength);
-    if (slot->lineLength < shortLine)
-        slot->line.resize(shortLine);
+    // The newer line first; the older one makes room, and its buffer is
+    // used again.
+    std::swap(set[0].address, set[1].address);
+    std::swap(set[0].length, set[1].length);
+    std::swap(set[0].line, set[1].line);
+    std::swap(set[0].lineLength, set[1].lineLength);
+    SpelledText& slot = set[0];
+    slot.address = address;
+    slot.length = text.size();
+    slot.lineLength = p - start;
+    if (slot.line.size() < std::max(shortLine, slot.lineLength))
+        slot.line.resize(std::max(shortLine, slot.lineLength));
+    std::memcpy(slot.line.data(), start, static_cast<std::size_t>(slot.lineLength));
     return -1;
 }
 

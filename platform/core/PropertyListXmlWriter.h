@@ -68,9 +68,14 @@ public:
     int checkedText(QStringView text, bool isKey, bool lasting) override
     {
         const auto address = reinterpret_cast<std::uintptr_t>(text.data());
-        SpelledText& slot = (isKey ? keySlots_ : stringSlots_)[(address >> 4 ^ address >> 12) % spelledSlots];
-        if (!lasting || slot.address != address || slot.length != text.size())
-            return spellLine(text, isKey, lasting ? &slot : nullptr);
+        SpelledText* const set = &(isKey ? keySlots_ : stringSlots_)[2 * setOf(address)];
+        const SpelledText* found = set;
+        if (!lasting || !found->holds(address, text.size())) {
+            ++found;
+            if (!lasting || !found->holds(address, text.size()))
+                return spell(text, isKey, lasting ? set : nullptr);
+        }
+        const SpelledText& slot = *found;
         // The indentation and the line in one stretch of room; room beyond
         // the line is there anyway for the next element.
         char* at = lineStart(depth_, std::max(shortLine, slot.lineLength));
@@ -147,7 +152,9 @@ private:
     // reference (one per kind of record, or read once and shared): the line
     // of a lasting text met twice at the same address is kept and copied
     // after. Its address and length stand for its characters while the walk
-    // lasts.
+    // lasts. Texts are kept in sets of two by address, so that two keys of
+    // every record that fall in one set both stay (one slot a set, they
+    // pushed each other out and were spelled and kept again and again).
     struct SpelledText {
         std::uintptr_t address = 0;
         qsizetype length = -1;
@@ -155,17 +162,23 @@ private:
         // one is copied as a block of that size.
         QByteArray line;
         qsizetype lineLength = 0;
-        // The last text met here that has no line (yet).
+        // In the first slot of a set: the last text met in the set that has
+        // no line (yet).
         std::uintptr_t seenAddress = 0;
         qsizetype seenLength = -1;
+
+        bool holds(std::uintptr_t at, qsizetype size) const { return address == at && length == size; }
     };
-    static constexpr std::size_t spelledSlots = 64;
-    static constexpr qsizetype shortLine = 48;
-    // `text` as a key or string line, escaped; kept in `slot` (when given)
-    // once met twice.
-    int spell(QStringView text, bool isKey, SpelledText* slot);
-    // Its indentation, then spell().
-    int spellLine(QStringView text, bool isKey, SpelledText* slot);
+    static constexpr int setBits = 6;
+    static constexpr std::size_t spelledSlots = std::size_t(2) << setBits;
+    static constexpr qsizetype shortLine = 64;
+    static std::size_t setOf(std::uintptr_t address)
+    {
+        return static_cast<std::size_t>((std::uint64_t(address) * 0x9E3779B97F4A7C15ULL) >> (64 - setBits));
+    }
+    // `text` as a key or string line, escaped; kept in the set of two
+    // slots at `set` (when given) once met twice.
+    int spell(QStringView text, bool isKey, SpelledText* set);
     // A container's opening line ("<array/>" when empty), and its closing
     // one unless it was empty. Whether it was is kept by depth: no
     // allocation per container.
