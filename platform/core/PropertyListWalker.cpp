@@ -194,7 +194,22 @@ bool PropertyListWalker::dictionary(Out& sink, const Dictionary& dictionary, int
     path_.emplace_back();
     for (const auto& [key, element] : entries) {
         path_[step].key = &key;
-        if (!string(sink, key, true) || !value(sink, element, level))
+        if (!string(sink, key, true))
+            return false;
+        // The scalars of records written here, without a call of value() each.
+        if constexpr (std::is_same_v<Out, PropertyListXmlWriter>) {
+            switch (element.type()) {
+            case Value::Type::Bool: sink.boolean(element.toBool()); continue;
+            case Value::Type::Integer: sink.integer(element.toInteger()); continue;
+            case Value::Type::Real: sink.real(element.toReal()); continue;
+            case Value::Type::String:
+                if (!string(sink, element.textView(), false))
+                    return false;
+                continue;
+            default: break;
+            }
+        }
+        if (!value(sink, element, level))
             return false;
     }
     path_.pop_back();
