@@ -153,8 +153,8 @@ private:
     // of a lasting text met twice at the same address is kept and copied
     // after. Its address and length stand for its characters while the walk
     // lasts. Texts are kept in sets of two by address, so that two keys of
-    // every record that fall in one set both stay (one slot a set, they
-    // pushed each other out and were spelled and kept again and again).
+    // every record that fall in one set both stay rather than push each
+    // other out, each then spelled and kept again record after record.
     struct SpelledText {
         std::uintptr_t address = 0;
         qsizetype length = -1;
