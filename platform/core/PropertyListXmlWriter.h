@@ -17,7 +17,7 @@ namespace platform {
 
 // Writes the elements a PropertyListWalker hands it as an XML property list,
 // straight into one buffer, at close to the speed of copying the text: no
-// allocation per element, plain ASCII text copied eight characters at a
+// allocation per element, plain ASCII text copied sixteen characters at a
 // time, reals and dates formatted without the locale machinery. The text is
 // laid out as lists have always been written here, so files keep their
 // bytes: the XML declaration and the PropertyList-1.0 doctype, one element
