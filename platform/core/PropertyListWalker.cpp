@@ -206,6 +206,10 @@ bool PropertyListWalker::dictionary(Out& sink, const Dictionary& dictionary, int
                 if (!string(sink, element.textView(), false))
                     return false;
                 continue;
+            case Value::Type::Date:
+                if (!date(sink, element.toDate()))
+                    return false;
+                continue;
             default: break;
             }
         }
