@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace platform {
 
@@ -91,7 +92,11 @@ bool PropertyListWalker::value(Out& sink, const Value& value, int level)
     case Value::Type::Bool: sink.boolean(value.toBool()); return true;
     case Value::Type::Integer: sink.integer(value.toInteger()); return true;
     case Value::Type::Real: sink.real(value.toReal()); return true;
-    case Value::Type::String: return string(sink, value.toString(), false);
+    case Value::Type::String:
+        if constexpr (std::is_same_v<Out, PropertyListXmlWriter>)
+            return string(sink, value.textView(), false);
+        else
+            return string(sink, value.toString(), false);
     case Value::Type::Date: return date(sink, value.toDate());
     case Value::Type::Data: sink.data(value.toData()); return true;
     case Value::Type::Uid: {
@@ -114,17 +119,19 @@ bool PropertyListWalker::value(Out& sink, const Value& value, int level)
     return refuse(QStringLiteral("an unknown value"));
 }
 
-template <class Out>
-bool PropertyListWalker::string(Out& sink, const QString& string, bool isKey)
+template <class Out, class Text>
+bool PropertyListWalker::string(Out& sink, const Text& string, bool isKey)
 {
-    int bad = sink.checkedText(string, isKey, replacing_ == 0);
-    if (bad == PropertyListWalker::Sink::notChecked) {
-        bad = unwritableCharacter(string, format_);
-        if (bad < 0) {
-            if (isKey)
-                sink.key(string);
-            else
-                sink.string(string);
+    int bad = sink.checkedText(QStringView(string), isKey, replacing_ == 0);
+    if constexpr (!std::is_same_v<Out, PropertyListXmlWriter>) {
+        if (bad == PropertyListWalker::Sink::notChecked) {
+            bad = unwritableCharacter(string, format_);
+            if (bad < 0) {
+                if (isKey)
+                    sink.key(string);
+                else
+                    sink.string(string);
+            }
         }
     }
     return bad < 0 || refuseCharacter(bad, isKey);
@@ -176,16 +183,37 @@ bool PropertyListWalker::dictionary(Out& sink, const Dictionary& dictionary, int
 {
     if (level > PropertyList::maxDepth)
         return refuse(QStringLiteral("values ") + plistmarkers::tooDeep());
-    if (plistmarkers::isDateMarker(dictionary)
-        || (format_ == PropertyListFormat::Xml && plistmarkers::isUidMarker(dictionary)))
+    const std::vector<Dictionary::Entry>& entries = dictionary.entries();
+    if (entries.size() == 1
+        && (plistmarkers::isDateMarkerEntry(entries.front())
+            || (format_ == PropertyListFormat::Xml && plistmarkers::isUidMarkerEntry(entries.front()))))
         return refuse(QStringLiteral("a dictionary shaped like its own date or UID marker"));
-    sink.beginDictionary(dictionary.count());
+    sink.beginDictionary(static_cast<qsizetype>(entries.size()));
     // One step for the dictionary, pointed at each key in turn.
     const std::size_t step = path_.size();
     path_.emplace_back();
-    for (const auto& [key, element] : dictionary) {
+    for (const auto& [key, element] : entries) {
         path_[step].key = &key;
-        if (!string(sink, key, true) || !value(sink, element, level))
+        if (!string(sink, key, true))
+            return false;
+        // The scalars of records written here, without a call of value() each.
+        if constexpr (std::is_same_v<Out, PropertyListXmlWriter>) {
+            switch (element.type()) {
+            case Value::Type::Bool: sink.boolean(element.toBool()); continue;
+            case Value::Type::Integer: sink.integer(element.toInteger()); continue;
+            case Value::Type::Real: sink.real(element.toReal()); continue;
+            case Value::Type::String:
+                if (!string(sink, element.textView(), false))
+                    return false;
+                continue;
+            case Value::Type::Date:
+                if (!date(sink, element.toDate()))
+                    return false;
+                continue;
+            default: break;
+            }
+        }
+        if (!value(sink, element, level))
             return false;
     }
     path_.pop_back();

@@ -46,7 +46,7 @@ public:
         // until the walk ends (not so the texts of an object's replacement
         // value, made for the moment).
         static constexpr int notChecked = -2;
-        virtual int checkedText(const QString& text, bool isKey, bool lasting)
+        virtual int checkedText(QStringView text, bool isKey, bool lasting)
         {
             (void)text;
             (void)isKey;
@@ -78,8 +78,10 @@ private:
     bool array(Out& sink, const Array& array, int level);
     template <class Out>
     bool dictionary(Out& sink, const Dictionary& dictionary, int level);
-    template <class Out>
-    bool string(Out& sink, const QString& string, bool isKey);
+    // `Text`: a QString, or for the XML writer, which takes the characters
+    // where they lie, a QStringView.
+    template <class Out, class Text>
+    bool string(Out& sink, const Text& string, bool isKey);
     template <class Out>
     bool date(Out& sink, Date date);
     bool refuse(const QString& what);

@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -64,6 +63,26 @@ inline int plainUnits(__m128i units)
     const __m128i entity = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('&')),
                                                      _mm_cmpeq_epi16(units, _mm_set1_epi16('<'))),
                                         _mm_cmpeq_epi16(units, _mm_set1_epi16('>')));
+    return _mm_movemask_epi8(_mm_andnot_si128(entity, printable));
+}
+
+// The sixteen units at `first` and `second` (eight each) as bytes, those
+// beyond 0xFF saturated to 0xFF, and those from 0x8000 on to 0.
+inline __m128i packedUnits(const char16_t* first, const char16_t* second)
+{
+    return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)));
+}
+
+// A mask of the bytes of packedUnits() that stand for plain ASCII text:
+// from 0x20 to 0x7F as signed bytes (a saturated unit is 0xFF or 0, neither
+// of them), less the three entities.
+inline int plainBytes(__m128i bytes)
+{
+    const __m128i printable = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F));
+    const __m128i entity = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')),
+                                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'))),
+                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
     return _mm_movemask_epi8(_mm_andnot_si128(entity, printable));
 }
 #endif
@@ -135,6 +154,10 @@ inline int encodeUnit(const char16_t*& c, const char16_t* end, char*& p)
     return -1;
 }
 
+constexpr char digitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                              "8081828384858687888990919293949596979899";
+
 // Two digits of `value` (below 100) at `p`.
 char* twoDigits(char* p, qint64 value)
 {
@@ -148,7 +171,7 @@ char* twoDigits(char* p, qint64 value)
 PropertyListXmlWriter::PropertyListXmlWriter()
 {
     out_.resize(4096);
-    at_ = out_.data();
+    at_ = base_ = out_.data();
     limit_ = at_ + out_.size();
     pieceBytes_ = std::numeric_limits<qsizetype>::max();
     put(head);
@@ -164,7 +187,7 @@ QByteArray PropertyListXmlWriter::finish()
 {
     put(tail);
     out_.resize(used());
-    at_ = limit_ = nullptr;
+    at_ = limit_ = base_ = nullptr;
     return std::move(out_);
 }
 
@@ -180,8 +203,9 @@ void PropertyListXmlWriter::grow(qsizetype bytes)
 {
     const qsizetype length = used();
     out_.resize(std::max(length + bytes, 2 * out_.size()));
-    at_ = out_.data() + length;
-    limit_ = out_.data() + out_.size();
+    base_ = out_.data();
+    at_ = base_ + length;
+    limit_ = base_ + out_.size();
 }
 
 // Once the sink refused a piece, later ones are dropped: the walk still ends,
@@ -193,7 +217,7 @@ void PropertyListXmlWriter::passOn()
     if (!sinkRefused_ && !out_.isEmpty() && !sink_(out_))
         sinkRefused_ = true;
     out_.resize(capacity); // keeps the buffer's room for the next piece
-    at_ = out_.data();
+    at_ = base_ = out_.data();
     limit_ = at_ + out_.size();
 }
 
@@ -206,30 +230,35 @@ void PropertyListXmlWriter::integer(qint64 value)
 
 void PropertyListXmlWriter::real(double value)
 {
-    char text[RealText::capacity];
-    qsizetype length = 0;
     quint64 bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    if (std::isnan(value)) {
-        length = std::snprintf(text, sizeof text, "nan");
-    } else if (std::isinf(value)) {
-        length = std::snprintf(text, sizeof text, value > 0 ? "+infinity" : "-infinity");
-    } else if (value == 0.0) {
-        length = std::snprintf(text, sizeof text, std::signbit(value) ? "-0.0" : "0.0");
-    } else {
-        length = RealText::writeExactly(value, text);
-    }
-    if (length > 0) {
-        element("<real>", text, length, "</real>\n");
+    // Beyond the integer path: "never" and the like, which recur.
+    if (bits == lastRealBits_ && lastRealLength_ > 0) {
+        element("<real>", lastRealText_, lastRealLength_, "</real>\n");
         return;
     }
-    // Beyond the integer path: "never" and the like, which recur.
-    if (bits != lastRealBits_ || lastRealText_.isEmpty()) {
-        length = RealText::write(value, text);
+    if (std::isnan(value)) {
+        element("<real>", "nan", 3, "</real>\n");
+    } else if (std::isinf(value)) {
+        if (value > 0)
+            element("<real>", "+infinity", 9, "</real>\n");
+        else
+            element("<real>", "-infinity", 9, "</real>\n");
+    } else if (value == 0.0) {
+        if (std::signbit(value))
+            element("<real>", "-0.0", 4, "</real>\n");
+        else
+            element("<real>", "0.0", 3, "</real>\n");
+    } else {
+        char text[RealText::capacity];
+        if (const int length = RealText::writeExactly(value, text); length > 0) {
+            element("<real>", text, length, "</real>\n");
+            return;
+        }
+        lastRealLength_ = RealText::write(value, lastRealText_);
         lastRealBits_ = bits;
-        lastRealText_ = QByteArray(text, length);
+        element("<real>", lastRealText_, lastRealLength_, "</real>\n");
     }
-    element("<real>", lastRealText_.constData(), lastRealText_.size(), "</real>\n");
 }
 
 // int32 seconds from 2001 span the years 1933 to 2069: always four digits.
@@ -252,15 +281,18 @@ void PropertyListXmlWriter::date(qint32 secondsSinceReferenceDate)
         *q = 'T';
         lastDay_ = days;
     }
+    const int hour = int(secondOfDay / 3600);
+    const int minuteSeconds = int(secondOfDay - hour * 3600);
+    const int minute = minuteSeconds / 60;
     char text[20];
     std::memcpy(text, lastDayText_, sizeof lastDayText_);
-    char* p = twoDigits(text + sizeof lastDayText_, secondOfDay / 3600);
-    *p++ = ':';
-    p = twoDigits(p, secondOfDay / 60 % 60);
-    *p++ = ':';
-    p = twoDigits(p, secondOfDay % 60);
-    *p++ = 'Z';
-    element("<date>", text, p - text, "</date>\n");
+    std::memcpy(text + 11, digitPairs + 2 * hour, 2);
+    text[13] = ':';
+    std::memcpy(text + 14, digitPairs + 2 * minute, 2);
+    text[16] = ':';
+    std::memcpy(text + 17, digitPairs + 2 * (minuteSeconds - minute * 60), 2);
+    text[19] = 'Z';
+    element("<date>", text, sizeof text, "</date>\n");
 }
 
 void PropertyListXmlWriter::data(const QByteArray& value)
@@ -287,32 +319,41 @@ void PropertyListXmlWriter::uid(quint32 value) { integer(value); }
 // UTF-8 with &, <, > and CR escaped (a raw CR would read back as a line
 // feed), written at `p` (moved past it), which has room for five bytes a
 // UTF-16 unit: none takes more.
-int PropertyListXmlWriter::escaped(const QString& text, char*& p)
+int PropertyListXmlWriter::escaped(QStringView text, char*& p)
 {
-    const char16_t* c = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* c = text.utf16();
     const char16_t* const end = c + text.size();
 #if defined(__SSE2__)
-    // Nearly every name and key is plain ASCII throughout: blocks of eight,
-    // the last of them laid over the one before, so that such a text is
-    // copied without a unit-by-unit tail.
-    if (end - c >= 8) {
-        while (end - c > 8) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
-            if (plainUnits(units) != 0xFFFF)
+    // Nearly every name and key is plain ASCII throughout: blocks of
+    // sixteen, the last of them laid over the one before, or for a shorter
+    // text its first and last eight at once, so that such a text is copied
+    // without a unit-by-unit tail.
+    if (end - c >= 16) {
+        while (end - c > 16) {
+            const __m128i bytes = packedUnits(c, c + 8);
+            if (plainBytes(bytes) != 0xFFFF)
                 break;
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(units, units));
-            c += 8;
-            p += 8;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
+            c += 16;
+            p += 16;
         }
-        if (end - c <= 8) {
+        if (end - c <= 16) {
             // Everything before `c` went out a byte a unit, so the block
             // ending at `end` lands on the bytes it repeats.
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 8));
-            if (plainUnits(units) == 0xFFFF) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(p - (c - (end - 8))), _mm_packus_epi16(units, units));
+            const __m128i bytes = packedUnits(end - 16, end - 8);
+            if (plainBytes(bytes) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p - (c - (end - 16))), bytes);
                 p += end - c;
                 return -1;
             }
+        }
+    } else if (end - c >= 8) {
+        const __m128i bytes = packedUnits(c, end - 8);
+        if (plainBytes(bytes) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + (end - c) - 8), _mm_srli_si128(bytes, 8));
+            p += end - c;
+            return -1;
         }
     }
 #endif
@@ -335,10 +376,10 @@ void PropertyListXmlWriter::string(const QString& value) { checkedText(value, fa
 
 void PropertyListXmlWriter::key(const QString& key) { checkedText(key, true, false); }
 
-int PropertyListXmlWriter::spell(const QString& text, bool isKey, SpelledText* slot)
+int PropertyListXmlWriter::spell(QStringView text, bool isKey, SpelledText* set)
 {
-    // The tags and the text at its longest in one stretch of room.
-    char* const start = room(5 * text.size() + 20);
+    // The indentation, the tags and the text at its longest in one stretch of room.
+    char* const start = lineStart(depth_, 5 * text.size() + 20);
     char* p = isKey ? std::copy_n("<key>", 5, start) : std::copy_n("<string>", 8, start);
     if (const int bad = escaped(text, p); bad >= 0) {
         commit(p);
@@ -346,22 +387,29 @@ int PropertyListXmlWriter::spell(const QString& text, bool isKey, SpelledText* s
     }
     p = isKey ? std::copy_n("</key>\n", 7, p) : std::copy_n("</string>\n", 10, p);
     commit(p);
-    if (!slot)
+    if (!set)
         return -1;
     // Seen once, a text is only noted: names of files each come once, and
     // must neither cost a copy apiece nor push out a key kept.
-    const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
-    if (slot->seenAddress != address || slot->seenLength != text.size()) {
-        slot->seenAddress = address;
-        slot->seenLength = text.size();
+    const auto address = reinterpret_cast<std::uintptr_t>(text.data());
+    if (set[0].seenAddress != address || set[0].seenLength != text.size()) {
+        set[0].seenAddress = address;
+        set[0].seenLength = text.size();
         return -1;
     }
-    slot->address = address;
-    slot->length = text.size();
-    slot->lineLength = p - start;
-    slot->line = QByteArray(start, slot->lineLength);
-    if (slot->lineLength < shortLine)
-        slot->line.resize(shortLine);
+    // The newer line first; the older one makes room, and its buffer is
+    // used again.
+    std::swap(set[0].address, set[1].address);
+    std::swap(set[0].length, set[1].length);
+    std::swap(set[0].line, set[1].line);
+    std::swap(set[0].lineLength, set[1].lineLength);
+    SpelledText& slot = set[0];
+    slot.address = address;
+    slot.length = text.size();
+    slot.lineLength = p - start;
+    if (slot.line.size() < std::max(shortLine, slot.lineLength))
+        slot.line.resize(std::max(shortLine, slot.lineLength));
+    std::memcpy(slot.line.data(), start, static_cast<std::size_t>(slot.lineLength));
     return -1;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/PropertyListWalker.h"
+#include "platform/core/RealText.h"
 
 #include <QByteArray>
 
@@ -16,7 +17,7 @@ namespace platform {
 
 // Writes the elements a PropertyListWalker hands it as an XML property list,
 // straight into one buffer, at close to the speed of copying the text: no
-// allocation per element, plain ASCII text copied eight characters at a
+// allocation per element, plain ASCII text copied sixteen characters at a
 // time, reals and dates formatted without the locale machinery. The text is
 // laid out as lists have always been written here, so files keep their
 // bytes: the XML declaration and the PropertyList-1.0 doctype, one element
@@ -42,11 +43,11 @@ public:
     // walk over this writer's own type makes them without a call.
     void boolean(bool value) override
     {
-        indent(depth_);
+        char* at = lineStart(depth_, 16);
         if (value)
-            put("<true/>\n");
+            commit(std::copy_n("<true/>\n", 8, at));
         else
-            put("<false/>\n");
+            commit(std::copy_n("<false/>\n", 9, at));
     }
     void integer(qint64 value) override;
     void real(double value) override;
@@ -54,27 +55,30 @@ public:
     void date(qint32 secondsSinceReferenceDate) override;
     void data(const QByteArray& value) override;
     void uid(quint32 value) override;
-    void beginArray(qsizetype count) override { beginContainer("<array>\n", 8, count); }
-    void endArray() override { endContainer("</array>\n", 9); }
-    void beginDictionary(qsizetype count) override { beginContainer("<dict>\n", 7, count); }
+    void beginArray(qsizetype count) override { beginContainer("<array>\n", "<array/>\n", count); }
+    void endArray() override { endContainer("</array>\n"); }
+    void beginDictionary(qsizetype count) override { beginContainer("<dict>\n", "<dict/>\n", count); }
     void key(const QString& key) override;
-    void endDictionary() override { endContainer("</dict>\n", 8); }
+    void endDictionary() override { endContainer("</dict>\n"); }
     // Strings and keys are checked for what XML cannot carry (U+0000, the
     // other control characters but tab, line feed and carriage return, lone
     // surrogates, U+FFFE and U+FFFF) in the same pass that escapes them. A
     // text met again at the same address is one line copied; the rest is
     // spelled out of line, so that this stays small.
-    int checkedText(const QString& text, bool isKey, bool lasting) override
+    int checkedText(QStringView text, bool isKey, bool lasting) override
     {
-        indent(depth_);
-        if (!lasting)
-            return spell(text, isKey, nullptr);
-        const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
-        SpelledText& slot = (isKey ? keySlots_ : stringSlots_)[(address >> 4 ^ address >> 12) % spelledSlots];
-        if (slot.address != address || slot.length != text.size())
-            return spell(text, isKey, &slot);
-        // Room beyond the line is there anyway for the next element.
-        char* at = room(std::max(shortLine, slot.lineLength));
+        const auto address = reinterpret_cast<std::uintptr_t>(text.data());
+        SpelledText* const set = &(isKey ? keySlots_ : stringSlots_)[2 * setOf(address)];
+        const SpelledText* found = set;
+        if (!lasting || !found->holds(address, text.size())) {
+            ++found;
+            if (!lasting || !found->holds(address, text.size()))
+                return spell(text, isKey, lasting ? set : nullptr);
+        }
+        const SpelledText& slot = *found;
+        // The indentation and the line in one stretch of room; room beyond
+        // the line is there anyway for the next element.
+        char* at = lineStart(depth_, std::max(shortLine, slot.lineLength));
         if (slot.lineLength <= shortLine)
             std::memcpy(at, slot.line.constData(), shortLine);
         else
@@ -99,7 +103,7 @@ private:
     }
     void commit(char* end) { at_ = end; }
     void grow(qsizetype bytes);
-    qsizetype used() const { return at_ - out_.data(); }
+    qsizetype used() const { return at_ - base_; }
     void put(const char* text, qsizetype length)
     {
         char* at = room(length);
@@ -113,16 +117,19 @@ private:
     // a whole line. The usual depths take one copy of a fixed size.
     static constexpr int tabRun = 16;
     static constexpr char tabs[tabRun + 1] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    void indent(int depth)
+    void indent(int depth) { commit(lineStart(depth, 0)); }
+    // Writes the indentation of a line at `depth`, with room for `bytes`
+    // more after it, and answers where the line goes on.
+    char* lineStart(int depth, qsizetype bytes)
     {
-        if (used() >= pieceBytes_)
+        if (at_ - base_ >= pieceBytes_)
             passOn();
-        char* at = room(depth > tabRun ? depth : tabRun);
+        char* at = room((depth > tabRun ? depth : tabRun) + bytes);
         if (depth <= tabRun)
             std::memcpy(at, tabs, tabRun);
         else
             std::memset(at, '\t', static_cast<std::size_t>(depth));
-        commit(at + depth);
+        return at + depth;
     }
     void passOn();
     // A line of `text` between two tags, whose copies are of a size known
@@ -130,8 +137,7 @@ private:
     template <std::size_t openSize, std::size_t closeSize>
     void element(const char (&open)[openSize], const char* text, qsizetype length, const char (&close)[closeSize])
     {
-        indent(depth_);
-        char* at = room(qsizetype(openSize + closeSize) + length);
+        char* at = lineStart(depth_, qsizetype(openSize + closeSize) + length);
         std::memcpy(at, open, openSize - 1);
         at += openSize - 1;
         std::memcpy(at, text, static_cast<std::size_t>(length));
@@ -141,12 +147,14 @@ private:
     }
     // Writes `text` escaped at `p`, which has room for it; answers the
     // first character XML cannot carry, or -1.
-    static int escaped(const QString& text, char*& p);
+    static int escaped(QStringView text, char*& p);
     // A list repeats a few keys and strings, each the same text by
     // reference (one per kind of record, or read once and shared): the line
     // of a lasting text met twice at the same address is kept and copied
     // after. Its address and length stand for its characters while the walk
-    // lasts.
+    // lasts. Texts are kept in sets of two by address, so that two keys of
+    // every record that fall in one set both stay rather than push each
+    // other out, each then spelled and kept again record after record.
     struct SpelledText {
         std::uintptr_t address = 0;
         qsizetype length = -1;
@@ -154,39 +162,53 @@ private:
         // one is copied as a block of that size.
         QByteArray line;
         qsizetype lineLength = 0;
-        // The last text met here that has no line (yet).
+        // In the first slot of a set: the last text met in the set that has
+        // no line (yet).
         std::uintptr_t seenAddress = 0;
         qsizetype seenLength = -1;
+
+        bool holds(std::uintptr_t at, qsizetype size) const { return address == at && length == size; }
     };
-    static constexpr std::size_t spelledSlots = 64;
-    static constexpr qsizetype shortLine = 48;
-    // `text` as a key or string line, escaped; kept in `slot` (when given)
-    // once met twice.
-    int spell(const QString& text, bool isKey, SpelledText* slot);
-    void beginContainer(const char* open, qsizetype openLength, qsizetype count)
+    static constexpr int setBits = 6;
+    static constexpr std::size_t spelledSlots = std::size_t(2) << setBits;
+    static constexpr qsizetype shortLine = 64;
+    static std::size_t setOf(std::uintptr_t address)
     {
-        indent(depth_);
-        // "<array>\n" written as "<array/>\n" when empty.
-        char* p = std::copy_n(open, openLength - 2, room(openLength + 1));
-        p = count == 0 ? std::copy_n("/>\n", 3, p) : std::copy_n(">\n", 2, p);
-        commit(p);
-        empty_.push_back(count == 0 ? 1 : 0);
+        return static_cast<std::size_t>((std::uint64_t(address) * 0x9E3779B97F4A7C15ULL) >> (64 - setBits));
+    }
+    // `text` as a key or string line, escaped; kept in the set of two
+    // slots at `set` (when given) once met twice.
+    int spell(QStringView text, bool isKey, SpelledText* set);
+    // A container's opening line ("<array/>" when empty), and its closing
+    // one unless it was empty. Whether it was is kept by depth: no
+    // allocation per container.
+    template <std::size_t openSize, std::size_t emptySize>
+    void beginContainer(const char (&open)[openSize], const char (&empty)[emptySize], qsizetype count)
+    {
+        char* at = lineStart(depth_, 16);
+        if (count == 0)
+            commit(std::copy_n(empty, emptySize - 1, at));
+        else
+            commit(std::copy_n(open, openSize - 1, at));
+        if (static_cast<std::size_t>(depth_) >= empty_.size())
+            empty_.resize(2 * empty_.size() + 16);
+        empty_[static_cast<std::size_t>(depth_)] = count == 0 ? 1 : 0;
         ++depth_;
     }
-    void endContainer(const char* close, qsizetype closeLength)
+    template <std::size_t closeSize>
+    void endContainer(const char (&close)[closeSize])
     {
         --depth_;
-        const bool empty = empty_.back() != 0;
-        empty_.pop_back();
-        if (empty)
+        if (empty_[static_cast<std::size_t>(depth_)] != 0)
             return;
-        indent(depth_);
-        put(close, closeLength);
+        commit(std::copy_n(close, closeSize - 1, lineStart(depth_, 16)));
     }
 
     // Grows ahead of the text (and keeps its room between pieces): only the
     // bytes before at_ are text.
     QByteArray out_;
+    // Its data, where the text starts.
+    char* base_ = nullptr;
     char* at_ = nullptr;
     char* limit_ = nullptr;
     // With a chunk sink, a piece is handed on once this much text is made.
@@ -199,12 +221,13 @@ private:
     ChunkSink sink_;
     bool sinkRefused_ = false;
     int depth_ = 0;
-    // Per open container: whether it was written as an empty element.
+    // Per depth: whether the container open there was written as an empty element.
     std::vector<char> empty_;
     // The last real written by the general conversion ("never" recurs in
-    // every record), with its text.
+    // every record), with its text; none while the length is 0.
     quint64 lastRealBits_ = 0;
-    QByteArray lastRealText_;
+    int lastRealLength_ = 0;
+    char lastRealText_[RealText::capacity] = {};
 };
 
 } // namespace platform

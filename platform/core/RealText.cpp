@@ -124,6 +124,82 @@ int layOut(const char* d, int exponent, char* out)
     return int(p - out);
 }
 
+// The powers of ten a uint64 holds, from 10^0.
+constexpr auto tenPowers = [] {
+    struct Table {
+        std::uint64_t power[20];
+    } table{};
+    std::uint64_t power = 1;
+    for (int i = 0; i < 20; ++i, power *= 10)
+        table.power[i] = power;
+    return table;
+}();
+
+// Eight digits of `value` (below 10^8) at `d`, in pairs, with no loop.
+void eightDigits(std::uint32_t value, char* d)
+{
+    const std::uint32_t high = value / 10000, low = value % 10000;
+    std::memcpy(d, digitPairs + 2 * (high / 100), 2);
+    std::memcpy(d + 2, digitPairs + 2 * (high % 100), 2);
+    std::memcpy(d + 4, digitPairs + 2 * (low / 100), 2);
+    std::memcpy(d + 6, digitPairs + 2 * (low % 100), 2);
+}
+
+// The 17 digits of `kept` (below 10^17) at `d`.
+void seventeenDigits(std::uint64_t kept, char* d)
+{
+    const std::uint64_t upper = kept / 100'000'000;
+    d[0] = char('0' + upper / 100'000'000);
+    eightDigits(std::uint32_t(upper % 100'000'000), d + 1);
+    eightDigits(std::uint32_t(kept % 100'000'000), d + 9);
+}
+
+// A value from 1 up to 2^53 (m * 2^e, e from -52 to 0), the times and
+// sizes a database holds: its integer part tells its exponent, so its
+// digits take one product and no guess. Whole, it is its integer's digits;
+// else the 17 digits rounded as printf rounds, the point after the
+// integer's, trailing zeros dropped.
+int writeModerate(std::uint64_t m, int e, char* out)
+{
+    const int shift = -e;
+    const std::uint64_t whole = m >> shift;
+    const int bits = 64 - __builtin_clzll(whole);
+    int n = (bits * 1233) >> 12;
+    n += whole >= tenPowers.power[n] ? 1 : 0; // digits of the integer part, 1 to 16
+    // Copies of fixed sizes over room to spare; only the text's bytes count.
+    char d[48];
+    if ((m & ((std::uint64_t(1) << shift) - 1)) == 0) {
+        seventeenDigits(whole, d);
+        std::memcpy(out, d + digitCount - n, 24);
+        return n;
+    }
+    const Wide scaled = Wide(m) * tenPowers.power[digitCount - n];
+    std::uint64_t kept = std::uint64_t(scaled >> shift);
+    const Wide rest = scaled & ((Wide(1) << shift) - 1);
+    const Wide half = Wide(1) << (shift - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0))
+        ++kept;
+    if (kept == pastDigits) {
+        // Rounded up to the next power of ten: a whole number again.
+        kept = lowestDigits;
+        ++n;
+    }
+    seventeenDigits(kept, d);
+    int last = digitCount - 1;
+    while (last >= n && d[last] == '0')
+        --last;
+    char text[48];
+    std::memcpy(text, d, 24);
+    if (last < n) {
+        std::memcpy(out, text, 24);
+        return n;
+    }
+    text[n] = '.';
+    std::memcpy(text + n + 1, d + n, 24);
+    std::memcpy(out, text, 24);
+    return last + 2;
+}
+
 } // namespace
 
 int RealText::write(double value, char* out)
@@ -144,6 +220,12 @@ int RealText::writeExactly(double value, char* out)
         return 0;
     const std::uint64_t m = biased == 0 ? fraction : fraction | std::uint64_t(1) << 52;
     const int e = biased == 0 ? -1074 : biased - 1075;
+    if (e >= -52 && e <= 0) {
+        char* p = out;
+        if (bits >> 63)
+            *p++ = '-';
+        return int(p - out) + writeModerate(m, e, p);
+    }
     // The value lies in [2^k, 2^(k+1)), so its decimal exponent is close to
     // k log10 2; the digits tell when the guess is one off.
     const int k = e + 63 - __builtin_clzll(m);
@@ -165,15 +247,8 @@ int RealText::writeExactly(double value, char* out)
         kept = lowestDigits;
         ++exponent;
     }
-    // Two digits at a time, the lower eight and the upper nine apart in 32 bits.
     char d[digitCount];
-    std::uint32_t lower = std::uint32_t(kept % 100'000'000);
-    std::uint32_t upper = std::uint32_t(kept / 100'000'000);
-    for (int i = digitCount - 2; i >= 9; i -= 2, lower /= 100)
-        std::memcpy(d + i, digitPairs + 2 * (lower % 100), 2);
-    for (int i = 7; i >= 1; i -= 2, upper /= 100)
-        std::memcpy(d + i, digitPairs + 2 * (upper % 100), 2);
-    d[0] = char('0' + upper);
+    seventeenDigits(kept, d);
     char* p = out;
     if (bits >> 63)
         *p++ = '-';

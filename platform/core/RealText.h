@@ -7,8 +7,9 @@ namespace platform {
 // without the general conversion routine where it can: the times a file
 // database holds (seconds since 2001 with a fraction) are worked out with
 // 128-bit integers, exactly and rounded as printf rounds (to nearest, ties
-// to even). Values beyond that range go through std::to_chars, which gives
-// the same text.
+// to even); from 1 up to 2^53 the integer part gives the exponent, so that
+// one product makes the digits. Values beyond that range go through
+// std::to_chars, which gives the same text.
 class RealText {
 public:
     // Room for any text write() makes ("-1.7976931348623157e+308" and the like).

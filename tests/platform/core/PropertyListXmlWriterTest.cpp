@@ -62,6 +62,13 @@ TEST(RealText, SpellsRealsAsPrintfDoes)
         max, -max, 9007199254740992.0, 9007199254740993.0, 18446744073709551616.0, 1e22, 1e23, 1.7e38, 3.4e38,
         818837234.02911496, 818837234.20861292, 7.6e8, 6.0e8 + 0.123456789, -978307200.5, 1.0e9 + 0.25,
         0.30000000000000004, 123.456, 1e-4 * 3, 5e-5, 4.35, 0.1 + 0.7,
+        // From 1 up to 2^53, where the integer part gives the exponent: its
+        // ends, whole numbers of every length, fractions that round to
+        // nothing, ties, and the neighbours of powers of ten.
+        1.0000000000000002, 1.9999999999999998, 9007199254740991.0, 4503599627370496.5, 4503599627370497.5,
+        1e15 + 0.03125, 1e15 + 0.0625, 999999999999999.875, 9.9999999999999982, 99.999999999999986,
+        12.0, 123.0, 1234567.0, 123456789.125, 818856451.29922605, 818856451.5, 2147483647.5, 1.5e9 + 0.1,
+        std::nextafter(1.0, 0.0), std::nextafter(10.0, 0.0), std::nextafter(1e16, 0.0), std::nextafter(1e9, 2e9),
     };
     for (const double value : cases) {
         expectRealText(value);
@@ -265,6 +272,68 @@ TEST(PropertyListXmlWriter, WritesTheTextAsItHasAlwaysBeenWritten)
         return true;
     }));
     EXPECT_TRUE(pieces == expected);
+}
+
+// Records shaped as a file database's, written the way the worker writes
+// its database (streamed, in pieces), against the plain reference: every
+// kind of value a record holds, keys that are the same texts in every
+// record (as read or set by the system), names and identifiers met once
+// each, texts needing every kind of escape, empty and nested containers,
+// and enough records that the text goes out in several pieces.
+TEST(PropertyListXmlWriter, WritesDatabaseRecordsAsTheReferenceDoes)
+{
+    const QStringList keys = {QStringLiteral("File ID"), QStringLiteral("Date Added"),
+                              QStringLiteral("Predicted Process Time"), QStringLiteral("Should Poll"),
+                              QStringLiteral("Rule Signature"), QStringLiteral("Date Matched"),
+                              QStringLiteral("Moved Count"), QStringLiteral("Date Moved"), QStringLiteral("ValueCache"),
+                              QStringLiteral("Contents"), QStringLiteral("Last Error Message"), QStringLiteral("Name")};
+    const QString signature = QStringLiteral("{displayName == \"a&b\"}:{(move:<folder>,{})}");
+    const std::vector<QString> odd = tellingTexts();
+    const double never = std::numeric_limits<double>::max();
+    Dictionary contents, map;
+    for (int i = 0; i < 6000; ++i) {
+        const QString name = i % 7 == 0 ? odd[std::size_t(i / 7) % odd.size()] + QString::number(i)
+                                        : QStringLiteral("2026-12-13 file-%1.txt").arg(i, 6, 10, QLatin1Char('0'));
+        const QString id = QStringLiteral("%1-18f0ced1a3d3adc3@b297c6a9").arg(10977278 + i);
+        Dictionary record{{keys[0], id},
+                          {keys[1], Date(818856451.29922605 + i * 0.000371)},
+                          {keys[2], i % 5 == 0 ? 818856451.0 + i : never},
+                          {keys[3], i % 3 == 0}};
+        if (i % 4 == 0) {
+            record.setValue(keys[4], Array{signature, QStringLiteral("{size > %1}").arg(i)});
+            record.setValue(keys[5], Date(818856000.0 + i));
+        }
+        if (i % 11 == 0) {
+            record.setValue(keys[6], i);
+            record.setValue(keys[7], Date(-978307200.0 - i * 0.5));
+            record.setValue(keys[8], Dictionary{{QStringLiteral("rule-%1").arg(i % 3),
+                                                 Dictionary{{QStringLiteral("size"), i}, {QStringLiteral("tags"), Array{}}}},
+                                                {QStringLiteral("empty"), Dictionary{}}});
+        }
+        if (i % 13 == 0)
+            record.setValue(keys[9], Dictionary{{name, Dictionary{{keys[0], id}, {keys[3], false}}}});
+        if (i % 17 == 0)
+            record.setValue(keys[10], odd[std::size_t(i) % odd.size()]);
+        contents.setValue(name, record);
+        map.setValue(id, Dictionary{{keys[11], name}});
+    }
+    const Dictionary root{{QStringLiteral("Version"), 3},
+                          {QStringLiteral("Contents"), contents},
+                          {QStringLiteral("File Map"), map},
+                          {QStringLiteral("Last Poll Time"), Date(818856450.29609299)}};
+    const QByteArray expected = ReferenceXml().write(root);
+    QByteArray pieces;
+    int count = 0;
+    ASSERT_TRUE(PropertyList::writeXml(root, [&](const QByteArray& piece) {
+        pieces += piece;
+        ++count;
+        return true;
+    }));
+    EXPECT_GT(count, 1);
+    ASSERT_EQ(pieces.size(), expected.size());
+    for (qsizetype at = 0; at < pieces.size(); ++at)
+        ASSERT_EQ(pieces[at], expected[at]) << "first difference at " << at << ": "
+                                            << pieces.mid(std::max<qsizetype>(0, at - 60), 120).toStdString();
 }
 
 // An object that stands for a text made in one buffer of its own, used again
