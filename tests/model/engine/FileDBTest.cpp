@@ -6,6 +6,7 @@
 #include "model/engine/RuleEngine.h"
 
 #include "model/files/FileData.h"
+#include "model/files/FileDBEntryLookup.h"
 #include "pemmet/Time.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PropertyList.h"
@@ -181,6 +182,118 @@ TEST_F(FileDBTest, ANewRenamedOrTakenOverNameLeavesBothTablesWhole)
         EXPECT_TRUE(DB::fileDBEntryForName(contents, map, root, name, &changed).isSameObject(entry)) << c.what;
         EXPECT_FALSE(changed) << c.what << ": found again, nothing to change";
         EXPECT_EQ(contents.keys(), order) << c.what;
+    }
+}
+
+namespace {
+
+// The lookup as a walk used it before it told a new name itself: the table
+// asked first, then the database's lookup by name.
+class AskingFirst final : public ComVantorel_FerloFileDBEntryLookup {
+public:
+    Dictionary fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
+                                  const QString& directory, const QString& name, bool* changed,
+                                  const struct statx* itemStat, int directoryFd) const override
+    {
+        return DB::fileDBEntryForName(contents, fileMap, directory, name, changed, itemStat, directoryFd);
+    }
+};
+
+// Equal values whose dictionaries, all the way down, hold their keys in
+// the same order: what writes the same bytes.
+bool sameInOrder(const Value& a, const Value& b)
+{
+    if (!a.isDictionary() || !b.isDictionary())
+        return a.isEqual(b);
+    const Dictionary x = a.toDictionary();
+    const Dictionary y = b.toDictionary();
+    if (x.count() != y.count() || x.isMarked() != y.isMarked())
+        return false;
+    for (qsizetype i = 0; i < x.count(); ++i) {
+        const auto& [xKey, xValue] = x.entries()[std::size_t(i)];
+        const auto& [yKey, yValue] = y.entries()[std::size_t(i)];
+        if (xKey != yKey || !sameInOrder(xValue, yValue))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A walk learns whether an item is new from the database's lookup, which
+// finds or appends the name once, instead of asking the table first: over
+// new, known, renamed and taken-over names, and a name whose entry is no
+// record, in tables scanned and indexed, it learns the same, and both
+// tables and the record end as they did, key for key and in order.
+TEST_F(FileDBTest, TheDatabasesLookupTellsANewNameAsAskingTheTableFirstDoes)
+{
+    enum class Happening { created, known, renamed, takenOver, noRecord };
+    struct Case {
+        const char* what;
+        int others;
+        Happening happening;
+    };
+    const Case cases[] = {
+        {"new file among few", 3, Happening::created},         {"new file among many", 40, Happening::created},
+        {"known file among few", 3, Happening::known},         {"known file among many", 40, Happening::known},
+        {"renamed among few", 3, Happening::renamed},          {"renamed among many", 40, Happening::renamed},
+        {"name taken over among few", 3, Happening::takenOver}, {"name taken over among many", 40, Happening::takenOver},
+        {"an entry that is no record", 3, Happening::noRecord}, {"a new file in an empty table", 0, Happening::created},
+    };
+    DB::installEntryLookup();
+    const auto installed = ComVantorel_FerloFileDBEntryLookup::shared();
+    const AskingFirst askingFirst;
+    const QString name = QStringLiteral("target");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(root));
+        Dictionary contents;
+        std::optional<Dictionary> map = Dictionary();
+        for (int i = 0; i < c.others; ++i) {
+            const QString other = QStringLiteral("other %1").arg(i);
+            ASSERT_TRUE(write(item(other), "x"));
+            DB::fileDBEntryForName(contents, map, root, other, nullptr);
+        }
+        if (c.happening == Happening::renamed) {
+            ASSERT_TRUE(write(item(QStringLiteral("old")), "x"));
+            DB::fileDBEntryForName(contents, map, root, QStringLiteral("old"), nullptr);
+            ASSERT_TRUE(QFile::rename(item(QStringLiteral("old")), item(name)));
+        } else {
+            ASSERT_TRUE(write(item(name), "x"));
+        }
+        if (c.happening == Happening::known)
+            DB::fileDBEntryForName(contents, map, root, name, nullptr);
+        if (c.happening == Happening::takenOver)
+            contents.setValue(name, Dictionary{{Keys::fileID, QStringLiteral("1@other")}, {Keys::dateMoved, clock.now()}});
+        if (c.happening == Happening::noRecord)
+            contents.setValue(name, QStringLiteral("not a record"));
+        struct statx info {};
+        ASSERT_EQ(::statx(AT_FDCWD, QFile::encodeName(item(name)).constData(), AT_SYMLINK_NOFOLLOW,
+                          STATX_BASIC_STATS | STATX_BTIME, &info),
+                  0);
+
+        struct Outcome {
+            Dictionary contents;
+            std::optional<Dictionary> map;
+            Dictionary record;
+            bool changed = false;
+            bool absent = false;
+        };
+        const auto outcome = [&](const ComVantorel_FerloFileDBEntryLookup& lookup) {
+            Outcome o{contents.deepCopy(), map->deepCopy()};
+            o.record = lookup.fileDBEntryNotingAbsence(o.contents, o.map, root, name, &o.changed, &info, -1, &o.absent);
+            return o;
+        };
+        const Outcome before = outcome(askingFirst);
+        const Outcome now = outcome(*installed);
+        EXPECT_EQ(now.absent, before.absent);
+        EXPECT_EQ(now.absent, c.happening == Happening::created || c.happening == Happening::renamed);
+        EXPECT_EQ(now.changed, before.changed);
+        EXPECT_TRUE(sameInOrder(now.record, before.record));
+        EXPECT_TRUE(now.contents.value(name).toDictionary().isSameObject(now.record));
+        EXPECT_TRUE(sameInOrder(now.contents, before.contents));
+        EXPECT_TRUE(sameInOrder(*now.map, *before.map));
     }
 }
 
