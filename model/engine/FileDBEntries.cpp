@@ -21,6 +21,9 @@ using platform::Value;
 
 namespace {
 
+// The keys of a new record that a pass evaluates and matches to no rule.
+constexpr qsizetype newRecordRoom = 4;
+
 bool isValidFileID(const QString& fileID)
 {
     return !fileID.isEmpty() && fileID != QLatin1String("0");
@@ -146,10 +149,13 @@ Dictionary lookUpEntry(Dictionary contents, const std::optional<Dictionary>& fil
         }
     }
 
-    // Made with room for the date added that the join of a new item
-    // records next, so that it grows no more while being built.
+    // Made at once with room for what every new record of an evaluated
+    // item holds: its identifier, the date added that the join records
+    // next, and the predicted process time and whether to poll, which a
+    // pass records for each item it evaluates. Grown a key at a time, it
+    // would be moved to a new allocation for each.
     Dictionary entry;
-    entry.reserve(2);
+    entry.reserve(newRecordRoom);
     entry.setValue(Keys::fileID, fileID);
     held = entry;
     if (changed)
