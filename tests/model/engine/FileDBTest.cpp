@@ -52,6 +52,43 @@ protected:
     }
     QString item(const QString& name) const { return root + QLatin1Char('/') + name; }
 
+    // How the file "target" comes to a folder whose tables already hold the
+    // records of `others` files.
+    enum class Happening { created, known, renamed, takenOver, noRecord };
+    static inline const QString target = QStringLiteral("target");
+
+    // Empties the folder and fills `contents` and `map` so; answers the
+    // names the contents will hold, in order, once "target" is looked up.
+    std::vector<QString> arrive(Dictionary& contents, std::optional<Dictionary>& map, int others, Happening happening)
+    {
+        QDir(root).removeRecursively();
+        if (!QDir().mkpath(root))
+            return {};
+        contents = Dictionary();
+        map = Dictionary();
+        std::vector<QString> order;
+        for (int i = 0; i < others; ++i) {
+            order.push_back(QStringLiteral("other %1").arg(i));
+            write(item(order.back()), "x");
+            DB::fileDBEntryForName(contents, map, root, order.back(), nullptr);
+        }
+        if (happening == Happening::renamed) {
+            write(item(QStringLiteral("old")), "x");
+            DB::fileDBEntryForName(contents, map, root, QStringLiteral("old"), nullptr);
+            QFile::rename(item(QStringLiteral("old")), item(target));
+        } else {
+            write(item(target), "x");
+        }
+        if (happening == Happening::known)
+            DB::fileDBEntryForName(contents, map, root, target, nullptr);
+        if (happening == Happening::takenOver)
+            contents.setValue(target, Dictionary{{Keys::fileID, QStringLiteral("1@other")}, {Keys::dateMoved, clock.now()}});
+        if (happening == Happening::noRecord)
+            contents.setValue(target, QStringLiteral("not a record"));
+        order.push_back(target);
+        return order;
+    }
+
     QString root;
     QString dbPath;
     platform::ManualClock clock{platform::Date(800000000.0)};
@@ -129,7 +166,6 @@ TEST_F(FileDBTest, ARenamedFileKeepsItsRecordUnderItsNewName)
 // and neither keeps a key without a record.
 TEST_F(FileDBTest, ANewRenamedOrTakenOverNameLeavesBothTablesWhole)
 {
-    enum class Happening { created, renamed, takenOver };
     struct Case {
         const char* what;
         int others;
@@ -144,27 +180,11 @@ TEST_F(FileDBTest, ANewRenamedOrTakenOverNameLeavesBothTablesWhole)
         {"name taken over among many", 40, Happening::takenOver},
     };
     for (const Case& c : cases) {
-        QDir(root).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(root));
         Dictionary contents;
-        std::optional<Dictionary> map = Dictionary();
-        std::vector<QString> order;
-        for (int i = 0; i < c.others; ++i) {
-            order.push_back(QStringLiteral("other %1").arg(i));
-            ASSERT_TRUE(write(item(order.back()), "x"));
-            DB::fileDBEntryForName(contents, map, root, order.back(), nullptr);
-        }
-        const QString name = QStringLiteral("target");
-        if (c.happening == Happening::renamed) {
-            ASSERT_TRUE(write(item(QStringLiteral("old")), "x"));
-            DB::fileDBEntryForName(contents, map, root, QStringLiteral("old"), nullptr);
-            ASSERT_TRUE(QFile::rename(item(QStringLiteral("old")), item(name)));
-        } else {
-            ASSERT_TRUE(write(item(name), "x"));
-        }
-        if (c.happening == Happening::takenOver)
-            contents.setValue(name, Dictionary{{Keys::fileID, QStringLiteral("1@other")}, {Keys::dateMoved, clock.now()}});
-        order.push_back(name);
+        std::optional<Dictionary> map;
+        const std::vector<QString> order = arrive(contents, map, c.others, c.happening);
+        ASSERT_TRUE(QFileInfo::exists(item(target))) << c.what;
+        const QString& name = target;
 
         bool changed = false;
         const Dictionary entry = DB::fileDBEntryForName(contents, map, root, name, &changed);
@@ -227,7 +247,6 @@ bool sameInOrder(const Value& a, const Value& b)
 // tables and the record end as they did, key for key and in order.
 TEST_F(FileDBTest, TheDatabasesLookupTellsANewNameAsAskingTheTableFirstDoes)
 {
-    enum class Happening { created, known, renamed, takenOver, noRecord };
     struct Case {
         const char* what;
         int others;
@@ -243,31 +262,13 @@ TEST_F(FileDBTest, TheDatabasesLookupTellsANewNameAsAskingTheTableFirstDoes)
     DB::installEntryLookup();
     const auto installed = ComVantorel_FerloFileDBEntryLookup::shared();
     const AskingFirst askingFirst;
-    const QString name = QStringLiteral("target");
+    const QString& name = target;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(root).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(root));
         Dictionary contents;
-        std::optional<Dictionary> map = Dictionary();
-        for (int i = 0; i < c.others; ++i) {
-            const QString other = QStringLiteral("other %1").arg(i);
-            ASSERT_TRUE(write(item(other), "x"));
-            DB::fileDBEntryForName(contents, map, root, other, nullptr);
-        }
-        if (c.happening == Happening::renamed) {
-            ASSERT_TRUE(write(item(QStringLiteral("old")), "x"));
-            DB::fileDBEntryForName(contents, map, root, QStringLiteral("old"), nullptr);
-            ASSERT_TRUE(QFile::rename(item(QStringLiteral("old")), item(name)));
-        } else {
-            ASSERT_TRUE(write(item(name), "x"));
-        }
-        if (c.happening == Happening::known)
-            DB::fileDBEntryForName(contents, map, root, name, nullptr);
-        if (c.happening == Happening::takenOver)
-            contents.setValue(name, Dictionary{{Keys::fileID, QStringLiteral("1@other")}, {Keys::dateMoved, clock.now()}});
-        if (c.happening == Happening::noRecord)
-            contents.setValue(name, QStringLiteral("not a record"));
+        std::optional<Dictionary> map;
+        arrive(contents, map, c.others, c.happening);
+        ASSERT_TRUE(QFileInfo::exists(item(name)));
         struct statx info {};
         ASSERT_EQ(::statx(AT_FDCWD, QFile::encodeName(item(name)).constData(), AT_SYMLINK_NOFOLLOW,
                           STATX_BASIC_STATS | STATX_BTIME, &info),
