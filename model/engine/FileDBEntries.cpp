@@ -21,6 +21,9 @@ using platform::Value;
 
 namespace {
 
+// The keys of a new record that a pass evaluates and matches to no rule.
+constexpr qsizetype newRecordRoom = 4;
+
 bool isValidFileID(const QString& fileID)
 {
     return !fileID.isEmpty() && fileID != QLatin1String("0");
@@ -42,7 +45,7 @@ bool pointMapEntryAt(Value& held, const QString& name)
         held = entry;
         changed = true;
     }
-    if (entry.value(Keys::name).toString() != name) {
+    if (entry.value(Keys::name).textView() != name) {
         entry.setValue(Keys::name, name);
         changed = true;
     }
@@ -66,17 +69,6 @@ void markEntry(Dictionary& entry, const std::optional<Dictionary>& fileMap, cons
         *changed = true;
 }
 
-class DatabaseEntryLookup final : public ComVantorel_FerloFileDBEntryLookup {
-public:
-    Dictionary fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
-                                  const QString& directory, const QString& name, bool* changed,
-                                  const struct statx* itemStat, int directoryFd) const override
-    {
-        return ComVantorel_FerloFileDB::fileDBEntryForName(contents, fileMap, directory, name, changed, itemStat,
-                                                           directoryFd);
-    }
-};
-
 // Whether `name` stands in `directory` (for a saved search: `name` is a full
 // path), asked of the caller's descriptor of the folder when it has one.
 bool standsIn(int directoryFd, const QString& directory, const QString& name)
@@ -89,21 +81,18 @@ bool standsIn(int directoryFd, const QString& directory, const QString& name)
                                                   nullptr);
 }
 
-} // namespace
-
-void ComVantorel_FerloFileDB::installEntryLookup()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { ComVantorel_FerloFileDBEntryLookup::setShared(std::make_shared<DatabaseEntryLookup>()); });
-}
-
-Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
-                                                      const QString& directory, const QString& name, bool* changed,
-                                                      const struct statx* itemStat, int directoryFd)
+// The lookup of ComVantorel_FerloFileDB::fileDBEntryForName, telling in
+// *absent (when given) whether the name had no entry before.
+Dictionary lookUpEntry(Dictionary contents, const std::optional<Dictionary>& fileMap, const QString& directory,
+                       const QString& name, bool* changed, const struct statx* itemStat, int directoryFd,
+                       bool* absent)
 {
     // Found or appended at once: every way on below either keeps an entry
     // found or gives the name its entry, so the appended null never stays.
+    const qsizetype before = contents.count();
     Value& held = contents.findOrInsert(name);
+    if (absent)
+        *absent = contents.count() != before;
     // The identifier a record holds is the one answered when the item
     // still spells it: one text for the record, the map and the walk.
     const QString recorded = held.isDictionary() ? held.toDictionary().value(Keys::fileID).toString() : QString();
@@ -160,13 +149,51 @@ Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, cons
         }
     }
 
+    // Made at once with room for what every new record of an evaluated
+    // item holds: its identifier, the date added that the join records
+    // next, and the predicted process time and whether to poll, which a
+    // pass records for each item it evaluates. Grown a key at a time, it
+    // would be moved to a new allocation for each.
     Dictionary entry;
+    entry.reserve(newRecordRoom);
     entry.setValue(Keys::fileID, fileID);
     held = entry;
     if (changed)
         *changed = true;
     markEntry(entry, fileMap, fileID, name, changed, &mapped);
     return entry;
+}
+
+class DatabaseEntryLookup final : public ComVantorel_FerloFileDBEntryLookup {
+public:
+    Dictionary fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
+                                  const QString& directory, const QString& name, bool* changed,
+                                  const struct statx* itemStat, int directoryFd) const override
+    {
+        return lookUpEntry(std::move(contents), fileMap, directory, name, changed, itemStat, directoryFd, nullptr);
+    }
+
+    Dictionary fileDBEntryNotingAbsence(Dictionary contents, const std::optional<Dictionary>& fileMap,
+                                        const QString& directory, const QString& name, bool* changed,
+                                        const struct statx* itemStat, int directoryFd, bool* absent) const override
+    {
+        return lookUpEntry(std::move(contents), fileMap, directory, name, changed, itemStat, directoryFd, absent);
+    }
+};
+
+} // namespace
+
+Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
+                                                      const QString& directory, const QString& name, bool* changed,
+                                                      const struct statx* itemStat, int directoryFd)
+{
+    return lookUpEntry(std::move(contents), fileMap, directory, name, changed, itemStat, directoryFd, nullptr);
+}
+
+void ComVantorel_FerloFileDB::installEntryLookup()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ComVantorel_FerloFileDBEntryLookup::setShared(std::make_shared<DatabaseEntryLookup>()); });
 }
 
 bool ComVantorel_FerloFileDB::updateFileMapEntry(const std::optional<Dictionary>& fileMap, const QString& fileID,

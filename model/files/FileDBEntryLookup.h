@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 struct statx;
 
@@ -41,6 +42,20 @@ public:
                                                     const std::optional<platform::Dictionary>& fileMap,
                                                     const QString& directory, const QString& name, bool* changed,
                                                     const struct statx* itemStat, int directoryFd) const = 0;
+
+    // As fileDBEntryForName(), telling in *absent whether `contents` held no
+    // entry under `name` before: a walk asks for each item, and a lookup
+    // that finds or appends the name at once tells without hashing it again.
+    // By default the table is asked first.
+    virtual platform::Dictionary fileDBEntryNotingAbsence(platform::Dictionary contents,
+                                                          const std::optional<platform::Dictionary>& fileMap,
+                                                          const QString& directory, const QString& name,
+                                                          bool* changed, const struct statx* itemStat,
+                                                          int directoryFd, bool* absent) const
+    {
+        *absent = !contents.contains(name);
+        return fileDBEntryForName(std::move(contents), fileMap, directory, name, changed, itemStat, directoryFd);
+    }
 
     // The lookup in use: the installed one, or the plain one.
     static std::shared_ptr<const ComVantorel_FerloFileDBEntryLookup> shared();

@@ -63,12 +63,15 @@ ComVantorel_FerloWalkedItemJoin::itemOf(const ComVantorel_FerloDescendantWalk& w
     const bool hasTable = held.isDictionary();
     Dictionary table = hasTable ? held.toDictionary() : Dictionary();
     bool changed = !hasTable;
-    const bool isNew = !hasTable || !table.contains(name);
     if (!hasTable)
         holder.record.setValue(RecordKeys::contents, table);
     const std::optional<struct statx>& itemStat = walk.fileStatx();
-    Dictionary record = lookup_->fileDBEntryForName(table, fileMap_, holder.lookupPath, name, &changed,
-                                                    itemStat ? &*itemStat : nullptr, walk.currentFolderDescriptor());
+    // New when the table held no entry under the name: the lookup tells,
+    // having looked the name up once for both.
+    bool isNew = false;
+    Dictionary record = lookup_->fileDBEntryNotingAbsence(table, fileMap_, holder.lookupPath, name, &changed,
+                                                          itemStat ? &*itemStat : nullptr,
+                                                          walk.currentFolderDescriptor(), &isNew);
     if (changed)
         context_.setValue(Keys::isDirty, true);
     remember(std::move(name), record, level);

@@ -60,8 +60,23 @@ std::size_t DictionaryKeyIndex::hash(QStringView key, std::uint64_t seed)
         state ^= state >> 32;
     }
     if (left > 0) {
+        // The last one to three units, in the low bytes of a word (where a
+        // copy of their bytes puts them on a little-endian machine), read by
+        // loads of a fixed size: a copy of a varying size loops over bytes.
         std::uint64_t word = 0;
-        std::memcpy(&word, bytes, left);
+        int shift = 0;
+        if (left & sizeof(std::uint32_t)) {
+            std::uint32_t four;
+            std::memcpy(&four, bytes, sizeof four);
+            word = four;
+            bytes += sizeof four;
+            shift = 32;
+        }
+        if (left & sizeof(char16_t)) {
+            std::uint16_t two;
+            std::memcpy(&two, bytes, sizeof two);
+            word |= std::uint64_t(two) << shift;
+        }
         state = (state ^ word) * multiplier;
     }
     // The probe takes the low bits: every bit of the key reaches them.

@@ -134,6 +134,81 @@ TEST_F(FileDBRecordsTest, IdentifiersFromAStatAreThoseOfThePath)
 
 // Each field of a journal line is percent-encoded as Qt encodes it, with the
 // same bytes kept, whatever the name holds; the lines read back as written.
+// A held identifier is read in place against the item rather than spelled
+// anew: for inodes and birth times at their edges, with and without a birth
+// time, it is answered itself exactly when it spells the item, and a text
+// off by a character, a case, a leading zero or a part gets the spelling.
+TEST_F(FileDBRecordsTest, AHeldIdentifierIsAnsweredItselfOnlyWhenItSpellsTheItem)
+{
+    const QString name = QStringLiteral("edge");
+    ASSERT_TRUE(write(item(name), "x"));
+    const std::optional<struct statx> real = statOf(item(name));
+    ASSERT_TRUE(real);
+    struct Facts {
+        const char* what;
+        quint64 inode;
+        bool born;
+        qint64 seconds;
+        quint32 nanoseconds;
+    };
+    const Facts cases[] = {
+        {"as read", real->stx_ino, bool(real->stx_mask & STATX_BTIME), real->stx_btime.tv_sec, real->stx_btime.tv_nsec},
+        {"inode zero, born at the epoch", 0, true, 0, 0},
+        {"the largest inode, no birth time", ~quint64(0), false, 0, 0},
+        {"born late, in hex letters", 0xabcdef, true, 4000000000, 999999999},
+    };
+    // Identifiers spelled a moment ago are remembered whole; others are
+    // spelled in between, so that the held one is read against the item.
+    quint64 other = 1000;
+    const auto forgetRecent = [&] {
+        for (int i = 0; i < 8; ++i) {
+            struct statx filler = *real;
+            filler.stx_ino = other++;
+            Engine::fileIDForStat(root, name, filler, QString());
+        }
+    };
+    for (const Facts& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct statx info = *real;
+        info.stx_ino = c.inode;
+        info.stx_mask = c.born ? info.stx_mask | STATX_BTIME : info.stx_mask & ~unsigned(STATX_BTIME);
+        info.stx_btime.tv_sec = c.seconds;
+        info.stx_btime.tv_nsec = c.nanoseconds;
+        const QString spelled = Engine::fileIDForStat(root, name, info, QString());
+        const qsizetype at = spelled.indexOf(QLatin1Char('@'));
+        ASSERT_GT(at, 0);
+        forgetRecent();
+        const QString same(spelled.constData(), spelled.size());
+        const QString answered = Engine::fileIDForStat(root, name, info, same);
+        EXPECT_EQ(answered, spelled);
+        EXPECT_EQ(answered.constData(), same.constData());
+
+        const qsizetype dash = spelled.indexOf(QLatin1Char('-'));
+        QStringList nearMisses = {QStringLiteral("0") + spelled, QStringLiteral("1") + spelled, spelled + u'0',
+                                  spelled.chopped(1), spelled.left(at) + u'#' + spelled.mid(at + 1),
+                                  spelled.left(at + 1), QStringLiteral("@") + spelled.mid(at + 1), spelled.toUpper(),
+                                  spelled.left(at).toUpper() + spelled.mid(at),
+                                  spelled.left(at) + QStringLiteral("-0") + spelled.mid(at)};
+        if (dash > 0) {
+            nearMisses << spelled.left(dash + 1) + u'0' + spelled.mid(dash + 1) << spelled.left(dash) + spelled.mid(at)
+                       << spelled.left(dash) + u'+' + spelled.mid(dash + 1);
+        }
+        QString lastChanged = spelled;
+        lastChanged.back() = lastChanged.back() == u'0' ? u'1' : u'0';
+        nearMisses << lastChanged;
+        for (const QString& miss : nearMisses) {
+            if (miss == spelled)
+                continue;
+            SCOPED_TRACE(miss.toStdString());
+            forgetRecent();
+            const QString held(miss.constData(), miss.size());
+            const QString fresh = Engine::fileIDForStat(root, name, info, held);
+            EXPECT_EQ(fresh, spelled);
+            EXPECT_NE(fresh.constData(), held.constData());
+        }
+    }
+}
+
 TEST_F(FileDBRecordsTest, JournalLinesAreSpelledAsThePercentEncodingOfTheirFields)
 {
     const QByteArray kept("/ ()[]{},:;=+-_.!@#$&'~");

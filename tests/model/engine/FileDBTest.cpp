@@ -6,6 +6,7 @@
 #include "model/engine/RuleEngine.h"
 
 #include "model/files/FileData.h"
+#include "model/files/FileDBEntryLookup.h"
 #include "pemmet/Time.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PropertyList.h"
@@ -50,6 +51,43 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QString item(const QString& name) const { return root + QLatin1Char('/') + name; }
+
+    // How the file "target" comes to a folder whose tables already hold the
+    // records of `others` files.
+    enum class Happening { created, known, renamed, takenOver, noRecord };
+    static inline const QString target = QStringLiteral("target");
+
+    // Empties the folder and fills `contents` and `map` so; answers the
+    // names the contents will hold, in order, once "target" is looked up.
+    std::vector<QString> arrive(Dictionary& contents, std::optional<Dictionary>& map, int others, Happening happening)
+    {
+        QDir(root).removeRecursively();
+        if (!QDir().mkpath(root))
+            return {};
+        contents = Dictionary();
+        map = Dictionary();
+        std::vector<QString> order;
+        for (int i = 0; i < others; ++i) {
+            order.push_back(QStringLiteral("other %1").arg(i));
+            write(item(order.back()), "x");
+            DB::fileDBEntryForName(contents, map, root, order.back(), nullptr);
+        }
+        if (happening == Happening::renamed) {
+            write(item(QStringLiteral("old")), "x");
+            DB::fileDBEntryForName(contents, map, root, QStringLiteral("old"), nullptr);
+            QFile::rename(item(QStringLiteral("old")), item(target));
+        } else {
+            write(item(target), "x");
+        }
+        if (happening == Happening::known)
+            DB::fileDBEntryForName(contents, map, root, target, nullptr);
+        if (happening == Happening::takenOver)
+            contents.setValue(target, Dictionary{{Keys::fileID, QStringLiteral("1@other")}, {Keys::dateMoved, clock.now()}});
+        if (happening == Happening::noRecord)
+            contents.setValue(target, QStringLiteral("not a record"));
+        order.push_back(target);
+        return order;
+    }
 
     QString root;
     QString dbPath;
@@ -128,7 +166,6 @@ TEST_F(FileDBTest, ARenamedFileKeepsItsRecordUnderItsNewName)
 // and neither keeps a key without a record.
 TEST_F(FileDBTest, ANewRenamedOrTakenOverNameLeavesBothTablesWhole)
 {
-    enum class Happening { created, renamed, takenOver };
     struct Case {
         const char* what;
         int others;
@@ -143,27 +180,11 @@ TEST_F(FileDBTest, ANewRenamedOrTakenOverNameLeavesBothTablesWhole)
         {"name taken over among many", 40, Happening::takenOver},
     };
     for (const Case& c : cases) {
-        QDir(root).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(root));
         Dictionary contents;
-        std::optional<Dictionary> map = Dictionary();
-        std::vector<QString> order;
-        for (int i = 0; i < c.others; ++i) {
-            order.push_back(QStringLiteral("other %1").arg(i));
-            ASSERT_TRUE(write(item(order.back()), "x"));
-            DB::fileDBEntryForName(contents, map, root, order.back(), nullptr);
-        }
-        const QString name = QStringLiteral("target");
-        if (c.happening == Happening::renamed) {
-            ASSERT_TRUE(write(item(QStringLiteral("old")), "x"));
-            DB::fileDBEntryForName(contents, map, root, QStringLiteral("old"), nullptr);
-            ASSERT_TRUE(QFile::rename(item(QStringLiteral("old")), item(name)));
-        } else {
-            ASSERT_TRUE(write(item(name), "x"));
-        }
-        if (c.happening == Happening::takenOver)
-            contents.setValue(name, Dictionary{{Keys::fileID, QStringLiteral("1@other")}, {Keys::dateMoved, clock.now()}});
-        order.push_back(name);
+        std::optional<Dictionary> map;
+        const std::vector<QString> order = arrive(contents, map, c.others, c.happening);
+        ASSERT_TRUE(QFileInfo::exists(item(target))) << c.what;
+        const QString& name = target;
 
         bool changed = false;
         const Dictionary entry = DB::fileDBEntryForName(contents, map, root, name, &changed);
@@ -181,6 +202,99 @@ TEST_F(FileDBTest, ANewRenamedOrTakenOverNameLeavesBothTablesWhole)
         EXPECT_TRUE(DB::fileDBEntryForName(contents, map, root, name, &changed).isSameObject(entry)) << c.what;
         EXPECT_FALSE(changed) << c.what << ": found again, nothing to change";
         EXPECT_EQ(contents.keys(), order) << c.what;
+    }
+}
+
+namespace {
+
+// The lookup as a walk used it before it told a new name itself: the table
+// asked first, then the database's lookup by name.
+class AskingFirst final : public ComVantorel_FerloFileDBEntryLookup {
+public:
+    Dictionary fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
+                                  const QString& directory, const QString& name, bool* changed,
+                                  const struct statx* itemStat, int directoryFd) const override
+    {
+        return DB::fileDBEntryForName(contents, fileMap, directory, name, changed, itemStat, directoryFd);
+    }
+};
+
+// Equal values whose dictionaries, all the way down, hold their keys in
+// the same order: what writes the same bytes.
+bool sameInOrder(const Value& a, const Value& b)
+{
+    if (!a.isDictionary() || !b.isDictionary())
+        return a.isEqual(b);
+    const Dictionary x = a.toDictionary();
+    const Dictionary y = b.toDictionary();
+    if (x.count() != y.count() || x.isMarked() != y.isMarked())
+        return false;
+    for (qsizetype i = 0; i < x.count(); ++i) {
+        const auto& [xKey, xValue] = x.entries()[std::size_t(i)];
+        const auto& [yKey, yValue] = y.entries()[std::size_t(i)];
+        if (xKey != yKey || !sameInOrder(xValue, yValue))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A walk learns whether an item is new from the database's lookup, which
+// finds or appends the name once, instead of asking the table first: over
+// new, known, renamed and taken-over names, and a name whose entry is no
+// record, in tables scanned and indexed, it learns the same, and both
+// tables and the record end as they did, key for key and in order.
+TEST_F(FileDBTest, TheDatabasesLookupTellsANewNameAsAskingTheTableFirstDoes)
+{
+    struct Case {
+        const char* what;
+        int others;
+        Happening happening;
+    };
+    const Case cases[] = {
+        {"new file among few", 3, Happening::created},         {"new file among many", 40, Happening::created},
+        {"known file among few", 3, Happening::known},         {"known file among many", 40, Happening::known},
+        {"renamed among few", 3, Happening::renamed},          {"renamed among many", 40, Happening::renamed},
+        {"name taken over among few", 3, Happening::takenOver}, {"name taken over among many", 40, Happening::takenOver},
+        {"an entry that is no record", 3, Happening::noRecord}, {"a new file in an empty table", 0, Happening::created},
+    };
+    DB::installEntryLookup();
+    const auto installed = ComVantorel_FerloFileDBEntryLookup::shared();
+    const AskingFirst askingFirst;
+    const QString& name = target;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dictionary contents;
+        std::optional<Dictionary> map;
+        arrive(contents, map, c.others, c.happening);
+        ASSERT_TRUE(QFileInfo::exists(item(name)));
+        struct statx info {};
+        ASSERT_EQ(::statx(AT_FDCWD, QFile::encodeName(item(name)).constData(), AT_SYMLINK_NOFOLLOW,
+                          STATX_BASIC_STATS | STATX_BTIME, &info),
+                  0);
+
+        struct Outcome {
+            Dictionary contents;
+            std::optional<Dictionary> map;
+            Dictionary record;
+            bool changed = false;
+            bool absent = false;
+        };
+        const auto outcome = [&](const ComVantorel_FerloFileDBEntryLookup& lookup) {
+            Outcome o{contents.deepCopy(), map->deepCopy()};
+            o.record = lookup.fileDBEntryNotingAbsence(o.contents, o.map, root, name, &o.changed, &info, -1, &o.absent);
+            return o;
+        };
+        const Outcome before = outcome(askingFirst);
+        const Outcome now = outcome(*installed);
+        EXPECT_EQ(now.absent, before.absent);
+        EXPECT_EQ(now.absent, c.happening == Happening::created || c.happening == Happening::renamed);
+        EXPECT_EQ(now.changed, before.changed);
+        EXPECT_TRUE(sameInOrder(now.record, before.record));
+        EXPECT_TRUE(now.contents.value(name).toDictionary().isSameObject(now.record));
+        EXPECT_TRUE(sameInOrder(now.contents, before.contents));
+        EXPECT_TRUE(sameInOrder(*now.map, *before.map));
     }
 }
 

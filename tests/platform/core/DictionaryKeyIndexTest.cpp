@@ -64,6 +64,30 @@ QString seedOfAnotherProcess()
 
 } // namespace
 
+// A key's last units, which fill less than a word, reach its hash however
+// many there are, and nothing past its end does: a key hashes as its
+// characters do wherever they lie, even at the head of a longer text.
+TEST(DictionaryKeyIndex, EveryUnitAndNothingPastTheEndReachesAKeysHash)
+{
+    const QString text = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz");
+    for (const std::uint64_t seed : {std::uint64_t(0), ~std::uint64_t(0), DictionaryKeyIndex::processSeed()}) {
+        for (qsizetype length = 1; length <= 12; ++length) {
+            SCOPED_TRACE(length);
+            const QString key = text.left(length);
+            const std::size_t hash = DictionaryKeyIndex::hash(key, seed);
+            EXPECT_EQ(DictionaryKeyIndex::hash(QStringView(text).left(length), seed), hash);
+            EXPECT_EQ(DictionaryKeyIndex::hash(QString(key + u'!').left(length), seed), hash);
+            for (qsizetype at = std::max<qsizetype>(0, length - 4); at < length; ++at) {
+                QString changed = key;
+                changed[at] = QChar(u'\u00e9');
+                EXPECT_NE(DictionaryKeyIndex::hash(changed, seed), hash) << at;
+                changed[at] = QChar(key.at(at).unicode() + 0x100);
+                EXPECT_NE(DictionaryKeyIndex::hash(changed, seed), hash) << at;
+            }
+        }
+    }
+}
+
 // Whatever the seed, every key is found at its position, absent ones are
 // not, and keys that differ in length, in one unit or only past the first
 // eight bytes stay apart, through appends and erasures.
