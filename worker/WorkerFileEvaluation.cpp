@@ -232,11 +232,11 @@ bool ComVantorel_FerloWorkerRun::skipsItem(const FilePtr& file, Dictionary& reco
     return skip;
 }
 
-const QString& ComVantorel_FerloWorkerRun::signatureOf(const ComVantorel_FerloRule& rule)
+const ComVantorel_FerloWorkerRun::RuleFacts& ComVantorel_FerloWorkerRun::factsOf(const ComVantorel_FerloRule& rule)
 {
-    auto known = ruleSignatures_.find(&rule);
-    if (known == ruleSignatures_.end())
-        known = ruleSignatures_.insert(&rule, rule.ruleSignature());
+    auto known = ruleFacts_.find(&rule);
+    if (known == ruleFacts_.end())
+        known = ruleFacts_.insert(&rule, RuleFacts{rule.ruleSignature(), rule.requiresExtraPass(), rule.alwaysRun()});
     return *known;
 }
 
@@ -348,10 +348,13 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         }
         matchedAny = true;
         nameRule(entry.value);
-        const QString signature = signatureOf(*rule);
+        const RuleFacts& facts = factsOf(*rule);
+        // Copied: the table may grow (and move its entries) for a later rule.
+        const QString signature = facts.signature;
+        const bool extraPass = facts.requiresExtraPass;
         newSignatures.append(signature);
         const bool known = oldSignatures.contains(signature);
-        const bool always = rule->alwaysRun();
+        const bool always = facts.alwaysRun;
         const bool errored = record.value(Keys::actionsFailed).toBool();
         if (known && !countsAsForced && !always && !errored) {
             if (pemmetDebugOn()) {
@@ -431,7 +434,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
                         cache->setValue(entry.first, entry.second);
                 }
             }
-            if (rule->requiresExtraPass()) {
+            if (extraPass) {
                 if (pemmetDebugOn())
                     PemmetLog(QStringLiteral("DEBUG: Rule requires extra matching pass."));
                 predicted = pemmetMaxTimeInterval;

@@ -535,6 +535,35 @@ TEST_F(WorkerRunTest, ContinuingRulesAndAlwaysRunActions)
                                             QStringLiteral("First a.txt")}));
 }
 
+// What a run keeps of each rule (its signature, whether its actions always
+// run) holds for the rules as read: a rule edited between two passes of one
+// run is taken as it now stands.
+TEST_F(WorkerRunTest, ARuleEditedBetweenPassesIsTakenAsItNowStands)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    const Dictionary always{{QStringLiteral("always"), true}};
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"))});
+    for (int i = 0; i < 6; ++i)
+        scheduler->events.push_back(ScriptedScheduler::changed(watched + QStringLiteral("/a.txt")));
+    // Pauses: the settling one, then one after each pass; the rules are
+    // edited in the pauses after the first and the third pass.
+    int pause = 0;
+    duringPauses = [&] {
+        ++pause;
+        if (pause == 2)
+            saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"), always)});
+        else if (pause == 4)
+            saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"))});
+    };
+    ASSERT_TRUE(runWorker());
+    duringPauses = nullptr;
+    ASSERT_GE(worker->passCounts().value(0), 5);
+    // Pass 1 acts; pass 2 acts for the new signature and pass 3 because the
+    // action now always runs; pass 4 acts for the signature back again, and
+    // the passes after it run nothing.
+    EXPECT_EQ(loggedActions(), QStringList(4, QStringLiteral("A a.txt")));
+}
+
 TEST_F(WorkerRunTest, ARenamedOutputIsNotActedOnAgainAndAMovedItemIsNoLongerTracked)
 {
     makeFile(watched + QStringLiteral("/a.txt"));
