@@ -594,6 +594,45 @@ TEST_F(WorkerRunTest, ARenamedOutputIsNotActedOnAgainAndAMovedItemIsNoLongerTrac
     EXPECT_FALSE(storedRecord(QStringLiteral("a-done.txt")).value(Keys::ruleSignature).toArray().isEmpty());
 }
 
+// An item renamed in place takes its record to its new name; one that an
+// action left standing under its name beside a new name of the same data (a
+// hard link) keeps its record there, and neither is acted on again.
+TEST_F(WorkerRunTest, ARecordFollowsARenameButStaysWithAnItemLeftUnderItsName)
+{
+    struct Case {
+        const char* name;
+        const char* option;
+        const char* output;
+        bool keepsRecord; // whether the first name keeps its record and signature
+    };
+    const Case cases[] = {
+        {"renamed.txt", "renameTo", "renamed-done.txt", false},
+        {"linked.txt", "linkTo", "linked-link.txt", true},
+    };
+    QList<ComVantorel_FerloRulePtr> rules;
+    for (const Case& c : cases) {
+        makeFile(watched + QLatin1Char('/') + QLatin1String(c.name));
+        rules.append(countingRule(QLatin1String(c.name), QLatin1String(c.option),
+                                  Dictionary{{QLatin1String(c.option), QLatin1String(c.output)}}));
+    }
+    saveRules(rules);
+    ASSERT_TRUE(runWorker());
+    clock.advance(100);
+    scheduler->events.push_back(Dictionary());
+    scheduler->events.push_back(ScriptedScheduler::changed(watched));
+    ASSERT_TRUE(runWorker());
+    QStringList acted = loggedActions();
+    acted.sort();
+    EXPECT_EQ(acted, (QStringList{QStringLiteral("linkTo linked.txt"), QStringLiteral("renameTo renamed.txt")}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(QFileInfo::exists(watched + QLatin1Char('/') + QLatin1String(c.output)));
+        const Dictionary record = storedRecord(QLatin1String(c.name));
+        EXPECT_EQ(!record.isEmpty(), c.keepsRecord);
+        EXPECT_EQ(record.value(Keys::ruleSignature).toArray().count(), c.keepsRecord ? 1 : 0);
+    }
+}
+
 } // namespace
 
 namespace {
