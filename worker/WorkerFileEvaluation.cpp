@@ -20,6 +20,7 @@
 #include "platform/core/FerloException.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <initializer_list>
 #include <optional>
@@ -370,7 +371,9 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             break;
         }
 
-        PemmetLog(QStringLiteral("%1: Rule %2 matched.").arg(name(), rule->name()));
+        // "<item>: Rule <rule> matched.", written from its pieces.
+        const QString ruleName = rule->name();
+        PemmetLogParts(std::array<QStringView, 4>{name(), u": Rule ", ruleName, u" matched."});
         if (!mayActOnWalkedItem(file))
             throw FolderChangedUnderfoot{};
         // The journal names the item as it is now: the actions may leave the

@@ -594,6 +594,38 @@ TEST_F(WorkerRunTest, ARenamedOutputIsNotActedOnAgainAndAMovedItemIsNoLongerTrac
     EXPECT_FALSE(storedRecord(QStringLiteral("a-done.txt")).value(Keys::ruleSignature).toArray().isEmpty());
 }
 
+// A matched rule's line reads as the general formatting of
+// "%1: Rule %2 matched." makes it, whatever the names hold: placeholders,
+// letters beyond ASCII, line breaks, great length.
+TEST_F(WorkerRunTest, TheMatchedLineReadsAsTheGeneralFormattingMakesIt)
+{
+    const struct {
+        QString item;
+        QString rule;
+    } cases[] = {
+        {QStringLiteral("plain.txt"), QStringLiteral("Plain")},
+        {QStringLiteral("50%2 off %1.txt"), QStringLiteral("Rule %1 of %2")},
+        {QStringLiteral("r\u00e9sum\u00e9 \u65e5\u672c \U0001F600.txt"), QStringLiteral("\u00c9t\u00e9")},
+        {QStringLiteral("two\nlines\r.txt"), QStringLiteral("a\nrule")},
+        {QString(200, QLatin1Char('x')) + QStringLiteral(".txt"), QString(120, QLatin1Char('R'))},
+    };
+    QList<ComVantorel_FerloRulePtr> rules;
+    for (const auto& c : cases) {
+        makeFile(watched + QLatin1Char('/') + c.item);
+        rules.append(countingRule(c.item, c.rule));
+    }
+    saveRules(rules);
+    const PemmetLogCapture log;
+    ASSERT_TRUE(runWorker());
+    const QString text = log.text();
+    for (const auto& c : cases) {
+        QString expected = QStringLiteral("%1: Rule %2 matched.").arg(c.item, c.rule);
+        expected.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\n\t"));
+        EXPECT_TRUE(text.contains(QLatin1String("] ") + expected + QLatin1Char('\n')))
+            << expected.toStdString() << "\n" << text.toStdString();
+    }
+}
+
 // An item renamed in place takes its record to its new name; one that an
 // action left standing under its name beside a new name of the same data (a
 // hard link) keeps its record there, and neither is acted on again.
