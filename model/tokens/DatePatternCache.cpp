@@ -5,17 +5,6 @@
 using platform::Value;
 using DateToken = ComVantorel_FerloDateFormatToken;
 
-namespace {
-
-// The kept copy of a text shares its characters until the text is set
-// anew: the same characters are the same text without reading them.
-bool sameText(const QString& now, const QString& kept)
-{
-    return (now.constData() == kept.constData() && now.size() == kept.size()) || now == kept;
-}
-
-} // namespace
-
 bool ComVantorel_FerloDatePatternCache::sameElement(const Element& kept, const Value& element)
 {
     if (!kept.part)
@@ -24,8 +13,8 @@ bool ComVantorel_FerloDatePatternCache::sameElement(const Element& kept, const V
         return false;
     const DateToken& part = *kept.part;
     return part.digitCount() == kept.count && part.usesAlternateFormatString() == kept.usesAlternate
-        && part.digitMask() == kept.mask && sameText(part.ownDisplayValue(), kept.letter)
-        && sameText(part.alternateFormatString(), kept.alternate);
+        && part.digitMask() == kept.mask && part.ownDisplayValue() == kept.letter
+        && part.alternateFormatString() == kept.alternate;
 }
 
 bool ComVantorel_FerloDatePatternCache::holds(const platform::Array& parts) const
