@@ -77,6 +77,36 @@ bool holdsAnyOf(const Dictionary& record, std::initializer_list<QString> keys)
     return false;
 }
 
+// Whether the record's stored signatures are `signatures`, in their order.
+bool holdsSignatures(const Dictionary& record, const QStringList& signatures)
+{
+    const Value& stored = record.value(Keys::ruleSignature);
+    if (!stored.isArray())
+        return false;
+    const platform::Array array = stored.toArray();
+    if (array.count() != signatures.size())
+        return false;
+    qsizetype index = 0;
+    for (const Value& value : array) {
+        if (!value.isString() || value.textView() != signatures.at(index++))
+            return false;
+    }
+    return true;
+}
+
+// Takes back the signature a rule's completed actions gave the record at
+// once, the rule no longer matching: the record is left as it was before
+// (without the list of signatures, when the list was made for this one).
+void takeBackSignature(Dictionary& record, const QString& signature, bool listMadeNow)
+{
+    platform::Array stored = record.value(Keys::ruleSignature).toArray();
+    const qsizetype index = stored.indexOf(Value(signature));
+    if (index >= 0)
+        stored.removeAt(index);
+    if (listMadeNow && stored.isEmpty())
+        record.remove(Keys::ruleSignature);
+}
+
 const std::vector<ComVantorel_FerloRuleListSnapshot::Entry>& noRules()
 {
     static const std::vector<ComVantorel_FerloRuleListSnapshot::Entry> none;
@@ -409,6 +439,10 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         }
 
         bool goOn = false;
+        // What the record was given at once below: taken back should the
+        // rule no longer match once its actions are done.
+        bool storedNow = false;
+        bool listMadeNow = false;
         if (succeeded) {
             if (database_)
                 database_->journalCompletedAction(itemPath, itemID, signature, file->path());
@@ -418,9 +452,11 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             // again, the retry of the failing rule restarting each time).
             if (!oldSignatures.contains(signature)) {
                 platform::Array stored = record.value(Keys::ruleSignature).toArray();
-                if (!record.value(Keys::ruleSignature).isArray())
+                listMadeNow = !record.value(Keys::ruleSignature).isArray();
+                if (listMadeNow)
                     record.setValue(Keys::ruleSignature, stored);
-                if (!stored.contains(signature))
+                storedNow = !stored.contains(signature);
+                if (storedNow)
                     stored.append(signature);
             }
         }
@@ -441,8 +477,11 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
                 if (pemmetDebugOn())
                     PemmetLog(QStringLiteral("DEBUG: Rule requires extra matching pass."));
                 predicted = pemmetMaxTimeInterval;
-                if (!rule->matchesObject(file, &predicted, &poll))
+                if (!rule->matchesObject(file, &predicted, &poll)) {
                     newSignatures.removeAll(signature);
+                    if (storedNow)
+                        takeBackSignature(record, signature, listMadeNow);
+                }
             }
             if (runDictionary.value(Action::fileChangedKey).toBool()) {
                 if (pemmetDebugOn())
@@ -456,10 +495,13 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
                 carriedSignatures_.setValue(file->path(), signature);
             for (const Value& created : runDictionary.value(Action::createdPathsKey).toArray())
                 carriedSignatures_.setValue(created.toString(), signature);
-            for (const QString& key : {Keys::lastError, Keys::lastErrorMessage, Keys::lastErrorTime,
-                                       Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime,
-                                       Keys::actionsFailed})
-                record.remove(key);
+            const std::initializer_list<QString> errorKeys = {
+                Keys::lastError,          Keys::lastErrorMessage,       Keys::lastErrorTime,
+                Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};
+            if (holdsAnyOf(record, errorKeys)) {
+                for (const QString& key : errorKeys)
+                    record.remove(key);
+            }
             earliest = std::min(earliest, predicted);
         } else {
             const platform::Array unavailable = runDictionary.value(Action::unavailablePathsKey).toArray();
@@ -481,10 +523,14 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         nameRule(*lastEvaluated);
 
     if (newSignatures != oldSignatures) {
-        platform::Array stored;
-        for (const QString& signature : newSignatures)
-            stored.append(signature);
-        record.setValue(Keys::ruleSignature, stored);
+        // Completed actions stored their signatures at once: the record
+        // often holds the new list already.
+        if (!holdsSignatures(record, newSignatures)) {
+            platform::Array stored;
+            for (const QString& signature : newSignatures)
+                stored.append(signature);
+            record.setValue(Keys::ruleSignature, stored);
+        }
         databaseDirty_ = true;
     }
     const Value& storedTime = record.value(Keys::predictedProcessTime);

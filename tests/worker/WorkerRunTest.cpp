@@ -594,6 +594,28 @@ TEST_F(WorkerRunTest, ARenamedOutputIsNotActedOnAgainAndAMovedItemIsNoLongerTrac
     EXPECT_FALSE(storedRecord(QStringLiteral("a-done.txt")).value(Keys::ruleSignature).toArray().isEmpty());
 }
 
+// A rule on the date matched is asked again once its actions are done: one
+// that no longer matches then keeps no signature, beside one that does.
+TEST_F(WorkerRunTest, ARuleThatNoLongerMatchesAfterItsActionsKeepsNoSignature)
+{
+    makeFile(watched + QStringLiteral("/once.txt"));
+    makeFile(watched + QStringLiteral("/kept.txt"));
+    ComVantorel_FerloOperator notAfter(ComVantorel_FerloOperator::greaterThan, ComVantorel_FerloOperator::direct);
+    notAfter.setNegated(true);
+    auto once = countingRule(QStringLiteral("once.txt"), QStringLiteral("Once"));
+    // Matched while never matched, or matched before the test's time.
+    once->setCriteria(platform::Array{
+        Value(ruletest::leaf("displayName", ruletest::equalTo(), Value(QStringLiteral("once.txt")))),
+        Value(ruletest::leaf("dateMatched", notAfter, Value(platform::Date(700000000.0))))});
+    saveRules({once, countingRule(QStringLiteral("kept.txt"), QStringLiteral("Kept"))});
+    ASSERT_TRUE(runWorker());
+    QStringList acted = loggedActions();
+    acted.sort();
+    EXPECT_EQ(acted, (QStringList{QStringLiteral("Kept kept.txt"), QStringLiteral("Once once.txt")}));
+    EXPECT_EQ(storedRecord(QStringLiteral("once.txt")).value(Keys::ruleSignature).toArray().count(), 0);
+    EXPECT_EQ(storedRecord(QStringLiteral("kept.txt")).value(Keys::ruleSignature).toArray().count(), 1);
+}
+
 // A matched rule's line reads as the general formatting of
 // "%1: Rule %2 matched." makes it, whatever the names hold: placeholders,
 // letters beyond ASCII, line breaks, great length.
