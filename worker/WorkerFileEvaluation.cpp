@@ -20,6 +20,7 @@
 #include "platform/core/FerloException.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <initializer_list>
 #include <optional>
@@ -74,6 +75,36 @@ bool holdsAnyOf(const Dictionary& record, std::initializer_list<QString> keys)
             if (entry.first == key)
                 return true;
     return false;
+}
+
+// Whether the record's stored signatures are `signatures`, in their order.
+bool holdsSignatures(const Dictionary& record, const QStringList& signatures)
+{
+    const Value& stored = record.value(Keys::ruleSignature);
+    if (!stored.isArray())
+        return false;
+    const platform::Array array = stored.toArray();
+    if (array.count() != signatures.size())
+        return false;
+    qsizetype index = 0;
+    for (const Value& value : array) {
+        if (!value.isString() || value.textView() != signatures.at(index++))
+            return false;
+    }
+    return true;
+}
+
+// Takes back the signature a rule's completed actions gave the record at
+// once, the rule no longer matching: the record is left as it was before
+// (without the list of signatures, when the list was made for this one).
+void takeBackSignature(Dictionary& record, const QString& signature, bool listMadeNow)
+{
+    platform::Array stored = record.value(Keys::ruleSignature).toArray();
+    const qsizetype index = stored.indexOf(Value(signature));
+    if (index >= 0)
+        stored.removeAt(index);
+    if (listMadeNow && stored.isEmpty())
+        record.remove(Keys::ruleSignature);
 }
 
 const std::vector<ComVantorel_FerloRuleListSnapshot::Entry>& noRules()
@@ -232,11 +263,11 @@ bool ComVantorel_FerloWorkerRun::skipsItem(const FilePtr& file, Dictionary& reco
     return skip;
 }
 
-const QString& ComVantorel_FerloWorkerRun::signatureOf(const ComVantorel_FerloRule& rule)
+const ComVantorel_FerloWorkerRun::RuleFacts& ComVantorel_FerloWorkerRun::factsOf(const ComVantorel_FerloRule& rule)
 {
-    auto known = ruleSignatures_.find(&rule);
-    if (known == ruleSignatures_.end())
-        known = ruleSignatures_.insert(&rule, rule.ruleSignature());
+    auto known = ruleFacts_.find(&rule);
+    if (known == ruleFacts_.end())
+        known = ruleFacts_.insert(&rule, RuleFacts{rule.ruleSignature(), rule.requiresExtraPass(), rule.alwaysRun()});
     return *known;
 }
 
@@ -348,10 +379,13 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         }
         matchedAny = true;
         nameRule(entry.value);
-        const QString signature = signatureOf(*rule);
+        const RuleFacts& facts = factsOf(*rule);
+        // Copied: the table may grow (and move its entries) for a later rule.
+        const QString signature = facts.signature;
+        const bool extraPass = facts.requiresExtraPass;
         newSignatures.append(signature);
         const bool known = oldSignatures.contains(signature);
-        const bool always = rule->alwaysRun();
+        const bool always = facts.alwaysRun;
         const bool errored = record.value(Keys::actionsFailed).toBool();
         if (known && !countsAsForced && !always && !errored) {
             if (pemmetDebugOn()) {
@@ -367,7 +401,9 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             break;
         }
 
-        PemmetLog(QStringLiteral("%1: Rule %2 matched.").arg(name(), rule->name()));
+        // "<item>: Rule <rule> matched.", written from its pieces.
+        const QString ruleName = rule->name();
+        PemmetLogParts(std::array<QStringView, 4>{name(), u": Rule ", ruleName, u" matched."});
         if (!mayActOnWalkedItem(file))
             throw FolderChangedUnderfoot{};
         // The journal names the item as it is now: the actions may leave the
@@ -403,6 +439,10 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         }
 
         bool goOn = false;
+        // What the record was given at once below: taken back should the
+        // rule no longer match once its actions are done.
+        bool storedNow = false;
+        bool listMadeNow = false;
         if (succeeded) {
             if (database_)
                 database_->journalCompletedAction(itemPath, itemID, signature, file->path());
@@ -412,9 +452,11 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             // again, the retry of the failing rule restarting each time).
             if (!oldSignatures.contains(signature)) {
                 platform::Array stored = record.value(Keys::ruleSignature).toArray();
-                if (!record.value(Keys::ruleSignature).isArray())
+                listMadeNow = !record.value(Keys::ruleSignature).isArray();
+                if (listMadeNow)
                     record.setValue(Keys::ruleSignature, stored);
-                if (!stored.contains(signature))
+                storedNow = !stored.contains(signature);
+                if (storedNow)
                     stored.append(signature);
             }
         }
@@ -431,12 +473,15 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
                         cache->setValue(entry.first, entry.second);
                 }
             }
-            if (rule->requiresExtraPass()) {
+            if (extraPass) {
                 if (pemmetDebugOn())
                     PemmetLog(QStringLiteral("DEBUG: Rule requires extra matching pass."));
                 predicted = pemmetMaxTimeInterval;
-                if (!rule->matchesObject(file, &predicted, &poll))
+                if (!rule->matchesObject(file, &predicted, &poll)) {
                     newSignatures.removeAll(signature);
+                    if (storedNow)
+                        takeBackSignature(record, signature, listMadeNow);
+                }
             }
             if (runDictionary.value(Action::fileChangedKey).toBool()) {
                 if (pemmetDebugOn())
@@ -450,10 +495,13 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
                 carriedSignatures_.setValue(file->path(), signature);
             for (const Value& created : runDictionary.value(Action::createdPathsKey).toArray())
                 carriedSignatures_.setValue(created.toString(), signature);
-            for (const QString& key : {Keys::lastError, Keys::lastErrorMessage, Keys::lastErrorTime,
-                                       Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime,
-                                       Keys::actionsFailed})
-                record.remove(key);
+            const std::initializer_list<QString> errorKeys = {
+                Keys::lastError,          Keys::lastErrorMessage,       Keys::lastErrorTime,
+                Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};
+            if (holdsAnyOf(record, errorKeys)) {
+                for (const QString& key : errorKeys)
+                    record.remove(key);
+            }
             earliest = std::min(earliest, predicted);
         } else {
             const platform::Array unavailable = runDictionary.value(Action::unavailablePathsKey).toArray();
@@ -475,10 +523,14 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         nameRule(*lastEvaluated);
 
     if (newSignatures != oldSignatures) {
-        platform::Array stored;
-        for (const QString& signature : newSignatures)
-            stored.append(signature);
-        record.setValue(Keys::ruleSignature, stored);
+        // Completed actions stored their signatures at once: the record
+        // often holds the new list already.
+        if (!holdsSignatures(record, newSignatures)) {
+            platform::Array stored;
+            for (const QString& signature : newSignatures)
+                stored.append(signature);
+            record.setValue(Keys::ruleSignature, stored);
+        }
         databaseDirty_ = true;
     }
     const Value& storedTime = record.value(Keys::predictedProcessTime);

@@ -193,7 +193,7 @@ bool ComVantorel_FerloWorkerRun::loadFolderRuleSet()
         return false;
     }
     ruleSet_ = loaded;
-    ruleSignatures_.clear();
+    ruleFacts_.clear();
     monitoredAttributes_.clear();
     for (const QString& attribute : ruleSet_->monitoredAttributes())
         monitoredAttributes_.insert(attribute);

@@ -219,10 +219,18 @@ private:
     // Evaluation steps.
     // The hidden-item and no-active-rules gates; true when the item is left alone.
     bool skipsItem(const FilePtr& file, platform::Dictionary& record);
-    // The rule's signature, worked out once per rule set read: formatting
-    // its conditions and actions for every matched item cost more than
-    // many an action.
-    const QString& signatureOf(const ComVantorel_FerloRule& rule);
+    // What the evaluation asks of a matched rule, worked out once per rule
+    // set read: formatting its conditions and actions for every matched
+    // item cost more than many an action. The worker's rules are its own,
+    // decoded from the rules file when the set is read (at start and after
+    // every pause between passes); nothing in the worker edits them, so
+    // answers kept until the set is read again cannot go stale.
+    struct RuleFacts {
+        QString signature;
+        bool requiresExtraPass = false;
+        bool alwaysRun = false;
+    };
+    const RuleFacts& factsOf(const ComVantorel_FerloRule& rule);
     // One matcher per entry of `rules`, made again when the set gives another list.
     std::vector<ComVantorel_FerloRuleMatcher>& matchersFor(const ComVantorel_FerloRuleListSnapshot::List& rules);
     // `context` is the pass's context the item carries.
@@ -265,7 +273,7 @@ private:
     ComVantorel_FerloFolder::Ptr folder_;
     ComVantorel_FerloRuleSetPtr ruleSet_;
     // Of the rules of ruleSet_, which holds them; emptied when it is replaced.
-    QHash<const ComVantorel_FerloRule*, QString> ruleSignatures_;
+    QHash<const ComVantorel_FerloRule*, RuleFacts> ruleFacts_;
     // The matchers of the list of rules they were made for, which is held so
     // that no other list takes its place (and address) unnoticed.
     ComVantorel_FerloRuleListSnapshot::List matchedRules_;

@@ -89,6 +89,22 @@ bool sameItem(const struct statx& a, const struct statx& b)
     return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
 }
 
+// Whether `now`, read at the item's new name, is the item the walk read
+// (`walked`) and has no other name: then nothing of it can still stand under
+// the name it was walked under. A hard link, a copy or an item read without
+// its identity or link count tells nothing.
+bool isSoleNameOfWalkedItem(const struct statx& now, const std::optional<struct statx>& walked)
+{
+    constexpr unsigned needed = STATX_INO | STATX_NLINK;
+    if (!walked || (now.stx_mask & needed) != needed || !(walked->stx_mask & STATX_INO) || now.stx_nlink != 1
+        || !sameItem(now, *walked))
+        return false;
+    // A number reused by a newer item would show in the birth time.
+    const bool births = (now.stx_mask & walked->stx_mask & STATX_BTIME) != 0;
+    return !births
+        || (now.stx_btime.tv_sec == walked->stx_btime.tv_sec && now.stx_btime.tv_nsec == walked->stx_btime.tv_nsec);
+}
+
 // Whether the folder at `path` is the root of a mounted file system (bind
 // mounts included), by the kernel's own mark or, where it has none, by a
 // device that differs from its parent's.
@@ -580,22 +596,28 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
     if (currentPath == originalPath)
         return;
     // Asked of the folder the walk read the item from, without walking the path again.
-    const std::optional<bool> stillThere = walker.currentItemExists();
-    if (stillThere ? *stillThere : pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath))
-        return;
+    const auto stillThere = [&] {
+        const std::optional<bool> exists = walker.currentItemExists();
+        return exists ? *exists : pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath);
+    };
     const qsizetype slash = currentPath.lastIndexOf(QLatin1Char('/'));
     const QStringView directory = slash <= 0 ? QStringView(u"/") : QStringView(currentPath).left(slash);
     if (directoryViewOf(originalPath) == directory) {
         // Renamed in place: the entry of the new name is made (or found) and
-        // marked, with the identity of what stands there now.
-        if (parentContents) {
-            const std::optional<struct statx> renamed = statItemNow(currentPath);
-            ComVantorel_FerloFileDB::fileDBEntryForName(*parentContents, std::nullopt, directory.toString(),
-                                                       currentPath.mid(slash + 1), nullptr,
-                                                       renamed ? &*renamed : nullptr);
-        }
+        // marked, with the identity of what stands there now. The walked item
+        // itself, alone under its new name, cannot also be at the old one:
+        // then the old name needs no look of its own.
+        if (!parentContents)
+            return;
+        const std::optional<struct statx> renamed = statItemNow(currentPath);
+        if (!(renamed && isSoleNameOfWalkedItem(*renamed, walker.fileStatx())) && stillThere())
+            return;
+        ComVantorel_FerloFileDB::fileDBEntryForName(*parentContents, std::nullopt, directory.toString(),
+                                                   currentPath.mid(slash + 1), nullptr, renamed ? &*renamed : nullptr);
         return;
     }
+    if (stillThere())
+        return;
     record.setValue(Keys::movedCount, record.value(Keys::movedCount).toInteger() + 1);
     databaseDirty_ = true;
     if (!record.contains(Keys::dateMoved))

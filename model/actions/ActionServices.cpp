@@ -359,11 +359,15 @@ void Action::reportFileEvent(const char* title, const char* descriptionFormat, c
 {
     const QString localTitle = localizedString(title);
     const QString format = localizedString(descriptionFormat);
-    if (const auto logger = eventLogger())
-        logger->logEvent(ComVantorel_FerloEventLogger::fileEvent, localTitle, format, objects, platform::Value(file));
-    else
+    if (const auto logger = eventLogger()) {
+        // The file is the target of a notification only: without a notifier
+        // to post one, no value is made of it.
+        logger->logEvent(ComVantorel_FerloEventLogger::fileEvent, localTitle, format, objects,
+                         logger->hasNotifier() ? platform::Value(file) : platform::Value());
+    } else {
         PemmetLog(QStringLiteral("[File Event] %1: %2")
                       .arg(localTitle, ComVantorel_FerloEventLogger::_formatString(format, objects, true)));
+    }
 }
 
 void Action::reportSingleFileEvent(const char* title, const char* descriptionFormat, const FilePtr& file)

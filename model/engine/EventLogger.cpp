@@ -153,9 +153,7 @@ void ComVantorel_FerloEventLogger::logEvent(const QString& type, const QString& 
         // "[<type>] <title>: <text>", written from its pieces: the text is
         // never made as a whole before it is spelled for the log.
         RenderedFormat line;
-        for (const QStringView piece : {QStringView(u"["), QStringView(type), QStringView(u"] "), QStringView(title),
-                                        QStringView(u": ")})
-            line.pieces.append(piece);
+        line.pieces.append(lineStart(type, title));
         if (objects.isEmpty())
             line.pieces.append(descriptionFormat);
         else
@@ -173,6 +171,16 @@ void ComVantorel_FerloEventLogger::logEvent(const QString& type, const QString& 
         targetText = target.toString();
     proxy_->send(ComVantorel_FerloHelperInterfaces::Notifier::postNotification,
                  {type, title, noteText, targetText, sticky, soundName});
+}
+
+const QString& ComVantorel_FerloEventLogger::lineStart(const QString& type, const QString& title)
+{
+    if (lineStart_.isEmpty() || type != startType_ || title != startTitle_) {
+        startType_ = type;
+        startTitle_ = title;
+        lineStart_ = QLatin1Char('[') + type + QStringLiteral("] ") + title + QStringLiteral(": ");
+    }
+    return lineStart_;
 }
 
 void ComVantorel_FerloEventLogger::logSingleFileEventWithTitle(

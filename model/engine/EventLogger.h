@@ -75,7 +75,16 @@ public:
     static QString _formatString(const QString& format, const platform::Array& objects, bool verbose);
 
 private:
+    // The start of the log line of the event logged last, "[<type>] <title>: ",
+    // kept with the type and title it was made of: the events of a run repeat
+    // a few kinds and titles (an action kind reports with one), so the start
+    // is made again only when they change.
+    const QString& lineStart(const QString& type, const QString& title);
+
     std::optional<platform::DBusProxy> proxy_;
+    QString startType_;
+    QString startTitle_;
+    QString lineStart_;
     bool throttleErrors_ = true;
     qint64 errorFrequency_ = 0;
     quint32 lastMask_ = 0;

@@ -8,7 +8,7 @@ using DateToken = ComVantorel_FerloDateFormatToken;
 bool ComVantorel_FerloDatePatternCache::sameElement(const Element& kept, const Value& element)
 {
     if (!kept.part)
-        return element.isString() && element.toString() == kept.literal;
+        return element.isString() && element.textView() == kept.literal;
     if (!element.isObject() || element.toObject().get() != static_cast<const platform::Object*>(kept.part))
         return false;
     const DateToken& part = *kept.part;

@@ -535,6 +535,35 @@ TEST_F(WorkerRunTest, ContinuingRulesAndAlwaysRunActions)
                                             QStringLiteral("First a.txt")}));
 }
 
+// What a run keeps of each rule (its signature, whether its actions always
+// run) holds for the rules as read: a rule edited between two passes of one
+// run is taken as it now stands.
+TEST_F(WorkerRunTest, ARuleEditedBetweenPassesIsTakenAsItNowStands)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    const Dictionary always{{QStringLiteral("always"), true}};
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"))});
+    for (int i = 0; i < 6; ++i)
+        scheduler->events.push_back(ScriptedScheduler::changed(watched + QStringLiteral("/a.txt")));
+    // Pauses: the settling one, then one after each pass; the rules are
+    // edited in the pauses after the first and the third pass.
+    int pause = 0;
+    duringPauses = [&] {
+        ++pause;
+        if (pause == 2)
+            saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"), always)});
+        else if (pause == 4)
+            saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"))});
+    };
+    ASSERT_TRUE(runWorker());
+    duringPauses = nullptr;
+    ASSERT_GE(worker->passCounts().value(0), 5);
+    // Pass 1 acts; pass 2 acts for the new signature and pass 3 because the
+    // action now always runs; pass 4 acts for the signature back again, and
+    // the passes after it run nothing.
+    EXPECT_EQ(loggedActions(), QStringList(4, QStringLiteral("A a.txt")));
+}
+
 TEST_F(WorkerRunTest, ARenamedOutputIsNotActedOnAgainAndAMovedItemIsNoLongerTracked)
 {
     makeFile(watched + QStringLiteral("/a.txt"));
@@ -563,6 +592,99 @@ TEST_F(WorkerRunTest, ARenamedOutputIsNotActedOnAgainAndAMovedItemIsNoLongerTrac
     EXPECT_FALSE(moved.contains(Keys::ruleSignature));
     // The renamed file carries the signature of the rule that made it.
     EXPECT_FALSE(storedRecord(QStringLiteral("a-done.txt")).value(Keys::ruleSignature).toArray().isEmpty());
+}
+
+// A rule on the date matched is asked again once its actions are done: one
+// that no longer matches then keeps no signature, beside one that does.
+TEST_F(WorkerRunTest, ARuleThatNoLongerMatchesAfterItsActionsKeepsNoSignature)
+{
+    makeFile(watched + QStringLiteral("/once.txt"));
+    makeFile(watched + QStringLiteral("/kept.txt"));
+    ComVantorel_FerloOperator notAfter(ComVantorel_FerloOperator::greaterThan, ComVantorel_FerloOperator::direct);
+    notAfter.setNegated(true);
+    auto once = countingRule(QStringLiteral("once.txt"), QStringLiteral("Once"));
+    // Matched while never matched, or matched before the test's time.
+    once->setCriteria(platform::Array{
+        Value(ruletest::leaf("displayName", ruletest::equalTo(), Value(QStringLiteral("once.txt")))),
+        Value(ruletest::leaf("dateMatched", notAfter, Value(platform::Date(700000000.0))))});
+    saveRules({once, countingRule(QStringLiteral("kept.txt"), QStringLiteral("Kept"))});
+    ASSERT_TRUE(runWorker());
+    QStringList acted = loggedActions();
+    acted.sort();
+    EXPECT_EQ(acted, (QStringList{QStringLiteral("Kept kept.txt"), QStringLiteral("Once once.txt")}));
+    EXPECT_EQ(storedRecord(QStringLiteral("once.txt")).value(Keys::ruleSignature).toArray().count(), 0);
+    EXPECT_EQ(storedRecord(QStringLiteral("kept.txt")).value(Keys::ruleSignature).toArray().count(), 1);
+}
+
+// A matched rule's line reads as the general formatting of
+// "%1: Rule %2 matched." makes it, whatever the names hold: placeholders,
+// letters beyond ASCII, line breaks, great length.
+TEST_F(WorkerRunTest, TheMatchedLineReadsAsTheGeneralFormattingMakesIt)
+{
+    const struct {
+        QString item;
+        QString rule;
+    } cases[] = {
+        {QStringLiteral("plain.txt"), QStringLiteral("Plain")},
+        {QStringLiteral("50%2 off %1.txt"), QStringLiteral("Rule %1 of %2")},
+        {QStringLiteral("r\u00e9sum\u00e9 \u65e5\u672c \U0001F600.txt"), QStringLiteral("\u00c9t\u00e9")},
+        {QStringLiteral("two\nlines\r.txt"), QStringLiteral("a\nrule")},
+        {QString(200, QLatin1Char('x')) + QStringLiteral(".txt"), QString(120, QLatin1Char('R'))},
+    };
+    QList<ComVantorel_FerloRulePtr> rules;
+    for (const auto& c : cases) {
+        makeFile(watched + QLatin1Char('/') + c.item);
+        rules.append(countingRule(c.item, c.rule));
+    }
+    saveRules(rules);
+    const PemmetLogCapture log;
+    ASSERT_TRUE(runWorker());
+    const QString text = log.text();
+    for (const auto& c : cases) {
+        QString expected = QStringLiteral("%1: Rule %2 matched.").arg(c.item, c.rule);
+        expected.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\n\t"));
+        EXPECT_TRUE(text.contains(QLatin1String("] ") + expected + QLatin1Char('\n')))
+            << expected.toStdString() << "\n" << text.toStdString();
+    }
+}
+
+// An item renamed in place takes its record to its new name; one that an
+// action left standing under its name beside a new name of the same data (a
+// hard link) keeps its record there, and neither is acted on again.
+TEST_F(WorkerRunTest, ARecordFollowsARenameButStaysWithAnItemLeftUnderItsName)
+{
+    struct Case {
+        const char* name;
+        const char* option;
+        const char* output;
+        bool keepsRecord; // whether the first name keeps its record and signature
+    };
+    const Case cases[] = {
+        {"renamed.txt", "renameTo", "renamed-done.txt", false},
+        {"linked.txt", "linkTo", "linked-link.txt", true},
+    };
+    QList<ComVantorel_FerloRulePtr> rules;
+    for (const Case& c : cases) {
+        makeFile(watched + QLatin1Char('/') + QLatin1String(c.name));
+        rules.append(countingRule(QLatin1String(c.name), QLatin1String(c.option),
+                                  Dictionary{{QLatin1String(c.option), QLatin1String(c.output)}}));
+    }
+    saveRules(rules);
+    ASSERT_TRUE(runWorker());
+    clock.advance(100);
+    scheduler->events.push_back(Dictionary());
+    scheduler->events.push_back(ScriptedScheduler::changed(watched));
+    ASSERT_TRUE(runWorker());
+    QStringList acted = loggedActions();
+    acted.sort();
+    EXPECT_EQ(acted, (QStringList{QStringLiteral("linkTo linked.txt"), QStringLiteral("renameTo renamed.txt")}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(QFileInfo::exists(watched + QLatin1Char('/') + QLatin1String(c.output)));
+        const Dictionary record = storedRecord(QLatin1String(c.name));
+        EXPECT_EQ(!record.isEmpty(), c.keepsRecord);
+        EXPECT_EQ(record.value(Keys::ruleSignature).toArray().count(), c.keepsRecord ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -170,6 +170,20 @@ TEST_F(DesktopActionsTest, NotifySendsTheRenderedMessageAndLeavesTheSharedFormat
     EXPECT_EQ(pemmetSharedDateFormatter().dateFormat(), QStringLiteral("yyyy-MM-dd"));
 }
 
+// An action's file event reaches the notifier with the file as its target.
+TEST_F(DesktopActionsTest, AFileEventIsNotifiedWithTheFileAsItsTarget)
+{
+    Action::reportFileEvent("File renamed", "%@ renamed to %@.",
+                            platform::Array{path(QStringLiteral("in/old.pdf")), platform::Value(file_)}, file_);
+    const QStringList posted = records(ComVantorel_FerloCommon::notifierServerName,
+                                       ComVantorel_FerloCommon::notifierObjectPath,
+                                       ComVantorel_FerloCommon::notifierInterfaceName);
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_TRUE(posted.first().startsWith(QStringLiteral("File Event|File renamed|old.pdf renamed to report.pdf.|")
+                                          + file_->path()))
+        << posted.first().toStdString();
+}
+
 TEST_F(DesktopActionsTest, RetargetFollowsAnExistingItemAndRefusesMissingOrUnnamedOnes)
 {
     write(QStringLiteral("in/other.txt"), "o");

@@ -77,6 +77,46 @@ TEST(EventLoggerTest, EventsAreLoggedAsTypeTitleAndRenderedText)
     }
 }
 
+// One logger's lines, as its events repeat and change their kind and title,
+// read as the general rendering of each event makes it on its own.
+TEST(EventLoggerTest, EachLineReadsAsItsOwnEventWhileKindsAndTitlesRepeatAndChange)
+{
+    const auto file = ComVantorel_FerloFileData::fileDataWithPath(QStringLiteral("/home/u/In/50%2 r\u00e9sum\u00e9 \U0001F600.pdf"));
+    const platform::Array renamed{Value(QStringLiteral("/home/u/In/a\nb.pdf")), Value(file)};
+    QString editedTitle = QStringLiteral("File renamed");
+    const struct {
+        const QString& type;
+        QString title;
+        const char* format;
+        platform::Array objects;
+    } events[] = {
+        {Logger::fileEvent, QStringLiteral("File renamed"), "%@ renamed to %@.", renamed},
+        {Logger::fileEvent, QStringLiteral("File renamed"), "%@ renamed to %@.", renamed},
+        {Logger::errorEvent, QStringLiteral("File renamed"), "Could not rename %@.", platform::Array{Value(file)}},
+        {Logger::errorEvent, QStringLiteral("File moved"), "%@ moved to %@.", renamed},
+        {Logger::fileEvent, QStringLiteral("File moved"), "%@ moved to %@.", renamed},
+        {Logger::fileEvent, editedTitle, "%@ renamed to %@.", renamed},
+        {Logger::fileEvent, editedTitle.replace(0, 4, QStringLiteral("Item")), "%@ renamed to %@.", renamed},
+        {Logger::fileEvent, QString(), "%@", platform::Array{Value(file)}},
+        {Logger::trashEvent, QString(300, QLatin1Char('t')), "%@", platform::Array{Value(file)}},
+        {Logger::fileEvent, QStringLiteral("File renamed"), "%@ renamed to %@.", renamed},
+    };
+    PemmetLogCapture capture;
+    Logger logger;
+    QString expected;
+    for (const auto& e : events) {
+        logger.logEvent(e.type, e.title, QString::fromUtf8(e.format), e.objects, Value(file));
+        QString line = QLatin1Char('[') + e.type + QStringLiteral("] ") + e.title + QStringLiteral(": ")
+            + Logger::_formatString(QString::fromUtf8(e.format), e.objects, true);
+        expected += line.replace(QLatin1Char('\n'), QStringLiteral("\n\t")) + QLatin1Char('\n');
+    }
+    QString written;
+    for (const QString& line : capture.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        written += (line.startsWith(QLatin1Char('\t')) ? line : line.mid(line.indexOf(QStringLiteral("] ")) + 2))
+            + QLatin1Char('\n');
+    EXPECT_EQ(written, expected);
+}
+
 TEST(EventLoggerTest, RepeatedErrorsAboutAFileAreOnlyLoggedWhileThrottled)
 {
     platform::ManualClock clock(platform::Date(1000.0));

@@ -126,6 +126,15 @@ bool CountingAction::executeWithObject(const std::shared_ptr<ComVantorel_FerloFi
                 runDictionary->setValue(trackOutputFileKey, true);
         }
     }
+    const QString linkTo = opts.value(QStringLiteral("linkTo")).toString();
+    if (!linkTo.isEmpty()) {
+        const QString target = file->directoryPath() + QLatin1Char('/') + linkTo;
+        if (::link(QFile::encodeName(file->path()).constData(), QFile::encodeName(target).constData()) != 0)
+            return false;
+        file->setURL(QUrl::fromLocalFile(target));
+        if (runDictionary)
+            runDictionary->setValue(dirtyKey, true);
+    }
     // The line is the action's last step, one write(2): it is there exactly
     // when the action has done its work, whenever the process is killed.
     const QByteArray line =

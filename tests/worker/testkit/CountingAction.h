@@ -20,6 +20,8 @@
 //   "continue" (true)      sets "Continue"
 //   "renameTo" (name)      renames the item in its folder and tracks the output
 //   "moveTo" (folder)      moves the item into that folder
+//   "linkTo" (name)        makes a hard link of that name in the item's folder
+//                          and leaves the file data on it, as a copy would
 //   "holdOpen" (path)      leaves a child process that keeps that path open
 //                          until killed; its pid is appended to "<log>.holders"
 //   "remove" (path)        removes another item, one the walk may have listed
