@@ -2,11 +2,14 @@
 
 #include "model/actions/ActionPaths.h"
 
+#include "model/files/ConcreteFolder.h"
 #include "model/files/FileData.h"
 #include "model/files/Folder.h"
 #include "model/files/TrashFolder.h"
 
 #include "pemmet/ThreadSafeManager.h"
+
+#include <typeinfo>
 
 using Action = ComVantorel_FerloAction;
 using Kind = ComVantorel_FerloFolderTransfer::Kind;
@@ -50,6 +53,24 @@ bool settleDuplicate(Kind kind, const Action::FilePtr& file, platform::Dictionar
     return true;
 }
 
+// The one look at a concrete folder that stands where it stood (see
+// AliasedFolder::lookInPlace); none for the other kinds, asked as usual.
+std::optional<ComVantorel_PemmetFileAlias::InPlace> lookInPlace(const ComVantorel_FerloFolder& folder)
+{
+    if (typeid(folder) != typeid(ComVantorel_FerloConcreteFolder))
+        return std::nullopt;
+    return static_cast<const ComVantorel_FerloConcreteFolder&>(folder).lookInPlace();
+}
+
+// Whether the folder whose attributes are `folder` lies on the file system
+// of the item, as the item's attributes tell (read by the walk, or now).
+bool onFileSystemOf(ComVantorel_FerloFileData& file, const struct statx& folder)
+{
+    const std::optional<ComVantorel_FerloFileData::PosixAttributes> item = file._posixAttributes();
+    // The file data keeps the device as (major << 32 | minor).
+    return item && item->device == ((quint64(folder.stx_dev_major) << 32) | folder.stx_dev_minor);
+}
+
 } // namespace
 
 bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, const Action::FilePtr& file,
@@ -68,17 +89,20 @@ bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, c
         return Action::reportFileError(words.failed, "Failed to create folder %@.", file, runDictionary,
                                        platform::Array{QString()});
     const bool isTrash = chosen->isEqual(*ComVantorel_FerloFolder::trashFolder());
-    if (!chosen->isAccessible())
+    // Mostly the folder stands where it stood: one look answers whether it
+    // is reachable, where it is and that it is a folder.
+    const std::optional<ComVantorel_PemmetFileAlias::InPlace> look = lookInPlace(*chosen);
+    if (!look && !chosen->isAccessible())
         return Action::reportUnavailableDestination(*chosen, words.failed, runDictionary);
-    const std::shared_ptr<ComVantorel_FerloFolder> folder = Action::resolvedFolder(chosen, file);
+    const std::shared_ptr<ComVantorel_FerloFolder> folder = look ? chosen : Action::resolvedFolder(chosen, file);
     // A folder's path follows its alias at each reading: read once.
-    QString target = folder ? folder->path() : QString();
+    QString target = look ? look->path : folder ? folder->path() : QString();
     if (target.isEmpty())
         return Action::reportUnavailableDestination(*chosen, words.failed, runDictionary);
 
     platform::Error error;
     switch (Action::_processMoveCopyOptions(file, &target, throwAwayDupes, replaceExisting, folderStructure, isTrash,
-                                            &error)) {
+                                            &error, look ? &look->attributes : nullptr)) {
     case Action::destinationReady:
         break;
     case Action::destinationNotCreated:
@@ -101,10 +125,15 @@ bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, c
     if (kind == Kind::copy)
         file->savePath();
     bool done = false;
-    if (kind == Kind::move)
-        done = freeName ? Action::_completelyMoveFileToFreeName(file, &target) : Action::_completelyMoveFile(file, target);
-    else
+    if (kind == Kind::move) {
+        // Into the folder looked at, not into one the folder structure added below it.
+        const bool within = look && ComVantorel_FerloActionPaths::parentPath(target) == look->path
+                            && onFileSystemOf(*file, look->attributes);
+        done = freeName ? Action::_completelyMoveFileToFreeName(file, &target, within)
+                        : Action::_completelyMoveFile(file, target, within);
+    } else {
         done = freeName ? Action::_completelyCopyFileToFreeName(file, &target) : Action::_completelyCopyFile(file, target);
+    }
     if (!done)
         return Action::reportFileError(words.failed, words.transferFailed, file, runDictionary,
                                        platform::Array{sourcePath.mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1),
