@@ -254,6 +254,10 @@ public:
     // item's file system.
     static bool _completelyMoveFile(const FilePtr& file, const QString& target, bool withinFileSystem = false);
     static bool _completelyCopyFile(const FilePtr& file, const QString& target);
+    // The move of _completelyMoveFile, for a caller that tries the target
+    // name before it knows whether it is free: a taken name (EEXIST) is no
+    // failure then, only false with *taken set (nothing logged or stored).
+    static bool _completelyMoveFileUnlessTaken(const FilePtr& file, const QString& target, bool* taken);
     // The same, taking another unique name in the target's folder whenever
     // the name was taken meanwhile (EEXIST), until one is free: *target ends
     // as the path used. For keep-both moves, copies and renames.

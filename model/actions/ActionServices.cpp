@@ -179,8 +179,15 @@ bool keepsComment(const FilePtr& file, const QString& target, TransferKind kind,
     return !folder.isEmpty() && target.startsWith(folder) && target.indexOf(QLatin1Char('/'), folder.size()) < 0;
 }
 
-bool completeTransfer(const FilePtr& file, QString* target, TransferKind kind, bool takeFreeName,
-                      bool withinFileSystem = false)
+// What a transfer does when its target name is taken (EEXIST).
+enum class WhenTaken {
+    fail,         // a failure, logged and stored on the file data
+    takeFreeName, // another unique name in the target's folder, until one is free
+    tellCaller,   // no failure: *taken is set, nothing is logged or stored
+};
+
+bool completeTransfer(const FilePtr& file, QString* target, TransferKind kind, WhenTaken whenTaken,
+                      bool withinFileSystem = false, bool* taken = nullptr)
 {
     const QString comment = keepsComment(file, *target, kind, withinFileSystem) ? QString() : commentOf(file);
     const QString source = file->path();
@@ -188,9 +195,13 @@ bool completeTransfer(const FilePtr& file, QString* target, TransferKind kind, b
     QString placed;
     for (int race = 0; placed.isEmpty(); ++race) {
         placed = transferOnce(source, *target, kind, &error);
-        if (!placed.isEmpty())
+        if (!placed.isEmpty() || !platform::SafeRename::isTargetExisting(error))
             break;
-        if (!takeFreeName || !platform::SafeRename::isTargetExisting(error) || race >= maxNameRaces)
+        if (whenTaken == WhenTaken::tellCaller) {
+            *taken = true;
+            return false;
+        }
+        if (whenTaken != WhenTaken::takeFreeName || race >= maxNameRaces)
             break;
         const QString folder = Paths::parentPath(*target);
         const QString name = pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, Paths::lastComponent(*target), &error);
@@ -284,23 +295,30 @@ int Action::_processMoveCopyOptions(const FilePtr& source, QString* destination,
 bool Action::_completelyMoveFile(const FilePtr& file, const QString& target, bool withinFileSystem)
 {
     QString placed = target;
-    return completeTransfer(file, &placed, TransferKind::move, false, withinFileSystem);
+    return completeTransfer(file, &placed, TransferKind::move, WhenTaken::fail, withinFileSystem);
+}
+
+bool Action::_completelyMoveFileUnlessTaken(const FilePtr& file, const QString& target, bool* taken)
+{
+    *taken = false;
+    QString placed = target;
+    return completeTransfer(file, &placed, TransferKind::move, WhenTaken::tellCaller, false, taken);
 }
 
 bool Action::_completelyCopyFile(const FilePtr& file, const QString& target)
 {
     QString placed = target;
-    return completeTransfer(file, &placed, TransferKind::copy, false);
+    return completeTransfer(file, &placed, TransferKind::copy, WhenTaken::fail);
 }
 
 bool Action::_completelyMoveFileToFreeName(const FilePtr& file, QString* target, bool withinFileSystem)
 {
-    return completeTransfer(file, target, TransferKind::move, true, withinFileSystem);
+    return completeTransfer(file, target, TransferKind::move, WhenTaken::takeFreeName, withinFileSystem);
 }
 
 bool Action::_completelyCopyFileToFreeName(const FilePtr& file, QString* target)
 {
-    return completeTransfer(file, target, TransferKind::copy, true);
+    return completeTransfer(file, target, TransferKind::copy, WhenTaken::takeFreeName);
 }
 
 bool Action::isUsableFileName(const QString& name)
