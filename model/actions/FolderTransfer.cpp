@@ -71,6 +71,18 @@ bool onFileSystemOf(ComVantorel_FerloFileData& file, const struct statx& folder)
     return item && item->device == ((quint64(folder.stx_dev_major) << 32) | folder.stx_dev_minor);
 }
 
+// The destination as the event shows it: the folder, or after a look, what
+// the folder would show (its path, as the look just found it, and its name)
+// without following its alias once more.
+platform::Value shownFolder(const std::shared_ptr<ComVantorel_FerloFolder>& folder,
+                            const std::optional<ComVantorel_PemmetFileAlias::InPlace>& look)
+{
+    if (!look)
+        return platform::Value(platform::ObjectPtr(folder));
+    return platform::Dictionary{{QStringLiteral("path"), look->path},
+                                {QStringLiteral("displayName"), folder->displayName()}};
+}
+
 } // namespace
 
 bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, const Action::FilePtr& file,
@@ -141,7 +153,7 @@ bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, c
 
     Action::reportFileEvent(words.done, words.doneFormat,
                             platform::Array{file->path().mid(file->path().lastIndexOf(QLatin1Char('/')) + 1),
-                                            sourceDirectory, platform::Value(platform::ObjectPtr(folder))},
+                                            sourceDirectory, shownFolder(folder, look)},
                             file);
     Action::setRunFlag(runDictionary, Action::trackOutputFileKey);
     Action::setRunFlag(runDictionary, kind == Kind::move ? Action::fileChangedKey : Action::dirtyKey);
