@@ -257,7 +257,8 @@ public:
     // The move of _completelyMoveFile, for a caller that tries the target
     // name before it knows whether it is free: a taken name (EEXIST) is no
     // failure then, only false with *taken set (nothing logged or stored).
-    static bool _completelyMoveFileUnlessTaken(const FilePtr& file, const QString& target, bool* taken);
+    static bool _completelyMoveFileUnlessTaken(const FilePtr& file, const QString& target, bool* taken,
+                                               bool withinFileSystem = false);
     // The same, taking another unique name in the target's folder whenever
     // the name was taken meanwhile (EEXIST), until one is free: *target ends
     // as the path used. For keep-both moves, copies and renames.

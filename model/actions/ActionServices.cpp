@@ -298,11 +298,12 @@ bool Action::_completelyMoveFile(const FilePtr& file, const QString& target, boo
     return completeTransfer(file, &placed, TransferKind::move, WhenTaken::fail, withinFileSystem);
 }
 
-bool Action::_completelyMoveFileUnlessTaken(const FilePtr& file, const QString& target, bool* taken)
+bool Action::_completelyMoveFileUnlessTaken(const FilePtr& file, const QString& target, bool* taken,
+                                            bool withinFileSystem)
 {
     *taken = false;
     QString placed = target;
-    return completeTransfer(file, &placed, TransferKind::move, WhenTaken::tellCaller, false, taken);
+    return completeTransfer(file, &placed, TransferKind::move, WhenTaken::tellCaller, withinFileSystem, taken);
 }
 
 bool Action::_completelyCopyFile(const FilePtr& file, const QString& target)

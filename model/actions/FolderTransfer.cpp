@@ -2,6 +2,7 @@
 
 #include "model/actions/ActionPaths.h"
 
+#include "model/engine/RuleEngine.h"
 #include "model/files/ConcreteFolder.h"
 #include "model/files/FileData.h"
 #include "model/files/Folder.h"
@@ -9,6 +10,7 @@
 
 #include "pemmet/ThreadSafeManager.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 using Action = ComVantorel_FerloAction;
@@ -83,6 +85,59 @@ platform::Value shownFolder(const std::shared_ptr<ComVantorel_FerloFolder>& fold
                                 {QStringLiteral("displayName"), folder->displayName()}};
 }
 
+// Whether a move may try the item's name in the destination folder before
+// the destination check: when a free name leaves that check nothing to do
+// (no folder below the destination to make, no other name whose item could
+// make the file a duplicate).
+bool takesNameFirst(const QString& name, bool intoFolderItself, bool throwAwayDupes)
+{
+    if (!intoFolderItself)
+        return false;
+    if (!throwAwayDupes)
+        return true;
+    const QStringList originals = ComVantorel_FerloRuleEngine::originalFilenamesForDupeFileName(name, ~quint32(0));
+    return std::all_of(originals.cbegin(), originals.cend(), [&name](const QString& original) { return original == name; });
+}
+
+// The report of a destination check that did not answer destinationReady.
+bool refuse(int check, Kind kind, const Action::FilePtr& file, const QString& target,
+            platform::Dictionary* runDictionary)
+{
+    const Wording& words = wordingOf(kind);
+    switch (check) {
+    case Action::destinationNotCreated:
+        return Action::reportFileError(words.failed, "Failed to create folder %@.", file, runDictionary,
+                                       platform::Array{target});
+    case Action::destinationIsSource:
+        return Action::reportFileError(words.failed, words.sameFolder, file, runDictionary);
+    case Action::destinationHoldsDuplicate:
+        return settleDuplicate(kind, file, runDictionary);
+    case Action::existingNotRecycled:
+        return Action::reportFileError(words.failed, "Could not throw away existing file/folder at destination %@.",
+                                       file, runDictionary, platform::Array{target});
+    default:
+        return Action::reportFileError(words.failed, "Could not generate unique name at destination %@.", file,
+                                       runDictionary, platform::Array{ComVantorel_FerloActionPaths::parentPath(target)});
+    }
+}
+
+// The move or copy to *target once the destination check let it go.
+// `freeName`: keep both (and the Trash), where a name taken meanwhile only
+// means another name.
+bool transfer(Kind kind, const Action::FilePtr& file, QString* target, bool freeName,
+              const std::optional<ComVantorel_PemmetFileAlias::InPlace>& look)
+{
+    if (kind == Kind::copy) {
+        file->savePath();
+        return freeName ? Action::_completelyCopyFileToFreeName(file, target) : Action::_completelyCopyFile(file, *target);
+    }
+    // Into the folder looked at, not into one the folder structure added below it.
+    const bool within = look && ComVantorel_FerloActionPaths::parentPath(*target) == look->path
+                        && onFileSystemOf(*file, look->attributes);
+    return freeName ? Action::_completelyMoveFileToFreeName(file, target, within)
+                    : Action::_completelyMoveFile(file, *target, within);
+}
+
 } // namespace
 
 bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, const Action::FilePtr& file,
@@ -112,44 +167,34 @@ bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, c
     if (target.isEmpty())
         return Action::reportUnavailableDestination(*chosen, words.failed, runDictionary);
 
-    platform::Error error;
-    switch (Action::_processMoveCopyOptions(file, &target, throwAwayDupes, replaceExisting, folderStructure, isTrash,
-                                            &error, look ? &look->attributes : nullptr)) {
-    case Action::destinationReady:
-        break;
-    case Action::destinationNotCreated:
-        return Action::reportFileError(words.failed, "Failed to create folder %@.", file, runDictionary,
-                                       platform::Array{target});
-    case Action::destinationIsSource:
-        return Action::reportFileError(words.failed, words.sameFolder, file, runDictionary);
-    case Action::destinationHoldsDuplicate:
-        return settleDuplicate(kind, file, runDictionary);
-    case Action::existingNotRecycled:
-        return Action::reportFileError(words.failed, "Could not throw away existing file/folder at destination %@.",
-                                       file, runDictionary, platform::Array{target});
-    default:
-        return Action::reportFileError(words.failed, "Could not generate unique name at destination %@.", file,
-                                       runDictionary, platform::Array{ComVantorel_FerloActionPaths::parentPath(target)});
-    }
-
-    // Keep both (and the Trash): a name taken meanwhile only means another name.
-    const bool freeName = isTrash || replaceExisting == Action::keepBothItems;
-    if (kind == Kind::copy)
-        file->savePath();
+    const QString name = sourcePath.mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1);
     bool done = false;
-    if (kind == Kind::move) {
-        // Into the folder looked at, not into one the folder structure added below it.
-        const bool within = look && ComVantorel_FerloActionPaths::parentPath(target) == look->path
-                            && onFileSystemOf(*file, look->attributes);
-        done = freeName ? Action::_completelyMoveFileToFreeName(file, &target, within)
-                        : Action::_completelyMoveFile(file, target, within);
-    } else {
-        done = freeName ? Action::_completelyCopyFileToFreeName(file, &target) : Action::_completelyCopyFile(file, target);
+    if (kind == Kind::move && look && !isTrash
+        && takesNameFirst(name, folderStructure == Action::noFolderStructure, throwAwayDupes)) {
+        // Where nothing holds the name, nothing is to be decided first: the
+        // move is tried straight away (it never replaces what stands there)
+        // and only a taken name goes through the destination check below.
+        target = ComVantorel_FerloActionPaths::joined(look->path, name);
+        bool taken = false;
+        done = Action::_completelyMoveFileUnlessTaken(file, target, &taken, onFileSystemOf(*file, look->attributes));
+        if (!done && !taken)
+            return Action::reportFileError(words.failed, words.transferFailed, file, runDictionary,
+                                           platform::Array{name, sourceDirectory, target});
+        if (!done)
+            target = look->path;
     }
-    if (!done)
-        return Action::reportFileError(words.failed, words.transferFailed, file, runDictionary,
-                                       platform::Array{sourcePath.mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1),
-                                                       sourceDirectory, target});
+    if (!done) {
+        platform::Error error;
+        const int check = Action::_processMoveCopyOptions(file, &target, throwAwayDupes, replaceExisting,
+                                                          folderStructure, isTrash, &error,
+                                                          look ? &look->attributes : nullptr);
+        if (check != Action::destinationReady)
+            return refuse(check, kind, file, target, runDictionary);
+        done = transfer(kind, file, &target, isTrash || replaceExisting == Action::keepBothItems, look);
+        if (!done)
+            return Action::reportFileError(words.failed, words.transferFailed, file, runDictionary,
+                                           platform::Array{name, sourceDirectory, target});
+    }
 
     Action::reportFileEvent(words.done, words.doneFormat,
                             platform::Array{file->path().mid(file->path().lastIndexOf(QLatin1Char('/')) + 1),
