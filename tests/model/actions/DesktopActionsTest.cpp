@@ -1,7 +1,5 @@
 #include "ActionFixture.h"
 
-#include "model/actions/CopyAction.h"
-#include "model/actions/MoveAction.h"
 #include "model/actions/NotifyAction.h"
 #include "model/actions/OpenAction.h"
 #include "model/actions/RetargetAction.h"
@@ -234,12 +232,7 @@ TEST_F(DesktopActionsTest, MovesAndCopiesAreLoggedAndNotifiedWithTheDestinations
             ComVantorel_FerloFolder::folderWithPath(path(QStringLiteral("out"))));
         ASSERT_TRUE(folder);
         folder->setDisplayName(QString::fromUtf8(c.shownName));
-        std::shared_ptr<Action> action;
-        if (QByteArray(c.kind) == "move")
-            action = std::make_shared<ComVantorel_FerloMoveAction>();
-        else
-            action = std::make_shared<ComVantorel_FerloCopyAction>();
-        action->setParameter(platform::Value(folder));
+        const std::shared_ptr<Action> action = transferInto(c.kind, folder);
         action->options().setValue(Action::keepFolderStructureKey, c.structure);
         const PemmetLogCapture log;
         ASSERT_TRUE(action->executeWithObject(file, nullptr));

@@ -176,12 +176,7 @@ TEST_P(MoveCopyActionTest, EachModeAndConflict)
             : ComVantorel_FerloFolder::folderWithPath(destination);
         ASSERT_TRUE(folder);
 
-        std::shared_ptr<Action> action;
-        if (QByteArray(c.kind) == "move")
-            action = std::make_shared<ComVantorel_FerloMoveAction>();
-        else
-            action = std::make_shared<ComVantorel_FerloCopyAction>();
-        action->setParameter(platform::Value(folder));
+        const std::shared_ptr<Action> action = transferInto(c.kind, folder);
         for (const auto& [key, value] : c.options)
             action->options().setValue(key, value);
 
@@ -266,12 +261,7 @@ TEST_F(MoveCopyFailuresTest, AnUnreachableDestinationIsRetriedLater)
     ASSERT_TRUE(folder);
     QDir(path(QStringLiteral("usb"))).removeRecursively();
     for (const char* kind : {"move", "copy"}) {
-        std::shared_ptr<Action> action;
-        if (QByteArray(kind) == "move")
-            action = std::make_shared<ComVantorel_FerloMoveAction>();
-        else
-            action = std::make_shared<ComVantorel_FerloCopyAction>();
-        action->setParameter(platform::Value(folder));
+        const std::shared_ptr<Action> action = transferInto(kind, folder);
         Dictionary run;
         EXPECT_FALSE(action->executeWithObject(fileData(file, path(QStringLiteral("w"))), &run));
         EXPECT_EQ(run.value(Action::unavailablePathsKey).description(), QStringLiteral("(%1)").arg(gone));
@@ -295,6 +285,11 @@ TEST_F(MoveCopyFailuresTest, TheDestinationIsLookedAtAgainForEachMove)
     const auto rename = [](const QString& from, const QString& to) {
         ASSERT_EQ(::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0);
     };
+    // Out of its folder's reach: the alias cannot follow it there.
+    const auto moveAway = [&](const QString& out, const QString& root) {
+        QDir().mkpath(root + QStringLiteral("/away"));
+        rename(out, root + QStringLiteral("/away/out"));
+    };
     const QList<DestinationChange> changes{
         {"Untouched", [](const QString&, const QString&) {}, true, "out/second.txt"},
         {"RenamedInPlace", [&](const QString& out, const QString&) { rename(out, out + QStringLiteral("-renamed")); },
@@ -307,23 +302,20 @@ TEST_F(MoveCopyFailuresTest, TheDestinationIsLookedAtAgainForEachMove)
          true, "out-renamed/second.txt"},
         {"MovedAwayWithAnotherFolderInItsPlace",
          [&](const QString& out, const QString& root) {
-             QDir().mkpath(root + QStringLiteral("/away"));
-             rename(out, root + QStringLiteral("/away/out"));
+             moveAway(out, root);
              QDir().mkpath(out);
          },
          true, "out/second.txt"},
         {"MovedAwayWithALinkToAnotherFolderInItsPlace",
          [&](const QString& out, const QString& root) {
-             QDir().mkpath(root + QStringLiteral("/away"));
+             moveAway(out, root);
              QDir().mkpath(root + QStringLiteral("/elsewhere"));
-             rename(out, root + QStringLiteral("/away/out"));
              ASSERT_EQ(::symlink("elsewhere", QFile::encodeName(out).constData()), 0);
          },
          true, "elsewhere/second.txt"},
         {"MovedAwayWithAFileInItsPlace",
          [&](const QString& out, const QString& root) {
-             QDir().mkpath(root + QStringLiteral("/away"));
-             rename(out, root + QStringLiteral("/away/out"));
+             moveAway(out, root);
              QFile file(out);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
          },
