@@ -1,6 +1,7 @@
 #include "model/actions/FolderTransfer.h"
 
 #include "model/actions/ActionPaths.h"
+#include "model/actions/FolderAsFound.h"
 
 #include "model/engine/RuleEngine.h"
 #include "model/files/ConcreteFolder.h"
@@ -73,16 +74,14 @@ bool onFileSystemOf(ComVantorel_FerloFileData& file, const struct statx& folder)
     return item && item->device == ((quint64(folder.stx_dev_major) << 32) | folder.stx_dev_minor);
 }
 
-// The destination as the event shows it: the folder, or after a look, what
-// the folder would show (its path, as the look just found it, and its name)
-// without following its alias once more.
+// The destination as the event shows it: the folder, as the look found it
+// when there was one.
 platform::Value shownFolder(const std::shared_ptr<ComVantorel_FerloFolder>& folder,
                             const std::optional<ComVantorel_PemmetFileAlias::InPlace>& look)
 {
     if (!look)
         return platform::Value(platform::ObjectPtr(folder));
-    return platform::Dictionary{{QStringLiteral("path"), look->path},
-                                {QStringLiteral("displayName"), folder->displayName()}};
+    return platform::Value(platform::ObjectPtr(std::make_shared<ComVantorel_FerloFolderAsFound>(folder, look->path)));
 }
 
 // Whether a move may try the item's name in the destination folder before
@@ -155,10 +154,11 @@ bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, c
     if (!chosen)
         return Action::reportFileError(words.failed, "Failed to create folder %@.", file, runDictionary,
                                        platform::Array{QString()});
-    const bool isTrash = chosen->isEqual(*ComVantorel_FerloFolder::trashFolder());
     // Mostly the folder stands where it stood: one look answers whether it
     // is reachable, where it is and that it is a folder.
     const std::optional<ComVantorel_PemmetFileAlias::InPlace> look = lookInPlace(*chosen);
+    // A concrete folder (all that is looked at) is never the Trash.
+    const bool isTrash = !look && chosen->isEqual(*ComVantorel_FerloFolder::trashFolder());
     if (!look && !chosen->isAccessible())
         return Action::reportUnavailableDestination(*chosen, words.failed, runDictionary);
     const std::shared_ptr<ComVantorel_FerloFolder> folder = look ? chosen : Action::resolvedFolder(chosen, file);
@@ -168,6 +168,9 @@ bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, c
         return Action::reportUnavailableDestination(*chosen, words.failed, runDictionary);
 
     const QString name = sourcePath.mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1);
+    // The name the item has at its destination: its own, unless another
+    // had to be taken there.
+    QString placedName = name;
     bool done = false;
     if (kind == Kind::move && look && !isTrash
         && takesNameFirst(name, folderStructure == Action::noFolderStructure, throwAwayDupes)) {
@@ -194,12 +197,12 @@ bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, c
         if (!done)
             return Action::reportFileError(words.failed, words.transferFailed, file, runDictionary,
                                            platform::Array{name, sourceDirectory, target});
+        const QString placed = file->path();
+        placedName = placed.mid(placed.lastIndexOf(QLatin1Char('/')) + 1);
     }
 
     Action::reportFileEvent(words.done, words.doneFormat,
-                            platform::Array{file->path().mid(file->path().lastIndexOf(QLatin1Char('/')) + 1),
-                                            sourceDirectory, shownFolder(folder, look)},
-                            file);
+                            platform::Array{placedName, sourceDirectory, shownFolder(folder, look)}, file);
     Action::setRunFlag(runDictionary, Action::trackOutputFileKey);
     Action::setRunFlag(runDictionary, kind == Kind::move ? Action::fileChangedKey : Action::dirtyKey);
     return true;
