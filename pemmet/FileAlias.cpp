@@ -47,12 +47,17 @@ struct ItemStatus {
 };
 
 // The item itself (a link is not followed): `name` inside `dirFd`, or a path with AT_FDCWD.
-std::optional<ItemStatus> statusOf(int dirFd, const QByteArray& name)
+std::optional<struct statx> attributesOf(int dirFd, const QByteArray& name)
 {
     struct statx info {};
     const unsigned mask = STATX_TYPE | STATX_INO | STATX_BTIME;
     if (::statx(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &info) != 0)
         return std::nullopt;
+    return info;
+}
+
+ItemStatus statusFrom(const struct statx& info)
+{
     ItemStatus status;
     status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
     status.inode = info.stx_ino;
@@ -60,6 +65,14 @@ std::optional<ItemStatus> statusOf(int dirFd, const QByteArray& name)
     if (info.stx_mask & STATX_BTIME)
         status.birthTime = qint64(info.stx_btime.tv_sec) * 1000000000 + info.stx_btime.tv_nsec;
     return status;
+}
+
+std::optional<ItemStatus> statusOf(int dirFd, const QByteArray& name)
+{
+    const std::optional<struct statx> info = attributesOf(dirFd, name);
+    if (!info)
+        return std::nullopt;
+    return statusFrom(*info);
 }
 
 QString parentOf(const QString& path)
@@ -93,6 +106,19 @@ bool isSameItem(const Identity& identity, const ItemStatus& status, const QStrin
     if (identity.birthTime && status.birthTime && *identity.birthTime != *status.birthTime)
         return false;
     return isOnVolumeOf(identity, status, path);
+}
+
+// Whether `here`, read at the stored path `path`, is the item; a new device
+// number (a re-mount) is taken over and makes the alias dirty.
+bool keepsInPlace(Identity& identity, const ItemStatus& here, const QString& path, bool* dirty)
+{
+    if (!isSameItem(identity, here, path))
+        return false;
+    if (here.device != identity.device) {
+        identity.device = here.device;
+        *dirty = true;
+    }
+    return true;
 }
 
 // Reads `folder` for an entry that is the item; answers its path.
@@ -236,6 +262,23 @@ bool ComVantorel_PemmetFileAlias::isInaccessible()
     return state_.inaccessible;
 }
 
+std::optional<ComVantorel_PemmetFileAlias::InPlace> ComVantorel_PemmetFileAlias::lookInPlace()
+{
+    std::lock_guard lock(mutex_);
+    State& s = state_;
+    if (s.path.isEmpty())
+        return std::nullopt;
+    const std::optional<struct statx> attributes = attributesOf(AT_FDCWD, s.nativePath);
+    if (!attributes)
+        return std::nullopt;
+    const ItemStatus here = statusFrom(*attributes);
+    // What resolveLocked() does when it finds the item at its stored path.
+    if (s.identity && !keepsInPlace(*s.identity, here, s.path, &s.dirty))
+        return std::nullopt;
+    s.inaccessible = false;
+    return InPlace{s.path, *attributes};
+}
+
 QString ComVantorel_PemmetFileAlias::resolveLocked()
 {
     State& s = state_;
@@ -246,13 +289,8 @@ QString ComVantorel_PemmetFileAlias::resolveLocked()
     if (!s.identity)
         return here ? s.path : QString();
     Identity& identity = *s.identity;
-    if (here && isSameItem(identity, *here, s.path)) {
-        if (here->device != identity.device) { // re-mounted under another device number
-            identity.device = here->device;
-            s.dirty = true;
-        }
+    if (here && keepsInPlace(identity, *here, s.path, &s.dirty))
         return s.path;
-    }
     const quint64 generation = mountGeneration;
     if (!here && s.missingVolumeGeneration == generation) {
         s.inaccessible = true;

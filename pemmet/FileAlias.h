@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -91,6 +93,17 @@ public:
     // Whether the item could not be found because its volume is not mounted.
     // Resolves like path().
     bool isInaccessible();
+    // One look at the stored path, for a caller about to use the item there:
+    // when the item stands at its stored path (path() would answer it
+    // without following anything, and the item is not inaccessible), that
+    // path with the attributes the look read (link not followed; type,
+    // inode and birth time asked). None otherwise, when path() tells where
+    // the item went or that it is gone.
+    struct InPlace {
+        QString path;
+        struct statx attributes;
+    };
+    std::optional<InPlace> lookInPlace();
     // The path stored when the item was last found (or as made or decoded).
     QString lastResolvedPath() const;
     // Replaces the stored path; the identity stays.

@@ -410,7 +410,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         // data object on a copy, an alias or an archive outside the folder.
         // One look at it serves the busy test and the journal.
         const QString itemPath = file->path();
-        const std::optional<struct statx> itemNow = statItemNow(itemPath);
+        const std::optional<struct statx> itemNow = statActedItemNow(itemPath);
         if (isOpenElsewhereNow(itemPath, itemNow))
             throw OpenedSinceTheScan{};
         const QString itemID =

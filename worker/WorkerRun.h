@@ -191,6 +191,10 @@ private:
     // read them (link not followed, birth time asked); none when it cannot
     // be read.
     static std::optional<struct statx> statItemNow(const QString& path);
+    // The same for an item about to be acted on: the walk's current item is
+    // read relative to the folder the walk opened (as fresh, without walking
+    // its path again), any other by path.
+    std::optional<struct statx> statActedItemNow(const QString& path) const;
     // The index of open files of the run, made when first needed.
     platform::OpenFileIndex& openFileIndex();
     // `walker` is the enumerator that offered `file`, as the item was offered.

@@ -474,6 +474,15 @@ std::optional<struct statx> ComVantorel_FerloWorkerRun::statItemNow(const QStrin
     return info;
 }
 
+std::optional<struct statx> ComVantorel_FerloWorkerRun::statActedItemNow(const QString& path) const
+{
+    struct statx info {};
+    const std::optional<bool> read = walkedBy_ ? walkedBy_->currentItemNow(path, &info) : std::nullopt;
+    if (!read)
+        return statItemNow(path);
+    return *read ? std::optional<struct statx>(info) : std::nullopt;
+}
+
 bool ComVantorel_FerloWorkerRun::isOpenElsewhereNow(const QString& path, const std::optional<struct statx>& item)
 {
     platform::Error error;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 
+struct statx;
 class ComVantorel_FerloEventLogger;
 class ComVantorel_FerloFileData;
 class ComVantorel_FerloFolder;
@@ -229,9 +230,12 @@ public:
     // mode replace trashes it. With `preventDupe` and a free target, an item
     // with equal contents under a name of which the file's name is a duplicate
     // copy (all naming schemes of the rule engine) is a duplicate too.
+    // `destinationLook`: what the caller's look at the destination folder
+    // read just before (it found a folder there), when it made one; that
+    // folder is then not looked at again.
     static int _processMoveCopyOptions(const FilePtr& source, QString* destination, bool preventDupe,
                                        quint64 replaceExisting, quint64 folderStructureOption, bool isTrash,
-                                       platform::Error* error);
+                                       platform::Error* error, const struct statx* destinationLook = nullptr);
 
     // The complete move and copy: the item goes to `target` (never replacing
     // anything there: FileTransfer, verified across file systems; a target in
@@ -242,12 +246,23 @@ public:
     // and error event, without marking the file failed) and does not undo or
     // deny the move. False, with the error stored on the file data, when the
     // item did not move.
-    static bool _completelyMoveFile(const FilePtr& file, const QString& target);
+    // The comment is read before a move only where the move could lose it:
+    // a move within one file system (a rename, or a copy between two mounts
+    // of it, which copies extended attributes) keeps it with the item. A
+    // target in the item's own folder is told from the paths;
+    // `withinFileSystem` says that the caller saw the target's folder on the
+    // item's file system.
+    static bool _completelyMoveFile(const FilePtr& file, const QString& target, bool withinFileSystem = false);
     static bool _completelyCopyFile(const FilePtr& file, const QString& target);
+    // The move of _completelyMoveFile, for a caller that tries the target
+    // name before it knows whether it is free: a taken name (EEXIST) is no
+    // failure then, only false with *taken set (nothing logged or stored).
+    static bool _completelyMoveFileUnlessTaken(const FilePtr& file, const QString& target, bool* taken,
+                                               bool withinFileSystem = false);
     // The same, taking another unique name in the target's folder whenever
     // the name was taken meanwhile (EEXIST), until one is free: *target ends
     // as the path used. For keep-both moves, copies and renames.
-    static bool _completelyMoveFileToFreeName(const FilePtr& file, QString* target);
+    static bool _completelyMoveFileToFreeName(const FilePtr& file, QString* target, bool withinFileSystem = false);
     static bool _completelyCopyFileToFreeName(const FilePtr& file, QString* target);
 
     // Whether `name` can be one component of a path: not empty, not "." or

@@ -165,17 +165,43 @@ void carryComment(const FilePtr& file, const QString& comment)
                          platform::Value(path));
 }
 
-bool completeTransfer(const FilePtr& file, QString* target, TransferKind kind, bool takeFreeName)
+// Whether a move of `file` to `target` may go without the comment: see
+// Action::_completelyMoveFile.
+bool keepsComment(const FilePtr& file, const QString& target, TransferKind kind, bool withinFileSystem)
 {
-    const QString comment = commentOf(file);
+    if (kind != TransferKind::move)
+        return false;
+    if (withinFileSystem)
+        return true;
+    // The folder spelled as the source's: the same folder (a rename in place).
+    const QString source = file->path();
+    const QStringView folder = QStringView(source).left(source.lastIndexOf(QLatin1Char('/')) + 1);
+    return !folder.isEmpty() && target.startsWith(folder) && target.indexOf(QLatin1Char('/'), folder.size()) < 0;
+}
+
+// What a transfer does when its target name is taken (EEXIST).
+enum class WhenTaken {
+    fail,         // a failure, logged and stored on the file data
+    takeFreeName, // another unique name in the target's folder, until one is free
+    tellCaller,   // no failure: *taken is set, nothing is logged or stored
+};
+
+bool completeTransfer(const FilePtr& file, QString* target, TransferKind kind, WhenTaken whenTaken,
+                      bool withinFileSystem = false, bool* taken = nullptr)
+{
+    const QString comment = keepsComment(file, *target, kind, withinFileSystem) ? QString() : commentOf(file);
     const QString source = file->path();
     platform::Error error;
     QString placed;
     for (int race = 0; placed.isEmpty(); ++race) {
         placed = transferOnce(source, *target, kind, &error);
-        if (!placed.isEmpty())
+        if (!placed.isEmpty() || !platform::SafeRename::isTargetExisting(error))
             break;
-        if (!takeFreeName || !platform::SafeRename::isTargetExisting(error) || race >= maxNameRaces)
+        if (whenTaken == WhenTaken::tellCaller) {
+            *taken = true;
+            return false;
+        }
+        if (whenTaken != WhenTaken::takeFreeName || race >= maxNameRaces)
             break;
         const QString folder = Paths::parentPath(*target);
         const QString name = pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, Paths::lastComponent(*target), &error);
@@ -202,22 +228,29 @@ bool completeTransfer(const FilePtr& file, QString* target, TransferKind kind, b
 
 int Action::_processMoveCopyOptions(const FilePtr& source, QString* destination, bool preventDupe,
                                    quint64 replaceExisting, quint64 folderStructureOption, bool isTrash,
-                                   platform::Error* error)
+                                   platform::Error* error, const struct statx* destinationLook)
 {
     QString folder = *destination;
     if (!isTrash)
         folder = withFolderStructure(folder, source, folderStructureOption);
+    // The caller's look was of the folder itself, not of one below it.
+    const bool looked = destinationLook && folder == *destination;
     *destination = folder;
-    if (!makeFolders(folder, error))
+    if (!looked && !makeFolders(folder, error))
         return destinationNotCreated;
-    platform::Error sameError;
-    if (pemmetThreadSafeManager().pemmetIsSameFile(source->directoryPath(), folder, &sameError).value_or(false))
-        return destinationIsSource;
 
     const QString name = Paths::lastComponent(source->path());
     QString target = Paths::joined(folder, name);
     *destination = target;
+    // The source's own folder holds the source under this very name: a free
+    // name tells that the folder is another without looking at both
+    // folders (a source gone meanwhile then fails its move instead).
     if (Paths::exists(target)) {
+        platform::Error sameError;
+        if (pemmetThreadSafeManager().pemmetIsSameFile(source->directoryPath(), folder, &sameError).value_or(false)) {
+            *destination = folder;
+            return destinationIsSource;
+        }
         // The source itself under this name (a hard link, or a volume that
         // ignores case): neither a duplicate to trash nor an item to replace.
         if (Paths::isSameItem(source->path(), target))
@@ -259,26 +292,34 @@ int Action::_processMoveCopyOptions(const FilePtr& source, QString* destination,
 
 // ---- Complete move and copy -------------------------------------------------------------
 
-bool Action::_completelyMoveFile(const FilePtr& file, const QString& target)
+bool Action::_completelyMoveFile(const FilePtr& file, const QString& target, bool withinFileSystem)
 {
     QString placed = target;
-    return completeTransfer(file, &placed, TransferKind::move, false);
+    return completeTransfer(file, &placed, TransferKind::move, WhenTaken::fail, withinFileSystem);
+}
+
+bool Action::_completelyMoveFileUnlessTaken(const FilePtr& file, const QString& target, bool* taken,
+                                            bool withinFileSystem)
+{
+    *taken = false;
+    QString placed = target;
+    return completeTransfer(file, &placed, TransferKind::move, WhenTaken::tellCaller, withinFileSystem, taken);
 }
 
 bool Action::_completelyCopyFile(const FilePtr& file, const QString& target)
 {
     QString placed = target;
-    return completeTransfer(file, &placed, TransferKind::copy, false);
+    return completeTransfer(file, &placed, TransferKind::copy, WhenTaken::fail);
 }
 
-bool Action::_completelyMoveFileToFreeName(const FilePtr& file, QString* target)
+bool Action::_completelyMoveFileToFreeName(const FilePtr& file, QString* target, bool withinFileSystem)
 {
-    return completeTransfer(file, target, TransferKind::move, true);
+    return completeTransfer(file, target, TransferKind::move, WhenTaken::takeFreeName, withinFileSystem);
 }
 
 bool Action::_completelyCopyFileToFreeName(const FilePtr& file, QString* target)
 {
-    return completeTransfer(file, target, TransferKind::copy, true);
+    return completeTransfer(file, target, TransferKind::copy, WhenTaken::takeFreeName);
 }
 
 bool Action::isUsableFileName(const QString& name)

@@ -93,33 +93,36 @@ bool ComVantorel_FerloRenameAction::executeWithObject(const FilePtr& file, platf
     }
 
     QString target = Paths::joined(folder, newName);
-    // Looked at once: a name nothing holds goes straight to the move, which
-    // still refuses to replace what appears there meanwhile.
-    bool targetExists = Paths::exists(target);
-    if (targetExists && !Paths::isSameItem(target, oldPath)) {
-        const QString free = freeName(file, pattern, folder, newName, counter, &counterError);
-        if (counterError.isSet())
-            return ComVantorel_FerloCounterLock::reportRefusal("File rename failed", file, counterError, runDictionary);
-        if (free.isEmpty())
-            return reportFileError("File rename failed", "Could not rename %@ to %@.", file, runDictionary,
-                                   platform::Array{platform::Value(file), newName});
-        newName = free;
-        target = Paths::joined(folder, newName);
-        targetExists = Paths::exists(target);
-    }
-
-    bool moved = false;
-    if (targetExists) {
-        // The item itself under other letter case: through a temporary name,
-        // since the volume sees the new name as taken.
-        const QString hidden = QStringLiteral(".") + oldName.toString();
-        const QString parked
-            = Paths::joined(folder, pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, hidden));
-        moved = _completelyMoveFile(file, parked) && _completelyMoveFileToFreeName(file, &target);
-        if (!moved && file->path() == parked && !_completelyMoveFile(file, oldPath))
-            PemmetLog(QStringLiteral("Could not give %1 its name %2 back.").arg(parked, oldName.toString()));
-    } else {
-        moved = _completelyMoveFileToFreeName(file, &target);
+    // Tried straight away: a name nothing holds needs no look first, and the
+    // move refuses to replace what stands there. Only a taken name is looked at.
+    bool taken = false;
+    bool moved = _completelyMoveFileUnlessTaken(file, target, &taken);
+    if (taken) {
+        bool targetExists = true;
+        if (!Paths::isSameItem(target, oldPath)) {
+            const QString free = freeName(file, pattern, folder, newName, counter, &counterError);
+            if (counterError.isSet())
+                return ComVantorel_FerloCounterLock::reportRefusal("File rename failed", file, counterError,
+                                                                   runDictionary);
+            if (free.isEmpty())
+                return reportFileError("File rename failed", "Could not rename %@ to %@.", file, runDictionary,
+                                       platform::Array{platform::Value(file), newName});
+            newName = free;
+            target = Paths::joined(folder, newName);
+            targetExists = Paths::exists(target);
+        }
+        if (targetExists) {
+            // The item itself under other letter case: through a temporary
+            // name, since the volume sees the new name as taken.
+            const QString hidden = QStringLiteral(".") + oldName.toString();
+            const QString parked
+                = Paths::joined(folder, pemmetThreadSafeManager().pemmetUniqueNameInDirectory(folder, hidden));
+            moved = _completelyMoveFile(file, parked) && _completelyMoveFileToFreeName(file, &target);
+            if (!moved && file->path() == parked && !_completelyMoveFile(file, oldPath))
+                PemmetLog(QStringLiteral("Could not give %1 its name %2 back.").arg(parked, oldName.toString()));
+        } else {
+            moved = _completelyMoveFileToFreeName(file, &target);
+        }
     }
     if (!moved)
         return reportFileError("File rename failed", "Could not rename %@ to %@.", file, runDictionary,

@@ -74,6 +74,19 @@ QString ComVantorel_FerloAliasedFolder::path() const
     return path_;
 }
 
+std::optional<ComVantorel_PemmetFileAlias::InPlace> ComVantorel_FerloAliasedFolder::lookInPlace() const
+{
+    if (!alias_ || syncing_ || path_.isEmpty())
+        return std::nullopt;
+    std::optional<ComVantorel_PemmetFileAlias::InPlace> found = alias_->lookInPlace();
+    // The alias's path spelled otherwise than the folder's is still the
+    // folder's place (syncPath() keeps path_ then).
+    if (!found || !S_ISDIR(found->attributes.stx_mode) || !samePath(found->path, path_))
+        return std::nullopt;
+    found->path = path_;
+    return found;
+}
+
 bool ComVantorel_FerloAliasedFolder::aliasIsInaccessible() const
 {
     return alias_ && alias_->isInaccessible();

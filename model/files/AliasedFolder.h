@@ -5,6 +5,7 @@
 #include "pemmet/FileAlias.h"
 
 #include <memory>
+#include <optional>
 
 // What concrete and smart folders share: a place the user chose, held as a
 // path together with a file alias, so that a place renamed or moved within
@@ -37,6 +38,14 @@ public:
     void setDirty(bool dirty) override;
 
     std::shared_ptr<ComVantorel_PemmetFileAlias> alias() const;
+
+    // One look at the place for an action about to put items into it: the
+    // folder's path with the attributes read there (link not followed) when
+    // the look finds the alias's item standing there as a folder, so that
+    // following would change nothing, the place is reachable and path()
+    // would answer that path. None otherwise (moved, gone, not a folder, no
+    // alias): the caller then asks path() and the rest as usual.
+    std::optional<ComVantorel_PemmetFileAlias::InPlace> lookInPlace() const;
 
     bool isEqual(const platform::Object& other) const override;
     std::size_t hash() const override;

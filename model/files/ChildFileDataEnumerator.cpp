@@ -135,6 +135,12 @@ std::optional<bool> ComVantorel_FerloChildFileDataEnumerator::currentItemExists(
     return walk_ ? walk_->currentItemExists() : std::nullopt;
 }
 
+std::optional<bool> ComVantorel_FerloChildFileDataEnumerator::currentItemNow(const QString& path,
+                                                                           struct statx* attributes) const
+{
+    return walk_ ? walk_->currentItemNow(path, attributes) : std::nullopt;
+}
+
 bool ComVantorel_FerloChildFileDataEnumerator::changeToRootFolder() const
 {
     return walk_ && walk_->rootDescriptor() >= 0 && ::fchdir(walk_->rootDescriptor()) == 0;

@@ -87,6 +87,10 @@ public:
     // folder it was read from, asked without walking its path; nothing for a
     // saved search or when it cannot be told.
     std::optional<bool> currentItemExists() const;
+    // The attributes of the item returned last read now, when `path` names
+    // it (see ComVantorel_FerloDescendantWalk::currentItemNow); nothing for
+    // a saved search or another path.
+    std::optional<bool> currentItemNow(const QString& path, struct statx* attributes) const;
     // Makes the walked folder the process's current folder through its
     // descriptor (never through a path that might lead elsewhere by now);
     // false when there is none or the change fails.

@@ -202,6 +202,28 @@ std::optional<bool> ComVantorel_FerloDescendantWalk::currentItemExists() const
     return std::nullopt;
 }
 
+std::optional<bool> ComVantorel_FerloDescendantWalk::currentItemNow(const QString& path, struct statx* attributes) const
+{
+    if (frames_.empty() || lastLevel_ == 0)
+        return std::nullopt;
+    // `path` is the folder's path and the name, joined as childDisplayPath joins them.
+    const QString& folder = frames_.back().path;
+    const bool slash = !folder.isEmpty() && !folder.endsWith(QLatin1Char('/'));
+    const qsizetype start = folder.size() + (slash ? 1 : 0);
+    if (path.size() <= start || !path.startsWith(folder) || (slash && path.at(folder.size()) != QLatin1Char('/')))
+        return std::nullopt;
+    const QStringView name = QStringView(path).sliced(start);
+    const bool named = lastNameAscii_
+        ? name == QLatin1StringView(lastName_.data(), qsizetype(lastName_.size()))
+        : name == displayPath(sharing(lastName_));
+    if (!named)
+        return std::nullopt;
+    *attributes = {};
+    return ::statx(frames_.back().fd.get(), lastName_.data(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW,
+                   STATX_TYPE | STATX_INO | STATX_BTIME, attributes)
+        == 0;
+}
+
 int ComVantorel_FerloDescendantWalk::rootDescriptor() const
 {
     return frames_.empty() ? -1 : frames_.front().fd.get();

@@ -99,6 +99,12 @@ public:
     // no path is walked); nothing when the walk has no current item or the
     // read fails otherwise.
     std::optional<bool> currentItemExists() const;
+    // When `path` names the item returned last (as nextPath() spelled it):
+    // its attributes read now into *attributes, relative to the folder the
+    // walk opened, as fresh as a read by path without walking the path (link
+    // not followed; type, inode and birth time asked); false when they cannot
+    // be read. Nothing when `path` names another item or there is none.
+    std::optional<bool> currentItemNow(const QString& path, struct statx* attributes) const;
     // The descriptor of the root folder (valid while the walk is not over),
     // and of the folder holding the item returned last (-1 when none; valid
     // until the next item).

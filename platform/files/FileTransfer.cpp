@@ -1,5 +1,6 @@
 #include "platform/files/FileTransfer.h"
 
+#include "platform/core/AsciiText.h"
 #include "platform/files/FileOperationJournal.h"
 #include "platform/files/NativePath.h"
 #include "platform/files/SafeRename.h"
@@ -9,6 +10,7 @@
 #include <QtDebug>
 
 #include <cerrno>
+#include <climits>
 #include <sys/stat.h>
 
 namespace platform {
@@ -39,6 +41,36 @@ bool journaledCopy(const FileOperationJournal& journal, FileOperationRecord reco
     return false;
 }
 
+// A path's native spelling for the one call that needs it: an ASCII path
+// (most are) is narrowed into a buffer of its own on the stack, spelled as
+// NativePath::encode spells it but without an allocation; any other path is
+// NativePath::encode's answer.
+class NativeSpelling {
+public:
+    explicit NativeSpelling(const QString& path)
+    {
+        const qsizetype size = path.size();
+        if (size > 0 && size < qsizetype(sizeof buffer_)
+            && AsciiText::narrowLeading(path.constData(), size, buffer_) == size) {
+            buffer_[size] = '\0';
+            bytes_ = QByteArray::fromRawData(buffer_, size);
+        } else {
+            bytes_ = NativePath::encode(path);
+        }
+    }
+    NativeSpelling(const NativeSpelling&) = delete;
+    NativeSpelling& operator=(const NativeSpelling&) = delete;
+
+    // Ends with a NUL; valid while this object lives.
+    const QByteArray& bytes() const { return bytes_; }
+    // The same bytes in an array of their own, to outlive this object.
+    QByteArray owned() const { return QByteArray(bytes_.constData(), bytes_.size()); }
+
+private:
+    char buffer_[PATH_MAX];
+    QByteArray bytes_;
+};
+
 FileOperationRecord transferRecord(FileOperationRecord::Kind kind, QByteArray source, QByteArray target)
 {
     FileOperationRecord record;
@@ -62,15 +94,15 @@ void FileTransfer::settleAbandonedOperations()
 bool FileTransfer::move(const QString& source, const QString& target, Error* error)
 {
     settleAbandonedOperations();
-    QByteArray nativeSource = NativePath::encode(source);
-    QByteArray nativeTarget = NativePath::encode(target);
+    const NativeSpelling nativeSource(source);
+    const NativeSpelling nativeTarget(target);
     Error renameError;
-    if (SafeRename::nativeRename(nativeSource, nativeTarget, &renameError))
+    if (SafeRename::nativeRename(nativeSource.bytes(), nativeTarget.bytes(), &renameError))
         return true;
     if (!SafeRename::isCrossDevice(renameError))
         return fail(error, renameError);
     const FileOperationRecord record
-        = transferRecord(FileOperationRecord::Kind::Move, std::move(nativeSource), std::move(nativeTarget));
+        = transferRecord(FileOperationRecord::Kind::Move, nativeSource.owned(), nativeTarget.owned());
     // Only a move between volumes copies, and only a copy is journaled.
     const FileOperationJournal journal;
     TreeCopier::Manifest copied;

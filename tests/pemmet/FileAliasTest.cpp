@@ -12,6 +12,9 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -82,6 +85,54 @@ TEST_F(FileAliasTest, FollowsARenameInPlaceOfEveryKindOfItem)
         EXPECT_EQ(alias->lastResolvedPath(), moved);
         EXPECT_TRUE(alias->isDirty());
         EXPECT_FALSE(alias->isInaccessible());
+    }
+}
+
+// The one look of a caller about to use the item: an answer only where
+// path() would answer the stored path without following anything, with the
+// attributes of what stands there; otherwise nothing, and path() decides.
+TEST_F(FileAliasTest, ALookInPlaceAnswersOnlyWhereNothingIsToBeFollowed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& item)> change;
+        bool inPlace;
+        const char* pathAfter; // what path() answers then, relative to work ("" for none)
+    };
+    const QList<Case> cases{
+        {"Untouched", [](const QString&) {}, true, "item"},
+        {"RenamedInPlace", [](const QString& item) { ASSERT_TRUE(renamed(item, item + QStringLiteral("-2"))); },
+         false, "item-2"},
+        {"ReplacedInPlace",
+         [](const QString& item) {
+             ASSERT_TRUE(makeFolder(item + QStringLiteral("-new")));
+             ASSERT_TRUE(QDir(item).removeRecursively());
+             ASSERT_TRUE(renamed(item + QStringLiteral("-new"), item));
+         },
+         false, "item"},
+        {"Removed", [](const QString& item) { ASSERT_TRUE(QDir(item).removeRecursively()); }, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString item = work + QStringLiteral("/item");
+        for (const QString& path : {item, item + QStringLiteral("-2")})
+            QDir(path).removeRecursively();
+        ASSERT_TRUE(makeFolder(item));
+        const AliasPtr alias = Alias::fileAliasWithPath(item);
+        ASSERT_TRUE(alias);
+        c.change(item);
+
+        const std::optional<Alias::InPlace> look = alias->lookInPlace();
+        EXPECT_EQ(look.has_value(), c.inPlace);
+        if (look) {
+            struct stat now {};
+            ASSERT_EQ(::lstat(QFile::encodeName(item).constData(), &now), 0);
+            EXPECT_EQ(look->path, item);
+            EXPECT_EQ(look->attributes.stx_ino, now.st_ino);
+            EXPECT_TRUE(S_ISDIR(look->attributes.stx_mode));
+        }
+        const QString expected = *c.pathAfter ? work + QLatin1Char('/') + QString::fromUtf8(c.pathAfter) : QString();
+        EXPECT_EQ(alias->path(), expected);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/actions/Action.h"
+#include "model/actions/CopyAction.h"
+#include "model/actions/MoveAction.h"
 #include "model/actions/Registration.h"
 #include "model/engine/EventLogger.h"
 #include "model/files/FileData.h"
@@ -81,6 +83,19 @@ protected:
 
     // File data as the worker hands it to actions: with a record and a
     // context that names the watched folder.
+    // A move ("move") or copy (any other `kind`) into `folder`.
+    static std::shared_ptr<ComVantorel_FerloAction> transferInto(const char* kind,
+                                                                 const std::shared_ptr<ComVantorel_FerloFolder>& folder)
+    {
+        std::shared_ptr<ComVantorel_FerloAction> action;
+        if (QByteArray(kind) == "move")
+            action = std::make_shared<ComVantorel_FerloMoveAction>();
+        else
+            action = std::make_shared<ComVantorel_FerloCopyAction>();
+        action->setParameter(platform::Value(folder));
+        return action;
+    }
+
     static FilePtr fileData(const QString& file, const QString& watched)
     {
         FilePtr data = ComVantorel_FerloFileData::fileDataWithPath(file);

@@ -7,10 +7,12 @@
 #include "model/engine/EventLogger.h"
 #include "model/files/AppData.h"
 #include "model/files/Common.h"
+#include "model/files/ConcreteFolder.h"
 #include "model/tokens/AbstractFileSpecifier.h"
 #include "model/tokens/LogMessageFormatToken.h"
 
 #include "pemmet/SharedDateFormatter.h"
+#include "tests/pemmet/LogCapture.h"
 
 #include "platform/ipc/DBusProxy.h"
 
@@ -211,6 +213,55 @@ TEST_F(DesktopActionsTest, RetargetFollowsAnExistingItemAndRefusesMissingOrUnnam
     EXPECT_FALSE(file_->ferloAttributes().has_value());
     EXPECT_TRUE(Action::runFlag(&runDictionary, Action::trackOutputFileKey));
     EXPECT_TRUE(Action::runFlag(&runDictionary, Action::dirtyKey));
+}
+
+// The event of a move or copy names the destination folder: by its path in
+// the log, by its name (the one the user gave it, if any) in the notification.
+TEST_F(DesktopActionsTest, MovesAndCopiesAreLoggedAndNotifiedWithTheDestinationsPathAndName)
+{
+    struct Case {
+        const char* name;
+        const char* kind;
+        const char* shownName; // the folder's own name for it, or ""
+        int structure;         // the folder structure option
+        const char* line;      // the log line's text after "[File Event] "; {in} and {out} are paths
+        const char* note;      // the notification's text
+    };
+    const QList<Case> cases{
+        {"Move", "move", "", 0, "File moved: report.pdf moved from folder {in} to folder {out}.",
+         "report.pdf moved from folder in to folder out."},
+        {"MoveToANamedFolder", "move", "Invoices", 0, "File moved: report.pdf moved from folder {in} to folder {out}.",
+         "report.pdf moved from folder in to folder Invoices."},
+        {"MoveBelowTheFolder", "move", "", 1, "File moved: report.pdf moved from folder {in} to folder {out}.",
+         "report.pdf moved from folder in to folder out."},
+        {"Copy", "copy", "Invoices", 0, "File copied: report.pdf copied from folder {in} to folder {out}.",
+         "report.pdf copied from folder in to folder Invoices."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("out")));
+        const FilePtr file = fileData(write(QStringLiteral("in/report.pdf"), "pdf"), path(QStringLiteral("in")));
+        const auto folder = std::dynamic_pointer_cast<ComVantorel_FerloConcreteFolder>(
+            ComVantorel_FerloFolder::folderWithPath(path(QStringLiteral("out"))));
+        ASSERT_TRUE(folder);
+        folder->setDisplayName(QString::fromUtf8(c.shownName));
+        const std::shared_ptr<Action> action = transferInto(c.kind, folder);
+        action->options().setValue(Action::keepFolderStructureKey, c.structure);
+        const PemmetLogCapture log;
+        ASSERT_TRUE(action->executeWithObject(file, nullptr));
+
+        const QString line = QStringLiteral("[File Event] ")
+                             + QString::fromUtf8(c.line)
+                                   .replace(QStringLiteral("{in}"), path(QStringLiteral("in")))
+                                   .replace(QStringLiteral("{out}"), path(QStringLiteral("out")));
+        EXPECT_TRUE(log.text().contains(line)) << log.text().toStdString();
+        const QStringList notes = records(ComVantorel_FerloCommon::notifierServerName,
+                                          ComVantorel_FerloCommon::notifierObjectPath,
+                                          ComVantorel_FerloCommon::notifierInterfaceName);
+        ASSERT_FALSE(notes.isEmpty());
+        EXPECT_EQ(notes.last().section(QLatin1Char('|'), 2, 2), QString::fromUtf8(c.note)) << notes.last().toStdString();
+    }
 }
 
 } // namespace

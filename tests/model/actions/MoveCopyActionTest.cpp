@@ -12,6 +12,8 @@
 
 #include <fcntl.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,12 +176,7 @@ TEST_P(MoveCopyActionTest, EachModeAndConflict)
             : ComVantorel_FerloFolder::folderWithPath(destination);
         ASSERT_TRUE(folder);
 
-        std::shared_ptr<Action> action;
-        if (QByteArray(c.kind) == "move")
-            action = std::make_shared<ComVantorel_FerloMoveAction>();
-        else
-            action = std::make_shared<ComVantorel_FerloCopyAction>();
-        action->setParameter(platform::Value(folder));
+        const std::shared_ptr<Action> action = transferInto(c.kind, folder);
         for (const auto& [key, value] : c.options)
             action->options().setValue(key, value);
 
@@ -264,16 +261,90 @@ TEST_F(MoveCopyFailuresTest, AnUnreachableDestinationIsRetriedLater)
     ASSERT_TRUE(folder);
     QDir(path(QStringLiteral("usb"))).removeRecursively();
     for (const char* kind : {"move", "copy"}) {
-        std::shared_ptr<Action> action;
-        if (QByteArray(kind) == "move")
-            action = std::make_shared<ComVantorel_FerloMoveAction>();
-        else
-            action = std::make_shared<ComVantorel_FerloCopyAction>();
-        action->setParameter(platform::Value(folder));
+        const std::shared_ptr<Action> action = transferInto(kind, folder);
         Dictionary run;
         EXPECT_FALSE(action->executeWithObject(fileData(file, path(QStringLiteral("w"))), &run));
         EXPECT_EQ(run.value(Action::unavailablePathsKey).description(), QStringLiteral("(%1)").arg(gone));
         EXPECT_TRUE(QFileInfo::exists(file));
+    }
+}
+
+// What happens to the destination folder between two moves of one action,
+// and where the second item goes: the folder is followed where it went,
+// taken anew where another stands in its place, and unavailable where
+// nothing reachable is left.
+struct DestinationChange {
+    const char* name;
+    std::function<void(const QString& out, const QString& root)> change;
+    bool moved;
+    const char* placed; // where the second item ends, below the root
+};
+
+TEST_F(MoveCopyFailuresTest, TheDestinationIsLookedAtAgainForEachMove)
+{
+    const auto rename = [](const QString& from, const QString& to) {
+        ASSERT_EQ(::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0);
+    };
+    // Out of its folder's reach: the alias cannot follow it there.
+    const auto moveAway = [&](const QString& out, const QString& root) {
+        QDir().mkpath(root + QStringLiteral("/away"));
+        rename(out, root + QStringLiteral("/away/out"));
+    };
+    const QList<DestinationChange> changes{
+        {"Untouched", [](const QString&, const QString&) {}, true, "out/second.txt"},
+        {"RenamedInPlace", [&](const QString& out, const QString&) { rename(out, out + QStringLiteral("-renamed")); },
+         true, "out-renamed/second.txt"},
+        {"RenamedWithAnotherFolderInItsPlace",
+         [&](const QString& out, const QString&) {
+             rename(out, out + QStringLiteral("-renamed"));
+             QDir().mkpath(out);
+         },
+         true, "out-renamed/second.txt"},
+        {"MovedAwayWithAnotherFolderInItsPlace",
+         [&](const QString& out, const QString& root) {
+             moveAway(out, root);
+             QDir().mkpath(out);
+         },
+         true, "out/second.txt"},
+        {"MovedAwayWithALinkToAnotherFolderInItsPlace",
+         [&](const QString& out, const QString& root) {
+             moveAway(out, root);
+             QDir().mkpath(root + QStringLiteral("/elsewhere"));
+             ASSERT_EQ(::symlink("elsewhere", QFile::encodeName(out).constData()), 0);
+         },
+         true, "elsewhere/second.txt"},
+        {"MovedAwayWithAFileInItsPlace",
+         [&](const QString& out, const QString& root) {
+             moveAway(out, root);
+             QFile file(out);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         false, "w/second.txt"},
+        {"Removed", [](const QString& out, const QString&) { QDir(out).removeRecursively(); }, false,
+         "w/second.txt"},
+    };
+    for (const DestinationChange& c : changes) {
+        SCOPED_TRACE(c.name);
+        for (const char* place : {"w", "out", "out-renamed", "away", "elsewhere"}) {
+            const QString folder = path(QString::fromLatin1(place));
+            if (QFileInfo(folder).isSymLink() || QFileInfo(folder).isFile())
+                QFile::remove(folder);
+            QDir(folder).removeRecursively();
+        }
+        const QString out = path(QStringLiteral("out"));
+        QDir().mkpath(out);
+        auto move = std::make_shared<ComVantorel_FerloMoveAction>();
+        move->setParameter(platform::Value(ComVantorel_FerloFolder::folderWithPath(out)));
+        const FilePtr first = fileData(write(QStringLiteral("w/first.txt"), "1"), path(QStringLiteral("w")));
+        ASSERT_TRUE(move->executeWithObject(first, nullptr));
+        ASSERT_EQ(first->path(), out + QStringLiteral("/first.txt"));
+
+        c.change(out, root_.path());
+        const FilePtr second = fileData(write(QStringLiteral("w/second.txt"), "2"), path(QStringLiteral("w")));
+        Dictionary run;
+        EXPECT_EQ(move->executeWithObject(second, &run), c.moved);
+        EXPECT_EQ(read(path(QString::fromUtf8(c.placed))), QByteArray("2"));
+        EXPECT_EQ(run.value(Action::unavailablePathsKey).isNull(), c.moved);
     }
 }
 

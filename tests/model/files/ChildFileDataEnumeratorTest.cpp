@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 using platform::Array;
 using platform::Dictionary;
@@ -571,6 +572,58 @@ TEST_F(ChildFileDataEnumeratorTest, AWalkTellsWhetherItsCurrentFolderAndItemAreS
     EXPECT_FALSE(enumerator->currentFolderStillAtItsPath());
     // The item is asked of the folder the walk opened, not of the path.
     EXPECT_EQ(enumerator->currentItemExists(), true);
+}
+
+// The item about to be acted on is read again relative to the folder the
+// walk opened: what stands under its name now, and only for its own path.
+TEST_F(ChildFileDataEnumeratorTest, AWalkReadsItsCurrentItemAgainByNameAndOnlyForItsPath)
+{
+    struct Case {
+        const char* name;
+        const char* item;    // the walk's current item
+        const char* asked;   // the path asked, relative to the watched folder ("/..." absolute)
+        std::function<void(const QString& item)> meanwhile;
+        std::optional<bool> read;
+        const char* sameAs; // the item whose inode the answer holds
+    };
+    const auto replace = [this](const QString& item) {
+        addFile(QStringLiteral("new.txt"), "new");
+        ASSERT_TRUE(::rename(QFile::encodeName(at(QStringLiteral("new.txt"))).constData(),
+                             QFile::encodeName(item).constData())
+                    == 0);
+    };
+    const QList<Case> cases{
+        {"ItsOwnPath", "a.txt", "a.txt", {}, true, "a.txt"},
+        {"AnItemBelowAFolder", "sub/c.txt", "sub/c.txt", {}, true, "sub/c.txt"},
+        {"ANameThatIsNotAscii", "sub/été.txt", "sub/été.txt", {}, true, "sub/été.txt"},
+        {"ReplacedUnderItsName", "a.txt", "a.txt", replace, true, "a.txt"},
+        {"Removed", "a.txt", "a.txt", [](const QString& item) { QFile::remove(item); }, false, ""},
+        {"AnotherItemsPath", "a.txt", "b.txt", {}, std::nullopt, ""},
+        {"APathLongerThanItsName", "a.txt", "a.txtx", {}, std::nullopt, ""},
+        {"ItsNameInAnotherFolder", "sub/c.txt", "c.txt", {}, std::nullopt, ""},
+        {"ItsFoldersPath", "sub/c.txt", "sub", {}, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        for (const char* item : {"a.txt", "b.txt", "sub/c.txt", "sub/été.txt"})
+            addFile(QString::fromUtf8(item));
+        const auto enumerator = passRoot()->enumeratorForDescendants();
+        const QString item = at(QString::fromUtf8(c.item));
+        for (FileDataPtr next = enumerator->nextObject(); next && next->path() != item; next = enumerator->nextObject()) {
+        }
+        ASSERT_EQ(enumerator->currentItemExists(), true);
+        if (c.meanwhile)
+            c.meanwhile(item);
+        struct statx read {};
+        EXPECT_EQ(enumerator->currentItemNow(at(QString::fromUtf8(c.asked)), &read), c.read);
+        if (c.read.value_or(false)) {
+            struct stat now {};
+            ASSERT_EQ(::lstat(QFile::encodeName(at(QString::fromUtf8(c.sameAs))).constData(), &now), 0);
+            EXPECT_EQ(read.stx_ino, now.st_ino);
+            EXPECT_TRUE(S_ISREG(read.stx_mode));
+        }
+    }
 }
 
 // A walk that only reads asks once per folder; the exact question stays for

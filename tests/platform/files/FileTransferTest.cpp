@@ -239,6 +239,45 @@ TEST_F(FileTransferTest, MoveWithinAFileSystemIsARename)
     EXPECT_EQ(filetest::lstatOf(local.nativePath("renamed")).st_ino, inode);
 }
 
+// Names in ASCII and beyond it, within one file system and across two: the
+// item arrives under the target's name, and a refusal names both paths.
+TEST_F(FileTransferTest, MovesAndRefusalsSpellEveryNameAsGiven)
+{
+    struct Case {
+        const char* title;
+        const char* source;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"ASCII", "plain notes.txt", "moved notes.txt"},
+        {"accented", "caf\u00e9.txt", "th\u00e9 \u2014 2.txt"},
+        {"ASCII to accented", "plain.txt", "r\u00e9sum\u00e9.txt"},
+        {"accented to ASCII", "na\u00efve.txt", "naive.txt"},
+    };
+    for (const Case& c : cases) {
+        for (const bool across : {false, true}) {
+            SCOPED_TRACE(std::string(c.title) + (across ? " across file systems" : " within one"));
+            const QString source = local.filePath(QString::fromUtf8(c.source));
+            const QString target = (across ? other : local).filePath(QString::fromUtf8(c.target));
+            filetest::writeFile(source, "moved");
+            Error error;
+            ASSERT_TRUE(FileTransfer::move(source, target, &error)) << qPrintable(error.toString());
+            EXPECT_FALSE(QFileInfo::exists(source));
+            EXPECT_EQ(filetest::readFile(filetest::native(target)), QByteArray("moved"));
+
+            filetest::writeFile(source, "stays");
+            Error taken;
+            EXPECT_FALSE(FileTransfer::move(source, target, &taken));
+            EXPECT_EQ(taken.code, EEXIST);
+            EXPECT_TRUE(taken.description.contains(source) && taken.description.contains(target))
+                << qPrintable(taken.description);
+            EXPECT_EQ(filetest::readFile(filetest::native(source)), QByteArray("stays"));
+            QFile::remove(source);
+            QFile::remove(target);
+        }
+    }
+}
+
 TEST_F(FileTransferTest, RemovalAfterACopyLeavesNewAndChangedItemsInPlace)
 {
     const QByteArray source = local.nativePath("tree");
