@@ -3,6 +3,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -32,7 +33,11 @@ std::uint64_t drawSeed()
 
 } // namespace
 
-DictionaryKeyIndex::DictionaryKeyIndex(std::uint64_t seed) : seed_(seed) {}
+DictionaryKeyIndex::DictionaryKeyIndex(std::uint64_t seed, std::size_t taggedEntries)
+    : seed_(seed), taggedEntries_(std::min(taggedEntries, maxTaggedEntries)),
+      positionBits_(std::bit_width(taggedEntries_)), positionMask_((std::uint32_t(1) << positionBits_) - 1)
+{
+}
 
 std::uint64_t DictionaryKeyIndex::processSeed()
 {
@@ -91,10 +96,19 @@ std::size_t DictionaryKeyIndex::home(QStringView key) const
     return hash(key, seed_) & (slots_.size() - 1);
 }
 
+// The hash's top bits: the slot comes from its low ones, so the two tell
+// keys apart independently.
+std::uint32_t DictionaryKeyIndex::tagOf(std::size_t hash) const
+{
+    return static_cast<std::uint32_t>(hash >> (8 * sizeof(std::size_t) - 8)) << positionBits_ & ~positionMask_;
+}
+
 bool DictionaryKeyIndex::rebuild(const Entries& entries)
 {
     const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(64, entries.size() * 2));
     slots_.assign(wanted, 0);
+    if (entries.size() > taggedEntries_)
+        positionMask_ = ~std::uint32_t(0);
     bool repeated = false;
     for (std::size_t i = 0; i < entries.size(); ++i)
         repeated = place(entries, i) || repeated;
@@ -103,7 +117,7 @@ bool DictionaryKeyIndex::rebuild(const Entries& entries)
 
 void DictionaryKeyIndex::appended(const Entries& entries)
 {
-    if (entries.size() * 2 > slots_.size())
+    if (entries.size() * 2 > slots_.size() || outgrewTags(entries))
         rebuild(entries);
     else
         place(entries, entries.size() - 1);
@@ -114,12 +128,12 @@ void DictionaryKeyIndex::erasing(const Entries& entries, std::size_t position)
     const std::size_t mask = slots_.size() - 1;
     const auto held = static_cast<std::uint32_t>(position + 1);
     std::size_t hole = home(entries[position].first);
-    while (slots_[hole] != held)
+    while (heldOf(slots_[hole]) != held)
         hole = (hole + 1) & mask;
     // Linear probing keeps no tombstones: each later entry of the run that
     // would no longer be reached past the hole moves back into it.
     for (std::size_t next = (hole + 1) & mask; slots_[next] != 0; next = (next + 1) & mask) {
-        const std::size_t start = home(entries[slots_[next] - 1].first);
+        const std::size_t start = home(entries[heldOf(slots_[next]) - 1].first);
         const bool reachable = hole <= next ? (start > hole && start <= next) : (start > hole || start <= next);
         if (reachable)
             continue;
@@ -127,33 +141,29 @@ void DictionaryKeyIndex::erasing(const Entries& entries, std::size_t position)
         hole = next;
     }
     slots_[hole] = 0;
+    // A later position is at least 2: taking one off never reaches the tag.
     for (std::uint32_t& slot : slots_) {
-        if (slot > held)
+        if (heldOf(slot) > held)
             --slot;
     }
 }
 
 std::size_t DictionaryKeyIndex::find(const Entries& entries, const QString& key) const
 {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = home(key);; slot = (slot + 1) & mask) {
-        const std::uint32_t held = slots_[slot];
-        if (held == 0)
-            return npos;
-        if (sameKey(entries[held - 1].first, key))
-            return held - 1;
-    }
+    return probe(entries, key).position;
 }
 
 DictionaryKeyIndex::Probe DictionaryKeyIndex::probe(const Entries& entries, const QString& key) const
 {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = home(key);; slot = (slot + 1) & mask) {
+    const std::size_t hashed = hash(key, seed_);
+    const std::uint32_t tag = tagOf(hashed);
+    for (std::size_t slot = hashed & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t held = slots_[slot];
         if (held == 0)
-            return {npos, slot};
-        if (sameKey(entries[held - 1].first, key))
-            return {held - 1, slot};
+            return {npos, slot, tag};
+        if ((held & ~positionMask_) == tag && sameKey(entries[heldOf(held) - 1].first, key))
+            return {heldOf(held) - 1, slot, tag};
     }
 }
 
@@ -161,34 +171,36 @@ void DictionaryKeyIndex::appendedAt(const Entries& entries, const Probe& absent)
 {
     // Growing rehashes every key anyway; otherwise the slot the probe ended
     // at is still free, since nothing was placed since.
-    if (entries.size() * 2 > slots_.size())
+    if (entries.size() * 2 > slots_.size() || outgrewTags(entries))
         rebuild(entries);
     else
-        slots_[absent.freeSlot] = static_cast<std::uint32_t>(entries.size());
+        slots_[absent.freeSlot] = absent.tag | static_cast<std::uint32_t>(entries.size());
 }
 
 std::size_t DictionaryKeyIndex::probes(const Entries& entries, const QString& key) const
 {
     const std::size_t mask = slots_.size() - 1;
+    const Probe found = probe(entries, key);
     std::size_t visited = 1;
-    for (std::size_t slot = home(key);; slot = (slot + 1) & mask, ++visited) {
-        const std::uint32_t held = slots_[slot];
-        if (held == 0 || sameKey(entries[held - 1].first, key))
-            return visited;
-    }
+    for (std::size_t slot = home(key); slot != found.freeSlot; slot = (slot + 1) & mask)
+        ++visited;
+    return visited;
 }
 
 bool DictionaryKeyIndex::place(const Entries& entries, std::size_t position)
 {
     const std::size_t mask = slots_.size() - 1;
     const QString& key = entries[position].first;
+    const std::size_t hashed = hash(key, seed_);
+    const std::uint32_t tag = tagOf(hashed);
     bool repeated = false;
-    std::size_t slot = home(key);
+    std::size_t slot = hashed & mask;
     while (slots_[slot] != 0) {
-        repeated = repeated || sameKey(entries[slots_[slot] - 1].first, key);
+        const std::uint32_t held = slots_[slot];
+        repeated = repeated || ((held & ~positionMask_) == tag && sameKey(entries[heldOf(held) - 1].first, key));
         slot = (slot + 1) & mask;
     }
-    slots_[slot] = static_cast<std::uint32_t>(position + 1);
+    slots_[slot] = tag | static_cast<std::uint32_t>(position + 1);
     return repeated;
 }
 

@@ -13,6 +13,14 @@ namespace platform {
 // probing, at most half full. A file database's two tables of 100,000 keys
 // each take 1 MB of index this way; a QHash of key to position took 4 MB.
 //
+// A slot also keeps 8 bits of its key's hash beside a 24-bit position, so
+// that a probe passes the other keys of its run without reading them: in a
+// table of a folder's names, which mostly share their length and their
+// first and last letters, each key read is two cache misses (the entry,
+// then its characters), and a walk of a large folder is bound by them. A
+// table of more entries than 24 bits number keeps whole positions and
+// reads every key it meets.
+//
 // The keys are mostly file names, which whoever fills a folder chooses. The
 // hash is seeded, by default with a value drawn once per process, so that
 // names crafted to share a slot in one process spread in the next, and a
@@ -22,8 +30,13 @@ public:
     using Entries = std::vector<Dictionary::Entry>;
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    // An empty index hashing with `seed`.
-    explicit DictionaryKeyIndex(std::uint64_t seed = processSeed());
+    // Tables up to this many entries keep 8 bits of each key's hash.
+    static constexpr std::size_t maxTaggedEntries = (std::size_t(1) << 24) - 1;
+
+    // An empty index hashing with `seed`; `taggedEntries` (at most
+    // maxTaggedEntries) lets a test move the size past which slots keep
+    // whole positions, and narrow the tagged ones' positions to match.
+    explicit DictionaryKeyIndex(std::uint64_t seed = processSeed(), std::size_t taggedEntries = maxTaggedEntries);
 
     // The seed of this process's indexes: drawn from the kernel's random
     // source on first use, the same for the rest of the process.
@@ -65,6 +78,7 @@ public:
     struct Probe {
         std::size_t position = npos;
         std::size_t freeSlot = 0;
+        std::uint32_t tag = 0; // the key's bits kept beside its position
     };
     // As find(), keeping the free slot, so that a key found absent and then
     // appended is hashed once rather than twice.
@@ -78,10 +92,24 @@ public:
 
 private:
     std::size_t home(QStringView key) const;
+    // The slot's bits that tell a key's hash, when slots keep them (else 0).
+    std::uint32_t tagOf(std::size_t hash) const;
+    // The entry position + 1 a slot holds.
+    std::uint32_t heldOf(std::uint32_t slot) const { return slot & positionMask_; }
+    // Slots keep whole positions from now on when `entries` outgrew tags.
+    bool outgrewTags(const Entries& entries) const
+    {
+        return positionMask_ != ~std::uint32_t(0) && entries.size() > taggedEntries_;
+    }
     // Answers whether the key at `position` met an equal one on the way.
     bool place(const Entries& entries, std::size_t position);
 
     std::uint64_t seed_;
+    std::size_t taggedEntries_;
+    // Of a slot, the bits of the position + 1, as many as taggedEntries_
+    // needs; the 8 above them hold the tag.
+    int positionBits_;
+    std::uint32_t positionMask_;
     std::vector<std::uint32_t> slots_;
 };
 

@@ -101,46 +101,65 @@ TEST(DictionaryKeyIndex, FindsEveryKeyWhateverTheSeed)
     for (int length = 0; length <= 20; ++length)
         prefixes.push_back(QString(length, QLatin1Char('a')));
     const QString longName = QString(300, QLatin1Char('n'));
+    std::vector<QString> folderNames;
+    for (int i = 0; i < 1000; ++i)
+        folderNames.push_back(QStringLiteral("file-%1.txt").arg(i, 6, 10, QLatin1Char('0')));
     const std::vector<KeySet> sets = {
         {"numbered", numbered(QStringLiteral("key %1"), 1000)},
+        {"a folder's names, of one length and alike at both ends", folderNames},
         {"runs of one letter, the empty key among them", prefixes},
         {"long names differing at the end",
          {longName + u'a', longName + u'b', longName, longName + QStringLiteral("\U0001F600"), longName.left(299)}},
         {"beyond the basic plane", {QStringLiteral("\U0001F600"), QStringLiteral("\U0001F601"), QStringLiteral("é"),
                                     QStringLiteral("e\u0301"), QStringLiteral("日本語.txt")}},
     };
-    for (const std::uint64_t seed : {std::uint64_t(0), std::uint64_t(1), ~std::uint64_t(0),
-                                     std::uint64_t(0x5DEECE66Dull), DictionaryKeyIndex::processSeed()}) {
-        for (const KeySet& set : sets) {
-            Entries entries = entriesOf(set.keys);
-            DictionaryKeyIndex index(seed);
-            index.rebuild(entries);
-            for (std::size_t i = 0; i < entries.size(); ++i)
-                ASSERT_EQ(index.find(entries, QString::fromUtf8(set.keys[i].toUtf8())), i) << set.what << " " << seed;
-            EXPECT_EQ(index.find(entries, QStringLiteral("absent")), DictionaryKeyIndex::npos) << set.what;
+    // Slots keep a part of each key's hash up to a size, and whole
+    // positions beyond it: here also from 3 entries on (positions of 2 bits),
+    // which the sets pass long before the index first grows.
+    for (const std::size_t tagged : {DictionaryKeyIndex::maxTaggedEntries, std::size_t(3)}) {
+        for (const std::uint64_t seed : {std::uint64_t(0), std::uint64_t(1), ~std::uint64_t(0),
+                                         std::uint64_t(0x5DEECE66Dull), DictionaryKeyIndex::processSeed()}) {
+            for (const KeySet& set : sets) {
+                Entries entries = entriesOf(set.keys);
+                DictionaryKeyIndex index(seed, tagged);
+                index.rebuild(entries);
+                for (std::size_t i = 0; i < entries.size(); ++i)
+                    ASSERT_EQ(index.find(entries, QString::fromUtf8(set.keys[i].toUtf8())), i)
+                        << set.what << " " << seed;
+                EXPECT_EQ(index.find(entries, QStringLiteral("absent")), DictionaryKeyIndex::npos) << set.what;
 
-            entries.emplace_back(QStringLiteral("appended"), Value(-1));
-            index.appended(entries);
-            index.erasing(entries, 0);
-            entries.erase(entries.begin());
-            EXPECT_EQ(index.find(entries, set.keys.front()), DictionaryKeyIndex::npos) << set.what << " " << seed;
-            EXPECT_EQ(index.find(entries, QStringLiteral("appended")), entries.size() - 1) << set.what;
-            for (std::size_t i = 1; i < set.keys.size(); ++i)
-                ASSERT_EQ(index.find(entries, set.keys[i]), i - 1) << set.what << " " << seed;
+                entries.emplace_back(QStringLiteral("appended"), Value(-1));
+                index.appended(entries);
+                index.erasing(entries, 0);
+                entries.erase(entries.begin());
+                EXPECT_EQ(index.find(entries, set.keys.front()), DictionaryKeyIndex::npos) << set.what << " " << seed;
+                EXPECT_EQ(index.find(entries, QStringLiteral("appended")), entries.size() - 1) << set.what;
+                for (std::size_t i = 1; i < set.keys.size(); ++i)
+                    ASSERT_EQ(index.find(entries, set.keys[i]), i - 1) << set.what << " " << seed;
 
-            // The same keys appended one by one where a probe found them
-            // missing, the index growing on the way, under the same seed.
-            Entries probed;
-            DictionaryKeyIndex byProbe(seed);
-            byProbe.rebuild(probed);
-            for (const QString& key : set.keys) {
-                const DictionaryKeyIndex::Probe absent = byProbe.probe(probed, key);
-                ASSERT_EQ(absent.position, DictionaryKeyIndex::npos) << set.what << " " << seed;
-                probed.emplace_back(key, Value());
-                byProbe.appendedAt(probed, absent);
+                // The same keys appended one by one where a probe found them
+                // missing, the index growing on the way, under the same seed.
+                Entries probed;
+                DictionaryKeyIndex byProbe(seed, tagged);
+                byProbe.rebuild(probed);
+                for (const QString& key : set.keys) {
+                    const DictionaryKeyIndex::Probe absent = byProbe.probe(probed, key);
+                    ASSERT_EQ(absent.position, DictionaryKeyIndex::npos) << set.what << " " << seed;
+                    probed.emplace_back(key, Value());
+                    byProbe.appendedAt(probed, absent);
+                    ASSERT_EQ(byProbe.find(probed, key), probed.size() - 1) << set.what << " " << seed;
+                }
+                for (std::size_t i = 0; i < probed.size(); ++i)
+                    ASSERT_EQ(byProbe.probe(probed, QString::fromUtf8(set.keys[i].toUtf8())).position, i) << set.what;
+                // Erased from the front down to a few, every key left is still found.
+                while (probed.size() > 3) {
+                    byProbe.erasing(probed, 0);
+                    probed.erase(probed.begin());
+                }
+                for (std::size_t i = 0; i < probed.size(); ++i)
+                    ASSERT_EQ(byProbe.find(probed, probed[i].first), i) << set.what << " " << seed;
+                EXPECT_EQ(byProbe.find(probed, set.keys.front()), DictionaryKeyIndex::npos) << set.what;
             }
-            for (std::size_t i = 0; i < probed.size(); ++i)
-                ASSERT_EQ(byProbe.probe(probed, QString::fromUtf8(set.keys[i].toUtf8())).position, i) << set.what;
         }
     }
 }
