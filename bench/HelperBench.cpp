@@ -257,7 +257,9 @@ void measureLatency(qint64 helper, const QString& folder, int count, std::vector
     char buffer[4096];
     for (int i = 0; i < count; ++i) {
         waitQuietly([&] { return hasNoChildren(helper); }, 60);
-        QFile file(folder + QStringLiteral("/file-%1-%2.txt").arg(count).arg(i));
+        // Named apart from every earlier round's: a file written again under
+        // a name already handled is the same item, and no action would come.
+        QFile file(folder + QStringLiteral("/file-%1-%2-%3.txt").arg(count).arg(before).arg(i));
         file.open(QIODevice::WriteOnly);
         file.write("data\n");
         file.close();
@@ -293,13 +295,15 @@ void BM_EventToActionLatency(benchmark::State& state)
 }
 BENCHMARK(BM_EventToActionLatency)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 
-// Makes `count` files in `scratch` (outside every watched folder).
-QStringList scratchFiles(const QString& scratch, int count)
+// Makes `count` files in `scratch` (outside every watched folder), named
+// for `round`: a file dropped under a name a watched folder's database
+// already handled keeps that name's record, and no action would come.
+QStringList scratchFiles(const QString& scratch, int count, int round)
 {
     QDir().mkpath(scratch);
     QStringList names;
     for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("burst-%1.txt").arg(i);
+        const QString name = QStringLiteral("burst-%1-%2.txt").arg(round).arg(i);
         QFile file(scratch + QLatin1Char('/') + name);
         file.open(QIODevice::WriteOnly);
         file.write("data\n");
@@ -351,9 +355,9 @@ void BM_BurstThroughput(benchmark::State& state)
         Helper helper(true);
         waitFor([&] { return logCount(QStringLiteral("Done processing folder")) > scans; }, 60);
         waitQuietly([&] { return hasNoChildren(helper.pid()); }, 60);
-        const QStringList names = scratchFiles(s.home + QStringLiteral("/Scratch"), count);
-        const int logWatch = watchActionLog(s.actionLog);
         const int before = lineCount(s.actionLog);
+        const QStringList names = scratchFiles(s.home + QStringLiteral("/Scratch"), count, before);
+        const int logWatch = watchActionLog(s.actionLog);
         const int workersBefore = logCount(QStringLiteral("Running worker"));
         const auto start = Clock::now();
         plainMs = dropFiles(s.home + QStringLiteral("/Scratch"), folder, names);
