@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 namespace platform {
@@ -89,15 +90,11 @@ bool PropertyListWalker::value(Out& sink, const Value& value, int level)
         }
         return refuse(QStringLiteral("an object of class %1").arg(value.toObject()->className()));
     }
-    case Value::Type::Bool: sink.boolean(value.toBool()); return true;
-    case Value::Type::Integer: sink.integer(value.toInteger()); return true;
-    case Value::Type::Real: sink.real(value.toReal()); return true;
+    case Value::Type::Bool:
+    case Value::Type::Integer:
+    case Value::Type::Real:
     case Value::Type::String:
-        if constexpr (std::is_same_v<Out, PropertyListXmlWriter>)
-            return string(sink, value.textView(), false);
-        else
-            return string(sink, value.toString(), false);
-    case Value::Type::Date: return date(sink, value.toDate());
+    case Value::Type::Date: return *scalar(sink, value);
     case Value::Type::Data: sink.data(value.toData()); return true;
     case Value::Type::Uid: {
         const std::uint64_t uid = value.toUid().index;
@@ -117,6 +114,23 @@ bool PropertyListWalker::value(Out& sink, const Value& value, int level)
     case Value::Type::Dictionary: return dictionary(sink, value.toDictionary(), level + 1);
     }
     return refuse(QStringLiteral("an unknown value"));
+}
+
+template <class Out>
+std::optional<bool> PropertyListWalker::scalar(Out& sink, const Value& value)
+{
+    switch (value.type()) {
+    case Value::Type::Bool: sink.boolean(value.toBool()); return true;
+    case Value::Type::Integer: sink.integer(value.toInteger()); return true;
+    case Value::Type::Real: sink.real(value.toReal()); return true;
+    case Value::Type::String:
+        if constexpr (std::is_same_v<Out, PropertyListXmlWriter>)
+            return string(sink, value.textView(), false);
+        else
+            return string(sink, value.toString(), false);
+    case Value::Type::Date: return date(sink, value.toDate());
+    default: return std::nullopt;
+    }
 }
 
 template <class Out, class Text>
@@ -197,23 +211,8 @@ bool PropertyListWalker::dictionary(Out& sink, const Dictionary& dictionary, int
         if (!string(sink, key, true))
             return false;
         // The scalars of records written here, without a call of value() each.
-        if constexpr (std::is_same_v<Out, PropertyListXmlWriter>) {
-            switch (element.type()) {
-            case Value::Type::Bool: sink.boolean(element.toBool()); continue;
-            case Value::Type::Integer: sink.integer(element.toInteger()); continue;
-            case Value::Type::Real: sink.real(element.toReal()); continue;
-            case Value::Type::String:
-                if (!string(sink, element.textView(), false))
-                    return false;
-                continue;
-            case Value::Type::Date:
-                if (!date(sink, element.toDate()))
-                    return false;
-                continue;
-            default: break;
-            }
-        }
-        if (!value(sink, element, level))
+        const std::optional<bool> written = scalar(sink, element);
+        if (written ? !*written : !value(sink, element, level))
             return false;
     }
     path_.pop_back();

@@ -4,6 +4,7 @@
 #include "platform/core/PropertyList.h"
 #include "platform/core/Value.h"
 
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -78,6 +79,12 @@ private:
     bool array(Out& sink, const Array& array, int level);
     template <class Out>
     bool dictionary(Out& sink, const Dictionary& dictionary, int level);
+    // Writes `value` when it is a scalar written at once (a boolean, number,
+    // text or date) and answers whether the walk goes on; none for any other
+    // value, which value() walks. A dictionary's loop writes its scalars
+    // through it without a call of value() each.
+    template <class Out>
+    std::optional<bool> scalar(Out& sink, const Value& value);
     // `Text`: a QString, or for the XML writer, which takes the characters
     // where they lie, a QStringView.
     template <class Out, class Text>
