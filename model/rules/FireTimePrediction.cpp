@@ -361,10 +361,11 @@ bool comparesStoredDateWithFixedDate(const platform::Predicate& node,
         || right->expressionType() != platform::Expression::ConstantValue
         || comparison->predicateOperatorType() == ComparisonPredicate::CustomSelector)
         return false;
+    // A written date names no period (periodUnit() reads names only), and
+    // a key naming a date is never the OpenMeta tags.
     const platform::Value& value = facts.value;
     const bool fixedDate = value.isDate() || value.as<ComVantorel_FerloDate>();
-    return fixedDate && facts.attributeIsDate && facts.attribute.isString() && !facts.attributeIsCurrentDate
-        && !facts.attributeIsAccessDate && !facts.attributeIsOpenMetaTags && !facts.periodUnit;
+    return fixedDate && facts.attributeIsDate && !facts.attributeIsCurrentDate && !facts.attributeIsAccessDate;
 }
 
 // One node of a tree, not what lies below it: see mayChangeByItself.
