@@ -55,6 +55,12 @@ protected:
     // How the file "target" comes to a folder whose tables already hold the
     // records of `others` files.
     enum class Happening { created, known, renamed, takenOver, noRecord };
+    // One case of the lookup tables below.
+    struct Arrival {
+        const char* what;
+        int others;
+        Happening happening;
+    };
     static inline const QString target = QStringLiteral("target");
 
     // Empties the folder and fills `contents` and `map` so; answers the
@@ -166,12 +172,7 @@ TEST_F(FileDBTest, ARenamedFileKeepsItsRecordUnderItsNewName)
 // and neither keeps a key without a record.
 TEST_F(FileDBTest, ANewRenamedOrTakenOverNameLeavesBothTablesWhole)
 {
-    struct Case {
-        const char* what;
-        int others;
-        Happening happening;
-    };
-    const Case cases[] = {
+    const Arrival cases[] = {
         {"new file among few", 3, Happening::created},
         {"new file among many", 40, Happening::created},
         {"renamed among few", 3, Happening::renamed},
@@ -179,7 +180,7 @@ TEST_F(FileDBTest, ANewRenamedOrTakenOverNameLeavesBothTablesWhole)
         {"name taken over among few", 3, Happening::takenOver},
         {"name taken over among many", 40, Happening::takenOver},
     };
-    for (const Case& c : cases) {
+    for (const Arrival& c : cases) {
         Dictionary contents;
         std::optional<Dictionary> map;
         const std::vector<QString> order = arrive(contents, map, c.others, c.happening);
@@ -247,12 +248,7 @@ bool sameInOrder(const Value& a, const Value& b)
 // tables and the record end as they did, key for key and in order.
 TEST_F(FileDBTest, TheDatabasesLookupTellsANewNameAsAskingTheTableFirstDoes)
 {
-    struct Case {
-        const char* what;
-        int others;
-        Happening happening;
-    };
-    const Case cases[] = {
+    const Arrival cases[] = {
         {"new file among few", 3, Happening::created},         {"new file among many", 40, Happening::created},
         {"known file among few", 3, Happening::known},         {"known file among many", 40, Happening::known},
         {"renamed among few", 3, Happening::renamed},          {"renamed among many", 40, Happening::renamed},
@@ -263,7 +259,7 @@ TEST_F(FileDBTest, TheDatabasesLookupTellsANewNameAsAskingTheTableFirstDoes)
     const auto installed = ComVantorel_FerloFileDBEntryLookup::shared();
     const AskingFirst askingFirst;
     const QString& name = target;
-    for (const Case& c : cases) {
+    for (const Arrival& c : cases) {
         SCOPED_TRACE(c.what);
         Dictionary contents;
         std::optional<Dictionary> map;
