@@ -192,6 +192,10 @@ SetPtr ComVantorel_FerloRuleSet::readRuleSetForFolder(const FolderPtr& folder, p
         set->sharedFileDigest_ = sharedDigest;
     const platform::Value syncTime = database->value(ComVantorel_FerloLocalRulesDatabase::lastSyncTimeKey);
     set->lastSyncTime_ = syncTime.isDate() ? std::optional(syncTime.toDate()) : std::nullopt;
+    // Rules read from the shared file are in sync with it, whichever folder
+    // of the file wrote it last: its date is no local change of this one.
+    if (!sharedPath.isEmpty() && !set->readError_ && later(set->lastModificationTime_, set->lastSyncTime_))
+        set->lastSyncTime_ = set->lastModificationTime_;
     const platform::Value switches = database->value(ComVantorel_FerloLocalRulesDatabase::rulesKey);
     const bool switchesMissing = !switches.isDictionary();
     if (!switchesMissing) {

@@ -105,6 +105,7 @@ TEST_F(PaneFolderListsTest, ChangesReachTheDiskWithoutAnExplicitSave)
                 return candidate;
         return folder;
     };
+    tab.folders().setCurrentFolder(listed(desk));
     tab.folders().setCurrentFolder(listed(inbox));
     ASSERT_EQ(tab.rules().currentRules().size(), 1u);
     tab.rules().setRuleName(0, QStringLiteral("Sorted"));

@@ -65,6 +65,7 @@ protected:
     void copyAndPasteHere()
     {
         auto& rules = lists->tab().rules();
+        lists->tab().folders().setCurrentFolder(listed(desk));
         lists->tab().folders().setCurrentFolder(listed(inbox));
         rules.selectVisibleRows({0});
         const QByteArray copied = rules.copyData();
