@@ -118,7 +118,9 @@ bool ComVantorel_FerloArchiveConversion::backupBeforeOverwriting(const QString& 
 {
     QByteArray bytes;
     platform::Error readError;
-    if (!platform::AtomicFile::read(path, ComVantorel_FerloRulesFile::maxFileSize, &bytes, &readError))
+    // A link standing there is never read through: its target is not ours to keep.
+    if (!platform::AtomicFile::readWithoutFollowingLink(path, ComVantorel_FerloRulesFile::maxFileSize, &bytes,
+                                                        &readError))
         return true; // nothing there to keep (or nothing readable: the write reports it)
     const QByteArray& magic = ComVantorel_FerloRulesFile::magic;
     qint64 version = qint64(versionRead);

@@ -69,8 +69,10 @@ void ComVantorel_FerloRuleSet::setRulesFile(std::shared_ptr<ComVantorel_PemmetFi
 
 QString ComVantorel_FerloRuleSet::filePath() const
 {
+    // A shared file is the file at its path: an old identity found under
+    // another name (a sync tool's backup) or in a Trash is never followed.
     if (rulesFile_)
-        return rulesFile_->path();
+        return rulesFile_->lastResolvedPath();
     const auto owner = folder();
     return owner ? ComVantorel_FerloRulesFile::pathForFolder(*owner) : QString();
 }

@@ -117,6 +117,11 @@ public:
     // shared file with this content digest (ComVantorel_FerloRulesFile::contentDigest):
     // a change of the file to it is our own, or one already taken in.
     static bool isKnownSharedFileDigest(const QString& path, const QByteArray& digest);
+    // Whether what stands at the shared file's `path` is not what this
+    // process last wrote there or took in from there: someone else's change,
+    // never to be overwritten before it is taken in or decided. A missing
+    // file is no change (it is written anew).
+    static bool sharedFileChangedElsewhere(const QString& path);
     // While a shared file is held, flushes write the sets syncing with it
     // to their own files only and keep them dirty for it: nothing of ours
     // replaces a changed shared file while the user decides on its conflict.
@@ -231,6 +236,7 @@ public:
     const std::optional<platform::Error>& syncError() const { return syncError_; }
     void setSyncError(std::optional<platform::Error> error) { syncError_ = std::move(error); }
     // The content digest of the shared file as this set last wrote or read it; empty before.
+    // What counts for every set of the file is isKnownSharedFileDigest().
     const QByteArray& sharedFileDigest() const { return sharedFileDigest_; }
 
     void addToDirtyMask(quint64 bits);

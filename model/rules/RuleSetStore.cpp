@@ -41,6 +41,9 @@ struct Store {
     QString pathBeingRead;
     // Shared files not to be written for now (see setSharedFileHeld).
     QSet<QString> heldSharedFiles;
+    // Shared file path -> the content digest this process last wrote there
+    // or took in from there: anything else on disk is someone else's change.
+    QHash<QString, QByteArray> sharedDigests;
     bool backupsBeforeConversion = false;
     bool foundKeywordActions = false;
     bool foundOpenMetaActions = false;
@@ -150,8 +153,9 @@ SetPtr ComVantorel_FerloRuleSet::readRuleSetForFolder(const FolderPtr& folder, p
     const platform::Value bookmark = database->value(ComVantorel_FerloLocalRulesDatabase::rulesFileKey);
     if (bookmark.isData()) {
         alias = ComVantorel_PemmetFileAlias::fileAliasWithBookmarkData(bookmark.toData());
+        // The file at the stored path, whatever became of the item once there.
         if (alias)
-            sharedPath = alias->path();
+            sharedPath = alias->lastResolvedPath();
     }
     const QString ownPath = _ruleSetFilePathForFolder(*folder);
     const QString path = sharedPath.isEmpty() ? ownPath : sharedPath;
@@ -159,7 +163,10 @@ SetPtr ComVantorel_FerloRuleSet::readRuleSetForFolder(const FolderPtr& folder, p
     ReadingPath reading(path);
     bool legacy = false;
     platform::Error readError;
-    SetPtr set = readRuleSetFromFile(path, &legacy, &readError);
+    QByteArray sharedDigest;
+    SetPtr set = sharedPath.isEmpty()
+        ? readRuleSetFromFile(path, &legacy, &readError)
+        : ComVantorel_FerloRulesFile::readAtPath(path, &legacy, &readError, &sharedDigest);
     if (set && !sharedPath.isEmpty())
         set->addToDirtyMask(localDatabaseBit | localFileBit);
     if (!set) {
@@ -182,9 +189,13 @@ SetPtr ComVantorel_FerloRuleSet::readRuleSetForFolder(const FolderPtr& folder, p
     }
     set->rulesFile_ = alias;
     if (!sharedPath.isEmpty() && !set->readError_)
-        set->sharedFileDigest_ = ComVantorel_FerloRulesFile::contentDigestAt(sharedPath);
+        set->sharedFileDigest_ = sharedDigest;
     const platform::Value syncTime = database->value(ComVantorel_FerloLocalRulesDatabase::lastSyncTimeKey);
     set->lastSyncTime_ = syncTime.isDate() ? std::optional(syncTime.toDate()) : std::nullopt;
+    // Rules read from the shared file are in sync with it, whichever folder
+    // of the file wrote it last: its date is no local change of this one.
+    if (!sharedPath.isEmpty() && !set->readError_ && later(set->lastModificationTime_, set->lastSyncTime_))
+        set->lastSyncTime_ = set->lastModificationTime_;
     const platform::Value switches = database->value(ComVantorel_FerloLocalRulesDatabase::rulesKey);
     const bool switchesMissing = !switches.isDictionary();
     if (!switchesMissing) {
@@ -244,6 +255,9 @@ void ComVantorel_FerloRuleSet::joinSharedRules(bool takeOwnRules)
         return;
     auto& shared = store().sharedRules;
     auto found = shared.find(path);
+    // The rules of the file as read become the folders' rules: that content is taken in.
+    if ((found == shared.end() || takeOwnRules) && !sharedFileDigest_.isEmpty())
+        store().sharedDigests.insert(path, sharedFileDigest_);
     if (found == shared.end()) {
         shared.insert(path, rules_);
     } else {
@@ -268,7 +282,9 @@ bool ComVantorel_FerloRuleSet::bothChangedSinceSync(const Set* cached, const Set
     // Local changes: written since the last sync, or made and not yet written.
     const bool localChanges =
         later(cached->lastModificationTime_, cached->lastSyncTime_) || (cached->dirtyMask_ & sharedFileBit);
-    return localChanges && later(fresh.lastModificationTime_, cached->lastSyncTime_);
+    // The file changed when it is not what we last wrote or took in: told by
+    // its content, not by a modification date another machine's clock wrote.
+    return localChanges && !isKnownSharedFileDigest(cached->filePath(), fresh.sharedFileDigest_);
 }
 
 bool ComVantorel_FerloRuleSet::sharedFileConflictForFolder(const FolderPtr& folder)
@@ -283,11 +299,14 @@ bool ComVantorel_FerloRuleSet::sharedFileConflictForFolder(const FolderPtr& fold
 
 bool ComVantorel_FerloRuleSet::isKnownSharedFileDigest(const QString& path, const QByteArray& digest)
 {
-    const auto& cache = store().cache;
-    return !digest.isEmpty() && std::any_of(cache.begin(), cache.end(), [&](const auto& entry) {
-               const SetPtr& set = entry.second;
-               return set->usesSharedFile() && set->filePath() == path && set->sharedFileDigest_ == digest;
-           });
+    return !digest.isEmpty() && store().sharedDigests.value(path) == digest;
+}
+
+bool ComVantorel_FerloRuleSet::sharedFileChangedElsewhere(const QString& path)
+{
+    const QByteArray onDisk = ComVantorel_FerloRulesFile::contentDigestAt(path);
+    // A file gone (renamed aside, trashed) holds nothing to lose: it is written anew.
+    return !onDisk.isEmpty() && onDisk != store().sharedDigests.value(path);
 }
 
 void ComVantorel_FerloRuleSet::setSharedFileHeld(const QString& path, bool held)
@@ -311,6 +330,7 @@ bool ComVantorel_FerloRuleSet::refreshRuleSetForFolder(const FolderPtr& folder, 
             // The file's content is seen: it is not news again, and the next
             // flush replaces it with the kept rules.
             cached->sharedFileDigest_ = fresh->sharedFileDigest_;
+            store().sharedDigests.insert(cached->filePath(), fresh->sharedFileDigest_);
             cached->dirty();
             return true;
         }
@@ -329,7 +349,7 @@ bool ComVantorel_FerloRuleSet::syncRuleSetForFolder(const FolderPtr& folder, con
 {
     if (!folder)
         return platform::fail(error, platform::posixError(EINVAL, QStringLiteral("No folder to sync")));
-    if (!readRuleSetFromFile(path, nullptr, error))
+    if (!ComVantorel_FerloRulesFile::readAtPath(path, nullptr, error))
         return false;
     const SetPtr set = ruleSetForFolder(folder);
     const auto alias = ComVantorel_PemmetFileAlias::fileAliasWithPath(path, error);
@@ -382,8 +402,10 @@ bool ComVantorel_FerloRuleSet::syncToFile(const QString& path, platform::Error* 
             return failed();
         rememberActiveFlags();
         rulesFile_ = alias;
-        if (!store().sharedRules.contains(alias->path()))
-            store().sharedRules.insert(alias->path(), rules_);
+        sharedFileDigest_ = ComVantorel_FerloRulesFile::contentDigest(bytes);
+        store().sharedDigests.insert(filePath(), sharedFileDigest_);
+        if (!store().sharedRules.contains(filePath()))
+            store().sharedRules.insert(filePath(), rules_);
     }
     dirty();
     if (!flushWithError(&failure))
@@ -422,6 +444,7 @@ void ComVantorel_FerloRuleSet::deleteAllRules()
 {
     store().cache.clear();
     store().sharedRules.clear();
+    store().sharedDigests.clear();
 }
 
 void ComVantorel_FerloRuleSet::enumerateAllRuleSetsUsingBlock(const Block& block)
@@ -510,8 +533,16 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
     if (!createFolderFor(localPath))
         return failed();
     const platform::Date now = platform::Clock::currentDate();
-    // A held shared file is written by a later flush, and is not in sync till then.
-    const bool sharedFileWaits = rulesFile_ && store().heldSharedFiles.contains(filePath());
+    // Local changes for a held shared file are written by a later flush,
+    // and are not in sync till then; so are those for one that changed
+    // elsewhere since we last wrote or took it in, until that change is
+    // taken in or decided: it is never overwritten.
+    const bool sharedFileWaits = rulesFile_ && (dirtyMask_ & sharedFileBit)
+        && (store().heldSharedFiles.contains(filePath()) || sharedFileChangedElsewhere(filePath()));
+    if (sharedFileWaits && !store().heldSharedFiles.contains(filePath()))
+        PemmetLog(QStringLiteral("The shared rules file %1 changed elsewhere; the rules here wait until that change "
+                                 "is taken in or decided.")
+                      .arg(filePath()));
     if (dirtyMask_ & (localFileBit | sharedFileBit)) {
         lastModificationTime_ = now;
         const QByteArray bytes = ComVantorel_FerloRulesFile::fileData(*this, &failure);
@@ -527,7 +558,7 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
             return failed();
         }
         if (rulesFile_ && (dirtyMask_ & sharedFileBit) && !sharedFileWaits) {
-            const QString sharedPath = rulesFile_->path();
+            const QString sharedPath = filePath();
             if (sharedPath.isEmpty())
                 failure = ComVantorel_FerloRulesFile::error(
                     ComVantorel_FerloRulesFile::sharedFileUnreadableError,
@@ -549,6 +580,7 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
                 return failed();
             }
             sharedFileDigest_ = ComVantorel_FerloRulesFile::contentDigest(sharedBytes);
+            store().sharedDigests.insert(sharedPath, sharedFileDigest_);
             lastSyncTime_ = now;
         }
     }

@@ -13,9 +13,12 @@
 #include "platform/files/NativePath.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -113,6 +116,33 @@ std::shared_ptr<ComVantorel_FerloRuleSet> ComVantorel_FerloRulesFile::read(const
     return decode(bytes, path, isDirty, error);
 }
 
+std::shared_ptr<ComVantorel_FerloRuleSet> ComVantorel_FerloRulesFile::readAtPath(const QString& path, bool* isDirty,
+                                                                                platform::Error* error,
+                                                                                QByteArray* digest)
+{
+    if (isDirty)
+        *isDirty = false;
+    QByteArray bytes;
+    platform::Error readError;
+    if (!platform::AtomicFile::readWithoutFollowingLink(path, maxFileSize, &bytes, &readError)) {
+        const QFileInfo standing(path);
+        if (standing.isSymLink())
+            readError.description = QStringLiteral("A link stands at %1 instead of a rules file.").arg(path);
+        else if (standing.isDir())
+            readError.description = QStringLiteral("A folder stands at %1 instead of a rules file.").arg(path);
+        platform::fail(error, readError);
+        return nullptr;
+    }
+    if (bytes.isEmpty()) {
+        platform::fail(error, ComVantorel_FerloRulesFile::error(
+                                  undecodableError, QStringLiteral("The rules file %1 is empty.").arg(path)));
+        return nullptr;
+    }
+    if (digest)
+        *digest = contentDigest(bytes);
+    return decode(bytes, path, isDirty, error);
+}
+
 std::shared_ptr<ComVantorel_FerloRuleSet> ComVantorel_FerloRulesFile::decode(const QByteArray& bytes,
                                                                             const QString& path, bool* isDirty,
                                                                             platform::Error* error)
@@ -190,7 +220,7 @@ bool ComVantorel_FerloRulesFile::write(const QString& path, const QByteArray& by
 {
     if (path.isEmpty())
         return platform::fail(error, platform::posixError(ENOENT, QStringLiteral("No rules file path")));
-    return createFolderFor(path, error) && platform::AtomicFile::write(path, bytes, error);
+    return createFolderFor(path, error) && platform::AtomicFile::writeReplacingLink(path, bytes, error);
 }
 
 QByteArray ComVantorel_FerloRulesFile::contentDigest(const QByteArray& fileBytes)
@@ -200,10 +230,19 @@ QByteArray ComVantorel_FerloRulesFile::contentDigest(const QByteArray& fileBytes
 
 QByteArray ComVantorel_FerloRulesFile::contentDigestAt(const QString& path)
 {
-    QByteArray bytes;
-    if (!platform::AtomicFile::read(path, maxFileSize, &bytes, nullptr))
+    const QByteArray name = QFile::encodeName(path);
+    struct stat standing {};
+    if (::lstat(name.constData(), &standing) != 0)
         return {};
-    return contentDigest(bytes);
+    QByteArray bytes;
+    if (S_ISREG(standing.st_mode) && platform::AtomicFile::readWithoutFollowingLink(path, maxFileSize, &bytes, nullptr))
+        return contentDigest(bytes);
+    // Not a rules file we can read: what names the item tells one from the next.
+    QByteArray identity = QByteArray::number(quint64(standing.st_mode)) + ':' + QByteArray::number(quint64(standing.st_dev))
+        + ':' + QByteArray::number(quint64(standing.st_ino)) + ':' + QByteArray::number(qint64(standing.st_size));
+    if (S_ISLNK(standing.st_mode))
+        identity += ':' + QFile::encodeName(QFileInfo(path).symLinkTarget());
+    return contentDigest(identity);
 }
 
 bool ComVantorel_FerloRulesFile::exportRuleSet(const ComVantorel_FerloRuleSet& set, const QString& path,

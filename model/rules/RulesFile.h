@@ -74,18 +74,29 @@ public:
 
     // Reads the file at `path` (see above). *isDirty is set for a bare archive.
     static std::shared_ptr<ComVantorel_FerloRuleSet> read(const QString& path, bool* isDirty, platform::Error* error);
+    // read() of the item that stands at `path` itself, for a file kept at a
+    // path others write: a symbolic link there is refused, never followed,
+    // and the errors say in words what stands there (a link, a folder, an
+    // empty file) instead of the file system's bare code.
+    // `digest`, when given, receives the contentDigest() of the bytes read.
+    static std::shared_ptr<ComVantorel_FerloRuleSet> readAtPath(const QString& path, bool* isDirty,
+                                                               platform::Error* error, QByteArray* digest = nullptr);
     // The same over bytes already read; `path` names the file in log lines.
     static std::shared_ptr<ComVantorel_FerloRuleSet> decode(const QByteArray& bytes, const QString& path,
                                                            bool* isDirty, platform::Error* error);
 
     // Makes the folder that holds `path`, with every folder above it.
     static bool createFolderFor(const QString& path, platform::Error* error);
-    // Writes `bytes` to `path` atomically, making its folder first.
+    // Writes `bytes` to `path` atomically, making its folder first. The new
+    // file takes the place of whatever stands at `path`: a symbolic link
+    // there is replaced, never written through.
     static bool write(const QString& path, const QByteArray& bytes, platform::Error* error);
     // What a rules file holds, as a SHA-256 digest of all its bytes, header
     // or not: a watcher tells the writes it made itself from others' by it.
     static QByteArray contentDigest(const QByteArray& fileBytes);
-    // The digest of the file at `path` as it stands; empty when it cannot be read.
+    // The digest of what stands at `path`, a link not followed: of the
+    // file's bytes for a regular file, of what names the item (its kind,
+    // device, inode, link text) for anything else; empty when nothing is there.
     static QByteArray contentDigestAt(const QString& path);
     // Writes the set as an export (a bare, host-independent archive) to `path`, atomically.
     static bool exportRuleSet(const ComVantorel_FerloRuleSet& set, const QString& path, platform::Error* error);

@@ -132,11 +132,12 @@ void ComVantorel_FerloSharedRulesWatcher::checkPending()
 
 bool ComVantorel_FerloSharedRulesWatcher::isForeignChange(const QString& path) const
 {
-    if (!QFileInfo::exists(path))
+    // Nothing there (renamed aside, trashed) is no news: the next file put at the path is.
+    if (!QFileInfo(path).isSymLink() && !QFileInfo::exists(path))
         return false;
     bool legacy = false;
     platform::Error error;
-    if (!ComVantorel_FerloRulesFile::read(path, &legacy, &error)
+    if (!ComVantorel_FerloRulesFile::readAtPath(path, &legacy, &error)
         && error.domain == ComVantorel_FerloRulesFile::errorDomain
         && error.code == ComVantorel_FerloRulesFile::integrityError) {
         if (pemmetDebugOn())

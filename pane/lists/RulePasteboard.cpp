@@ -4,8 +4,11 @@
 #include "platform/core/FerloException.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
+#include "platform/predicates/Predicate.h"
 
 #include <QMimeData>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,6 +18,36 @@ constexpr long long unreadableCode = 901;
 bool refuse(platform::Error* error, const QString& reason)
 {
     return platform::fail(error, {errorDomain, unreadableCode, reason});
+}
+
+// How deep the condition tree goes below `condition`, counted up to `limit` + 1.
+int nesting(const platform::Predicate& condition, int limit)
+{
+    if (limit < 0)
+        return 1;
+    int deepest = 0;
+    for (const platform::PredicatePtr& inner : condition.subpredicateList())
+        if (inner)
+            deepest = std::max(deepest, nesting(*inner, limit - 1));
+    return deepest + 1;
+}
+
+// Why a decoded rule is not taken in: one kept as stored (damaged inside,
+// holding itself, an action of a class not allowed, nested past the
+// decoder's bound) would come in switched off and unreadable, carrying its
+// whole stored archive into the rules file; conditions nested deeper than
+// any editor makes cost the worker on every file. "" for a sound rule.
+QString unsoundness(const ComVantorel_FerloRule& rule)
+{
+    if (rule.isKeptAsStored())
+        return rule.invalidReason();
+    for (const platform::PredicatePtr& condition : rule.criteriaList())
+        if (condition && nesting(*condition, ComVantorel_FerloRulePasteboard::maxConditionNesting)
+                             > ComVantorel_FerloRulePasteboard::maxConditionNesting)
+            return QStringLiteral("the conditions of the rule \"%1\" are nested more than %2 levels deep.")
+                .arg(rule.name())
+                .arg(ComVantorel_FerloRulePasteboard::maxConditionNesting);
+    return {};
 }
 
 } // namespace
@@ -56,6 +89,11 @@ std::vector<ComVantorel_FerloRulePasteboard::RulePtr> ComVantorel_FerloRulePaste
         refuse(error, QStringLiteral("the data holds something other than a list of rules."));
         return {};
     }
+    for (const RulePtr& rule : rules)
+        if (const QString why = unsoundness(*rule); !why.isEmpty()) {
+            refuse(error, why);
+            return {};
+        }
     return rules;
 }
 

@@ -17,8 +17,10 @@ class QMimeData;
 // bytes are hostile: more than maxArchiveSize is refused unread, the decode
 // allows the rule classes only (and what a rule allows for its own fields),
 // refuses strong cycles and bounds its walks, and a root that is not a
-// non-empty list of rules is refused. A refusal answers no rules and an
-// error whose text says why, for the user.
+// non-empty list of rules is refused, as is a list with a rule that did
+// not decode whole (kept as stored) or whose conditions nest deeper than
+// maxConditionNesting. A refusal answers no rules and an error whose text
+// says why, for the user.
 class ComVantorel_FerloRulePasteboard {
 public:
     using RulePtr = ComVantorel_FerloRulePtr;
@@ -26,6 +28,8 @@ public:
     static inline const QString rulesType = QStringLiteral("application/x-ferlo-rules");
     // Far above any honest rule list (a whole rules file is a few hundred KiB).
     static constexpr qsizetype maxArchiveSize = qsizetype(16) << 20;
+    // Far deeper than the rule editor nests conditions.
+    static constexpr int maxConditionNesting = 64;
 
     static inline const QString pasteErrorTitle = QStringLiteral("Could not paste rules");
     static inline const QString dropErrorTitle = QStringLiteral("Could not drop rules");

@@ -11,9 +11,12 @@
 
 #include "pemmet/Logging.h"
 
-#include <QFile>
+#include <QFileInfo>
+#include <QListView>
+#include <QLocale>
 #include <QPointer>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -114,12 +117,12 @@ void ComVantorel_FerloRuleSyncController::applySyncChoice(const FolderPtr& folde
             tell(tr("Could not save rules"),
                  tr("There was an error saving rules for folder %1: %2").arg(folder->displayName(), error.description));
     } else if (selectedNewFile) {
-        QFile file(newPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // The rules are written beside the chosen file and renamed over it:
+        // a write that fails leaves a file already there as it was.
+        if (!canWriteBeside(newPath)) {
             tell(failureTitle, tr("Could not set up sync file. Please check write permissions at the destination."));
             return;
         }
-        file.close();
         if (!set->syncToFile(newPath, &error)) {
             tell(failureTitle, tr("Could not sync to file: %1").arg(error.description));
             return;
@@ -143,6 +146,12 @@ void ComVantorel_FerloRuleSyncController::afterSyncChange(const FolderPtr& folde
     });
 }
 
+bool ComVantorel_FerloRuleSyncController::canWriteBeside(const QString& path)
+{
+    QTemporaryFile probe(QFileInfo(path).absolutePath() + QStringLiteral("/.ferlo-sync-XXXXXX"));
+    return probe.open();
+}
+
 // ------------------------------------------------------------ changes from elsewhere
 
 void ComVantorel_FerloRuleSyncController::sharedFileChanged(const QString& path)
@@ -158,6 +167,17 @@ void ComVantorel_FerloRuleSyncController::handleNext()
 {
     if (!deciding_.isEmpty() || queued_.isEmpty())
         return;
+    // Taking rules in reloads the list, which would end a rename the user
+    // is typing and throw the name away: the change waits for the rename.
+    if (QListView* view = tab_.ruleView(); view && view->indexWidget(view->currentIndex())) {
+        if (!editWait_) {
+            editWait_ = new QTimer(this);
+            editWait_->setSingleShot(true);
+            connect(editWait_, &QTimer::timeout, this, &ComVantorel_FerloRuleSyncController::handleNext);
+        }
+        editWait_->start(editWaitMs);
+        return;
+    }
     const QString path = queued_.takeFirst();
     std::vector<FolderPtr> conflicting;
     for (const FolderPtr& folder : foldersSyncingWith(path))
@@ -204,16 +224,22 @@ void ComVantorel_FerloRuleSyncController::takeSyncedCopy(const QString& path)
     const bool editedRuleWasThere = std::any_of(folders.begin(), folders.end(), [&](const FolderPtr& folder) {
         return hasRule(Set::ruleSetForFolder(folder), edited);
     });
+    QStringList failed;
+    platform::Error reason;
     for (const FolderPtr& folder : folders) {
         platform::Error error;
         if (!Set::refreshRuleSetForFolder(folder, &error, [] { return true; })) {
             PemmetLog(QStringLiteral("Could not sync rules for folder %1 from %2: %3")
                           .arg(folder->path(), path, error.description));
-            tell(failureTitle, failureFormat.arg(folder->displayName()));
+            failed << folder->displayName();
+            reason = error;
             continue;
         }
         reloadShownRules(folder);
     }
+    // One file, one alert: its folders keep their rules for the same reason.
+    if (!failed.isEmpty())
+        tell(failureTitle, failureText(failed, reason));
     warnAboutEditedRule(path, editedRuleWasThere);
 }
 
@@ -237,21 +263,31 @@ void ComVantorel_FerloRuleSyncController::warnAboutEditedRule(const QString& pat
 void ComVantorel_FerloRuleSyncController::keepLocalCopy(const QString& path, const std::vector<FolderPtr>& conflicting)
 {
     // The folders syncing with one file share their rules: keeping them for
-    // one keeps them for all, and none of them takes the file's rules.
-    for (const FolderPtr& folder : conflicting) {
-        platform::Error error;
-        if (!Set::refreshRuleSetForFolder(folder, &error, [] { return false; })) {
-            tell(failureTitle, failureFormat.arg(folder->displayName()));
-            continue;
-        }
-        PemmetLog(QStringLiteral("Kept the local rules of folder %1; they replace the shared rules file %2.")
-                      .arg(folder->path(), path));
+    // one keeps them for all, and none of them takes the file's rules. The
+    // file's content is then seen, so the save in finish() replaces it.
+    if (conflicting.empty())
+        return;
+    platform::Error error;
+    if (!Set::refreshRuleSetForFolder(conflicting.front(), &error, [] { return false; })) {
+        QStringList names;
+        for (const FolderPtr& folder : conflicting)
+            names << folder->displayName();
+        tell(failureTitle, failureText(names, error));
+        return;
     }
+    for (const FolderPtr& folder : foldersSyncingWith(path))
+        Set::ruleSetForFolder(folder)->dirty();
+    PemmetLog(QStringLiteral("Kept the local rules of folder %1; they replace the shared rules file %2.")
+                  .arg(conflicting.front()->path(), path));
 }
 
 void ComVantorel_FerloRuleSyncController::finish(const QString& path)
 {
     Set::setSharedFileHeld(path, false);
+    // What was taken in or kept reaches the disk now, the folders' own
+    // copies and sync state with it: a kill loses nothing, and the next
+    // change from elsewhere is not taken for a local one.
+    tab_.rules().pane()->syncSettings();
     tab_.folders().invalidateAllFolders();
     emit sharedFileHandled(path);
     handleNext();
@@ -273,6 +309,12 @@ void ComVantorel_FerloRuleSyncController::reloadShownRules(const FolderPtr& fold
         if (selected.contains(listed[row]->identifierString()))
             rows.append(row);
     rules.selectVisibleRows(rows);
+}
+
+QString ComVantorel_FerloRuleSyncController::failureText(const QStringList& folderNames, const platform::Error& reason)
+{
+    const QString text = failureFormat.arg(QLocale().createSeparatedList(folderNames));
+    return reason.description.isEmpty() ? text : text + QStringLiteral("\n\n") + reason.description;
 }
 
 void ComVantorel_FerloRuleSyncController::tell(const QString& title, const QString& text)

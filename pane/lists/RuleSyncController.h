@@ -14,6 +14,7 @@
 
 class ComVantorel_FerloFoldersTab;
 class ComVantorel_FerloSyncOptionsController;
+class QTimer;
 
 // Rules kept in shared rules files, on the pane's side: the sync options
 // sheet and what its choice does (attach a new or existing file, or stop
@@ -30,7 +31,11 @@ class ComVantorel_FerloSyncOptionsController;
 // (ComVantorel_FerloRuleSet::setSharedFileHeld).
 //
 // "Keep local copy" keeps the folder's rules: they replace the shared file
-// at the next save, and nothing is reported as failed.
+// at once, and nothing is reported as failed. After every change from
+// elsewhere, taken in or kept out, the window saves at once, so the
+// folders' own copies and last-sync state follow it. A change that cannot
+// be taken in is reported once per file, with the reason, and the rules
+// here stay (and are not written over what someone else put there).
 class ComVantorel_FerloRuleSyncController : public QObject {
     Q_OBJECT
 public:
@@ -95,6 +100,10 @@ private:
     // Reloads the rule list when `folder` is shown, keeping the selected rules selected.
     void reloadShownRules(const FolderPtr& folder);
     void tell(const QString& title, const QString& text);
+    // "Rules for folder … could not be synced." for every folder named, then why.
+    static QString failureText(const QStringList& folderNames, const platform::Error& reason);
+    // Whether a new file can be made in the folder that is to hold `path`.
+    static bool canWriteBeside(const QString& path);
     void afterSyncChange(const FolderPtr& folder, const QString& newPath);
 
     ComVantorel_FerloFoldersTab& tab_;
@@ -103,6 +112,9 @@ private:
     ComVantorel_FerloSharedRulesWatcher watcher_;
     ComVantorel_FerloSyncOptionsController* syncOptions_ = nullptr;
     QStringList queued_;
+    // Looks again, while a rule's name is being typed in the list.
+    QTimer* editWait_ = nullptr;
+    static constexpr int editWaitMs = 250;
     // The shared file whose conflict the user is deciding; "" when none.
     QString deciding_;
 };

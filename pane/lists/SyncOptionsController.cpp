@@ -218,8 +218,14 @@ void ComVantorel_FerloSyncOptionsController::chooseExistingPath()
 
 bool ComVantorel_FerloSyncOptionsController::isAcceptablePath(const QString& path)
 {
-    const QString support = QDir::cleanPath(ComVantorel_FerloCommon::ferloApplicationSupportPath());
-    return QDir::cleanPath(QFileInfo(path).absolutePath()) != support;
+    // Links resolved on both sides: the support folder reached through a
+    // link to it, or through a linked folder above it, is still ours.
+    const auto resolved = [](const QString& folder) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+    };
+    const QString support = resolved(ComVantorel_FerloCommon::ferloApplicationSupportPath());
+    return resolved(QFileInfo(path).absolutePath()) != support;
 }
 
 void ComVantorel_FerloSyncOptionsController::takePickedPath(const QString& path, bool isNew)

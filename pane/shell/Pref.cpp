@@ -16,6 +16,7 @@
 #include "pemmet/FileAlias.h"
 #include "pemmet/Logging.h"
 #include "pemmet/SystemInfo.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/PreferenceDomain.h"
 
 #include <QDir>
@@ -54,10 +55,23 @@ ComVantorel_FerloPref::ComVantorel_FerloPref(std::shared_ptr<platform::Preferenc
     if (debug.isNumber() && debug.toBool())
         pemmetSetDebugOn(true);
     observeOpenedFiles();
+    observeDirtyRuleSets();
+}
+
+void ComVantorel_FerloPref::observeDirtyRuleSets()
+{
+    dirtyRuleSetObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        ComVantorel_FerloRuleSet::dirtyNotification, nullptr, [this](const platform::Notification& notification) {
+            auto set = std::dynamic_pointer_cast<ComVantorel_FerloRuleSet>(notification.object);
+            // Posted on the thread that changed the set; saving is the main thread's.
+            QMetaObject::invokeMethod(this, [this, set = std::move(set)] { rulesetDidBecomeDirty(set); },
+                                      Qt::AutoConnection);
+        });
 }
 
 ComVantorel_FerloPref::~ComVantorel_FerloPref()
 {
+    platform::NotificationCenter::defaultCenter().removeObserver(dirtyRuleSetObserver_);
     if (sharedPref == this)
         sharedPref = nullptr;
     delete helpTextController_;

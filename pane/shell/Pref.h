@@ -367,6 +367,10 @@ private:
     QTimer* osUpdateCheckTimer_ = nullptr;
 
     void observeOpenedFiles();
+    // Every rule set's change starts a save (rulesetDidBecomeDirty), so no
+    // change waits for another one to reach the disk and the worker.
+    void observeDirtyRuleSets();
+    quint64 dirtyRuleSetObserver_ = 0;
     void installFileDropView();
     RulesFileImporter rulesFileImporter_;
     SampleRulesLoader sampleRulesLoader_;

@@ -97,13 +97,28 @@ bool AtomicFile::write(const QString& path, const QByteArray& data, Error* error
     return writeStreamed(path, [&data](const PieceWriter& put) { return put(data); }, error);
 }
 
+bool AtomicFile::writeReplacingLink(const QString& path, const QByteArray& data, Error* error)
+{
+    return writeStreamedAt(path, AtLink::replace, [&data](const PieceWriter& put) { return put(data); }, error);
+}
+
 bool AtomicFile::writeStreamed(const QString& path, const std::function<bool(const PieceWriter&)>& produce,
                                Error* error)
 {
-    const QString target = writeTarget(path);
+    return writeStreamedAt(path, AtLink::follow, produce, error);
+}
+
+bool AtomicFile::writeStreamedAt(const QString& path, AtLink atLink,
+                                 const std::function<bool(const PieceWriter&)>& produce, Error* error)
+{
+    const QString target = atLink == AtLink::follow ? writeTarget(path) : path;
     const QByteArray targetName = QFile::encodeName(target);
     struct stat existing {};
-    const bool exists = ::stat(targetName.constData(), &existing) == 0;
+    const bool exists = atLink == AtLink::follow ? ::stat(targetName.constData(), &existing) == 0
+                                                 : ::lstat(targetName.constData(), &existing) == 0;
+    if (atLink == AtLink::replace && exists && S_ISDIR(existing.st_mode))
+        return fail(error, posixError(EISDIR, QStringLiteral("Could not replace %1: a folder stands there").arg(target)));
+    const bool keepsMode = exists && (atLink == AtLink::follow || S_ISREG(existing.st_mode));
 
     QByteArray temporaryName;
     Descriptor fd(createTemporary(target, &temporaryName));
@@ -117,7 +132,7 @@ bool AtomicFile::writeStreamed(const QString& path, const std::function<bool(con
         return writeErrno == 0;
     };
     QString failedStep;
-    if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
+    if (keepsMode && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
         failedStep = QStringLiteral("Could not set the permissions of the new %1");
     } else if (!produce(put)) {
         if (writeErrno == 0) {

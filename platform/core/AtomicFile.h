@@ -27,6 +27,12 @@ public:
     // stays. Errors are POSIX errors ("NSPOSIXErrorDomain", code = errno)
     // naming the file.
     static bool write(const QString& path, const QByteArray& data, Error* error = nullptr);
+    // write() of a file kept at a path others may write (a shared rules
+    // file in a synced folder): whatever stands at `path` is replaced by the
+    // new file and never followed, so a symbolic link put there is replaced
+    // and the file it points at stays untouched; a folder there fails
+    // (EISDIR). The mode bits are kept only from a regular file there.
+    static bool writeReplacingLink(const QString& path, const QByteArray& data, Error* error = nullptr);
 
     // Hands each piece to the file; answers false when it could not be written.
     using PieceWriter = std::function<bool(const QByteArray& piece)>;
@@ -58,6 +64,9 @@ public:
                               Error* error = nullptr);
 
 private:
+    enum class AtLink { follow, replace };
+    static bool writeStreamedAt(const QString& path, AtLink atLink,
+                                const std::function<bool(const PieceWriter&)>& produce, Error* error);
     static bool readOpened(const QString& path, int flags, qint64 maxBytes, QByteArray* contents, Error* error,
                            struct stat* status);
 };

@@ -196,9 +196,15 @@ TEST_F(SharedRulesWatching, AHeldSharedFileIsLeftAloneUntilReleased)
     EXPECT_EQ(set->lastSyncTime(), syncedBefore) << "not in sync while the file waits";
     EXPECT_TRUE(Set::sharedFileConflictForFolder(home)) << "the decision is still open";
 
+    // Released but not decided: their change is still never written over.
     Set::setSharedFileHeld(shared, false);
     ASSERT_TRUE(Set::flushRuleSets());
-    EXPECT_EQ(Set::readRuleSetFromFile(shared, nullptr, nullptr)->ruleList().size(), 2u) << "written once released";
+    EXPECT_EQ(readAll(shared), theirs);
+    // Decided for the local copy: written then.
+    platform::Error error;
+    ASSERT_TRUE(Set::refreshRuleSetForFolder(home, &error, [] { return false; }));
+    ASSERT_TRUE(Set::flushRuleSets());
+    EXPECT_EQ(Set::readRuleSetFromFile(shared, nullptr, nullptr)->ruleList().size(), 2u) << "written once decided";
     EXPECT_EQ(set->dirtyMask(), 0u);
 }
 

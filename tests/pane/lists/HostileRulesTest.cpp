@@ -1,9 +1,13 @@
 #include "tests/pane/lists/DragDropFixture.h"
 
 #include "pane/lists/RulePasteboard.h"
+#include "platform/predicates/CompoundPredicate.h"
+#include "tests/model/rules/ArchiveEditing.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/PropertyList.h"
 #include "platform/ui/ScriptedAlertService.h"
+
+#include <functional>
 
 namespace {
 
@@ -31,6 +35,31 @@ QByteArray cyclicList()
                                        {"$top", platform::Dictionary{{"root", Uid{1}}}},
                                        {"$objects", objects}};
     return platform::PropertyList::write(archive, platform::PropertyListFormat::Binary);
+}
+
+// A rule the decoder reads without failing the whole paste, but damaged
+// inside: its archive edited by `damage`, given the rule's entry.
+QByteArray damagedRule(const std::function<void(ArchiveEditing&, std::uint64_t rule)>& damage,
+                       const platform::Value& extra = {})
+{
+    platform::Array list{platform::Value(ruletest::stampRule(QStringLiteral("Damaged"), QStringLiteral("d")))};
+    if (!extra.isNull())
+        list.append(extra);
+    ArchiveEditing archive(platform::KeyedArchiver::archivedData(platform::Value(list)));
+    const std::uint64_t rule = archive.entriesOfClass(ComVantorel_FerloRule::archivedClassName()).first();
+    damage(archive, rule);
+    return archive.bytes();
+}
+
+// A rule whose one condition is NOT nested `depth` times.
+QByteArray deeplyNestedRule(int depth)
+{
+    auto rule = ruletest::stampRule(QStringLiteral("Deep"), QStringLiteral("d"));
+    platform::PredicatePtr condition = rule->criteriaList().front();
+    for (int level = 0; level < depth; ++level)
+        condition = platform::CompoundPredicate::notPredicateWithSubpredicate(condition);
+    rule->setCriteria(platform::Array{platform::Value(condition)});
+    return platform::KeyedArchiver::archivedData(platform::Value(platform::Array{platform::Value(rule)}));
 }
 
 struct Hostile {
@@ -71,6 +100,24 @@ protected:
             {"a list of texts", platform::KeyedArchiver::archivedData(platform::Value(platform::Array{"Inbox 1"})),
              "other than a list of rules"},
             {"no archive at all", QByteArrayLiteral("bplist00 but not really"), ""},
+            {"a rule whose conditions hold the rule itself",
+             damagedRule([](ArchiveEditing& archive, std::uint64_t rule) {
+                 archive.setElements(archive.referenceOf(rule, QStringLiteral("criteria")), {rule});
+             }),
+             "Damaged"},
+            {"a rule whose action is a rule set",
+             damagedRule(
+                 [](ArchiveEditing& archive, std::uint64_t rule) {
+                     const std::uint64_t set = archive.entriesOfClass(ComVantorel_FerloRuleSet::archivedClassName()).first();
+                     archive.setElements(archive.referenceOf(rule, QStringLiteral("actions")), {set});
+                     // The root list holds the rule alone.
+                     for (std::uint64_t uid = 0; uid < std::uint64_t(archive.count()); ++uid)
+                         if (archive.entry(uid).value(QStringLiteral("NS.objects")).toArray().count() == 2)
+                             archive.setElements(uid, {rule});
+                 },
+                 platform::Value(std::make_shared<ComVantorel_FerloRuleSet>())),
+             "Damaged"},
+            {"conditions nested 100 deep", deeplyNestedRule(100), "nested"},
         };
     }
 

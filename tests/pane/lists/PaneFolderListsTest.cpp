@@ -10,12 +10,14 @@
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -69,6 +71,53 @@ TEST_F(PaneFolderListsTest, RuleEditsAreSavedByThePaneAndRemovalsLeaveItsDeploym
     EXPECT_EQ(pref->pendingDeploymentForFolder(folder), ComVantorel_FerloPref::removeAction);
     EXPECT_EQ(pref->folderList().folders().size(), 1);
     EXPECT_EQ(pref->ruleSet(), ComVantorel_FerloRuleSet::ruleSetForFolder(pref->folderList().currentFolder()));
+}
+
+// A change announced only by its rule set (renaming a rule, moving a
+// folder's rules to its new place) reaches the disk by the pane's own
+// batched save, with nobody asking for it: a killed window loses nothing
+// and the worker runs the rules as shown.
+TEST_F(PaneFolderListsTest, ChangesReachTheDiskWithoutAnExplicitSave)
+{
+    ComVantorel_FerloFoldersTab& tab = lists->tab();
+    tab.rules().addRuleForFolder(ruletest::stampRule(QStringLiteral("Sort"), QStringLiteral("x")), inbox);
+    tab.rules().addRuleForFolder(ruletest::stampRule(QStringLiteral("File"), QStringLiteral("y")), desk);
+    pref->syncSettings();
+    ASSERT_FALSE(pref->hasPendingSync());
+    const auto namesOnDisk = [](const ComVantorel_FerloFolder::Ptr& folder) {
+        QStringList names;
+        if (const auto read = ComVantorel_FerloRuleSet::readRuleSetFromFile(
+                ComVantorel_FerloRulesFile::pathForFolder(*folder), nullptr, nullptr))
+            for (const auto& rule : read->ruleList())
+                names << rule->name();
+        return names;
+    };
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QDeadlineTimer deadline(60 * 1000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        return done();
+    };
+
+    const auto listed = [&](const ComVantorel_FerloFolder::Ptr& folder) {
+        for (const auto& candidate : tab.folders().folderList())
+            if (candidate->isEqual(*folder))
+                return candidate;
+        return folder;
+    };
+    tab.folders().setCurrentFolder(listed(desk));
+    tab.folders().setCurrentFolder(listed(inbox));
+    ASSERT_EQ(tab.rules().currentRules().size(), 1u);
+    tab.rules().setRuleName(0, QStringLiteral("Sorted"));
+    EXPECT_TRUE(waitFor([&] { return namesOnDisk(inbox) == QStringList{"Sorted"}; })) << namesOnDisk(inbox).join(',').toStdString();
+
+    const QString moved = work + QStringLiteral("/Desk moved");
+    ASSERT_EQ(std::rename(QFile::encodeName(desk->path()).constData(), QFile::encodeName(moved).constData()), 0);
+    platform::Error error;
+    ASSERT_TRUE(tab.folders().replaceFolder(listed(desk), moved, &error)) << error.toString().toStdString();
+    const auto relocated = tab.folders().currentFolder();
+    ASSERT_EQ(relocated->path(), moved);
+    EXPECT_TRUE(waitFor([&] { return namesOnDisk(relocated) == QStringList{"File"}; }));
 }
 
 // What the pane controller announces reaches the lists: selecting the

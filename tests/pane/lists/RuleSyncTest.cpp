@@ -5,103 +5,16 @@
 // copy" keeps the rules (and says nothing failed), and stopping keeps the
 // rules locally. Alerts are answered by a scripted alert service.
 
-#include "model/rules/RulesFile.h"
-#include "pane/lists/FoldersTab.h"
-#include "pane/lists/PrefListsPane.h"
-#include "pane/lists/RuleSyncController.h"
-#include "pane/lists/SyncOptionsController.h"
 #include "pane/editor/RuleController.h"
-#include "platform/core/Clock.h"
-#include "platform/ui/ScriptedAlertService.h"
-#include "tests/pane/lists/PaneListsFixture.h"
+#include "tests/pane/lists/RuleSyncFixture.h"
 
-#include <QFile>
 #include <QPushButton>
-
-#include <cstdio>
 
 using Set = ComVantorel_FerloRuleSet;
 using Sync = ComVantorel_FerloRuleSyncController;
 using platform::Value;
 
 namespace {
-
-class RuleSync : public PaneListsFixture {
-protected:
-    void SetUp() override
-    {
-        PaneListsFixture::SetUp();
-        lists->setAlertService(alerts);
-        sync = &lists->ruleSync();
-        // The test says when a settle interval passed.
-        sync->watcher().setSettleInterval(3600 * 1000);
-        shared = work + QStringLiteral("/Synced/Shared.ferlorules");
-        ASSERT_TRUE(QDir().mkpath(work + QStringLiteral("/Synced")));
-        lists->tab().rules().addRuleForFolder(ruletest::stampRule(QStringLiteral("Bills"), QStringLiteral("b")), inbox);
-        sync->applySyncChoice(inbox, shared, true);
-        sync->applySyncChoice(desk, shared, false);
-        settle();
-        ASSERT_TRUE(alerts.asked().isEmpty()) << alerts.asked().first().request.text.toStdString();
-        pref->syncSettings();
-    }
-
-    // The shared file as another machine writes it: a new file renamed over it.
-    void otherMachineWrites(const QStringList& names, const QString& path = {})
-    {
-        const QString target = path.isEmpty() ? shared : path;
-        const QByteArray bytes = otherMachinesFile(names);
-        const QString temporary = target + QStringLiteral(".sync-tmp");
-        QFile file(temporary);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-        file.close();
-        ASSERT_EQ(std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()), 0);
-    }
-
-    static QByteArray otherMachinesFile(const QStringList& names)
-    {
-        auto other = std::make_shared<Set>();
-        for (const QString& name : names)
-            other->rules().append(Value(ruletest::stampRule(name, name)));
-        // Later than anything this machine did.
-        other->setLastModificationTime(platform::Clock::currentDate().addingTimeInterval(60));
-        return ComVantorel_FerloRulesFile::fileData(*other, nullptr);
-    }
-
-    // The watcher sees what happened, then a settle interval passes.
-    void settleInterval()
-    {
-        sync->watcher().readQueuedEvents();
-        sync->watcher().checkPending();
-        settle();
-    }
-
-    static QStringList names(const ComVantorel_FerloFolder::Ptr& folder)
-    {
-        QStringList list;
-        for (const auto& rule : Set::ruleSetForFolder(folder)->ruleList())
-            list << rule->name();
-        return list;
-    }
-
-    QStringList askedTitles() const
-    {
-        QStringList titles;
-        for (const auto& asked : alerts.asked())
-            titles << asked.request.title;
-        return titles;
-    }
-
-    // Edits the inbox's rules here without saving them yet.
-    void editHere(const QString& name)
-    {
-        lists->tab().rules().addRuleForFolder(ruletest::stampRule(name, name), inbox);
-    }
-
-    platform::ui::ScriptedAlertService alerts;
-    Sync* sync = nullptr;
-    QString shared;
-};
 
 TEST_F(RuleSync, TwoFoldersShareOneFileAndTakeAChangeRenamedOverIt)
 {
@@ -286,20 +199,40 @@ TEST_F(RuleSync, AnOpenEditorIsToldWhetherItsRuleWasUpdatedOrDeletedElsewhere)
     }
 }
 
-TEST_F(RuleSync, AnUnreadableChangeIsReportedOncePerFolder)
+// One alert per file, naming its folders and saying why; an emptied file
+// is such a change too, never passed over in silence.
+TEST_F(RuleSync, AnUnreadableChangeIsReportedOncePerFileWithTheReason)
 {
-    QFile file(shared);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not rules at all");
-    file.close();
-    settleInterval();
-    ASSERT_EQ(alerts.waitingCount(), 1) << "one alert at a time";
-    EXPECT_EQ(alerts.asked().first().request.text, Sync::failureFormat.arg(inbox->displayName()));
-    alerts.answerWaiting(0);
-    settle();
-    ASSERT_EQ(alerts.asked().size(), 2);
-    EXPECT_EQ(alerts.asked()[1].request.text, Sync::failureFormat.arg(desk->displayName()));
-    EXPECT_EQ(names(inbox), QStringList{"Bills"}) << "the rules here stay";
+    struct Case {
+        const char* what;
+        QByteArray content;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not rules at all", "not rules at all", "archive"},
+        {"emptied", QByteArray(), "empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = alerts.asked().size();
+        QFile file(shared);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        settleInterval();
+        ASSERT_EQ(alerts.asked().size(), before + 1);
+        const QString text = alerts.asked().last().request.text;
+        EXPECT_EQ(alerts.asked().last().request.title, Sync::failureTitle);
+        EXPECT_TRUE(text.startsWith(Sync::failureFormat.arg(QLocale().createSeparatedList(
+            QStringList{inbox->displayName(), desk->displayName()})))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.reason), Qt::CaseInsensitive)) << text.toStdString();
+        alerts.answerWaiting(0);
+        settle();
+        EXPECT_EQ(alerts.asked().size(), before + 1) << "not once per folder";
+        EXPECT_EQ(names(inbox), QStringList{"Bills"}) << "the rules here stay";
+        EXPECT_EQ(names(desk), QStringList{"Bills"});
+        EXPECT_EQ(namesInFile(ownCopy(inbox)), QStringList{"Bills"});
+    }
 }
 
 TEST_F(RuleSync, StoppingKeepsTheRulesLocallyAndTheFileAlone)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,31 @@ TEST(AtomicFile, WritesThroughASymbolicLink)
     ASSERT_TRUE(AtomicFile::write(link, "new"));
     EXPECT_TRUE(S_ISLNK(statOf(link).st_mode));
     EXPECT_EQ(contentOf(real), "new");
+}
+
+// A file at a path others write: a link put there is replaced by the new
+// file, and the file it pointed at keeps its content.
+TEST(AtomicFile, ReplacesALinkWhenAskedNeverWritingThroughIt)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("bashrc"));
+    const QString shared = dir.filePath(QStringLiteral("team.ferlorules"));
+    ASSERT_TRUE(AtomicFile::write(victim, "export PATH"));
+    ASSERT_TRUE(QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::link(victim, shared));
+    Error error;
+    ASSERT_TRUE(AtomicFile::writeReplacingLink(shared, "rules", &error)) << error.toString().toStdString();
+    EXPECT_TRUE(S_ISREG(statOf(shared).st_mode));
+    EXPECT_EQ(contentOf(shared), "rules");
+    EXPECT_EQ(contentOf(victim), "export PATH");
+    EXPECT_EQ(statOf(shared).st_mode & 0100, 0u) << "no mode bits taken from the link's target";
+
+    const QString folder = dir.filePath(QStringLiteral("folder.ferlorules"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_FALSE(AtomicFile::writeReplacingLink(folder, "rules", &error));
+    EXPECT_EQ(error.code, EISDIR);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(entries(dir.path()), (QStringList{"bashrc", "folder.ferlorules", "team.ferlorules"}));
 }
 
 TEST(AtomicFile, AFailedWriteLeavesTheTargetAndNoTemporaryFile)

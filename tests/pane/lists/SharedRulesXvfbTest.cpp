@@ -1,0 +1,228 @@
+// Two folders sharing one rules file in a synced folder, tried as a new user
+// would on an X server (Xvfb, keys and clicks from xdotool): while the user
+// renames a rule, a second "machine" (a shell script) puts its version of
+// the file in place; the window asks, and keeps what the user chose; a
+// restart shows the rules as chosen. A link put at the shared path is
+// reported and never written through. Every alert and the restarted window
+// are saved as pictures in screens/sync/.
+
+#include "tests/pane/lists/RuleSyncFixture.h"
+
+#include "platform/ui/MessageBoxAlertService.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QListView>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+namespace {
+
+// Set in the copy of this program that runs on the X server.
+constexpr const char* childVariable = "FERLO_SHARED_RULES_XVFB_CHILD";
+const QStringList shots{QStringLiteral("conflict-alert"), QStringLiteral("after-restart"),
+                        QStringLiteral("link-alert")};
+
+QString shotPath(const QString& name)
+{
+    return ferlotest::screensFolder() + QStringLiteral("/sync/") + name + QStringLiteral(".png");
+}
+
+// Runs xdotool and waits for it while the event loop runs.
+bool xdotool(const QStringList& commands)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), commands);
+    if (!tool.waitForStarted(10000))
+        return false;
+    ferlotest::processEventsUntil([&] { return tool.state() == QProcess::NotRunning; }, 60000);
+    QApplication::processEvents();
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool clickAt(const QPoint& point)
+{
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
+                    QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+QMessageBox* openAlert()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+QAbstractButton* buttonOf(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+class SharedRulesXvfbTest : public RuleSync {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsSet(childVariable))
+            RuleSync::SetUp();
+    }
+    void TearDown() override
+    {
+        if (qEnvironmentVariableIsSet(childVariable))
+            RuleSync::TearDown();
+    }
+
+    QWidget* showWindow()
+    {
+        QWidget* window = pref->mainView();
+        window->setWindowTitle(QStringLiteral("Ferlo"));
+        window->setGeometry(0, 0, 820, 520);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(ferlotest::processEventsUntil([&] { return window->isVisible(); }, 10000));
+        QApplication::processEvents();
+        return window;
+    }
+
+    // The rule list row of the current folder on the screen.
+    QPoint ruleRow(int row) const
+    {
+        QListView* view = lists->tab().ruleView();
+        return view->viewport()->mapToGlobal(view->visualRect(view->model()->index(row, 0)).center());
+    }
+
+    // The user renames the rule at `row`: a click, F2, the new name typed.
+    // `meanwhile` runs before Return ends the rename.
+    void renameByKeyboard(int row, const QString& name, const std::function<void()>& meanwhile)
+    {
+        QWidget* window = pref->mainView();
+        ASSERT_TRUE(clickAt(ruleRow(row)));
+        ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                             QString::number(window->winId())}));
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("F2")}));
+        ASSERT_TRUE(ferlotest::processEventsUntil(
+            [&] { return lists->tab().ruleView()->indexWidget(lists->tab().ruleView()->currentIndex()); }, 20000))
+            << "the rename did not open";
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")}));
+        ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), name}));
+        meanwhile();
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")}));
+    }
+
+    // The other machine: a script that puts `staged` in place of the shared file.
+    void scriptReplacesSharedFileWith(const QString& staged)
+    {
+        runTool(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("cp \"$1\" \"$2.part\" && mv \"$2.part\" \"$2\""),
+                 QStringLiteral("other-machine"), staged, shared});
+    }
+
+    QString stage(const QStringList& names)
+    {
+        const QString path = work + QStringLiteral("/other-machine/Shared.ferlorules");
+        EXPECT_TRUE(QDir().mkpath(work + QStringLiteral("/other-machine")));
+        EXPECT_TRUE(writeFile(path, otherMachinesFile(names)));
+        return path;
+    }
+
+    QStringList shownRules() const
+    {
+        QStringList shown;
+        for (const auto& rule : lists->tab().rules().currentRules())
+            shown << rule->name();
+        return shown;
+    }
+
+    void runTrial();
+};
+
+void SharedRulesXvfbTest::runTrial()
+{
+    // Real alerts, and the settle time a desktop gets (short, so the trial is quick).
+    platform::ui::MessageBoxAlertService boxes;
+    lists->setAlertService(boxes);
+    sync->watcher().setSettleInterval(600);
+    lists->tab().rules().addRuleForFolder(ruletest::stampRule(QStringLiteral("Receipts"), QStringLiteral("r")), inbox);
+    pref->syncSettings();
+    lists->tab().folders().setCurrentFolder(listed(desk));
+    lists->tab().folders().setCurrentFolder(listed(inbox));
+    QWidget* window = showWindow();
+    ASSERT_EQ(shownRules(), (QStringList{"Bills", "Receipts"}));
+
+    // 1. The other machine adds a rule while the user renames one: the window asks.
+    const QString theirs = stage({QStringLiteral("Bills"), QStringLiteral("Receipts"), QStringLiteral("Office scans")});
+    renameByKeyboard(0, QStringLiteral("Paid bills"), [&] { scriptReplacesSharedFileWith(theirs); });
+    ASSERT_TRUE(ferlotest::processEventsUntil([] { return openAlert() != nullptr; }, 60000)) << "no question came";
+    QMessageBox* conflict = openAlert();
+    EXPECT_TRUE((conflict->text() + conflict->informativeText()).contains(Sync::conflictText));
+    ASSERT_TRUE(ferlotest::grabWindowToFile(conflict, shotPath(shots[0])));
+    QAbstractButton* keep = buttonOf(conflict, Sync::keepLocalButton);
+    ASSERT_TRUE(keep);
+    ASSERT_TRUE(clickAt(keep->mapToGlobal(keep->rect().center())));
+    ASSERT_TRUE(ferlotest::processEventsUntil(
+        [&] { return namesInFile(shared) == QStringList{"Paid bills", "Receipts"}; }, 60000))
+        << "the kept rules: " << namesInFile(shared).join(',').toStdString();
+    EXPECT_EQ(shownRules(), (QStringList{"Paid bills", "Receipts"}));
+
+    // 3. A restart shows what the user chose.
+    window->hide();
+    QApplication::processEvents();
+    lists = nullptr;
+    pref.reset();
+    Set::deleteAllRules();
+    pref = std::make_unique<ComVantorel_FerloPref>();
+    lists = ComVantorel_FerloPaneFolderLists::install(*pref);
+    lists->setAlertService(boxes);
+    sync = &lists->ruleSync();
+    lists->tab().folders().setCurrentFolder(listed(desk));
+    window = showWindow();
+    EXPECT_EQ(shownRules(), (QStringList{"Paid bills", "Receipts"})) << "the other folder of the file, after a restart";
+    ASSERT_TRUE(ferlotest::grabWindowToFile(window, shotPath(shots[1])));
+
+    // 4. A link put at the shared path is reported with its reason, and never written through.
+    const QString victim = home + QStringLiteral("/.bashrc");
+    ASSERT_TRUE(writeFile(victim, "export PATH=/usr/bin\n"));
+    runTool(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("ln -s \"$1\" \"$2.l\" && mv \"$2.l\" \"$2\""),
+                                     QStringLiteral("other-machine"), victim, shared});
+    ASSERT_TRUE(ferlotest::processEventsUntil([] { return openAlert() != nullptr; }, 60000)) << "no alert came";
+    QMessageBox* failure = openAlert();
+    EXPECT_TRUE((failure->text() + failure->informativeText()).contains(QStringLiteral("link")))
+        << failure->informativeText().toStdString();
+    ASSERT_TRUE(ferlotest::grabWindowToFile(failure, shotPath(shots[2])));
+    QAbstractButton* ok = failure->buttons().value(0);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(clickAt(ok->mapToGlobal(ok->rect().center())));
+    ASSERT_TRUE(ferlotest::processEventsUntil([] { return openAlert() == nullptr; }, 60000));
+    pref->syncSettings();
+    EXPECT_EQ(readAll(victim), "export PATH=/usr/bin\n");
+    window->hide();
+}
+
+TEST_F(SharedRulesXvfbTest, TwoFoldersShareAFileWhileAnotherMachineWritesItAndTheUserEdits)
+{
+    if (qEnvironmentVariableIsSet(childVariable))
+        return runTrial();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    QDir().mkpath(ferlotest::screensFolder() + QStringLiteral("/sync"));
+    for (const QString& name : shots)
+        QFile::remove(shotPath(name));
+    const ferlotest::XvfbRun run = ferlotest::runThisProgramUnderXvfb(
+        childVariable,
+        QStringLiteral("SharedRulesXvfbTest.TwoFoldersShareAFileWhileAnotherMachineWritesItAndTheUserEdits"));
+    if (!run.available)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(run.succeeded) << run.output.toStdString();
+    for (const QString& name : shots)
+        EXPECT_FALSE(QImage(shotPath(name)).isNull()) << name.toStdString();
+}
