@@ -46,6 +46,10 @@ protected:
         systemInfo = std::make_unique<ComVantorel_PemmetScopedSystemInfo>(
             std::make_shared<ComVantorel_PemmetSystemInfo>(ComVantorel_PemmetSystemInfo::Roots{environment}));
         SheetTest::SetUp();
+        // The rows take the runner when they are made: it answers what `chosen` holds.
+        editor.pickers().runPanel = [this](QWidget*, const ComVantorel_FerloOpenPanel::Request&) {
+            return std::optional<ComVantorel_FerloOpenPanel::Answer>({chosen, 0});
+        };
     }
 
     void TearDown() override
@@ -84,14 +88,13 @@ protected:
 
     void pickOther(const QString& path)
     {
-        editor.pickers().runPanel = [path](QWidget*, const ComVantorel_FerloOpenPanel::Request&) {
-            return std::optional<ComVantorel_FerloOpenPanel::Answer>({path, 0});
-        };
+        chosen = path;
         ASSERT_TRUE(rowviewstest::pickInPopUp(*firstActionArea().folderPopUp(), QStringLiteral("Other\u2026")));
     }
 
     QTemporaryDir home;
     std::unique_ptr<ComVantorel_PemmetScopedSystemInfo> systemInfo;
+    QString chosen;
 };
 
 // The list the preference holds is offered from the first opening on; a
@@ -221,7 +224,8 @@ TEST_F(RuleSheetListsTest, WhatTheOtherLoadedRulesNameIsOfferedInEveryRow)
     ComVantorel_FerloActionValueArea& open = *actionRows().at(1)->actionContent()->valueArea();
     EXPECT_TRUE(upload.serverPicker()->objectList().contains(Value(platform::ObjectPtr(server))))
         << "a server set up in one rule is offered in the next";
-    EXPECT_GE(upload.serverPopUp()->findText(QStringLiteral("shared.example")), 0);
+    EXPECT_TRUE(upload.serverPicker()->menu().shape().contains(QStringLiteral("shared.example")))
+        << upload.serverPicker()->menu().shape().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(open.appPicker()->objectList().contains(Value(platform::ObjectPtr(app))));
     const auto* content = conditionRows().front()->rowView()->findChild<ComVantorel_FerloSimpleRowContent*>();
     ASSERT_TRUE(content);

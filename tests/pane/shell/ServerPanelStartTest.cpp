@@ -47,10 +47,11 @@ TEST_P(ServerPanelStartTest, AddServerStartsTheHelperOrSaysWhyNot)
 {
     const StartCase& c = GetParam();
     const QString record = path(QStringLiteral("asked"));
-    if (*c.program)
+    if (*c.program) {
         ASSERT_TRUE(bus_.addService(ComVantorel_FerloCommon::schedulerServerName, program(c.program),
                                     {QStringLiteral("--answer"), QStringLiteral("sftp://ana@started.example/in/"),
                                      QStringLiteral("--record"), record}));
+    }
     ASSERT_FALSE(ComVantorel_FerloCommon::helperProxy()) << "the helper is not running";
 
     ComVantorel_FerloPrefListsPane lists(makePref());

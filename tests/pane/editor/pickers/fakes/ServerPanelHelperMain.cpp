@@ -29,9 +29,12 @@ public:
 public slots:
     Q_SCRIPTABLE void runRemoteOpenPanelWithServer(const QByteArray&, const QStringList& urls)
     {
-        QFile out(record);
-        if (out.open(QIODevice::Append))
-            out.write(QStringLiteral("asked %1\n").arg(urls.size()).toUtf8());
+        // Written and closed before the answer, which the test waits for.
+        {
+            QFile out(record);
+            if (out.open(QIODevice::Append))
+                out.write(QStringLiteral("asked %1\n").arg(urls.size()).toUtf8());
+        }
         using Interface = ComVantorel_FerloHelperInterfaces::RemoteOpenPanel;
         QDBusMessage call = QDBusMessage::createMethodCall(message().service(), Interface::callbackPath,
                                                            Interface::callbackInterface, Interface::serverDataSelected);
