@@ -94,7 +94,7 @@ protected:
              folderValue(made(QStringLiteral("Taxes")))}));
 
         editor.runForWindow(window.get(), ComVantorel_FerloFolder::folderWithPath(inbox),
-                            ruleWith(QStringLiteral("Invoices"), {leaf("name", "string contains", QStringLiteral(""))},
+                            ruleWith(QStringLiteral("Invoices"), {leaf("name", "string contains", QStringLiteral("x"))},
                                      {rowstest::makeAction("move", folderValue(made(QStringLiteral("Clients"))))}),
                             [](const RulePtr&) {});
         ASSERT_TRUE(editor.ruleSheet());
@@ -104,12 +104,15 @@ protected:
         sheet().activateWindow();
         ferlotest::processEventsUntil([&] { return sheet().isActiveWindow(); }, 5000);
 
+        ASSERT_FALSE(conditionRows().isEmpty());
         const auto* content = conditionRows().front()->rowView()->findChild<ComVantorel_FerloSimpleRowContent*>();
-        ASSERT_TRUE(content);
+        ASSERT_TRUE(content) << conditionRows().size();
         QLineEdit* field = content->valueArea()->stringField();
         ASSERT_TRUE(field && field->isVisible());
         ASSERT_TRUE(xdotool(clickAt(field->mapToGlobal(field->rect().center()))));
         ASSERT_TRUE(ferlotest::processEventsUntil([&] { return field->hasFocus(); }, 5000));
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return field->text().isEmpty(); }, 5000));
         ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"),
                              QStringLiteral("Inv")}));
         auto* list = sheet().findChild<QListView*>(QStringLiteral("valueCompletions"));
