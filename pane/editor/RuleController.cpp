@@ -19,6 +19,9 @@
 #include "pane/editor/RuleSheet.h"
 #include "pane/editor/SheetCustomTokens.h"
 #include "pane/editor/SheetFolderRelocation.h"
+#include "pane/editor/SheetReferencedLists.h"
+#include "pane/editor/fields/ValueCompletions.h"
+#include "model/rules/RuleSet.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
@@ -116,7 +119,8 @@ ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent
 {
     pickers_.kindPicker = new ComVantorel_FerloSpotlightKindPicker(pickerCache_, this);
     pickers_.attributePicker = new ComVantorel_FerloSpotlightAttributeController(pickerCache_, this);
-    // A helper that is not running cannot show its panel: the wait ends at once.
+    // A helper that is not running is started by the launcher the pane sets;
+    // without one the server pop-up says that it cannot be reached.
     pickers_.helper = &ComVantorel_FerloCommon::helperProxy;
     pickers_.folderRelocated = [self = QPointer<ComVantorel_FerloRuleController>(this)](
                                    const QString& oldPath, const QString& newPath,
@@ -218,9 +222,7 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     original_ = rule;
     originalRuleIdentifier_ = rule->identifierString();
     rule_ = ComVantorel_FerloFaithfulRuleCopy::of(rule);
-    pickers_.catalogueAttributes = std::make_shared<QStringList>();
-    for (const QString& key : rule_->referencedNonstandardAttributes())
-        ComVantorel_FerloPickerContext::addCatalogueAttribute(*pickers_.catalogueAttributes, key);
+    gatherLists(folder);
     folder_ = folder;
     handler_ = std::move(handler);
     buildSheet(window, folder);
@@ -238,6 +240,45 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     sheet_->nameField()->setFocus(Qt::OtherFocusReason);
     // Every row exists now: whoever listens takes in the rule's tokens.
     tokens_->notifier()->postAdded({});
+}
+
+ComVantorel_FerloPickerContext::ObjectListPtr ComVantorel_FerloRuleController::newList(const platform::Array& items)
+{
+    auto list = std::make_shared<ComVantorel_FerloPopUpObjectList>();
+    for (const platform::Value& item : items)
+        list->items.append(item);
+    return list;
+}
+
+void ComVantorel_FerloRuleController::gatherLists(const ComVantorel_FerloFolder::Ptr& folder)
+{
+    using Lists = ComVantorel_FerloSheetReferencedLists;
+    // Made afresh for each opening: what other rules took up since the last
+    // one is offered, and the pop-ups of an earlier opening change nothing here.
+    pickers_.recentFolders = newList(Lists::recentFolders(ComVantorel_FerloFolderPopUpController::recentFolderLimit));
+    pickers_.servers = newList(Lists::referencedServers());
+    platform::Array kinds;
+    for (const QString& kind : Lists::referencedKinds())
+        kinds.append(kind);
+    pickers_.kinds = newList(kinds);
+    pickers_.referencedApps = Lists::referencedApps();
+    pickers_.referencedFolders = Lists::referencedFolders();
+    pickers_.catalogueAttributes = std::make_shared<QStringList>(Lists::referencedAttributes());
+    // This rule's own, also when its folder's rule set is not loaded.
+    for (const QString& key : rule_->referencedNonstandardAttributes())
+        ComVantorel_FerloPickerContext::addCatalogueAttribute(*pickers_.catalogueAttributes, key);
+    completions_ = std::make_unique<ComVantorel_FerloValueCompletions>(
+        folder ? folder->path() : QString(), Lists::ruleWords(schema()), ComVantorel_FerloRuleSet::allReferencedTags());
+    const QPointer<ComVantorel_FerloValueCompletions> words = completions_.get();
+    pickers_.completeValue = [words](const QString& key, const QString& prefix,
+                                     ComVantorel_FerloPickerContext::CompletionAnswer answer) {
+        if (words)
+            words->completions(key, prefix, std::move(answer));
+    };
+    pickers_.rememberValueWords = [words](const QString& text) {
+        if (words)
+            words->addWords(text);
+    };
 }
 
 void ComVantorel_FerloRuleController::buildSheet(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder)
@@ -493,6 +534,7 @@ void ComVantorel_FerloRuleController::endSheet(int code)
     sheet_ = nullptr;
     noteEditor_.reset();
     preview_.reset();
+    completions_.reset();
     ++opening_;
     asking_ = false;
     original_.reset();
@@ -512,6 +554,10 @@ void ComVantorel_FerloRuleController::endSheet(int code)
         edited->validate();
     if (handler)
         guarded("handing the rule over", [&] { handler(edited); });
+    // Only an edit the user kept makes its folders recent.
+    if (code == QDialog::Accepted && pickers_.recentFolders)
+        ComVantorel_FerloSheetReferencedLists::saveRecentFolders(
+            pickers_.recentFolders->items, ComVantorel_FerloFolderPopUpController::recentFolderLimit);
 }
 
 void ComVantorel_FerloRuleController::ask(const QString& title, const QString& text, const QStringList& buttons,

@@ -22,6 +22,7 @@ class ComVantorel_FerloCustomTokenNotifier;
 class ComVantorel_FerloRuleNoteEditor;
 class ComVantorel_FerloSheetCustomTokens;
 class ComVantorel_FerloSheetPreview;
+class ComVantorel_FerloValueCompletions;
 class ComVantorel_FerloRuleRowController;
 class QDialog;
 namespace platform::ui {
@@ -136,6 +137,10 @@ public:
     bool previewIsInDrag() const override;
 
 private:
+    static ComVantorel_FerloPickerContext::ObjectListPtr newList(const platform::Array& items);
+    // The lists every row's pop-ups offer, read from the loaded rule sets
+    // and the preferences.
+    void gatherLists(const ComVantorel_FerloFolder::Ptr& folder);
     void buildSheet(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder);
     void buildScriptTokens();
     void buildPreview(const ComVantorel_FerloFolder::Ptr& folder);
@@ -158,6 +163,8 @@ private:
     QPointer<ComVantorel_FerloRuleSheet> sheet_;
     std::unique_ptr<ComVantorel_FerloRuleNoteEditor> noteEditor_;
     std::unique_ptr<ComVantorel_FerloSheetPreview> preview_;
+    // The words the value fields complete, for the open sheet.
+    std::unique_ptr<ComVantorel_FerloValueCompletions> completions_;
     ComVantorel_FerloRulePtr original_;
     ComVantorel_FerloRulePtr rule_;
     ComVantorel_FerloRulePtr baseline_;

@@ -2,6 +2,7 @@
 
 #include "pane/shell/AlertHelper.h"
 #include "pemmet/Measurement.h"
+#include "pane/shell/HelperConnection.h"
 #include "pane/shell/Pref.h"
 #include "pane/editor/RuleController.h"
 #include "pane/shell/RulePreviewController.h"
@@ -62,8 +63,14 @@ void ComVantorel_FerloPrefListsPane::askUser(const QString& title, const QString
 
 ComVantorel_FerloRuleController& ComVantorel_FerloPrefListsPane::ruleController()
 {
-    if (!ruleController_)
+    if (!ruleController_) {
         ruleController_ = std::make_unique<ComVantorel_FerloRuleController>();
+        // The server panel is the helper's: the editor starts it as this window does.
+        ruleController_->pickers().launchHelper = [&helper = pref_.helperConnection()](
+                                                      QObject* context, std::function<void(bool)> done) {
+            helper.launch(context, std::move(done));
+        };
+    }
     return *ruleController_;
 }
 

@@ -84,6 +84,26 @@ std::optional<platform::DBusProxy> ComVantorel_FerloHelperConnection::helperProx
     return helperProxyNoLaunch();
 }
 
+void ComVantorel_FerloHelperConnection::launch(QObject* context, std::function<void(bool started)> done)
+{
+    if (helperProxyNoLaunch()) {
+        done(true);
+        return;
+    }
+    // Without a bus no start is asked for, and no end of one would come.
+    if (!ComVantorel_FerloCommon::busConnection().isConnected()) {
+        done(false);
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(this, &ComVantorel_FerloHelperConnection::launchFinished, context,
+                    [once, done = std::move(done)](bool started) {
+                        QObject::disconnect(*once);
+                        done(started);
+                    });
+    deployHelper();
+}
+
 bool ComVantorel_FerloHelperConnection::undeployHelperIfNeeded(bool force)
 {
     const quint32 pid = helperProcessID();

@@ -37,6 +37,10 @@ public:
     // Starts the helper unless a current one runs; a stale one is ended
     // first, and the new one asked for once the old has let go of its name.
     void deployHelper();
+    // For a window that needs the helper now (the rule editor's server
+    // panel): starts it as deployHelper() does unless it runs, and tells
+    // `done`, on `context` and never after it is gone, whether it runs.
+    void launch(QObject* context, std::function<void(bool started)> done);
     // Ends stale helpers; true when a start is needed.
     bool undeployHelperIfNeeded(bool force);
     // Ends every running helper (SIGTERM, with `force` SIGKILL after it).

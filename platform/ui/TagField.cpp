@@ -1,11 +1,8 @@
 #include "platform/ui/TagField.h"
 
-#include "platform/ui/TagCompletionDelegate.h"
 #include "platform/ui/TagToken.h"
 
 #include <QKeyEvent>
-#include <QListView>
-#include <QStandardItemModel>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -13,9 +10,6 @@
 namespace platform::ui {
 
 namespace {
-
-constexpr int dividerRole = TagCompletionDelegate::dividerRole;
-constexpr int visibleRows = 8;
 
 // Tags of a typed text: split at commas, trimmed, empty ones dropped.
 Array tagTokensOf(const QString& text)
@@ -31,19 +25,17 @@ Array tagTokensOf(const QString& text)
 
 } // namespace
 
-TagField::TagField(QWidget* parent) : TokenField(parent)
+TagField::TagField(QWidget* parent)
+    : TokenField(parent), popup_(new CompletionPopup(this, QStringLiteral("tagCompletions"), tr("Tag suggestions")))
 {
+    connect(popup_, &CompletionPopup::rowChosen, this, &TagField::chooseCompletionRow);
     connect(this, &TokenField::elementsChanged, this, [this] {
         if (isShowingCompletions())
             reloadCompletions();
     });
 }
 
-TagField::~TagField()
-{
-    // The list lives in the window, which may outlive the field.
-    delete view_;
-}
+TagField::~TagField() = default;
 
 Array TagField::tagValue() const
 {
@@ -196,116 +188,32 @@ bool TagField::isDividerRow(int row) const
     return row >= 0 && row < rows.size() && rows.at(row).divider;
 }
 
-void TagField::ensureView()
-{
-    if (view_)
-        return;
-    view_ = new QListView(window() == this ? nullptr : window());
-    view_->setObjectName(QStringLiteral("tagCompletions"));
-    if (!view_->parentWidget())
-        view_->setWindowFlags(Qt::ToolTip);
-    view_->setFocusPolicy(Qt::NoFocus);
-    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->setSelectionMode(QAbstractItemView::SingleSelection);
-    view_->setUniformItemSizes(false);
-    view_->setAccessibleName(tr("Tag suggestions"));
-    model_ = new QStandardItemModel(view_);
-    view_->setModel(model_);
-    view_->setItemDelegate(new TagCompletionDelegate(view_));
-    connect(view_, &QListView::clicked, this, [this](const QModelIndex& index) { chooseCompletionRow(index.row()); });
-}
-
 void TagField::reloadCompletions()
 {
-    ensureView();
-    const int selected = selectedCompletionRow();
-    model_->clear();
-    for (const ExtraRow& row : shownExtraRows()) {
-        auto* item = new QStandardItem(row.icon, row.text);
-        item->setEditable(false);
-        if (row.divider) {
-            item->setText(QString());
-            item->setData(true, dividerRole);
-            item->setFlags(Qt::NoItemFlags);
-            item->setAccessibleText(QString());
-        }
-        model_->appendRow(item);
-    }
-    for (const QString& tag : completionTags()) {
-        auto* item = new QStandardItem(tag);
-        item->setEditable(false);
-        model_->appendRow(item);
-    }
-    if (selected >= 0 && selected < model_->rowCount() && !isDividerRow(selected))
-        selectCompletionRow(selected);
-    placeCompletions();
-}
-
-void TagField::placeCompletions()
-{
-    if (!view_)
-        return;
-    int height = 0;
-    for (int row = 0; row < std::min(model_->rowCount(), visibleRows); ++row)
-        height += view_->sizeHintForRow(row);
-    const QSize size(std::max(width(), 180), std::max(height, fontMetrics().height()) + 2 * view_->frameWidth());
-    const QPoint below = rect().bottomLeft() + QPoint(0, 1);
-    QWidget* parent = view_->parentWidget();
-    view_->setGeometry(QRect(parent ? mapTo(parent, below) : mapToGlobal(below), size));
+    QList<ExtraRow> rows = shownExtraRows();
+    for (const QString& tag : completionTags())
+        rows.append({tag, QIcon(), false});
+    popup_->setRows(rows);
 }
 
 void TagField::showCompletions()
 {
     reloadCompletions();
-    if (model_->rowCount() == 0)
-        return closeCompletions();
-    view_->show();
-    view_->raise();
+    popup_->show();
 }
 
 void TagField::closeCompletions()
 {
-    if (view_)
-        view_->hide();
+    popup_->close();
 }
 
-bool TagField::isShowingCompletions() const { return view_ && view_->isVisible(); }
+bool TagField::isShowingCompletions() const { return popup_->isShowing(); }
 
-int TagField::selectedCompletionRow() const
-{
-    if (!view_ || !view_->selectionModel())
-        return -1;
-    const QModelIndexList rows = view_->selectionModel()->selectedIndexes();
-    return rows.isEmpty() ? -1 : rows.first().row();
-}
+int TagField::selectedCompletionRow() const { return popup_->selectedRow(); }
 
-void TagField::selectCompletionRow(int row)
-{
-    ensureView();
-    if (row < 0 || row >= model_->rowCount()) {
-        view_->clearSelection();
-        return;
-    }
-    if (isDividerRow(row))
-        return;
-    const QModelIndex index = model_->index(row, 0);
-    view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    view_->scrollTo(index);
-}
+void TagField::selectCompletionRow(int row) { popup_->selectRow(row); }
 
-void TagField::moveCompletionSelection(int step)
-{
-    ensureView();
-    const int count = model_->rowCount();
-    if (count == 0 || step == 0)
-        return;
-    const int current = selectedCompletionRow();
-    int next = current < 0 ? (step > 0 ? 0 : count - 1) : current + step;
-    while (next >= 0 && next < count && isDividerRow(next))
-        next += step > 0 ? 1 : -1;
-    if (next >= 0 && next < count)
-        selectCompletionRow(next);
-}
+void TagField::moveCompletionSelection(int step) { popup_->moveSelection(step); }
 
 void TagField::chooseCompletionRow(int row)
 {
@@ -327,34 +235,17 @@ void TagField::chooseCompletionRow(int row)
 
 bool TagField::handleCompletionKey(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Down:
-    case Qt::Key_Up:
-        if (!isShowingCompletions()) {
-            if (event->key() == Qt::Key_Up)
-                return false;
-            showCompletions();
-        } else {
-            moveCompletionSelection(event->key() == Qt::Key_Down ? 1 : -1);
-        }
+    if (popup_->handleKey(event, [this] { showCompletions(); }))
         return true;
+    switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (isShowingCompletions() && selectedCompletionRow() >= 0) {
-            chooseCompletionRow(selectedCompletionRow());
-            return true;
-        }
         if (typedText().isEmpty())
             return false;
         tokenizeTypedText();
         return true;
     case Qt::Key_Comma:
         tokenizeTypedText();
-        return true;
-    case Qt::Key_Escape:
-        if (!isShowingCompletions())
-            return false;
-        closeCompletions();
         return true;
     default:
         return false;

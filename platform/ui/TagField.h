@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/CompletionPopup.h"
 #include "platform/ui/TokenField.h"
 
 #include <QIcon>
@@ -9,8 +10,6 @@
 #include <QStringList>
 
 #include <functional>
-
-class QStandardItemModel;
 
 namespace platform::ui {
 
@@ -35,11 +34,7 @@ class TagField : public TokenField {
 
 public:
     // A row of a subclass before the tags.
-    struct ExtraRow {
-        QString text;
-        QIcon icon;
-        bool divider = false;
-    };
+    using ExtraRow = CompletionPopup::Row;
     using TagSource = std::function<QStringList()>;
 
     explicit TagField(QWidget* parent = nullptr);
@@ -79,7 +74,7 @@ public:
     void showCompletions();
     void closeCompletions();
     bool isShowingCompletions() const;
-    QListView* completionView() const { return view_; }
+    QListView* completionView() const { return popup_->view(); }
     // -1 when none is selected.
     int selectedCompletionRow() const;
     // Selects `row` (never a divider: nothing then); -1 deselects.
@@ -104,16 +99,10 @@ protected:
 
 private:
     bool handleCompletionKey(QKeyEvent* event);
-    void placeCompletions();
     QList<ExtraRow> shownExtraRows() const;
-    void ensureView();
 
     TagSource tagSource_;
-    QPointer<QListView> view_;
-    QStandardItemModel* model_ = nullptr;
-    // Rows of the list as last filled: extra rows and tags.
-    QList<ExtraRow> extraRows_;
-    QStringList tags_;
+    CompletionPopup* popup_ = nullptr;
 };
 
 } // namespace platform::ui

@@ -39,24 +39,32 @@ class ComVantorel_FerloCustomTokenNotifier;
 // every row shows alike. A sheet holds one; tests
 // put fakes in. The defaults run real
 // panels over the pane's loaded rule sets, have no kind picker ("Other…"
-// then keeps the kind) and reach no helper (the server panel then ends at
-// once as a cancel).
+// then keeps the kind) and reach no helper (the server pop-up then says
+// that it cannot reach one).
 struct ComVantorel_FerloPickerContext {
     using ObjectListPtr = ComVantorel_FerloPopUpController::ObjectListPtr;
 
     ObjectListPtr recentFolders = std::make_shared<ComVantorel_FerloPopUpObjectList>();
     ObjectListPtr servers = std::make_shared<ComVantorel_FerloPopUpObjectList>();
     ObjectListPtr kinds = std::make_shared<ComVantorel_FerloPopUpObjectList>();
+    // The applications every loaded rule names: each application pop-up
+    // lists a copy of its own.
+    platform::Array referencedApps;
+    // The real folders every loaded rule names.
+    platform::Array referencedFolders;
     QPointer<ComVantorel_FerloSpotlightKindPicker> kindPicker;
     QPointer<ComVantorel_FerloSpotlightAttributeController> attributePicker;
-    // The "ferlospot:" and "ferlobuiltin:" keys the rule names and the rows
-    // added, sorted without regard to case (addCatalogueAttribute).
+    // The "ferlospot:" and "ferlobuiltin:" keys the loaded rules name and
+    // the rows added, sorted without regard to case (addCatalogueAttribute).
     std::shared_ptr<QStringList> catalogueAttributes = std::make_shared<QStringList>();
     QPointer<QWidget> window;
     ComVantorel_FerloOpenPanel::Runner runPanel = &ComVantorel_FerloOpenPanel::run;
     ComVantorel_FerloFolderPopUpController::RuleSetSource ruleSets
         = &ComVantorel_FerloFolderRelocation::loadedRuleSets;
     ComVantorel_FerloRemoteURLPopUpController::HelperProxySource helper;
+    // Starts the helper through the bus when it is not running (none: it
+    // cannot be started from here, and the server pop-up says so).
+    ComVantorel_FerloRemoteURLPopUpController::HelperLauncher launchHelper;
     // The script files the script pop-ups of one value type and use list
     // ("javascript", condition or not), one shared list each; none gives a
     // pop-up a list of its own.
@@ -72,6 +80,13 @@ struct ComVantorel_FerloPickerContext {
     // The dynamic tags of the sheet's action rows, for the tag fields (none
     // without a sheet).
     std::function<QList<platform::ObjectPtr>()> dynamicTags;
+    // The words a condition's value field completes for the row's attribute
+    // key (empty for a custom token) and the word typed; `answer` may run
+    // more than once, as more words become known. None: no completion.
+    using CompletionAnswer = std::function<void(const QStringList& words)>;
+    std::function<void(const QString& attributeKey, const QString& prefix, CompletionAnswer answer)> completeValue;
+    // A value the user entered, whose words later fields complete.
+    std::function<void(const QString& text)> rememberValueWords;
     // Whether the rows' popovers fade (null: they do).
     QPointer<const platform::ui::MotionSetting> motion;
 

@@ -57,6 +57,12 @@ void ComVantorel_FerloPopUpController::linkToObjectList(const ObjectListPtr& lis
     sortObjectList();
     listConnection_ = connect(objectList_.get(), &ComVantorel_FerloPopUpObjectList::changed, this,
                               &ComVantorel_FerloPopUpController::linkedObjectListChanged);
+    // Linked after its button was attached: the menu shows the list now,
+    // not only after the next change of it.
+    if (attached_) {
+        loadPopUp();
+        resetObjectValue();
+    }
 }
 
 void ComVantorel_FerloPopUpController::linkedObjectListChanged(const QObject* sender)

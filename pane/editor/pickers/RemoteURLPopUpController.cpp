@@ -51,12 +51,52 @@ void ComVantorel_FerloRemoteURLPopUpController::editWithServerData(
 {
     if (isWaiting())
         return;
+    std::optional<platform::DBusProxy> helper = helper_ ? helper_() : std::nullopt;
+    if (helper)
+        askHelper(helper, server);
+    else
+        launchHelperFor(server);
+}
+
+void ComVantorel_FerloRemoteURLPopUpController::launchHelperFor(
+    const ComVantorel_FerloServerPanelRequest::ServerPtr& server)
+{
+    if (!launcher_) {
+        tellUnreachable(tr("The Ferlo helper shows the server settings, and it is not running. Start it from "
+                           "Ferlo's settings window, then try again."));
+        return;
+    }
+    launching_ = true;
+    launcher_(this, [this, server](bool started) {
+        launching_ = false;
+        std::optional<platform::DBusProxy> helper = started && helper_ ? helper_() : std::nullopt;
+        if (helper)
+            askHelper(helper, server);
+        else
+            tellUnreachable(tr("The Ferlo helper shows the server settings, and it could not be started. The log "
+                               "says why."));
+    });
+}
+
+void ComVantorel_FerloRemoteURLPopUpController::tellUnreachable(const QString& why)
+{
+    resetObjectValue();
+    if (!alerts_) {
+        qWarning("%s", qPrintable(why));
+        return;
+    }
+    alerts_->ask(window_, {tr("Cannot Edit Servers"), why, {tr("OK")}}, [](int) {});
+}
+
+void ComVantorel_FerloRemoteURLPopUpController::askHelper(const std::optional<platform::DBusProxy>& helper,
+                                                          const ComVantorel_FerloServerPanelRequest::ServerPtr& server)
+{
     QStringList urls;
     for (const Value& listed : objectList())
         if (const auto known = serverOf(listed))
             urls.append(known->URL().toString());
     delete request_;
-    request_ = new ComVantorel_FerloServerPanelRequest(helper_ ? helper_() : std::nullopt, this);
+    request_ = new ComVantorel_FerloServerPanelRequest(helper, this);
     QPointer<ComVantorel_FerloRemoteURLPopUpController> self(this);
     request_->start(server, urls, window_, [self](const ComVantorel_FerloServerPanelRequest::ServerPtr& chosen) {
         if (self)

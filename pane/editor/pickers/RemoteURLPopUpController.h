@@ -3,6 +3,8 @@
 #include "pane/editor/pickers/PopUpController.h"
 #include "pane/editor/pickers/ServerPanelRequest.h"
 
+#include "platform/ui/AlertService.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -11,6 +13,11 @@
 // "Add Server…" (the chooser) about a new one, and the rule editor's window
 // is blocked until the helper answers, cancels or quits. A chosen server
 // that was not listed joins the sheet's shared server list.
+//
+// The panel is the helper's: when the helper is not running it is started
+// through the bus first (the launcher), and the panel asked for once it
+// runs. When it cannot be started, or no launcher is set, an alert says why
+// and the previous server stays selected.
 class ComVantorel_FerloRemoteURLPopUpController : public ComVantorel_FerloPopUpController {
     Q_OBJECT
 
@@ -18,6 +25,9 @@ public:
     // The helper's scheduler proxy (starting the helper when needed); none
     // when it cannot be had.
     using HelperProxySource = std::function<std::optional<platform::DBusProxy>()>;
+    // Starts the helper; `done` runs once on `context`'s thread with whether
+    // it started (never after `context` is gone).
+    using HelperLauncher = std::function<void(QObject* context, std::function<void(bool started)> done)>;
 
     explicit ComVantorel_FerloRemoteURLPopUpController(HelperProxySource helper, QObject* parent = nullptr);
     ~ComVantorel_FerloRemoteURLPopUpController() override;
@@ -25,6 +35,9 @@ public:
     static QString editItemTitle();
     // The window the wait blocks.
     void setWindow(QWidget* window) { window_ = window; }
+    void setHelperLauncher(HelperLauncher launcher) { launcher_ = std::move(launcher); }
+    // What says that the helper cannot be reached; none logs instead.
+    void setAlertService(platform::ui::AlertService* alerts) { alerts_ = alerts; }
 
     ComVantorel_FerloServerPanelRequest::ServerPtr serverValue() const
     {
@@ -32,7 +45,9 @@ public:
     }
     bool isEditEnabled() const { return editEnabled_; }
     // Waiting for the helper's answer.
-    bool isWaiting() const { return request_ && request_->isWaiting(); }
+    bool isWaiting() const { return launching_ || (request_ && request_->isWaiting()); }
+    // Waiting for the helper to start.
+    bool isLaunching() const { return launching_; }
     const ComVantorel_FerloServerPanelRequest* request() const { return request_; }
 
     // Asks the helper to edit `server` (none: a new one).
@@ -46,7 +61,15 @@ protected:
     void syncPopUp() override;
 
 private:
+    void askHelper(const std::optional<platform::DBusProxy>& helper,
+                   const ComVantorel_FerloServerPanelRequest::ServerPtr& server);
+    void launchHelperFor(const ComVantorel_FerloServerPanelRequest::ServerPtr& server);
+    void tellUnreachable(const QString& why);
+
     HelperProxySource helper_;
+    HelperLauncher launcher_;
+    platform::ui::AlertService* alerts_ = nullptr;
+    bool launching_ = false;
     QPointer<QWidget> window_;
     QPointer<ComVantorel_FerloServerPanelRequest> request_;
     bool editEnabled_ = false;

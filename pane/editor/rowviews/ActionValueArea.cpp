@@ -170,8 +170,13 @@ void ComVantorel_FerloActionValueArea::setPickerContext(const ComVantorel_FerloP
     folderPicker_->setPanelParent(context_.window);
     appPicker_->setPanelRunner(context_.runPanel);
     appPicker_->setPanelParent(context_.window);
+    // A list of its own, taken once: what this row picks stays in it.
+    if (appPicker_->objectList().isEmpty())
+        appPicker_->setObjectList(QList<Value>(context_.referencedApps.begin(), context_.referencedApps.end()));
     serverPicker_->linkToObjectList(context_.servers);
     serverPicker_->setWindow(context_.window);
+    serverPicker_->setHelperLauncher(context_.launchHelper);
+    serverPicker_->setAlertService(context_.alerts);
     if (scriptPage_)
         scriptPage_->setPickerContext(context_);
     if (tagField_)

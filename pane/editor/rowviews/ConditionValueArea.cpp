@@ -16,6 +16,7 @@
 #include "pemmet/Measurement.h"
 #include "platform/ui/ColorLabelPicker.h"
 #include "platform/ui/ComboBoxMenuAdapter.h"
+#include "platform/ui/LineEditCompleter.h"
 #include "platform/ui/SharedWidthComboBox.h"
 #include "platform/ui/ValueDisplay.h"
 
@@ -189,6 +190,14 @@ void ComVantorel_FerloConditionValueArea::buildStringPage()
     connect(stringField_, &QLineEdit::textChanged, this, [this](const QString& text) {
         state_.text = text;
         announce();
+    });
+    new platform::ui::LineEditCompleter(stringField_, [this](const QString& prefix, auto answer) {
+        if (pickerContext_.completeValue)
+            pickerContext_.completeValue(context_.attributeKey, prefix, std::move(answer));
+    });
+    connect(stringField_, &QLineEdit::editingFinished, this, [this] {
+        if (pickerContext_.rememberValueWords)
+            pickerContext_.rememberValueWords(stringField_->text());
     });
 }
 
