@@ -484,6 +484,9 @@ void ComVantorel_FerloRuleController::confirmRuleSheet()
 {
     if (!sheet_ || asking_)
         return;
+    // Enter typed in an open editor, or a click on OK while one fades out:
+    // the edit reaches its row before the rows are read.
+    sheet_->endOpenEditors();
     if (noteEditor_)
         noteEditor_->close();
     for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})

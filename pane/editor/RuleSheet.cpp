@@ -1,5 +1,6 @@
 #include "pane/editor/RuleSheet.h"
 
+#include "platform/ui/Popover.h"
 #include "platform/ui/TiledView.h"
 
 #include <QComboBox>
@@ -7,11 +8,14 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -156,10 +160,10 @@ void ComVantorel_FerloRuleSheet::fitToContent()
     const QMargins margins = layout()->contentsMargins();
     const int wanted = rule_->sizeHint().height() + buttons_->sizeHint().height() + layout()->spacing()
                      + margins.top() + margins.bottom();
-    const int height = qMin(wanted, maximumSheetHeight());
+    const int height = qMin(qMax(wanted, popoverRoom_.height()), maximumSheetHeight());
     setMinimumHeight(height);
     setMaximumHeight(height);
-    resize(qMax(width(), sheetWidth), height);
+    resize(std::max({width(), sheetWidth, popoverRoom_.width()}), height);
 }
 
 void ComVantorel_FerloRuleSheet::setNoteHighlighted(bool highlighted)
@@ -174,6 +178,30 @@ void ComVantorel_FerloRuleSheet::finish(int code)
 {
     finishing_ = true;
     done(code);
+}
+
+bool ComVantorel_FerloRuleSheet::event(QEvent* event)
+{
+    if (event->type() != platform::ui::Popover::RoomRequest::eventType())
+        return QDialog::event(event);
+    popoverRoom_ = popoverRoom_.expandedTo(static_cast<platform::ui::Popover::RoomRequest*>(event)->size());
+    fitToContent();
+    event->accept();
+    return true;
+}
+
+void ComVantorel_FerloRuleSheet::endOpenEditors()
+{
+    QList<QPointer<platform::ui::Popover>> popovers;
+    for (platform::ui::Popover* popover : findChildren<platform::ui::Popover*>())
+        popovers.append(popover);
+    // An outer one dismisses those opened from it first; a close block may
+    // delete a popover on the way.
+    for (const QPointer<platform::ui::Popover>& popover : std::as_const(popovers)) {
+        const bool nested = popover && popover->parentPopover() && popover->parentPopover()->isOpen();
+        if (popover && popover->isOpen() && !nested)
+            popover->dismiss();
+    }
 }
 
 void ComVantorel_FerloRuleSheet::reject()

@@ -19,6 +19,10 @@ class TiledView;
 // user may widen it but never makes it taller or shorter. Its parent
 // window never moves.
 //
+// A popover over the sheet that needs more room than the sheet has (an
+// editor opened on a short rule) makes it grow, up to the same limit, and
+// the sheet keeps that room until it ends.
+//
 // Escape and the window's close button ask for a cancel (cancelRequested)
 // and Enter presses OK (okRequested); the owner decides whether the sheet
 // ends, with finish().
@@ -53,8 +57,15 @@ public:
     void setNoteHighlighted(bool highlighted);
     // Ends the sheet with `code` (QDialog::Accepted or Rejected).
     void finish(int code);
+    // Dismisses every editor still open over the sheet (the popovers
+    // opened from one before it), so that each hands its value to its row
+    // at once: what OK reads is what the user last saw.
+    void endOpenEditors();
 
     void reject() override;
+
+protected:
+    bool event(QEvent* event) override;
 
 signals:
     void cancelRequested();
@@ -79,4 +90,6 @@ private:
     QPushButton* cancelButton_ = nullptr;
     QPushButton* okButton_ = nullptr;
     bool finishing_ = false;
+    // The least size the open popovers need, as they last asked.
+    QSize popoverRoom_;
 };

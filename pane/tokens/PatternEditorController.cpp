@@ -28,7 +28,6 @@ namespace {
 
 constexpr int dragColumns = 3;
 constexpr int dragLineSpacing = 8;
-constexpr int dragTokenWidth = 110;
 constexpr int minimumEditWidth = 320;
 
 } // namespace
@@ -257,12 +256,15 @@ QWidget* ComVantorel_FerloPatternEditorController::makeView()
     customTokens_->setObjectName(QStringLiteral("customTokenView"));
     layout->addWidget(customTokens_);
     for (ComVantorel_FerloTokenPalette* palette : {dragTokens_, customTokens_}) {
-        palette->prototype().resize(dragTokenWidth, palette->prototype().height());
         palette->setColumns(dragColumns);
         palette->setLineSpacing(dragLineSpacing);
         palette->prototype().tokenDelegate().setBeep([this] { beep(); });
         connect(palette, &ComVantorel_FerloTokenPalette::tokenActivated, this,
                 &ComVantorel_FerloPatternEditorController::insertToken);
+        // A click on a drag token leaves the keyboard, and so the caret the
+        // token goes to, in the edit field (the popover would take it).
+        palette->setFocusPolicy(Qt::ClickFocus);
+        palette->setFocusProxy(editField_);
     }
     if (QWidget* bottom = makeBottomView())
         layout->addWidget(bottom);

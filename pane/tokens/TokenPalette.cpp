@@ -7,6 +7,7 @@
 namespace {
 
 constexpr int prototypeWidth = 120;
+constexpr int minimumColumnGap = 6;
 
 } // namespace
 
@@ -65,29 +66,48 @@ void ComVantorel_FerloTokenPalette::setTokens(const QList<platform::ObjectPtr>& 
         fields_.at(i)->setToolTip(fields_.at(i)->effectiveDelegate().helpText(tokens.at(i)));
         fields_.at(i)->setAccessibleName(fields_.at(i)->displayText());
     }
-    // A chip stands taller than an empty line of text: rows are as high as
-    // the tallest field holding its token, or the chips would be cut off.
-    int height = prototype_->height();
-    for (const ComVantorel_FerloTokenField* field : std::as_const(fields_))
-        height = std::max(height, field->heightForLines());
-    prototype_->resize(prototype_->width(), height);
     sizeToFit();
+}
+
+QSize ComVantorel_FerloTokenPalette::cellSize() const
+{
+    // Measured in the font and style the fields are drawn with: no cell is
+    // smaller than the prototype, nor than any chip (a chip stands taller
+    // than an empty line of text, and its label may be long).
+    QSize cell = prototype_->size();
+    for (const ComVantorel_FerloTokenField* field : fields_)
+        cell = cell.expandedTo(QSize(field->oneLineWidth(), field->heightForLines()));
+    return cell;
+}
+
+int ComVantorel_FerloTokenPalette::columnsFor(int width, int cellWidth) const
+{
+    return std::clamp(width / std::max(1, cellWidth), 1, columns_);
+}
+
+int ComVantorel_FerloTokenPalette::heightFor(int columns, int cellHeight) const
+{
+    if (fields_.isEmpty())
+        return 0;
+    const int rows = int((fields_.count() + columns - 1) / columns);
+    return (rows - 1) * lineSpacing_ + rows * cellHeight;
 }
 
 void ComVantorel_FerloTokenPalette::tile()
 {
-    const QSize field = prototype_->size();
-    // One column has no spacing to spread; a palette narrower than a field spreads none either.
-    const int spacing = columns_ > 1 ? std::max(0, width() - field.width()) / (columns_ - 1) : 0;
+    const QSize cell = cellSize();
+    // The columns spread over the width; a palette too narrow for them all
+    // (a layout squeezed below the minimum) takes fewer, never overlaps.
+    const int columns = columnsFor(width(), cell.width());
+    const int spacing = columns > 1 ? (width() - cell.width()) / (columns - 1) : 0;
     for (qsizetype i = 0; i < fields_.count(); ++i) {
-        const int column = int(i % columns_);
-        const int row = int(i / columns_);
-        fields_.at(i)->setGeometry(column * spacing, row * (lineSpacing_ + field.height()), field.width(),
-                                   field.height());
+        const int column = int(i % columns);
+        const int row = int(i / columns);
+        fields_.at(i)->setGeometry(column * spacing, row * (lineSpacing_ + cell.height()), cell.width(), cell.height());
     }
-    const int lastRow = fields_.isEmpty() ? -1 : int((fields_.count() - 1) / columns_);
-    layoutHeight_ = lastRow * lineSpacing_ + (lastRow + 1) * field.height();
-    layoutHeight_ = std::max(0, layoutHeight_);
+    layoutHeight_ = heightFor(columns, cell.height());
+    if (height() != layoutHeight_ && maximumHeight() == minimumHeight())
+        setFixedHeight(layoutHeight_);
 }
 
 void ComVantorel_FerloTokenPalette::sizeToFit()
@@ -99,7 +119,28 @@ void ComVantorel_FerloTokenPalette::sizeToFit()
 
 QSize ComVantorel_FerloTokenPalette::sizeHint() const
 {
-    return {prototype_->width(), layoutHeight_};
+    const QSize cell = cellSize();
+    if (fields_.isEmpty())
+        return {cell.width(), 0};
+    const int columns = int(std::min<qsizetype>(columns_, fields_.count()));
+    return {columns * cell.width() + (columns - 1) * minimumColumnGap, heightFor(columns, cell.height())};
+}
+
+QSize ComVantorel_FerloTokenPalette::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void ComVantorel_FerloTokenPalette::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Another font or style measures the chips anew.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        for (ComVantorel_FerloTokenField* field : std::as_const(fields_))
+            field->setFont(font());
+        prototype_->setFont(font());
+        sizeToFit();
+    }
 }
 
 void ComVantorel_FerloTokenPalette::resizeEvent(QResizeEvent* event)

@@ -136,11 +136,17 @@ void Popover::reposition()
         return;
     QWidget* window = parentWidget();
     const QRect inAnchor = rectInAnchor_.isEmpty() ? anchor_->rect() : rectInAnchor_;
-    const QRect anchorRect(anchor_->mapTo(window, inAnchor.topLeft()), inAnchor.size());
     QSize body(2 * padding, 2 * padding);
-    if (content_)
-        body += content_->sizeHint().expandedTo(content_->minimumSizeHint()).expandedTo(content_->minimumSize());
-    geometry_ = PopoverPlacement::place(body, anchorRect, window->rect(), preferredSide_);
+    QSize least = body;
+    if (content_) {
+        const QSize minimum = content_->minimumSizeHint().expandedTo(content_->minimumSize());
+        body += content_->sizeHint().expandedTo(minimum);
+        least += minimum;
+    }
+    requestRoom(least);
+    // Read after the window had its say: growing, it may have moved the anchor.
+    const QRect anchorRect(anchor_->mapTo(window, inAnchor.topLeft()), inAnchor.size());
+    geometry_ = PopoverPlacement::place(body, anchorRect, window->rect(), preferredSide_, least);
     const int tail = PopoverPlacement::tailLength;
     const PopoverSide side = geometry_.side;
     setContentsMargins(padding + (side == PopoverSide::Right ? tail : 0), padding + (side == PopoverSide::Below ? tail : 0),
@@ -148,6 +154,23 @@ void Popover::reposition()
     setGeometry(geometry_.frame);
     update();
     emit placed();
+}
+
+QEvent::Type Popover::RoomRequest::eventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void Popover::requestRoom(QSize least)
+{
+    QWidget* window = parentWidget();
+    const int around = 2 * PopoverPlacement::margin + PopoverPlacement::tailLength;
+    const QSize needed = least + QSize(around, around);
+    if (window->width() >= needed.width() && window->height() >= needed.height())
+        return;
+    RoomRequest request(needed);
+    QCoreApplication::sendEvent(window, &request);
 }
 
 bool Popover::event(QEvent* event)

@@ -3,6 +3,7 @@
 #include "platform/ui/MotionSetting.h"
 #include "platform/ui/PopoverPlacement.h"
 
+#include <QEvent>
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -19,7 +20,9 @@ namespace platform::ui {
 // grab would fight nested popovers and window-modal alerts.
 //
 // Opening places it on the side of the anchor with room (the preferred one
-// first), inside the window, with its tail on the anchor; it takes the
+// first), inside the window, with its tail on the anchor, never smaller than
+// its content's minimum size (over the anchor when neither side has room;
+// a window too small is asked to grow, RoomRequest); it takes the
 // focus (the initial focus widget, else its first control) and keeps Tab
 // inside itself. A mouse press elsewhere in the window or Escape closes it,
 // and the focus goes back to the control that opened it. A popover opened
@@ -30,6 +33,21 @@ class Popover : public QWidget {
     Q_OBJECT
 
 public:
+    // Sent to the popover's window when the window is smaller than the
+    // popover's content needs at the least (tail and margins included): a
+    // window that may grow does, and the popover is then placed in it
+    // whole. A window that does not stays as it is, and the content is
+    // squeezed into it.
+    class RoomRequest : public QEvent {
+    public:
+        explicit RoomRequest(QSize size) : QEvent(eventType()), size_(size) {}
+        static QEvent::Type eventType();
+        QSize size() const { return size_; }
+
+    private:
+        QSize size_;
+    };
+
     static constexpr int padding = 10;
     static constexpr int fadeInMs = 150;
     static constexpr int fadeOutMs = 100;
@@ -81,6 +99,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Asks the window for room for a body of at least `least`.
+    void requestRoom(QSize least);
     bool containsWidget(const QWidget* widget) const;
     // Whether `global` (screen coordinates) lies on this popover or an open child.
     bool containsPoint(const QPoint& global) const;

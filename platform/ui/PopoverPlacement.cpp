@@ -77,28 +77,46 @@ int tailPosition(int centre, int start, int length)
     return qBound(start + inset, centre, start + length - 1 - inset);
 }
 
-PopoverGeometry placeVertically(QSize body, QRect anchor, QRect bounds, PopoverSide side)
+// How long the body is along the tail's axis: what the room leaves, but
+// no less than `least` while `most` (the bounds' length) allows it.
+int bodyLength(int wanted, int roomLeft, int least, int most)
+{
+    return qMax(1, qMax(qMin(wanted, roomLeft), qMin(least, most)));
+}
+
+// Where a frame of `length` starts along that axis: `start` unless it
+// would leave [low, high], the bounds less their margin.
+int insideBounds(int start, int length, int low, int high)
+{
+    return qMax(low, qMin(start, high - length + 1));
+}
+
+PopoverGeometry placeVertically(QSize body, QSize minimum, QRect anchor, QRect bounds, PopoverSide side)
 {
     const int margin = PopoverPlacement::margin;
+    const int tail = PopoverPlacement::tailLength;
     const int width = qMin(body.width(), bounds.width() - 2 * margin);
-    const int roomLeft = PopoverPlacement::room(side, anchor, bounds) - PopoverPlacement::tailLength;
-    const int height = qMax(1, qMin(body.height(), roomLeft)) + PopoverPlacement::tailLength;
+    const int roomLeft = PopoverPlacement::room(side, anchor, bounds) - tail;
+    const int height = bodyLength(body.height(), roomLeft, minimum.height(), bounds.height() - 2 * margin - tail) + tail;
     const int x = centredStart(anchor.center().x(), width, bounds.left() + margin, bounds.right() - margin);
-    const int y = side == PopoverSide::Below ? anchor.bottom() + 1 : anchor.top() - height;
+    const int y = insideBounds(side == PopoverSide::Below ? anchor.bottom() + 1 : anchor.top() - height, height,
+                               bounds.top() + margin, bounds.bottom() - margin);
     PopoverGeometry geometry{QRect(x, y, width, height), side, {}};
     const int tipX = tailPosition(anchor.center().x(), x, width);
     geometry.tailTip = QPoint(tipX, side == PopoverSide::Below ? geometry.frame.top() : geometry.frame.bottom());
     return geometry;
 }
 
-PopoverGeometry placeHorizontally(QSize body, QRect anchor, QRect bounds, PopoverSide side)
+PopoverGeometry placeHorizontally(QSize body, QSize minimum, QRect anchor, QRect bounds, PopoverSide side)
 {
     const int margin = PopoverPlacement::margin;
+    const int tail = PopoverPlacement::tailLength;
     const int height = qMin(body.height(), bounds.height() - 2 * margin);
-    const int roomLeft = PopoverPlacement::room(side, anchor, bounds) - PopoverPlacement::tailLength;
-    const int width = qMax(1, qMin(body.width(), roomLeft)) + PopoverPlacement::tailLength;
+    const int roomLeft = PopoverPlacement::room(side, anchor, bounds) - tail;
+    const int width = bodyLength(body.width(), roomLeft, minimum.width(), bounds.width() - 2 * margin - tail) + tail;
     const int y = centredStart(anchor.center().y(), height, bounds.top() + margin, bounds.bottom() - margin);
-    const int x = side == PopoverSide::Right ? anchor.right() + 1 : anchor.left() - width;
+    const int x = insideBounds(side == PopoverSide::Right ? anchor.right() + 1 : anchor.left() - width, width,
+                               bounds.left() + margin, bounds.right() - margin);
     PopoverGeometry geometry{QRect(x, y, width, height), side, {}};
     const int tipY = tailPosition(anchor.center().y(), y, height);
     geometry.tailTip = QPoint(side == PopoverSide::Right ? geometry.frame.left() : geometry.frame.right(), tipY);
@@ -118,12 +136,13 @@ int PopoverPlacement::room(PopoverSide side, QRect anchor, QRect bounds)
     return 0;
 }
 
-PopoverGeometry PopoverPlacement::place(QSize bodySize, QRect anchor, QRect bounds, PopoverSide preferred)
+PopoverGeometry PopoverPlacement::place(QSize bodySize, QRect anchor, QRect bounds, PopoverSide preferred,
+                                        QSize minimum)
 {
     const QRect visible = visibleAnchor(anchor, bounds);
     const PopoverSide side = chooseSide(bodySize, visible, bounds, preferred);
-    return isVertical(side) ? placeVertically(bodySize, visible, bounds, side)
-                            : placeHorizontally(bodySize, visible, bounds, side);
+    return isVertical(side) ? placeVertically(bodySize, minimum, visible, bounds, side)
+                            : placeHorizontally(bodySize, minimum, visible, bounds, side);
 }
 
 } // namespace platform::ui

@@ -19,8 +19,11 @@ struct PopoverGeometry {
 // Where a popover goes: on the preferred side of the anchor when its body
 // fits there, else on the opposite side, else on the side with most room,
 // always inside `bounds` (the window) by a margin. A body larger than the
-// room is made smaller. The tail sits on the body's edge facing the anchor,
-// as near the anchor's middle as the body's rounded corners allow.
+// room is made smaller, but not below `minimum` (the least its content can
+// be drawn in) while the bounds have room for that: such a body slides back
+// inside the bounds over its anchor instead. The tail sits on the body's
+// edge facing the anchor, as near the anchor's middle as the body's rounded
+// corners allow.
 class PopoverPlacement {
 public:
     static constexpr int tailLength = 10;
@@ -28,7 +31,8 @@ public:
     static constexpr int cornerRadius = 8;
     static constexpr int margin = 6;
 
-    static PopoverGeometry place(QSize bodySize, QRect anchor, QRect bounds, PopoverSide preferred);
+    static PopoverGeometry place(QSize bodySize, QRect anchor, QRect bounds, PopoverSide preferred,
+                                 QSize minimum = {});
 
     // The room on `side` of `anchor` inside `bounds`, along the axis that
     // the tail crosses.

@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QDrag>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -287,6 +288,21 @@ int TokenField::heightForLines() const
     return std::max(minimumHeight_, contents + 2 * frameWidth());
 }
 
+int TokenField::oneLineWidth() const
+{
+    const QFont font = document()->defaultFont();
+    const QFontMetricsF metrics(font);
+    const TokenFieldDelegate& delegate = effectiveDelegate();
+    qreal width = 0;
+    for (const Value& element : elements()) {
+        if (element.isString())
+            width += metrics.horizontalAdvance(element.toString());
+        else if (const ObjectPtr token = element.toObject())
+            width += TokenChip::chipSize(font, delegate.displayString(token), delegate.style(token)).width();
+    }
+    return qCeil(width + 2 * document()->documentMargin()) + 2 * frameWidth() + cursorWidth();
+}
+
 void TokenField::sizeToFit()
 {
     resize(width(), heightForLines());
@@ -297,7 +313,7 @@ QSize TokenField::sizeHint() const
     if (!dragSource_)
         return {QTextEdit::sizeHint().width(), heightForLines()};
     // A drag source is as wide as its token.
-    return {qCeil(document()->idealWidth()) + 2 * frameWidth(), heightForLines()};
+    return {oneLineWidth(), heightForLines()};
 }
 
 QSize TokenField::minimumSizeHint() const
@@ -325,6 +341,9 @@ void TokenField::setClickAction(std::function<void()> action)
 void TokenField::setDragSource(bool dragSource)
 {
     dragSource_ = dragSource;
+    // Tab reaches it; a click leaves the keyboard (and the caret) where the
+    // user types, as a button of a palette does.
+    setFocusPolicy(dragSource_ ? Qt::TabFocus : Qt::StrongFocus);
     setReadOnly(dragSource_ || clickAction_);
     setTextInteractionFlags(isReadOnly() ? Qt::NoTextInteraction : Qt::TextEditorInteraction);
     viewport()->setCursor(dragSource_ ? Qt::OpenHandCursor : Qt::IBeamCursor);

@@ -34,7 +34,7 @@ class TokenChip;
 //   that the focus can come back to it from the editor the action opens;
 // - as a drag source (setDragSource): read-only, one press without moving
 //   more than dragThreshold emits activated(), a longer move drags the whole
-//   value as one item.
+//   value as one item. Tab gives it the focus, a click does not.
 //
 // Pointer, when editable: a press on a chip selects its token (or keeps a
 // selection it is part of); moved more than dragThreshold, the selection is
@@ -97,6 +97,10 @@ public:
     // (the height the field had when made, or set here).
     void setMinimumFieldHeight(int height) { minimumHeight_ = height; }
     int heightForLines() const;
+    // The width that shows the whole value on one line: its strings and
+    // chips in the field's font, the document's margins, the frame and the
+    // caret. Measured, not laid out, so it holds at any width the field has.
+    int oneLineWidth() const;
     int lineCount() const;
     // Sets the height to heightForLines(); the top edge stays.
     void sizeToFit();

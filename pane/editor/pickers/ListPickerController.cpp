@@ -73,7 +73,9 @@ void ComVantorel_FerloListPickerController::runForWindow(QWidget* anchor, CloseH
         connect(panel_->searchField(), &QLineEdit::textChanged, proxy_, &ComVantorel_FerloPickerFilterProxy::setSearchText);
         connect(panel_->table(), &ComVantorel_FerloPickerTableView::rowPicked, this,
                 &ComVantorel_FerloListPickerController::close);
-        connect(popover_, &platform::ui::Popover::closed, this, &ComVantorel_FerloListPickerController::closed);
+        // The choice is handed over as the popover is dismissed, not after
+        // its fade: a click on the sheet's OK dismisses it, and OK must see it.
+        connect(popover_, &platform::ui::Popover::closing, this, &ComVantorel_FerloListPickerController::handOver);
     }
     panel_->searchField()->clear();
     panel_->table()->clearSelection();
@@ -88,7 +90,7 @@ void ComVantorel_FerloListPickerController::close()
         popover_->dismiss();
 }
 
-void ComVantorel_FerloListPickerController::closed()
+void ComVantorel_FerloListPickerController::handOver()
 {
     const std::optional<Row> picked = objectValue();
     if (hasList_ && !isLoading() && cache_)

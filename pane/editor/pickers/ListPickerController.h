@@ -27,7 +27,8 @@
 // list in the cache again, restarting its time.
 //
 // Each opening clears the selection and the search; the close handler gets
-// the picked row, or none when the popover closed without a selection.
+// the picked row, or none when the popover closed without a selection, as
+// soon as the popover is dismissed (before it has faded out).
 class ComVantorel_FerloListPickerController : public QObject {
     Q_OBJECT
 
@@ -77,7 +78,7 @@ signals:
 
 private:
     void receive(const Rows& rows, bool last);
-    void closed();
+    void handOver();
 
     Settings settings_;
     std::shared_ptr<Cache> cache_;

@@ -29,6 +29,11 @@ void ComVantorel_FerloRowTagField::setFolder(const QString& path)
 
 void ComVantorel_FerloRowTagField::showValue(const platform::Array& value)
 {
+    // The rows are shown again after each edit of the rule, this one's
+    // included: what is being typed already reads as that value and stays
+    // typed text until a comma, Return, Tab or a completion ends the tag.
+    if (value.isEqual(objectValue()))
+        return;
     showing_ = true;
     setObjectValue(value);
     showing_ = false;

@@ -15,7 +15,8 @@ public:
     explicit ComVantorel_FerloRowTagField(QWidget* parent = nullptr);
 
     void setFolder(const QString& path);
-    // Shows `value` without announcing it.
+    // Shows `value` without announcing it; nothing changes when the field
+    // already holds it (text being typed stays typed text).
     void showValue(const platform::Array& value);
 
 signals:

@@ -1,5 +1,6 @@
 // The token palette: a grid of one-token drag sources spread over its width,
-// for any number of columns (one included), sized to its rows.
+// for any number of columns (one included), sized to its rows, its cells as
+// large as its largest chip.
 
 #include "model/tokens/FilenameFormatToken.h"
 #include "pane/tokens/TokenPalette.h"
@@ -34,8 +35,9 @@ TEST(TokenPaletteTest, FieldsSpreadOverTheWidthInRowsForOneColumnOrMore)
         {2, {0, 300}, 4},
         {3, {0, 150, 300}, 3},
         {4, {0, 100, 200, 300}, 2},
-        {7, {0, 50, 100, 150, 200, 250, 300}, 1},
-        {9, {0, 37, 74, 111, 148, 185, 222}, 1},
+        // More columns than fit side by side: as many as do, never one over another.
+        {7, {0, 100, 200, 300}, 2},
+        {9, {0, 100, 200, 300}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns);
@@ -53,6 +55,38 @@ TEST(TokenPaletteTest, FieldsSpreadOverTheWidthInRowsForOneColumnOrMore)
         EXPECT_EQ(palette.layoutHeight(), lastRow * 8 + c.rows * 20);
         EXPECT_EQ(palette.height(), palette.layoutHeight());
     }
+}
+
+TEST(TokenPaletteTest, CellsFitTheWidestChipAndTheWidthAskedForHoldsEveryColumn)
+{
+    ComVantorel_FerloTokenPalette palette(ComVantorel_FerloFilenameFormatToken::archivedClassName());
+    palette.prototype().resize(10, 10);
+    palette.setColumns(3);
+    palette.setLineSpacing(8);
+    QList<platform::ObjectPtr> list;
+    for (const char* name : {"name", "dateModified", "dateAdded", "dateCreated", "extension"})
+        list.append(ComVantorel_FerloFilenameFormatToken::tokenWithName(QLatin1String(name)));
+    palette.setTokens(list);
+    const QSize cell = palette.cellSize();
+    for (qsizetype i = 0; i < palette.count(); ++i) {
+        EXPECT_GE(cell.width(), palette.field(i)->oneLineWidth()) << i;
+        EXPECT_GE(cell.height(), palette.field(i)->heightForLines()) << i;
+    }
+    EXPECT_GE(palette.minimumSizeHint().width(), 3 * cell.width());
+
+    // At the width it asks for, three columns; narrower, fewer: never overlapping.
+    for (const int width : {palette.minimumSizeHint().width(), cell.width() * 2 + 1, 5}) {
+        SCOPED_TRACE(width);
+        palette.resize(width, palette.height());
+        palette.tile();
+        for (qsizetype i = 0; i < palette.count(); ++i) {
+            EXPECT_EQ(palette.field(i)->size(), cell);
+            for (qsizetype j = i + 1; j < palette.count(); ++j)
+                EXPECT_FALSE(palette.field(i)->geometry().intersects(palette.field(j)->geometry())) << i << " " << j;
+        }
+        EXPECT_EQ(palette.height(), palette.layoutHeight());
+    }
+    EXPECT_EQ(palette.field(1)->y(), cell.height() + 8) << "one column at the narrowest";
 }
 
 TEST(TokenPaletteTest, FewerTokensRemoveTheSurplusFieldsAndAClickAsksForTheToken)

@@ -74,6 +74,21 @@ TEST(PopoverPlacementTest, ABodyLargerThanAnyRoomShrinksToTheWindow)
     expectTailOnAnchor(geometry, anchor, "large body");
 }
 
+TEST(PopoverPlacementTest, ABodyThatFitsTheWindowButNoSideKeepsItsMinimumOverItsAnchor)
+{
+    // 300 high: neither 140 above nor 140 below the anchor hold 200.
+    const QRect anchor(180, 140, 40, 20);
+    const QRect inner = window.adjusted(PopoverPlacement::margin, PopoverPlacement::margin, -PopoverPlacement::margin,
+                                        -PopoverPlacement::margin);
+    for (const PopoverSide preferred : {PopoverSide::Below, PopoverSide::Right}) {
+        const QSize minimum = preferred == PopoverSide::Below ? QSize(120, 200) : QSize(260, 80);
+        const PopoverGeometry geometry = PopoverPlacement::place(minimum + QSize(40, 40), anchor, window, preferred, minimum);
+        EXPECT_TRUE(inner.contains(geometry.frame)) << int(preferred);
+        EXPECT_GE(geometry.frame.width(), minimum.width()) << int(preferred);
+        EXPECT_GE(geometry.frame.height(), minimum.height()) << int(preferred);
+    }
+}
+
 TEST(PopoverPlacementTest, AnAnchorScrolledOutOfTheWindowIsPointedAtFromItsNearestEdge)
 {
     const QRect anchor(180, 340, 40, 20);
