@@ -168,6 +168,7 @@ void ComVantorel_FerloActionValueArea::setPickerContext(const ComVantorel_FerloP
     folderPicker_->setPanelRunner(context_.runPanel);
     folderPicker_->setRuleSetSource(context_.ruleSets);
     folderPicker_->setPanelParent(context_.window);
+    folderPicker_->setStartDirectory(context_.watchedFolderPath);
     appPicker_->setPanelRunner(context_.runPanel);
     appPicker_->setPanelParent(context_.window);
     serverPicker_->linkToObjectList(context_.servers);
