@@ -12,11 +12,10 @@
 #include "pane/tokens/FilenamePatternEditorController.h"
 #include "pane/tokens/TokenPalette.h"
 #include "platform/ui/MotionSetting.h"
+#include "tests/support/widgets/RealInput.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -31,37 +30,7 @@ using platform::Array;
 using platform::Value;
 using Editor = ComVantorel_FerloFilenamePatternEditorController;
 
-// Runs xdotool with `commands` and waits for it while the event loop runs
-// (a drag runs a loop of its own meanwhile).
-bool xdotool(const QStringList& commands)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), commands);
-    if (!tool.waitForStarted(5000))
-        return false;
-    ferlotest::processEventsUntil([&] { return tool.state() == QProcess::NotRunning; }, 20000);
-    QApplication::processEvents();
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
-QStringList at(const QPoint& point)
-{
-    return {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
-            QString::number(point.y())};
-}
-
-// A press at `from`, steps of a point or two to `to`, and the release.
-QStringList dragCommands(const QPoint& from, const QPoint& to)
-{
-    QStringList commands = at(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")};
-    const int steps = 12;
-    for (int i = 1; i <= steps; ++i) {
-        const QPoint step = from + (to - from) * i / steps;
-        commands += QStringList{QStringLiteral("sleep"), QStringLiteral("0.03")} + at(step);
-    }
-    return commands + QStringList{QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"),
-                                  QStringLiteral("1")};
-}
+using ferlotest::RealInput;
 
 struct PointerSheet {
     PointerSheet()
@@ -95,12 +64,12 @@ struct PointerSheet {
                 return box->field(i);
         return nullptr;
     }
-    static QPoint centerOf(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+    static QPoint centerOf(QWidget* widget) { return RealInput::globalCentre(widget); }
     // The middle of the edit field's chip at `position`, on the screen.
     QPoint chipCenter(qsizetype position) const
     {
         ComVantorel_FerloTokenField* edit = editor.editField();
-        return edit->mapToGlobal(edit->rectForToken(edit->tokenAt(position)).center());
+        return RealInput::screenPoint(edit, edit->rectForToken(edit->tokenAt(position)).center());
     }
 
     QString pattern() const { return tokenstest::describePattern(editor.editField()->elements()); }
@@ -120,19 +89,19 @@ void runPointerCases()
     ASSERT_EQ(sheet.pattern(), QStringLiteral("A"));
 
     // A click without movement: inserted once, at the end.
-    ASSERT_TRUE(xdotool(at(PointerSheet::centerOf(name)) + QStringList{QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(RealInput::click(name));
     EXPECT_EQ(sheet.pattern(), QStringLiteral("A<name>"));
 
     // A press moved a point or two at a time into the edit field carries the token there.
     ComVantorel_FerloTokenField* edit = sheet.editor.editField();
-    const QPoint end = edit->mapToGlobal(QPoint(edit->width() - 20, edit->height() / 2));
-    ASSERT_TRUE(xdotool(dragCommands(PointerSheet::centerOf(kind), end)));
+    const QPoint end = RealInput::screenPoint(edit, QPoint(edit->width() - 20, edit->height() / 2));
+    ASSERT_TRUE(RealInput::run(RealInput::dragCommands(PointerSheet::centerOf(kind), end)));
     ferlotest::processEventsUntil([&] { return sheet.pattern().contains(QStringLiteral("kind")); }, 3000);
     EXPECT_EQ(sheet.pattern(), QStringLiteral("A<name><kind>"));
 
     // Let go outside the window: no pattern changes.
     const QString before = sheet.pattern();
-    ASSERT_TRUE(xdotool(dragCommands(PointerSheet::centerOf(name), QPoint(900, 700))));
+    ASSERT_TRUE(RealInput::run(RealInput::dragCommands(PointerSheet::centerOf(name), QPoint(900, 700))));
     EXPECT_EQ(sheet.pattern(), before);
 }
 
@@ -142,45 +111,36 @@ void runMoveCases()
     for (const QString& label : {QStringLiteral("name"), QStringLiteral("kind")}) {
         ComVantorel_FerloTokenField* token = sheet.dragToken(label);
         ASSERT_TRUE(token);
-        ASSERT_TRUE(xdotool(at(PointerSheet::centerOf(token)) + QStringList{QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(RealInput::click(token));
     }
     ASSERT_EQ(sheet.pattern(), QStringLiteral("A<name><kind>"));
     ComVantorel_FerloTokenField* edit = sheet.editor.editField();
 
     // <kind> pressed and carried before the "A": moved, not copied.
-    const QPoint start = edit->mapToGlobal(QPoint(edit->frameWidth() + 1, edit->height() / 2));
-    ASSERT_TRUE(xdotool(dragCommands(sheet.chipCenter(2), start)));
+    const QPoint start = RealInput::screenPoint(edit, QPoint(edit->frameWidth() + 1, edit->height() / 2));
+    ASSERT_TRUE(RealInput::run(RealInput::dragCommands(sheet.chipCenter(2), start)));
     ferlotest::processEventsUntil([&] { return sheet.pattern() != QStringLiteral("A<name><kind>"); }, 3000);
     EXPECT_EQ(sheet.pattern(), QStringLiteral("<kind>A<name>"));
 
     // <name> pressed, moved a point and let go: it stays where it was.
     const QPoint name = sheet.chipCenter(2);
-    ASSERT_TRUE(xdotool(at(name) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+    ASSERT_TRUE(RealInput::run(RealInput::moveTo(name) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
                                                QStringLiteral("0.05")}
-                        + at(name + QPoint(-1, 0))
+                        + RealInput::moveTo(name + QPoint(-1, 0))
                         + QStringList{QStringLiteral("sleep"), QStringLiteral("0.05"), QStringLiteral("mouseup"),
                                       QStringLiteral("1")}));
     QApplication::processEvents();
     EXPECT_EQ(sheet.pattern(), QStringLiteral("<kind>A<name>"));
 
     // <name> carried to the start, over the token already there.
-    ASSERT_TRUE(xdotool(dragCommands(sheet.chipCenter(2), start)));
+    ASSERT_TRUE(RealInput::run(RealInput::dragCommands(sheet.chipCenter(2), start)));
     ferlotest::processEventsUntil([&] { return sheet.pattern() != QStringLiteral("<kind>A<name>"); }, 3000);
     EXPECT_EQ(sheet.pattern(), QStringLiteral("<name><kind>A"));
 }
 
-// Runs `cases` in a copy of this program under Xvfb (the copy is told by
-// the environment), skipping without xdotool or xvfb-run.
 void runUnderXvfb(const std::function<void()>& cases, const QString& filter)
 {
-    if (qEnvironmentVariableIsSet(childVariable))
-        return cases();
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "xdotool is not installed";
-    const ferlotest::XvfbRun run = ferlotest::runThisProgramUnderXvfb(childVariable, filter);
-    if (!run.available)
-        GTEST_SKIP() << "xvfb-run is not installed";
-    EXPECT_TRUE(run.succeeded) << run.output.toStdString();
+    ferlotest::runWithRealInput(childVariable, cases, filter);
 }
 
 TEST(TokenPointerXvfbTest, AClickInsertsOnceADragCarriesTheTokenAndADropOutsideChangesNothing)

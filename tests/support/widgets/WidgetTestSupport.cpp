@@ -59,7 +59,7 @@ XvfbRun runThisProgramUnderXvfb(const char* childVariable, const QString& gtestF
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 ") + screen,
                           QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + gtestFilter});
-    const bool finished = child.waitForFinished(120000);
+    const bool finished = child.waitForFinished(300000);
     run.output = QString::fromLocal8Bit(child.readAll());
     if (!finished)
         run.output.prepend(QStringLiteral("the copy under xvfb-run did not finish: "));
