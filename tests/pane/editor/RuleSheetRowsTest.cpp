@@ -293,7 +293,8 @@ TEST_F(RuleSheetRowsTest, GroupsNestedDeeperThanTheListShowsOpenAsAPreservedRowA
         platform::PredicatePtr nested = leaf("name", "string contains", QStringLiteral("deep"));
         for (int level = 0; level < depth; ++level) {
             std::vector<platform::PredicatePtr> parts{nested, leaf("extension", "string is", QStringLiteral("pdf"))};
-            nested = level % 3 == 0 ? all(parts) : level % 3 == 1 ? any(parts, Group::parent) : none(parts);
+            // One "none" below the editable groups, the rest all and any.
+            nested = level == depth - 4 ? none(parts) : level % 2 == 0 ? all(parts) : any(parts, Group::parent);
         }
         const RulePtr rule = stored(ruleWith(QStringLiteral("Deep"), {nested, leaf("name", "string begins with",
                                                                                     QStringLiteral("a"))},
