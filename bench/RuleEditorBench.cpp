@@ -3,7 +3,8 @@
 // the sheet laid out and shown, then cancelled. The baseline builds as many
 // plain widget rows (a widget with a horizontal layout, a combo box and a
 // line edit) in one window and shows it: what any list of 200 editable rows
-// costs in Qt. Goal: within 3x of it (and under 300 ms).
+// costs in Qt. Goal: within 3x of it (and under 300 ms). Also how long a
+// row's options popover takes to appear (below).
 
 #include "BaselineRatio.h"
 #include "model/actions/Action.h"
@@ -13,12 +14,19 @@
 #include "model/rules/Registration.h"
 #include "model/rules/Rule.h"
 #include "model/rules/RuleSchema.h"
+#include "model/files/Folder.h"
 #include "pane/editor/RuleController.h"
+#include "pane/editor/RuleRowController.h"
+#include "pane/editor/RuleSheet.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/TiledView.h"
 #include "platform/ui/MotionSetting.h"
 #include "platform/ui/ScriptedAlertService.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -136,7 +144,99 @@ void BM_PlainWidgetRows(benchmark::State& state)
 }
 BENCHMARK(BM_PlainWidgetRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// ---- Popovers appearing: the options popover of a move row, from its
+// button until it shows fully (its fade in done, as the desktop's motion
+// setting leaves it) and is drawn; beside it, a plain QWidget of like
+// content shown in a window until drawn. Goal: under 100 ms on a quiet
+// machine (a user waiting on a popover notices more); the ratio to the
+// plain widget is printed for what it tells.
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Turns the event loop, waiting for events, until `done` holds.
+template <typename Done>
+void runUntil(Done done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void BM_OpenMoveOptionsPopover(benchmark::State& state)
+{
+    ensureApplication();
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    platform::ui::ScriptedAlertService alerts;
+    ComVantorel_FerloRuleController editor;
+    editor.setSchema(schema());
+    editor.setAlertService(&alerts);
+    auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Move"));
+    rule->setCriteria(platform::Array{platform::Value(nameContains(0))});
+    auto move = ComVantorel_FerloAction::actionClassWithName(QStringLiteral("move"))->make();
+    move->setParameter(platform::Value(platform::ObjectPtr(ComVantorel_FerloFolder::folderWithPath(QDir::tempPath()))));
+    rule->setActions(platform::Array{platform::Value(platform::ObjectPtr(move))});
+    editor.runForWindow(&window, nullptr, rule, {});
+    auto* row = static_cast<ComVantorel_FerloRuleRowController*>(editor.ruleSheet()->actionView()->itemAtIndex(0));
+    PaintCounter counter;
+    for (auto _ : state) {
+        row->showOptions();
+        platform::ui::Popover* popover = row->optionsPopover();
+        popover->installEventFilter(&counter);
+        const int before = counter.paints;
+        runUntil([&] { return popover->isOpen() && !popover->graphicsEffect() && counter.paints > before; });
+        state.PauseTiming();
+        row->hideOptions();
+        runUntil([&] { return !popover->isVisible(); });
+        state.ResumeTiming();
+    }
+    editor.cancelRuleSheet();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_OpenMoveOptionsPopover)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ShowPlainWidget(benchmark::State& state)
+{
+    ensureApplication();
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto* panel = new QWidget(&window);
+    auto* layout = new QVBoxLayout(panel);
+    auto* choice = new QComboBox;
+    choice->addItems({QStringLiteral("Rename"), QStringLiteral("Replace"), QStringLiteral("Skip")});
+    layout->addWidget(choice);
+    for (const char* text : {"Throw away duplicates", "Keep folder structure"})
+        layout->addWidget(new QCheckBox(QLatin1String(text)));
+    panel->hide();
+    PaintCounter counter;
+    panel->installEventFilter(&counter);
+    for (auto _ : state) {
+        const int before = counter.paints;
+        panel->show();
+        runUntil([&] { return counter.paints > before; });
+        state.PauseTiming();
+        panel->hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ShowPlainWidget)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 [[maybe_unused]] const bool ratios
-    = ferloCompareWithBaseline("BM_OpenRuleSheetOn200NestedConditions", "BM_PlainWidgetRows", 3.0);
+    = ferloCompareWithBaseline("BM_OpenRuleSheetOn200NestedConditions", "BM_PlainWidgetRows", 3.0)
+   && ferloCompareWithBaseline("BM_OpenMoveOptionsPopover", "BM_ShowPlainWidget", ferloNoGoal);
 
 } // namespace

@@ -136,7 +136,7 @@ void ComVantorel_FerloWorkerRun::trashStep(const FilePtr& file, const FilePtr& c
         PemmetLog(QStringLiteral("Could not throw away %1.").arg(companion->displayName()));
 }
 
-void ComVantorel_FerloWorkerRun::recordExecutionError(Dictionary& record, bool retry)
+double ComVantorel_FerloWorkerRun::recordExecutionError(Dictionary& record, bool retry)
 {
     const platform::Date now = platform::Clock::currentDate();
     if (!record.value(Keys::firstExecutionErrorTime).isDate())
@@ -148,13 +148,24 @@ void ComVantorel_FerloWorkerRun::recordExecutionError(Dictionary& record, bool r
     if (!retry) {
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Caught error but not refiring."));
-        return;
+        return pemmetMaxTimeInterval;
     }
     if (pemmetDebugOn())
         PemmetLog(QStringLiteral("DEBUG: Tapping error retry sequence"));
     const double delay =
         retryDelayForElapsed(errorRetrySequence_, record.value(Keys::firstExecutionErrorTime).toDate(now), now);
-    errorFireTime_ = std::min(errorFireTime_, now.timeIntervalSinceReferenceDate() + delay);
+    const double due = now.timeIntervalSinceReferenceDate() + delay;
+    errorFireTime_ = std::min(errorFireTime_, due);
+    return due;
+}
+
+bool ComVantorel_FerloWorkerRun::waitsForErrorRetry(const QString& path)
+{
+    const auto due = errorRetryDue_.constFind(path);
+    if (due == errorRetryDue_.cend() || *due <= platform::Clock::currentDate().timeIntervalSinceReferenceDate())
+        return false;
+    errorFireTime_ = std::min(errorFireTime_, *due);
+    return true;
 }
 
 double ComVantorel_FerloWorkerRun::retryDelayForElapsed(ComVantorel_PemmetSequence& sequence, platform::Date first,

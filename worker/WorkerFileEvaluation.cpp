@@ -387,6 +387,12 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         const bool known = oldSignatures.contains(signature);
         const bool always = facts.alwaysRun;
         const bool errored = record.value(Keys::actionsFailed).toBool();
+        if (known && !countsAsForced && !always && errored && waitsForErrorRetry(file->path())) {
+            // Failed earlier in this run: its retry waits for its turn in the
+            // error sequence, which keeps the passes going until then.
+            anyPoll = anyPoll || poll;
+            break;
+        }
         if (known && !countsAsForced && !always && !errored) {
             if (pemmetDebugOn()) {
                 PemmetLog(QStringLiteral("DEBUG: %1: Rule signature matched for rule %2. Not executing actions.")
@@ -507,7 +513,9 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             const platform::Array unavailable = runDictionary.value(Action::unavailablePathsKey).toArray();
             for (const Value& path : unavailable)
                 unavailablePaths_.insert(path.toString());
-            recordExecutionError(record, unavailable.isEmpty());
+            const double retry = recordExecutionError(record, unavailable.isEmpty());
+            if (retry < pemmetMaxTimeInterval)
+                errorRetryDue_.insert(file->path(), retry);
             record.setValue(Keys::actionsFailed, true);
             recordFailureText(record, errorBefore, failedActionsText(rule->name(), name(), unavailable));
         }

@@ -118,7 +118,13 @@ public:
     // ---- Downloads and retries (WorkerDownloadPurge.cpp) ------------------------------
 
     bool purgeDuplicateOrIncompleteDownload(const FilePtr& file, const FilePtr& rootData);
-    void recordExecutionError(platform::Dictionary& record, bool retry);
+    // Stamps the error times; with `retry`, lowers errorFireTime_ to the
+    // item's next retry along the error sequence. Answers that retry time
+    // (seconds since the reference date), or never without one.
+    double recordExecutionError(platform::Dictionary& record, bool retry);
+    // Whether the item at `path` failed earlier in this run and its retry
+    // is not due yet; if so, errorFireTime_ is lowered to that retry.
+    bool waitsForErrorRetry(const QString& path);
     static double retryDelayForElapsed(ComVantorel_PemmetSequence& sequence, platform::Date first,
                                        platform::Date last);
 
@@ -315,6 +321,11 @@ private:
     bool needsPolling_ = false;
     platform::Dictionary carriedSignatures_;
     QSet<QString> unavailablePaths_;
+    // When each item whose actions failed in this run may try them again
+    // (seconds since the reference date), by its path: the passes of one
+    // run come seconds apart, and an item retried at each of them would
+    // fail (and be reported) a dozen times in a minute.
+    QHash<QString, double> errorRetryDue_;
     std::shared_ptr<ComVantorel_PemmetPathSet> triggerPaths_;
     double requestedTime_ = 0.0;
     ComVantorel_FerloFileDB* database_ = nullptr;

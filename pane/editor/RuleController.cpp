@@ -10,6 +10,7 @@
 #include "model/rules/RuleSchema.h"
 #include "pane/editor/FaithfulRuleCopy.h"
 #include "pane/editor/FileDropView.h"
+#include "pane/editor/OwnFolderTransfer.h"
 #include "pane/editor/RuleNoteEditor.h"
 #include "pane/editor/SampleFileScope.h"
 #include "pane/editor/preview/SheetPreview.h"
@@ -194,6 +195,8 @@ ComVantorel_FerloPickerContext ComVantorel_FerloRuleController::pickerContext() 
 {
     ComVantorel_FerloPickerContext context = pickers_;
     context.window = sheet_;
+    if (const ComVantorel_FerloFolder::Ptr folder = currentFolder(); folder && !folder->isAbstractFolder())
+        context.watchedFolderPath = folder->path();
     context.schema = &schema();
     context.alerts = &alerts();
     context.motion = motion_;
@@ -503,7 +506,17 @@ void ComVantorel_FerloRuleController::confirmRuleSheet()
         return;
     }
     updateRuleFromUI(*rule_);
-    endSheet(QDialog::Accepted);
+    const ComVantorel_FerloFolder::Ptr folder = currentFolder();
+    const QString ownFolder = ComVantorel_FerloOwnFolderTransfer::warning(*rule_, folder.get());
+    if (ownFolder.isEmpty()) {
+        endSheet(QDialog::Accepted);
+        return;
+    }
+    ask(tr("Files Would Stay Where They Are"), ownFolder, {tr("Change Destination"), tr("Save Anyway")},
+        [this](int button) {
+            if (button == 1)
+                endSheet(QDialog::Accepted);
+        });
 }
 
 void ComVantorel_FerloRuleController::askToCancelRuleSheet()

@@ -357,3 +357,16 @@ bool Row::isBottomRow() const
         bottom = bottom->subitems().last();
     return bottom == this;
 }
+
+QList<QWidget*> Row::orderTabStops(QList<QWidget*> stops) const
+{
+    const QList<QToolButton*> buttons = rowView()->rowButtons();
+    QList<QWidget*> ordered;
+    for (QWidget* stop : stops)
+        if (!buttons.contains(qobject_cast<QToolButton*>(stop)))
+            ordered.append(stop);
+    for (QToolButton* button : buttons)
+        if (stops.contains(button))
+            ordered.append(button);
+    return ordered;
+}

@@ -96,6 +96,9 @@ public:
     void hideOptions();
     platform::ui::Popover* optionsPopover() const { return popover_; }
 
+    // The content's controls, then the row's buttons as drawn.
+    QList<QWidget*> orderTabStops(QList<QWidget*> stops) const override;
+
 protected:
     void tileWithIndex(int rowIndex) override;
 

@@ -1,6 +1,7 @@
 #include "pane/editor/RuleSheet.h"
 
 #include "platform/ui/Popover.h"
+#include "platform/ui/ComboBoxAccessible.h"
 #include "platform/ui/TiledView.h"
 
 #include <QComboBox>
@@ -26,6 +27,7 @@ constexpr int noScreenHeight = 1024;
 
 ComVantorel_FerloRuleSheet::ComVantorel_FerloRuleSheet(QWidget* window) : QDialog(window)
 {
+    platform::ui::ComboBoxAccessible::install();
     setObjectName(objectNameOfSheet);
     setWindowTitle(tr("Edit Rule"));
     setAccessibleName(tr("Edit Rule"));
@@ -122,8 +124,11 @@ QWidget* ComVantorel_FerloRuleSheet::makeButtons()
     // dialog sees it, else the first push button of an action row would take
     // Return when the sheet shows.
     auto* buttons = new QWidget(this);
-    auto* layout = new QHBoxLayout(buttons);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The preview's bar comes first (setPreviewBar), the buttons' row after it.
+    auto* lines = new QVBoxLayout(buttons);
+    lines->setContentsMargins(0, 0, 0, 0);
+    auto* layout = new QHBoxLayout;
+    lines->addLayout(layout);
     helpButton_ = new QPushButton(tr("&Help"));
     helpButton_->setAutoDefault(false);
     cancelButton_ = new QPushButton(tr("Cancel"));
@@ -141,7 +146,17 @@ QWidget* ComVantorel_FerloRuleSheet::makeButtons()
 
 void ComVantorel_FerloRuleSheet::setPreviewBar(QWidget* bar)
 {
-    conditionHeader_->layout()->addWidget(bar);
+    static_cast<QVBoxLayout*>(buttons_->layout())->insertWidget(0, bar);
+    // Made after the buttons, the bar's controls would come after OK.
+    QWidget* last = nullptr;
+    for (QWidget* child : bar->findChildren<QWidget*>())
+        if (child->focusPolicy() & Qt::TabFocus)
+            last = child;
+    if (!last)
+        return;
+    QWidget::setTabOrder(last, helpButton_);
+    QWidget::setTabOrder(helpButton_, cancelButton_);
+    QWidget::setTabOrder(cancelButton_, okButton_);
 }
 
 int ComVantorel_FerloRuleSheet::maximumSheetHeight() const

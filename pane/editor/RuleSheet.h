@@ -50,8 +50,9 @@ public:
     int maximumSheetHeight() const;
     // Sets the height the rows ask for, within maximumSheetHeight().
     void fitToContent();
-    // Places the preview's button, badge and message at the end of the
-    // condition header; the sheet takes `bar`.
+    // Places the preview's button, badge and message below the actions,
+    // above Help, Cancel and OK, and in that place in the Tab order; the
+    // sheet takes `bar`.
     void setPreviewBar(QWidget* bar);
     // Shows the note button as holding a note or not.
     void setNoteHighlighted(bool highlighted);

@@ -29,6 +29,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // `label` stands in for the icon on a desktop without an icon theme.
@@ -239,6 +241,9 @@ QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
             pane_.showRulePreview(folder);
     });
     connect(&rules_, &ComVantorel_FerloRuleListController::ruleStatusHelpOffered, this, [this] {
+        // Once a window: told after every new rule, it would stand in the way.
+        if (std::exchange(ruleStatusHelpShown_, true))
+            return;
         pane_.showHelpText(ComVantorel_FerloRuleListController::ruleStatusHelpText, previewButton_,
                            ComVantorel_FerloListsPane::topEdge,
                            ComVantorel_FerloRuleListController::suppressRuleStatusButtonHelpKey);

@@ -139,4 +139,5 @@ private:
     QAction* importAction_ = nullptr;
     QAction* sampleRulesAction_ = nullptr;
     std::weak_ptr<ComVantorel_FerloFolder> offeredFolder_;
+    bool ruleStatusHelpShown_ = false;
 };

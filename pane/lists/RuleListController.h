@@ -49,7 +49,7 @@ public:
     static inline const QString loadErrorText = QStringLiteral("The rules are either corrupt or not a valid rules file.");
     static inline const QString suppressRuleStatusButtonHelpKey = QStringLiteral("SuppressRuleStatusButtonHelp");
     static inline const QString ruleStatusHelpText = QStringLiteral(
-        "Want see how your rules are doing?\n\nClick on the Rule Status button above to see the status of your "
+        "Want to see how your rules are doing?\n\nClick the Rule Status button to see the status of your "
         "files. There you can see what rules match your files as well as the last time they were processed.\n\nIf "
         "there was an error, you can see that there as well.");
     // The clipboard's type of copied rules (a keyed archive of the rule list).

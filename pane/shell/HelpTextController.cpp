@@ -1,6 +1,9 @@
 #include "pane/shell/HelpTextController.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -9,13 +12,14 @@
 
 ComVantorel_PemmetHelpTextController::ComVantorel_PemmetHelpTextController(const QString& title, const QString& body,
                                                                            QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint),
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint),
       title_(new QLabel(title, this)),
       body_(new QLabel(body, this)),
       suppressionBox_(new QCheckBox(tr("&Don't show again"), this))
 {
     setObjectName(QStringLiteral("FerloHelpPopover"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setAccessibleName(title.isEmpty() ? tr("Help") : title);
     QFont bold = title_->font();
     bold.setBold(true);
@@ -83,5 +87,33 @@ void ComVantorel_PemmetHelpTextController::showRelativeToRect(const QRect& rect,
         QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).adjusted(gap, gap, -gap, -gap);
     bounds = bounds.isValid() ? bounds.intersected(windowRect) : windowRect;
     move(placement(global, size(), edge, bounds));
+    qApp->installEventFilter(this);
     show();
+}
+
+bool ComVantorel_PemmetHelpTextController::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (!geometry().contains(press->globalPosition().toPoint()))
+            close();
+        break;
+    }
+    case QEvent::KeyPress:
+        // Escape is the tip's own while it shows: it closes the tip only.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && isVisible()) {
+            close();
+            return true;
+        }
+        break;
+    case QEvent::Hide:
+        if (parentWidget() && watched == parentWidget()->window())
+            close();
+        break;
+    default:
+        break;
+    }
+    // Whatever closed the tip goes on to where it was meant for.
+    return false;
 }

@@ -8,10 +8,13 @@
 class QCheckBox;
 class QLabel;
 
-// A help popover: a small frameless popup beside a control with an optional
-// bold title, the help text, and a "Don't show again" tick. The popup goes
-// away at the first click outside it; ticking the box is reported through
-// suppressionChanged so that the caller can remember it.
+// A help popover: a small frameless window beside a control with an optional
+// bold title, the help text, and a "Don't show again" tick. It goes away at
+// the first click outside it, at Escape and when its control's window goes,
+// but takes neither the keyboard nor that click: a tip must not cost the
+// user the press meant for the window (a popup's grab would swallow it).
+// Ticking the box is reported through suppressionChanged so that the caller
+// can remember it.
 class ComVantorel_PemmetHelpTextController : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +41,9 @@ public:
 
 signals:
     void suppressionChanged(bool suppressed);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* title_;

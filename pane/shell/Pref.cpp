@@ -17,6 +17,7 @@
 #include "pemmet/Logging.h"
 #include "pemmet/SystemInfo.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/ui/ComboBoxAccessible.h"
 #include "platform/core/PreferenceDomain.h"
 
 #include <QDir>
@@ -47,6 +48,8 @@ ComVantorel_FerloPref::ComVantorel_FerloPref(std::shared_ptr<platform::Preferenc
       helper_(std::make_unique<ComVantorel_FerloHelperConnection>())
 {
     sharedPref = this;
+    // Pop-ups reach screen readers by the names the windows give them.
+    platform::ui::ComboBoxAccessible::install();
     ferloRegisterFileModelClasses();
     ferloRegisterActionClasses();
     ferloRegisterRuleClasses();
@@ -381,8 +384,8 @@ void ComVantorel_FerloPref::welcomeAnswered(int result)
     }
     ComVantorel_FerloAlertHelper::runAlertWithCompletion(
         tr("Rules Not Loaded"), tr("OK"), QString(), QString(), window,
-        tr("You can load the sample rules at any time by selecting the \"Load Sample Rules\" item in the "
-           "action menu."));
+        tr("You can load the sample rules at any time by choosing \"Load Sample Rules\" in the \"Rule Actions\" "
+           "menu."));
 }
 
 // ---- Folders and rules -------------------------------------------------------------

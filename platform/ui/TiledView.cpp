@@ -338,7 +338,7 @@ void TiledView::chainFocus()
 {
     QList<QWidget*> wanted;
     for (TiledViewItem* row : displayedItems())
-        wanted += tabStopsIn(row->slot_);
+        wanted += row->orderTabStops(tabStopsIn(row->slot_));
     // Widgets Tab skips may sit anywhere between the stops; any other stop
     // in between (another row's, or one outside the view) is out of place.
     qsizetype inPlace = 0;

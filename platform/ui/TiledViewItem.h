@@ -46,6 +46,11 @@ public:
     // This row and every row nested in it, in display order.
     void enumerateTree(const std::function<void(TiledViewItem*)>& visit);
 
+    // The row's Tab stops in the order Tab takes them, given `stops` in
+    // their present focus-chain order (which follows the order the widgets
+    // were made in); as given by default.
+    virtual QList<QWidget*> orderTabStops(QList<QWidget*> stops) const { return stops; }
+
 protected:
     // Told at every tiling with the row's index among the displayed rows.
     virtual void tileWithIndex(int rowIndex) { Q_UNUSED(rowIndex); }

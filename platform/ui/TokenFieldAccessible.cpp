@@ -31,12 +31,24 @@ TokenField* TokenFieldAccessible::field() const
     return static_cast<TokenField*>(widget());
 }
 
+QString TokenFieldAccessible::spokenText(const TokenField& field)
+{
+    const TokenFieldDelegate& delegate = field.effectiveDelegate();
+    QStringList pieces;
+    for (const Value& element : field.elements()) {
+        const QString piece = element.isString() ? element.toString() : delegate.displayString(element.toObject());
+        if (!piece.trimmed().isEmpty())
+            pieces.append(piece.trimmed());
+    }
+    return pieces.join(QStringLiteral(", "));
+}
+
 QString TokenFieldAccessible::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Value)
-        return field()->displayText();
+        return spokenText(*field());
     if (t == QAccessible::Description && field()->accessibleDescription().isEmpty())
-        return field()->displayText();
+        return spokenText(*field());
     return QAccessibleWidget::text(t);
 }
 

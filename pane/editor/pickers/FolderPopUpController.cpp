@@ -98,8 +98,10 @@ void ComVantorel_FerloFolderPopUpController::takeFolderAt(const QString& path)
 void ComVantorel_FerloFolderPopUpController::chooseNew()
 {
     const auto current = folderValue();
-    const std::optional<ComVantorel_FerloOpenPanel::Answer> answer =
-        runPanel_(panelParent_, panelRequest(current ? current->path() : QString()));
+    QString start = current && !current->isAbstractFolder() ? current->path() : QString();
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QFileInfo(startDirectory_).isDir() ? startDirectory_ : QDir::homePath();
+    const std::optional<ComVantorel_FerloOpenPanel::Answer> answer = runPanel_(panelParent_, panelRequest(start));
     if (!answer) {
         resetObjectValue();
         return;

@@ -29,6 +29,9 @@ public:
     // by default a real panel runs and the pane's loaded rule sets change.
     void setPanelRunner(ComVantorel_FerloOpenPanel::Runner runner) { runPanel_ = std::move(runner); }
     void setRuleSetSource(RuleSetSource source) { ruleSets_ = std::move(source); }
+    // Where "Other…" starts while no folder is chosen (the folder the rule
+    // watches); empty: the home folder, never the program's own directory.
+    void setStartDirectory(const QString& path) { startDirectory_ = path; }
 
     ComVantorel_FerloFolder::Ptr folderValue() const { return objectValue().as<ComVantorel_FerloFolder>(); }
     static QString relocateItemTitle();
@@ -59,6 +62,7 @@ private:
     ComVantorel_FerloOpenPanel::Request panelRequest(const QString& startDirectory) const;
 
     QPointer<QWidget> panelParent_;
+    QString startDirectory_;
     ComVantorel_FerloOpenPanel::Runner runPanel_;
     RuleSetSource ruleSets_;
     bool relocateEnabled_ = false;

@@ -58,6 +58,8 @@ struct ComVantorel_FerloPickerContext {
     // the rows added, sorted without regard to case (addCatalogueAttribute).
     std::shared_ptr<QStringList> catalogueAttributes = std::make_shared<QStringList>();
     QPointer<QWidget> window;
+    // The folder the rule watches, where folder panels start (none: home).
+    QString watchedFolderPath;
     ComVantorel_FerloOpenPanel::Runner runPanel = &ComVantorel_FerloOpenPanel::run;
     ComVantorel_FerloFolderPopUpController::RuleSetSource ruleSets
         = &ComVantorel_FerloFolderRelocation::loadedRuleSets;

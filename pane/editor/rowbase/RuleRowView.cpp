@@ -104,8 +104,35 @@ void ComVantorel_FerloRuleRowView::setContent(QWidget* content)
     if (content_)
         content_->deleteLater();
     content_ = content;
-    if (content)
-        layout_->insertWidget(0, content, 1);
+    if (!content)
+        return;
+    layout_->insertWidget(0, content, 1);
+    // The buttons were made first; put after the content in the chain, as
+    // drawn. Only a row not yet in a window: its chain is its own, short.
+    if (parentWidget())
+        return;
+    QWidget* previous = nullptr;
+    for (QWidget* walk = nextInFocusChain(); walk != this; walk = walk->nextInFocusChain())
+        if (content->isAncestorOf(walk) && (walk->focusPolicy() & Qt::TabFocus))
+            previous = walk;
+    if (!previous)
+        return;
+    for (QToolButton* button : rowButtons()) {
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+}
+
+QList<QToolButton*> ComVantorel_FerloRuleRowView::rowButtons() const
+{
+    QList<QToolButton*> buttons;
+    for (int index = 0; index < layout_->count(); ++index) {
+        auto* button = qobject_cast<QToolButton*>(layout_->itemAt(index)->widget());
+        if (button && (button == optionsButton_ || button == previewButton_ || button == removeButton_
+                       || button == addButton_))
+            buttons.append(button);
+    }
+    return buttons;
 }
 
 void ComVantorel_FerloRuleRowView::setSummary(const QString& summary)

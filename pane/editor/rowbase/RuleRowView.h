@@ -54,6 +54,10 @@ public:
     QToolButton* optionsButton();
     QToolButton* previewButton();
     QAction* addGroupAction() const { return addGroupAction_; }
+    // The row's own buttons made so far (options, preview, minus, plus), in
+    // the order they are drawn, right of the content; Tab takes them after
+    // the content's controls.
+    QList<QToolButton*> rowButtons() const;
 
 signals:
     void addRequested(bool group);

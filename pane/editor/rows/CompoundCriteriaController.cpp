@@ -42,7 +42,7 @@ ComVantorel_FerloCompoundCriteriaController::ComVantorel_FerloCompoundCriteriaCo
 }
 
 ComVantorel_FerloCriteriaController::Ptr ComVantorel_FerloCompoundCriteriaController::makeForStoredCriteria(
-    const platform::PredicatePtr& stored, const ComVantorel_FerloRuleSchema& schema, QString* reason)
+    const platform::PredicatePtr& stored, const ComVantorel_FerloRuleSchema& schema, int nestingLevel, QString* reason)
 {
     const CompoundPredicate* compound = CompoundPredicate::cast(stored.get());
     if (!compound)
@@ -62,7 +62,7 @@ ComVantorel_FerloCriteriaController::Ptr ComVantorel_FerloCompoundCriteriaContro
     else
         group->plainJunction_ = true;
     for (const platform::PredicatePtr& condition : CompoundPredicate::cast(junction.get())->subpredicates())
-        group->addSubitem(controllerForCriteria(condition, schema));
+        group->addSubitem(controllerForCriteria(condition, schema, nestingLevel + 1));
 
     const platform::PredicatePtr rebuilt = group->criteria();
     if (!rebuilt || !rebuilt->isEqual(*stored)) {

@@ -27,11 +27,12 @@ public:
     // A new group: "all" of one new condition row, tested on the file.
     explicit ComVantorel_FerloCompoundCriteriaController(const ComVantorel_FerloRuleSchema& schema);
 
-    // The group for a stored AND, OR or NOT over one OR, its conditions
-    // opened row by row with controllerForCriteria(); null (with *reason)
-    // when the group would not give the stored condition back unchanged.
+    // The group for a stored AND, OR or NOT over one OR, to sit at
+    // `nestingLevel`, its conditions opened row by row with
+    // controllerForCriteria() one level deeper; null (with *reason) when the
+    // group would not give the stored condition back unchanged.
     static Ptr makeForStoredCriteria(const platform::PredicatePtr& stored, const ComVantorel_FerloRuleSchema& schema,
-                                     QString* reason);
+                                     int nestingLevel, QString* reason);
 
     int typeTag() const { return typeTag_; }
     // False, changing nothing, for a tag other than the three above.

@@ -7,6 +7,8 @@
 #include "model/rules/PredicateExtensions.h"
 #include "platform/predicates/CompoundPredicate.h"
 
+#include <QObject>
+
 #include <exception>
 
 using platform::CompoundPredicate;
@@ -38,11 +40,17 @@ RowKind rowKindFor(const platform::PredicatePtr& predicate, QString* reason)
 }
 
 ComVantorel_FerloCriteriaController::Ptr editableRowFor(const platform::PredicatePtr& predicate,
-                                                        const ComVantorel_FerloRuleSchema& schema, QString* reason)
+                                                        const ComVantorel_FerloRuleSchema& schema, int nestingLevel,
+                                                        QString* reason)
 {
     switch (rowKindFor(predicate, reason)) {
     case RowKind::group:
-        return ComVantorel_FerloCompoundCriteriaController::makeForStoredCriteria(predicate, schema, reason);
+        if (nestingLevel > ComVantorel_FerloCriteriaController::maxGroupNestingLevel) {
+            *reason = QObject::tr("Groups nested this deep cannot be shown here");
+            return nullptr;
+        }
+        return ComVantorel_FerloCompoundCriteriaController::makeForStoredCriteria(predicate, schema, nestingLevel,
+                                                                                  reason);
     case RowKind::single:
         if (!predicate)
             return std::make_unique<ComVantorel_FerloSimpleCriteriaController>(schema);
@@ -63,11 +71,11 @@ ComVantorel_FerloCriteriaController::~ComVantorel_FerloCriteriaController() = de
 
 ComVantorel_FerloCriteriaController::Ptr
 ComVantorel_FerloCriteriaController::controllerForCriteria(const platform::PredicatePtr& predicate,
-                                                           const ComVantorel_FerloRuleSchema& schema)
+                                                           const ComVantorel_FerloRuleSchema& schema, int nestingLevel)
 {
     QString reason;
     try {
-        if (Ptr row = editableRowFor(predicate, schema, &reason))
+        if (Ptr row = editableRowFor(predicate, schema, nestingLevel, &reason))
             return row;
     } catch (const std::exception& exception) {
         // Reading a stored condition must not cost the rule: whatever the

@@ -38,9 +38,11 @@ public:
 
     // The row for `predicate` (null: a new single condition row), reading
     // attributes, operators and values through `schema`, which must outlive
-    // the row.
+    // the row. `nestingLevel` is where the row will sit: a group stored
+    // deeper than groups may sit (maxGroupNestingLevel) opens as a preserved
+    // row, its whole subtree kept as stored, since the list cannot show it.
     static Ptr controllerForCriteria(const platform::PredicatePtr& predicate,
-                                     const ComVantorel_FerloRuleSchema& schema);
+                                     const ComVantorel_FerloRuleSchema& schema, int nestingLevel = 0);
 
     // The condition the row was opened with; null for a new row.
     const platform::PredicatePtr& predicate() const { return predicate_; }

@@ -14,6 +14,7 @@
 #include "model/files/TrashFolder.h"
 #include "model/tokens/AbstractFileSpecifier.h"
 #include "model/tokens/ConditionToken.h"
+#include "platform/ui/TokenFieldAccessible.h"
 #include "platform/ui/ColorLabelPicker.h"
 #include "platform/ui/ComboBoxMenuAdapter.h"
 #include "pane/tokens/CommentPatternEditorController.h"
@@ -168,6 +169,7 @@ void ComVantorel_FerloActionValueArea::setPickerContext(const ComVantorel_FerloP
     folderPicker_->setPanelRunner(context_.runPanel);
     folderPicker_->setRuleSetSource(context_.ruleSets);
     folderPicker_->setPanelParent(context_.window);
+    folderPicker_->setStartDirectory(context_.watchedFolderPath);
     appPicker_->setPanelRunner(context_.runPanel);
     appPicker_->setPanelParent(context_.window);
     // A list of its own, taken once: what this row picks stays in it.
@@ -514,8 +516,9 @@ QString ComVantorel_FerloActionValueArea::controlText() const
         return pickerText(*serverPicker_, *serverPopUp_);
     if (page == displayPage)
         return display_->wholeText();
+    // Read aloud in row and button names: the tokens apart, as the field reads them.
     if (page == patternPage && patternField_)
-        return patternField_->displayText();
+        return platform::ui::TokenFieldAccessible::spokenText(*patternField_);
     if (page == tagsPage && tagField_)
         return tagField_->displayText();
     if (page == fileSpecifierPage && fileSpecifier_)

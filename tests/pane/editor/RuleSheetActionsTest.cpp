@@ -341,5 +341,75 @@ TEST_F(RuleSheetActionsTest, APatternEditedInItsEditorReachesTheRuleWhenOkFollow
         << finished->actionList().front()->actionSignature().toStdString();
 }
 
+// A move or copy into the folder the rule watches can never succeed: OK
+// says so, "Change Destination" keeps the sheet open, "Save Anyway" saves.
+TEST_F(RuleSheetActionsTest, AMoveIntoTheWatchedFolderIsQuestionedAtOkAndMayBeKept)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("Inbox")));
+    QDir().mkpath(dir.filePath(QStringLiteral("Archive")));
+    const QString inbox = QDir::cleanPath(dir.filePath(QStringLiteral("Inbox")));
+    const auto watched = ComVantorel_FerloFolder::folderWithPath(inbox);
+    const struct {
+        const char* name;
+        const char* kind;
+        QString destination;
+        QList<int> answers; // none: no question
+        int handledAfter;
+    } cases[] = {
+        {"a move elsewhere", "move", dir.filePath(QStringLiteral("Archive")), {}, 1},
+        {"a move into the watched folder, changed", "move", inbox + QStringLiteral("/"), {0}, 0},
+        {"a move into the watched folder, kept", "move", inbox, {1}, 1},
+        {"a copy into the watched folder, kept", "copy", inbox, {1}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        handled = 0;
+        const int asked = int(alerts.asked().size());
+        editor.runForWindow(window.get(), watched,
+                            pdfRuleWith({rowstest::makeAction(QString::fromLatin1(c.kind), rowstest::folderAt(c.destination))}),
+                            [this](const RulePtr& edited) {
+                                finished = edited;
+                                ++handled;
+                            });
+        ASSERT_TRUE(editor.ruleSheet());
+        for (int answer : c.answers)
+            alerts.queueAnswer(answer);
+        ok();
+        EXPECT_EQ(int(alerts.asked().size()) - asked, int(c.answers.size()));
+        if (!c.answers.isEmpty()) {
+            EXPECT_EQ(alerts.asked().back().request.title, QStringLiteral("Files Would Stay Where They Are"));
+            EXPECT_TRUE(alerts.asked().back().request.text.contains(QStringLiteral("\"Inbox\", the folder it watches")));
+        }
+        EXPECT_EQ(handled, c.handledAfter);
+        EXPECT_EQ(bool(editor.ruleSheet()), c.handledAfter == 0);
+        editor.cancelRuleSheet();
+    }
+}
+
+// "Other…" of a move without a folder starts in the folder the rule
+// watches, or at home for a rule of no folder: never in the program's own
+// working directory.
+TEST_F(RuleSheetActionsTest, OtherFolderStartsInTheWatchedFolderOrAtHome)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("Inbox")));
+    const QString inbox = QDir::cleanPath(dir.filePath(QStringLiteral("Inbox")));
+    QString started;
+    editor.pickers().runPanel = [&started](QWidget*, const ComVantorel_FerloOpenPanel::Request& request) {
+        started = request.startDirectory;
+        return std::optional<ComVantorel_FerloOpenPanel::Answer>();
+    };
+    for (const auto& folder : {ComVantorel_FerloFolder::folderWithPath(inbox), ComVantorel_FerloFolder::Ptr()}) {
+        started.clear();
+        editor.runForWindow(window.get(), folder, pdfRuleWith({rowstest::makeAction(QStringLiteral("move"))}),
+                            [](const RulePtr&) {});
+        ASSERT_TRUE(editor.ruleSheet());
+        QComboBox* popUp = actionRows().front()->actionContent()->valueArea()->folderPopUp();
+        ASSERT_TRUE(rowviewstest::pickInPopUp(*popUp, QStringLiteral("Other\u2026")));
+        EXPECT_EQ(started, folder ? inbox : QDir::homePath());
+        editor.cancelRuleSheet();
+    }
+    editor.pickers().runPanel = &ComVantorel_FerloOpenPanel::run;
+}
+
 } // namespace
 } // namespace sheettest

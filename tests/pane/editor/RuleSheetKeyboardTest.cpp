@@ -5,6 +5,8 @@
 
 #include "tests/pane/editor/RuleSheetTestSupport.h"
 
+#include "pane/editor/preview/SheetPreview.h"
+
 #include "pane/editor/rowviews/ActionValueArea.h"
 #include "platform/ui/ColorLabelPicker.h"
 
@@ -66,9 +68,12 @@ TEST_F(RuleSheetKeyboardTest, TabReadsTheSheetTopToBottomAndEveryStopHasAName)
         {"how conditions combine", sheet().operatorPopUp()},
         {"first condition's minus", conditions.front()->rowView()->removeButton()},
         {"last condition's plus", conditions.back()->rowView()->addButton()},
-        {"action's minus", actions.front()->rowView()->removeButton()},
+        // A row as drawn: its pop-ups and value, then its minus and plus.
         {"action's kind", actions.front()->actionContent()->kindPopUp()},
         {"action's colour", static_cast<QWidget*>(actions.front()->actionContent()->valueArea()->colorPicker())},
+        {"action's minus", actions.front()->rowView()->removeButton()},
+        {"action's plus", actions.front()->rowView()->addButton()},
+        {"preview", editor.preview()->previewButton()},
         {"Help", sheet().helpButton()},
         {"Cancel", sheet().cancelButton()},
         {"OK", sheet().okButton()},
@@ -115,8 +120,8 @@ TEST_F(RuleSheetKeyboardTest, AnOptionsButtonIsTabbedBeforeItsRowsMinusWheneverI
         const auto at = [&](QWidget* widget) { return int(chain.indexOf(widget)); };
         EXPECT_GT(at(options), at(conditionRows().back()->rowView()->addButton()));
         EXPECT_EQ(at(action->rowView()->removeButton()), at(options) + 1) << "the options come before the row's minus";
-        EXPECT_LT(at(action->rowView()->addButton()), at(action->actionContent()->kindPopUp()));
-        EXPECT_LT(at(action->actionContent()->kindPopUp()), at(sheet().helpButton()));
+        EXPECT_LT(at(action->actionContent()->kindPopUp()), at(options)) << "the row's controls come first, as drawn";
+        EXPECT_LT(at(action->rowView()->addButton()), at(sheet().helpButton()));
         editor.cancelRuleSheet();
         settle();
     }

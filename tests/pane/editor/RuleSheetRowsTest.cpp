@@ -282,6 +282,49 @@ TEST_F(RuleSheetRowsTest, EveryStoredRuleOpenedAndOkdUnchangedKeepsItsSignatureA
     }
 }
 
+// Groups nested deeper than the list shows them (the worker runs any
+// depth): the groups the list can show stay editable, the group below them
+// opens as one preserved row holding the rest, and OK gives the rule back
+// byte for byte.
+TEST_F(RuleSheetRowsTest, GroupsNestedDeeperThanTheListShowsOpenAsAPreservedRowAndComeBackByteForByte)
+{
+    for (const int depth : {4, 5, 12, 200}) {
+        SCOPED_TRACE(depth);
+        platform::PredicatePtr nested = leaf("name", "string contains", QStringLiteral("deep"));
+        for (int level = 0; level < depth; ++level) {
+            std::vector<platform::PredicatePtr> parts{nested, leaf("extension", "string is", QStringLiteral("pdf"))};
+            // One "none" below the editable groups, the rest all and any.
+            nested = level == depth - 4 ? none(parts) : level % 2 == 0 ? all(parts) : any(parts, Group::parent);
+        }
+        const RulePtr rule = stored(ruleWith(QStringLiteral("Deep"), {nested, leaf("name", "string begins with",
+                                                                                    QStringLiteral("a"))},
+                                             {actionNamed(QStringLiteral("color"), 2)}));
+        ASSERT_TRUE(rule && !rule->isKeptAsStored());
+        const QByteArray conditions = archived(Value(rule->criteria()));
+        open(rule);
+        // Three editable groups (levels 0 to 2), each with its second
+        // condition; the third holds the preserved rest at level 3.
+        const QList<Row*> rows = conditionRows();
+        ASSERT_EQ(rows.size(), 3 * 2 + 1 + 1);
+        int preserved = 0;
+        for (Row* row : rows) {
+            EXPECT_LE(row->nestingLevel(), 3);
+            if (row->criteriaController()->isPreserved()) {
+                ++preserved;
+                EXPECT_EQ(row->nestingLevel(), 3);
+                EXPECT_TRUE(row->summary().contains(QStringLiteral("deep"))) << row->summary().toStdString();
+            }
+        }
+        EXPECT_EQ(preserved, 1);
+        sheet().okButton()->click();
+        settle();
+        ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
+        handled = 0;
+        EXPECT_TRUE(archived(Value(finished->criteria())) == conditions);
+        EXPECT_EQ(finished->ruleSignature(), rule->ruleSignature());
+    }
+}
+
 TEST_F(RuleSheetRowsTest, AKindPickedInTheSheetsPickerShowsInEveryKindPopUpAndReachesTheRule)
 {
     auto cache = std::make_shared<ComVantorel_FerloSpotlightKindPicker::Cache>();

@@ -220,9 +220,11 @@ TEST_F(FoldersTabTest, TheRestoredFolderIsScrolledIntoViewFromTheTop)
     EXPECT_EQ(view->verticalScrollBar()->value(), 0);
 }
 
-// Adding a rule or switching one on points at the rule status button; the
-// status itself, once opened, turns the pointer off.
-TEST_F(FoldersTabTest, NewAndSwitchedOnRulesPointAtTheRuleStatus)
+// Adding a rule or switching one on points at the rule status button, once
+// a window (a tip after every rule would stand in the way), in words that
+// name no direction (the tip stands above or below the button as the window
+// leaves room); the status itself, once opened, turns the pointer off.
+TEST_F(FoldersTabTest, NewAndSwitchedOnRulesPointAtTheRuleStatusOnce)
 {
     addToTab(QStringLiteral("Inbox"), {QStringLiteral("a")});
     pane.editor = [](const ComVantorel_FerloRulePtr& rule, const RecordingPane::RuleHandler& handler) { handler(rule); };
@@ -230,13 +232,15 @@ TEST_F(FoldersTabTest, NewAndSwitchedOnRulesPointAtTheRuleStatus)
         + ComVantorel_FerloRuleListController::ruleStatusHelpText;
     tab->addRuleButton()->click();
     EXPECT_EQ(pane.helpTexts, QStringList{pointer});
-    EXPECT_TRUE(pointer.contains(QStringLiteral("doing?\n\nClick")));
+    EXPECT_TRUE(pointer.contains(QStringLiteral("Want to see how your rules are doing?\n\nClick the Rule Status button")));
+    for (const char* direction : {"above", "below"})
+        EXPECT_FALSE(pointer.contains(QLatin1String(direction))) << direction;
 
     auto* model = tab->ruleView()->model();
     ASSERT_TRUE(model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
-    EXPECT_EQ(pane.helpTexts.size(), 1);
     ASSERT_TRUE(model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole));
-    EXPECT_EQ(pane.helpTexts.size(), 2);
+    tab->addRuleButton()->click();
+    EXPECT_EQ(pane.helpTexts.size(), 1) << pane.helpTexts.join(QLatin1Char('\n')).toStdString();
 
     tab->previewButton()->setEnabled(true);
     tab->previewButton()->click();

@@ -21,6 +21,17 @@ QStringList openAlertTitles()
     return titles;
 }
 
+// The informative texts of the open alerts.
+QStringList openAlertTexts()
+{
+    QStringList texts;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget);
+            box && box->objectName() == ComVantorel_FerloAlertHelper::alertObjectName && box->isVisible())
+            texts.append(box->informativeText());
+    return texts;
+}
+
 void closeAlerts()
 {
     for (QWidget* widget : QApplication::allWidgets())
@@ -82,6 +93,12 @@ TEST_F(PrefTest, TheWelcomeOffersTheSampleRulesAndSaysWhetherTheyWereLoaded)
         ASSERT_TRUE(answerAlert(QString::fromLatin1(c.answer)));
         EXPECT_EQ(loaderCalls, c.loaderCalls);
         EXPECT_EQ(openAlertTitles(), QStringList{QString::fromLatin1(c.followUp)});
+        if (!c.loads || loaderCalls == 0) {
+            // It sends the user to the menu by the name the folders tab gives it.
+            ASSERT_EQ(openAlertTexts().size(), 1);
+            EXPECT_TRUE(openAlertTexts().front().contains(QStringLiteral("\"Rule Actions\" menu")))
+                << openAlertTexts().front().toStdString();
+        }
         ASSERT_TRUE(answerAlert(QStringLiteral("OK")));
         EXPECT_TRUE(openAlertTitles().isEmpty());
     }
