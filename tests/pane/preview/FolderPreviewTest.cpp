@@ -11,6 +11,8 @@
 #include "pane/preview/FolderPreviewSortProxy.h"
 
 #include "model/files/FileData.h"
+#include "model/rules/ValueText.h"
+#include "pane/preview/FileInfoTableModel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -247,6 +249,52 @@ TEST_F(FolderPreviewTest, ShowsTheWorkersRecordsExpandsRecursiveFoldersAndWorksB
 }
 
 // Every control is reached by Tab and named for accessibility.
+// The file info panel opened from the preview shows the file as the rules
+// saw it: with the worker's record, so the date it last matched and the
+// date added the worker fixed, not dates worked out afresh.
+TEST_F(FolderPreviewTest, FileInfoShowsTheWorkersRecordOfTheFile)
+{
+    makeFile(file(QStringLiteral("notes.txt")));
+    saveRules({countingRule(QStringLiteral("notes.txt"), QStringLiteral("Notes"))});
+    ASSERT_TRUE(runWorker(true));
+    // A date added long before the file's own dates: only the record knows it.
+    {
+        const QString path = ComVantorel_FerloCommon::dbPathForFolder(*folder);
+        auto database = ComVantorel_FerloFileDB::initWithPath(folder->path(), path);
+        ASSERT_TRUE(database);
+        platform::Dictionary record
+            = database->root().value(Keys::contents).toDictionary().value(QStringLiteral("notes.txt")).toDictionary();
+        ASSERT_TRUE(record.contains(Keys::dateMatched));
+        record.setValue(Keys::dateAdded, platform::Date::fromUnixTime(1000000000.0));
+        ASSERT_TRUE(database->writeToFile(path));
+    }
+    const platform::Dictionary stored = storedRecord(QStringLiteral("notes.txt"));
+    const auto expected = [&](const QString& key) {
+        const auto reference = ComVantorel_FerloFileData::fileDataWithPath(file(QStringLiteral("notes.txt")));
+        reference->setFerloAttributes(stored.deepCopy());
+        return ComVantorel_FerloValueText::ferloDisplayValue(reference->valueForKey(key));
+    };
+    const auto dialog = openPreview();
+    ASSERT_TRUE(waitForResults(*dialog));
+    auto* outline = dialog->outline();
+    outline->setCurrentIndex(static_cast<QSortFilterProxyModel*>(outline->model())
+                                 ->mapFromSource(dialog->previewModel()->indexForPath(file(QStringLiteral("notes.txt")))));
+    QTest::keyClick(outline, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_NE(dialog->fileInfo(), nullptr);
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !dialog->fileInfo()->isLoading(); }));
+    const auto shown = [&](const QString& key) {
+        for (const ComVantorel_FerloFileInfoRow& row : dialog->fileInfo()->model()->rows())
+            if (row.attribute == key)
+                return row.displayValue;
+        return QString();
+    };
+    for (const QString& key : {QStringLiteral("dateMatched"), QStringLiteral("dateAdded")}) {
+        EXPECT_FALSE(expected(key).isEmpty()) << key.toStdString();
+        EXPECT_EQ(shown(key), expected(key)) << key.toStdString();
+    }
+    dialog->fileInfo()->close();
+}
+
 // Each real run of a rule over one file, then the preview: the error shown
 // is the one of the latest run, whether an action stored an error of its
 // own, failed telling nothing or raised; a success clears every trace.
