@@ -9,6 +9,7 @@
 // - the worker evaluating the rule on that file, its database already read
 //   (a pass reads it once for all of its files).
 #include "bench/BaselineRatio.h"
+#include "bench/StallProbe.h"
 #include "bench/WorkerBenchSupport.h"
 
 #include "pane/editor/preview/PreviewDelay.h"
@@ -26,8 +27,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -104,28 +103,6 @@ public:
 
 private:
     std::function<void()> fire_;
-};
-
-// How late a 1 ms timer fires is how long the event loop was held.
-class StallProbe {
-public:
-    StallProbe()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            worstNs_ = std::max(worstNs_, since_.nsecsElapsed() - 1000000);
-            since_.restart();
-        });
-        since_.start();
-        timer_.start();
-    }
-    qint64 worstNs() const { return worstNs_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer since_;
-    qint64 worstNs_ = 0;
 };
 
 std::unique_ptr<ComVantorel_FerloSamplePreview> makePreview(const ComVantorel_FerloRulePtr& rule)
