@@ -23,7 +23,7 @@ QLocale numberLocale(const QLocale& widgetLocale)
 Int64SpinBox::Int64SpinBox(QWidget* parent) : QAbstractSpinBox(parent)
 {
     connect(lineEdit(), &QLineEdit::textChanged, this, &Int64SpinBox::takeTypedText);
-    connect(this, &QAbstractSpinBox::editingFinished, this, &Int64SpinBox::showValue);
+    connect(this, &QAbstractSpinBox::editingFinished, this, &Int64SpinBox::interpretText);
     showValue();
 }
 
@@ -35,6 +35,15 @@ void Int64SpinBox::setValue(qint64 value)
     showValue();
     if (changed)
         emit valueChanged(value_);
+}
+
+void Int64SpinBox::interpretText()
+{
+    qint64 parsed = 0;
+    if (parse(lineEdit()->text(), &parsed))
+        setValue(parsed);
+    else
+        showValue();
 }
 
 void Int64SpinBox::setRange(qint64 minimum, qint64 maximum)
@@ -84,7 +93,10 @@ QValidator::State Int64SpinBox::validate(QString& input, int& pos) const
 
 void Int64SpinBox::fixup(QString& input) const
 {
-    input = numberLocale(locale()).toString(value_);
+    // The nearest value, as CorrectToNearestValue does; no number: the value.
+    qint64 parsed = 0;
+    const qint64 corrected = parse(input, &parsed) ? std::clamp(parsed, minimum_, maximum_) : value_;
+    input = numberLocale(locale()).toString(corrected);
 }
 
 QSize Int64SpinBox::sizeHint() const

@@ -25,6 +25,12 @@ public:
     qint64 minimum() const { return minimum_; }
     qint64 maximum() const { return maximum_; }
 
+    // Takes the typed text as QSpinBox's interpretText does with
+    // CorrectToNearestValue: a number outside the range becomes its nearest
+    // end, anything else that is no number shows the value again. (It hides
+    // the base class's, which knows no value of ours.)
+    void interpretText();
+
     // `value` plus `steps`, held inside [minimum, maximum] without overflow.
     static qint64 steppedValue(qint64 value, qint64 steps, qint64 minimum, qint64 maximum);
 

@@ -79,11 +79,11 @@ public:
     // empty for none.
     static QString statusText(Status status);
 
-signals:
-    void evaluated(const ComVantorel_FerloSampleEvaluation::Result& result);
-
     // The snapshot the runs share (null before the first sample file).
     const std::shared_ptr<ComVantorel_FerloSampleDatabase>& database() const { return database_; }
+
+signals:
+    void evaluated(const ComVantorel_FerloSampleEvaluation::Result& result);
 
 private:
     void deliver(const Result& result);

@@ -112,9 +112,10 @@ bool ComVantorel_FerloOccurrencePicker::eventFilter(QObject* watched, QEvent* ev
     if (key != Qt::Key_Up && key != Qt::Key_Down)
         return false;
     commitTypedText();
+    // The largest value means the whole list, which the arrows never reach.
     setOccurrenceValue(platform::ui::Int64SpinBox::steppedValue(occurrenceValue_, key == Qt::Key_Up ? 1 : -1,
                                                                 std::numeric_limits<qint64>::min(),
-                                                                std::numeric_limits<qint64>::max()));
+                                                                std::numeric_limits<qint64>::max() - 1));
     return true;
 }
 

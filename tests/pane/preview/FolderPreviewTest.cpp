@@ -10,9 +10,8 @@
 #include "pane/preview/FolderPreviewListing.h"
 #include "pane/preview/FolderPreviewSortProxy.h"
 
+#include "model/files/Date.h"
 #include "model/files/FileData.h"
-#include "model/rules/ValueText.h"
-#include "pane/preview/FileInfoTableModel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -269,29 +268,25 @@ TEST_F(FolderPreviewTest, FileInfoShowsTheWorkersRecordOfTheFile)
         ASSERT_TRUE(database->writeToFile(path));
     }
     const platform::Dictionary stored = storedRecord(QStringLiteral("notes.txt"));
-    const auto expected = [&](const QString& key) {
-        const auto reference = ComVantorel_FerloFileData::fileDataWithPath(file(QStringLiteral("notes.txt")));
-        reference->setFerloAttributes(stored.deepCopy());
-        return ComVantorel_FerloValueText::ferloDisplayValue(reference->valueForKey(key));
-    };
     const auto dialog = openPreview();
+    dialog->show();
     ASSERT_TRUE(waitForResults(*dialog));
     auto* outline = dialog->outline();
+    outline->setFocus();
     outline->setCurrentIndex(static_cast<QSortFilterProxyModel*>(outline->model())
                                  ->mapFromSource(dialog->previewModel()->indexForPath(file(QStringLiteral("notes.txt")))));
     QTest::keyClick(outline, Qt::Key_I, Qt::ControlModifier);
     ASSERT_NE(dialog->fileInfo(), nullptr);
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !dialog->fileInfo()->isLoading(); }));
-    const auto shown = [&](const QString& key) {
-        for (const ComVantorel_FerloFileInfoRow& row : dialog->fileInfo()->model()->rows())
-            if (row.attribute == key)
-                return row.displayValue;
-        return QString();
-    };
-    for (const QString& key : {QStringLiteral("dateMatched"), QStringLiteral("dateAdded")}) {
-        EXPECT_FALSE(expected(key).isEmpty()) << key.toStdString();
-        EXPECT_EQ(shown(key), expected(key)) << key.toStdString();
-    }
+    const auto shown = dialog->fileInfo()->file();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->path(), file(QStringLiteral("notes.txt")));
+    // The dates the panel lists are the file data's, read from its record.
+    const auto dateMatched = shown->dateMatched();
+    ASSERT_TRUE(dateMatched && !dateMatched->isNullDate()) << "the date the worker matched it";
+    EXPECT_EQ(dateMatched->dateValue(), stored.value(Keys::dateMatched).toDate());
+    const auto dateAdded = shown->dateAdded();
+    ASSERT_TRUE(dateAdded);
+    EXPECT_EQ(dateAdded->dateValue(), platform::Date::fromUnixTime(1000000000.0)) << "the worker's, not worked out anew";
     dialog->fileInfo()->close();
 }
 

@@ -14,6 +14,7 @@
 #include "pemmet/PathHelpers.h"
 
 #include <QSignalSpy>
+#include <QFileInfo>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -205,13 +206,16 @@ TEST_F(SamplePreviewTest, RuleWithoutConditionsShowsNoResult)
     EXPECT_TRUE(Preview::statusText(Preview::statusOf(*result)).isEmpty());
 }
 
-// Counts the times a file is opened (by anyone), through inotify.
+// Counts the times a file is opened (by anyone), through inotify on its
+// folder: the worker writes the file anew by a rename, which a watch on the
+// file itself would not follow.
 class OpenCounter {
 public:
-    explicit OpenCounter(const QString& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    explicit OpenCounter(const QString& path)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(QFile::encodeName(QFileInfo(path).fileName()))
     {
         if (fd_ >= 0)
-            inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN);
+            inotify_add_watch(fd_, QFile::encodeName(QFileInfo(path).path()).constData(), IN_OPEN);
     }
     ~OpenCounter()
     {
@@ -221,11 +225,12 @@ public:
     bool isValid() const { return fd_ >= 0; }
     int count()
     {
-        alignas(inotify_event) char buffer[4096];
+        alignas(inotify_event) char buffer[8192];
         for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                opened_ += (event->mask & IN_OPEN) ? 1 : 0;
+                if ((event->mask & IN_OPEN) && event->len > 0 && name_ == QByteArray(event->name))
+                    ++opened_;
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
         return opened_;
@@ -233,6 +238,7 @@ public:
 
 private:
     int fd_;
+    QByteArray name_;
     int opened_ = 0;
 };
 

@@ -133,9 +133,10 @@ TEST(OccurrencePickerTest, ArchivedExtremesAreKeptShownAndSteppedWithoutOverflow
         {lowest, highest, Picker::FromEnd, Qt::Key_Down, lowest},
         {lowest, highest, Picker::FromEnd, Qt::Key_Up, lowest + 1},
         {lowest + 1, highest, Picker::FromEnd, Qt::Key_Down, lowest},
-        {highest, highest, Picker::FromStart, Qt::Key_Up, highest},
-        {highest, highest, Picker::FromStart, Qt::Key_Down, highest - 1},
-        {highest - 1, highest, Picker::FromStart, Qt::Key_Up, highest},
+        // The largest value stands for the whole list: the last item is one below.
+        {highest - 1, highest, Picker::FromStart, Qt::Key_Up, highest - 1},
+        {highest - 1, highest, Picker::FromStart, Qt::Key_Down, highest - 2},
+        {highest - 2, highest - 1, Picker::FromStart, Qt::Key_Up, highest - 1},
         {3'000'000'000, 3'000'000'001, Picker::FromStart, Qt::Key_Up, 3'000'000'001},
         {-3'000'000'000, 3'000'000'000, Picker::FromEnd, Qt::Key_Up, -2'999'999'999},
     };
