@@ -8,6 +8,7 @@
 // - the worker's second pass, which reads the same database and evaluates
 //   the same rules on the same files.
 #include "bench/BaselineRatio.h"
+#include "bench/StallProbe.h"
 #include "bench/WorkerBenchSupport.h"
 
 #include "pane/preview/FolderPreviewDialog.h"
@@ -20,9 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSortFilterProxyModel>
-#include <QTimer>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -143,19 +142,11 @@ void BM_PreviewFullEvaluation10k(benchmark::State& state)
     for (auto _ : state) {
         auto dialog = openPreview();
         auto* model = dialog->previewModel();
-        // A 1 ms timer: how late it fires is how long the event loop was held.
-        QElapsedTimer since;
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            worstStallNs = std::max(worstStallNs, since.nsecsElapsed() - 1000000);
-            since.restart();
-        });
-        since.start();
-        probe.start();
-        runUntil([&] { return !dialog->isListing() && model->evaluatedCount() == model->rowCountTotal(); });
-        probe.stop();
+        {
+            StallProbe probe;
+            runUntil([&] { return !dialog->isListing() && model->evaluatedCount() == model->rowCountTotal(); });
+            worstStallNs = std::max(worstStallNs, probe.worstNs());
+        }
         state.PauseTiming();
         dialog.reset();
         state.ResumeTiming();

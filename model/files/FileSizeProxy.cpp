@@ -169,6 +169,12 @@ void ComVantorel_FerloFileSizeProxy::setSizeMeasurer(SizeMeasurer measurer)
     measurer_ = std::move(measurer);
 }
 
+void ComVantorel_FerloFileSizeProxy::setJobStarter(JobStarter starter)
+{
+    std::lock_guard lock(mutex_);
+    jobStarter_ = std::move(starter);
+}
+
 // ---------------------------------------------------------------- operators
 
 int ComVantorel_FerloFileSizeProxy::compare(const Value& other) const
@@ -262,7 +268,7 @@ void ComVantorel_FerloFileSizeProxy::startDisplayJob()
     displayJobRunning_ = true;
     const std::weak_ptr<ComVantorel_FerloFileSizeProxy> weakProxy
         = std::static_pointer_cast<ComVantorel_FerloFileSizeProxy>(shared_from_this());
-    std::thread job([weakProxy] {
+    auto job = [weakProxy] {
         const std::shared_ptr<ComVantorel_FerloFileSizeProxy> proxy = weakProxy.lock();
         if (!proxy)
             return;
@@ -287,12 +293,19 @@ void ComVantorel_FerloFileSizeProxy::startDisplayJob()
             QMetaObject::invokeMethod(application, clearThread, Qt::QueuedConnection);
         else
             clearThread();
-    });
+    };
+    std::thread::id jobThread;
+    if (jobStarter_) {
+        jobThread = jobStarter_(std::move(job));
+    } else {
+        std::thread detached(std::move(job));
+        jobThread = detached.get_id();
+        detached.detach();
+    }
     // The job takes the lock held here before it finishes, so its clearing
     // of the thread always comes after this record of it.
     if (const std::shared_ptr<ComVantorel_FerloFileData> file = fileData())
-        file->setSizeCalculatingThread(job.get_id());
-    job.detach();
+        file->setSizeCalculatingThread(jobThread);
 }
 
 ComVantorel_FerloFileSizeProxy::CompletionBlock ComVantorel_FerloFileSizeProxy::calculationCompletionBlock() const

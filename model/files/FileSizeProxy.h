@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 class ComVantorel_FerloFileData;
 
@@ -93,6 +94,12 @@ public:
     // Replaces the measuring routine, so that a test can make a part of a
     // folder fail to read (a test running as root cannot by permissions).
     void setSizeMeasurer(SizeMeasurer measurer);
+    // Starts the display's measuring job on a thread of the caller's, which
+    // answers that thread's id; unset, the job runs on a detached thread.
+    // A caller that goes before the process ends (a panel) joins its jobs
+    // this way rather than leave one finishing while it is destroyed.
+    using JobStarter = std::function<std::thread::id(std::function<void()> job)>;
+    void setJobStarter(JobStarter starter);
 
     // The size as the user reads it ("1.5 MB"), and the texts of the display.
     static QString formattedSize(quint64 bytes);
@@ -125,5 +132,6 @@ private:
     std::optional<QString> cachedDisplayValue_;
     mutable std::optional<quint64> cachedSize_;
     SizeMeasurer measurer_;
+    JobStarter jobStarter_;
     bool displayJobRunning_ = false;
 };

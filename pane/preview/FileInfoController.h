@@ -52,6 +52,8 @@ public:
     bool isDetached() const { return !toolWindow_.isNull(); }
     bool isLoading() const { return loading_; }
     RecordPtr currentMatchRecord() const;
+    // The file data on display, with the record it was shown with.
+    const std::shared_ptr<ComVantorel_FerloFileData>& file() const { return file_; }
     ComVantorel_FerloFileInfoTableModel* model() const { return model_; }
     ComVantorel_FerloFileInfoPanel* panel() const { return panel_; }
     platform::ui::Popover* popover() const { return popover_; }

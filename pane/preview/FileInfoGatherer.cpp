@@ -227,6 +227,8 @@ bool ComVantorel_FerloFileInfoGatherer::presentSize(ComVantorel_FerloFileInfoRow
     proxy->setSizeMeasurer([measure, stop](const QString& path, quint64 limit, bool hidden, platform::Error* error) {
         return measure(path, limit, hidden, *stop, error);
     });
+    if (jobStarter_)
+        proxy->setJobStarter(jobStarter_);
     proxy->setCalculationCompletionBlock(lateValueSender(row.id));
     row.displayValue = proxy->ferloDisplayValue();
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/files/FileSizeProxy.h"
 #include "pane/preview/FileInfoLoader.h"
 
 #include <atomic>
@@ -27,6 +28,8 @@ public:
                                       std::shared_ptr<std::atomic_bool> cancelled, Loader::Delivery delivery);
 
     void run();
+    // Where the size walks of the display start (the loader's own threads).
+    void setJobStarter(ComVantorel_FerloFileSizeProxy::JobStarter starter) { jobStarter_ = std::move(starter); }
 
     // How the record saw `key`.
     static ComVantorel_FerloFileInfoTint tintFor(const ComVantorel_FerloRuleMatchRecord* record, const QString& key);
@@ -55,6 +58,7 @@ private:
     quint64 generation_;
     std::shared_ptr<std::atomic_bool> cancelled_;
     Loader::Delivery delivery_;
+    ComVantorel_FerloFileSizeProxy::JobStarter jobStarter_;
     ComVantorel_FerloFileInfoBatch pending_;
     int nextId_ = 1;
     bool headerAdded_ = false;

@@ -10,7 +10,6 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include <thread>
 
 namespace {
 
@@ -90,6 +89,10 @@ ComVantorel_FerloFileInfoLoader::ComVantorel_FerloFileInfoLoader(Source source) 
 ComVantorel_FerloFileInfoLoader::~ComVantorel_FerloFileInfoLoader()
 {
     cancel();
+    // The loading thread and a size walk it started may be in their last
+    // steps still (a queued call, the proxy's lock): they end before the
+    // receiver and the application they call into can go.
+    threads_.joinAll();
 }
 
 void ComVantorel_FerloFileInfoLoader::start(QObject* receiver, const ComVantorel_FerloFileData& file,
@@ -107,7 +110,8 @@ void ComVantorel_FerloFileInfoLoader::start(QObject* receiver, const ComVantorel
     auto gatherer = std::make_shared<ComVantorel_FerloFileInfoGatherer>(
         source_, background_, record ? record->copyRecord() : nullptr, generation, cancelled_,
         std::move(toReceiver));
-    std::thread([gatherer] { gatherer->run(); }).detach();
+    gatherer->setJobStarter([this](std::function<void()> job) { return threads_.start(std::move(job)); });
+    threads_.start([gatherer] { gatherer->run(); });
 }
 
 void ComVantorel_FerloFileInfoLoader::cancel()

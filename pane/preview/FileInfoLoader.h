@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pane/preview/FileInfoRow.h"
+#include "platform/core/ThreadGroup.h"
 #include "platform/core/Value.h"
 
 #include <QObject>
@@ -25,7 +26,9 @@ struct Error;
 // by the main thread at the same time. Each load has a generation: batches,
 // late values and the end reach the receiver by queued calls carrying it,
 // and the receiver drops those of a load it no longer shows. Cancelling
-// stops the thread before its next attribute and any size walk it started.
+// stops the thread before its next attribute and any size walk it started,
+// without waiting; the loader's end waits for every thread it or its size
+// walks started, so none outlives the panel.
 class ComVantorel_FerloFileInfoLoader {
 public:
     static constexpr int batchSize = 15;
@@ -71,6 +74,9 @@ public:
                const ComVantorel_FerloRuleMatchRecord* record, quint64 generation, Delivery delivery);
     // Stops the running load and its size walk.
     void cancel();
+    // Threads of loads and size walks not joined yet (finished ones are
+    // joined as new loads start, and all of them when the loader goes).
+    std::size_t threadCount() const { return threads_.size(); }
 
 private:
     Source source_;
@@ -78,4 +84,6 @@ private:
     // The running load's copy of the file: its size and text proxies live
     // as long as it does, so it is kept until the load is cancelled.
     std::shared_ptr<ComVantorel_FerloFileData> background_;
+    // Last: its end joins the threads, which read the members above.
+    platform::ThreadGroup threads_;
 };

@@ -8,6 +8,7 @@
 #include "pane/preview/FolderPreviewSortProxy.h"
 
 #include "model/files/FileData.h"
+#include "model/rules/RuleMatchRecord.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -320,7 +321,12 @@ void Dialog::requestFileInfo()
             fileInfo_ = new ComVantorel_FerloFileInfoController(this);
         const QList<ComVantorel_FerloFileInfoController::RecordPtr> records(result->records.begin(),
                                                                             result->records.end());
-        fileInfo_->showFileInfo(ComVantorel_FerloFileData::fileDataWithPath(path), records, outline_);
+        // The file data the rules saw, with the worker's record of the file:
+        // a fresh one would know neither when it last matched nor the date
+        // the worker fixed as its date added.
+        const auto& evaluated = records.front()->matchedFile();
+        fileInfo_->showFileInfo(evaluated ? evaluated : ComVantorel_FerloFileData::fileDataWithPath(path), records,
+                                outline_);
     }
     emit fileInfoRequested(path, ruleName);
 }

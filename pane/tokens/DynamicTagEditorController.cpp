@@ -1,6 +1,7 @@
 #include "pane/tokens/DynamicTagEditorController.h"
 
 #include "model/tokens/DynamicTagToken.h"
+#include "pane/tokens/NumberedName.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/TokenField.h"
 
@@ -52,9 +53,9 @@ QString ComVantorel_FerloDynamicTagEditorController::validName(const QString& ty
     QString name = base;
     if (!hasTokens && !name.endsWith(empty))
         name = tr("%1 %2").arg(name, empty);
-    for (quint64 n = 1; nameTaken(name, ruleTags, editing); ++n)
-        name = hasTokens ? tr("%1 %2").arg(base).arg(n) : tr("%1 %2 %3").arg(base).arg(n).arg(empty);
-    return name;
+    return ComVantorel_FerloNumberedName::firstFree(
+        name, base, hasTokens ? QString() : empty,
+        [&](const QString& candidate) { return nameTaken(candidate, ruleTags, editing); });
 }
 
 QString ComVantorel_FerloDynamicTagEditorController::validateName() const

@@ -219,7 +219,7 @@ QWidget* ComVantorel_FerloRuleRowPreviewPopover::valueCell(int row, const Model:
         label->setText(highlightedText(entry.value));
     } else {
         label->setTextFormat(Qt::PlainText);
-        label->setText(entry.value);
+        label->setText(boundedText(entry.value));
     }
     layout->addWidget(label, 1);
     const int width = table_->columnWidth(1) > 0 ? table_->columnWidth(1) : 2 * tableWidth / 3;
@@ -244,16 +244,46 @@ QWidget* ComVantorel_FerloRuleRowPreviewPopover::valueCell(int row, const Model:
     return cell;
 }
 
-QString ComVantorel_FerloRuleRowPreviewPopover::highlightedText(const QString& text) const
+ComVantorel_FerloRuleRowPreviewPopover::Excerpt ComVantorel_FerloRuleRowPreviewPopover::excerptOf(qsizetype size,
+                                                                                                 qsizetype firstMark)
 {
+    if (size <= shownTextLimit)
+        return {0, size};
+    qsizetype start = 0;
+    if (firstMark >= shownTextLimit - shownTextLimit / 4)
+        start = qMin(firstMark - shownTextLimit / 4, size - shownTextLimit);
+    return {start, shownTextLimit};
+}
+
+QString ComVantorel_FerloRuleRowPreviewPopover::boundedText(const QString& text)
+{
+    const Excerpt excerpt = excerptOf(text.size(), -1);
+    if (excerpt.length == text.size())
+        return text;
+    return text.left(excerpt.length) + QChar(0x2026);
+}
+
+QString ComVantorel_FerloRuleRowPreviewPopover::highlightedText(const QString& full) const
+{
+    // Where the first mark lies decides which part of a long text shows.
+    qsizetype firstMark = -1;
+    for (const auto* ranges : {&model_.record()->primaryMatchedRanges(), &model_.record()->secondaryMatchedRanges()})
+        for (const auto& range : *ranges)
+            if (range.length > 0 && range.location >= 0 && range.location < full.size()
+                && (firstMark < 0 || range.location < firstMark))
+                firstMark = qsizetype(range.location);
+    const Excerpt excerpt = excerptOf(full.size(), firstMark);
+    const QString text = full.mid(excerpt.start, excerpt.length);
     // Each character takes the strongest mark: a pattern's match over a
     // token's capture.
     QList<int> marks(text.size(), 0);
     const auto mark = [&](const QList<ComVantorel_FerloRuleMatchRecord::Range>& ranges, int level) {
-        for (const auto& range : ranges)
-            for (qint64 at = qMax<qint64>(0, range.location); at < qMin<qint64>(text.size(), range.location + range.length);
-                 ++at)
+        for (const auto& range : ranges) {
+            const qint64 from = qMax<qint64>(0, range.location - excerpt.start);
+            const qint64 to = qMin<qint64>(text.size(), range.location + range.length - excerpt.start);
+            for (qint64 at = from; at < to; ++at)
                 marks[at] = qMax(marks[at], level);
+        }
     };
     mark(model_.record()->secondaryMatchedRanges(), 1);
     mark(model_.record()->primaryMatchedRanges(), 2);
@@ -275,5 +305,7 @@ QString ComVantorel_FerloRuleRowPreviewPopover::highlightedText(const QString& t
     }
     if (open)
         html += QStringLiteral("</span>");
-    return QStringLiteral("<span style=\"white-space:pre-wrap\">") + html + QStringLiteral("</span>");
+    const QString ellipsis(QChar(0x2026));
+    return QStringLiteral("<span style=\"white-space:pre-wrap\">") + (excerpt.start > 0 ? ellipsis : QString()) + html
+           + (excerpt.start + excerpt.length < full.size() ? ellipsis : QString()) + QStringLiteral("</span>");
 }

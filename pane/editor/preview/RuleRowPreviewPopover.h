@@ -22,13 +22,29 @@ class QWidget;
 // shows the text with what the condition's pattern matched highlighted like
 // a selection and what custom tokens captured in yellow. A row taller than
 // tallRowHeight shows collapsedRowHeight of it until its expand button is
-// pressed. The popover never evaluates anything.
+// pressed. A value longer than shownTextLimit characters (a long file's
+// text) shows that many of them, around the first match when there is one,
+// with "…" where it was cut: laying out the whole of it would stall the
+// window. The popover never evaluates anything.
 class ComVantorel_FerloRuleRowPreviewPopover : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int tallRowHeight = 100;
     static constexpr int collapsedRowHeight = 75;
+    static constexpr qsizetype shownTextLimit = 10000;
+
+    // The part [start, start + length) of a text of `size` characters the
+    // row shows: all of it when short enough, else shownTextLimit
+    // characters from the start, or from a little before `firstMark` (the
+    // first highlighted character, -1 for none) when that lies beyond.
+    struct Excerpt {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    static Excerpt excerptOf(qsizetype size, qsizetype firstMark);
+    // `text` cut to its excerpt, with "…" where something was left out.
+    static QString boundedText(const QString& text);
 
     // `schema` names the attributes and must outlive the popover.
     ComVantorel_FerloRuleRowPreviewPopover(QWidget* window, const ComVantorel_FerloRuleSchema& schema);

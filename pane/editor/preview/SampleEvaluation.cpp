@@ -1,36 +1,10 @@
 #include "pane/editor/preview/SampleEvaluation.h"
 
-#include "model/engine/FileDB.h"
 #include "model/files/FileData.h"
-
-#include "platform/core/Clock.h"
+#include "pane/editor/preview/SampleDatabase.h"
 #include "platform/core/FerloException.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 namespace {
-
-using Context = ComVantorel_FerloFileData::ContextKeys;
-
-// The database as the worker last left it, opened from a private copy; an
-// empty one for the folder when there is none or it cannot be read.
-std::unique_ptr<ComVantorel_FerloFileDB> snapshot(const QString& folderPath, const QString& databasePath)
-{
-    QTemporaryDir directory;
-    if (directory.isValid() && !databasePath.isEmpty() && QFile::exists(databasePath)) {
-        const QString copy = directory.filePath(QStringLiteral("snapshot.db"));
-        const QString journal = databasePath + QStringLiteral(".journal");
-        if (QFile::copy(databasePath, copy)) {
-            if (QFile::exists(journal))
-                QFile::copy(journal, copy + QStringLiteral(".journal"));
-            if (std::unique_ptr<ComVantorel_FerloFileDB> database =
-                    ComVantorel_FerloFileDB::readWithPath(folderPath, copy))
-                return database;
-        }
-    }
-    return ComVantorel_FerloFileDB::initWithPath(folderPath);
-}
 
 // The record of `condition` alone, as a rule of that one condition that
 // needs it to hold gives it: the rule fills the record's fields the way the
@@ -60,28 +34,35 @@ ComVantorel_FerloSampleEvaluation::Result ComVantorel_FerloSampleEvaluation::run
 {
     Result result;
     result.generation = request.generation;
+    const auto superseded = [&request, &result] {
+        result.superseded = result.superseded || (request.superseded && request.superseded());
+        return result.superseded;
+    };
     if (!request.rule || !request.rule->cachedPredicate() ||
-        request.rule->cachedPredicate()->subpredicates().empty())
+        request.rule->cachedPredicate()->subpredicates().empty() || superseded())
         return result;
-    std::unique_ptr<ComVantorel_FerloFileDB> database;
-    std::shared_ptr<ComVantorel_FerloFileData> file;
-    try {
-        database = snapshot(request.folderPath, request.databasePath);
-        const auto root = database->rootFileData();
-        platform::Dictionary context = root->executionContext().value_or(platform::Dictionary());
-        context.setValue(Context::watchedDirectory, request.folderPath);
-        context.setValue(Context::processTime, platform::Clock::currentDate());
-        context.setValue(Context::textContentQueryCache, platform::Dictionary());
-        context.setValue(Context::previewMode, true);
-        root->setExecutionContext(context);
-        file = root->fileDataForDescendantAtPath(request.samplePath);
-    } catch (const std::exception& exception) {
-        result.error = QString::fromLocal8Bit(exception.what());
-    }
-    if (!file) {
-        result.error = result.error.value_or(QStringLiteral("The file cannot be read."));
-        return result;
-    }
+    const std::shared_ptr<ComVantorel_FerloSampleDatabase> database
+        = request.database ? request.database
+                           : std::make_shared<ComVantorel_FerloSampleDatabase>(request.folderPath, request.databasePath);
+    QString readError;
+    database->withSample(
+        request.samplePath,
+        [&](const std::shared_ptr<ComVantorel_FerloFileData>& file) {
+            // Another run may have held the snapshot all this while.
+            if (!file || superseded())
+                return;
+            evaluateOn(request, file, result, superseded);
+        },
+        &readError);
+    if (!result.record && !result.superseded && !readError.isEmpty())
+        result.error = readError;
+    return result;
+}
+
+void ComVantorel_FerloSampleEvaluation::evaluateOn(const Request& request,
+                                                   const std::shared_ptr<ComVantorel_FerloFileData>& file,
+                                                   Result& result, const std::function<bool()>& superseded)
+{
     result.record = std::make_shared<ComVantorel_FerloRuleMatchRecord>(request.rule, file);
     try {
         request.rule->matchesObject(file, result.record);
@@ -94,12 +75,17 @@ ComVantorel_FerloSampleEvaluation::Result ComVantorel_FerloSampleEvaluation::run
     if (result.error && !result.record->errorString())
         result.record->setErrorString(result.error);
     if (!request.rowConditions) {
-        for (const platform::Value& condition : request.rule->criteria())
+        for (const platform::Value& condition : request.rule->criteria()) {
+            if (superseded())
+                return;
             result.conditionRecords.append(evaluateCondition(*request.rule, condition, file));
-        return result;
+        }
+        return;
     }
-    for (const platform::PredicatePtr& condition : *request.rowConditions)
+    for (const platform::PredicatePtr& condition : *request.rowConditions) {
+        if (superseded())
+            return;
         result.conditionRecords.append(
             condition ? evaluateCondition(*request.rule, platform::Value(platform::ObjectPtr(condition)), file) : nullptr);
-    return result;
+    }
 }

@@ -4,21 +4,25 @@
 #include "model/rules/RuleMatchRecord.h"
 
 #include <QList>
+
+#include <functional>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
 // One evaluation of the rule being edited against the sample file, made to
-// run on a pool thread: everything it touches is its own. The rule is a deep
-// copy taken on the main thread; the folder's database is read from a copy of
-// its file (and journal) in a private temporary folder, so that the worker's
-// file is neither locked, replayed, set aside when damaged nor written; the
-// sample's file data and execution context hang off that snapshot alone.
-// Nothing is saved. A condition that raises (a script past its time limit, an
+// run on a pool thread: everything it touches is its own or taken in turn.
+// The rule is a deep copy taken on the main thread; the sample's file data
+// comes from the sheet's snapshot of the folder's database
+// (ComVantorel_FerloSampleDatabase), read again only when the worker wrote
+// it. Nothing is saved. A run whose request was superseded by then stops
+// before its next evaluation and gives a result nobody shows. A condition that raises (a script past its time limit, an
 // unreadable file) gives a result with the error text; nothing throws.
 // Script conditions run here under the script time limit in force
 // (ComVantorel_FerloScriptConditionEnvironment), never through the helper.
+class ComVantorel_FerloSampleDatabase;
+
 class ComVantorel_FerloSampleEvaluation {
 public:
     struct Request {
@@ -30,6 +34,10 @@ public:
         // The rows' conditions (ComVantorel_FerloSheetPreviewHost::
         // previewConditionCopies); none given: the rule's top-level ones.
         std::optional<QList<platform::PredicatePtr>> rowConditions;
+        // The sheet's snapshot of the database; none: one read for this run.
+        std::shared_ptr<ComVantorel_FerloSampleDatabase> database;
+        // True once a later request made this one pointless; unset: never.
+        std::function<bool()> superseded;
     };
     struct Result {
         quint64 generation = 0;
@@ -41,9 +49,15 @@ public:
         // shows it (a record with the error text when it raised); null for
         // a null row condition.
         QList<std::shared_ptr<ComVantorel_FerloRuleMatchRecord>> conditionRecords;
+        // The run stopped early because its request was superseded.
+        bool superseded = false;
         bool matches() const { return record && record->doesMatch(); }
     };
 
     ComVantorel_FerloSampleEvaluation() = delete;
     static Result run(const Request& request);
+
+private:
+    static void evaluateOn(const Request& request, const std::shared_ptr<ComVantorel_FerloFileData>& file,
+                           Result& result, const std::function<bool()>& superseded);
 };

@@ -1,5 +1,6 @@
 #include "pane/editor/preview/SamplePreview.h"
 
+#include "pane/editor/preview/SampleDatabase.h"
 #include "pane/editor/preview/TimerPreviewDelay.h"
 
 #include <QCoreApplication>
@@ -11,9 +12,18 @@ ComVantorel_FerloSamplePreview::ComVantorel_FerloSamplePreview(RuleSource source
 {
 }
 
-// Evaluations still running finish on their own; their results find no
-// receiver and are dropped.
-ComVantorel_FerloSamplePreview::~ComVantorel_FerloSamplePreview() = default;
+// Evaluations still running stop before their next step; their results
+// find no receiver and are dropped.
+ComVantorel_FerloSamplePreview::~ComVantorel_FerloSamplePreview()
+{
+    nextGeneration();
+}
+
+quint64 ComVantorel_FerloSamplePreview::nextGeneration()
+{
+    current_->store(++generation_);
+    return generation_;
+}
 
 void ComVantorel_FerloSamplePreview::setDelay(std::unique_ptr<ComVantorel_FerloPreviewDelay> delay)
 {
@@ -27,6 +37,8 @@ void ComVantorel_FerloSamplePreview::setSampleFile(const QString& folderPath, co
     folderPath_ = folderPath;
     databasePath_ = databasePath;
     samplePath_ = samplePath;
+    if (!database_ || database_->folderPath() != folderPath || database_->databasePath() != databasePath)
+        database_ = std::make_shared<ComVantorel_FerloSampleDatabase>(folderPath, databasePath);
     last_ = Result();
     updatePreview();
 }
@@ -36,15 +48,16 @@ void ComVantorel_FerloSamplePreview::stop()
     delay_->stop();
     samplePath_.clear();
     last_ = Result();
-    ++generation_;
+    nextGeneration();
 }
 
 void ComVantorel_FerloSamplePreview::ruleWasEdited()
 {
     if (!isPreviewMode())
         return;
-    // A result of the rule before this edit no longer describes it.
-    ++generation_;
+    // A result of the rule before this edit no longer describes it, nor is
+    // a run of it still worth finishing.
+    nextGeneration();
     delay_->start(editDelayMs, [this] { updatePreview(); });
 }
 
@@ -57,10 +70,18 @@ void ComVantorel_FerloSamplePreview::updatePreview()
         ruleWasEdited();
         return;
     }
-    ComVantorel_FerloSampleEvaluation::Request request{
-        ++generation_, source_ ? source_() : nullptr, folderPath_, databasePath_, samplePath_, std::nullopt};
+    ComVantorel_FerloSampleEvaluation::Request request;
+    request.generation = nextGeneration();
+    request.rule = source_ ? source_() : nullptr;
+    request.folderPath = folderPath_;
+    request.databasePath = databasePath_;
+    request.samplePath = samplePath_;
     if (conditions_)
         request.rowConditions = conditions_();
+    request.database = database_;
+    request.superseded = [current = current_, generation = request.generation] {
+        return current->load() != generation;
+    };
     ++started_;
     QPointer<ComVantorel_FerloSamplePreview> self(this);
     QThreadPool* pool = pool_ ? pool_ : QThreadPool::globalInstance();

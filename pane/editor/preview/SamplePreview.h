@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -19,12 +20,18 @@
 // folder's paths, to a pool thread (ComVantorel_FerloSampleEvaluation). The
 // result comes back by a queued call tagged with the generation it was asked
 // for; a result of an earlier generation (the rule or the file changed since,
-// preview ended, or the object is gone) is dropped.
+// preview ended, or the object is gone) is dropped, and a run of an earlier
+// generation still running stops before its next evaluation. The runs of
+// one preview share one snapshot of the folder's database
+// (ComVantorel_FerloSampleDatabase), read again only when the worker wrote
+// the database.
 //
 // Each edit re-arms a wait of editDelayMs (1.0 s) and only its end
 // evaluates, so steady typing evaluates once, after the last key; while the
 // wait runs the rule counts as being edited (isBeingEdited) and the sheet
 // greys out the last result.
+class ComVantorel_FerloSampleDatabase;
+
 class ComVantorel_FerloSamplePreview : public QObject {
     Q_OBJECT
 
@@ -72,11 +79,15 @@ public:
     // empty for none.
     static QString statusText(Status status);
 
+    // The snapshot the runs share (null before the first sample file).
+    const std::shared_ptr<ComVantorel_FerloSampleDatabase>& database() const { return database_; }
+
 signals:
     void evaluated(const ComVantorel_FerloSampleEvaluation::Result& result);
 
 private:
     void deliver(const Result& result);
+    quint64 nextGeneration();
 
     RuleSource source_;
     ConditionSource conditions_;
@@ -87,6 +98,9 @@ private:
     QString databasePath_;
     QString samplePath_;
     quint64 generation_ = 0;
+    // generation_ as the runs read it, to tell whether they were superseded.
+    std::shared_ptr<std::atomic<quint64>> current_ = std::make_shared<std::atomic<quint64>>(0);
+    std::shared_ptr<ComVantorel_FerloSampleDatabase> database_;
     int started_ = 0;
     Result last_;
 };

@@ -11,6 +11,7 @@
 #include "pane/editor/scripts/TokenListTableView.h"
 #include "pane/editor/scripts/TokenListView.h"
 #include "pane/tokens/CustomTokenNotifier.h"
+#include "pane/tokens/NumberedName.h"
 #include "pemmet/Logging.h"
 #include "platform/ui/AlertService.h"
 #include "platform/ui/Popover.h"
@@ -186,10 +187,9 @@ QString ComVantorel_FerloTokenListController::uniqueName(const QString& proposal
         take(token);
     for (const platform::Value& token : outputModel_->entries())
         take(token.toObject());
-    QString candidate = prefix + visible;
-    for (qsizetype n = 1; taken.contains(candidate); ++n)
-        candidate = QStringLiteral("%1%2 %3").arg(prefix, visible).arg(n);
-    return candidate.mid(prefix.size());
+    return ComVantorel_FerloNumberedName::firstFree(visible, visible, QString(), [&](const QString& candidate) {
+        return taken.contains(prefix + candidate);
+    });
 }
 
 // ---------------------------------------------------------------- input rows

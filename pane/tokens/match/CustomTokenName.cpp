@@ -1,6 +1,7 @@
 #include "pane/tokens/match/CustomTokenName.h"
 
 #include "model/tokens/MatchToken.h"
+#include "pane/tokens/NumberedName.h"
 
 #include <QCoreApplication>
 
@@ -24,18 +25,13 @@ QString ComVantorel_FerloCustomTokenName::chosen(bool unique) const
     if (!originalName.isEmpty() && typed == bareOriginal)
         return typed;
     const QString base = typed.isEmpty() ? unnamed() : typed;
-    QString name = base;
     const bool addsSuffix = emptyPattern && !base.endsWith(emptySuffix());
-    if (addsSuffix)
-        name = QStringLiteral("%1 %2").arg(base, emptySuffix());
-    if (!unique || !isTaken(name))
+    const QString suffix = addsSuffix ? emptySuffix() : QString();
+    const QString name = addsSuffix ? base + QLatin1Char(' ') + suffix : base;
+    if (!unique)
         return name;
-    for (quint64 n = 1;; ++n) {
-        const QString candidate = addsSuffix ? QStringLiteral("%1 %2 %3").arg(base).arg(n).arg(emptySuffix())
-                                             : QStringLiteral("%1 %2").arg(base).arg(n);
-        if (!isTaken(candidate))
-            return candidate;
-    }
+    return ComVantorel_FerloNumberedName::firstFree(name, base, suffix,
+                                                    [this](const QString& candidate) { return isTaken(candidate); });
 }
 
 bool ComVantorel_FerloCustomTokenName::isTaken(const QString& bareName) const

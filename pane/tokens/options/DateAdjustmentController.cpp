@@ -3,7 +3,6 @@
 #include "platform/core/DateComponentsValue.h"
 
 #include <QFormLayout>
-#include <QSpinBox>
 
 const QList<ComVantorel_FerloDateAdjustmentController::Component>&
 ComVantorel_FerloDateAdjustmentController::components()
@@ -21,10 +20,10 @@ QWidget* ComVantorel_FerloDateAdjustmentController::makeView()
     const QStringList labels{tr("Years:"), tr("Months:"), tr("Days:"), tr("Hours:"), tr("Minutes:")};
     const QStringList names{tr("Years"), tr("Months"), tr("Days"), tr("Hours"), tr("Minutes")};
     for (qsizetype i = 0; i < components().size(); ++i) {
-        QSpinBox* field = makeOffsetField(names.at(i), view);
+        platform::ui::Int64SpinBox* field = makeOffsetField(names.at(i), view);
         const Component component = components().at(i);
-        connect(field, &QSpinBox::valueChanged, this,
-                [this, component](int value) { dateComponents_.setValue(component, value); });
+        connect(field, &platform::ui::Int64SpinBox::valueChanged, this,
+                [this, component](qint64 value) { dateComponents_.setValue(component, value); });
         layout->addRow(labels.at(i), field);
         fields_.append(field);
     }
@@ -37,7 +36,7 @@ QWidget* ComVantorel_FerloDateAdjustmentController::initialFirstResponder() cons
     return fields_.isEmpty() ? nullptr : fields_.first().data();
 }
 
-QSpinBox* ComVantorel_FerloDateAdjustmentController::fieldFor(Component component) const
+platform::ui::Int64SpinBox* ComVantorel_FerloDateAdjustmentController::fieldFor(Component component) const
 {
     const qsizetype index = components().indexOf(component);
     return index < 0 || index >= fields_.size() ? nullptr : fields_.at(index).data();
@@ -57,14 +56,14 @@ void ComVantorel_FerloDateAdjustmentController::takeValueFromToken(const ComVant
 void ComVantorel_FerloDateAdjustmentController::updateUI()
 {
     for (Component component : components())
-        if (QSpinBox* field = fieldFor(component))
-            field->setValue(int(dateComponents_.value(component).value_or(0)));
+        if (platform::ui::Int64SpinBox* field = fieldFor(component))
+            field->setValue(dateComponents_.value(component).value_or(0));
 }
 
 void ComVantorel_FerloDateAdjustmentController::commitTypedText()
 {
     for (Component component : components())
-        if (QSpinBox* field = fieldFor(component)) {
+        if (platform::ui::Int64SpinBox* field = fieldFor(component)) {
             field->interpretText();
             dateComponents_.setValue(component, field->value());
         }

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QPointer>
 
-#include <QSpinBox>
+#include "platform/ui/Int64SpinBox.h"
 
 // Sets the offset added to a date token's date: years, months, days,
 // hours and minutes, each signed and unclamped. An offset of all zeros
@@ -23,7 +23,7 @@ public:
 
     const platform::DateComponents& dateComponents() const { return dateComponents_; }
     // The field of `component` (null before the view exists).
-    QSpinBox* fieldFor(Component component) const;
+    platform::ui::Int64SpinBox* fieldFor(Component component) const;
 
 protected:
     QWidget* makeView() override;
@@ -37,5 +37,5 @@ private:
 
     platform::DateComponents dateComponents_;
     platform::DateComponents startComponents_;
-    QList<QPointer<QSpinBox>> fields_;
+    QList<QPointer<platform::ui::Int64SpinBox>> fields_;
 };

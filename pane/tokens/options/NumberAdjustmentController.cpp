@@ -1,15 +1,15 @@
 #include "pane/tokens/options/NumberAdjustmentController.h"
 
 #include <QFormLayout>
-#include <QSpinBox>
 
 QWidget* ComVantorel_FerloNumberAdjustmentController::makeView()
 {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("NumberAdjustment"));
     numberField_ = makeOffsetField(tr("Add to the number"), view);
-    numberField_->setValue(int(adjustment_));
-    connect(numberField_, &QSpinBox::valueChanged, this, [this](int value) { adjustment_ = value; });
+    numberField_->setValue(adjustment_);
+    connect(numberField_, &platform::ui::Int64SpinBox::valueChanged, this,
+            [this](qint64 value) { adjustment_ = value; });
     auto* layout = new QFormLayout(view);
     layout->addRow(tr("Add:"), numberField_);
     return view;
@@ -26,7 +26,7 @@ void ComVantorel_FerloNumberAdjustmentController::takeValueFromToken(const ComVa
     const platform::Value& adjustment = token.valueAdjustment();
     adjustment_ = adjustment.isNumber() ? adjustment.toInteger() : 0;
     if (numberField_)
-        numberField_->setValue(int(adjustment_));
+        numberField_->setValue(adjustment_);
 }
 
 void ComVantorel_FerloNumberAdjustmentController::commitTypedText()

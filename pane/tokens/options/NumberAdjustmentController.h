@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include <QSpinBox>
+#include "platform/ui/Int64SpinBox.h"
 
 // Sets the signed offset added to a number token's number; 0 stores no
 // adjustment.
@@ -15,7 +15,7 @@ public:
     using ComVantorel_FerloTokenOptionEditor::ComVantorel_FerloTokenOptionEditor;
 
     qint64 adjustment() const { return adjustment_; }
-    QSpinBox* numberField() const { return numberField_; }
+    platform::ui::Int64SpinBox* numberField() const { return numberField_; }
 
 protected:
     QWidget* makeView() override;
@@ -26,5 +26,5 @@ protected:
 
 private:
     qint64 adjustment_ = 0;
-    QPointer<QSpinBox> numberField_;
+    QPointer<platform::ui::Int64SpinBox> numberField_;
 };

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QSpinBox>
 
 #include <limits>
 
@@ -21,16 +20,17 @@ QWidget* ComVantorel_FerloOccurrencePicker::makeView()
 {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("ListItemPicker"));
-    numberField_ = new QSpinBox(view);
+    numberField_ = new platform::ui::Int64SpinBox(view);
     numberField_->setAccessibleName(tr("Which one"));
-    numberField_->setRange(1, std::numeric_limits<int>::max());
+    numberField_->setRange(1, std::numeric_limits<qint64>::max());
     numberField_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     numberField_->installEventFilter(this);
     referencePointButtons_ = new QComboBox(view);
     referencePointButtons_->setAccessibleName(tr("Counted from"));
     referencePointButtons_->addItem(tr("from the start"), int(FromStart));
     referencePointButtons_->addItem(tr("from the end"), int(FromEnd));
-    connect(numberField_, &QSpinBox::valueChanged, this, [this](int number) { updateNumber(number); });
+    connect(numberField_, &platform::ui::Int64SpinBox::valueChanged, this,
+            [this](qint64 number) { updateNumber(number); });
     connect(referencePointButtons_, &QComboBox::activated, this, [this] { commitTypedText(); });
     auto* layout = new QHBoxLayout(view);
     layout->addWidget(new QLabel(tr("Item:"), view));
@@ -64,9 +64,22 @@ void ComVantorel_FerloOccurrencePicker::setOccurrenceValue(qint64 value)
 
 void ComVantorel_FerloOccurrencePicker::updateNumber(qint64 number)
 {
+    // N is at most the largest qint64, so neither form overflows.
     const qint64 n = std::max<qint64>(number, 1);
-    const bool fromStart = !referencePointButtons_ || referencePointButtons_->currentData().toInt() == FromStart;
-    setOccurrenceValue(fromStart ? n - 1 : -n);
+    setOccurrenceValue(selectsFromEnd() ? -n : n - 1);
+}
+
+qint64 ComVantorel_FerloOccurrencePicker::shownNumber(qint64 value)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    if (value < 0)
+        return value == std::numeric_limits<qint64>::min() ? largest : -value;
+    return value == largest ? largest : value + 1;
+}
+
+bool ComVantorel_FerloOccurrencePicker::selectsFromEnd() const
+{
+    return referencePointButtons_ && referencePointButtons_->currentData().toInt() == FromEnd;
 }
 
 void ComVantorel_FerloOccurrencePicker::commitTypedText()
@@ -74,7 +87,10 @@ void ComVantorel_FerloOccurrencePicker::commitTypedText()
     if (!numberField_)
         return;
     numberField_->interpretText();
-    updateNumber(numberField_->value());
+    // Only a change of the field or the reference point is a new value: an
+    // end of the range shows as a neighbour and would otherwise be rewritten.
+    if (numberField_->value() != shownNumber(occurrenceValue_) || selectsFromEnd() != (occurrenceValue_ < 0))
+        updateNumber(numberField_->value());
 }
 
 void ComVantorel_FerloOccurrencePicker::updateUI()
@@ -84,8 +100,7 @@ void ComVantorel_FerloOccurrencePicker::updateUI()
     const QSignalBlocker blockNumber(numberField_);
     const bool fromEnd = occurrenceValue_ < 0;
     referencePointButtons_->setCurrentIndex(referencePointButtons_->findData(int(fromEnd ? FromEnd : FromStart)));
-    const qint64 shown = fromEnd ? -occurrenceValue_ : occurrenceValue_ + 1;
-    numberField_->setValue(int(std::min<qint64>(shown, std::numeric_limits<int>::max())));
+    numberField_->setValue(shownNumber(occurrenceValue_));
 }
 
 bool ComVantorel_FerloOccurrencePicker::eventFilter(QObject* watched, QEvent* event)
@@ -97,7 +112,10 @@ bool ComVantorel_FerloOccurrencePicker::eventFilter(QObject* watched, QEvent* ev
     if (key != Qt::Key_Up && key != Qt::Key_Down)
         return false;
     commitTypedText();
-    setOccurrenceValue(occurrenceValue_ + (key == Qt::Key_Up ? 1 : -1));
+    // The largest value means the whole list, which the arrows never reach.
+    setOccurrenceValue(platform::ui::Int64SpinBox::steppedValue(occurrenceValue_, key == Qt::Key_Up ? 1 : -1,
+                                                                std::numeric_limits<qint64>::min(),
+                                                                std::numeric_limits<qint64>::max() - 1));
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include <QComboBox>
-#include <QSpinBox>
+#include "platform/ui/Int64SpinBox.h"
 
 // Picks the N-th one from the start or from the end, stored as one signed
 // number: 0, 1, 2 ... are the 1st, 2nd, 3rd from the start; -1, -2 ... the
@@ -32,11 +32,15 @@ public:
     void setOccurrenceValue(qint64 value);
     // Takes N (below 1 counts as 1) counted from the selected reference point.
     void updateNumber(qint64 number);
+    // The N the field shows for a stored value. The two ends of the stored
+    // range stand for one past the largest N; they show as the largest and
+    // are kept as stored until the user changes the field.
+    static qint64 shownNumber(qint64 value);
     // The number field's text, confirmed or not, and the reference point.
     void commitTypedText() override;
     // The picker's view for another editor to hold (made on first use).
     QWidget* embeddedView();
-    QSpinBox* numberField() const { return numberField_; }
+    platform::ui::Int64SpinBox* numberField() const { return numberField_; }
     QComboBox* referencePointButtons() const { return referencePointButtons_; }
 
 signals:
@@ -51,10 +55,11 @@ protected:
 
 private:
     void updateUI();
+    bool selectsFromEnd() const;
 
     qint64 occurrenceValue_ = 0;
     bool startedOnWholeList_ = false;
     QPointer<QWidget> embedded_;
-    QPointer<QSpinBox> numberField_;
+    QPointer<platform::ui::Int64SpinBox> numberField_;
     QPointer<QComboBox> referencePointButtons_;
 };

@@ -1,8 +1,8 @@
 #include "pane/tokens/options/TokenOptionEditor.h"
 
+#include "platform/ui/Int64SpinBox.h"
 #include "platform/ui/TokenField.h"
 
-#include <QSpinBox>
 
 #include <limits>
 
@@ -64,12 +64,12 @@ void ComVantorel_FerloTokenOptionEditor::prepForWindow(QWidget* window, QWidget*
     setAnchorRect(field_ && token_ ? field_->rectForToken(token_) : QRect());
 }
 
-QSpinBox* ComVantorel_FerloTokenOptionEditor::makeOffsetField(const QString& accessibleName, QWidget* parent)
+platform::ui::Int64SpinBox* ComVantorel_FerloTokenOptionEditor::makeOffsetField(const QString& accessibleName, QWidget* parent)
 {
-    auto* field = new QSpinBox(parent);
+    auto* field = new platform::ui::Int64SpinBox(parent);
     field->setAccessibleName(accessibleName);
-    // Offsets are not clamped to a unit's range: 25 hours or 13 months are kept as typed.
-    field->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    // Offsets are not clamped to a unit's range: 25 hours or 13 months are
+    // kept as typed, and a stored offset keeps all of its 64 bits.
     field->setMinimumWidth(80);
     return field;
 }

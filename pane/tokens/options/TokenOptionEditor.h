@@ -8,7 +8,9 @@
 
 #include <functional>
 
-class QSpinBox;
+namespace platform::ui {
+class Int64SpinBox;
+}
 
 
 // The base of the popovers that set one option of one token of a pattern
@@ -53,7 +55,7 @@ protected:
     platform::ui::TokenField* sourceField() const { return field_; }
     // A signed offset with its arrows (a text field and a stepper in one):
     // an arrow takes the typed text first and steps from there.
-    static QSpinBox* makeOffsetField(const QString& accessibleName, QWidget* parent);
+    static platform::ui::Int64SpinBox* makeOffsetField(const QString& accessibleName, QWidget* parent);
 
 private:
     // Hands the edited copy of the token to the close block, once.

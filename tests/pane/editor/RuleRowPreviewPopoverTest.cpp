@@ -100,4 +100,44 @@ TEST_F(RuleRowPreviewPopoverTest, TallRowIsCollapsedUntilExpanded)
     EXPECT_GT(popover.table()->rowHeight(row), Popover::tallRowHeight);
 }
 
+// A long file's text is shown in part, around what the pattern matched:
+// the label never holds the whole of it.
+TEST_F(RuleRowPreviewPopoverTest, ALongTextShowsThePartAroundTheMatch)
+{
+    QByteArray text;
+    while (text.size() < 300000)
+        text += "Filler words of a very long report. ";
+    const qsizetype at = text.size();
+    text += "Invoice";
+    while (text.size() < 600000)
+        text += " More filler after the match.";
+    popover.open(anchor, textRecord(text, {{at, 7}}));
+    const int row = popover.model().textContentRow();
+    ASSERT_TRUE(ferlotest::processEventsUntil(
+        [&] { return valueLabel(row) && valueLabel(row)->text().contains(QStringLiteral("Filler")); }, 30000));
+    const QString html = valueLabel(row)->text();
+    EXPECT_LT(html.size(), 4 * Popover::shownTextLimit);
+    EXPECT_TRUE(html.contains(QStringLiteral("\">Invoice</span>"))) << "the match is in the part shown";
+    EXPECT_TRUE(html.contains(QChar(0x2026))) << "cut, and saying so";
+
+    const struct {
+        qsizetype size;
+        qsizetype firstMark;
+        qsizetype start;
+        qsizetype length;
+    } cases[] = {
+        {100, 50, 0, 100},
+        {Popover::shownTextLimit, -1, 0, Popover::shownTextLimit},
+        {Popover::shownTextLimit + 1, -1, 0, Popover::shownTextLimit},
+        {50000, 10, 0, Popover::shownTextLimit},
+        {50000, 30000, 30000 - Popover::shownTextLimit / 4, Popover::shownTextLimit},
+        {50000, 49999, 50000 - Popover::shownTextLimit, Popover::shownTextLimit},
+    };
+    for (const auto& c : cases) {
+        const Popover::Excerpt excerpt = Popover::excerptOf(c.size, c.firstMark);
+        EXPECT_EQ(excerpt.start, c.start) << c.size << " " << c.firstMark;
+        EXPECT_EQ(excerpt.length, c.length) << c.size << " " << c.firstMark;
+    }
+}
+
 } // namespace

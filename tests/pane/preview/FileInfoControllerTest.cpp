@@ -115,38 +115,49 @@ TEST(FileInfoControllerTest, ARuleChosenMidLoadShowsOnlyItsOwnRows)
               Controller::ruleStatusText(Controller::RuleStatus::NotMatched));
 }
 
-// Closing the panel stops the folder's size walk it started.
+// Closing the panel stops the folder's size walk it started, and the
+// controller's end waits for the walk's last steps: no thread of the panel
+// outlives it (one still finishing while the controller, or at exit the
+// application, went wrote into freed memory).
 TEST(FileInfoControllerTest, ClosingStopsTheSizeComputation)
 {
     FileFixture fixture;
-    std::atomic_bool measuring{false};
-    std::atomic_bool stoppedByClosing{false};
-    Loader::Source sizing = source({{QStringLiteral("sizeObject"), QStringLiteral("Size")}});
-    sizing.measureSize = [&](const QString&, quint64, bool, const std::atomic_bool& stop,
-                             platform::Error* error) -> std::optional<quint64> {
-        measuring = true;
-        for (int i = 0; i < 2000 && !stop.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        stoppedByClosing = stop.load();
-        if (error)
-            *error = platform::posixError(ECANCELED, QStringLiteral("stopped"));
-        return std::nullopt;
+    // What the walk holds; the walk must let go of it by the controller's end.
+    struct Walk {
+        std::atomic_bool measuring{false};
+        std::atomic_bool stopped{false};
     };
-    const auto rule = std::make_shared<FakeRule>();
-    Anchor anchor;
+    auto walk = std::make_shared<Walk>();
+    const std::weak_ptr<Walk> held = walk;
     {
+        Loader::Source sizing = source({{QStringLiteral("sizeObject"), QStringLiteral("Size")}});
+        sizing.measureSize = [walk](const QString&, quint64, bool, const std::atomic_bool& stop,
+                                    platform::Error* error) -> std::optional<quint64> {
+            walk->measuring = true;
+            // A walk looks at the flag between entries of a slow directory...
+            while (!stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            walk->stopped = true;
+            // ...and the entry it was reading still takes its time.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (error)
+                *error = platform::posixError(ECANCELED, QStringLiteral("stopped"));
+            return std::nullopt;
+        };
+        walk.reset();
+        const auto rule = std::make_shared<FakeRule>();
+        Anchor anchor;
         Controller controller(nullptr, sizing);
+        sizing = Loader::Source();
         controller.showFileInfo(fixture.folder, {record(rule, fixture.folder, {true, true, {}, {}, {}})},
                                 anchor.button);
-        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return measuring.load(); }, 3000))
-            << controller.model()->rowCount() << " "
-            << (controller.model()->rowCount() ? controller.model()->rows().at(0).displayValue.toStdString() : "");
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return held.lock()->measuring.load(); }));
         EXPECT_TRUE(controller.isOpen());
         controller.close();
-        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return stoppedByClosing.load(); }, 5000));
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return held.lock()->stopped.load(); }));
         EXPECT_FALSE(controller.isOpen());
     }
-    QTest::qWait(20); // the measuring thread's last queued call
+    EXPECT_TRUE(held.expired()) << "a thread of the panel still runs after the controller went";
 }
 
 // A real folder's size replaces "Calculating…" in its own row.

@@ -10,6 +10,7 @@
 #include "pane/preview/FolderPreviewListing.h"
 #include "pane/preview/FolderPreviewSortProxy.h"
 
+#include "model/files/Date.h"
 #include "model/files/FileData.h"
 
 #include <QApplication>
@@ -247,6 +248,48 @@ TEST_F(FolderPreviewTest, ShowsTheWorkersRecordsExpandsRecursiveFoldersAndWorksB
 }
 
 // Every control is reached by Tab and named for accessibility.
+// The file info panel opened from the preview shows the file as the rules
+// saw it: with the worker's record, so the date it last matched and the
+// date added the worker fixed, not dates worked out afresh.
+TEST_F(FolderPreviewTest, FileInfoShowsTheWorkersRecordOfTheFile)
+{
+    makeFile(file(QStringLiteral("notes.txt")));
+    saveRules({countingRule(QStringLiteral("notes.txt"), QStringLiteral("Notes"))});
+    ASSERT_TRUE(runWorker(true));
+    // A date added long before the file's own dates: only the record knows it.
+    {
+        const QString path = ComVantorel_FerloCommon::dbPathForFolder(*folder);
+        auto database = ComVantorel_FerloFileDB::initWithPath(folder->path(), path);
+        ASSERT_TRUE(database);
+        platform::Dictionary record
+            = database->root().value(Keys::contents).toDictionary().value(QStringLiteral("notes.txt")).toDictionary();
+        ASSERT_TRUE(record.contains(Keys::dateMatched));
+        record.setValue(Keys::dateAdded, platform::Date::fromUnixTime(1000000000.0));
+        ASSERT_TRUE(database->writeToFile(path));
+    }
+    const platform::Dictionary stored = storedRecord(QStringLiteral("notes.txt"));
+    const auto dialog = openPreview();
+    dialog->show();
+    ASSERT_TRUE(waitForResults(*dialog));
+    auto* outline = dialog->outline();
+    outline->setFocus();
+    outline->setCurrentIndex(static_cast<QSortFilterProxyModel*>(outline->model())
+                                 ->mapFromSource(dialog->previewModel()->indexForPath(file(QStringLiteral("notes.txt")))));
+    QTest::keyClick(outline, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_NE(dialog->fileInfo(), nullptr);
+    const auto shown = dialog->fileInfo()->file();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->path(), file(QStringLiteral("notes.txt")));
+    // The dates the panel lists are the file data's, read from its record.
+    const auto dateMatched = shown->dateMatched();
+    ASSERT_TRUE(dateMatched && !dateMatched->isNullDate()) << "the date the worker matched it";
+    EXPECT_EQ(dateMatched->dateValue(), stored.value(Keys::dateMatched).toDate());
+    const auto dateAdded = shown->dateAdded();
+    ASSERT_TRUE(dateAdded);
+    EXPECT_EQ(dateAdded->dateValue(), platform::Date::fromUnixTime(1000000000.0)) << "the worker's, not worked out anew";
+    dialog->fileInfo()->close();
+}
+
 // Each real run of a rule over one file, then the preview: the error shown
 // is the one of the latest run, whether an action stored an error of its
 // own, failed telling nothing or raised; a success clears every trace.

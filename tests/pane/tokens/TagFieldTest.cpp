@@ -139,6 +139,9 @@ TEST(FerloTagFieldTest, DynamicTagNamesAreUniqueInTheRule)
         {"Project (empty)", false, {}, nullptr, "Project (empty)"},
         {"Project", false, {emptyProject}, nullptr, "Project 1 (empty)"},
         {"Client", true, {project}, nullptr, "Client"},
+        // Markers in the user's text stay text.
+        {"Cost %1", true, {dynamicTag(QStringLiteral("Cost %1"))}, nullptr, "Cost %1 1"},
+        {"%2 %1", false, {dynamicTag(QStringLiteral("%2 %1 (empty)"))}, nullptr, "%2 %1 1 (empty)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Editor::validName(QString::fromUtf8(c.typed), c.hasTokens, c.ruleTags, c.editing),

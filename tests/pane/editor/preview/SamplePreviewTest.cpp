@@ -14,8 +14,13 @@
 #include "pemmet/PathHelpers.h"
 
 #include <QSignalSpy>
+#include <QFileInfo>
+#include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +204,100 @@ TEST_F(SamplePreviewTest, RuleWithoutConditionsShowsNoResult)
     ASSERT_TRUE(result);
     EXPECT_EQ(Preview::statusOf(*result), Preview::Status::none);
     EXPECT_TRUE(Preview::statusText(Preview::statusOf(*result)).isEmpty());
+}
+
+// Counts the times a file is opened (by anyone), through inotify on its
+// folder: the worker writes the file anew by a rename, which a watch on the
+// file itself would not follow.
+class OpenCounter {
+public:
+    explicit OpenCounter(const QString& path)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(QFile::encodeName(QFileInfo(path).fileName()))
+    {
+        if (fd_ >= 0)
+            inotify_add_watch(fd_, QFile::encodeName(QFileInfo(path).path()).constData(), IN_OPEN);
+    }
+    ~OpenCounter()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool isValid() const { return fd_ >= 0; }
+    int count()
+    {
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_OPEN) && event->len > 0 && name_ == QByteArray(event->name))
+                    ++opened_;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return opened_;
+    }
+
+private:
+    int fd_;
+    QByteArray name_;
+    int opened_ = 0;
+};
+
+// Edits of the rule re-evaluate the one file without reading the folder's
+// database again; once the worker wrote it, the next evaluation reads it
+// once more and sees what the worker recorded.
+TEST_F(SamplePreviewTest, EditsReadTheDatabaseOnlyAfterTheWorkerWroteIt)
+{
+    const QString database = ComVantorel_FerloCommon::dbPathForFolder(*folder);
+    OpenCounter opened(database);
+    ASSERT_TRUE(opened.isValid());
+    previewFile(invoice);
+    ASSERT_TRUE(nextResult());
+    pool.waitForDone();
+    EXPECT_EQ(opened.count(), 1) << "the first evaluation reads it";
+    for (int edit = 0; edit < 4; ++edit) {
+        preview->ruleWasEdited();
+        delay->fire();
+        ASSERT_TRUE(nextResult());
+    }
+    pool.waitForDone();
+    EXPECT_EQ(opened.count(), 1) << "edits evaluate on what was read";
+
+    // The worker writes the database: the next edit reads it again.
+    makeFile(folder->path() + QStringLiteral("/later.txt"));
+    ASSERT_TRUE(runWorker());
+    const int afterWorker = opened.count();
+    preview->ruleWasEdited();
+    delay->fire();
+    ASSERT_TRUE(nextResult());
+    pool.waitForDone();
+    EXPECT_EQ(opened.count(), afterWorker + 1);
+}
+
+// An edit stops the evaluation still running for the rule before it: once
+// its current condition is done, it evaluates nothing more (a slow script
+// condition ran again for its row's own record before).
+TEST_F(SamplePreviewTest, AnEditStopsTheRunOfTheRuleBeforeIt)
+{
+    ComVantorel_FerloScriptConditionEnvironment::Settings settings;
+    settings.execution.timeoutSeconds = 120;
+    ComVantorel_FerloScriptConditionEnvironment environment(settings);
+    const QString log = base + QStringLiteral("/script-runs");
+    const QString release = base + QStringLiteral("/release");
+    const QByteArray script = "echo run >> '" + log.toUtf8() + "'\n"
+                              "while [ ! -e '" + release.toUtf8() + "' ]; do sleep 0.02; done\n";
+    rule->setCriteria(platform::Array{platform::Value(ruletest::leaf(
+        "shellScript", ruletest::custom("passesShellScript:"),
+        platform::Value(std::make_shared<ComVantorel_FerloShellScript>(QStringLiteral("/bin/sh"), script))))});
+    const auto runs = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    };
+    previewFile(invoice);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs() == 1; }, 60000)) << "the script started";
+    preview->ruleWasEdited(); // the run now evaluates a rule that is gone
+    makeFile(release);
+    pool.waitForDone();
+    EXPECT_EQ(runs(), 1) << "the superseded run went on to the rows' records";
 }
 
 } // namespace

@@ -59,7 +59,8 @@ protected:
 TEST_F(TokenListControllerTest, NamesAreUniqueAcrossTheRuleAndATokenKeepsItsOwn)
 {
     const std::shared_ptr<MatchToken> invoice = customToken(QStringLiteral("Invoice"));
-    host.defined = {invoice, customToken(QStringLiteral("Total")), customToken(QStringLiteral("Total 1"))};
+    host.defined = {invoice, customToken(QStringLiteral("Total")), customToken(QStringLiteral("Total 1")),
+                    customToken(QStringLiteral("Cost %1"))};
     const struct {
         const char* proposal;
         platform::ObjectPtr renamed;
@@ -71,6 +72,8 @@ TEST_F(TokenListControllerTest, NamesAreUniqueAcrossTheRuleAndATokenKeepsItsOwn)
         {"Total", nullptr, "Total 2"},
         {"Customer", nullptr, "Customer"},
         {"invoice", nullptr, "invoice"},
+        // Markers in the user's text stay text.
+        {"Cost %1", nullptr, "Cost %1 1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(list.uniqueName(QString::fromUtf8(c.proposal), c.renamed), QString::fromUtf8(c.name)) << c.proposal;

@@ -50,6 +50,11 @@ TEST(CustomTokenNameTest, NamesFollowTheTable)
          {QStringLiteral("Number")}, true, true, QStringLiteral("Number")},
         {"renamed to another token's name", QStringLiteral("Customer"), QStringLiteral("ferlocustomtoken:Invoice"),
          false, {QStringLiteral("Invoice"), QStringLiteral("Customer")}, false, true, QStringLiteral("Customer 1")},
+        // Markers in the user's text are text, not places for the number.
+        {"a taken name holding a marker", QStringLiteral("Cost %1"), {}, false, {QStringLiteral("Cost %1")}, false,
+         true, QStringLiteral("Cost %1 1")},
+        {"an empty one holding markers", QStringLiteral("%2 of %1"), {}, true, {QStringLiteral("%2 of %1 (empty)")},
+         false, true, QStringLiteral("%2 of %1 1 (empty)")},
     };
     for (const NameCase& row : cases) {
         ComVantorel_FerloCustomTokenName naming;

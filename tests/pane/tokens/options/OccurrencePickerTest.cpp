@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <limits>
+
 namespace {
 
 using namespace tokenoptionstest;
@@ -111,6 +113,47 @@ TEST(OccurrencePickerTest, AsListItemPickerItSetsTheTokensSelectionFromTypedText
         host.close(picker);
         EXPECT_EQ(host.handedBack, c.handedBack);
         EXPECT_EQ(host.tokenInField()->listSelection(), c.stored);
+    }
+}
+
+// A selection archived at either end of the 64-bit range (or anywhere past
+// an int) comes back from an open and close as it was, shows as the nearest
+// number the field can hold, and the arrows stop at the ends.
+TEST(OccurrencePickerTest, ArchivedExtremesAreKeptShownAndSteppedWithoutOverflow)
+{
+    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 highest = std::numeric_limits<qint64>::max();
+    const struct {
+        qint64 stored;
+        qint64 shown;
+        Picker::ReferencePoint point;
+        Qt::Key arrow;
+        qint64 stepped;
+    } cases[] = {
+        {lowest, highest, Picker::FromEnd, Qt::Key_Down, lowest},
+        {lowest, highest, Picker::FromEnd, Qt::Key_Up, lowest + 1},
+        {lowest + 1, highest, Picker::FromEnd, Qt::Key_Down, lowest},
+        // The largest value stands for the whole list: the last item is one below.
+        {highest - 1, highest, Picker::FromStart, Qt::Key_Up, highest - 1},
+        {highest - 1, highest, Picker::FromStart, Qt::Key_Down, highest - 2},
+        {highest - 2, highest - 1, Picker::FromStart, Qt::Key_Up, highest - 1},
+        {3'000'000'000, 3'000'000'001, Picker::FromStart, Qt::Key_Up, 3'000'000'001},
+        {-3'000'000'000, 3'000'000'000, Picker::FromEnd, Qt::Key_Up, -2'999'999'999},
+    };
+    FieldWindow host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Picker picker;
+        host.show(listToken(c.stored));
+        host.open(picker);
+        EXPECT_EQ(picker.numberField()->value(), c.shown);
+        EXPECT_EQ(picker.referencePointButtons()->currentData().toInt(), int(c.point));
+        host.close(picker);
+        EXPECT_EQ(host.tokenInField()->listSelection(), c.stored) << "opened and closed";
+        host.open(picker);
+        pressArrow(picker, c.arrow);
+        host.close(picker);
+        EXPECT_EQ(host.tokenInField()->listSelection(), c.stepped) << "one step";
     }
 }
 

@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
+
+#include <limits>
 #include <QTest>
 
 namespace {
@@ -116,7 +118,7 @@ TEST_F(TokenOptionEditorTest, AnArrowTakesTheTypedOffsetFirstAndStepsFromIt)
     ComVantorel_FerloDateAdjustmentController dates;
     host.show(tokenOfKind(QStringLiteral("dateAdded"), ComVantorel_FerloSubformat::date()));
     host.open(dates);
-    QSpinBox* hour = dates.fieldFor(Component::Hour);
+    auto* hour = dates.fieldFor(Component::Hour);
     typeInto(hour, QStringLiteral("5"));
     pressArrow(hour, Qt::Key_Up);
     EXPECT_EQ(dates.dateComponents().hour, 6);
@@ -130,6 +132,56 @@ TEST_F(TokenOptionEditorTest, AnArrowTakesTheTypedOffsetFirstAndStepsFromIt)
     pressArrow(numbers.numberField(), Qt::Key_Down);
     host.close(numbers);
     EXPECT_EQ(host.tokenInField()->valueAdjustment().toInteger(), -5);
+}
+
+// Offsets are stored in 64 bits (an imported rule may hold any of them):
+// opening and closing an editor keeps each one exactly, and the arrows stop
+// at the ends of the range instead of wrapping round.
+TEST_F(TokenOptionEditorTest, SixtyFourBitOffsetsSurviveTheEditorAndStopAtTheEnds)
+{
+    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 highest = std::numeric_limits<qint64>::max();
+    const struct {
+        qint64 stored;
+        Qt::Key arrow;
+        qint64 stepped;
+    } cases[] = {
+        {lowest, Qt::Key_Down, lowest},
+        {lowest, Qt::Key_Up, lowest + 1},
+        {highest, Qt::Key_Up, highest},
+        {highest, Qt::Key_Down, highest - 1},
+        {qint64(std::numeric_limits<int>::max()) + 1, Qt::Key_Up, qint64(std::numeric_limits<int>::max()) + 2},
+        {-5'000'000'000, Qt::Key_Down, -5'000'000'001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ComVantorel_FerloNumberAdjustmentController numbers;
+        TokenPtr token = numberToken();
+        token->setValueAdjustment(platform::Value(c.stored));
+        host.show(token);
+        host.open(numbers);
+        EXPECT_EQ(numbers.numberField()->value(), c.stored);
+        host.close(numbers);
+        EXPECT_EQ(host.tokenInField()->valueAdjustment().toInteger(), c.stored) << "opened and closed";
+        host.open(numbers);
+        pressArrow(numbers.numberField(), c.arrow);
+        host.close(numbers);
+        EXPECT_EQ(host.tokenInField()->valueAdjustment().toInteger(), c.stepped) << "one step";
+
+        ComVantorel_FerloDateAdjustmentController dates;
+        TokenPtr dated = tokenOfKind(QStringLiteral("dateAdded"), ComVantorel_FerloSubformat::date());
+        platform::DateComponents components;
+        components.hour = c.stored;
+        dated->setValueAdjustment(platform::Value(platform::ObjectPtr(
+            std::make_shared<platform::DateComponentsValue>(components))));
+        host.show(dated);
+        host.open(dates);
+        EXPECT_EQ(dates.fieldFor(Component::Hour)->value(), c.stored);
+        host.close(dates);
+        const auto kept = host.tokenInField()->valueAdjustment().as<platform::DateComponentsValue>();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->components().hour, c.stored) << "a date offset opened and closed";
+    }
 }
 
 TEST_F(TokenOptionEditorTest, ANumberOffsetOfZeroStoresNone)
