@@ -74,7 +74,8 @@ QUrl freeTarget(const QUrl& base, const QString& name, bool isFolder, const QLis
     const QString basename = pemmetBasenameWithPath(name);
     const QString extension = name.mid(basename.size());
     for (qint64 n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1-%2%3").arg(basename).arg(n).arg(extension);
+        // One substitution pass: a "%1" in the user's name is text, not a marker.
+        const QString candidate = QStringLiteral("%1-%2%3").arg(basename, QString::number(n), extension);
         if (!taken.contains(candidate))
             return platform::remoteChildUrl(base, candidate, isFolder);
     }

@@ -163,6 +163,12 @@ TEST_P(UploadActionTest, KeepsBothLeavesOrReplacesAnExistingItem)
     EXPECT_TRUE(flags.value(Action::dirtyKey).toBool());
     EXPECT_EQ(served(), QStringLiteral("in/; in/notes-1=new notes; in/notes=old notes; in/report-1.pdf=old-1; "
                                        "in/report-2.pdf=new; in/report.pdf=new; in/tree/; in/tree/new.txt=new tree"));
+
+    // A kept name is built from the user's text as it stands, markers and all.
+    serve(QStringLiteral("in/Cost %1.txt"), "old cost");
+    write(QStringLiteral("w/Cost %1.txt"), "new cost");
+    EXPECT_TRUE(run(action(0), QStringLiteral("Cost %1.txt"))) << lastErrorMessage(file_).toStdString();
+    EXPECT_TRUE(served().contains(QStringLiteral("in/Cost %1-1.txt=new cost"))) << served().toStdString();
 }
 
 TEST_P(UploadActionTest, AServerKilledMidUploadLeavesNothingUnderTheFinalName)
