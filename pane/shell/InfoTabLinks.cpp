@@ -4,10 +4,10 @@
 
 #include "model/files/Common.h"
 #include "pane/shell/ModifierKeySwapper.h"
-#include "pane/shell/PoofEffect.h"
 #include "pane/shell/SystemProfileController.h"
 #include "pane/shell/WebAddresses.h"
 #include "platform/core/Clock.h"
+#include "platform/ui/PoofEffect.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

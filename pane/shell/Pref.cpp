@@ -11,12 +11,12 @@
 #include "pane/shell/InfoTab.h"
 #include "pane/shell/RetiredActionAlert.h"
 #include "pane/shell/StoredFolderList.h"
-#include "pane/shell/TabSwitcher.h"
 #include "pane/shell/TrashTab.h"
 #include "pemmet/FileAlias.h"
 #include "pemmet/Logging.h"
 #include "pemmet/SystemInfo.h"
 #include "platform/core/PreferenceDomain.h"
+#include "platform/ui/TabSwitcher.h"
 
 #include <QDir>
 #include <QFileInfo>

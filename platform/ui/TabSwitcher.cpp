@@ -1,4 +1,4 @@
-#include "pane/shell/TabSwitcher.h"
+#include "platform/ui/TabSwitcher.h"
 
 #include <QApplication>
 #include <QLabel>

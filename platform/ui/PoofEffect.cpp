@@ -1,4 +1,4 @@
-#include "pane/shell/PoofEffect.h"
+#include "platform/ui/PoofEffect.h"
 
 #include <QPainter>
 #include <QPropertyAnimation>
