@@ -62,8 +62,10 @@ void ComVantorel_FerloPrefListsPane::askUser(const QString& title, const QString
 
 ComVantorel_FerloRuleController& ComVantorel_FerloPrefListsPane::ruleController()
 {
-    if (!ruleController_)
+    if (!ruleController_) {
         ruleController_ = std::make_unique<ComVantorel_FerloRuleController>();
+        ruleController_->setMotionSetting(pref_.motionSetting());
+    }
     return *ruleController_;
 }
 

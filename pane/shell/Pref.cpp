@@ -16,6 +16,7 @@
 #include "pemmet/Logging.h"
 #include "pemmet/SystemInfo.h"
 #include "platform/core/PreferenceDomain.h"
+#include "platform/ui/DesktopMotionSource.h"
 #include "platform/ui/TabSwitcher.h"
 
 #include <QDir>
@@ -218,9 +219,22 @@ QWidget* ComVantorel_FerloPref::mainView()
     tabs_->addTab(infoTab_,
                   QIcon::fromTheme(QStringLiteral("help-about"), style->standardIcon(QStyle::SP_MessageBoxInformation)),
                   tr("Info"));
-    new ComVantorel_FerloTabSwitcher(tabs_, [this](const QString& identifier) { refreshTab(identifier); });
+    auto* switcher
+        = new ComVantorel_FerloTabSwitcher(tabs_, [this](const QString& identifier) { refreshTab(identifier); });
+    switcher->setMotionSetting(&motion_);
     tabs_->installEventFilter(this);
+    followDesktopMotion();
     return tabs_;
+}
+
+// The preference holds until the portal answers, and stays where there is
+// none or it does not know the desktop's keys; nothing waits for it.
+void ComVantorel_FerloPref::followDesktopMotion()
+{
+    const platform::Value reduce = domain_->value(reduceMotionKey);
+    motion_.setReduced(reduce.isNumber() && reduce.toBool());
+    auto* source = new platform::ui::DesktopMotionSource(ComVantorel_FerloCommon::busConnection(), &motion_, this);
+    source->start();
 }
 
 QString ComVantorel_FerloPref::currentTabIdentifier() const
