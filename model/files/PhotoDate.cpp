@@ -2,14 +2,12 @@
 
 #include "pemmet/Logging.h"
 #include "platform/metadata/ContentFile.h"
-#include "platform/metadata/ImageFileIo.h"
+#include "platform/metadata/ImageOpener.h"
 
 #include <QDateTime>
 #include <QtEndian>
 
 #include <exiv2/exiv2.hpp>
-
-#include <mutex>
 
 using platform::Date;
 using platform::DateComponents;
@@ -18,27 +16,6 @@ namespace {
 
 // Formats exiv2 reads whole (TIFF-based raw files) are not read beyond this.
 constexpr qint64 maxWholeFileBytes = qint64(256) << 20;
-
-void lockXmpToolkit(void* mutex, bool lock)
-{
-    if (lock)
-        static_cast<std::mutex*>(mutex)->lock();
-    else
-        static_cast<std::mutex*>(mutex)->unlock();
-}
-
-// exiv2 wants its XMP toolkit set up once before any thread parses XMP, and
-// writes its complaints about damaged files to standard error; ours are
-// expected. A second set-up elsewhere in the process is a no-op.
-void prepareExiv2()
-{
-    static const bool prepared = [] {
-        static std::mutex xmpMutex;
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        return Exiv2::XmpParser::initialize(lockXmpToolkit, &xmpMutex);
-    }();
-    Q_UNUSED(prepared);
-}
 
 const Exiv2::Exifdatum* findDatum(const Exiv2::ExifData& exif, const char* key)
 {
@@ -179,17 +156,11 @@ std::optional<Date> ComVantorel_FerloPhotoDate::dateTakenAtPath(const QString& p
 
 std::optional<ComVantorel_FerloPhotoDate::Stamps> ComVantorel_FerloPhotoDate::readStamps(const platform::ContentFile& file)
 {
-    prepareExiv2();
     Stamps stamps;
     try {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations" // exiv2 0.27 hands over with std::auto_ptr
-        Exiv2::BasicIo::AutoPtr io(new platform::ImageFileIo(file, maxWholeFileBytes));
-        const Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
-#pragma GCC diagnostic pop
-        if (!image.get())
+        const std::unique_ptr<Exiv2::Image> image = platform::ImageOpener::open(file, maxWholeFileBytes);
+        if (!image)
             return std::nullopt;
-        image->readMetadata();
         const Exiv2::ExifData& exif = image->exifData();
         stamps.gps = gpsStamp(exif);
         stamps.exif = findDatum(exif, "Exif.Photo.DateTimeOriginal") ? exifText(exif, "Exif.Photo.DateTimeOriginal")

@@ -279,13 +279,6 @@ QList<platform::ObjectPtr> Row::treeDefinitions()
     return tokens;
 }
 
-QList<platform::ObjectPtr> Row::treeUses()
-{
-    QList<platform::ObjectPtr> tokens;
-    enumerateTree([&](platform::ui::TiledViewItem* item) { tokens += static_cast<Row*>(item)->ownTokens().referenced; });
-    return tokens;
-}
-
 void Row::setAccessoryMaker(AccessoryMaker maker)
 {
     accessoryMaker_ = std::move(maker);

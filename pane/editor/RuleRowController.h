@@ -85,11 +85,10 @@ public:
 
     // The tokens of this row alone (a group's own are none: its members
     // are rows of their own), for moves; and for the deletion check, what
-    // the row with its members defines and uses.
+    // the row with its members defines.
     ComVantorel_FerloRowTokenRules::RowTokens ownTokens() const;
     QList<platform::ObjectPtr> ownDefinitions() const;
     QList<platform::ObjectPtr> treeDefinitions();
-    QList<platform::ObjectPtr> treeUses();
 
     void setAccessoryMaker(AccessoryMaker maker);
     void showOptions();

@@ -6,8 +6,8 @@
 #include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FolderListDelegate.h"
 #include "model/engine/TrashSettings.h"
-#include "pane/shell/Button.h"
-#include "pane/shell/SearchField.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/SearchField.h"
 #include "pane/editor/fields/UnitField.h"
 
 #include <QAbstractItemDelegate>

@@ -7,7 +7,7 @@
 #include "pane/lists/RuleDropHandler.h"
 #include "pane/lists/RuleExchange.h"
 #include "pane/lists/RuleListController.h"
-#include "pane/shell/SearchField.h"
+#include "platform/ui/SearchField.h"
 
 #include <QWidget>
 

@@ -65,6 +65,7 @@ ComVantorel_FerloRuleController& ComVantorel_FerloPrefListsPane::ruleController(
 {
     if (!ruleController_) {
         ruleController_ = std::make_unique<ComVantorel_FerloRuleController>();
+        ruleController_->setMotionSetting(pref_.motionSetting());
         // The server panel is the helper's: the editor starts it as this window does.
         ruleController_->pickers().launchHelper = [&helper = pref_.helperConnection()](
                                                       QObject* context, std::function<void(bool)> done) {

@@ -111,7 +111,7 @@ public:
     QLabel* versionLabel() const { return version_; }
 
 signals:
-    // A puff of the egg at that point of the screen.
+    // A puff of the egg at that point of the screen (none with reduced motion).
     void eggPoofShown(const QPointF& globalPoint);
 
 protected:

@@ -4,10 +4,11 @@
 
 #include "model/files/Common.h"
 #include "pane/shell/ModifierKeySwapper.h"
-#include "pane/shell/PoofEffect.h"
+#include "pane/shell/Pref.h"
 #include "pane/shell/SystemProfileController.h"
 #include "pane/shell/WebAddresses.h"
 #include "platform/core/Clock.h"
+#include "platform/ui/PoofEffect.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -115,8 +116,8 @@ void ComVantorel_FerloInfoTab::eggTimerFired()
     const qreal x = frame.left() + qreal(eggRandom_.generate() % quint32(frame.width() + 25)) - 12.5;
     const qreal y = frame.bottom() - qreal(eggRandom_.generate() % 30);
     const QPointF point(x, y);
-    ComVantorel_FerloPoofEffect::showAt(window(), point.toPoint());
-    emit eggPoofShown(point);
+    if (ComVantorel_FerloPoofEffect::showAt(window(), point.toPoint(), pref_.motionSetting()))
+        emit eggPoofShown(point);
     ++eggStep_;
     eggTimer_->start(eggStep_ < eggSteps ? eggStepMs : eggLastStepMs);
 }

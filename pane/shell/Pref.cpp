@@ -11,7 +11,6 @@
 #include "pane/shell/InfoTab.h"
 #include "pane/shell/RetiredActionAlert.h"
 #include "pane/shell/StoredFolderList.h"
-#include "pane/shell/TabSwitcher.h"
 #include "pane/shell/TrashTab.h"
 #include "pemmet/FileAlias.h"
 #include "pemmet/Logging.h"
@@ -19,6 +18,8 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/ComboBoxAccessible.h"
 #include "platform/core/PreferenceDomain.h"
+#include "platform/ui/DesktopMotionSource.h"
+#include "platform/ui/TabSwitcher.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -235,9 +236,22 @@ QWidget* ComVantorel_FerloPref::mainView()
     tabs_->addTab(infoTab_,
                   QIcon::fromTheme(QStringLiteral("help-about"), style->standardIcon(QStyle::SP_MessageBoxInformation)),
                   tr("Info"));
-    new ComVantorel_FerloTabSwitcher(tabs_, [this](const QString& identifier) { refreshTab(identifier); });
+    auto* switcher
+        = new ComVantorel_FerloTabSwitcher(tabs_, [this](const QString& identifier) { refreshTab(identifier); });
+    switcher->setMotionSetting(&motion_);
     tabs_->installEventFilter(this);
+    followDesktopMotion();
     return tabs_;
+}
+
+// The preference holds until the portal answers, and stays where there is
+// none or it does not know the desktop's keys; nothing waits for it.
+void ComVantorel_FerloPref::followDesktopMotion()
+{
+    const platform::Value reduce = domain_->value(reduceMotionKey);
+    motion_.setReduced(reduce.isNumber() && reduce.toBool());
+    auto* source = new platform::ui::DesktopMotionSource(ComVantorel_FerloCommon::busConnection(), &motion_, this);
+    source->start();
 }
 
 QString ComVantorel_FerloPref::currentTabIdentifier() const

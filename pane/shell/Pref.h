@@ -9,6 +9,7 @@
 #include "pane/shell/TrashTab.h"
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "platform/ui/MotionSetting.h"
 
 #include <QObject>
 #include <QPointer>
@@ -75,6 +76,9 @@ public:
     static inline const QString updateCheckFrequencyKey = QStringLiteral("UpdateCheckFrequency");
     static inline const QString deployedFolderIDsKey = QStringLiteral("DeployedFolderIDs");
     static inline const QString deployedFoldersKey = QStringLiteral("DeployedFolders");
+    // Read only: true asks the windows for reduced motion where the desktop
+    // does not say (see motionSetting()).
+    static inline const QString reduceMotionKey = QStringLiteral("ReduceMotion");
 
     // `domain` none: the shared pane domain of the common services.
     explicit ComVantorel_FerloPref(std::shared_ptr<platform::PreferenceDomain> domain = nullptr,
@@ -149,6 +153,11 @@ public:
     ComVantorel_FerloTrashTab* trashTab() const { return trashTab_; }
     ComVantorel_FerloInfoTab* infoTab() const { return infoTab_; }
     QString currentTabIdentifier() const;
+    // Whether the windows animate (popovers, rows, tab slides, the Info
+    // tab's puffs): the desktop's reduced-motion setting, read through its
+    // settings portal once the main view is made, else the "ReduceMotion"
+    // preference. Every window of the pane binds to this one.
+    const platform::ui::MotionSetting* motionSetting() const { return &motion_; }
     bool selectTabWithIdentifier(const QString& identifier);
 
     // ---- Folders and rules -----------------------------------------------------
@@ -352,6 +361,8 @@ private:
     bool storedFoldersUnread_ = false;
 
     void refreshTab(const QString& identifier);
+    void followDesktopMotion();
+    platform::ui::MotionSetting motion_;
 
     QPointer<ComVantorel_PemmetHelpTextController> helpTextController_;
     QTimer* helpTextTimer_ = nullptr;

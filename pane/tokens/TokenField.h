@@ -3,11 +3,12 @@
 #include "pane/tokens/TokenFieldDelegate.h"
 #include "platform/ui/TokenField.h"
 
-// The token field of the rule editor: the pattern editors' edit fields and
-// drag tokens, the fields of the token palette and the pattern values of
-// condition and action rows. It is the kit's token field with Ferlo's
-// delegate for one token class in use until another is set (the pattern
-// editor sets itself while attached).
+// The token field of the rule editor: the pattern editors' edit fields, the
+// drag tokens of the token palette and the pattern values of condition and
+// action rows. It is the kit's token field with Ferlo's delegate for one
+// token class, which stays in use unless another is set (a palette's fields
+// share their prototype's). A pattern editor attached to the field gives
+// that delegate its beep and custom tokens; it never replaces it.
 class ComVantorel_FerloTokenField : public platform::ui::TokenField {
     Q_OBJECT
 

@@ -1,39 +1,18 @@
 #include "platform/metadata/ImageAttributes.h"
 
 #include "platform/metadata/ContentFile.h"
-#include "platform/metadata/ImageFileIo.h"
+#include "platform/metadata/ImageOpener.h"
 #include "platform/metadata/MetadataValues.h"
 
 #include <exiv2/exiv2.hpp>
 
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace platform {
 
 namespace {
-
-void lockXmpToolkit(void* mutex, bool lock)
-{
-    if (lock)
-        static_cast<std::mutex*>(mutex)->lock();
-    else
-        static_cast<std::mutex*>(mutex)->unlock();
-}
-
-// exiv2 wants its XMP toolkit set up once before any use, and writes its
-// complaints about damaged files to standard error; ours are expected.
-void prepareExiv2()
-{
-    static const bool prepared = [] {
-        static std::mutex xmpMutex;
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        return Exiv2::XmpParser::initialize(lockXmpToolkit, &xmpMutex);
-    }();
-    Q_UNUSED(prepared);
-}
 
 class ExifReader {
 public:
@@ -201,19 +180,13 @@ const QStringList& ImageAttributes::attributes()
 
 void ImageAttributes::read(const ContentFile& file, qint64 maxWholeFileBytes, Dictionary* values)
 {
-    prepareExiv2();
     // Everything is gathered apart first: a file that turns out damaged
     // half-way gives nothing rather than half its attributes.
     Dictionary found;
     try {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations" // exiv2 0.27 hands over with std::auto_ptr
-        Exiv2::BasicIo::AutoPtr io(new ImageFileIo(file, maxWholeFileBytes));
-        const Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
-#pragma GCC diagnostic pop
-        if (!image.get())
+        const std::unique_ptr<Exiv2::Image> image = ImageOpener::open(file, maxWholeFileBytes);
+        if (!image)
             return;
-        image->readMetadata();
         const ExifReader exif(image->exifData());
         readDimensions(*image, exif, &found);
         readCapture(exif, &found);

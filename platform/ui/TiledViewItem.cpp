@@ -67,18 +67,6 @@ bool TiledViewItem::insertSubitem(TiledViewItem* item, int index)
     return true;
 }
 
-bool TiledViewItem::removeSubitem(TiledViewItem* item)
-{
-    if (!item || item->parent_ != this)
-        return false;
-    if (tiledView_)
-        return tiledView_->removeItem(item);
-    subitems_.removeOne(item);
-    item->parent_ = nullptr;
-    delete item;
-    return true;
-}
-
 void TiledViewItem::enumerateTree(const std::function<void(TiledViewItem*)>& visit)
 {
     visit(this);

@@ -41,7 +41,6 @@ public:
     // False when the row may not go there (this row takes no sub-rows, or
     // the view's nesting limit).
     bool insertSubitem(TiledViewItem* item, int index);
-    bool removeSubitem(TiledViewItem* item);
 
     // This row and every row nested in it, in display order.
     void enumerateTree(const std::function<void(TiledViewItem*)>& visit);

@@ -45,12 +45,6 @@ bool ComVantorel_FerloActionValueState::holdsObject(const QString& valueType)
            || scriptValueTypes.contains(valueType);
 }
 
-bool ComVantorel_FerloActionValueState::isKnownValueType(const QString& valueType)
-{
-    return !takesValue(valueType) || valueType == colorType || valueType == listType
-           || textValueTypes.contains(valueType) || holdsObject(valueType);
-}
-
 void ComVantorel_FerloActionValueState::prepare(const Context& context)
 {
     if (context.valueType == listType) {

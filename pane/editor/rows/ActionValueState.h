@@ -57,8 +57,6 @@ public:
 
     // Whether the value type sets a parameter at all.
     static bool takesValue(const QString& valueType);
-    // Whether the row has a control for the value type.
-    static bool isKnownValueType(const QString& valueType);
     // Value types whose parameter is an object held as it is (held[]).
     static bool holdsObject(const QString& valueType);
 

@@ -251,12 +251,6 @@ bool ComVantorel_FerloSimpleCriteriaController::selectOperatorKey(const QString&
     return true;
 }
 
-std::optional<QString> ComVantorel_FerloSimpleCriteriaController::cachedOperatorKey(const QString& typeClass) const
-{
-    const auto found = selectionCache_.constFind(typeClass);
-    return found == selectionCache_.cend() ? std::nullopt : std::optional<QString>(*found);
-}
-
 QString ComVantorel_FerloSimpleCriteriaController::valueType() const
 {
     return valueContext().valueType;

@@ -97,8 +97,6 @@ public:
     const std::optional<QString>& operatorKey() const { return operatorKey_; }
     // False, changing nothing, for a key not among operatorItems().
     bool selectOperatorKey(const QString& key);
-    // The operator key last chosen for a type class in this row.
-    std::optional<QString> cachedOperatorKey(const QString& typeClass) const;
 
     // The operator's value type; empty for "Any File"; without an operator
     // the type class, as the value area then shows.

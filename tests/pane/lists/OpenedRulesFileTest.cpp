@@ -2,7 +2,7 @@
 
 #include "pane/editor/FolderPickerController.h"
 #include "pane/lists/FoldersTab.h"
-#include "pane/shell/Button.h"
+#include "platform/ui/Button.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "tests/support/widgets/UrlRecorder.h"
 
 #include "pane/shell/HelpTextController.h"
-#include "pane/shell/TabSwitcher.h"
+#include "platform/ui/TabSwitcher.h"
 
 #include <QCheckBox>
 #include <QEvent>

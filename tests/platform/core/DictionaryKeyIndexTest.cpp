@@ -53,13 +53,19 @@ std::size_t longestProbe(const DictionaryKeyIndex& index, const Entries& entries
     return longest;
 }
 
-QString seedOfAnotherProcess()
+// The lines another process prints: its seed first (see the helper).
+QStringList linesOfAnotherProcess(const QStringList& arguments)
 {
     QProcess process;
-    process.start(QStringLiteral(FERLO_SEED_HELPER), {});
+    process.start(QStringLiteral(FERLO_SEED_HELPER), arguments);
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+        return {};
+    return QString::fromLatin1(process.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+}
+
+QString seedOfAnotherProcess()
+{
+    return linesOfAnotherProcess({}).value(0);
 }
 
 } // namespace
@@ -200,6 +206,20 @@ TEST(DictionaryKeyIndex, EachProcessDrawsItsOwnSeed)
     EXPECT_EQ(std::set<QString>({first, second, own}).size(), 3u)
         << first.toStdString() << " " << second.toStdString() << " " << own.toStdString();
     EXPECT_EQ(DictionaryKeyIndex::processSeed(), DictionaryKeyIndex::processSeed());
+}
+
+// What is stored never depends on the seed: a large dictionary keeps its
+// keys in the order they came, whatever slots its index gives them, so two
+// processes with seeds of their own write the same property lists.
+TEST(DictionaryKeyIndex, WhatIsWrittenIsTheSameWhateverTheSeed)
+{
+    const QStringList first = linesOfAnotherProcess({QStringLiteral("write")});
+    const QStringList second = linesOfAnotherProcess({QStringLiteral("write")});
+    ASSERT_EQ(first.size(), 3) << first.join(u' ').toStdString();
+    ASSERT_EQ(second.size(), 3) << second.join(u' ').toStdString();
+    ASSERT_NE(first[0], second[0]) << "two processes drew one seed";
+    EXPECT_EQ(first[1], second[1]) << "the binary lists differ";
+    EXPECT_EQ(first[2], second[2]) << "the XML lists differ";
 }
 
 // Indexing tells whether a key stands twice, wherever the two stand, in

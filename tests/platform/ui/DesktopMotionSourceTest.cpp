@@ -1,48 +1,15 @@
 #include "platform/ui/DesktopMotionSource.h"
 
+#include "tests/support/FakeSettingsPortal.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QDBusConnection>
-#include <QDBusContext>
-#include <QDBusError>
-#include <QDBusVariant>
-#include <QHash>
 
 #include <gtest/gtest.h>
 
 namespace platform::ui {
 namespace {
-
-// The desktop's settings portal, answering from a table the way the real
-// one does: values wrapped in one variant too many, unknown keys as errors.
-class FakeSettingsPortal : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-
-public:
-    QHash<QString, QVariant> values; // by "group key"
-
-    void change(const QString& group, const QString& key, const QVariant& value)
-    {
-        values.insert(group + QLatin1Char(' ') + key, value);
-        emit SettingChanged(group, key, QDBusVariant(value));
-    }
-
-public slots:
-    QDBusVariant Read(const QString& group, const QString& key)
-    {
-        const auto found = values.constFind(group + QLatin1Char(' ') + key);
-        if (found == values.constEnd()) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such key"));
-            return {};
-        }
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(*found)));
-    }
-
-signals:
-    void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
-};
 
 const QString gnome = QStringLiteral("org.gnome.desktop.interface");
 const QString animations = QStringLiteral("enable-animations");
@@ -53,9 +20,7 @@ protected:
     {
         ASSERT_TRUE(bus_.isRunning()) << bus_.errorString().toStdString();
         portalSide_ = bus_.connect();
-        ASSERT_TRUE(portalSide_.registerObject(DesktopMotionSource::path, &portal_,
-                                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-        ASSERT_TRUE(portalSide_.registerService(DesktopMotionSource::service));
+        ASSERT_TRUE(portal_.publish(portalSide_));
     }
 
     void startAndSettle(DesktopMotionSource& source)
@@ -66,7 +31,7 @@ protected:
 
     ferlotest::PrivateBus bus_;
     QDBusConnection portalSide_{QString()};
-    FakeSettingsPortal portal_;
+    ferlotest::FakeSettingsPortal portal_;
     MotionSetting setting_;
 };
 
@@ -119,5 +84,3 @@ TEST(DesktopMotionSourceValues, TellWhatAsksForLessMotion)
 
 } // namespace
 } // namespace platform::ui
-
-#include "DesktopMotionSourceTest.moc"

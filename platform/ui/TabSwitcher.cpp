@@ -1,4 +1,4 @@
-#include "pane/shell/TabSwitcher.h"
+#include "platform/ui/TabSwitcher.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,7 +13,9 @@
 ComVantorel_FerloTabSwitcher::ComVantorel_FerloTabSwitcher(QTabWidget* tabs, Refresh refresh)
     : QObject(tabs), tabs_(tabs), refresh_(std::move(refresh)), shownIndex_(tabs->currentIndex())
 {
-    animationsEnabled_ = [this] { return desktopAllowsAnimations(*tabs_); };
+    animationsEnabled_ = [this] {
+        return platform::ui::MotionSetting::animates(motion_) && desktopAllowsAnimations(*tabs_);
+    };
     connect(tabs_, &QTabWidget::currentChanged, this, &ComVantorel_FerloTabSwitcher::currentChanged);
 }
 

@@ -1,4 +1,4 @@
-#include "pane/shell/ButtonCell.h"
+#include "platform/ui/ButtonCell.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
-#include "pane/shell/PoofEffect.h"
+#include "platform/ui/PoofEffect.h"
+
+#include "platform/ui/MotionSetting.h"
 
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -12,8 +14,11 @@ ComVantorel_FerloPoofEffect::ComVantorel_FerloPoofEffect(QWidget* parent) : QWid
     setFixedSize(size, size);
 }
 
-ComVantorel_FerloPoofEffect* ComVantorel_FerloPoofEffect::showAt(QWidget* window, const QPoint& globalCenter)
+ComVantorel_FerloPoofEffect* ComVantorel_FerloPoofEffect::showAt(QWidget* window, const QPoint& globalCenter,
+                                                                 const platform::ui::MotionSetting* motion)
 {
+    if (!platform::ui::MotionSetting::animates(motion))
+        return nullptr;
     auto* poof = new ComVantorel_FerloPoofEffect(window);
     poof->move(window->mapFromGlobal(globalCenter) - QPoint(size / 2, size / 2));
     poof->raise();

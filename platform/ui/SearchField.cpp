@@ -1,4 +1,4 @@
-#include "pane/shell/SearchField.h"
+#include "platform/ui/SearchField.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "pane/shell/BadgeButtonCell.h"
+#include "platform/ui/BadgeButtonCell.h"
 
 ComVantorel_FerloBadgeButtonCell::Layout ComVantorel_FerloBadgeButtonCell::layoutForFrame(const QRectF& frame,
                                                                                           const QSizeF& badgeSize,

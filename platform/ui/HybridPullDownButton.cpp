@@ -1,7 +1,7 @@
-#include "pane/shell/HybridPullDownButton.h"
+#include "platform/ui/HybridPullDownButton.h"
 
-#include "pane/shell/HybridPullDownButtonCell.h"
-#include "pane/shell/ToolButtonPainting.h"
+#include "platform/ui/HybridPullDownButtonCell.h"
+#include "platform/ui/ToolButtonPainting.h"
 
 #include <QStyleOptionToolButton>
 #include <QStylePainter>

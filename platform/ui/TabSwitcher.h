@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/MotionSetting.h"
+
 #include <QAbstractAnimation>
 #include <QLabel>
 #include <QObject>
@@ -16,7 +18,8 @@ class QTabWidget;
 // from the new tab while the new page comes in from the other side, over
 // 0.25 s. No slide when the desktop asks for no animations: Qt's general UI
 // effects are off (the platform theme follows the desktop's setting, e.g.
-// GNOME's "enable-animations") or the style's widget animation time is 0.
+// GNOME's "enable-animations"), the style's widget animation time is 0, or
+// the motion setting bound to the switcher asks for reduced motion.
 class ComVantorel_FerloTabSwitcher : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +31,8 @@ public:
 
     // Whether the desktop allows the slide (see above).
     static bool desktopAllowsAnimations(const QTabWidget& tabs);
+    // The setting the slide follows besides Qt's effects; none: those alone.
+    void setMotionSetting(const platform::ui::MotionSetting* setting) { motion_ = setting; }
     // Tests decide instead of the desktop.
     void setAnimationsEnabled(std::function<bool()> enabled) { animationsEnabled_ = std::move(enabled); }
     // The slide running now, none when there is none.
@@ -43,6 +48,7 @@ private:
     QTabWidget* tabs_;
     Refresh refresh_;
     std::function<bool()> animationsEnabled_;
+    QPointer<const platform::ui::MotionSetting> motion_;
     int shownIndex_ = -1;
     QPointer<QAbstractAnimation> animation_;
     QPointer<QLabel> leaving_;

@@ -1,4 +1,4 @@
-#include "pane/shell/HybridPullDownButtonCell.h"
+#include "platform/ui/HybridPullDownButtonCell.h"
 
 QRectF ComVantorel_FerloHybridPullDownButtonCell::imageRectForBounds(const QRectF& standardImageRect)
 {

@@ -1,10 +1,10 @@
-#include "pane/shell/BadgeButton.h"
-#include "pane/shell/Button.h"
-#include "pane/shell/HybridPullDownButton.h"
-#include "pane/shell/HybridPullDownButtonCell.h"
-#include "pane/shell/PopUpButton.h"
-#include "pane/shell/PopUpButtonCell.h"
-#include "pane/shell/SearchField.h"
+#include "platform/ui/BadgeButton.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/HybridPullDownButton.h"
+#include "platform/ui/HybridPullDownButtonCell.h"
+#include "platform/ui/PopUpButton.h"
+#include "platform/ui/PopUpButtonCell.h"
+#include "platform/ui/SearchField.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pane/shell/ButtonCell.h"
+#include "platform/ui/ButtonCell.h"
 
 #include <QToolButton>
 

@@ -1,6 +1,6 @@
-#include "pane/shell/PopUpButton.h"
+#include "platform/ui/PopUpButton.h"
 
-#include "pane/shell/PopUpButtonCell.h"
+#include "platform/ui/PopUpButtonCell.h"
 
 #include <QStyleOptionComboBox>
 #include <QStylePainter>

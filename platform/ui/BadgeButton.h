@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pane/shell/BadgeButtonCell.h"
+#include "platform/ui/BadgeButtonCell.h"
 
 #include <QToolButton>
 

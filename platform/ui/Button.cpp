@@ -1,6 +1,6 @@
-#include "pane/shell/Button.h"
+#include "platform/ui/Button.h"
 
-#include "pane/shell/ToolButtonPainting.h"
+#include "platform/ui/ToolButtonPainting.h"
 
 #include <QFocusEvent>
 #include <QStyleOptionToolButton>

@@ -1,4 +1,4 @@
-#include "pane/shell/PopUpButtonCell.h"
+#include "platform/ui/PopUpButtonCell.h"
 
 using Cell = ComVantorel_FerloButtonCell;
 

@@ -1,4 +1,4 @@
-#include "pane/shell/ToolButtonPainting.h"
+#include "platform/ui/ToolButtonPainting.h"
 
 #include <QPainter>
 #include <QStyle>

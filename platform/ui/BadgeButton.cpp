@@ -1,6 +1,6 @@
-#include "pane/shell/BadgeButton.h"
+#include "platform/ui/BadgeButton.h"
 
-#include "pane/shell/ToolButtonPainting.h"
+#include "platform/ui/ToolButtonPainting.h"
 
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
