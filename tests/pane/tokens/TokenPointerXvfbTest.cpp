@@ -15,7 +15,6 @@
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -31,17 +30,9 @@ using platform::Array;
 using platform::Value;
 using Editor = ComVantorel_FerloFilenamePatternEditorController;
 
-// Runs xdotool with `commands` and waits for it while the event loop runs
-// (a drag runs a loop of its own meanwhile).
 bool xdotool(const QStringList& commands)
 {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), commands);
-    if (!tool.waitForStarted(5000))
-        return false;
-    ferlotest::processEventsUntil([&] { return tool.state() == QProcess::NotRunning; }, 20000);
-    QApplication::processEvents();
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return ferlotest::runXdotool(commands);
 }
 
 QStringList at(const QPoint& point)

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QPoint>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -37,6 +38,23 @@ bool processEventsUntil(const std::function<bool()>& done, int boundMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+bool runXdotool(const QStringList& commands)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), commands);
+    if (!tool.waitForStarted(5000))
+        return false;
+    processEventsUntil([&] { return tool.state() == QProcess::NotRunning; }, 20000);
+    QCoreApplication::processEvents();
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+QStringList xdotoolClickAt(const QPoint& global)
+{
+    return {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+            QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")};
 }
 
 XvfbRun runThisProgramUnderXvfb(const char* childVariable, const QString& gtestFilter, const QString& screen)

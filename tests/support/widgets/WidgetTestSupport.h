@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class QPoint;
 class QMenu;
 class QWidget;
 
@@ -39,6 +40,13 @@ XvfbRun runThisProgramUnderXvfb(const char* childVariable, const QString& gtestF
 // named in its output.
 XvfbRun writeScreenshotsUnderXvfb(const char* childVariable, const QString& gtestFilter, const QStringList& paths,
                                   int minWidth = 1, const QString& screen = QStringLiteral("1024x768x24"));
+
+// Runs xdotool with `commands` (real X input, in a copy under Xvfb) and
+// waits for it while the event loop runs (a drag or a popup runs a loop of
+// its own meanwhile); false when it could not run or failed.
+bool runXdotool(const QStringList& commands);
+// The xdotool commands of a left click at `global` (screen coordinates).
+QStringList xdotoolClickAt(const QPoint& global);
 
 // Shows `window` at the screen's top left, waits until the X server has
 // drawn it and saves it as PNG at `path`; false when either failed.
