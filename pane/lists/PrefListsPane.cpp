@@ -62,8 +62,12 @@ void ComVantorel_FerloPrefListsPane::askUser(const QString& title, const QString
 
 ComVantorel_FerloRuleController& ComVantorel_FerloPrefListsPane::ruleController()
 {
-    if (!ruleController_)
+    if (!ruleController_) {
         ruleController_ = std::make_unique<ComVantorel_FerloRuleController>();
+        ruleController_->setHelpTextShower([this](const QString& text, QWidget* view, int edge, const QString& key) {
+            showHelpText(text, view, edge, key);
+        });
+    }
     return *ruleController_;
 }
 
