@@ -37,7 +37,7 @@ constexpr int tableWidth = 360;
 bool isAnyFileRecord(const ComVantorel_FerloRuleMatchRecord& record)
 {
     const auto rule = std::dynamic_pointer_cast<ComVantorel_FerloRule>(record.rule());
-    if (!rule || rule->criteria().size() != 1)
+    if (!rule || rule->criteria().count() != 1)
         return false;
     const auto condition = std::dynamic_pointer_cast<platform::ValuePredicate>(rule->criteria().at(0).toObject());
     return condition && condition->value();

@@ -12,7 +12,8 @@
 #include "pane/editor/rowviews/SimpleRowContent.h"
 #include "pane/tokens/CustomTokenNotifier.h"
 #include "platform/ui/ComboBoxMenuAdapter.h"
-#include "tests/pane/editor/RuleSheetTestSupport.h"
+#include "tests/pane/editor/ClientRenameRule.h"
+#include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -22,28 +23,13 @@ using platform::Array;
 using platform::Value;
 using Token = ComVantorel_FerloMatchToken;
 using Notifier = ComVantorel_FerloCustomTokenNotifier;
+using rowviewstest::choose;
 
 namespace {
 
 const QString changeSingular = QStringLiteral(
     "Change Condition / This condition contains a custom token that is being used by some actions. Continuing will "
     "remove it from the patterns where it is used.");
-
-// "Name matches Invoice <client>", then "Rename" to "<client>.pdf" (the
-// action uses the token) or to "x.pdf" (it does not).
-RulePtr clientRule(bool actionUsesToken)
-{
-    auto client = Token::initCustomTokenWithName(QStringLiteral("client"), Token::customText);
-    client->setSubTokens(Array{Token::tokenWithName(QStringLiteral("word"))});
-    const Array pattern{QStringLiteral("Invoice "), Value(platform::ObjectPtr(client))};
-    const Array name = actionUsesToken ? Array{Value(client->tokenForFormatting()), QStringLiteral(".pdf")}
-                                       : Array{QStringLiteral("x.pdf")};
-    RulePtr rule = ruleWith(QStringLiteral("Clients"),
-                            {leaf("name", "string matches", Value(ComVantorel_FerloPattern::patternWithArray(pattern)))},
-                            {actionNamed(QStringLiteral("rename"), Value(name))});
-    rule->fixCustomMatchTokens();
-    return rule;
-}
 
 // The names of the format tokens in the stored rename pattern of `rule`.
 QStringList renameTokenNames(const ComVantorel_FerloRule& rule)
@@ -69,15 +55,6 @@ protected:
     {
         return dynamic_cast<ComVantorel_FerloSimpleCriteriaController*>(conditionRows().front()->criteriaController());
     }
-    // Picks the item of `popUp` whose value is `value`, as a user does.
-    static bool choose(QComboBox& popUp, const QString& value)
-    {
-        const int index = popUp.findData(value);
-        if (index < 0)
-            return false;
-        popUp.setCurrentIndex(index);
-        return true;
-    }
 };
 
 } // namespace
@@ -92,7 +69,7 @@ TEST_F(RuleSheetChangeConditionTest, ChangingAPatternWhoseTokenAnActionUsesAsksF
     for (const Case& c : {Case{"attribute, cancelled", true, 1}, Case{"attribute, agreed", true, 0},
                           Case{"operator, cancelled", false, 1}, Case{"operator, agreed", false, 0}}) {
         SCOPED_TRACE(c.name);
-        open(clientRule(true));
+        open(clientRenameRule(true));
         QList<QStringList> deleted;
         const QMetaObject::Connection heard
             = QObject::connect(editor.customTokenNotifier(), &Notifier::tokensDeleted, [&](const Notifier::TokenList& tokens) {
@@ -133,7 +110,7 @@ TEST_F(RuleSheetChangeConditionTest, ChangingAPatternWhoseTokenAnActionUsesAsksF
 
 TEST_F(RuleSheetChangeConditionTest, APatternWhoseTokenNothingUsesChangesWithoutAQuestion)
 {
-    open(clientRule(false));
+    open(clientRenameRule(false));
     const int asked = int(alerts.asked().size());
     ASSERT_TRUE(choose(*content()->operatorPopUp(), QStringLiteral("string is")));
     settle();

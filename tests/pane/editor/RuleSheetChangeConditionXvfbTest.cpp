@@ -12,7 +12,7 @@
 #include "pane/editor/rowviews/ActionValueArea.h"
 #include "pane/editor/rowviews/SimpleRowContent.h"
 #include "pane/tokens/TokenField.h"
-#include "tests/pane/editor/RuleSheetTestSupport.h"
+#include "tests/pane/editor/ClientRenameRule.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -27,22 +27,7 @@ namespace {
 
 constexpr const char* childVariable = "FERLO_CHANGE_CONDITION_XVFB_CHILD";
 
-using Token = ComVantorel_FerloMatchToken;
-using platform::Array;
 using platform::Value;
-
-RulePtr clientRule()
-{
-    auto client = Token::initCustomTokenWithName(QStringLiteral("client"), Token::customText);
-    client->setSubTokens(Array{Token::tokenWithName(QStringLiteral("word"))});
-    const Array pattern{QStringLiteral("Invoice "), Value(platform::ObjectPtr(client))};
-    RulePtr rule = ruleWith(QStringLiteral("Clients"),
-                            {leaf("name", "string matches", Value(ComVantorel_FerloPattern::patternWithArray(pattern)))},
-                            {actionNamed(QStringLiteral("rename"),
-                                         Value(Array{Value(client->tokenForFormatting()), QStringLiteral(".pdf")}))});
-    rule->fixCustomMatchTokens();
-    return rule;
-}
 
 QPoint centerOf(const QWidget* widget)
 {
@@ -109,7 +94,7 @@ protected:
     void runCases()
     {
         editor.setAlertService(nullptr);
-        open(clientRule());
+        open(clientRenameRule());
         sheet().move(0, 0);
         sheet().show();
         ASSERT_TRUE(ferlotest::processEventsUntil([&] { return sheet().isVisible(); }, 10000));

@@ -5,13 +5,11 @@
 // preserved action's reason open. The program draws them in a copy of
 // itself under Xvfb, into <build>/screens/editor.
 
-#include "tests/pane/editor/RuleSheetTestSupport.h"
+#include "tests/pane/editor/ClientRenameRule.h"
 
 #include "model/files/Folder.h"
 #include "model/scripts/CompiledOSAScript.h"
 #include "model/scripts/OSAScript.h"
-#include "model/tokens/MatchToken.h"
-#include "model/tokens/Pattern.h"
 #include "pane/editor/rowviews/SimpleRowContent.h"
 #include "pane/editor/RuleNoteEditor.h"
 #include "platform/ui/Popover.h"
@@ -73,23 +71,6 @@ RulePtr tallRule()
     return ruleWith(QStringLiteral("Many parts"), conditions, {actionNamed(QStringLiteral("color"), 3)});
 }
 
-// "Name matches Invoice <client>", renamed to "<client>.pdf": changing
-// the condition asks first.
-RulePtr clientRule()
-{
-    using Token = ComVantorel_FerloMatchToken;
-    auto client = Token::initCustomTokenWithName(QStringLiteral("client"), Token::customText);
-    client->setSubTokens(platform::Array{Token::tokenWithName(QStringLiteral("word"))});
-    const platform::Array pattern{QStringLiteral("Invoice "), platform::Value(platform::ObjectPtr(client))};
-    RulePtr rule = ruleWith(
-        QStringLiteral("Invoices by client"),
-        {leaf("name", "string matches", platform::Value(ComVantorel_FerloPattern::patternWithArray(pattern)))},
-        {actionNamed(QStringLiteral("rename"),
-                     platform::Value(platform::Array{platform::Value(client->tokenForFormatting()), QStringLiteral(".pdf")}))});
-    rule->fixCustomMatchTokens();
-    return rule;
-}
-
 // A rule from another system: an AppleScript action this one keeps but cannot run.
 RulePtr appleScriptRule()
 {
@@ -128,7 +109,7 @@ QList<Shot> shots(const QString& scale)
         list.append({QStringLiteral("move-options-open"), realisticRule, false, false, true});
         list.append({QStringLiteral("taller-than-screen"), tallRule});
         list.append({QStringLiteral("preserved-action-reason"), appleScriptRule, false, false, true});
-        list.append({QStringLiteral("change-condition-question"), clientRule, false, false, false, true});
+        list.append({QStringLiteral("change-condition-question"), [] { return clientRenameRule(); }, false, false, false, true});
     }
     return list;
 }

@@ -6,6 +6,7 @@
 #include "MatchPatternFixture.h"
 
 #include "pane/tokens/match/DateMatchTokenEditorController.h"
+#include "pane/tokens/TokenPalette.h"
 #include "model/tokens/DateMatchToken.h"
 #include "pane/tokens/options/OccurrencePicker.h"
 
