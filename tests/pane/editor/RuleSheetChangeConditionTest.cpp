@@ -92,8 +92,9 @@ TEST_F(RuleSheetChangeConditionTest, ChangingAPatternWhoseTokenAnActionUsesAsksF
         EXPECT_EQ(content()->attributePopUp()->currentData().toString(), condition()->attributeKey())
             << "the pop-up shows what the row holds";
         ASSERT_EQ(deleted.size(), agreed ? 1 : 0);
-        if (agreed)
+        if (agreed) {
             EXPECT_TRUE(deleted.front().join(QLatin1Char(' ')).contains(QStringLiteral("client")));
+        }
         QObject::disconnect(heard);
 
         // The text value "Name is" needs (a date row has its default).

@@ -12,6 +12,7 @@
 #include "model/scripts/ShellScript.h"
 #include "pane/editor/FileDropView.h"
 #include "pane/editor/preview/RuleRowPreviewPopover.h"
+#include "pane/editor/preview/SamplePanel.h"
 #include "pane/editor/preview/SheetPreview.h"
 
 #include <QDir>
@@ -163,7 +164,7 @@ TEST_F(RuleSheetPreviewTest, TheOpenPanelTakesAFolderAsTheSampleAndTheFirstRowEx
     const QString album = inbox + QStringLiteral("/Album");
     ASSERT_TRUE(QDir().mkpath(album));
     preview().previewButton()->click();
-    auto* panel = sheet().findChild<QFileDialog*>(QStringLiteral("previewPanel"));
+    auto* panel = sheet().findChild<ComVantorel_FerloSamplePanel*>(QStringLiteral("previewPanel"));
     ASSERT_TRUE(panel);
     QString handed;
     QObject::connect(panel, &QFileDialog::fileSelected, [&handed](const QString& path) { handed = path; });
