@@ -254,7 +254,10 @@ void ComVantorel_FerloRuleController::buildSheet(QWidget* window, const ComVanto
         sheet->folderLabel()->setText(folder->displayName());
         sheet->folderLabel()->setToolTip(folder->displayPath());
         const int side = sheet->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, sheet);
-        sheet->folderIcon()->setPixmap(ferloIconForImageReference(folder->icon()).pixmap(side, side));
+        QIcon icon = ferloIconForImageReference(folder->icon());
+        if (icon.isNull())
+            icon = sheet->style()->standardIcon(QStyle::SP_DirIcon);
+        sheet->folderIcon()->setPixmap(icon.pixmap(side, side));
         sheet->folderIcon()->setToolTip(folder->displayPath());
         sheet->folderIcon()->setAccessibleName(folder->displayName());
     }
@@ -468,7 +471,6 @@ void ComVantorel_FerloRuleController::confirmRuleSheet()
         alertInTurn(problems);
         return;
     }
-    dropUndefinedTokens();
     updateRuleFromUI(*rule_);
     endSheet(QDialog::Accepted);
 }

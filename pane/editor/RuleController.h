@@ -155,10 +155,6 @@ private:
     void alertInTurn(QStringList texts, std::function<void()> done = {});
     void ask(const QString& title, const QString& text, const QStringList& buttons, std::function<void(int)> answer);
     void removeCheckedRow(ComVantorel_FerloRuleRowController& row);
-    // Before OK hands the rule over: tokens the actions name that no row
-    // above them captures are announced as deleted, so that the actions'
-    // patterns drop them rather than save names nothing fills in.
-    void dropUndefinedTokens();
     // The note's help popover, for a rule opened with a note.
     void showNoteHelp();
     // Of the `orphans` an agreed question named, those that went: all of

@@ -63,18 +63,6 @@ QList<platform::ObjectPtr> ComVantorel_FerloRuleController::droppedTokens(const 
     return dropped;
 }
 
-void ComVantorel_FerloRuleController::dropUndefinedTokens()
-{
-    ComVantorel_FerloCustomTokenNotifier* notifier = customTokenNotifier();
-    if (!tokens_ || !notifier)
-        return;
-    const QList<platform::ObjectPtr> undefined = tokens_->undefinedActionTokens();
-    if (undefined.isEmpty())
-        return;
-    qWarning("Rule editor: dropping %lld custom tokens the actions use but no row defines.", qlonglong(undefined.size()));
-    notifier->postDeleted(undefined);
-}
-
 void ComVantorel_FerloRuleController::showNoteHelp()
 {
     if (!helpText_ || !sheet_)

@@ -150,18 +150,6 @@ ComVantorel_FerloSheetCustomTokens::Loss ComVantorel_FerloSheetCustomTokens::los
     return loss;
 }
 
-QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::undefinedActionTokens() const
-{
-    QHash<const Row*, qsizetype> actions;
-    const ComVantorel_FerloCustomTokenUsage rows = usage(&actions);
-    QList<ComVantorel_FerloCustomTokenUsage::Use> uses = rows.usesWithoutDefinition();
-    const QList<qsizetype> actionRows = actions.values();
-    uses.removeIf([&actionRows](const ComVantorel_FerloCustomTokenUsage::Use& use) {
-        return !actionRows.contains(use.row);
-    });
-    return ComVantorel_FerloCustomTokenUsage::lostTokens(uses);
-}
-
 void ComVantorel_FerloSheetCustomTokens::added(const Notifier::TokenList& tokens)
 {
     if (const ComVantorel_FerloRulePtr rule = workingCopy_())

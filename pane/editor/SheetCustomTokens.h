@@ -64,9 +64,6 @@ public:
         QList<platform::ObjectPtr> used;
     };
     Loss lossOf(ComVantorel_FerloRuleRowController& row) const;
-    // The custom tokens action rows use that no row above them defines:
-    // an action must not name a token nothing captures.
-    QList<platform::ObjectPtr> undefinedActionTokens() const;
 
 private:
     // The rows above the row holding `inRow` (every row for none).

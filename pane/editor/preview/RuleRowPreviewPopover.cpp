@@ -336,19 +336,15 @@ QWidget* ComVantorel_FerloRuleRowPreviewPopover::chipsCell(const Model::Row& ent
     const auto& file = model_.record() ? model_.record()->matchedFile() : nullptr;
     if (!file || (entry.key != tagsKey && entry.key != labelKey))
         return nullptr;
-    const platform::Value value = file->valueForKey(entry.key);
     if (entry.key == tagsKey) {
-        QStringList tags;
-        for (const platform::Value& tag : value.toArray())
-            if (tag.isString())
-                tags.append(tag.toString());
+        const QStringList tags = file->plainTags();
         auto* display = new platform::ui::ValueDisplay;
         display->setObjectName(QStringLiteral("tagChips"));
         display->setTags(tags);
         display->setAccessibleName(entry.attribute);
         return display;
     }
-    const int index = int(value.toInteger());
+    const int index = int(file->valueForKey(entry.key).toInteger());
     const QColor colour = platform::ui::LabelColourTable::colour(index);
     if (!colour.isValid())
         return nullptr;

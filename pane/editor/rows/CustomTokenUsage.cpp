@@ -160,17 +160,3 @@ TokenList ComVantorel_FerloCustomTokenUsage::removedTokens(qsizetype first, qsiz
         appendOnceByName(removed, token);
     return removed;
 }
-
-QList<ComVantorel_FerloCustomTokenUsage::Use> ComVantorel_FerloCustomTokenUsage::usesWithoutDefinition() const
-{
-    QList<Use> uses;
-    for (qsizetype k = 0; k < rowCount(); ++k) {
-        Use use{k, {}};
-        for (const platform::ObjectPtr& token : rows_[std::size_t(k)].tokens.used)
-            if (token && !definedOutside(tokenName(token), k, k, k))
-                use.tokens.append(token);
-        if (!use.tokens.isEmpty())
-            uses.append(std::move(use));
-    }
-    return uses;
-}

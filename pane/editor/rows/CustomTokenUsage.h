@@ -92,9 +92,6 @@ public:
     // then the tokens a later row loses although a row further down
     // defines them again.
     TokenList removedTokens(qsizetype first, qsizetype count) const;
-    // The rows that use a token no row above them defines (a question
-    // refused nothing, yet an edit left them without it), as for removals.
-    QList<Use> usesWithoutDefinition() const;
 
 private:
     struct Entry {

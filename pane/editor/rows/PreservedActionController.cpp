@@ -54,7 +54,13 @@ QString ComVantorel_FerloPreservedActionController::reason() const
     if (const auto* unavailable = dynamic_cast<const ComVantorel_FerloUnavailableKindAction*>(action_.get()))
         why = unavailable->unavailableReason();
     else if (const auto* script = dynamic_cast<const ComVantorel_FerloOSAScriptAction*>(action_.get()))
-        script->isValid(&why);
+    {
+        // An AppleScript never runs here, whatever the script it holds.
+        if (script->languageDisplayName() == QLatin1String("AppleScript"))
+            why = QStringLiteral("AppleScript is not available on Linux.");
+        else
+            script->isValid(&why);
+    }
     else if (const auto* workflow = dynamic_cast<const ComVantorel_FerloAutomatorAction*>(action_.get()))
         workflow->isValid(&why);
     return why;

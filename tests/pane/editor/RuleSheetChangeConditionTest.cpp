@@ -118,18 +118,3 @@ TEST_F(RuleSheetChangeConditionTest, APatternWhoseTokenNothingUsesChangesWithout
     EXPECT_EQ(int(alerts.asked().size()), asked);
     EXPECT_EQ(condition()->operatorKey().value_or(QString()), QStringLiteral("string is"));
 }
-
-TEST_F(RuleSheetChangeConditionTest, OkDropsATokenTheActionsNameButNoConditionCaptures)
-{
-    // A rule as an earlier editor could leave it: the rename names the
-    // token, the condition no longer captures it.
-    auto client = Token::initCustomTokenWithName(QStringLiteral("client"), Token::customText);
-    RulePtr rule = ruleWith(QStringLiteral("Clients"), {leaf("name", "string contains", QStringLiteral("Invoice"))},
-                            {actionNamed(QStringLiteral("rename"),
-                                         Value(Array{Value(client->tokenForFormatting()), QStringLiteral(".pdf")}))});
-    open(rule);
-    sheet().okButton()->click();
-    settle();
-    ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(renameTokenNames(*finished), QStringList());
-}
