@@ -110,7 +110,6 @@ QList<Shot> shots(const QString& scale)
         list.append({QStringLiteral("move-options-open"), realisticRule, false, false, true});
         list.append({QStringLiteral("taller-than-screen"), tallRule});
         list.append({QStringLiteral("preserved-action-reason"), appleScriptRule, false, false, true});
-        list.append({QStringLiteral("change-condition-question"), [] { return clientRenameRule(); }, false, false, false, true});
     }
     return list;
 }
@@ -169,6 +168,13 @@ protected:
             EXPECT_TRUE(ferlotest::grabWindowToFile(&sheet(), screenPath(shot.name, scale))) << shot.name.toStdString();
             editor.cancelRuleSheet();
             settle();
+        }
+        // The question is a small window of its own: written beside the
+        // sheets, not held to their width.
+        if (scale == QLatin1String("1")) {
+            ferlotest::applyScreenshotTheme(QStringLiteral("light"));
+            open(clientRenameRule());
+            shootChangeQuestion(screenPath(QStringLiteral("change-condition-question"), scale));
         }
     }
 };
