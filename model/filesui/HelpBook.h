@@ -1,8 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
-// Opens `anchor` of the bundle's help book (ComVantorel_FerloCommon::
-// helpAnchorUrl) with the desktop's handler for HTML files. False when the
-// bundle has no help book or the desktop could not open it.
+// Where the help goes when the bundle ships no help book: the program's
+// help pages on the web, where the settings window's Help goes too.
+inline const QString onlineHelpAddress = QStringLiteral("https://www.vantorel.com/ferlo/help/");
+
+// The page of `anchor`: that anchor of the bundle's help book
+// (ComVantorel_FerloCommon::helpAnchorUrl), or, without a book, of the
+// help pages on the web; the start page for an empty anchor.
+QUrl helpUrlForAnchor(const QString& anchor);
+// Opens helpUrlForAnchor(anchor) with the desktop's handler. False (and a
+// log line) when the desktop could not open it.
 bool openHelpAnchor(const QString& anchor);

@@ -5,6 +5,7 @@
 #include "model/actions/Action.h"
 #include "model/files/Common.h"
 #include "model/filesui/HelpBook.h"
+#include "model/filesui/ImageReference.h"
 #include "model/rules/CompoundPredicate.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/RuleSchema.h"
@@ -38,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -201,6 +203,8 @@ ComVantorel_FerloPickerContext ComVantorel_FerloRuleController::pickerContext() 
     context.alerts = &alerts();
     context.motion = motion_;
     context.tokenNotifier = customTokenNotifier();
+    const ComVantorel_FerloFolder::Ptr folder = folder_.lock();
+    context.inSmartFolder = folder && folder->isSmartFolder();
     return context;
 }
 
@@ -243,6 +247,8 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     sheet_->nameField()->setFocus(Qt::OtherFocusReason);
     // Every row exists now: whoever listens takes in the rule's tokens.
     tokens_->notifier()->postAdded({});
+    if (!rule->note().isEmpty())
+        showNoteHelp();
 }
 
 ComVantorel_FerloPickerContext::ObjectListPtr ComVantorel_FerloRuleController::newList(const platform::Array& items)
@@ -291,6 +297,13 @@ void ComVantorel_FerloRuleController::buildSheet(QWidget* window, const ComVanto
     if (folder) {
         sheet->folderLabel()->setText(folder->displayName());
         sheet->folderLabel()->setToolTip(folder->displayPath());
+        const int side = sheet->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, sheet);
+        QIcon icon = ferloIconForImageReference(folder->icon());
+        if (icon.isNull())
+            icon = sheet->style()->standardIcon(QStyle::SP_DirIcon);
+        sheet->folderIcon()->setPixmap(icon.pixmap(side, side));
+        sheet->folderIcon()->setToolTip(folder->displayPath());
+        sheet->folderIcon()->setAccessibleName(folder->displayName());
     }
     sheet->nameField()->setText(rule_->name());
     const int type = sheet->operatorPopUp()->findData(qulonglong(rule_->predicateType()));
@@ -721,13 +734,13 @@ void ComVantorel_FerloRuleController::askBeforeDroppingTokens(Row& row, const To
         return;
     }
     ask(texts.title, loss.used.size() == 1 ? texts.singular : texts.plural, {tr("Delete"), tr("Cancel")},
-        [this, orphans = loss.orphans, proceed = std::move(proceed)](int button) {
+        [this, target = QPointer<Row>(&row), orphans = loss.orphans, proceed = std::move(proceed)](int button) {
             if (button != 0)
                 return;
             proceed();
             // The sheet's own reaction makes the working copy forget them.
             if (ComVantorel_FerloCustomTokenNotifier* notifier = customTokenNotifier())
-                notifier->postDeleted(orphans);
+                notifier->postDeleted(droppedTokens(target, orphans));
         });
 }
 

@@ -75,6 +75,14 @@ public:
     // The recent folders and servers every row's pop-ups share, and how
     // their panels run and reach the helper (tests put fakes in).
     ComVantorel_FerloPickerContext& pickers() { return pickers_; }
+    // How the pane shows a help popover the user can suppress (the text,
+    // the control it points at, its edge, the "Suppress…Help" key); none
+    // shows nothing.
+    using HelpTextShower = std::function<void(const QString& text, QWidget* view, int edge, const QString& defaultsKey)>;
+    void setHelpTextShower(HelpTextShower shower) { helpText_ = std::move(shower); }
+    // The help popovers of the sheet, with their keys.
+    static inline const QString noteHelpKey = QStringLiteral("SuppressRuleNoteButtonHelp");
+    static inline const QString previewHelpKey = QStringLiteral("SuppressRuleRowPreviewButtonHelp");
     // What the only row's minus does (the system beep unless set).
     void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
 
@@ -135,6 +143,7 @@ public:
     QList<platform::PredicatePtr> previewConditionCopies() override;
     platform::ui::AlertService& previewAlerts() const override { return alerts(); }
     bool previewIsInDrag() const override;
+    void previewStarted() override;
 
 private:
     static ComVantorel_FerloPickerContext::ObjectListPtr newList(const platform::Array& items);
@@ -151,6 +160,12 @@ private:
     void alertInTurn(QStringList texts, std::function<void()> done = {});
     void ask(const QString& title, const QString& text, const QStringList& buttons, std::function<void(int)> answer);
     void removeCheckedRow(ComVantorel_FerloRuleRowController& row);
+    // The note's help popover, for a rule opened with a note.
+    void showNoteHelp();
+    // Of the `orphans` an agreed question named, those that went: all of
+    // them once `row` is gone, else those its pattern no longer captures.
+    QList<platform::ObjectPtr> droppedTokens(const QPointer<ComVantorel_FerloRuleRowController>& row,
+                                             const QList<platform::ObjectPtr>& orphans) const;
     void reclaimCriteria();
     void refreshGroupSummaries();
     // An editable row for `action` (null: a new one of the default kind),
@@ -176,6 +191,7 @@ private:
     const ComVantorel_FerloRuleSchema* schema_ = nullptr;
     QPointer<const platform::ui::MotionSetting> motion_;
     std::function<void()> beep_;
+    HelpTextShower helpText_;
     std::shared_ptr<ComVantorel_FerloSpotlightKindPicker::Cache> pickerCache_;
     ComVantorel_FerloPickerContext pickers_;
     // The sheet's custom tokens and their notifier.

@@ -1,4 +1,4 @@
-// The rule editor sheet's custom-token answers for its rows.
+// The rule editor sheet's custom-token answers for its rows, and its help popovers.
 
 #include "pane/editor/RuleController.h"
 
@@ -7,7 +7,11 @@
 #include "pane/editor/SheetCustomTokens.h"
 #include "pane/editor/SheetTokenHost.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
+#include "model/tokens/FormatToken.h"
 #include "platform/ui/TiledView.h"
+
+#include <QSet>
+#include <QToolButton>
 
 using Row = ComVantorel_FerloRuleRowController;
 
@@ -37,4 +41,45 @@ ComVantorel_FerloRuleController::customTokenHost(const ComVantorel_FerloCriteria
         return new ComVantorel_FerloSheetTokenHost(*this, *row);
     }
     return nullptr;
+}
+
+QList<platform::ObjectPtr> ComVantorel_FerloRuleController::droppedTokens(const QPointer<Row>& row,
+                                                                           const QList<platform::ObjectPtr>& orphans) const
+{
+    // A row that went takes all of them; a row that stays (its condition
+    // changed) keeps what its pattern still captures.
+    if (!row || !tokenRows().contains(row.data()))
+        return orphans;
+    QSet<QString> kept;
+    for (const platform::ObjectPtr& token : row->treeDefinitions())
+        if (const auto* format = dynamic_cast<const ComVantorel_FerloFormatToken*>(token.get()))
+            kept.insert(format->name());
+    QList<platform::ObjectPtr> dropped;
+    for (const platform::ObjectPtr& token : orphans) {
+        const auto* format = dynamic_cast<const ComVantorel_FerloFormatToken*>(token.get());
+        if (!format || !kept.contains(format->name()))
+            dropped.append(token);
+    }
+    return dropped;
+}
+
+void ComVantorel_FerloRuleController::showNoteHelp()
+{
+    if (!helpText_ || !sheet_)
+        return;
+    // Edge 3: above the button, as the pane counts edges.
+    helpText_(tr("Looks like this rule has a note attached.\n\nClick on the note button to view it (it might have useful "
+                 "info!).\n\nNotes are also used in rule searches, so you can add your own keywords to make this rule "
+                 "easier to find later."),
+              sheet_->noteButton(), 3, noteHelpKey);
+}
+
+void ComVantorel_FerloRuleController::previewStarted()
+{
+    const QList<QToolButton*> buttons = previewConditionButtons();
+    if (!helpText_ || buttons.isEmpty())
+        return;
+    helpText_(tr("Previewing your rule.\n\nWhile in preview mode, this button will show whether the condition matches "
+                 "the previewed file/folder.\n\nClicking on it will show you the actual value for this attribute."),
+              buttons.front(), 3, previewHelpKey);
 }

@@ -113,8 +113,19 @@ void Row::connectView()
 {
     View* view = rowView();
     QWidget* content = criteria_ ? ComVantorel_FerloRowContentFactory::create(*criteria_, view) : nullptr;
-    if (auto* condition = qobject_cast<ComVantorel_FerloConditionRowContent*>(content))
+    if (auto* condition = qobject_cast<ComVantorel_FerloConditionRowContent*>(content)) {
         condition->setPickerContext(owner_.pickerContext());
+        condition->setChangeCheck([this](std::function<void()> proceed) {
+            owner_.askBeforeDroppingTokens(
+                *this,
+                {tr("Change Condition"),
+                 tr("This condition contains a custom token that is being used by some actions. Continuing will "
+                    "remove it from the patterns where it is used."),
+                 tr("This condition contains tokens that are being used by some actions. Continuing will remove "
+                    "them from the patterns where they are used.")},
+                std::move(proceed));
+        });
+    }
     if (editable_) {
         actionContent_ = ComVantorel_FerloRowContentFactory::create(*editable_, view);
         actionContent_->setAlertService(owner_.alertService());
@@ -122,7 +133,7 @@ void Row::connectView()
         content = actionContent_;
     }
     if (!content) {
-        const QString text = criteria_ ? summary() : (action_ ? action_->displayText() : QString());
+        const QString text = criteria_ ? summary() : (action_ ? action_->displayText(owner_.schema()) : QString());
         content = preservedContent(text, view);
     }
     view->setContent(content);
@@ -139,6 +150,20 @@ void Row::connectView()
             auto* display = new platform::ui::ValueDisplay;
             display->setText(reason.isEmpty() ? text : reason + QStringLiteral(": ") + text);
             display->setAccessibleName(QObject::tr("Why this condition is kept as stored"));
+            display->setMinimumWidth(320);
+            return display;
+        });
+    }
+    // So does a preserved action that cannot run here.
+    if (action_ && !action_->reason().isEmpty()) {
+        const QString kind = action_->kindName(owner_.schema());
+        const QString reason = action_->reason();
+        content->setToolTip(reason);
+        content->setAccessibleDescription(reason);
+        setAccessoryMaker([kind, reason] {
+            auto* display = new platform::ui::ValueDisplay;
+            display->setText(kind + QStringLiteral(": ") + reason);
+            display->setAccessibleName(QObject::tr("Why this action cannot run here"));
             display->setMinimumWidth(320);
             return display;
         });
@@ -244,7 +269,7 @@ QString Row::summary() const
         return describe(*criteria_, owner_.schema());
     if (actionContent_)
         return actionContent_->rowTitle();
-    return action_ ? action_->displayText() : QString();
+    return action_ ? action_->displayText(owner_.schema()) : QString();
 }
 
 void Row::refreshSummary()

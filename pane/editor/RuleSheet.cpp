@@ -72,6 +72,9 @@ QWidget* ComVantorel_FerloRuleSheet::makeHeader()
     auto* header = new QWidget;
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
+    folderIcon_ = new QLabel;
+    folderIcon_->setObjectName(QStringLiteral("folderIcon"));
+    layout->addWidget(folderIcon_);
     folderLabel_ = new QLabel;
     folderLabel_->setObjectName(QStringLiteral("folder"));
     layout->addWidget(folderLabel_);

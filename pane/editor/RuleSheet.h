@@ -35,6 +35,8 @@ public:
     explicit ComVantorel_FerloRuleSheet(QWidget* window);
 
     QLabel* folderLabel() const { return folderLabel_; }
+    // The folder's icon beside its name.
+    QLabel* folderIcon() const { return folderIcon_; }
     QLineEdit* nameField() const { return nameField_; }
     QToolButton* noteButton() const { return noteButton_; }
     QComboBox* operatorPopUp() const { return operatorPopUp_; }
@@ -78,6 +80,7 @@ private:
     QWidget* makeButtons();
 
     QLabel* folderLabel_ = nullptr;
+    QLabel* folderIcon_ = nullptr;
     QLineEdit* nameField_ = nullptr;
     QToolButton* noteButton_ = nullptr;
     QComboBox* operatorPopUp_ = nullptr;

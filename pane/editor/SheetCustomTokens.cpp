@@ -4,7 +4,9 @@
 #include "pane/editor/RuleRowController.h"
 #include "pane/editor/pickers/SpotlightAttributeController.h"
 #include "pane/editor/rowbase/RuleRowView.h"
+#include "model/actions/Action.h"
 
+#include <QHash>
 #include <QSet>
 
 using Row = ComVantorel_FerloRuleRowController;
@@ -115,19 +117,36 @@ QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::dynamicTags() con
     return tags;
 }
 
+ComVantorel_FerloCustomTokenUsage ComVantorel_FerloSheetCustomTokens::usage(QHash<const Row*, qsizetype>* actionIndex) const
+{
+    // In the order the rule runs its rows: a definition further down
+    // does not save a use above it.
+    ComVantorel_FerloCustomTokenUsage usage;
+    for (Row* row : rows_()) {
+        if (row->isCondition()) {
+            // A group appends its members with itself.
+            if (!row->parentItem())
+                usage.appendCriteria(*row->criteriaController());
+            continue;
+        }
+        const std::shared_ptr<ComVantorel_FerloAction> action = row->action();
+        const qsizetype at = action ? usage.appendAction(*action) : usage.appendRow({});
+        if (actionIndex)
+            actionIndex->insert(row, at);
+    }
+    return usage;
+}
+
 ComVantorel_FerloSheetCustomTokens::Loss ComVantorel_FerloSheetCustomTokens::lossOf(Row& row) const
 {
-    QList<platform::ObjectPtr> others;
-    QList<platform::ObjectPtr> uses;
-    for (Row* other : rows_()) {
-        if (other == &row || row.isAncestorOf(other))
-            continue;
-        others += other->ownDefinitions();
-        uses += other->ownTokens().referenced;
-    }
+    QHash<const Row*, qsizetype> actions;
+    const ComVantorel_FerloCustomTokenUsage rows = usage(&actions);
+    const qsizetype index = row.isCondition() ? rows.rowIndex(*row.criteriaController()) : actions.value(&row, -1);
+    if (index < 0)
+        return {};
     Loss loss;
-    loss.orphans = ComVantorel_FerloRowTokenRules::orphans(row.treeDefinitions(), others);
-    loss.used = ComVantorel_FerloRowTokenRules::intersection(loss.orphans, uses);
+    loss.used = ComVantorel_FerloCustomTokenUsage::lostTokens(rows.usesLostByRemoving(index));
+    loss.orphans = rows.removedTokens(index, rows.rowSpan(index));
     return loss;
 }
 

@@ -2,9 +2,11 @@
 
 #include "pane/editor/pickers/ListPickerController.h"
 #include "pane/editor/pickers/PickerContext.h"
+#include "pane/editor/rows/CustomTokenUsage.h"
 #include "pane/tokens/CustomTokenNotifier.h"
 #include "model/rules/Rule.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -54,8 +56,9 @@ public:
     QList<platform::ObjectPtr> dynamicTags() const;
 
     // What deleting `row` (with its members) takes away: the tokens no
-    // other row defines, and those of them another row uses (conditions
-    // and actions alike).
+    // other row defines (or none above a row that uses them), and the
+    // tokens later rows use that no row above them defines any more
+    // (conditions and actions alike).
     struct Loss {
         QList<platform::ObjectPtr> orphans;
         QList<platform::ObjectPtr> used;
@@ -65,6 +68,8 @@ public:
 private:
     // The rows above the row holding `inRow` (every row for none).
     QList<ComVantorel_FerloRuleRowController*> rowsBefore(const QWidget* inRow) const;
+    // The rows' tokens in rule order; `actionIndex` gets each action row's index.
+    ComVantorel_FerloCustomTokenUsage usage(QHash<const ComVantorel_FerloRuleRowController*, qsizetype>* actionIndex) const;
     void added(const Notifier::TokenList& tokens);
     void deleted();
 

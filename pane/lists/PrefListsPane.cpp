@@ -71,6 +71,9 @@ ComVantorel_FerloRuleController& ComVantorel_FerloPrefListsPane::ruleController(
                                                       QObject* context, std::function<void(bool)> done) {
             helper.launch(context, std::move(done));
         };
+        ruleController_->setHelpTextShower([this](const QString& text, QWidget* view, int edge, const QString& key) {
+            showHelpText(text, view, edge, key);
+        });
     }
     return *ruleController_;
 }

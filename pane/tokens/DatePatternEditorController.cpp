@@ -35,6 +35,10 @@ QWidget* ComVantorel_FerloDatePatternEditorController::makeView()
     QWidget* view = ComVantorel_FerloPatternEditorController::makeView();
     editField()->tokenDelegate().setMenuProvider(
         [this](const platform::ObjectPtr& token, QWidget* parent) { return menuForToken(token, parent); });
+    editField()->tokenDelegate().setUnderline([](const platform::ObjectPtr& token) {
+        const auto part = std::dynamic_pointer_cast<DateToken>(token);
+        return part && ComVantorel_FerloDigitCountMenu::isMultiDigitNumber(*part);
+    });
     return view;
 }
 

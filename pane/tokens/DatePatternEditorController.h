@@ -16,6 +16,7 @@ public:
     explicit ComVantorel_FerloDatePatternEditorController(QObject* parent = nullptr);
 
     const ComVantorel_FerloFormatTokenClass& tokenClass() const override;
+    QString helpAnchorName() const override { return QStringLiteral("DatePatterns"); }
 
     bool allowsPathSeparator() const { return allowsPathSeparator_; }
     // Without path separators ":" is deleted from typed text with a beep.

@@ -39,6 +39,16 @@ public:
         return menu;
     }
 
+    // Whether `part` is written as a number of more than one digit (the
+    // form with that many letters is not a word): its chip is underlined,
+    // so that "05" reads apart from "5".
+    template <class DatePart>
+    static bool isMultiDigitNumber(const DatePart& part)
+    {
+        const quint64 digits = part.digitCount();
+        return digits > 1 && digits <= 64 && (part.nonNumericValueMask() & (quint64(1) << (digits - 1))) == 0;
+    }
+
     // Gives `part` (shown in `field` as `object`) the form `code`, redraws
     // the field and puts the caret just after the part, or at the end when
     // the field no longer shows it.

@@ -3,6 +3,7 @@
 #include "model/tokens/DateFormatToken.h"
 #include "model/tokens/FilenameFormatToken.h"
 #include "model/tokens/FormatContext.h"
+#include "model/tokens/MatchToken.h"
 #include "pane/tokens/DatePatternEditorController.h"
 #include "pane/tokens/ValueObjectPlaceholder.h"
 
@@ -59,6 +60,8 @@ QStringList ComVantorel_FerloFilenamePatternEditorController::dragTokenNames() c
     // without one it would stay a placeholder.
     if (!attributePicker_)
         names.removeAll(otherName);
+    if (allowsAnythingToken_)
+        names.append(ComVantorel_FerloMatchToken::anythingName);
     return names;
 }
 

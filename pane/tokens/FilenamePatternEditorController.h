@@ -55,9 +55,15 @@ public:
     ~ComVantorel_FerloFilenamePatternEditorController() override;
 
     const ComVantorel_FerloFormatTokenClass& tokenClass() const override;
+    QString helpAnchorName() const override { return QStringLiteral("ActionPatterns"); }
 
     bool allowsPathSeparator() const { return allowsPathSeparator_; }
     virtual void setAllowsPathSeparator(bool allows);
+    // A folder path may hold the "anything" match token, which picks an
+    // existing folder whose name it matches: offered among the drag tokens
+    // and accepted when pasted. Set before the first run.
+    bool allowsAnythingToken() const { return allowsAnythingToken_; }
+    void setAllowsAnythingToken(bool allows) { allowsAnythingToken_ = allows; }
     // The option bits of the example's rendering.
     virtual quint64 formattingOptionsMask() const;
 
@@ -95,6 +101,7 @@ public:
 protected:
     QStringList dragTokenNames() const override;
     bool usesCustomTokens() const override { return true; }
+    bool acceptsAnythingToken() const override { return allowsAnythingToken_; }
     QWidget* makeBottomView() override;
     QWidget* makeView() override;
     void patternChanged() override;
@@ -114,4 +121,5 @@ private:
     bool replacingOther_ = false;
     QString currentFolder_;
     bool allowsPathSeparator_ = false;
+    bool allowsAnythingToken_ = false;
 };

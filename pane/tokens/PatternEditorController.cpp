@@ -16,6 +16,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -79,6 +82,7 @@ void ComVantorel_FerloPatternEditorController::attachToField(ComVantorel_FerloTo
     if (!field)
         return;
     field->tokenDelegate().setBeep([this] { beep(); });
+    field->tokenDelegate().setAlsoAccepted(acceptedClasses());
     if (customTokenList_)
         field->tokenDelegate().setCustomTokens([this] { return customTokenList_(); });
     fieldConnections_.append(connect(field, &platform::ui::TokenField::elementsChanged, this,
@@ -232,7 +236,19 @@ QWidget* ComVantorel_FerloPatternEditorController::makeView()
         layout->addWidget(top);
     instructionField_ = new QLabel(view);
     instructionField_->setWordWrap(true);
-    layout->addWidget(instructionField_);
+    auto* instructionRow = new QHBoxLayout;
+    instructionRow->addWidget(instructionField_, 1);
+    if (!helpAnchorName().isEmpty()) {
+        helpButton_ = new QToolButton(view);
+        helpButton_->setObjectName(QStringLiteral("helpButton"));
+        helpButton_->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
+        helpButton_->setText(QStringLiteral("?"));
+        helpButton_->setToolTip(tr("Help"));
+        helpButton_->setAccessibleName(tr("Help"));
+        connect(helpButton_, &QToolButton::clicked, this, &ComVantorel_FerloPatternEditorController::help);
+        instructionRow->addWidget(helpButton_, 0, Qt::AlignTop);
+    }
+    layout->addLayout(instructionRow);
     setInstructionText(instructionText_);
 
     editField_ = new ComVantorel_FerloTokenField(tokenClassName(), view);
@@ -240,6 +256,7 @@ QWidget* ComVantorel_FerloPatternEditorController::makeView()
     editField_->setAccessibleName(tr("Pattern"));
     editField_->setMinimumWidth(minimumEditWidth);
     editField_->tokenDelegate().setBeep([this] { beep(); });
+    editField_->tokenDelegate().setAlsoAccepted(acceptedClasses());
     editField_->installEventFilter(this);
     editField_->viewport()->installEventFilter(this);
     connect(editField_, &platform::ui::TokenField::elementsChanged, this, [this] { textChanged(editField_); });
@@ -283,7 +300,21 @@ QWidget* ComVantorel_FerloPatternEditorController::initialFirstResponder() const
 
 platform::ObjectPtr ComVantorel_FerloPatternEditorController::dragToken(const QString& name) const
 {
+    if (name == ComVantorel_FerloMatchToken::anythingName && acceptsAnythingToken())
+        return anythingToken();
     return tokenClass().tokenWithName(name);
+}
+
+platform::ObjectPtr ComVantorel_FerloPatternEditorController::anythingToken()
+{
+    return ComVantorel_FerloMatchToken::tokenWithName(ComVantorel_FerloMatchToken::anythingName);
+}
+
+QStringList ComVantorel_FerloPatternEditorController::acceptedClasses() const
+{
+    if (!acceptsAnythingToken() || tokenClassName() == ComVantorel_FerloMatchToken::archivedClassName())
+        return {};
+    return {ComVantorel_FerloMatchToken::archivedClassName()};
 }
 
 void ComVantorel_FerloPatternEditorController::setupDragTokens()
@@ -398,14 +429,26 @@ void ComVantorel_FerloPatternEditorController::insertToken(const platform::Objec
     field->setTextCursor(cursor);
 }
 
+bool ComVantorel_FerloPatternEditorController::keepsToken(const Value& element) const
+{
+    // Only a match token can come from a field of another class here (the
+    // clipboard and drops read no other); the editor's own class stays.
+    const auto match = element.as<ComVantorel_FerloMatchToken>();
+    if (!match || match->className() != ComVantorel_FerloMatchToken::archivedClassName()
+        || tokenClassName() == ComVantorel_FerloMatchToken::archivedClassName())
+        return true;
+    return acceptsAnythingToken() && match->name() == ComVantorel_FerloMatchToken::anythingName;
+}
+
 Array ComVantorel_FerloPatternEditorController::filterObjects(const Array& elements)
 {
-    if (excludedCharacters_.isEmpty())
-        return elements;
     Array filtered;
     for (const Value& element : elements) {
         if (!element.isString()) {
-            filtered.append(element);
+            if (keepsToken(element))
+                filtered.append(element);
+            else
+                beep();
             continue;
         }
         QString text = element.toString();

@@ -18,6 +18,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
+class QToolButton;
 class QVBoxLayout;
 
 // The popover editor of a pattern (strings and tokens of one token class):
@@ -83,7 +84,9 @@ public:
     // Inserts `token` (a copy) at the edit field's caret when it has the
     // focus, else at the end of the pattern; the field takes the focus.
     void insertToken(const platform::ObjectPtr& token);
-    // Strings lose the excluded characters; tokens stay.
+    // Strings lose the excluded characters; tokens of the editor's class
+    // stay, the "anything" match token only where acceptsAnythingToken()
+    // says so, and any other match token goes (with a beep).
     virtual platform::Array filterObjects(const platform::Array& elements);
     // Moves the open popover so that the edit field lies exactly over the
     // source field (same left and top edge), inside the window.
@@ -94,6 +97,9 @@ public:
     ComVantorel_FerloTokenPalette* dragTokenBox() const { return dragTokens_; }
     ComVantorel_FerloTokenPalette* customTokenView() const { return customTokens_; }
     QLabel* instructionField() const { return instructionField_; }
+    // Beside the instruction when the editor has a help page; null before
+    // the first run and for editors without one.
+    QToolButton* helpButton() const { return helpButton_; }
     // "Insert Element": one item per drag token, then the custom tokens.
     QMenu* insertTokensMenu() const { return insertMenu_; }
     QWidget* view() const { return view_; }
@@ -112,6 +118,12 @@ protected:
     virtual QStringList dragTokenNames() const = 0;
     virtual platform::ObjectPtr dragToken(const QString& name) const;
     virtual bool usesCustomTokens() const { return false; }
+    // Whether the pattern takes the "anything" match token (offered among
+    // the drag tokens by those that take it, and accepted when pasted or
+    // dropped, though it is not of the editor's class).
+    virtual bool acceptsAnythingToken() const { return false; }
+    // The "anything" match token, with the words its tool tip needs.
+    static platform::ObjectPtr anythingToken();
     // What the palette offers for one of the rule's custom tokens: here the
     // token that renders its value in a name pattern; null leaves it out.
     virtual platform::ObjectPtr dragTokenForCustomToken(const ComVantorel_FerloFormatToken::TokenPtr& custom) const;
@@ -126,6 +138,10 @@ protected:
 
 private:
     void setupDragTokens();
+    // Whether a pasted, dropped or typed token stays (see filterObjects).
+    bool keepsToken(const platform::Value& element) const;
+    // The token classes besides the editor's own its fields read.
+    QStringList acceptedClasses() const;
     void tileCustomTokens();
     void fillInsertMenu();
     void textChanged(ComVantorel_FerloTokenField* field);
@@ -138,6 +154,7 @@ private:
     QPointer<QWidget> sourceView_;
     QPointer<QWidget> view_;
     ComVantorel_FerloTokenField* editField_ = nullptr;
+    QToolButton* helpButton_ = nullptr;
     QLabel* instructionField_ = nullptr;
     ComVantorel_FerloTokenPalette* dragTokens_ = nullptr;
     QFrame* tokenDivider_ = nullptr;

@@ -2,6 +2,9 @@
 
 #include "model/tokens/DynamicTagToken.h"
 #include "pane/tokens/ExistingTagsToken.h"
+#include "pane/tokens/TokenPasteboard.h"
+#include "pemmet/Logging.h"
+#include "platform/ui/TagToken.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -62,4 +65,49 @@ void ComVantorel_FerloTagFieldDelegate::writeElements(const platform::Array& ele
             parts.append(part);
     }
     mime.setText(parts.join(QStringLiteral(", ")));
+    platform::Array tags;
+    for (const platform::Value& element : elements) {
+        const platform::ObjectPtr token = element.toObject();
+        if (isExistingTags(token))
+            tags.append(platform::Value());
+        else if (isDynamicTag(token))
+            tags.append(element);
+        else if (const auto tag = element.as<platform::ui::TagToken>())
+            tags.append(platform::Value(tag->name()));
+        else if (element.isString() && !element.toString().trimmed().isEmpty())
+            tags.append(platform::Value(element.toString().trimmed()));
+    }
+    const QByteArray archive = ComVantorel_FerloTokenPasteboard::archiveElements(tags);
+    if (!archive.isEmpty())
+        mime.setData(ComVantorel_FerloTokenPasteboard::tagMimeType(), archive);
+}
+
+bool ComVantorel_FerloTagFieldDelegate::canReadElements(const QMimeData& mime) const
+{
+    return mime.hasFormat(ComVantorel_FerloTokenPasteboard::tagMimeType()) || TokenFieldDelegate::canReadElements(mime);
+}
+
+platform::Array ComVantorel_FerloTagFieldDelegate::readElements(const QMimeData& mime)
+{
+    if (!mime.hasFormat(ComVantorel_FerloTokenPasteboard::tagMimeType()))
+        return TokenFieldDelegate::readElements(mime);
+    platform::Error error;
+    const std::optional<platform::Array> tags
+        = ComVantorel_FerloTokenPasteboard::unarchiveTagElements(mime.data(ComVantorel_FerloTokenPasteboard::tagMimeType()),
+                                                                 &error);
+    if (!tags) {
+        // The text beside it is still the tags as words.
+        PemmetLog(QStringLiteral("Refused pasted tags: %1").arg(error.description));
+        return TokenFieldDelegate::readElements(mime);
+    }
+    platform::Array elements;
+    for (const platform::Value& tag : *tags) {
+        if (tag.isNull())
+            elements.append(platform::Value(platform::ObjectPtr(ComVantorel_FerloExistingTagsToken::make())));
+        else if (const auto dynamic = tag.as<ComVantorel_FerloDynamicTagToken>())
+            elements.append(platform::Value(dynamic->copy()));
+        else
+            elements.append(platform::Value(platform::ObjectPtr(platform::ui::TagToken::withName(tag.toString()))));
+    }
+    return elements;
 }

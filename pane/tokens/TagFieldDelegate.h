@@ -8,8 +8,10 @@
 // "Any Existing Tags" by that text, dynamic tags by their names on square
 // chips with an "Edit Dynamic Tag…" menu. Typed, pasted and dropped
 // elements lose "Any Existing Tags" while the field does not take it.
-// Copies carry the tags as text, separated by commas, so that a paste
-// gives the same tags again.
+// Copies carry the tags as text, separated by commas, and, for the tag
+// fields themselves, as tags (ComVantorel_FerloTokenPasteboard::
+// tagMimeType), so that "Any Existing Tags" and dynamic tags paste back as
+// themselves rather than as tags of their names; other programs get the text.
 class ComVantorel_FerloTagFieldDelegate : public platform::ui::TokenFieldDelegate {
 public:
     using EditRequest = std::function<void(const platform::ObjectPtr& dynamicTag)>;
@@ -25,6 +27,8 @@ public:
     QMenu* menuForToken(const platform::ObjectPtr& token, QWidget* parent) override;
     platform::Array elementsToInsert(const platform::Array& elements, qsizetype position) override;
     void writeElements(const platform::Array& elements, QMimeData& mime) const override;
+    bool canReadElements(const QMimeData& mime) const override;
+    platform::Array readElements(const QMimeData& mime) override;
 
 private:
     bool usesExistingTagsToken_ = false;

@@ -61,16 +61,26 @@ void ComVantorel_FerloTokenFieldDelegate::writeElements(const platform::Array& e
 
 bool ComVantorel_FerloTokenFieldDelegate::canReadElements(const QMimeData& mime) const
 {
-    return mime.hasFormat(mimeType()) || mime.hasText();
+    return mime.hasFormat(mimeType()) || !acceptedOtherType(mime).isEmpty() || mime.hasText();
+}
+
+QString ComVantorel_FerloTokenFieldDelegate::acceptedOtherType(const QMimeData& mime) const
+{
+    for (const QString& className : alsoAccepted_)
+        if (mime.hasFormat(ComVantorel_FerloTokenPasteboard::mimeType(className)))
+            return className;
+    return QString();
 }
 
 platform::Array ComVantorel_FerloTokenFieldDelegate::readElements(const QMimeData& mime)
 {
-    if (!mime.hasFormat(mimeType()))
+    const QString other = mime.hasFormat(mimeType()) ? QString() : acceptedOtherType(mime);
+    if (!mime.hasFormat(mimeType()) && other.isEmpty())
         return TokenFieldDelegate::readElements(mime);
+    const QString type = other.isEmpty() ? mimeType() : ComVantorel_FerloTokenPasteboard::mimeType(other);
     platform::Error error;
-    std::optional<platform::Array> elements
-        = ComVantorel_FerloTokenPasteboard::unarchiveElements(mime.data(mimeType()), tokenClassName_, &error);
+    std::optional<platform::Array> elements = ComVantorel_FerloTokenPasteboard::unarchiveElements(
+        mime.data(type), other.isEmpty() ? tokenClassName_ : other, &error, alsoAccepted_);
     if (!elements) {
         PemmetLog(QStringLiteral("Refused pasted tokens: %1").arg(error.description));
         beep();

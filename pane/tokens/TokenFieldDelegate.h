@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <QStringList>
+
 #include <functional>
 
 // What Ferlo's token fields show and carry of the tokens of one token class
@@ -37,9 +39,16 @@ public:
     void setMenuProvider(MenuProvider provider) { menuProvider_ = std::move(provider); }
     // The system beep unless set.
     void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
+    // Which tokens are drawn underlined (none unless set).
+    void setUnderline(std::function<bool(const platform::ObjectPtr&)> underline) { underline_ = std::move(underline); }
+    // Token classes read from the clipboard and drops besides the field's
+    // own (each from its own type, or inside the field's own), for a
+    // pattern that takes a token of another class.
+    void setAlsoAccepted(QStringList tokenClassNames) { alsoAccepted_ = std::move(tokenClassNames); }
 
     QString displayString(const platform::ObjectPtr& token) const override;
     QString helpText(const platform::ObjectPtr& token) const override;
+    bool isUnderlined(const platform::ObjectPtr& token) const override { return underline_ && underline_(token); }
     QMenu* menuForToken(const platform::ObjectPtr& token, QWidget* parent) override
     {
         return menuProvider_ ? menuProvider_(token, parent) : nullptr;
@@ -50,6 +59,8 @@ public:
     platform::Array elementsToInsert(const platform::Array& elements, qsizetype position) override;
 
 private:
+    // The first of the also-accepted classes whose type `mime` carries; empty for none.
+    QString acceptedOtherType(const QMimeData& mime) const;
     // Leaves out tokens that refer to a custom token the rule lacks; true when any was.
     bool tieCustomTokens(platform::Array& elements) const;
     void beep() const;
@@ -58,4 +69,6 @@ private:
     CustomTokens customTokens_;
     MenuProvider menuProvider_;
     std::function<void()> beep_;
+    std::function<bool(const platform::ObjectPtr&)> underline_;
+    QStringList alsoAccepted_;
 };

@@ -33,7 +33,15 @@ public:
 
     // Empty when an element cannot be archived.
     static QByteArray archiveElements(const platform::Array& elements);
-    // The strings and tokens of `data`, every token of `tokenClassName` or a class derived from it.
+    // The strings and tokens of `data`, every token of `tokenClassName` or
+    // a class derived from it, or of one of `alsoAllowed`.
     static std::optional<platform::Array> unarchiveElements(const QByteArray& data, const QString& tokenClassName,
-                                                            platform::Error* error);
+                                                            platform::Error* error,
+                                                            const QStringList& alsoAllowed = {});
+
+    // Tags as the tag fields carry them: the type, and the list of tag
+    // names (strings), "Any Existing Tags" (null) and dynamic tags, read
+    // back under the same bounds; anything else in the list is refused.
+    static QString tagMimeType();
+    static std::optional<platform::Array> unarchiveTagElements(const QByteArray& data, platform::Error* error);
 };

@@ -52,7 +52,9 @@ void TokenChip::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*
     const qreal drop = lineHasText(document, positionInDocument) ? QFontMetricsF(font).descent() + paddingY : 0.0;
     const QRectF onBaseline = rect.translated(0, drop);
     painter->save();
-    painter->setFont(font);
+    QFont drawn = font;
+    drawn.setUnderline(delegate.isUnderlined(token));
+    painter->setFont(drawn);
     paint(*painter, onBaseline, delegate.displayString(token), delegate.style(token), field_.palette(), selected);
     painter->restore();
 }

@@ -35,6 +35,13 @@ public:
         (void)token;
         return TokenStyle::Rounded;
     }
+    // Whether the chip's text is underlined (a form of the token that the
+    // program wants told apart, such as a numeric one).
+    virtual bool isUnderlined(const ObjectPtr& token) const
+    {
+        (void)token;
+        return false;
+    }
     // The token's context menu (made for `parent`, which owns it), or null for none.
     virtual QMenu* menuForToken(const ObjectPtr& token, QWidget* parent)
     {

@@ -47,7 +47,8 @@ std::optional<ComVantorel_FerloOpenPanel::Answer> ComVantorel_FerloOpenPanel::ru
     dialog.setOption(QFileDialog::DontResolveSymlinks);
     dialog.setFileMode(request.chooseDirectories ? QFileDialog::Directory : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::ShowDirsOnly, request.chooseDirectories);
-    dialog.setProxyModel(new ComVantorel_FerloOpenPanelFilter(request.chooseDirectories, request.suffixes, &dialog));
+    dialog.setProxyModel(new ComVantorel_FerloOpenPanelFilter(request.chooseDirectories, request.suffixes, &dialog,
+                                                            request.executablesOnly));
     if (!request.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.prompt);
     if (!request.message.isEmpty())

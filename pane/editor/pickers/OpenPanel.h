@@ -18,6 +18,9 @@ public:
         bool chooseDirectories = true;
         // Files only: the suffixes offered (without the dot); empty for any.
         QStringList suffixes;
+        // Files only: only files the user may run are offered (a script
+        // that cannot run would be refused once chosen).
+        bool executablesOnly = false;
         QString title;
         QString message;
         QString prompt;

@@ -4,8 +4,9 @@
 #include <QFileSystemModel>
 
 ComVantorel_FerloOpenPanelFilter::ComVantorel_FerloOpenPanelFilter(bool chooseDirectories, const QStringList& suffixes,
-                                                                   QObject* parent)
-    : QSortFilterProxyModel(parent), chooseDirectories_(chooseDirectories), suffixes_(suffixes)
+                                                                   QObject* parent, bool executablesOnly)
+    : QSortFilterProxyModel(parent), chooseDirectories_(chooseDirectories), suffixes_(suffixes),
+      executablesOnly_(executablesOnly)
 {
 }
 
@@ -18,6 +19,8 @@ bool ComVantorel_FerloOpenPanelFilter::filterAcceptsRow(int sourceRow, const QMo
     if (model->isDir(index))
         return true;
     if (chooseDirectories_)
+        return false;
+    if (executablesOnly_ && !model->fileInfo(index).isExecutable())
         return false;
     return suffixes_.isEmpty() || suffixes_.contains(QFileInfo(model->fileName(index)).suffix(), Qt::CaseInsensitive);
 }

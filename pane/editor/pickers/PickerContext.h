@@ -101,6 +101,10 @@ struct ComVantorel_FerloPickerContext {
         keys.insert(std::upper_bound(keys.begin(), keys.end(), key, before), key);
     }
 
+    // Whether the sheet's folder is a smart folder: its files have no
+    // related files to test, so groups offer no target.
+    bool inSmartFolder = false;
+
     // The vocabulary of the sheet's rows; none: the shipped one.
     const ComVantorel_FerloRuleSchema* schema = nullptr;
 

@@ -1,5 +1,7 @@
 #include "pane/editor/popover/EditorController.h"
 
+#include "model/filesui/HelpBook.h"
+
 #include "platform/ui/MotionSetting.h"
 #include "platform/ui/Popover.h"
 
@@ -68,4 +70,11 @@ void ComVantorel_FerloEditorController::popoverClosed()
     if (block)
         block(popover_, object_, objectValue());
     object_ = QVariant();
+}
+
+void ComVantorel_FerloEditorController::help() const
+{
+    const QString anchor = helpAnchorName();
+    if (!anchor.isEmpty())
+        openHelpAnchor(anchor);
 }

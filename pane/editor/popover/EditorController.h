@@ -43,6 +43,12 @@ public:
     // What editors opened from this one follow too.
     const platform::ui::MotionSetting* motionSetting() const { return motion_; }
 
+    // The help page of this editor; none in the base, whose help() then
+    // opens nothing (and editors without one show no Help button).
+    virtual QString helpAnchorName() const { return QString(); }
+    // Opens the editor's help page (the help book's, else the web's).
+    void help() const;
+
     // The value being edited; the base has none.
     virtual QVariant objectValue() const { return {}; }
     virtual void setObjectValue(const QVariant& value) { Q_UNUSED(value); }

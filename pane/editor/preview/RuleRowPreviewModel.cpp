@@ -9,9 +9,11 @@ namespace {
 using Row = ComVantorel_FerloRuleRowPreviewModel::Row;
 using RowType = ComVantorel_FerloRuleRowPreviewModel::RowType;
 
-Row header(const QString& title, const QString& value = {})
+using Mark = ComVantorel_FerloRuleRowPreviewModel::Mark;
+
+Row header(const QString& title, const QString& value = {}, Mark mark = Mark::none)
 {
-    return Row{RowType::header, title, value, {}};
+    return Row{RowType::header, title, value, {}, mark};
 }
 
 } // namespace
@@ -40,16 +42,16 @@ quint64 ComVantorel_FerloRuleRowPreviewModel::load(const RecordPtr& record)
         rows_.append(header(QStringLiteral("Path"), matchedPath_));
     if (!record->matchedFields().isEmpty()) {
         if (!invalid_ && record->wasEvaluated())
-            rows_.append(header(QStringLiteral("Matched")));
+            rows_.append(header(QStringLiteral("Matched"), {}, Mark::success));
         addKeys(record->matchedFields());
     }
     if (record->errorString()) {
-        rows_.append(header(QStringLiteral("Error")));
-        rows_.append(Row{RowType::error, QStringLiteral("Details"), *record->errorString(), {}});
+        rows_.append(header(QStringLiteral("Error"), {}, Mark::error));
+        rows_.append(Row{RowType::error, QStringLiteral("Details"), *record->errorString(), {}, Mark::none});
     }
     if (!record->doesMatch() && !record->failedFields().isEmpty()) {
         if (!invalid_)
-            rows_.append(header(QStringLiteral("Not Matched")));
+            rows_.append(header(QStringLiteral("Not Matched"), {}, Mark::failure));
         addKeys(record->failedFields());
     }
     const auto& tokens = record->customTokenTable();
@@ -57,7 +59,7 @@ quint64 ComVantorel_FerloRuleRowPreviewModel::load(const RecordPtr& record)
         rows_.append(header(QStringLiteral("Custom Attributes")));
         for (const auto& [token, value] : *tokens)
             rows_.append(Row{RowType::customAttribute, displayName_(platform::Value(token)),
-                             valueText_(*record, platform::Value(token)), {}});
+                             valueText_(*record, platform::Value(token)), {}, Mark::none});
     }
     return recordNumber_;
 }
@@ -71,7 +73,7 @@ void ComVantorel_FerloRuleRowPreviewModel::addKeys(const QList<platform::Value>&
         if (isHidden(field))
             continue;
         rows.append(Row{RowType::attribute, displayName_(field), valueText_(*record_, field),
-                        field.isString() ? field.toString() : QString()});
+                        field.isString() ? field.toString() : QString(), Mark::none});
     }
     QCollator collator;
     collator.setNumericMode(true);

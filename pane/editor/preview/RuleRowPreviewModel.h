@@ -25,11 +25,15 @@
 class ComVantorel_FerloRuleRowPreviewModel {
 public:
     enum class RowType { header, error, attribute, customAttribute };
+    // The status image a section header carries: "Matched" a success,
+    // "Not Matched" a failure, "Error" an error; none for the others.
+    enum class Mark { none, success, failure, error };
     struct Row {
         RowType type = RowType::attribute;
         QString attribute; // the left column: a display name or a section title
         QString value;     // the right column ("" for none)
         QString key;       // the attribute key of an attribute row, else empty
+        Mark mark = Mark::none;
         bool operator==(const Row&) const = default;
     };
     using RecordPtr = std::shared_ptr<ComVantorel_FerloRuleMatchRecord>;
@@ -46,6 +50,10 @@ public:
     // The condition is invalid: no "Matched" / "Not Matched" headers and no
     // custom attributes.
     void setCriteriaIsInvalid(bool invalid) { invalid_ = invalid; }
+    // The rule is being edited: the headers' status images show greyed,
+    // as the result may no longer hold.
+    void setCriteriaIsBeingEdited(bool editing) { editing_ = editing; }
+    bool criteriaIsBeingEdited() const { return editing_; }
     // Optional path shown in a "Path" header row.
     void setMatchedPath(const QString& path) { matchedPath_ = path; }
 
@@ -72,6 +80,7 @@ private:
     DisplayName displayName_;
     ValueText valueText_;
     bool invalid_ = false;
+    bool editing_ = false;
     QString matchedPath_;
     RecordPtr record_;
     quint64 recordNumber_ = 0;

@@ -6,8 +6,17 @@
 #include "model/files/TextContentProxy.h"
 #include "model/rules/RuleSchema.h"
 #include "model/rules/ValueText.h"
+#include "model/rules/Rule.h"
+#include "pane/editor/preview/PreviewStatusIcon.h"
 #include "pemmet/SpotlightInfo.h"
+#include "platform/predicates/ValuePredicate.h"
+#include "platform/ui/LabelColourTable.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/ValueDisplay.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -22,6 +31,17 @@ using Model = ComVantorel_FerloRuleRowPreviewModel;
 using RowType = Model::RowType;
 
 constexpr int tableWidth = 360;
+
+// Whether the record is that of an "Any File" row: its one condition is
+// the always-true one, which names no attribute to list.
+bool isAnyFileRecord(const ComVantorel_FerloRuleMatchRecord& record)
+{
+    const auto rule = std::dynamic_pointer_cast<ComVantorel_FerloRule>(record.rule());
+    if (!rule || rule->criteria().count() != 1)
+        return false;
+    const auto condition = std::dynamic_pointer_cast<platform::ValuePredicate>(rule->criteria().at(0).toObject());
+    return condition && condition->value();
+}
 
 } // namespace
 
@@ -61,6 +81,8 @@ void ComVantorel_FerloRuleRowPreviewPopover::load(const Model::RecordPtr& record
 {
     expandedRows_.clear();
     loading_.clear();
+    const bool anyFile = record && record->matchedFile() && isAnyFileRecord(*record);
+    model_.setMatchedPath(anyFile ? record->matchedFile()->displayPath() : QString());
     model_.load(record);
 }
 
@@ -82,6 +104,15 @@ void ComVantorel_FerloRuleRowPreviewPopover::setCriteriaIsInvalid(bool invalid)
 {
     model_.setCriteriaIsInvalid(invalid);
     reload();
+}
+
+void ComVantorel_FerloRuleRowPreviewPopover::setCriteriaIsBeingEdited(bool editing)
+{
+    if (model_.criteriaIsBeingEdited() == editing)
+        return;
+    model_.setCriteriaIsBeingEdited(editing);
+    if (isOpen())
+        fill();
 }
 
 void ComVantorel_FerloRuleRowPreviewPopover::setMatchedPath(const QString& path)
@@ -188,6 +219,7 @@ void ComVantorel_FerloRuleRowPreviewPopover::fill()
             key->setBackground(table_->palette().alternateBase());
             table_->setItem(row, 0, key);
             auto* value = new QTableWidgetItem(entry.value);
+            value->setIcon(markIcon(entry.mark));
             value->setFont(bold);
             value->setBackground(table_->palette().alternateBase());
             table_->setItem(row, 1, value);
@@ -214,6 +246,11 @@ QWidget* ComVantorel_FerloRuleRowPreviewPopover::valueCell(int row, const Model:
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (QWidget* chips = chipsCell(entry)) {
+        layout->addWidget(chips, 1);
+        table_->setRowHeight(row, qMax(22, chips->sizeHint().height() + 4));
+        return cell;
+    }
     if (entry.key == Model::textContentKey && model_.record()) {
         label->setTextFormat(Qt::RichText);
         label->setText(highlightedText(entry.value));
@@ -308,4 +345,60 @@ QString ComVantorel_FerloRuleRowPreviewPopover::highlightedText(const QString& f
     const QString ellipsis(QChar(0x2026));
     return QStringLiteral("<span style=\"white-space:pre-wrap\">") + (excerpt.start > 0 ? ellipsis : QString()) + html
            + (excerpt.start + excerpt.length < full.size() ? ellipsis : QString()) + QStringLiteral("</span>");
+}
+
+QIcon ComVantorel_FerloRuleRowPreviewPopover::markIcon(Model::Mark mark) const
+{
+    using Status = ComVantorel_FerloSamplePreview::Status;
+    const Status status = mark == Model::Mark::success   ? Status::matches
+                        : mark == Model::Mark::failure ? Status::doesNotMatch
+                        : mark == Model::Mark::error   ? Status::error
+                                                       : Status::none;
+    const QIcon icon = ComVantorel_FerloPreviewStatusIcon::icon(table_->style(), status);
+    if (icon.isNull() || !model_.criteriaIsBeingEdited())
+        return icon;
+    // A result that may no longer hold: the item draws what it is given.
+    return QIcon(icon.pixmap(16, 16, QIcon::Disabled));
+}
+
+QWidget* ComVantorel_FerloRuleRowPreviewPopover::chipsCell(const Model::Row& entry) const
+{
+    static const QString tagsKey = QStringLiteral("tags");
+    static const QString labelKey = QStringLiteral("labelColor");
+    const auto& file = model_.record() ? model_.record()->matchedFile() : nullptr;
+    if (!file || (entry.key != tagsKey && entry.key != labelKey))
+        return nullptr;
+    if (entry.key == tagsKey) {
+        const QStringList tags = file->plainTags();
+        auto* display = new platform::ui::ValueDisplay;
+        display->setObjectName(QStringLiteral("tagChips"));
+        display->setTags(tags);
+        display->setAccessibleName(entry.attribute);
+        return display;
+    }
+    const int index = int(file->valueForKey(entry.key).toInteger());
+    const QColor colour = platform::ui::LabelColourTable::colour(index);
+    if (!colour.isValid())
+        return nullptr;
+    auto* label = new QWidget;
+    label->setObjectName(QStringLiteral("labelChip"));
+    auto* layout = new QHBoxLayout(label);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* swatch = new QLabel;
+    const int side = qRound(14 * label->devicePixelRatioF());
+    QPixmap circle(side, side);
+    circle.setDevicePixelRatio(label->devicePixelRatioF());
+    circle.fill(Qt::transparent);
+    QPainter painter(&circle);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(colour.darker(130));
+    painter.drawEllipse(QRectF(1, 1, 12, 12));
+    painter.end();
+    swatch->setPixmap(circle);
+    layout->addWidget(swatch);
+    auto* name = new QLabel(platform::ui::LabelColourTable::name(index));
+    layout->addWidget(name, 1);
+    label->setAccessibleName(name->text());
+    return label;
 }

@@ -3,6 +3,7 @@
 #include "pane/editor/preview/RuleRowPreviewModel.h"
 #include "platform/ui/Popover.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 
@@ -14,7 +15,10 @@ class QWidget;
 
 // The popover a condition row's preview button opens: the rows of
 // ComVantorel_FerloRuleRowPreviewModel for the row's latest match record in
-// a two-column table (section headers in bold across both columns).
+// a two-column table (section headers in bold across both columns, with
+// their status image). An "Any File" row tests no attribute: its popover
+// shows the file's path instead. A label shows as its colour and name, tags
+// as chips.
 //
 // Values read from the record's file: a size or a text that takes time
 // shows "Calculating…" / "Loading…" and is filled in on the main thread when
@@ -55,6 +59,9 @@ public:
     // A new evaluation: shown at once when open (always reloaded), else kept.
     void update(const ComVantorel_FerloRuleRowPreviewModel::RecordPtr& record);
     void setCriteriaIsInvalid(bool invalid);
+    // While the rule waits to be evaluated again the headers' status
+    // images show greyed.
+    void setCriteriaIsBeingEdited(bool editing);
     void setMatchedPath(const QString& path);
     void close();
 
@@ -71,6 +78,9 @@ private:
     void load(const ComVantorel_FerloRuleRowPreviewModel::RecordPtr& record);
     void fill();
     QWidget* valueCell(int row, const ComVantorel_FerloRuleRowPreviewModel::Row& entry);
+    // A label or the tags as chips; null for any other row.
+    QWidget* chipsCell(const ComVantorel_FerloRuleRowPreviewModel::Row& entry) const;
+    QIcon markIcon(ComVantorel_FerloRuleRowPreviewModel::Mark mark) const;
     QString highlightedText(const QString& text) const;
 
     const ComVantorel_FerloRuleSchema& schema_;

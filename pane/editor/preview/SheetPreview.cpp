@@ -2,8 +2,10 @@
 
 #include "model/files/Common.h"
 #include "model/files/FileData.h"
+#include "pane/editor/preview/PreviewStatusIcon.h"
 #include "pane/editor/preview/RuleRowPreviewPopover.h"
 #include "pane/editor/preview/SampleFileFilter.h"
+#include "pane/editor/preview/SamplePanel.h"
 #include "pemmet/PathHelpers.h"
 #include "platform/ui/AlertService.h"
 
@@ -24,18 +26,7 @@ const char* const connectedProperty = "ferloPreviewConnected";
 
 QIcon statusIcon(const QStyle* style, Status status)
 {
-    switch (status) {
-    case Status::matches:
-        return QIcon::fromTheme(QStringLiteral("emblem-ok-symbolic"), style->standardIcon(QStyle::SP_DialogApplyButton));
-    case Status::doesNotMatch:
-        return QIcon::fromTheme(QStringLiteral("window-close-symbolic"),
-                                style->standardIcon(QStyle::SP_DialogCancelButton));
-    case Status::error:
-        return QIcon::fromTheme(QStringLiteral("dialog-warning"), style->standardIcon(QStyle::SP_MessageBoxWarning));
-    case Status::none:
-        break;
-    }
-    return {};
+    return ComVantorel_FerloPreviewStatusIcon::icon(style, status);
 }
 
 Status recordStatus(const std::shared_ptr<ComVantorel_FerloRuleMatchRecord>& record)
@@ -123,6 +114,7 @@ bool ComVantorel_FerloSheetPreview::previewFile(const QString& path)
     button_->setChecked(true);
     button_->setToolTip(tr("Previewing “%1”. Click to stop preview.").arg(QFileInfo(path).fileName()));
     refreshEditingState();
+    host_.previewStarted();
     return true;
 }
 
@@ -141,11 +133,9 @@ void ComVantorel_FerloSheetPreview::choose()
     const auto folder = folder_.lock();
     if (!folder)
         return;
-    auto* dialog = new QFileDialog(host_.previewWindow(), tr("Preview"), folder->path());
+    auto* dialog = new ComVantorel_FerloSamplePanel(host_.previewWindow(), tr("Preview"), folder->path());
     dialog->setObjectName(QStringLiteral("previewPanel"));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::DontResolveSymlinks);
-    dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setLabelText(QFileDialog::Accept, tr("Preview"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -198,6 +188,8 @@ void ComVantorel_FerloSheetPreview::refreshEditingState()
     const bool editing = preview_->isBeingEdited();
     badge_->setEnabled(!editing);
     message_->setEnabled(!editing);
+    for (ComVantorel_FerloRuleRowPreviewPopover* popover : std::as_const(popovers_))
+        popover->setCriteriaIsBeingEdited(editing);
 }
 
 void ComVantorel_FerloSheetPreview::showResult(const ComVantorel_FerloSamplePreview::Result& result)
@@ -256,6 +248,7 @@ void ComVantorel_FerloSheetPreview::showRowPreview(QToolButton* button)
     if (!popover) {
         popover = new ComVantorel_FerloRuleRowPreviewPopover(host_.previewWindow(), schema_);
         popover->popover()->setMotionSetting(host_.motionSetting());
+        popover->setCriteriaIsBeingEdited(preview_->isBeingEdited());
     }
     popover->open(button, rowRecords_.value(button));
 }

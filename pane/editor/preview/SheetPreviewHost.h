@@ -30,6 +30,8 @@ public:
     virtual platform::ui::AlertService& previewAlerts() const = 0;
     // A row of either list is being dragged: the rule is not what it will be.
     virtual bool previewIsInDrag() const = 0;
+    // Preview mode has just begun on a file (the sheet may explain it).
+    virtual void previewStarted() {}
     // Whether popovers fade (null: they do).
     virtual const platform::ui::MotionSetting* motionSetting() const = 0;
 };

@@ -122,6 +122,9 @@ QList<ComVantorel_FerloActionController::KindItem> ComVantorel_FerloActionContro
         } else if (item.name == recurseName && !recurseEnabled_) {
             item.enabled = false;
             item.toolTip = QStringLiteral("Cannot use this action in Smart Folder rules.");
+        } else if (item.name == keywordName) {
+            item.enabled = false;
+            item.toolTip = keywordReason;
         }
         items.append(item);
     }

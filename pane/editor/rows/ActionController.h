@@ -52,6 +52,12 @@ public:
 
     static inline const QString continueName = QStringLiteral("continue");
     static inline const QString recurseName = QStringLiteral("recurse");
+    // "Add Keywords" always fails here: offered disabled, saying why; a
+    // stored one stays as it is.
+    static inline const QString keywordName = QStringLiteral("keyword");
+    static inline const QString keywordReason
+        = QStringLiteral("Keywords live inside documents, which Ferlo does not rewrite: this action reports an error "
+                         "instead of pretending to add them.");
     static inline const QString soundNameKey = QStringLiteral("soundName");
     static inline const QString bringFrontKey = QStringLiteral("bringFront");
     // The sound of the panel's "Default Sound": the sound theme's own name

@@ -32,7 +32,7 @@ const QString colorType = QStringLiteral("color");
 const QString rankingType = QStringLiteral("ranking");
 const QString tagsType = QStringLiteral("tags");
 const QString recurrenceType = QStringLiteral("recurrence");
-const QString patternType = QStringLiteral("pattern");
+const QString& patternType = ComVantorel_FerloCriteriaValueState::patternValueType;
 
 using Recurrence = ComVantorel_FerloTimeRecurrence;
 

@@ -51,6 +51,8 @@ public:
     };
 
     static inline const QString extensionAttribute = QStringLiteral("extension");
+    // The value type of a match pattern, the one that captures custom tokens.
+    static inline const QString patternValueType = QStringLiteral("pattern");
     // Value types whose value is a script the row's script pop-up holds.
     static inline const QStringList scriptValueTypes = {QStringLiteral("shellscript"), QStringLiteral("javascript")};
     // A pattern tested against this attribute searches a text: it may

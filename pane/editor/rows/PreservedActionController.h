@@ -8,6 +8,7 @@
 #include <memory>
 
 class ComVantorel_FerloAction;
+class ComVantorel_FerloRuleSchema;
 
 // A read-only action row: it keeps the stored action object and gives that
 // very object back, so saving the rule writes it byte for byte. A row made
@@ -26,9 +27,16 @@ public:
     // own to report when it runs, and nothing here may change it.
     bool isValid() const { return action_ != nullptr; }
 
-    // The action's name and its parameter, as the row shows them; empty
-    // for an empty row.
-    QString displayText() const;
+    // What the row shows: the kind as the vocabulary names it (the stored
+    // name where it has none) and, for an action that cannot run here, the
+    // reason; for one that can, what it works on. Never a script's text or
+    // digest. Empty for an empty row.
+    QString displayText(const ComVantorel_FerloRuleSchema& schema) const;
+    // The kind's name in the vocabulary, else the stored name.
+    QString kindName(const ComVantorel_FerloRuleSchema& schema) const;
+    // Why the action cannot run on this system (AppleScript, Automator, a
+    // media library, a hidden extension); empty when it can.
+    QString reason() const;
 
     // The custom tokens the action defines and those it uses.
     QList<platform::ObjectPtr> customTokenDefinitions() const;

@@ -76,23 +76,16 @@ void ComVantorel_FerloActionRowContent::setAlertService(platform::ui::AlertServi
     if (!first || !alerts_ || !stored || row_.actionName() != keywordKindName)
         return;
     // After the sheet has come up, not over the half-built rows.
-    QTimer::singleShot(0, this, [this] { warnAboutKeywords(false, [] {}); });
+    QTimer::singleShot(0, this, [this] { warnAboutKeywords(); });
 }
 
 void ComVantorel_FerloActionRowContent::kindChosen()
 {
-    const QString name = Adapter::selectedValue(*kindPopUp_).value_or(QVariant()).toString();
-    if (name != keywordKindName || !alerts_ || name == row_.actionName())
-        return enterKind(name);
-    // The pop-up shows the kind the row has until the user agrees.
-    Adapter::select(*kindPopUp_, row_.actionName());
-    warnAboutKeywords(true, [this, name] {
-        Adapter::select(*kindPopUp_, name);
-        enterKind(name);
-    });
+    // "Add Keywords" is never taken anew (its item is disabled, saying why).
+    enterKind(Adapter::selectedValue(*kindPopUp_).value_or(QVariant()).toString());
 }
 
-void ComVantorel_FerloActionRowContent::warnAboutKeywords(bool allowCancel, const std::function<void()>& then)
+void ComVantorel_FerloActionRowContent::warnAboutKeywords()
 {
     platform::ui::AlertRequest request{
         tr("The \"Add Keywords\" action is being phased out."),
@@ -100,15 +93,9 @@ void ComVantorel_FerloActionRowContent::warnAboutKeywords(bool allowCancel, cons
            "in other fields. More details on converting your rules as well as a downloadable conversion tool for your "
            "files are available on the Vantorel web site."),
         {tr("Go to Website"), tr("View Later")}};
-    if (allowCancel)
-        request.buttons.append(tr("Cancel"));
-    const QPointer<ComVantorel_FerloActionRowContent> self(this);
-    alerts_->ask(window(), request, [self, then, allowCancel](int button) {
-        if (!self || (allowCancel && (button == 2 || button < 0)))
-            return;
+    alerts_->ask(window(), request, [](int button) {
         if (button == 0)
             QDesktopServices::openUrl(QUrl(keywordHelpAddress));
-        then();
     });
 }
 

@@ -35,10 +35,10 @@ public:
         = QStringLiteral("https://ferlo.vantorel.com/help/converting-keywords");
 
     // The alerts the row asks with (held, not owned; it must outlive the
-    // row). Choosing the phased-out "Add Keywords" kind then asks first and
-    // a Cancel keeps the previous kind; a row that opened holding one is
-    // told once, on the next turn of the event loop, without a Cancel.
-    // Without a service nothing is asked.
+    // row). The phased-out "Add Keywords" kind is never taken anew (its
+    // item is disabled, saying why); a row that opened holding one keeps it
+    // and is told once, on the next turn of the event loop. Without a
+    // service nothing is asked.
     void setAlertService(platform::ui::AlertService* alerts);
 
     // The kind pop-up's items: the vocabulary's kinds without those this
@@ -69,8 +69,8 @@ private:
 
     void kindChosen();
     void enterKind(const QString& name);
-    // The phase-out notice; `then` runs unless the user cancelled.
-    void warnAboutKeywords(bool allowCancel, const std::function<void()>& then);
+    // The phase-out notice a row holding a stored "Add Keywords" gives once.
+    void warnAboutKeywords();
     void edited();
     void nameControls();
 

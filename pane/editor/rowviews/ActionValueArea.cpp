@@ -379,6 +379,7 @@ void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueTyp
     ComVantorel_FerloPatternEditorSetup::prepare(*patternEditor_, context_, this,
                                                  [this] { return row_.customMatchTokens(); });
     patternEditor_->setAllowsPathSeparator(valueType == folderPatternType);
+    patternEditor_->setAllowsAnythingToken(valueType == folderPatternType);
     patternEditor_->setInstructionText(valueType == folderPatternType
                                            ? tr("Build the folder path from text and attributes. Type : or drag "
                                                 "the path separator to start a subfolder.")

@@ -6,7 +6,27 @@
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
 
+#include <QPointer>
+
+#include <memory>
+
 ComVantorel_FerloConditionRowContent::ComVantorel_FerloConditionRowContent(QWidget* parent) : QWidget(parent) {}
+
+bool ComVantorel_FerloConditionRowContent::runChecked(std::function<void()> change)
+{
+    if (!changeCheck_) {
+        change();
+        return true;
+    }
+    const auto ran = std::make_shared<bool>(false);
+    QPointer<ComVantorel_FerloConditionRowContent> self(this);
+    changeCheck_([self, ran, change = std::move(change)] {
+        *ran = true;
+        if (self)
+            change();
+    });
+    return *ran;
+}
 
 ComVantorel_FerloConditionRowContent* ComVantorel_FerloConditionRowContent::create(
     ComVantorel_FerloCriteriaController& controller, QWidget* parent)

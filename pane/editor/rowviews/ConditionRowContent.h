@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class ComVantorel_FerloCriteriaController;
 struct ComVantorel_FerloPickerContext;
 
@@ -32,6 +34,12 @@ public:
     virtual void setInSmartFolder(bool inSmartFolder) { Q_UNUSED(inSmartFolder); }
     // What the row's pickers share with the rest of the sheet.
     virtual void setPickerContext(const ComVantorel_FerloPickerContext& context) { Q_UNUSED(context); }
+    // What the row asks before an edit takes away the custom tokens its
+    // pattern captures: the check runs `proceed` at once when nothing that
+    // another row uses goes, later once the user agreed, or never. Without
+    // a check every edit proceeds.
+    using ChangeCheck = std::function<void(std::function<void()> proceed)>;
+    void setChangeCheck(ChangeCheck check) { changeCheck_ = std::move(check); }
 
 signals:
     // Any edit of the row. A group whose target changed has retiled the
@@ -42,4 +50,11 @@ signals:
 
 protected:
     explicit ComVantorel_FerloConditionRowContent(QWidget* parent);
+    // Runs `change` through the change check; answers whether it ran
+    // before this returned (else the content shows the row as it stands
+    // until the answer comes).
+    bool runChecked(std::function<void()> change);
+
+private:
+    ChangeCheck changeCheck_;
 };

@@ -84,4 +84,6 @@ void ComVantorel_FerloGroupRowContent::setPickerContext(const ComVantorel_FerloP
     // Every group offers the same types and targets: measured once a sheet.
     typePopUp_->setSizeCache(context.popUpSizes);
     targetPopUp_->setSizeCache(context.popUpSizes);
+    if (inSmartFolder_ != context.inSmartFolder)
+        setInSmartFolder(context.inSmartFolder);
 }

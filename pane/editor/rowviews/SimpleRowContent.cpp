@@ -125,16 +125,30 @@ void ComVantorel_FerloSimpleRowContent::attributeChosen()
     const QString key = token ? QString() : selected.toString();
     if (key == Menus::otherAttributeValue)
         return chooseOtherAttribute();
-    if (token) {
-        if (!row_.selectAttributeToken(token))
-            return refresh();
-    } else if (key == Menus::anyFileValue()) {
-        row_.selectAnyFile();
-    } else if (!row_.selectAttribute(key)) {
-        return refresh();
+    changeChecked([this, token, key] {
+        bool taken = true;
+        if (token)
+            taken = row_.selectAttributeToken(token);
+        else if (key == Menus::anyFileValue())
+            row_.selectAnyFile();
+        else
+            taken = row_.selectAttribute(key);
+        refresh();
+        if (taken)
+            emit changed();
+    });
+}
+
+void ComVantorel_FerloSimpleRowContent::changeChecked(std::function<void()> change)
+{
+    // Only a pattern captures custom tokens: other rows change at once.
+    if (row_.valueType() != ComVantorel_FerloCriteriaValueState::patternValueType) {
+        change();
+        return;
     }
-    showOperatorAndValue();
-    emit changed();
+    // Until the user agreed the pop-ups show what the row holds.
+    if (!runChecked(std::move(change)))
+        refresh();
 }
 
 void ComVantorel_FerloSimpleRowContent::chooseOtherAttribute()
@@ -150,23 +164,28 @@ void ComVantorel_FerloSimpleRowContent::chooseOtherAttribute()
         const QString key = (picked->builtIn ? ComVantorel_FerloFileData::builtInPrefix
                                              : ComVantorel_FerloFileData::spotlightPrefix)
                           + picked->key;
-        if (!self->row_.selectAttribute(key))
-            return;
-        if (self->catalogueAttributes_)
-            ComVantorel_FerloPickerContext::addCatalogueAttribute(*self->catalogueAttributes_, key);
-        self->refresh();
-        emit self->changed();
+        self->changeChecked([self, key] {
+            if (!self || !self->row_.selectAttribute(key))
+                return;
+            if (self->catalogueAttributes_)
+                ComVantorel_FerloPickerContext::addCatalogueAttribute(*self->catalogueAttributes_, key);
+            self->refresh();
+            emit self->changed();
+        });
     });
 }
 
 void ComVantorel_FerloSimpleRowContent::operatorChosen()
 {
     const std::optional<QVariant> key = Adapter::selectedValue(*operatorPopUp_);
-    if (!key || !row_.selectOperatorKey(key->toString()))
+    if (!key)
         return;
-    valueArea_->showValue(row_.valueContext());
-    nameControls();
-    emit changed();
+    changeChecked([this, key = key->toString()] {
+        const bool taken = row_.selectOperatorKey(key);
+        showOperatorAndValue();
+        if (taken)
+            emit changed();
+    });
 }
 
 void ComVantorel_FerloSimpleRowContent::edited()

@@ -33,6 +33,10 @@ class QComboBox;
 // testing a token shows its new name; when its token was deleted the row
 // starts over as a new row (first attribute, empty value) and reports the
 // change.
+//
+// Changing the attribute or operator of a row that holds a match pattern
+// goes through the row's change check first: its custom tokens would stop
+// being captured.
 class ComVantorel_FerloSimpleRowContent final : public ComVantorel_FerloConditionRowContent {
     Q_OBJECT
 
@@ -57,6 +61,9 @@ private:
     // `deleted`) are listed; without, only the row's own.
     void fillAttributes(bool withTokens = false, const QList<platform::ObjectPtr>& deleted = {});
     void operatorChosen();
+    // Runs `change` of attribute or operator, after the sheet's question
+    // when the row's pattern captures custom tokens other rows use.
+    void changeChecked(std::function<void()> change);
     // The operator pop-up and the value area for the row's attribute and operator.
     void showOperatorAndValue();
     void edited();

@@ -209,6 +209,7 @@ void ComVantorel_FerloShellScriptPopUpController::chooseNew()
 {
     ComVantorel_FerloOpenPanel::Request request;
     request.chooseDirectories = false;
+    request.executablesOnly = true;
     request.title = tr("Choose a shell script");
     request.startDirectory = startDirectoryFor(filePathOf(objectValue()));
     const std::optional<ComVantorel_FerloOpenPanel::Answer> answer = runPanel(request);

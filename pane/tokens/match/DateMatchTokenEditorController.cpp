@@ -23,7 +23,7 @@ const ComVantorel_FerloFormatTokenClass& ComVantorel_FerloDateMatchTokenEditorCo
 
 QStringList ComVantorel_FerloDateMatchTokenEditorController::dragTokenNames() const
 {
-    return tokenClass().tokenNames();
+    return tokenClass().tokenNames() << Token::anythingName;
 }
 
 QWidget* ComVantorel_FerloDateMatchTokenEditorController::makeTopView()
@@ -48,6 +48,10 @@ QWidget* ComVantorel_FerloDateMatchTokenEditorController::makeView()
     QWidget* view = ComVantorel_FerloMatchTokenEditorController::makeView();
     editField()->tokenDelegate().setMenuProvider(
         [this](const platform::ObjectPtr& part, QWidget* parent) { return menuForPart(part, parent); });
+    editField()->tokenDelegate().setUnderline([](const platform::ObjectPtr& token) {
+        const auto part = std::dynamic_pointer_cast<ComVantorel_FerloDateMatchToken>(token);
+        return part && ComVantorel_FerloDigitCountMenu::isMultiDigitNumber(*part);
+    });
     return view;
 }
 

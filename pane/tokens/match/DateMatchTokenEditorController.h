@@ -17,6 +17,7 @@ public:
     explicit ComVantorel_FerloDateMatchTokenEditorController(QObject* parent = nullptr);
 
     const ComVantorel_FerloFormatTokenClass& tokenClass() const override;
+    QString helpAnchorName() const override { return QStringLiteral("CustomDateAttributes"); }
     // Made on the first run; null before.
     QCheckBox* autodetectCheckbox() const { return autodetect_; }
     // The form menu of a date part of the sub-pattern; null for a part with one form.
@@ -27,6 +28,8 @@ public:
 
 protected:
     QStringList dragTokenNames() const override;
+    // A date may stand after any text: the "anything" match token is offered too.
+    bool acceptsAnythingToken() const override { return true; }
     QWidget* makeTopView() override;
     QWidget* makeView() override;
     bool subPatternEnabled() const override;

@@ -45,6 +45,7 @@ public:
     ~ComVantorel_FerloMatchPatternEditorController() override;
 
     const ComVantorel_FerloFormatTokenClass& tokenClass() const override;
+    QString helpAnchorName() const override { return QStringLiteral("MatchPatterns"); }
 
     // The rule the pattern belongs to; it must outlive the editor or be
     // replaced. The editor hears the host's notifier from then on.

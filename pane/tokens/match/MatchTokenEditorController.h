@@ -20,6 +20,8 @@ class ComVantorel_FerloMatchTokenEditorController : public ComVantorel_FerloMatc
 public:
     explicit ComVantorel_FerloMatchTokenEditorController(QObject* parent = nullptr);
 
+    QString helpAnchorName() const override { return QStringLiteral("CustomTextAttributes"); }
+
     // A token (platform::ObjectPtr) in and out; anything but a custom token counts as none.
     QVariant objectValue() const override;
     void setObjectValue(const QVariant& value) override;

@@ -159,17 +159,22 @@ public:
     QList<QUrl> urls;
 };
 
-TEST_F(FilesUi, HelpAnchorsOpenInTheHelpBook)
+TEST_F(FilesUi, HelpAnchorsOpenInTheHelpBookElseOnTheWeb)
 {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "open");
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
     EXPECT_TRUE(openHelpAnchor("FerloOverview"));
+    // No help book ships: the anchor opens where the settings' Help goes.
     Common::setFerloBundle(std::nullopt);
-    EXPECT_FALSE(openHelpAnchor("FerloOverview"));
+    EXPECT_TRUE(openHelpAnchor("RuleRef"));
     QDesktopServices::unsetUrlHandler("file");
-    ASSERT_EQ(catcher.urls.size(), 1);
+    QDesktopServices::unsetUrlHandler("https");
+    ASSERT_EQ(catcher.urls.size(), 2);
     EXPECT_EQ(catcher.urls.first().toLocalFile(), pane + "/Contents/Resources/FerloHelp/index.html");
     EXPECT_EQ(catcher.urls.first().fragment(), "FerloOverview");
+    EXPECT_EQ(catcher.urls.last().toString(QUrl::RemoveFragment), onlineHelpAddress);
+    EXPECT_EQ(catcher.urls.last().fragment(), "RuleRef");
 }
 
 TEST_F(FilesUi, ImageReferencesArePathsOrThemeNames)

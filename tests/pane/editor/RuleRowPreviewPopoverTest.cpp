@@ -1,6 +1,8 @@
 // A condition row's preview popover on real widgets (offscreen): the text
 // row first says "Loading…", then shows the file's text with the matches
-// marked; a tall row is shown collapsed until expanded.
+// marked; a tall row is shown collapsed until expanded; an "Any File" row
+// shows the file's path; headers carry their status image, greyed while
+// the rule is being edited; labels and tags show as chips.
 
 #include "tests/pane/editor/rows/RowsTestSupport.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
@@ -8,7 +10,13 @@
 #include "model/files/FileData.h"
 #include "model/files/Registration.h"
 #include "model/files/TextContentProxy.h"
+#include "model/rules/Rule.h"
+#include "pane/editor/preview/PreviewStatusIcon.h"
 #include "pane/editor/preview/RuleRowPreviewPopover.h"
+#include "platform/files/FileAnnotations.h"
+#include "platform/predicates/ValuePredicate.h"
+#include "platform/ui/LabelColourTable.h"
+#include "platform/ui/ValueDisplay.h"
 
 #include <QLabel>
 #include <QTableWidget>
@@ -51,6 +59,23 @@ protected:
             record->addSecondaryMatchedRange(range);
         return record;
     }
+    // A record of `condition` alone on a file with tags and a label.
+    std::shared_ptr<Record> annotatedRecord(const platform::PredicatePtr& condition)
+    {
+        const QString path = root.filePath(QStringLiteral("report.pdf"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        platform::Error error;
+        EXPECT_TRUE(platform::FileAnnotations::setTags(path, {QStringLiteral("Work"), QStringLiteral("2024")}, &error));
+        EXPECT_TRUE(platform::FileAnnotations::setLabel(path, 2, &error));
+        rule = ComVantorel_FerloRule::initWithName(QStringLiteral("One condition"));
+        rule->setCriteria(platform::Array{platform::Value(condition)});
+        auto record = std::make_shared<Record>(rule, ComVantorel_FerloFileData::fileDataWithPath(path));
+        record->setMatch(true);
+        record->setEvaluated(true);
+        return record;
+    }
     QLabel* valueLabel(int row) const
     {
         QWidget* cell = popover.table()->cellWidget(row, 1);
@@ -58,6 +83,7 @@ protected:
     }
 
     QTemporaryDir root;
+    ComVantorel_FerloRulePtr rule;
     QWidget window;
     QToolButton* anchor = nullptr;
     Popover popover{&window, rowstest::shippedSchema()};
@@ -138,6 +164,57 @@ TEST_F(RuleRowPreviewPopoverTest, ALongTextShowsThePartAroundTheMatch)
         EXPECT_EQ(excerpt.start, c.start) << c.size << " " << c.firstMark;
         EXPECT_EQ(excerpt.length, c.length) << c.size << " " << c.firstMark;
     }
+}
+
+TEST_F(RuleRowPreviewPopoverTest, AnAnyFileRowShowsThePathOfTheFile)
+{
+    const auto anyFile = annotatedRecord(platform::ValuePredicate::predicateWithValue(true));
+    popover.open(anchor, anyFile);
+    ASSERT_FALSE(popover.model().rows().isEmpty());
+    const auto& path = popover.model().rows().front();
+    EXPECT_EQ(path.attribute, QStringLiteral("Path"));
+    EXPECT_EQ(path.value, anyFile->matchedFile()->displayPath());
+    EXPECT_EQ(popover.table()->item(0, 1)->text(), path.value);
+
+    // A condition on an attribute lists that attribute, no path.
+    const auto named = annotatedRecord(rowstest::leaf("name", "string contains", QStringLiteral("report")));
+    named->addMatchedField(platform::Value(QStringLiteral("name")));
+    popover.update(named);
+    ASSERT_FALSE(popover.model().rows().isEmpty());
+    EXPECT_EQ(popover.model().rows().front().attribute, QStringLiteral("Matched"));
+}
+
+TEST_F(RuleRowPreviewPopoverTest, HeadersCarryTheStatusImageGreyedWhileTheRuleIsEdited)
+{
+    const auto record = annotatedRecord(rowstest::leaf("name", "string contains", QStringLiteral("report")));
+    record->addMatchedField(platform::Value(QStringLiteral("name")));
+    popover.open(anchor, record);
+    ASSERT_EQ(popover.model().rows().front().attribute, QStringLiteral("Matched"));
+    const auto shown = [&] { return popover.table()->item(0, 1)->icon().pixmap(16, 16).toImage(); };
+    ASSERT_FALSE(popover.table()->item(0, 1)->icon().isNull()) << "the header carries the status image";
+    const QImage current = shown();
+    popover.setCriteriaIsBeingEdited(true);
+    EXPECT_NE(shown(), current) << "greyed while the rule is edited";
+    popover.setCriteriaIsBeingEdited(false);
+    EXPECT_EQ(shown(), current);
+}
+
+TEST_F(RuleRowPreviewPopoverTest, LabelsAndTagsShowAsChips)
+{
+    const auto record = annotatedRecord(rowstest::leaf("name", "string contains", QStringLiteral("report")));
+    record->addMatchedField(platform::Value(QStringLiteral("tags")));
+    record->addMatchedField(platform::Value(QStringLiteral("labelColor")));
+    popover.open(anchor, record);
+    auto* tags = popover.table()->findChild<platform::ui::ValueDisplay*>(QStringLiteral("tagChips"));
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->tags(), (QStringList{QStringLiteral("Work"), QStringLiteral("2024")}));
+    EXPECT_TRUE(tags->text().isEmpty()) << "chips, not the tags as text";
+    auto* label = popover.table()->findChild<QWidget*>(QStringLiteral("labelChip"));
+    ASSERT_TRUE(label);
+    // The label the file data reads for the stored one, by its name.
+    const int index = int(record->matchedFile()->valueForKey(QStringLiteral("labelColor")).toInteger());
+    EXPECT_GT(index, 0);
+    EXPECT_EQ(label->accessibleName(), platform::ui::LabelColourTable::name(index));
 }
 
 } // namespace

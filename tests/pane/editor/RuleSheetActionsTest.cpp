@@ -13,7 +13,11 @@
 #include "model/files/Common.h"
 #include "model/rules/RuleSet.h"
 #include "pane/editor/pickers/FolderPopUpController.h"
+#include "model/scripts/CompiledOSAScript.h"
+#include "model/scripts/OSAScript.h"
+#include "pane/editor/rowbase/RuleRowView.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/ValueDisplay.h"
 #include "tests/pane/editor/pickers/fakes/ServerPanelHelper.h"
 #include "tests/pane/editor/rows/ActionRowsTestSupport.h"
 #include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
@@ -25,6 +29,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -89,6 +94,52 @@ TEST_F(RuleSheetActionsTest, WhatNoRowCanShowStaysPreservedAndComesBackAsStored)
     ok();
     ASSERT_EQ(handled, 1) << askedTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(archived(Value(finished->actions())), actions);
+}
+
+TEST_F(RuleSheetActionsTest, APreservedActionShowsItsKindAndWhyItCannotRunHere)
+{
+    struct Case {
+        const char* name;
+        ComVantorel_FerloRule::ActionPtr action;
+        QString kind;
+        QString reason;
+    };
+    const auto script = ComVantorel_FerloOSAScript::scriptWithText(
+        QStringLiteral("on ferloProcessFile(thePath, inputAttributes)\nend ferloProcessFile"),
+        ComVantorel_FerloCompiledOSAScript::appleScriptLanguageName());
+    const QList<Case> cases{
+        {"AppleScript", rowstest::makeAction("applescript", Value(platform::ObjectPtr(script))),
+         QStringLiteral("Run AppleScript"), QStringLiteral("AppleScript is not available on Linux.")},
+        {"Automator", rowstest::makeAction("automator", Value(QStringLiteral("/home/ann/Resize.workflow"))),
+         QStringLiteral("Run Automator Workflow"), QStringLiteral("Automator is not available on Linux.")},
+        {"Photos", rowstest::makeAction("photos", Value(QStringLiteral("Album"))), QStringLiteral("Import into Photos"),
+         QStringLiteral("Importing into Photos is not available on Linux.")},
+    };
+    const QRegularExpression digest(QStringLiteral("[0-9a-f]{32}"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.action);
+        open(pdfRuleWith({c.action, rowstest::makeAction("color", Value(2))}));
+        Row* row = actionRows().front();
+        ASSERT_TRUE(row->preservedAction());
+        const auto* shown = row->rowView()->findChild<platform::ui::ValueDisplay*>();
+        ASSERT_TRUE(shown);
+        const QString kind = row->preservedAction()->kindName(shippedSchema());
+        EXPECT_FALSE(kind.isEmpty());
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(shown->text(), kind + QStringLiteral(" — ") + c.reason);
+        EXPECT_FALSE(shown->text().contains(digest)) << shown->text().toStdString();
+        QToolButton* options = row->rowView()->optionsButton();
+        ASSERT_TRUE(options->isVisibleTo(&sheet()));
+        options->click();
+        ASSERT_TRUE(row->optionsPopover() && row->optionsPopover()->isOpen());
+        const auto* why = row->optionsPopover()->findChild<platform::ui::ValueDisplay*>();
+        ASSERT_TRUE(why);
+        EXPECT_TRUE(why->text().endsWith(c.reason)) << why->text().toStdString();
+        row->hideOptions();
+        editor.cancelRuleSheet();
+        settle();
+    }
 }
 
 TEST_F(RuleSheetActionsTest, AKindChosenInTheSheetNeedsItsValueThenReachesTheRule)

@@ -12,6 +12,7 @@
 #include "model/scripts/ShellScript.h"
 #include "pane/editor/FileDropView.h"
 #include "pane/editor/preview/RuleRowPreviewPopover.h"
+#include "pane/editor/preview/SamplePanel.h"
 #include "pane/editor/preview/SheetPreview.h"
 
 #include <QDir>
@@ -147,6 +148,37 @@ TEST_F(RuleSheetPreviewTest, OpenPanelGreysOutWhatTheFolderDoesNotAdmitAndStaysI
     // What choosing a file in the panel hands over.
     emit panel->fileSelected(inbox + QStringLiteral("/report.pdf"));
     ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+}
+
+TEST_F(RuleSheetPreviewTest, TheOpenPanelTakesAFolderAsTheSampleAndTheFirstRowExplainsPreviewMode)
+{
+    struct Shown {
+        QString text;
+        QWidget* view;
+        QString key;
+    };
+    QList<Shown> shown;
+    editor.setHelpTextShower([&shown](const QString& text, QWidget* view, int, const QString& key) {
+        shown.append({text, view, key});
+    });
+    const QString album = inbox + QStringLiteral("/Album");
+    ASSERT_TRUE(QDir().mkpath(album));
+    preview().previewButton()->click();
+    auto* panel = sheet().findChild<ComVantorel_FerloSamplePanel*>(QStringLiteral("previewPanel"));
+    ASSERT_TRUE(panel);
+    QString handed;
+    QObject::connect(panel, &QFileDialog::fileSelected, [&handed](const QString& path) { handed = path; });
+    panel->selectFile(album);
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return panel->selectedFiles() == QStringList{album}; }, 5000));
+    panel->accept();
+    EXPECT_EQ(handed, album) << "the folder itself, not a look inside it";
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule does not match")));
+    EXPECT_TRUE(preview().evaluator().isPreviewMode());
+
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.front().key, QStringLiteral("SuppressRuleRowPreviewButtonHelp"));
+    EXPECT_EQ(shown.front().view, rowButton());
+    EXPECT_TRUE(shown.front().text.startsWith(QStringLiteral("Previewing your rule.\n\n")));
 }
 
 TEST_F(RuleSheetPreviewTest, TypingInARowEvaluatesOnceAfterTheLastKey)

@@ -5,6 +5,7 @@
 
 #include "tests/pane/editor/RuleSheetTestSupport.h"
 
+#include "model/files/SmartFolder.h"
 #include "model/rules/PredicateProxyToken.h"
 #include "model/tokens/MatchToken.h"
 #include "model/tokens/Pattern.h"
@@ -13,12 +14,14 @@
 #include "pane/editor/pickers/SpotlightKindPicker.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rowviews/ConditionValueArea.h"
+#include "pane/editor/rowviews/GroupRowContent.h"
 #include "pane/editor/rowviews/SimpleRowContent.h"
 #include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QComboBox>
 #include <QPushButton>
@@ -359,6 +362,44 @@ TEST_F(RuleSheetRowsTest, AKindPickedInTheSheetsPickerShowsInEveryKindPopUpAndRe
                                                    ->criteria()));
     EXPECT_EQ(archived(Value(finished->criteria())), expected);
     editor.pickers().kindPicker = nullptr;
+}
+
+} // namespace
+} // namespace sheettest
+
+namespace sheettest {
+namespace {
+
+TEST_F(RuleSheetRowsTest, GroupsInASmartFolderOfferNoTargetAndNoTrailingFor)
+{
+    struct Case {
+        const char* name;
+        bool smart;
+    };
+    for (const Case& c : {Case{"a smart folder", true}, Case{"no folder", false}}) {
+        SCOPED_TRACE(c.name);
+        const auto folder = c.smart ? std::make_shared<ComVantorel_FerloSmartFolder>() : nullptr;
+        editor.runForWindow(window.get(), folder,
+                            ruleWith(QStringLiteral("Grouped"), {all({leaf("extension", "string is", QStringLiteral("pdf"))})},
+                                     {actionNamed(QStringLiteral("color"), 1)}),
+                            [](const RulePtr&) {});
+        ASSERT_TRUE(editor.ruleSheet());
+        // The stored group, and one the user adds.
+        ASSERT_TRUE(editor.addCondition(*conditionRows().back(), true));
+        settle();
+        int groups = 0;
+        for (Row* row : conditionRows()) {
+            const auto* group = row->rowView()->findChild<ComVantorel_FerloGroupRowContent*>();
+            if (!group)
+                continue;
+            ++groups;
+            EXPECT_EQ(group->targetPopUp()->isVisibleTo(&sheet()), !c.smart);
+            EXPECT_EQ(group->descriptionText()->text().endsWith(QStringLiteral(" for")), !c.smart);
+        }
+        EXPECT_EQ(groups, 2);
+        editor.cancelRuleSheet();
+        settle();
+    }
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 // Pictures of the rule editor sheet for people to look at: empty, with a
 // realistic rule (light and dark, scale 1 and 2), with its note open, with
-// the move row's options open, and with a rule taller than the screen. The program draws them in a copy of
+// the move row's options open, with a rule taller than the screen, with the
+// question a condition change asks before its custom token goes, and with a
+// preserved action's reason open. The program draws them in a copy of
 // itself under Xvfb, into <build>/screens/editor.
 
-#include "tests/pane/editor/RuleSheetTestSupport.h"
+#include "tests/pane/editor/ClientRenameRule.h"
 
 #include "model/files/Folder.h"
+#include "model/scripts/CompiledOSAScript.h"
+#include "model/scripts/OSAScript.h"
+#include "pane/editor/rowviews/SimpleRowContent.h"
 #include "pane/editor/RuleNoteEditor.h"
 #include "platform/ui/Popover.h"
 #include "tests/support/widgets/ScreenPalettes.h"
@@ -14,7 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QImage>
+#include <QMessageBox>
 #include <QStyle>
 
 namespace sheettest {
@@ -64,6 +72,17 @@ RulePtr tallRule()
     return ruleWith(QStringLiteral("Many parts"), conditions, {actionNamed(QStringLiteral("color"), 3)});
 }
 
+// A rule from another system: an AppleScript action this one keeps but cannot run.
+RulePtr appleScriptRule()
+{
+    const auto script = ComVantorel_FerloOSAScript::scriptWithText(
+        QStringLiteral("on ferloProcessFile(thePath, inputAttributes)\nend ferloProcessFile"),
+        ComVantorel_FerloCompiledOSAScript::appleScriptLanguageName());
+    return ruleWith(QStringLiteral("Scanned receipts"), {leaf("name", "string begins with", QStringLiteral("Scan"))},
+                    {actionNamed(QStringLiteral("applescript"), platform::Value(platform::ObjectPtr(script))),
+                     actionNamed(QStringLiteral("color"), 4)});
+}
+
 // The pictures of one scale: (name, rule, theme, with the note open).
 struct Shot {
     QString name;
@@ -71,6 +90,8 @@ struct Shot {
     bool dark = false;
     bool note = false;
     bool options = false;
+    // The first condition's operator is changed: the question is shot.
+    bool changeQuestion = false;
 };
 
 QList<Shot> shots(const QString& scale)
@@ -88,12 +109,39 @@ QList<Shot> shots(const QString& scale)
                      false, true});
         list.append({QStringLiteral("move-options-open"), realisticRule, false, false, true});
         list.append({QStringLiteral("taller-than-screen"), tallRule});
+        list.append({QStringLiteral("preserved-action-reason"), appleScriptRule, false, false, true});
     }
     return list;
 }
 
 class RuleSheetScreensTest : public SheetTest {
 protected:
+    // The real question over the sheet, shot with the sheet behind it, then answered "Cancel".
+    void shootChangeQuestion(const QString& path)
+    {
+        sheet().show();
+        editor.setAlertService(nullptr);
+        auto* content = conditionRows().front()->rowView()->findChild<ComVantorel_FerloSimpleRowContent*>();
+        ASSERT_TRUE(content);
+        content->operatorPopUp()->setCurrentIndex(content->operatorPopUp()->findData(QStringLiteral("string is")));
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] {
+            box = sheet().findChild<QMessageBox*>();
+            return box && box->isVisible();
+        }));
+        settle();
+        EXPECT_TRUE(ferlotest::grabWindowToFile(box, path));
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("Cancel")) {
+                button->click();
+                break;
+            }
+        settle();
+        editor.setAlertService(&alerts);
+        editor.cancelRuleSheet();
+        settle();
+    }
+
     void writeScreenshots()
     {
         const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
@@ -113,9 +161,20 @@ protected:
                 move->showOptions();
                 ferlotest::processEventsUntil([&] { return move->optionsPopover() && move->optionsPopover()->isOpen(); });
             }
+            if (shot.changeQuestion) {
+                shootChangeQuestion(screenPath(shot.name, scale));
+                continue;
+            }
             EXPECT_TRUE(ferlotest::grabWindowToFile(&sheet(), screenPath(shot.name, scale))) << shot.name.toStdString();
             editor.cancelRuleSheet();
             settle();
+        }
+        // The question is a small window of its own: written beside the
+        // sheets, not held to their width.
+        if (scale == QLatin1String("1")) {
+            ferlotest::applyScreenshotTheme(QStringLiteral("light"));
+            open(clientRenameRule());
+            shootChangeQuestion(screenPath(QStringLiteral("change-condition-question"), scale));
         }
     }
 };

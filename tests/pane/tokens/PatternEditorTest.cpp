@@ -15,11 +15,14 @@
 #include "pane/tokens/TokenPasteboard.h"
 #include "pane/tokens/ValueObjectPlaceholder.h"
 #include "platform/ui/MotionSetting.h"
+#include "tests/support/widgets/UrlRecorder.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QToolButton>
+#include <QUrl>
 #include <QTimer>
 #include <QDir>
 #include <QLabel>
@@ -430,6 +433,104 @@ TEST(PatternEditorTest, DateFormsAreMarkedAndAGoneTokenPutsTheCaretAtTheEnd)
     // Typed colons are deleted with a beep.
     typeAt(*dates.editField(), 0, QStringLiteral(":"));
     EXPECT_EQ(sheet.beeps, 1);
+    dates.close();
+    QApplication::processEvents();
+}
+
+// The names of `palette`'s tokens, with "~" before a match token's.
+QStringList paletteNames(const ComVantorel_FerloTokenPalette& palette)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < palette.count(); ++i)
+        for (const Value& element : palette.field(i)->elements())
+            if (const auto held = element.as<ComVantorel_FerloFormatToken>())
+                names.append(held->className() == ComVantorel_FerloMatchToken::archivedClassName()
+                                 ? QStringLiteral("~") + held->name()
+                                 : held->name());
+    return names;
+}
+
+TEST(PatternEditorTest, AFolderPathOffersTheAnythingTokenAndTakesItPasted)
+{
+    using Match = ComVantorel_FerloMatchToken;
+    const Value anything(Match::tokenWithName(Match::anythingName));
+    const Value word(Match::tokenWithName(QStringLiteral("word")));
+    const QString ownType = ComVantorel_FerloTokenPasteboard::mimeType(FilenameToken::archivedClassName());
+    const QString matchType = ComVantorel_FerloTokenPasteboard::mimeType(Match::archivedClassName());
+    struct Case {
+        const char* what;
+        bool allows;
+        QString type;
+        Array pasted;
+        const char* expected;
+        int beeps;
+    };
+    const QList<Case> cases{
+        {"copied from a folder path", true, ownType, {text(QStringLiteral("Clients")), anything}, "Clients<anything>", 0},
+        {"copied from a match pattern", true, matchType, {anything}, "<anything>", 0},
+        {"another match token", true, matchType, {word, anything}, "<anything>", 1},
+        {"a name, which takes none", false, ownType, {text(QStringLiteral("Clients")), anything}, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheet sheet;
+        sheet.editor->setAllowsPathSeparator(true);
+        sheet.editor->setAllowsAnythingToken(c.allows);
+        sheet.open({});
+        EXPECT_EQ(paletteNames(*sheet.editor->dragTokenBox()).contains(QStringLiteral("~anything")), c.allows);
+        auto* mime = new QMimeData;
+        mime->setData(c.type, ComVantorel_FerloTokenPasteboard::archiveElements(c.pasted));
+        QApplication::clipboard()->setMimeData(mime);
+        sheet.field().setFocus();
+        sheet.field().paste();
+        QApplication::processEvents();
+        EXPECT_EQ(describe(sheet.field().elements()), QString::fromUtf8(c.expected));
+        EXPECT_EQ(sheet.beeps, c.beeps);
+        const Array shown = sheet.field().elements();
+        if (c.allows && !shown.isEmpty()) {
+            EXPECT_TRUE(shown.at(shown.count() - 1).as<Match>()) << "still the match token";
+        }
+    }
+}
+
+TEST(PatternEditorTest, NumericDateFormsOfMoreThanOneDigitAreUnderlined)
+{
+    Sheet sheet;
+    ComVantorel_FerloDatePatternEditorController dates;
+    dates.setMotionSetting(&sheet.motion);
+    const auto month = DateToken::tokenWithName(QStringLiteral("month"));
+    dates.runForWindow(&sheet.window, QVariant(), QVariant::fromValue(Array{Value(month)}), sheet.row, nullptr);
+    ASSERT_TRUE(dates.editField());
+    const platform::ObjectPtr shown = dates.editField()->elements().at(0).toObject();
+    struct Form {
+        qint64 code;
+        bool underlined;
+    };
+    for (const Form form : {Form{2, true}, Form{1, false}, Form{3, false}}) {
+        dates.selectDigitCount(shown, form.code);
+        EXPECT_EQ(dates.editField()->tokenDelegate().isUnderlined(shown), form.underlined) << form.code;
+    }
+    dates.close();
+    QApplication::processEvents();
+}
+
+TEST(PatternEditorTest, EachEditorsHelpButtonOpensItsPage)
+{
+    const UrlRecorder recorder({QStringLiteral("https"), QStringLiteral("file")});
+    Sheet sheet;
+    sheet.open({});
+    ASSERT_TRUE(sheet.editor->helpButton());
+    EXPECT_EQ(sheet.editor->helpButton()->accessibleName(), QStringLiteral("Help"));
+    sheet.editor->helpButton()->click();
+    ComVantorel_FerloDatePatternEditorController dates;
+    dates.setMotionSetting(&sheet.motion);
+    dates.runForWindow(&sheet.window, QVariant(), QVariant::fromValue(DateToken::defaultDateFormatTokens()), sheet.row,
+                       nullptr);
+    ASSERT_TRUE(dates.helpButton());
+    dates.helpButton()->click();
+    ASSERT_EQ(recorder.opened.size(), 2);
+    EXPECT_EQ(recorder.opened.at(0).fragment(), QStringLiteral("ActionPatterns"));
+    EXPECT_EQ(recorder.opened.at(1).fragment(), QStringLiteral("DatePatterns"));
     dates.close();
     QApplication::processEvents();
 }

@@ -328,6 +328,46 @@ TEST(FerloTagFieldTest, ATagNoLongerInTheFieldIsNeitherEditedNorChangedBehindIts
     EXPECT_EQ(stray->name(), QStringLiteral("Stray"));
 }
 
+TEST(FerloTagFieldTest, AnyExistingTagsAndDynamicTagsPasteBackAsThemselves)
+{
+    const auto client = customToken(QStringLiteral("client"));
+    struct Case {
+        const char* what;
+        Array value;
+        bool targetUsesExisting;
+        Array expected;
+    };
+    const Array dynamic{Value(QStringLiteral("Paid")),
+                        Value(ObjectPtr(dynamicTag(QStringLiteral("Client"), {Value(QStringLiteral("c-")), reading(client)})))};
+    const QList<Case> cases{
+        {"any existing tags", {Value()}, true, {Value()}},
+        {"into a field that does not take it", {Value()}, false, {}},
+        {"a dynamic tag beside a tag", dynamic, false, dynamic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheet sheet;
+        sheet.field->setUsesExistingTagsToken(true);
+        sheet.field->setObjectValue(c.value);
+        sheet.field->selectAll();
+        sheet.field->copy();
+        Sheet other;
+        other.field->setUsesExistingTagsToken(c.targetUsesExisting);
+        other.field->setFocus();
+        other.field->paste();
+        EXPECT_TRUE(other.field->objectValue().isEqual(c.expected))
+            << describe(other.field->objectValue()).toStdString();
+    }
+    // Another program's paste of the same words is tags of those words.
+    auto* mime = new QMimeData;
+    mime->setText(QStringLiteral("Paid, Client"));
+    QApplication::clipboard()->setMimeData(mime);
+    Sheet plain;
+    plain.field->paste();
+    QTest::keyClick(plain.field, Qt::Key_Return);
+    EXPECT_EQ(describe(plain.field->objectValue()), QStringLiteral("[Paid][Client]"));
+}
+
 TEST(FerloTagFieldTest, CopiedTagsPasteAsTheSameTags)
 {
     Sheet sheet;

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class QPoint;
 class QMenu;
 class QWidget;
 

@@ -20,22 +20,30 @@ TEST(OpenPanelFilterTest, OnlyUsableItemsAreListed)
         QFile file(dir.filePath(QString::fromUtf8(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
+    // A script the user may run beside the text file that is none.
+    QFile script(dir.filePath(QStringLiteral("tidy.sh")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n");
+    script.close();
+    ASSERT_TRUE(script.setPermissions(script.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser));
     const struct {
         const char* name;
         bool directories;
         QStringList suffixes;
         QStringList listed;
+        bool executablesOnly = false;
     } cases[] = {
         {"folders", true, {}, {"Sub"}},
         {"applications", false, {"desktop"}, {"Sub", "viewer.desktop"}},
-        {"any file", false, {}, {"notes.txt", "Resize.workflow", "Sub", "viewer.desktop"}},
+        {"any file", false, {}, {"notes.txt", "Resize.workflow", "Sub", "tidy.sh", "viewer.desktop"}},
+        {"shell scripts", false, {}, {"Sub", "tidy.sh"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFileSystemModel files;
         const QModelIndex root = files.setRootPath(dir.path());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return files.rowCount(root) == 4; }, 5000));
-        ComVantorel_FerloOpenPanelFilter filter(c.directories, c.suffixes);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return files.rowCount(root) == 5; }, 5000));
+        ComVantorel_FerloOpenPanelFilter filter(c.directories, c.suffixes, nullptr, c.executablesOnly);
         filter.setSourceModel(&files);
         filter.sort(0);
         const QModelIndex shownRoot = filter.mapFromSource(root);

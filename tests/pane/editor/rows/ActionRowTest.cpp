@@ -98,11 +98,13 @@ TEST_F(ActionRowTest, WordsAreSplitAtCommas)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        Row row(shippedSchema());
-        ASSERT_TRUE(row.selectKind("keyword"));
-        row.valueState().text = QString::fromUtf8(c.typed);
-        EXPECT_TRUE(row.action()->parameter().isEqual(c.stored));
-        EXPECT_EQ(row.isValid(), c.valid);
+        // "Add Keywords" is never chosen anew: a stored one is edited.
+        const Row::Ptr row = Row::controllerForAction(makeAction("keyword", Value(Array{"x"})), shippedSchema());
+        ASSERT_TRUE(row);
+        EXPECT_FALSE(row->selectKind("keyword")) << "offered disabled";
+        row->valueState().text = QString::fromUtf8(c.typed);
+        EXPECT_TRUE(row->action()->parameter().isEqual(c.stored));
+        EXPECT_EQ(row->isValid(), c.valid);
     }
 }
 

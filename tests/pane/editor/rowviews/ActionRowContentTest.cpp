@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include "tests/support/widgets/WidgetTestSupport.h"
@@ -279,39 +280,39 @@ TEST_F(ActionRowContentTest, OpenFilePanelSetsBringFront)
     EXPECT_EQ(options.value("bringFront"), Value(1));
 }
 
-TEST_F(ActionRowContentTest, ThePhasedOutKeywordKindIsChosenOnlyAfterTheNotice)
+TEST_F(ActionRowContentTest, TheKeywordKindIsOfferedDisabledWithItsReasonAndAStoredOneIsKept)
 {
     platform::ui::ScriptedAlertService alerts;
     OpenAction open = openAction(nullptr);
     open.content->setAlertService(&alerts);
     QSignalSpy changed(open.content.get(), &ActionContent::changed);
+    QComboBox& kinds = *open.content->kindPopUp();
+    const int item = kinds.findData(ActionContent::keywordKindName);
+    ASSERT_GE(item, 0);
+    const auto* model = qobject_cast<QStandardItemModel*>(kinds.model());
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(model->item(item)->isEnabled());
+    EXPECT_EQ(kinds.itemData(item, Qt::ToolTipRole).toString(), ActionRow::keywordReason);
 
-    // Cancel: the row and its pop-up keep the kind they had.
-    alerts.queueAnswer(2);
-    ASSERT_TRUE(choose(*open.content->kindPopUp(), ActionContent::keywordKindName));
-    ASSERT_EQ(alerts.asked().count(), 1);
-    EXPECT_EQ(alerts.asked().front().request.buttons.count(), 3);
+    // Forced onto it anyway, the row keeps its kind and asks nothing.
+    ASSERT_TRUE(choose(kinds, ActionContent::keywordKindName));
     QCoreApplication::processEvents();
+    EXPECT_TRUE(alerts.asked().isEmpty());
     EXPECT_EQ(open.row->actionName(), "move");
-    EXPECT_EQ(selected(*open.content->kindPopUp()), "move");
-    EXPECT_EQ(open.content->valueArea()->pageName(), "Folder");
+    EXPECT_EQ(selected(kinds), "move");
     EXPECT_EQ(changed.count(), 0);
 
-    // "View Later": the kind is taken.
-    alerts.queueAnswer(1);
-    ASSERT_TRUE(choose(*open.content->kindPopUp(), ActionContent::keywordKindName));
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return open.row->actionName() == "keyword"; }, 5000));
-    EXPECT_EQ(selected(*open.content->kindPopUp()), "keyword");
-    EXPECT_EQ(open.content->valueArea()->pageName(), "Field");
-    EXPECT_EQ(changed.count(), 1);
-
-    // A row that opens holding the kind is told once, with no Cancel.
+    // A row that opens holding the kind keeps it, and is told once.
     platform::ui::ScriptedAlertService later;
-    OpenAction stored = openAction(makeAction("keyword", Array{"a"}));
+    const auto keywords = makeAction("keyword", Array{"a"});
+    OpenAction stored = openAction(keywords);
     stored.content->setAlertService(&later);
+    EXPECT_EQ(selected(*stored.content->kindPopUp()), "keyword");
     EXPECT_TRUE(later.asked().isEmpty());
     ASSERT_TRUE(ferlotest::processEventsUntil([&] { return later.asked().count() == 1; }, 5000));
     EXPECT_EQ(later.asked().front().request.buttons, QStringList({"Go to Website", "View Later"}));
+    ASSERT_TRUE(stored.row->action());
+    EXPECT_TRUE(stored.row->action()->isEqual(*keywords)) << "a stored one is saved as it was";
 }
 
 } // namespace

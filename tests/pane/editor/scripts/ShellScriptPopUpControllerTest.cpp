@@ -61,6 +61,7 @@ TEST(ShellScriptPopUpController, OtherTakesOnlyExecutableFiles)
     const auto controller = shellCondition();
     controller->setPanelRunner([&answer](QWidget*, const ComVantorel_FerloOpenPanel::Request& request) {
         EXPECT_FALSE(request.chooseDirectories);
+        EXPECT_TRUE(request.executablesOnly) << "the panel lists only what can run";
         return std::optional<ComVantorel_FerloOpenPanel::Answer>({answer, 0});
     });
     choose(*controller, chooserTitle());

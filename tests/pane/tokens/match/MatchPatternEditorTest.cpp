@@ -6,6 +6,7 @@
 #include "MatchPatternFixture.h"
 
 #include "pane/tokens/match/DateMatchTokenEditorController.h"
+#include "pane/tokens/TokenPalette.h"
 #include "model/tokens/DateMatchToken.h"
 #include "pane/tokens/options/OccurrencePicker.h"
 
@@ -308,6 +309,41 @@ TEST(MatchPatternEditorTest, DatePartsOfADateTokenOfferTheirFormsAndTheChoiceSti
     sheet.closeTokenEditor();
     EXPECT_EQ(std::static_pointer_cast<ComVantorel_FerloDateMatchToken>(when->subTokens().at(2).toObject())->digitCount(),
               1u);
+}
+
+TEST(MatchPatternEditorTest, TheDateTokenEditorOffersAnythingAndUnderlinesNumericForms)
+{
+    Sheet sheet;
+    const auto& parts = ComVantorel_FerloDateMatchToken::dateMatchClass();
+    const auto month = parts.tokenWithName(QStringLiteral("month"));
+    const auto when = Token::initCustomTokenWithName(QStringLiteral("When"), Token::customDate);
+    when->setAutodetect(false);
+    when->setSubTokens(Array{Value(month)});
+    sheet.open(Array{Value(when)});
+    ASSERT_TRUE(sheet.editor->editMatchToken(Value(when)));
+    auto* dateEditor = sheet.editor->dateTokenEditor();
+    ASSERT_NE(dateEditor, nullptr);
+    bool offered = false;
+    for (qsizetype i = 0; i < dateEditor->dragTokenBox()->count(); ++i) {
+        const Array held = dateEditor->dragTokenBox()->field(i)->elements();
+        const auto token = held.isEmpty() ? nullptr : held.at(0).as<Token>();
+        offered = offered || (token && token->className() == Token::archivedClassName() && token->name() == Token::anythingName);
+    }
+    EXPECT_TRUE(offered) << "the \"anything\" match token is among the drag tokens";
+
+    // "05" and "5" read apart: a month of two digits is underlined, one of
+    // one digit or written as a word is not.
+    const platform::ObjectPtr shownMonth = dateEditor->editField()->elements().at(0).toObject();
+    const auto& delegate = dateEditor->editField()->tokenDelegate();
+    struct Form {
+        qint64 code;
+        bool underlined;
+    };
+    for (const Form form : {Form{2, true}, Form{1, false}, Form{3, false}}) {
+        dateEditor->selectDigitCount(shownMonth, form.code);
+        EXPECT_EQ(delegate.isUnderlined(shownMonth), form.underlined) << form.code;
+    }
+    sheet.closeTokenEditor();
 }
 
 } // namespace

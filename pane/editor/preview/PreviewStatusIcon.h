@@ -1,0 +1,17 @@
+#pragma once
+
+#include "pane/editor/preview/SamplePreview.h"
+
+#include <QIcon>
+
+class QStyle;
+
+// The image of a preview result, wherever the sheet shows one: the sheet's
+// badge, each condition row's button and the headers of a row's preview
+// popover. Theme icons with the style's own as fallback; none for no result.
+class ComVantorel_FerloPreviewStatusIcon {
+public:
+    ComVantorel_FerloPreviewStatusIcon() = delete;
+
+    static QIcon icon(const QStyle* style, ComVantorel_FerloSamplePreview::Status status);
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QFileDialog>
+
+// The open panel of the sheet preview: it picks a file, or a folder, to
+// preview the rule on. A folder is a sample like any file (rules test
+// folders too), so the panel's button takes a selected folder instead of
+// opening it; a double click still opens it, to pick something inside.
+class ComVantorel_FerloSamplePanel : public QFileDialog {
+    Q_OBJECT
+
+public:
+    ComVantorel_FerloSamplePanel(QWidget* parent, const QString& caption, const QString& directory);
+
+public slots:
+    void accept() override;
+};
