@@ -16,7 +16,6 @@
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
-#include <QPoint>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>

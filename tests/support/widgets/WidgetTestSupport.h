@@ -8,7 +8,6 @@
 #include <functional>
 
 class QAction;
-class QPoint;
 class QMenu;
 class QWidget;
 
