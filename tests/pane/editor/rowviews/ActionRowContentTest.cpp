@@ -300,7 +300,7 @@ TEST_F(ActionRowContentTest, ThePhasedOutKeywordKindIsChosenOnlyAfterTheNotice)
     // "View Later": the kind is taken.
     alerts.queueAnswer(1);
     ASSERT_TRUE(choose(*open.content->kindPopUp(), ActionContent::keywordKindName));
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return open.row->actionName() == "keyword"; }, 5000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return open.row->actionName() == "keyword"; }));
     EXPECT_EQ(selected(*open.content->kindPopUp()), "keyword");
     EXPECT_EQ(open.content->valueArea()->pageName(), "Field");
     EXPECT_EQ(changed.count(), 1);
@@ -310,7 +310,7 @@ TEST_F(ActionRowContentTest, ThePhasedOutKeywordKindIsChosenOnlyAfterTheNotice)
     OpenAction stored = openAction(makeAction("keyword", Array{"a"}));
     stored.content->setAlertService(&later);
     EXPECT_TRUE(later.asked().isEmpty());
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return later.asked().count() == 1; }, 5000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return later.asked().count() == 1; }));
     EXPECT_EQ(later.asked().front().request.buttons, QStringList({"Go to Website", "View Later"}));
 }
 
