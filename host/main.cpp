@@ -1,4 +1,5 @@
-// ferlosettings [--pane <library>] [--install <bundle>] [rules files...]
+// ferlosettings [--pane <library>] [--install <bundle> [--installer-copy]] [rules files...]
+// ferlosettings --write-entries <bundle contents>   (run by the install rules)
 #include "host/PaneInstallation.h"
 #include "host/SettingsHost.h"
 #include "host/SettingsHostService.h"
@@ -6,11 +7,13 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDBusConnection>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -30,10 +33,25 @@ QStringList existingFiles(const QStringList& arguments)
     return files;
 }
 
+// The install rules name the staged programs in the bundle's entries; no
+// window, and no display needed.
+int writeEntries(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QString error;
+    if (argc == 3 && PaneInstallation::writeBundleEntries(QFile::decodeName(argv[2]), &error))
+        return 0;
+    std::fprintf(stderr, "ferlosettings: %s\n",
+                 argc == 3 ? qPrintable(error) : "usage: ferlosettings --write-entries <bundle contents>");
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc > 1 && std::strcmp(argv[1], "--write-entries") == 0)
+        return writeEntries(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferlo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.vantorel.FerloSettings"));
@@ -47,6 +65,10 @@ int main(int argc, char* argv[])
                                QApplication::translate("main", "Installs this settings bundle for the user, then opens it."),
                                QStringLiteral("bundle"));
     parser.addOption(install);
+    QCommandLineOption installerCopy(
+        QStringLiteral("installer-copy"),
+        QApplication::translate("main", "The bundle to install is the installer's private copy: remove it afterwards."));
+    parser.addOption(installerCopy);
     parser.addPositionalArgument(QStringLiteral("files"), QApplication::translate("main", "Rules files to import."));
     parser.process(app);
 
@@ -54,11 +76,15 @@ int main(int argc, char* argv[])
     QString library = parser.value(pane);
     if (parser.isSet(install)) {
         QString error;
-        if (!PaneInstallation::install(QFileInfo(parser.value(install)).absoluteFilePath(), &error)) {
+        const auto source = parser.isSet(installerCopy) ? PaneInstallation::Source::InstallerCopy
+                                                        : PaneInstallation::Source::Kept;
+        if (!PaneInstallation::install(QFileInfo(parser.value(install)).absoluteFilePath(), source, &error)) {
             std::fprintf(stderr, "ferlosettings: %s\n", qPrintable(error));
             QMessageBox::critical(nullptr, QApplication::translate("main", "Could not install Ferlo"), error);
             return 1;
         }
+        if (!error.isEmpty()) // installed, but its private copy stayed
+            std::fprintf(stderr, "ferlosettings: %s\n", qPrintable(error));
         library = PaneInstallation::installedLibraryPath();
     }
 

@@ -4,6 +4,8 @@
 #include "pemmet/Logging.h"
 #include "pemmet/SystemInfo.h"
 #include "platform/core/PreferenceDomain.h"
+#include "platform/files/FileOperationJournal.h"
+#include "platform/files/LockFile.h"
 #include "platform/system/DetachedProcess.h"
 
 #include <QFileInfo>
@@ -23,7 +25,9 @@ QStringList preferenceFiles()
     for (const QString& file : {Common::ferloPreferencesFilePath(), Common::preferences()->filePath(),
                                 Common::ferloHelperPreferencesFilePath(),
                                 Common::preferenceDomain(Common::helperPreferencesDomainName)->filePath()}) {
-        for (const QString& path : {file, file + QStringLiteral(".lock")})
+        // The domain's own write lock, and the lock that serialises its
+        // first writers (ComVantorel_FerloCommon::uuid).
+        for (const QString& path : {file, file + QStringLiteral(".lock"), platform::LockFile::lockFilePathFor(file)})
             if (!files.contains(path))
                 files.append(path);
     }
@@ -67,7 +71,6 @@ QList<ComVantorel_FerloUninstaller::Item> ComVantorel_FerloUninstaller::items()
     items.append({Common::ferloCachesPath(), directoryFailure});
     for (const QString& file : preferenceFiles())
         items.append({file, fileFailure});
-    items.append({Common::ferloLogFolder(), QStringLiteral("Could not remove log directory: %1.")});
     items.append({Common::ferloSharedPath(), QStringLiteral("Could not remove shared directory: %1.")});
     items.append({config + QStringLiteral("/autostart/com.vantorel.FerloHelper.desktop"), fileFailure});
     items.append({data + QStringLiteral("/dbus-1/services/") + Common::schedulerServerName + QStringLiteral(".service"),
@@ -78,7 +81,22 @@ QList<ComVantorel_FerloUninstaller::Item> ComVantorel_FerloUninstaller::items()
     // What update-mime-database made of it.
     items.append({data + QStringLiteral("/mime/application/x-ferlorules.xml"), fileFailure});
     items.append({installedBundlePath(), QStringLiteral("Could not remove preference pane %1.")});
+    // Last: the log takes a line for every item before it, and the journal
+    // of the moves lives in it (its record of this last move travels with
+    // it and is removed there), so nothing makes the folder again.
+    items.append({Common::ferloLogFolder(), QStringLiteral("Could not remove log directory: %1.")});
     return items;
+}
+
+void ComVantorel_FerloUninstaller::settleUnfinishedMoves()
+{
+    // Nothing of Ferlo runs after an uninstall that would settle them later.
+    platform::Error error;
+    const int settled = platform::FileOperationJournal().recoverAbandonedOperations(&error);
+    if (settled > 0)
+        PemmetLog(QStringLiteral("Settled %1 interrupted move(s) to the Trash.").arg(settled));
+    if (error.isSet())
+        PemmetLog(QStringLiteral("An interrupted move to the Trash could not be settled: %1").arg(error.description));
 }
 
 void ComVantorel_FerloUninstaller::refreshMimeDatabase(const Report& report)
@@ -95,6 +113,7 @@ void ComVantorel_FerloUninstaller::refreshMimeDatabase(const Report& report)
 
 ComVantorel_FerloUninstaller::Report ComVantorel_FerloUninstaller::moveToTrash(const QList<Item>& items) const
 {
+    settleUnfinishedMoves();
     Report report;
     for (const Item& item : items) {
         if (!exists(item.path))

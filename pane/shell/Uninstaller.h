@@ -17,7 +17,6 @@
 //   $XDG_DATA_HOME/Ferlo                      rules, databases, worker locks
 //   $XDG_CACHE_HOME/FerloHelper, com.vantorel.FerloHelper, ferloworker, Ferlo
 //   the two preference files and their lock files ($XDG_CONFIG_HOME)
-//   $XDG_STATE_HOME/Ferlo                     the log
 //   $XDG_DATA_HOME/Ferlo-shared               the uninstall log
 //   $XDG_CONFIG_HOME/autostart/com.vantorel.FerloHelper.desktop
 //   $XDG_DATA_HOME/dbus-1/services/com.vantorel.FerloScheduler.service
@@ -26,6 +25,12 @@
 //     database made of it (the database is then made again without it,
 //     in the background, when it had been made)
 //   $XDG_DATA_HOME/Ferlo.prefPane             the bundle the installer put there
+//   $XDG_STATE_HOME/Ferlo                     the log and the journal of file
+//                                             operations, last (see items())
+//
+// Moves that an earlier uninstall left half done when it was killed (an
+// info file in the Trash whose item stayed in place) are settled first,
+// from the journal: nothing else of Ferlo runs afterwards to do it.
 //
 // An item is only ever moved, never deleted: one that cannot be moved stays
 // where it is, untouched, and the next is tried. The preference domains are
@@ -60,6 +65,7 @@ public:
     Report moveToTrash(const QList<Item>& items) const;
 
 private:
+    static void settleUnfinishedMoves();
     static void refreshMimeDatabase(const Report& report);
 
     Mover mover_;

@@ -140,10 +140,10 @@ FileOperationJournal::Intent FileOperationJournal::begin(const FileOperationReco
     Intent intent;
     intent.folder_ = nativeFolder_;
     intent.name_ = QByteArray::number(qint64(::getpid())) + '-' + randomPart() + recordExtension;
-    const FileDescriptor dir = openFolder(intent.folder_, error);
-    if (!dir.isValid())
+    intent.folderFd_ = openFolder(intent.folder_, error);
+    if (!intent.folderFd_.isValid())
         return Intent();
-    intent.lock_ = writeLocked(dir.get(), intent.name_, record.toData(), folder_, error);
+    intent.lock_ = writeLocked(intent.folderFd_.get(), intent.name_, record.toData(), folder_, error);
     if (!intent.isValid())
         return Intent();
     OperationStepHook::reached("operation recorded");
@@ -156,6 +156,7 @@ FileOperationJournal::Intent& FileOperationJournal::Intent::operator=(Intent&& o
         finish();
         folder_ = std::move(other.folder_);
         name_ = std::move(other.name_);
+        folderFd_ = std::move(other.folderFd_);
         lock_ = std::move(other.lock_);
     }
     return *this;
@@ -163,10 +164,8 @@ FileOperationJournal::Intent& FileOperationJournal::Intent::operator=(Intent&& o
 
 bool FileOperationJournal::Intent::update(const FileOperationRecord& record, Error* error)
 {
-    const FileDescriptor dir = openFolder(folder_, error);
-    if (!dir.isValid())
-        return false;
-    FileDescriptor replaced = writeLocked(dir.get(), name_, record.toData(), NativePath::decode(folder_), error);
+    FileDescriptor replaced
+        = writeLocked(folderFd_.get(), name_, record.toData(), NativePath::decode(folder_), error);
     if (!replaced.isValid())
         return false;
     lock_ = std::move(replaced); // the old version, no longer named, loses its lock only now
@@ -178,13 +177,16 @@ void FileOperationJournal::Intent::finish()
     if (!lock_.isValid())
         return;
     // Not flushed: see the class comment.
-    const FileDescriptor dir = openFolder(folder_, nullptr);
-    if (dir.isValid())
-        ::unlinkat(dir.get(), name_.constData(), 0);
+    ::unlinkat(folderFd_.get(), name_.constData(), 0);
     lock_.reset();
+    folderFd_.reset();
 }
 
-void FileOperationJournal::Intent::abandon() { lock_.reset(); }
+void FileOperationJournal::Intent::abandon()
+{
+    lock_.reset();
+    folderFd_.reset();
+}
 
 int FileOperationJournal::recoverAbandonedOperations(Error* error) const
 {

@@ -64,6 +64,10 @@ public:
         friend class FileOperationJournal;
         QByteArray folder_;
         QByteArray name_;
+        // The journal folder as it was opened: the record is found in it
+        // even when the folder itself moved meanwhile (an uninstall trashes
+        // the folder that holds the journal, with the record of that move).
+        FileDescriptor folderFd_;
         FileDescriptor lock_;
     };
 

@@ -28,7 +28,62 @@ Error malformed(const QString& exec, const QString& why)
     return Error{QStringLiteral("DesktopEntry"), 1, QStringLiteral("Malformed Exec line \"%1\": %2").arg(exec, why)};
 }
 
+// The characters that make an argument need quotes, in both readers.
+bool needsQuotes(const QString& argument)
+{
+    static const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
+    if (argument.isEmpty())
+        return true;
+    for (const QChar c : argument)
+        if (reserved.contains(c))
+            return true;
+    return false;
+}
+
+QString quotedArgument(const QString& argument, DesktopExecLine::Target target)
+{
+    QString word;
+    const bool quoting = needsQuotes(argument);
+    if (quoting)
+        word += QLatin1Char('"');
+    for (const QChar c : argument) {
+        if (quoting && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
+                        || c == QLatin1Char('\\')))
+            word += QLatin1Char('\\');
+        if (c == QLatin1Char('%') && target == DesktopExecLine::Target::DesktopEntry)
+            word += QLatin1Char('%');
+        word += c;
+    }
+    if (quoting)
+        word += QLatin1Char('"');
+    return word;
+}
+
+// The string escapes of a key file's value.
+QString keyFileEscaped(const QString& value)
+{
+    QString escaped;
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\': escaped += QStringLiteral("\\\\"); break;
+        case '\n': escaped += QStringLiteral("\\n"); break;
+        case '\t': escaped += QStringLiteral("\\t"); break;
+        case '\r': escaped += QStringLiteral("\\r"); break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
 } // namespace
+
+QString DesktopExecLine::written(const QStringList& arguments, Target target)
+{
+    QStringList words;
+    for (const QString& argument : arguments)
+        words.append(quotedArgument(argument, target));
+    return keyFileEscaped(words.join(QLatin1Char(' ')));
+}
 
 // Splits the line into arguments of literal and field-code pieces.
 class DesktopExecLine::Parser {

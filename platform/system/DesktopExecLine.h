@@ -33,6 +33,18 @@ public:
 
     static std::optional<DesktopExecLine> parse(const QString& exec, Error* error);
 
+    // Which key file an Exec line is written for: a desktop entry, where a
+    // literal "%" is written "%%", or a D-Bus activation (service) file,
+    // whose daemon gives "%" no meaning.
+    enum class Target { DesktopEntry, DBusActivation };
+    // The Exec value, as the key file holds it, that runs `arguments` as they
+    // stand. An argument that holds a blank or a character a shell gives
+    // meaning to is double-quoted, with `"`, "`", "$" and "\\" escaped
+    // inside; the key file's own string escapes then double every backslash
+    // (both readers resolve them before splitting the line). The caller
+    // appends any field code (" %F"). Non-ASCII letters stay as they are.
+    static QString written(const QStringList& arguments, Target target);
+
     // The program as written (a name to find in $PATH or an absolute path).
     QString program() const;
     // Whether the line names where files go (%f %F %u %U).

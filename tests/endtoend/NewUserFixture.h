@@ -180,10 +180,10 @@ protected:
     // rules, "No" does not) and closes the follow-up that says which happened.
     void answerWelcome(const QString& answer, const QString& expectedFollowUp)
     {
-        ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }, 20000)) << "no welcome";
+        ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; })) << "no welcome";
         EXPECT_EQ(alert()->accessibleName(), QStringLiteral("Welcome to Ferlo"));
         clickAlertButton(answer);
-        ASSERT_TRUE(waitUntil([&] { return alert() != nullptr && alert()->text() == expectedFollowUp; }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return alert() != nullptr && alert()->text() == expectedFollowUp; }))
             << (alert() ? alert()->text().toStdString() : std::string("no follow-up"));
         clickAlertButton(QStringLiteral("OK"));
     }
@@ -200,7 +200,7 @@ protected:
         ASSERT_NE(found, nullptr) << "no button " << title.toStdString();
         found->click();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(waitUntil([&] { return alert() != box; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return alert() != box; }));
     }
 
     // The alert shown in the window, none when there is none.

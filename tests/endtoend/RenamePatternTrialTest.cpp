@@ -122,16 +122,16 @@ TEST_F(RenamePatternTrialTest, ARenamePatternMadeInTheEditorRenamesAFileThatArri
     ComVantorel_FerloDatePatternEditorController* dates = editor->dateController();
     ASSERT_TRUE(dates && dates->isOpen());
     dates->close();
-    ASSERT_TRUE(waitUntil([&] { return !dates->isOpen(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !dates->isOpen(); }));
     const auto dated = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(edit->elements().at(0).toObject());
     ASSERT_TRUE(dated);
     EXPECT_EQ(dated->subTokens().count(), 5) << "year, month and day between dashes";
     editor->doneButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !editor->isOpen(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !editor->isOpen(); }));
 
     // OK saves the rule; its checkbox switches it on.
     rules.ruleSheet()->okButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !rules.sheet(); }, 5000)) << alerts.asked().size();
+    ASSERT_TRUE(waitUntil([&] { return !rules.sheet(); })) << alerts.asked().size();
     QAbstractItemModel* list = tab.ruleView()->model();
     int row = -1;
     for (int i = 0; i < list->rowCount(); ++i)

@@ -55,7 +55,7 @@ protected:
     void writeScreenshots()
     {
         openWindow();
-        ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; }, 20000)) << "no welcome";
+        ASSERT_TRUE(waitUntil([&] { return alert() != nullptr; })) << "no welcome";
         ASSERT_TRUE(ferlotest::grabWindowToFile(alert(), shotPath(welcomeShot)));
         dismissWelcome();
         ASSERT_TRUE(waitUntil([&] { return helperPid() != 0; }));
@@ -100,7 +100,7 @@ protected:
         pref().showPendingHelpText();
         QWidget* popover = pref().helpTextController();
         ASSERT_TRUE(popover && popover->isVisible());
-        ASSERT_TRUE(waitUntil([&] { return popover->windowHandle()->isExposed(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return popover->windowHandle()->isExposed(); }));
         for (int pass = 0; pass < 2; ++pass)
             QCoreApplication::processEvents();
         const QRect area(window()->mapToGlobal(QPoint(0, 0)), window()->size());

@@ -149,13 +149,13 @@ TEST_F(HelperDelegateTest, AFileOpenedWithTheHelperIsAnnouncedOnceTheSettingsWin
     EXPECT_FALSE(delegate->openFile(QStringLiteral("Mine.ferlorules"))) << "a relative path is refused";
     EXPECT_EQ(opened, 0);
     ASSERT_TRUE(delegate->openFile(rules));
-    ASSERT_TRUE(waitUntil([&] { return !listener.files.isEmpty(); }, 20));
+    ASSERT_TRUE(waitUntil([&] { return !listener.files.isEmpty(); }));
     EXPECT_EQ(listener.files, QStringList{Announcements::object + QLatin1Char(' ') + rules});
     EXPECT_EQ(window.activations, 1) << "the window is brought forward";
 
     // A window that runs already is only brought forward.
     ASSERT_TRUE(delegate->openFile(rules + QStringLiteral("2")));
-    ASSERT_TRUE(waitUntil([&] { return listener.files.size() == 2; }, 20));
+    ASSERT_TRUE(waitUntil([&] { return listener.files.size() == 2; }));
     EXPECT_EQ(window.activations, 2);
 }
 
@@ -167,7 +167,7 @@ TEST_F(HelperDelegateTest, NothingIsAnnouncedWhenTheSettingsWindowNeverComesUp)
                                    SLOT(openFile(QString, QVariantMap))));
     delegate->setPreferencesOpener([] {}, 300);
     ASSERT_TRUE(delegate->openFile(work + QStringLiteral("/Mine.ferlorules")));
-    ASSERT_TRUE(waitUntil([&] { return delegate->findChildren<FerloPreferencesLauncher*>().isEmpty(); }, 20));
+    ASSERT_TRUE(waitUntil([&] { return delegate->findChildren<FerloPreferencesLauncher*>().isEmpty(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(listener.files.isEmpty());
 }
@@ -178,7 +178,7 @@ TEST_F(HelperDelegateTest, TheSettingsWindowIsStartedFromItsDesktopEntry)
     ASSERT_TRUE(writeFile(dataHome + QStringLiteral("/applications/com.vantorel.FerloSettings.desktop"),
                           "[Desktop Entry]\nType=Application\nName=Ferlo\nExec=touch " + marker.toUtf8() + "\n"));
     ASSERT_TRUE(FerloPreferencesLauncher::openPreferences());
-    EXPECT_TRUE(waitUntil([&] { return QFile::exists(marker); }, 20));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(marker); }));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/CoreApplication.h"
+#include "tests/support/TestSupport.h"
 #include "tests/worker/WorkerFixture.h"
 
 #include "helper/Scheduler.h"
@@ -45,7 +46,7 @@ protected:
     }
 
     // Runs the event loop until `done` answers true, at most `seconds`.
-    static bool waitUntil(const std::function<bool()>& done, int seconds = 60)
+    static bool waitUntil(const std::function<bool()>& done, int seconds = ferlotest::generousWaitMs / 1000)
     {
         const QDeadlineTimer deadline(seconds * 1000);
         while (!done()) {

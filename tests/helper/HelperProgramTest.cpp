@@ -68,7 +68,7 @@ TEST_F(HelperProgramTest, AFileIsHandledOnceItIsClosedAndASlowWriterIsWaitedFor)
     writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3>'%1/slow.txt'; echo part >&3; read line; echo rest >&3")
                                                               .arg(inbox)});
     ASSERT_TRUE(writer.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return helperLog().contains(QStringLiteral("File slow.txt is busy")); }, 20))
+    ASSERT_TRUE(waitUntil([&] { return helperLog().contains(QStringLiteral("File slow.txt is busy")); }))
         << helperLog().toStdString();
     EXPECT_EQ(loggedActions().size(), 1);
     writer.write("go\n");

@@ -19,9 +19,9 @@ const char* const configuration = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop/
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=%1</listen>
+  <listen>%1</listen>
   <auth>EXTERNAL</auth>
-  <servicedir>%2</servicedir>
+  <servicedir>%2</servicedir>%3
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -40,12 +40,27 @@ QString quoted(QString word)
 
 } // namespace
 
-PrivateBus::PrivateBus()
+PrivateBus::PrivateBus() { start({}, QProcessEnvironment::systemEnvironment()); }
+
+PrivateBus::PrivateBus(const QStringList& serviceFolders, const QProcessEnvironment& environment)
+{
+    start(serviceFolders, environment);
+}
+
+void PrivateBus::start(const QStringList& serviceFolders, const QProcessEnvironment& environment)
 {
     const QString configPath = folder_.filePath(QStringLiteral("bus.conf"));
-    if (!folder_.isValid() || !writeConfiguration(configPath))
+    // Services it starts find it as their session bus: at an address known
+    // before it runs.
+    listen_ = serviceFolders.isEmpty() ? QStringLiteral("unix:dir=") + folder_.path()
+                                       : QStringLiteral("unix:path=") + folder_.filePath(QStringLiteral("bus"));
+    if (!folder_.isValid() || !writeConfiguration(configPath, serviceFolders))
         return;
     killWithParent(daemon_);
+    QProcessEnvironment daemonEnvironment = environment;
+    if (!serviceFolders.isEmpty())
+        daemonEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), listen_);
+    daemon_.setProcessEnvironment(daemonEnvironment);
     daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + configPath,
                                                   QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     while (!daemon_.canReadLine() && daemon_.waitForReadyRead(startTimeoutMs)) {
@@ -105,11 +120,14 @@ void PrivateBus::killWithParent(QProcess& process)
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
-bool PrivateBus::writeConfiguration(const QString& path)
+bool PrivateBus::writeConfiguration(const QString& path, const QStringList& serviceFolders)
 {
     QFile file(path);
+    QString more;
+    for (const QString& folder : serviceFolders)
+        more += QStringLiteral("\n  <servicedir>%1</servicedir>").arg(folder.toHtmlEscaped());
     const QByteArray text = QString::fromUtf8(configuration)
-                                .arg(folder_.path().toHtmlEscaped(), servicesFolder(folder_).toHtmlEscaped())
+                                .arg(listen_.toHtmlEscaped(), servicesFolder(folder_).toHtmlEscaped(), more)
                                 .toUtf8();
     if (!QDir(folder_.path()).mkpath(QStringLiteral("services")) || !file.open(QIODevice::WriteOnly)
         || file.write(text) != text.size() || !file.flush()) {

@@ -16,6 +16,9 @@ namespace ferlotest {
 class PrivateBus {
 public:
     PrivateBus();  // starts the daemon; see isRunning()
+    // The daemon also starts services from `serviceFolders`, and runs them
+    // (and itself) with `environment`: a home of the test's own.
+    PrivateBus(const QStringList& serviceFolders, const QProcessEnvironment& environment);
     ~PrivateBus(); // closes the connections made by connect(), then ends the daemon
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
@@ -39,10 +42,12 @@ public:
     static void killWithParent(QProcess& process);
 
 private:
-    bool writeConfiguration(const QString& path);
+    void start(const QStringList& serviceFolders, const QProcessEnvironment& environment);
+    bool writeConfiguration(const QString& path, const QStringList& serviceFolders);
 
     QTemporaryDir folder_;
     QProcess daemon_;
+    QString listen_;
     QString address_;
     QString errorString_;
     QStringList connectionNames_;

@@ -5,6 +5,13 @@
 
 namespace ferlotest {
 
+// How long a test waits for something that takes moments on a quiet
+// machine (a thread's answer, a child process, a queued signal): a wait for a
+// condition ends as soon as it holds, so only a fault ever waits this long,
+// and a machine loaded with twice as many busy processes as cores still
+// passes.
+constexpr int generousWaitMs = 180000;
+
 // The build's top folder, where helper programs of the tests are found.
 QString binaryDir();
 

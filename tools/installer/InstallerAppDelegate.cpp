@@ -1,6 +1,7 @@
 #include "tools/installer/InstallerAppDelegate.h"
 
 #include "platform/files/TreeCopier.h"
+#include "platform/files/TreeRemover.h"
 #include "platform/system/DetachedProcess.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QtDebug>
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,7 +28,9 @@ FerloInstallerAppDelegate::Environment FerloInstallerAppDelegate::defaultEnviron
     };
     environment.opener = [](const QString& bundle, platform::Error* error) {
         return platform::DetachedProcess::start(
-            {bundle + QStringLiteral("/Contents/bin/ferlosettings"), QStringLiteral("--install"), bundle}, error);
+            {bundle + QStringLiteral("/Contents/bin/ferlosettings"), QStringLiteral("--install"), bundle,
+             QStringLiteral("--installer-copy")},
+            error);
     };
     return environment;
 }
@@ -73,14 +77,23 @@ int FerloInstallerAppDelegate::applicationDidFinishLaunching()
     prefPanePath_ = tempDir_ + QLatin1Char('/') + QFileInfo(resource).fileName();
     // The bundle may be carried as a link to it: its contents are copied.
     if (!platform::TreeCopier::copy(QFile::encodeName(QFileInfo(resource).canonicalFilePath()),
-                                    QFile::encodeName(prefPanePath_), nullptr, &error))
+                                    QFile::encodeName(prefPanePath_), nullptr, &error)) {
+        removeTempDir();
         return fail(couldNotInstall, error.description);
+    }
     removeQuarantineAtPath(prefPanePath_);
     QDirIterator items(prefPanePath_, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                        QDirIterator::Subdirectories);
     while (items.hasNext())
         removeQuarantineAtPath(items.next());
     return performInstall() ? 0 : 1;
+}
+
+void FerloInstallerAppDelegate::removeTempDir()
+{
+    platform::Error error;
+    if (!tempDir_.isEmpty() && !platform::TreeRemover::remove(QFile::encodeName(tempDir_), {}, &error))
+        qWarning().noquote() << "Could not remove" << tempDir_ << ":" << error.description;
 }
 
 bool FerloInstallerAppDelegate::removeQuarantineAtPath(const QString&)
@@ -94,6 +107,7 @@ bool FerloInstallerAppDelegate::performInstall()
     platform::Error error;
     if (environment_.opener(prefPanePath_, &error))
         return true;
+    removeTempDir();
     fail(couldNotInstall,
          QObject::tr("There was a problem installing Ferlo. Please contact support for help.") + QStringLiteral("\n\n")
              + error.description);

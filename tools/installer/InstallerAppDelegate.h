@@ -51,6 +51,7 @@ public:
 
 private:
     bool makeTempDir(platform::Error* error);
+    void removeTempDir();
     int fail(const QString& message, const QString& text);
 
     Environment environment_;

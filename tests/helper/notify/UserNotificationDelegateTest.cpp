@@ -1,4 +1,5 @@
 #include "FakeNotificationServer.h"
+#include "tests/support/TestSupport.h"
 
 #include "helper/notify/FerloUserNotificationDelegate.h"
 #include "model/engine/HelperInterfaces.h"
@@ -25,7 +26,7 @@ using Notifier = FerloUserNotificationDelegate;
 
 bool waitUntil(const std::function<bool()>& done)
 {
-    const QDeadlineTimer deadline(30000);
+    const QDeadlineTimer deadline(ferlotest::generousWaitMs);
     while (!done()) {
         if (deadline.hasExpired())
             return false;

@@ -37,7 +37,7 @@ protected:
         FerloStatusItem item(*model, QDBusConnection::sessionBus());
         QMenu* menu = item.menu();
         menu->popup(QPoint(20, 20));
-        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 20));
+        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
         QAction* runRules = menu->actions()[3];
         // Opened the way a hover opens it, which also highlights "Run Rules".
         menu->setActiveAction(runRules);

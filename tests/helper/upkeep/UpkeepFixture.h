@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/pemmet/SystemInfoFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,10 +21,10 @@ protected:
         SystemInfoFixture::SetUp();
     }
 
-    // Runs the event loop until `done`, at most 60 s (a bound, not a pause).
+    // Runs the event loop until `done`, within a generous bound (not a pause).
     static bool waitUntil(const std::function<bool()>& done)
     {
-        const QDeadlineTimer deadline(60000);
+        const QDeadlineTimer deadline(ferlotest::generousWaitMs);
         while (!done()) {
             if (deadline.hasExpired())
                 return false;

@@ -3,6 +3,7 @@
 // stays preserved, and each row follows what the others rule out.
 
 #include "tests/pane/editor/RuleSheetTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "model/files/SmartFolder.h"
 #include "model/files/TrashFolder.h"
@@ -289,7 +290,7 @@ TEST_F(RuleSheetActionsTest, TheServerPopUpAsksTheHelperAndOnlyItsAnswerChangesT
         EXPECT_EQ(area->serverPopUp()->currentText(), old->displayName());
         ASSERT_TRUE(rowviewstest::pickInPopUp(*area->serverPopUp(), QStringLiteral("Edit Server\u2026")));
         EXPECT_TRUE(area->serverPicker()->isWaiting());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !area->serverPicker()->isWaiting(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !area->serverPicker()->isWaiting(); }, ferlotest::generousWaitMs));
         ASSERT_EQ(helper.asked.size(), 1);
         EXPECT_EQ(helper.asked.first(), fakes::archived(old));
         ok();

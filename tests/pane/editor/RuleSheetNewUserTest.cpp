@@ -73,7 +73,7 @@ protected:
     ComVantorel_FerloRuleSheet& sheet() { return *editor.ruleSheet(); }
     bool waitForMessage(const QString& text)
     {
-        return ferlotest::processEventsUntil([&] { return editor.preview()->message()->text() == text; }, 15000);
+        return ferlotest::processEventsUntil([&] { return editor.preview()->message()->text() == text; });
     }
 
     QWidget window;

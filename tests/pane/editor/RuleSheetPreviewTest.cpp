@@ -90,7 +90,7 @@ protected:
     }
     bool waitForMessage(const QString& text)
     {
-        return ferlotest::processEventsUntil([&] { return preview().message()->text() == text; }, 15000);
+        return ferlotest::processEventsUntil([&] { return preview().message()->text() == text; });
     }
 
     QTemporaryDir root;
@@ -271,7 +271,7 @@ TEST_F(RuleSheetPreviewTest, RowsInsideGroupsShowTheirOwnResultsAndRowsTestingOt
     ASSERT_TRUE(first);
     first->clear();
     delay->fire();
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return button(0)->isHidden(); }, 15000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return button(0)->isHidden(); }));
     EXPECT_EQ(button(2)->accessibleName(), QStringLiteral("Condition does not match"));
     EXPECT_EQ(button(3)->accessibleName(), QStringLiteral("Condition matches"));
 }

@@ -4,6 +4,7 @@
 // comes back byte for byte.
 
 #include "tests/pane/editor/RuleSheetTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "model/files/SmartFolder.h"
 #include "model/rules/PredicateProxyToken.h"
@@ -348,7 +349,7 @@ TEST_F(RuleSheetRowsTest, AKindPickedInTheSheetsPickerShowsInEveryKindPopUpAndRe
     ASSERT_TRUE(picker.popover() && picker.popover()->isVisible());
     picker.panel()->table()->selectRow(0);
     picker.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->currentText() == QStringLiteral("PDF document"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->currentText() == QStringLiteral("PDF document"); }, ferlotest::generousWaitMs));
     EXPECT_GE(second->findText(QStringLiteral("PDF document")), 0) << "the other row lists it";
     EXPECT_EQ(second->currentText(), QStringLiteral("Movie")) << "and keeps its own kind";
 

@@ -181,7 +181,7 @@ TEST_F(DragDropTest, AFolderRowSpringsOpenUnderRulesAndTheDropGoesOnIntoItsList)
     EXPECT_EQ(drops.dragTargetRow(), 1);
     EXPECT_EQ(drops.dragSourceRow(), 0);
     ASSERT_TRUE(drops.isSpringLoadPending());
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return tab->folders().currentFolder() == desk; }, 5000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return tab->folders().currentFolder() == desk; }));
     EXPECT_EQ(tab->rules().currentFolder(), desk);
     leave(tab->folderView());
     EXPECT_EQ(drops.dragTargetRow(), -1);

@@ -99,10 +99,10 @@ TEST_F(RuleEditorTrialTest, AnImportedRuleGetsTwoConditionsInTheRuleEditor)
     if (Simple* added = set(conditionRow(2), "dateAdded", "date in the last"))
         added->valueState().amount = platform::Value(7 * 86400);
     conditionRow(0)->rowView()->removeButton()->click();
-    ferlotest::processEventsUntil([&] { return editor().ruleSheet()->conditionView()->itemCount() == 2; }, 5000);
+    ferlotest::processEventsUntil([&] { return editor().ruleSheet()->conditionView()->itemCount() == 2; });
     ASSERT_EQ(editor().ruleSheet()->conditionView()->itemCount(), 2);
     editor().ruleSheet()->okButton()->click();
-    ferlotest::processEventsUntil([&] { return !editor().sheet(); }, 5000);
+    ferlotest::processEventsUntil([&] { return !editor().sheet(); });
     ASSERT_FALSE(editor().sheet()) << alerts.asked().size();
 
     const auto inboxRules = ComVantorel_FerloRuleSet::ruleSetForFolder(inbox)->ruleList();

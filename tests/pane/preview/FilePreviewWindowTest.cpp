@@ -62,7 +62,7 @@ TEST_F(FilePreviewWindowTest, ADamagedPdfShowsItsKindAndSize)
     makeFile(file(QStringLiteral("broken.pdf")), "%PDF-1.4\nthis is no document at all");
     ComVantorel_FerloFilePreviewWindow window(QStringLiteral(FERLO_TEST_IMPORTER));
     window.showFile(file(QStringLiteral("broken.pdf")));
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !window.content().note.isEmpty(); }, 20000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !window.content().note.isEmpty(); }));
     EXPECT_EQ(window.content().kind, Content::Kind::other);
     EXPECT_GT(window.content().size, 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/TestSupport.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 #include "tests/worker/WorkerFixture.h"
 
@@ -14,6 +15,7 @@
 #include "model/actions/Registration.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTreeView>
 
@@ -109,14 +111,18 @@ protected:
         int shown = 0;
         const QMetaObject::Connection counting =
             QObject::connect(&window, &ComVantorel_FerloFilePreviewWindow::contentShown, [&] { ++shown; });
+        // A page that took the window too long on a busy machine is asked
+        // for again, for as long as a generous deadline allows.
         bool done = false;
-        for (int attempt = 0; attempt < 4 && !done; ++attempt) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done && elapsed.elapsed() < ferlotest::generousWaitMs) {
             shown = 0;
             window.showFile(path);
             const auto& content = window.content();
             if (!ferlotest::processEventsUntil(
                     [&] { return shown > 0 && content.path == path && (content.kind == kind || content.note == tooLong); },
-                    60000))
+                    ferlotest::generousWaitMs))
                 break;
             done = content.kind == kind;
         }

@@ -9,6 +9,7 @@
 #include "platform/core/PreferenceDomain.h"
 #include "tests/pane/shell/FakeHelper.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ protected:
     template <typename Predicate>
     static bool processUntil(Predicate done)
     {
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(ferlotest::generousWaitMs);
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         return done();

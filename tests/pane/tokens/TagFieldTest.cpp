@@ -257,7 +257,7 @@ TEST(FerloTagFieldTest, TheDynamicTagRowOpensTheEditorAndItsResultNamesTheTag)
     editor->nameField()->setText(QStringLiteral("Year"));
     editor->insertToken(ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("extension")));
     editor->close();
-    ASSERT_TRUE(ferlotest::processEventsUntil([editor] { return !editor->isOpen(); }, 5000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([editor] { return !editor->isOpen(); }));
     // The field's own tag took the name and pattern: the same object.
     EXPECT_EQ(describe(sheet.field->objectValue()).toStdString(), "[Paid]{Year:<extension>}");
     EXPECT_EQ(sheet.field->objectValue().at(1).toObject(), ObjectPtr(added));
@@ -269,7 +269,7 @@ TEST(FerloTagFieldTest, TheDynamicTagRowOpensTheEditorAndItsResultNamesTheTag)
     EXPECT_EQ(again.nameField()->text(), QStringLiteral("Other"));
     again.nameField()->setText(QStringLiteral("Year"));
     again.close();
-    ASSERT_TRUE(ferlotest::processEventsUntil([&again] { return !again.isOpen(); }, 5000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&again] { return !again.isOpen(); }));
     EXPECT_EQ(describe(sheet.field->objectValue()).toStdString(), "{Year:<extension>}{Year 1:x}");
 }
 

@@ -47,12 +47,12 @@ struct PointerSheet {
         layout->addStretch(1);
         window.setGeometry(0, 0, 640, 520);
         window.show();
-        ferlotest::processEventsUntil([&] { return window.isVisible(); }, 5000);
+        ferlotest::processEventsUntil([&] { return window.isVisible(); });
         editor.attachToField(row);
         const Array pattern{Value(QStringLiteral("A"))};
         row->setElements(pattern);
         editor.runForWindow(&window, QVariant(), QVariant::fromValue(pattern), row, {});
-        ferlotest::processEventsUntil([&] { return editor.isOpen(); }, 5000);
+        ferlotest::processEventsUntil([&] { return editor.isOpen(); });
         QApplication::processEvents();
     }
 
@@ -96,7 +96,7 @@ void runPointerCases()
     ComVantorel_FerloTokenField* edit = sheet.editor.editField();
     const QPoint end = RealInput::screenPoint(edit, QPoint(edit->width() - 20, edit->height() / 2));
     ASSERT_TRUE(RealInput::run(RealInput::dragCommands(PointerSheet::centerOf(kind), end)));
-    ferlotest::processEventsUntil([&] { return sheet.pattern().contains(QStringLiteral("kind")); }, 3000);
+    ferlotest::processEventsUntil([&] { return sheet.pattern().contains(QStringLiteral("kind")); });
     EXPECT_EQ(sheet.pattern(), QStringLiteral("A<name><kind>"));
 
     // Let go outside the window: no pattern changes.
@@ -119,7 +119,7 @@ void runMoveCases()
     // <kind> pressed and carried before the "A": moved, not copied.
     const QPoint start = RealInput::screenPoint(edit, QPoint(edit->frameWidth() + 1, edit->height() / 2));
     ASSERT_TRUE(RealInput::run(RealInput::dragCommands(sheet.chipCenter(2), start)));
-    ferlotest::processEventsUntil([&] { return sheet.pattern() != QStringLiteral("A<name><kind>"); }, 3000);
+    ferlotest::processEventsUntil([&] { return sheet.pattern() != QStringLiteral("A<name><kind>"); });
     EXPECT_EQ(sheet.pattern(), QStringLiteral("<kind>A<name>"));
 
     // <name> pressed, moved a point and let go: it stays where it was.
@@ -134,7 +134,7 @@ void runMoveCases()
 
     // <name> carried to the start, over the token already there.
     ASSERT_TRUE(RealInput::run(RealInput::dragCommands(sheet.chipCenter(2), start)));
-    ferlotest::processEventsUntil([&] { return sheet.pattern() != QStringLiteral("<kind>A<name>"); }, 3000);
+    ferlotest::processEventsUntil([&] { return sheet.pattern() != QStringLiteral("<kind>A<name>"); });
     EXPECT_EQ(sheet.pattern(), QStringLiteral("<name><kind>A"));
 }
 

@@ -1,4 +1,5 @@
 #include "platform/ipc/LoginSessionWatcher.h"
+#include "tests/support/TestSupport.h"
 
 #include "tests/support/CoreApplication.h"
 #include "tests/support/PrivateBus.h"
@@ -105,7 +106,7 @@ protected:
 
     static bool waitUntil(const std::function<bool()>& done)
     {
-        const QDeadlineTimer deadline(20000);
+        const QDeadlineTimer deadline(ferlotest::generousWaitMs);
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         return done();

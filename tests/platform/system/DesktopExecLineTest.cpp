@@ -96,3 +96,43 @@ TEST(DesktopExecLine, EntryUnescapesTheValueBeforeQuoting)
     EXPECT_TRUE(noExec->commandLines({"/f"}, {}, &error).isEmpty());
     EXPECT_EQ(error.code, 4);
 }
+
+// A written line, read back as a desktop entry's reader reads it (string
+// escapes, then the quoting), runs the very arguments it was written for.
+TEST(DesktopExecLine, WrittenLinesQuoteWhatAShellOrTheReaderWouldSplitOrExpand)
+{
+    using Target = DesktopExecLine::Target;
+    struct Case {
+        const char* argument;
+        const char* entry; // as the desktop entry holds it
+        const char* dbus;  // as the activation file holds it
+    };
+    const Case cases[] = {
+        {"/opt/my app/bin/tool", R"("/opt/my app/bin/tool")", R"("/opt/my app/bin/tool")"},
+        {"/home/é/漢字/tool", "/home/é/漢字/tool", "/home/é/漢字/tool"},
+        {"/home/$x/tool", R"("/home/\\$x/tool")", R"("/home/\\$x/tool")"},
+        {R"(/home/a\b)", R"("/home/a\\\\b")", R"("/home/a\\\\b")"},
+        {R"(/home/say "hi")", R"("/home/say \\"hi\\"")", R"("/home/say \\"hi\\"")"},
+        {"/home/`id`", R"("/home/\\`id\\`")", R"("/home/\\`id\\`")"},
+        {"/home/100%", "/home/100%%", "/home/100%"},
+        {"/home/it's", R"("/home/it's")", R"("/home/it's")"},
+        {"/home/a;b|c&d", R"("/home/a;b|c&d")", R"("/home/a;b|c&d")"},
+        {"", R"("")", R"("")"},
+    };
+    for (const Case& c : cases) {
+        const QString argument = QString::fromUtf8(c.argument);
+        EXPECT_EQ(DesktopExecLine::written({argument}, Target::DesktopEntry), QString::fromUtf8(c.entry)) << c.argument;
+        EXPECT_EQ(DesktopExecLine::written({argument}, Target::DBusActivation), QString::fromUtf8(c.dbus))
+            << c.argument;
+    }
+
+    QStringList all{"/home/my home é 漢字 $x/bin/tool"};
+    for (const Case& c : cases)
+        all.append(QString::fromUtf8(c.argument));
+    const QString line = DesktopExecLine::written(all, Target::DesktopEntry) + QStringLiteral(" %F");
+    const DesktopKeyFile file = DesktopKeyFile::parse("[Desktop Entry]\nExec=" + line.toUtf8() + "\n");
+    Error error;
+    std::optional<DesktopExecLine> parsed = DesktopExecLine::parse(file.string("Desktop Entry", "Exec"), &error);
+    ASSERT_TRUE(parsed) << error.description.toStdString();
+    EXPECT_EQ(parsed->commandLines({"/f"}, context), QList<QStringList>({all + QStringList{"/f"}}));
+}

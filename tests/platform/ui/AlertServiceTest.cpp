@@ -81,7 +81,7 @@ TEST_F(MessageBoxAlertTest, IsModalToItsWindowAndAnswersWithThePressedButton)
         if (button->text() == QLatin1String("Cancel"))
             button->click();
     }
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return box.isNull(); }, 5000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return box.isNull(); }));
     EXPECT_EQ(answers, QList<int>{1});
 }
 
@@ -92,7 +92,7 @@ TEST_F(MessageBoxAlertTest, EscapeAnswersWithTheSecondButton)
     ASSERT_TRUE(box);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box.data()));
     QTest::keyClick(box.data(), Qt::Key_Escape);
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return box.isNull(); }, 5000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return box.isNull(); }));
     EXPECT_EQ(answers, QList<int>{1});
 }
 

@@ -26,7 +26,7 @@ protected:
     void startAndSettle(DesktopMotionSource& source)
     {
         source.start();
-        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !source.isReading(); }, 10000));
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !source.isReading(); }));
     }
 
     ferlotest::PrivateBus bus_;
@@ -42,9 +42,9 @@ TEST_F(DesktopMotionSourceTest, FollowsTheDesktopsAnimationSwitchAndItsChanges)
     startAndSettle(source);
     EXPECT_TRUE(setting_.reduced());
     portal_.change(gnome, animations, true);
-    EXPECT_TRUE(ferlotest::processEventsUntil([&] { return !setting_.reduced(); }, 10000));
+    EXPECT_TRUE(ferlotest::processEventsUntil([&] { return !setting_.reduced(); }));
     portal_.change(QStringLiteral("org.kde.kdeglobals.KDE"), QStringLiteral("AnimationDurationFactor"), 0.0);
-    EXPECT_TRUE(ferlotest::processEventsUntil([&] { return setting_.reduced(); }, 10000));
+    EXPECT_TRUE(ferlotest::processEventsUntil([&] { return setting_.reduced(); }));
 }
 
 TEST_F(DesktopMotionSourceTest, ThePreferenceStandsWhereTheDesktopSaysNothing)

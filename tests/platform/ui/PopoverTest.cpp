@@ -166,11 +166,11 @@ TEST_F(PopoverTest, FadesInAndOutUnlessMotionIsReduced)
     Popover* popover = makePopover(window_.get());
     openFrom(popover, buttons_[4]);
     EXPECT_NE(popover->graphicsEffect(), nullptr);
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return popover->graphicsEffect() == nullptr; }, 5000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return popover->graphicsEffect() == nullptr; }));
     popover->dismiss();
     EXPECT_TRUE(popover->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), buttons_[4]);
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !popover->isVisible(); }, 5000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !popover->isVisible(); }));
 
     motion_.setReduced(true);
     openFrom(popover, buttons_[4]);

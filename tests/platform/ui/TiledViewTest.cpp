@@ -146,10 +146,10 @@ TEST_F(TiledViewTest, KeepsAddedAndRemovedRowsWhileTheyAnimate)
     Row* first = add(QStringLiteral("a"));
     EXPECT_TRUE(view_->addedItems().contains(first));
     EXPECT_EQ(view_->contentHeight(), 0) << "it grows from nothing";
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return view_->addedItems().isEmpty(); }, 5000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return view_->addedItems().isEmpty(); }));
     EXPECT_EQ(view_->contentHeight(), rowHeight);
     Row* second = add(QStringLiteral("b"));
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return view_->addedItems().isEmpty(); }, 5000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return view_->addedItems().isEmpty(); }));
 
     const int retilingsBefore = retilings_;
     QPointer<TiledViewItem> removed = first;
@@ -158,7 +158,7 @@ TEST_F(TiledViewTest, KeepsAddedAndRemovedRowsWhileTheyAnimate)
     EXPECT_TRUE(view_->isRemoved(first));
     EXPECT_EQ(view_->items().size(), 2) << "it keeps its place while it shrinks";
     EXPECT_FALSE(view_->removeItem(first)) << "already going";
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return removed.isNull(); }, 5000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return removed.isNull(); }));
     EXPECT_TRUE(view_->removedItems().isEmpty());
     EXPECT_EQ(view_->items(), QList<TiledViewItem*>{second});
     EXPECT_EQ(inContent(second), QPoint(0, 0));
@@ -195,7 +195,7 @@ TEST_F(TiledViewTest, ARowDeletedByItsMakerLeavesTheViewAtOnce)
     EXPECT_EQ(order(), (QStringList{"a", "g", "b"}));
     delete group;
     EXPECT_EQ(order(), (QStringList{"a", "b"}));
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return view_->addedItems().isEmpty(); }, 5000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return view_->addedItems().isEmpty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(inContent(last), QPoint(0, rowHeight));
 }

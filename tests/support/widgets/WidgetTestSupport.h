@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestSupport.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -14,8 +16,9 @@ class QWidget;
 namespace ferlotest {
 
 // Runs the event loop until `done` holds; false past `boundMs`, so that a
-// hang fails the test instead of stalling the run.
-bool processEventsUntil(const std::function<bool()>& done, int boundMs = 30000);
+// hang fails the test instead of stalling the run (never sooner than a busy
+// machine needs: see generousWaitMs).
+bool processEventsUntil(const std::function<bool()>& done, int boundMs = generousWaitMs);
 
 // The item of `menu` or of any of its submenus titled `title`; null when none is.
 QAction* menuItemTitled(const QMenu& menu, const QString& title);

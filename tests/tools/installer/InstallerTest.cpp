@@ -1,5 +1,6 @@
 #include "tools/installer/InstallerAppDelegate.h"
 
+#include "platform/system/DesktopEntry.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestSupport.h"
 
@@ -67,6 +68,63 @@ public:
         return environment;
     }
 
+    // A home of the test's own for the real programs, without a display.
+    static QProcessEnvironment homeEnvironment(const QString& home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+        QDir().mkpath(home);
+        return env;
+    }
+
+    // The installer beside a bundle of the built programs in `folder`, laid
+    // out and with its entries written as the install rules leave them.
+    void stageRealBundle(const QString& folder)
+    {
+        const QString pane = folder + QStringLiteral("/Ferlo.prefPane/Contents");
+        const QString helper = pane + QStringLiteral("/bin/FerloHelper.app/Contents");
+        const QString installer = folder + QStringLiteral("/Install-Ferlo.app/Contents");
+        for (const QString& made : {pane + QStringLiteral("/lib"), helper + QStringLiteral("/bin"),
+                                    installer + QStringLiteral("/bin"), installer + QStringLiteral("/Resources")})
+            ASSERT_TRUE(QDir().mkpath(made));
+        ASSERT_TRUE(QFile::copy(ferlotest::binaryDir() + QStringLiteral("/resources/Info.plist"),
+                                pane + QStringLiteral("/Info.plist")));
+        ASSERT_TRUE(QFile::link(QStringLiteral(FERLO_SETTINGS_PROGRAM), pane + QStringLiteral("/bin/ferlosettings")));
+        ASSERT_TRUE(QFile::link(QStringLiteral(FERLO_PANE_LIBRARY), pane + QStringLiteral("/lib/libFerloPane.so")));
+        // A copy, not a link: the bus must run the installed file itself.
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FERLO_HELPER_PROGRAM), helper + QStringLiteral("/bin/FerloHelper")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FERLO_HELPER_INFO_PLIST), helper + QStringLiteral("/Info.plist")));
+        ASSERT_TRUE(writeFile(pane + QStringLiteral("/Resources/applications/com.vantorel.FerloSettings.desktop"),
+                              "[Desktop Entry]\nType=Application\nName=Ferlo\nExec=ferlosettings %F\n"));
+        QProcess write;
+        write.start(QStringLiteral(FERLO_SETTINGS_PROGRAM), {QStringLiteral("--write-entries"), pane});
+        ASSERT_TRUE(write.waitForFinished(60000));
+        ASSERT_EQ(write.exitCode(), 0) << write.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FERLO_INSTALLER_PROGRAM), installer + QStringLiteral("/bin/Install-Ferlo")));
+        ASSERT_TRUE(QFile::link(QStringLiteral("../../../Ferlo.prefPane"),
+                                installer + QStringLiteral("/Resources/Ferlo.prefPane")));
+    }
+
+    // Waits for a condition, generously: other programs may load the machine.
+    static bool waitFor(const std::function<bool()>& condition)
+    {
+        QDeadlineTimer deadline(180000);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
     QTemporaryDir root_;
     QStringList alerts_;
     QStringList opened_;
@@ -122,6 +180,9 @@ TEST_F(InstallerTest, EachFailureShowsItsAlertAndEndsTheRun)
         ASSERT_EQ(alerts_.size(), 1);
         EXPECT_TRUE(alerts_.first().startsWith(row.alert)) << alerts_.first().toStdString();
         EXPECT_EQ(!opened_.isEmpty(), row.opens);
+        // No private copy outlives a failed run.
+        EXPECT_EQ(QDir(env.temporaryRoot).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
     }
 }
 
@@ -147,75 +208,127 @@ TEST_F(InstallerTest, CopiesTheBundleIntoAFreshPrivateFolderAndOpensTheCopy)
     EXPECT_TRUE(QFile::exists(folders.at(0) + QStringLiteral("/Ferlo.prefPane/Contents/Info.plist")));
 }
 
-// The real installer on a staged bundle: the settings host it starts installs
-// the bundle in the user's data folder and shows its window.
-TEST_F(InstallerTest, TheProgramInstallsAndOpensTheSettingsWindow)
+// The real installer on a staged bundle, in a home whose path holds a blank,
+// an accent, a CJK letter and a "$": the settings host it starts installs the
+// bundle in the user's data folder, removes the installer's private copy and
+// shows its window, and the bus starts the installed helper from the
+// activation file the host wrote.
+TEST_F(InstallerTest, TheProgramInstallsOpensTheWindowAndTheBusStartsTheInstalledHelper)
 {
-    ferlotest::PrivateBus bus;
+    const QString home = path(QStringLiteral("my home é 漢字 $x"));
+    const QString data = home + QStringLiteral("/.local/share");
+    const QString tmp = home + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    QProcessEnvironment env = homeEnvironment(home);
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    ferlotest::PrivateBus bus({data + QStringLiteral("/dbus-1/services")}, env);
     ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
-    const QString pane = path(QStringLiteral("Ferlo.prefPane/Contents"));
-    ASSERT_TRUE(QDir().mkpath(pane + QStringLiteral("/bin")));
-    ASSERT_TRUE(QDir().mkpath(pane + QStringLiteral("/lib")));
-    ASSERT_TRUE(QDir().mkpath(contents() + QStringLiteral("/bin")));
-    ASSERT_TRUE(QFile::copy(ferlotest::binaryDir() + QStringLiteral("/resources/Info.plist"),
-                            pane + QStringLiteral("/Info.plist")));
-    ASSERT_TRUE(QFile::link(QStringLiteral(FERLO_SETTINGS_PROGRAM), pane + QStringLiteral("/bin/ferlosettings")));
-    ASSERT_TRUE(QFile::link(QStringLiteral(FERLO_PANE_LIBRARY), pane + QStringLiteral("/lib/libFerloPane.so")));
-    ASSERT_TRUE(writeFile(pane + QStringLiteral("/Resources/applications/com.vantorel.FerloSettings.desktop"),
-                          "[Desktop Entry]\nType=Application\nName=Ferlo\nExec=/elsewhere/ferlosettings %F\n"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FERLO_INSTALLER_PROGRAM), contents() + QStringLiteral("/bin/Install-Ferlo")));
-    ASSERT_TRUE(QDir().mkpath(contents() + QStringLiteral("/Resources")));
-    ASSERT_TRUE(QFile::link(QStringLiteral("../../../Ferlo.prefPane"),
-                            contents() + QStringLiteral("/Resources/Ferlo.prefPane")));
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-    const QString data = path(QStringLiteral("home/.local/share"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("home/.config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("home/.cache")));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), path(QStringLiteral("home/.local/state")));
-    env.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    QDir().mkpath(path(QStringLiteral("tmp")));
+    ASSERT_NO_FATAL_FAILURE(stageRealBundle(home + QStringLiteral("/Downloads")));
+
     QProcess installer;
     installer.setProcessEnvironment(env);
     installer.setProcessChannelMode(QProcess::ForwardedChannels);
-    installer.start(contents() + QStringLiteral("/bin/Install-Ferlo"), {});
+    installer.start(home + QStringLiteral("/Downloads/Install-Ferlo.app/Contents/bin/Install-Ferlo"), {});
     ASSERT_TRUE(installer.waitForFinished(60000));
     EXPECT_EQ(installer.exitCode(), 0);
 
     QDBusConnection connection = bus.connect();
     const QString settings = QStringLiteral("com.vantorel.FerloSettings");
-    QDeadlineTimer deadline(120000);
-    while (!connection.interface()->isServiceRegistered(settings).value() && !deadline.hasExpired())
-        QThread::msleep(50);
+    ASSERT_TRUE(waitFor([&] { return connection.interface()->isServiceRegistered(settings).value(); }))
+        << "the settings window did not start";
     const QDBusReply<uint> owner = connection.interface()->servicePid(settings);
-    ASSERT_TRUE(owner.isValid()) << "the settings window did not start";
+    ASSERT_TRUE(owner.isValid());
     // The installed settings library loaded: its first run stores its settings.
-    const QString preferences = path(QStringLiteral("home/.config/com.vantorel.Ferlo.plist"));
-    while (!QFile::exists(preferences) && !deadline.hasExpired())
-        QThread::msleep(50);
-    EXPECT_TRUE(QFile::exists(preferences)) << "the settings window did not open";
+    const QString preferences = home + QStringLiteral("/.config/com.vantorel.Ferlo.plist");
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(preferences); })) << "the settings window did not open";
+    // The installed tree is in place before the window registers: the
+    // installer's private copy is gone by then.
+    EXPECT_EQ(QDir(tmp).entryList({QStringLiteral("Install-Ferlo-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
     ::kill(pid_t(owner.value()), SIGTERM);
 
     const QString installed = data + QStringLiteral("/Ferlo.prefPane/Contents");
-    EXPECT_TRUE(QFile::exists(installed + QStringLiteral("/Info.plist")));
+    const QString helper = installed + QStringLiteral("/bin/FerloHelper.app/Contents/bin/FerloHelper");
     EXPECT_TRUE(QFile::exists(installed + QStringLiteral("/lib/libFerloPane.so")));
-    QFile activation(data + QStringLiteral("/dbus-1/services/com.vantorel.FerloScheduler.service"));
-    ASSERT_TRUE(activation.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(activation.readAll().contains(
-        QFile::encodeName(installed + QStringLiteral("/bin/FerloHelper.app/Contents/bin/FerloHelper"))));
-    QFile entry(data + QStringLiteral("/applications/com.vantorel.FerloSettings.desktop"));
-    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(entry.readAll().contains(QFile::encodeName(QStringLiteral("Exec=") + installed
-                                                           + QStringLiteral("/bin/ferlosettings %F"))));
-    deadline = QDeadlineTimer(60000);
-    while (connection.interface()->isServiceRegistered(settings).value() && !deadline.hasExpired())
-        QThread::msleep(50);
+    // A launcher splits the entry's Exec line back into the installed program.
+    const std::optional<platform::DesktopEntry> entry = platform::DesktopEntry::load(
+        data + QStringLiteral("/applications/com.vantorel.FerloSettings.desktop"),
+        QStringLiteral("com.vantorel.FerloSettings.desktop"), nullptr);
+    ASSERT_TRUE(entry);
+    platform::Error error;
+    EXPECT_EQ(entry->commandLines({QStringLiteral("/r.ferlorules")}, {}, &error),
+              QList<QStringList>({{installed + QStringLiteral("/bin/ferlosettings"), QStringLiteral("/r.ferlorules")}}))
+        << error.description.toStdString();
+
+    // The bus runs the helper named by the activation file.
+    const QString scheduler = QStringLiteral("com.vantorel.FerloScheduler");
+    const QDBusReply<void> started = connection.interface()->startService(scheduler);
+    ASSERT_TRUE(started.isValid()) << started.error().message().toStdString();
+    const QDBusReply<uint> helperPid = connection.interface()->servicePid(scheduler);
+    ASSERT_TRUE(helperPid.isValid());
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(helperPid.value())).symLinkTarget(),
+              QFileInfo(helper).canonicalFilePath());
+    // It is stopped the way the set-up script tells: its own "terminate" over the bus.
+    QProcess stop;
+    stop.setProcessEnvironment(env);
+    stop.start(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--type=method_call"),
+                                             QStringLiteral("--dest=") + scheduler,
+                                             QStringLiteral("/com/vantorel/FerloScheduler"),
+                                             QStringLiteral("com.vantorel.FerloHelper.terminate")});
+    ASSERT_TRUE(stop.waitForFinished(60000));
+    EXPECT_EQ(stop.exitCode(), 0);
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(helperPid.value())); }))
+        << "the helper did not end";
+    EXPECT_TRUE(waitFor([&] { return !connection.interface()->isServiceRegistered(settings).value(); }));
+}
+
+// The host removes the installer's private copy also when the installation
+// fails, and never a folder that is not such a copy.
+TEST_F(InstallerTest, TheHostRemovesOnlyAnInstallersPrivateCopyAndAlsoWhenItFails)
+{
+    const QString home = path(QStringLiteral("home"));
+    QProcessEnvironment env = homeEnvironment(home);
+    // The data folder cannot be made: the installation fails.
+    ASSERT_TRUE(writeFile(home + QStringLiteral("/.local/share"), "not a folder"));
+    struct Row {
+        const char* folder;
+        QFile::Permissions permissions;
+        bool removed;
+    };
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+        | QFile::WriteUser | QFile::ExeUser;
+    const Row rows[] = {
+        {"Install-Ferlo-a1B2c3", owner, true},
+        {"Downloads", owner, false},
+        {"Install-Ferlo-open", owner | QFile::ReadGroup | QFile::ExeGroup, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.folder);
+        const QString folder = path(QString::fromLatin1(row.folder));
+        const QString bundle = folder + QStringLiteral("/Ferlo.prefPane");
+        ASSERT_TRUE(writeFile(bundle + QStringLiteral("/Contents/lib/libFerloPane.so"), "library"));
+        ASSERT_TRUE(QFile::setPermissions(folder, row.permissions));
+        QProcess host;
+        ferlotest::PrivateBus::killWithParent(host);
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(FERLO_SETTINGS_PROGRAM),
+                   {QStringLiteral("--install"), bundle, QStringLiteral("--installer-copy")});
+        ASSERT_TRUE(host.waitForStarted());
+        // Its alert waits for an answer; what it did before is what counts.
+        if (row.removed) {
+            EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(folder); }));
+        } else {
+            QByteArray said;
+            EXPECT_TRUE(waitFor([&] {
+                host.waitForReadyRead(100);
+                said += host.readAllStandardError();
+                return said.contains("left in place");
+            })) << said.toStdString();
+            EXPECT_TRUE(QFile::exists(bundle + QStringLiteral("/Contents/lib/libFerloPane.so")));
+        }
+        host.kill();
+        host.waitForFinished(60000);
+    }
 }
 
 } // namespace

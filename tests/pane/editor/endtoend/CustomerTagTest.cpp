@@ -60,7 +60,7 @@ protected:
         ASSERT_EQ(tag->customTokenView()->count(), 1) << "the captured customer is offered";
         tag->insertToken(tag->customTokenView()->field(0)->elements().at(0).toObject());
         tag->close();
-        ASSERT_TRUE(ferlotest::processEventsUntil([tag] { return !tag->isOpen(); }, 5000));
+        ASSERT_TRUE(ferlotest::processEventsUntil([tag] { return !tag->isOpen(); }));
     }
 };
 

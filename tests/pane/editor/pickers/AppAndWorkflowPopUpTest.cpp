@@ -1,4 +1,5 @@
 #include "pane/editor/pickers/AppPopUpController.h"
+#include "tests/support/TestSupport.h"
 #include "pane/editor/pickers/AutomatorPopUpController.h"
 #include "pane/editor/pickers/PopUpButtonBinding.h"
 
@@ -97,7 +98,7 @@ TEST(PopUpButtonBindingTest, ComboBoxFollowsTheController)
     EXPECT_EQ(comboBox.currentText(), QStringLiteral("No workflow selected"));
     comboBox.setCurrentIndex(2);
     emit comboBox.activated(2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return comboBox.currentIndex() == 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return comboBox.currentIndex() == 0; }, ferlotest::generousWaitMs));
 }
 
 } // namespace
@@ -121,7 +122,7 @@ TEST(PopUpButtonBindingTest, ToolButtonFollowsTheController)
             beta = action;
     ASSERT_TRUE(beta);
     beta->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return button.text() == QStringLiteral("Beta"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button.text() == QStringLiteral("Beta"); }, ferlotest::generousWaitMs));
     EXPECT_EQ(controller.objectValue(), platform::Value("Beta"));
 }
 

@@ -3,6 +3,7 @@
 #include "pane/editor/pickers/SpotlightKindPicker.h"
 
 #include "platform/metadata/FileTypes.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -23,11 +26,43 @@ using Controller = ComVantorel_FerloSpotlightAttributeController;
 using Row = ComVantorel_FerloPickerRow;
 using Source = ComVantorel_FerloPickerListLoader::Source;
 
+// Holds answers until the test releases them, so that it can act while a
+// load surely still runs, however busy the machine is.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+
+    void release()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    void pass()
+    {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [this] { return open; });
+    }
+};
+
+// Releases a gate when the test ends, also on a failed assertion, before
+// the picker whose loading thread waits at it is destroyed.
+struct ReleaseOnExit {
+    std::shared_ptr<Gate> gate;
+    ~ReleaseOnExit() { gate->release(); }
+};
+
 // A catalogue of `count` attributes "attr<i>" (every third without a
-// display name), answering each after `delay`, counting the questions.
+// display name), answering each after `delay`, counting the questions;
+// with `holdAfter`, the answers after that many wait at `gate`.
 struct FakeCatalogue {
     int count = 45;
     std::chrono::milliseconds delay{0};
+    int holdAfter = -1;
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     std::shared_ptr<std::atomic_int> asked = std::make_shared<std::atomic_int>(0);
 
     Source source() const
@@ -39,8 +74,9 @@ struct FakeCatalogue {
                         names.append(QStringLiteral("attr%1").arg(i, 3, 10, QLatin1Char('0')));
                     return names;
                 },
-                [delay = delay, asked = asked](const QString& name) -> std::optional<Row> {
-                    ++*asked;
+                [delay = delay, asked = asked, holdAfter = holdAfter, gate = gate](const QString& name) -> std::optional<Row> {
+                    if (++*asked > holdAfter && holdAfter >= 0)
+                        gate->pass();
                     std::this_thread::sleep_for(delay);
                     if (name.right(3).toInt() % 3 == 2)
                         return std::nullopt;
@@ -77,7 +113,7 @@ TEST(SpotlightAttributeControllerTest, TheListArrivesInBatchesAndIsCached)
     QSignalSpy changes(&picker, &ComVantorel_FerloListPickerController::listChanged);
     picker.initializeList();
     EXPECT_TRUE(picker.isLoading());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.isLoading(); }, ferlotest::generousWaitMs));
     EXPECT_GE(changes.count(), 3); // the first name at once, then every twenty
     EXPECT_EQ(picker.allRows().count(), 2 + 30);
     EXPECT_EQ(picker.allRows().first().key, QStringLiteral("size"));
@@ -101,7 +137,7 @@ TEST(SpotlightAttributeControllerTest, TheCacheExpiresAfterTenMinutes)
     {
         Controller first(cache, catalogue.source());
         first.initializeList();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isLoading(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isLoading(); }, ferlotest::generousWaitMs));
     }
     const int asked = *catalogue.asked;
     clock.advance(599);
@@ -116,7 +152,7 @@ TEST(SpotlightAttributeControllerTest, TheCacheExpiresAfterTenMinutes)
     Controller third(cache, catalogue.source());
     third.initializeList();
     EXPECT_TRUE(third.isLoading());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !third.isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !third.isLoading(); }, ferlotest::generousWaitMs));
     EXPECT_EQ(*catalogue.asked, 2 * asked);
 }
 
@@ -131,7 +167,7 @@ TEST(SpotlightAttributeControllerTest, DestroyingThePickerStopsTheLoad)
     auto picker = std::make_unique<Controller>(cache, catalogue.source());
     QSignalSpy changes(picker.get(), &ComVantorel_FerloListPickerController::listChanged);
     picker->initializeList();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() >= 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() >= 2; }, ferlotest::generousWaitMs));
     EXPECT_EQ(picker->allRows().mid(0, 2).count(), 2);
     picker.reset();
     const int atDestruction = *catalogue.asked;
@@ -159,7 +195,7 @@ TEST(SpotlightAttributeControllerTest, PickingARowClosesThePopoverWithIt)
     ASSERT_EQ(picker.proxy()->rowCount(), 1);
     picker.panel()->table()->selectRow(0);
     emit picker.panel()->table()->rowPicked();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picked.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picked.isEmpty(); }, ferlotest::generousWaitMs));
     ASSERT_EQ(picked.count(), 1);
     ASSERT_TRUE(picked.first());
     EXPECT_EQ(picked.first()->key, QStringLiteral("kind"));
@@ -169,7 +205,7 @@ TEST(SpotlightAttributeControllerTest, PickingARowClosesThePopoverWithIt)
     EXPECT_TRUE(picker.panel()->searchField()->text().isEmpty());
     EXPECT_EQ(picker.proxy()->rowCount(), 2);
     picker.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.count() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.count() == 2; }, ferlotest::generousWaitMs));
     EXPECT_FALSE(picked.last());
 }
 
@@ -181,29 +217,31 @@ TEST(SpotlightAttributeControllerTest, CancelledMidLoadCachesNoPartOfTheList)
     auto cache = std::make_shared<Controller::Cache>();
     FakeCatalogue catalogue;
     catalogue.count = 150;
-    catalogue.delay = std::chrono::milliseconds(2);
+    catalogue.holdAfter = 30;
     Controller picker(cache, catalogue.source());
+    const ReleaseOnExit release{catalogue.gate};
     AnchorWindow window;
     QWidget* anchor = window.anchor;
     QList<std::optional<Row>> picked;
     picker.runForWindow(anchor, [&](const std::optional<Row>& row) { picked.append(row); });
     ASSERT_TRUE(picker.isLoading());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.allRows().count() > 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.allRows().count() > 2; }, ferlotest::generousWaitMs));
     EXPECT_TRUE(picker.panel()->busyIndicator()->isVisible());
     picker.panel()->table()->selectRow(0);
     picker.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picked.isEmpty(); }, 2000));
-    EXPECT_TRUE(picker.isLoading()) << "the catalogue is slower than this";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picked.isEmpty(); }, ferlotest::generousWaitMs));
+    EXPECT_TRUE(picker.isLoading()) << "the catalogue holds its answers";
     EXPECT_FALSE(cache->value(Controller::cacheKey)) << "a part of the list is no list";
+    catalogue.gate->release();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.isLoading(); }, ferlotest::generousWaitMs));
     EXPECT_EQ(picker.allRows().count(), 2 + 100);
     const int asked = *catalogue.asked;
     picker.runForWindow(anchor, [&](const std::optional<Row>& row) { picked.append(row); });
     EXPECT_EQ(picker.proxy()->rowCount(), 2 + 100);
     EXPECT_FALSE(picker.panel()->busyIndicator()->isVisible());
     picker.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.count() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.count() == 2; }, ferlotest::generousWaitMs));
     EXPECT_EQ(*catalogue.asked, asked);
     ASSERT_TRUE(cache->value(Controller::cacheKey));
     EXPECT_EQ(cache->value(Controller::cacheKey)->count(), 2 + 100);
@@ -223,7 +261,7 @@ TEST(SpotlightKindPickerTest, KindsAreThoseOfTheFileData)
 
     ComVantorel_FerloSpotlightKindPicker picker(std::make_shared<ComVantorel_FerloSpotlightKindPicker::Cache>());
     picker.initializeList();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.isLoading(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.isLoading(); }, ferlotest::generousWaitMs));
     QStringList kinds;
     for (const Row& row : picker.allRows())
         kinds.append(row.key);
@@ -242,7 +280,7 @@ TEST(SpotlightAttributeControllerTest, TheCatalogueListsBuiltInAttributesFirst)
 {
     Controller picker(std::make_shared<Controller::Cache>());
     picker.initializeList();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.isLoading(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.isLoading(); }, ferlotest::generousWaitMs));
     ASSERT_GT(picker.allRows().count(), ComVantorel_FerloPickerListLoader::batchSize);
     EXPECT_TRUE(picker.allRows().first().builtIn);
     EXPECT_EQ(picker.allRows().first().key, QStringLiteral("dateTaken"));

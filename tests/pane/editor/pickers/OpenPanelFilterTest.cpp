@@ -1,4 +1,5 @@
 #include "pane/editor/pickers/OpenPanelFilter.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ TEST(OpenPanelFilterTest, OnlyUsableItemsAreListed)
         SCOPED_TRACE(c.name);
         QFileSystemModel files;
         const QModelIndex root = files.setRootPath(dir.path());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return files.rowCount(root) == 5; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return files.rowCount(root) == 5; }, ferlotest::generousWaitMs));
         ComVantorel_FerloOpenPanelFilter filter(c.directories, c.suffixes, nullptr, c.executablesOnly);
         filter.setSourceModel(&files);
         filter.sort(0);

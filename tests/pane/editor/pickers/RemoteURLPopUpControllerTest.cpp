@@ -1,4 +1,5 @@
 #include "pane/editor/pickers/RemoteURLPopUpController.h"
+#include "tests/support/TestSupport.h"
 #include "tests/pane/editor/pickers/fakes/ServerPanelHelper.h"
 
 #include "model/files/Common.h"
@@ -89,7 +90,7 @@ TEST_P(RemoteURLPopUpControllerTest, TheWaitEndsOnceWithTheHelpersAnswer)
         ASSERT_TRUE(controller->request()->blocker());
         EXPECT_EQ(controller->request()->blocker()->windowModality(), Qt::WindowModal);
         EXPECT_TRUE(controller->request()->blocker()->isVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isWaiting(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isWaiting(); }, ferlotest::generousWaitMs));
         ASSERT_EQ(helper.asked.count(), 1);
         EXPECT_EQ(helper.asked.first(), archived(old));
         EXPECT_EQ(helper.completions.first(), QStringList{old->URL().toString()});
@@ -130,14 +131,14 @@ TEST_F(RemoteURLPopUpControllerTest, AStrangersAnswerIsIgnored)
     helper.mode = FakeHelper::Mode::Silent;
     helper.join(service);
     controller->chooseItem(tagOf(QStringLiteral("Add Server\u2026")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return helper.asked.count() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helper.asked.count() == 1; }, ferlotest::generousWaitMs));
     EXPECT_TRUE(helper.asked.first().isEmpty());
     QDBusConnection stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stranger"));
     answer(stranger, pane.baseService(), archived(server("sftp://eve@evil.example/")));
     QTest::qWait(200);
     EXPECT_TRUE(controller->isWaiting());
     answer(helper.bus, pane.baseService(), archived(server("sftp://ana@added.example/")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isWaiting(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isWaiting(); }, ferlotest::generousWaitMs));
     EXPECT_EQ(controller->serverValue()->server(), QStringLiteral("added.example"));
     QDBusConnection::disconnectFromBus(QStringLiteral("stranger"));
 }

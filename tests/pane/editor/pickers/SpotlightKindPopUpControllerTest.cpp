@@ -1,4 +1,5 @@
 #include "pane/editor/pickers/SpotlightKindPopUpController.h"
+#include "tests/support/TestSupport.h"
 
 #include "pane/editor/pickers/PickerTableView.h"
 
@@ -83,7 +84,7 @@ TEST(SpotlightKindPopUpPickerTest, OtherOpensTheKindPicker)
     ASSERT_TRUE(picker.popover() && picker.popover()->isVisible());
     picker.panel()->table()->selectRow(0);
     picker.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row.objectValue() == Value("ferlokind:PDF document"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row.objectValue() == Value("ferlokind:PDF document"); }, ferlotest::generousWaitMs));
 }
 
 } // namespace

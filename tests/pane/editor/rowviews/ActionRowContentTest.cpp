@@ -309,7 +309,7 @@ TEST_F(ActionRowContentTest, TheKeywordKindIsOfferedDisabledWithItsReasonAndASto
     stored.content->setAlertService(&later);
     EXPECT_EQ(selected(*stored.content->kindPopUp()), "keyword");
     EXPECT_TRUE(later.asked().isEmpty());
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return later.asked().count() == 1; }, 5000));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return later.asked().count() == 1; }));
     EXPECT_EQ(later.asked().front().request.buttons, QStringList({"Go to Website", "View Later"}));
     ASSERT_TRUE(stored.row->action());
     EXPECT_TRUE(stored.row->action()->isEqual(*keywords)) << "a stored one is saved as it was";

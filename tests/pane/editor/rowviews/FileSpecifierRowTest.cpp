@@ -67,7 +67,7 @@ struct RetargetRow {
     {
         auto* editor = page().editor();
         editor->doneButton()->click();
-        ferlotest::processEventsUntil([editor] { return !editor->popover()->isVisible(); }, 5000);
+        ferlotest::processEventsUntil([editor] { return !editor->popover()->isVisible(); });
     }
     Value held() { return open.row->valueState().held.value(QStringLiteral("retarget")); }
 

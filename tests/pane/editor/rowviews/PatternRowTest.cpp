@@ -60,7 +60,7 @@ struct PatternRow {
     {
         ComVantorel_FerloFilenamePatternEditorController* editor = area().patternEditor();
         editor->doneButton()->click();
-        ferlotest::processEventsUntil([editor] { return !editor->popover()->isVisible(); }, 5000);
+        ferlotest::processEventsUntil([editor] { return !editor->popover()->isVisible(); });
     }
 
     QWidget window;
@@ -196,7 +196,7 @@ TEST_F(PatternRowTest, APatternBuiltFromDragTokensWithItsDatePatternEditedReache
     ASSERT_TRUE(dates && dates->isOpen());
     EXPECT_TRUE(editor->isOpen()) << "the pattern editor stays open under the date pattern editor";
     dates->close();
-    ferlotest::processEventsUntil([dates] { return !dates->isOpen(); }, 5000);
+    ferlotest::processEventsUntil([dates] { return !dates->isOpen(); });
     ASSERT_TRUE(editor->isOpen());
     row.closeEditor();
     const Value held = row.open.row->valueState().held.value(row.open.row->actionName());
@@ -220,11 +220,11 @@ TEST_F(PatternRowTest, TheOtherTokenBecomesTheAttributePickedInTheSheetsAttribut
     auto* editor = row.area().patternEditor();
     ASSERT_TRUE(editor && editor->isOpen());
     editor->insertToken(ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("other")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.panel() && picker.popover()->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.panel() && picker.popover()->isVisible(); }, ferlotest::generousWaitMs));
     ASSERT_EQ(picker.proxy()->rowCount(), 1);
     picker.panel()->table()->selectRow(0);
     emit picker.panel()->table()->rowPicked();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return describe(editor->editField()->elements()).contains("dateTaken"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return describe(editor->editField()->elements()).contains("dateTaken"); }, ferlotest::generousWaitMs));
     EXPECT_EQ(describe(editor->editField()->elements()), QStringLiteral("<name><ferlobuiltin:dateTaken>"));
 }
 
@@ -245,7 +245,7 @@ TEST_F(PatternRowTest, ADateFormChangedInTheEditorReachesTheRowOnlyWhenTheEditor
     ASSERT_TRUE(dates && dates->isOpen());
     dates->selectDigitCount(dates->editField()->elements().at(0).toObject(), 2);
     dates->close();
-    ferlotest::processEventsUntil([dates] { return !dates->popover()->isVisible(); }, 5000);
+    ferlotest::processEventsUntil([dates] { return !dates->popover()->isVisible(); });
 
     const auto heldYear = [&row] {
         const Array held = row.open.row->valueState().held.value(row.open.row->actionName()).toArray();

@@ -192,7 +192,7 @@ TEST_F(ScriptRowTest, EditScriptOpensTheEditorBesideThePopUpAndAFileClosesIt)
 
     page->osaPopUp()->setObjectValue(object(OSAScript::scriptWithPath(jsFile_, nullptr)));
     page->osaPopUp()->selectionChanged();
-    EXPECT_TRUE(ferlotest::processEventsUntil([&page] { return !page->editorPopover()->isOpen(); }, 5000));
+    EXPECT_TRUE(ferlotest::processEventsUntil([&page] { return !page->editorPopover()->isOpen(); }));
     // A file has no editor: the button opens its attribute list instead.
     EXPECT_TRUE(page->editButton()->isVisible());
     EXPECT_EQ(page->editButton()->text(), QStringLiteral("Options"));

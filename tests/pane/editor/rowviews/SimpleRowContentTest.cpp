@@ -3,6 +3,7 @@
 // controls builds the expected condition.
 
 #include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "model/rules/PredicateProxyToken.h"
 #include "pane/editor/fields/UnitField.h"
@@ -331,7 +332,7 @@ TEST_F(SimpleRowContentTest, OtherOpensTheAttributePickerAndThePickedAttributeJo
     picker.panel()->searchField()->setText(QStringLiteral("Authors"));
     picker.panel()->table()->selectRow(0);
     emit picker.panel()->table()->rowPicked();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row->attributeKey() == "ferlospot:kMDItemAuthors"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->attributeKey() == "ferlospot:kMDItemAuthors"; }, ferlotest::generousWaitMs));
     EXPECT_EQ(attributes.currentText(), "Authors");
     EXPECT_EQ(row->typeClass(), "words");
     EXPECT_EQ(open.simple().operatorPopUp()->itemData(0).toString(), "words contain");

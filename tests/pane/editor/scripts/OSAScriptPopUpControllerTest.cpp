@@ -202,5 +202,5 @@ TEST(OSAScriptPopUpController, ChoosingTheEmbeddedScriptOpensTheOptionsOnALaterT
     QObject::connect(controller.get(), &Controller::optionsRequested, [&requests] { ++requests; });
     choose(*controller, QStringLiteral("embedded script"));
     EXPECT_EQ(requests, 0);
-    EXPECT_TRUE(ferlotest::processEventsUntil([&requests] { return requests == 1; }, 5000));
+    EXPECT_TRUE(ferlotest::processEventsUntil([&requests] { return requests == 1; }));
 }

@@ -194,7 +194,7 @@ TEST(PatternTokenMenusTest, TheListItemPickerOpensOnThePatternEditorsPopoverAtTh
     picker->referencePointButtons()->setCurrentIndex(1);
     picker->numberField()->findChild<QLineEdit*>()->setText(QStringLiteral("3"));
     picker->close();
-    ferlotest::processEventsUntil([&] { return !picker->isOpen(); }, 2000);
+    ferlotest::processEventsUntil([&] { return !picker->isOpen(); });
     EXPECT_TRUE(host.editor->isOpen()) << "the pattern editor stays open";
     const auto chosen = field.elements().at(1).as<Token>();
     ASSERT_TRUE(chosen);

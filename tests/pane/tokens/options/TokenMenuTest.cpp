@@ -192,7 +192,7 @@ TEST(TokenMenuTest, AChoiceReplacesTheTokenByAChangedCopyAndAnEditorItemOpensIts
     ASSERT_TRUE(editors.numberAdjustmentEditor().isOpen());
     editors.numberAdjustmentEditor().numberField()->setValue(5);
     editors.numberAdjustmentEditor().close();
-    ferlotest::processEventsUntil([&] { return !editors.numberAdjustmentEditor().isOpen(); }, 2000);
+    ferlotest::processEventsUntil([&] { return !editors.numberAdjustmentEditor().isOpen(); });
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(host.tokenInField()->valueAdjustment().toInteger(), 5);
     EXPECT_EQ(host.tokenInField()->integerDigits(), 3u);

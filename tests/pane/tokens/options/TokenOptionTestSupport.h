@@ -72,7 +72,7 @@ struct FieldWindow {
     void close(ComVantorel_FerloTokenOptionEditor& editor)
     {
         editor.close();
-        ferlotest::processEventsUntil([&] { return !editor.isOpen(); }, 2000);
+        ferlotest::processEventsUntil([&] { return !editor.isOpen(); });
         QApplication::processEvents();
     }
 
