@@ -48,7 +48,7 @@ protected:
         QComboBox* operators = content()->operatorPopUp();
         ASSERT_TRUE(ferlotest::RealInput::click(operators));
         QAbstractItemView* list = operators->view();
-        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return list->isVisible(); }, 10000));
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return list->isVisible(); }));
         const int row = operators->findData(QStringLiteral("string is"));
         ASSERT_GE(row, 0);
         const QModelIndex item = list->model()->index(row, operators->modelColumn(), list->rootIndex());
@@ -74,7 +74,7 @@ protected:
         const QPointer<QMessageBox> shown(box);
         ASSERT_TRUE(ferlotest::RealInput::click(button));
         // The alert deletes itself once answered.
-        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !shown || !shown->isVisible(); }, 10000));
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !shown || !shown->isVisible(); }));
         settle();
     }
     QStringList renameTokens()
@@ -93,7 +93,7 @@ protected:
         open(clientRenameRule());
         sheet().move(0, 0);
         sheet().show();
-        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return sheet().isVisible(); }, 10000));
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return sheet().isVisible(); }));
         settle();
         ASSERT_EQ(renameTokens().size(), 1);
 

@@ -41,23 +41,6 @@ QString shotPath(const QString& name)
 
 const QStringList shotNames{QStringLiteral("value-completions"), QStringLiteral("remembered-folders")};
 
-bool xdotool(const QStringList& commands)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), commands);
-    if (!tool.waitForStarted(5000))
-        return false;
-    ferlotest::processEventsUntil([&] { return tool.state() == QProcess::NotRunning; }, 20000);
-    QApplication::processEvents();
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
-QStringList clickAt(const QPoint& point)
-{
-    return {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
-            QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")};
-}
-
 // The part of the screen that `widgets` cover (popups are windows of their own).
 bool grabScreenAround(const QList<QWidget*>& widgets, const QString& path)
 {
@@ -109,11 +92,11 @@ protected:
         ASSERT_TRUE(content) << conditionRows().size();
         QLineEdit* field = content->valueArea()->stringField();
         ASSERT_TRUE(field && field->isVisible());
-        ASSERT_TRUE(xdotool(clickAt(field->mapToGlobal(field->rect().center()))));
-        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return field->hasFocus(); }, 5000));
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
-        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return field->text().isEmpty(); }, 5000));
-        ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"),
+        ASSERT_TRUE(ferlotest::RealInput::click(field));
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return field->hasFocus(); }));
+        ASSERT_TRUE(ferlotest::RealInput::run({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return field->text().isEmpty(); }));
+        ASSERT_TRUE(ferlotest::RealInput::run({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"),
                              QStringLiteral("Inv")}));
         auto* list = sheet().findChild<QListView*>(QStringLiteral("valueCompletions"));
         const auto offers = [&] {
@@ -133,23 +116,23 @@ protected:
         EXPECT_TRUE(grabScreenAround({&sheet(), list}, shotPath(shotNames.at(0))));
 
         const QString first = offers().front();
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120"),
+        ASSERT_TRUE(ferlotest::RealInput::run({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120"),
                              QStringLiteral("Down"), QStringLiteral("Return")}));
-        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return field->text() == first; }, 5000))
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return field->text() == first; }))
             << field->text().toStdString();
         EXPECT_FALSE(list->isVisible());
         EXPECT_TRUE(editor.sheet()->isVisible()) << "Return chose the word, not the sheet's OK";
 
         // Escape closes the list and leaves the text and the sheet as they were.
-        ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral(" Rep")}));
+        ASSERT_TRUE(ferlotest::RealInput::run({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral(" Rep")}));
         ASSERT_TRUE(ferlotest::processEventsUntil([&] { return offers().contains(QStringLiteral("Report.txt")); }));
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !list->isVisible(); }, 5000));
+        ASSERT_TRUE(ferlotest::RealInput::run({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !list->isVisible(); }));
         EXPECT_EQ(field->text(), first + QStringLiteral(" Rep"));
         EXPECT_TRUE(editor.sheet()->isVisible());
 
         QComboBox* folders = actionRows().front()->actionContent()->valueArea()->folderPopUp();
-        ASSERT_TRUE(xdotool(clickAt(folders->mapToGlobal(folders->rect().center()))));
+        ASSERT_TRUE(ferlotest::RealInput::click(folders));
         QWidget* popup = nullptr;
         ASSERT_TRUE(ferlotest::processEventsUntil([&] {
             popup = folders->view()->window();
@@ -158,7 +141,7 @@ protected:
         for (const char* name : {"Clients", "Archive 2026", "Taxes"})
             EXPECT_GE(folders->findText(QString::fromUtf8(name)), 0) << name;
         EXPECT_TRUE(grabScreenAround({&sheet(), popup}, shotPath(shotNames.at(1))));
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(ferlotest::RealInput::run({QStringLiteral("key"), QStringLiteral("Escape")}));
         editor.cancelRuleSheet();
         settle();
     }

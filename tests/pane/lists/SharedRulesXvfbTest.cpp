@@ -9,6 +9,7 @@
 #include "tests/pane/lists/RuleSyncFixture.h"
 
 #include "platform/ui/MessageBoxAlertService.h"
+#include "tests/support/widgets/RealInput.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QAbstractButton>
@@ -28,24 +29,6 @@ const QStringList shots{QStringLiteral("conflict-alert"), QStringLiteral("after-
 QString shotPath(const QString& name)
 {
     return ferlotest::screensFolder() + QStringLiteral("/sync/") + name + QStringLiteral(".png");
-}
-
-// Runs xdotool and waits for it while the event loop runs.
-bool xdotool(const QStringList& commands)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), commands);
-    if (!tool.waitForStarted(10000))
-        return false;
-    ferlotest::processEventsUntil([&] { return tool.state() == QProcess::NotRunning; }, 60000);
-    QApplication::processEvents();
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
-bool clickAt(const QPoint& point)
-{
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
-                    QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 QMessageBox* openAlert()
@@ -89,7 +72,7 @@ protected:
         window->setGeometry(0, 0, 820, 520);
         window->show();
         window->activateWindow();
-        EXPECT_TRUE(ferlotest::processEventsUntil([&] { return window->isVisible(); }, 10000));
+        EXPECT_TRUE(ferlotest::processEventsUntil([&] { return window->isVisible(); }));
         QApplication::processEvents();
         return window;
     }
@@ -98,7 +81,7 @@ protected:
     QPoint ruleRow(int row) const
     {
         QListView* view = lists->tab().ruleView();
-        return view->viewport()->mapToGlobal(view->visualRect(view->model()->index(row, 0)).center());
+        return ferlotest::RealInput::screenPoint(view->viewport(), view->visualRect(view->model()->index(row, 0)).center());
     }
 
     // The user renames the rule at `row`: a click, F2, the new name typed.
@@ -106,17 +89,17 @@ protected:
     void renameByKeyboard(int row, const QString& name, const std::function<void()>& meanwhile)
     {
         QWidget* window = pref->mainView();
-        ASSERT_TRUE(clickAt(ruleRow(row)));
-        ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+        ASSERT_TRUE(ferlotest::RealInput::click(ruleRow(row)));
+        ASSERT_TRUE(ferlotest::RealInput::run({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                              QString::number(window->winId())}));
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("F2")}));
+        ASSERT_TRUE(ferlotest::RealInput::run({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("F2")}));
         ASSERT_TRUE(ferlotest::processEventsUntil(
             [&] { return lists->tab().ruleView()->indexWidget(lists->tab().ruleView()->currentIndex()); }, 20000))
             << "the rename did not open";
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")}));
-        ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), name}));
+        ASSERT_TRUE(ferlotest::RealInput::run({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")}));
+        ASSERT_TRUE(ferlotest::RealInput::run({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), name}));
         meanwhile();
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")}));
+        ASSERT_TRUE(ferlotest::RealInput::run({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")}));
     }
 
     // The other machine: a script that puts `staged` in place of the shared file.
@@ -168,7 +151,7 @@ void SharedRulesXvfbTest::runTrial()
     ASSERT_TRUE(ferlotest::grabWindowToFile(conflict, shotPath(shots[0])));
     QAbstractButton* keep = buttonOf(conflict, Sync::keepLocalButton);
     ASSERT_TRUE(keep);
-    ASSERT_TRUE(clickAt(keep->mapToGlobal(keep->rect().center())));
+    ASSERT_TRUE(ferlotest::RealInput::click(keep));
     ASSERT_TRUE(ferlotest::processEventsUntil(
         [&] { return namesInFile(shared) == QStringList{"Paid bills", "Receipts"}; }, 60000))
         << "the kept rules: " << namesInFile(shared).join(',').toStdString();
@@ -201,7 +184,7 @@ void SharedRulesXvfbTest::runTrial()
     ASSERT_TRUE(ferlotest::grabWindowToFile(failure, shotPath(shots[2])));
     QAbstractButton* ok = failure->buttons().value(0);
     ASSERT_TRUE(ok);
-    ASSERT_TRUE(clickAt(ok->mapToGlobal(ok->rect().center())));
+    ASSERT_TRUE(ferlotest::RealInput::click(ok));
     ASSERT_TRUE(ferlotest::processEventsUntil([] { return openAlert() == nullptr; }, 60000));
     pref->syncSettings();
     EXPECT_EQ(readAll(victim), "export PATH=/usr/bin\n");

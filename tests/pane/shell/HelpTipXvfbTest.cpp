@@ -46,17 +46,17 @@ void runTipCases()
     ASSERT_TRUE(RealInput::click(field));
     ASSERT_TRUE(RealInput::waitFor([&] { return !tip || !tip->isVisible(); })) << "a click elsewhere closes the tip";
     ASSERT_TRUE(RealInput::type(QStringLiteral("ab"), 60));
-    EXPECT_TRUE(RealInput::waitFor([&] { return field->text() == QLatin1String("ab"); }, 10000)) << "the click reached the field";
+    EXPECT_TRUE(RealInput::waitFor([&] { return field->text() == QLatin1String("ab"); })) << "the click reached the field";
 
     tip = new Tip(QStringLiteral("Title"), QStringLiteral("Body"), status);
     tip->showRelativeToRect(status->rect(), status, Tip::maxYEdge);
     ASSERT_TRUE(RealInput::waitFor([&] { return tip && tip->isVisible(); }));
     ASSERT_TRUE(RealInput::type(QStringLiteral("c"), 60));
-    EXPECT_TRUE(RealInput::waitFor([&] { return field->text() == QLatin1String("abc"); }, 10000))
+    EXPECT_TRUE(RealInput::waitFor([&] { return field->text() == QLatin1String("abc"); }))
         << "the tip takes no keys";
     ASSERT_TRUE(RealInput::click(add));
-    EXPECT_TRUE(RealInput::waitFor([&] { return added == 1; }, 10000)) << "the first click elsewhere is not lost";
-    EXPECT_TRUE(RealInput::waitFor([&] { return !tip || !tip->isVisible(); }, 10000));
+    EXPECT_TRUE(RealInput::waitFor([&] { return added == 1; })) << "the first click elsewhere is not lost";
+    EXPECT_TRUE(RealInput::waitFor([&] { return !tip || !tip->isVisible(); }));
     EXPECT_FALSE(tip && tip->geometry().contains(RealInput::globalCentre(add)));
 }
 

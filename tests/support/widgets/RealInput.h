@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestSupport.h"
+
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -53,7 +55,7 @@ public:
 
     // Runs the event loop until `done` holds; false past the generous
     // `boundMs` (a busy machine is slow, never this slow).
-    static bool waitFor(const std::function<bool()>& done, int boundMs = 30000);
+    static bool waitFor(const std::function<bool()>& done, int boundMs = generousWaitMs);
 };
 
 // The test's side of a real-input test: in the copy of this program that
