@@ -222,16 +222,18 @@ TEST_F(RuleSheetAccessXvfbTest, AMoveIntoTheWatchedFolderIsQuestionedAndKeptWith
         QMessageBox* box = openBox();
         EXPECT_EQ(box->text(), QStringLiteral("Files Would Stay Where They Are"));
         EXPECT_TRUE(box->informativeText().contains(QStringLiteral("\"Inbox\", the folder it watches")));
-        if (answer == QLatin1String("Change Destination"))
+        if (answer == QLatin1String("Change Destination")) {
             EXPECT_TRUE(ferlotest::grabWindowToFile(box, screenPath(QStringLiteral("own-folder-alert"))));
+        }
         QAbstractButton* button = buttonTitled(box, answer);
         ASSERT_TRUE(button);
         ASSERT_TRUE(input.click(button));
         ASSERT_TRUE(ferlotest::processEventsUntil([&] { return openBox() == nullptr; }));
         settle();
         EXPECT_EQ(handled, answer == QLatin1String("Save Anyway") ? 1 : 0);
-        if (handled == 0)
+        if (handled == 0) {
             ASSERT_TRUE(editor.ruleSheet());
+        }
     }
 }
 

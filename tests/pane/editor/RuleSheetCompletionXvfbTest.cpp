@@ -15,6 +15,7 @@
 #include "pane/editor/rowviews/SimpleRowContent.h"
 #include "pemmet/ScopedSystemInfo.h"
 #include "tests/pane/editor/rows/ActionRowsTestSupport.h"
+#include "tests/support/widgets/RealInput.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
