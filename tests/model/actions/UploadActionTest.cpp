@@ -141,6 +141,15 @@ TEST_P(UploadActionTest, UploadsAFileAndAFolderTreeWithoutItsLinks)
 
 TEST_P(UploadActionTest, KeepsBothLeavesOrReplacesAnExistingItem)
 {
+    // A kept name is built from the user's text as it stands, markers and all.
+    serve(QStringLiteral("kept/Cost %1.txt"), "old cost");
+    write(QStringLiteral("w/Cost %1.txt"), "new cost");
+    EXPECT_TRUE(run(action(0, 0, QStringLiteral("kept/")), QStringLiteral("Cost %1.txt")))
+        << lastErrorMessage(file_).toStdString();
+    EXPECT_TRUE(served().contains(QStringLiteral("kept/Cost %1-1.txt=new cost; kept/Cost %1.txt=old cost")))
+        << served().toStdString();
+    QDir(server_->root() + QStringLiteral("/kept")).removeRecursively();
+
     serve(QStringLiteral("in/report.pdf"), "old");
     serve(QStringLiteral("in/report-1.pdf"), "old-1");
     serve(QStringLiteral("in/notes"), "old notes");
@@ -164,11 +173,6 @@ TEST_P(UploadActionTest, KeepsBothLeavesOrReplacesAnExistingItem)
     EXPECT_EQ(served(), QStringLiteral("in/; in/notes-1=new notes; in/notes=old notes; in/report-1.pdf=old-1; "
                                        "in/report-2.pdf=new; in/report.pdf=new; in/tree/; in/tree/new.txt=new tree"));
 
-    // A kept name is built from the user's text as it stands, markers and all.
-    serve(QStringLiteral("in/Cost %1.txt"), "old cost");
-    write(QStringLiteral("w/Cost %1.txt"), "new cost");
-    EXPECT_TRUE(run(action(0), QStringLiteral("Cost %1.txt"))) << lastErrorMessage(file_).toStdString();
-    EXPECT_TRUE(served().contains(QStringLiteral("in/Cost %1-1.txt=new cost"))) << served().toStdString();
 }
 
 TEST_P(UploadActionTest, AServerKilledMidUploadLeavesNothingUnderTheFinalName)
