@@ -337,7 +337,8 @@ TEST(TokenFieldTest, AccessibilityReadsTokensByTheirDisplayText)
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&field);
     ASSERT_TRUE(accessible);
     EXPECT_EQ(accessible->role(), QAccessible::EditableText);
-    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Photo-Year.jpg"));
+    // Each piece is read apart, so a screen reader does not run "Photo-" and "Year" into one word.
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Photo-, Year, .jpg"));
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("New name"));
     EXPECT_FALSE(accessible->text(QAccessible::Value).contains(QChar::ObjectReplacementCharacter));
 }

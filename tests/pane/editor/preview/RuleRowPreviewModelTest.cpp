@@ -52,9 +52,11 @@ QString valueText(const Record& record, const Value& field)
     return field.toString() + QStringLiteral("-value");
 }
 
-Row header(const char* title, const QString& value = {})
+// A section header with the status image it carries.
+Row header(const char* title, const QString& value = {},
+           ComVantorel_FerloRuleRowPreviewModel::Mark mark = ComVantorel_FerloRuleRowPreviewModel::Mark::none)
 {
-    return Row{RowType::header, QString::fromUtf8(title), value, {}};
+    return Row{RowType::header, QString::fromUtf8(title), value, {}, mark};
 }
 
 Row attribute(const char* name, const char* key)
@@ -118,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return makeRecord(true, true, {QStringLiteral("size"), QStringLiteral("kind")}, {}); },
                    false,
                    {},
-                   {header("Matched"), attribute("Kind", "kind"), attribute("Size", "size")}},
+                   {header("Matched", {}, ComVantorel_FerloRuleRowPreviewModel::Mark::success), attribute("Kind", "kind"), attribute("Size", "size")}},
         RecordCase{"NotEvaluatedHasNoMatchedHeader",
                    [] { return makeRecord(true, false, {QStringLiteral("size")}, {}); },
                    false,
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false,
                    QStringLiteral("/f/a.txt"),
-                   {header("Path", QStringLiteral("/f/a.txt")), header("Not Matched"),
+                   {header("Path", QStringLiteral("/f/a.txt")), header("Not Matched", {}, ComVantorel_FerloRuleRowPreviewModel::Mark::failure),
                     attribute("Name", "displayName")}},
         RecordCase{"ErrorWithDetailsBetweenSections",
                    [] {
@@ -140,15 +142,15 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false,
                    {},
-                   {header("Matched"), attribute("Kind", "kind"), header("Error"),
+                   {header("Matched", {}, ComVantorel_FerloRuleRowPreviewModel::Mark::success), attribute("Kind", "kind"), header("Error", {}, ComVantorel_FerloRuleRowPreviewModel::Mark::error),
                     Row{RowType::error, QStringLiteral("Details"),
                         QStringLiteral("Error executing shell script: timed out"), {}},
-                    header("Not Matched"), attribute("Size", "size")}},
+                    header("Not Matched", {}, ComVantorel_FerloRuleRowPreviewModel::Mark::failure), attribute("Size", "size")}},
         RecordCase{"MatchingRecordHidesFailedFields",
                    [] { return makeRecord(true, true, {QStringLiteral("kind")}, {QStringLiteral("size")}); },
                    false,
                    {},
-                   {header("Matched"), attribute("Kind", "kind")}},
+                   {header("Matched", {}, ComVantorel_FerloRuleRowPreviewModel::Mark::success), attribute("Kind", "kind")}},
         RecordCase{"InvalidConditionHasNoHeaders",
                    [] { return makeRecord(false, true, {QStringLiteral("kind")}, {QStringLiteral("size")}); },
                    true,
@@ -158,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return withTokens(true); },
                    false,
                    {},
-                   {header("Matched"), attribute("Name", "displayName"), header("Custom Attributes"),
+                   {header("Matched", {}, ComVantorel_FerloRuleRowPreviewModel::Mark::success), attribute("Name", "displayName"), header("Custom Attributes"),
                     Row{RowType::customAttribute, QStringLiteral("Year"), QStringLiteral("2024"), {}},
                     Row{RowType::customAttribute, QStringLiteral("Kind"), QStringLiteral("Invoice"), {}}}},
         RecordCase{"InvalidConditionHasNoCustomAttributes",
