@@ -73,9 +73,7 @@ protected:
         ASSERT_TRUE(editor.ruleSheet());
         sheet().move(20, 20);
         sheet().show();
-        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return sheet().windowHandle()->isExposed(); }));
-        sheet().activateWindow();
-        ferlotest::processEventsUntil([&] { return sheet().isActiveWindow(); }, 5000);
+        ASSERT_TRUE(ferlotest::RealInput::focusWindow(&sheet()));
     }
 
     QString inbox() const { return QDir::cleanPath(dir.filePath(QStringLiteral("Inbox"))); }
