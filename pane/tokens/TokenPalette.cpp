@@ -113,6 +113,11 @@ void ComVantorel_FerloTokenPalette::tile()
 void ComVantorel_FerloTokenPalette::sizeToFit()
 {
     tile();
+    // Never placed yet, the palette still has a widget's default width; a
+    // layout gives it at least its hint, so the height is that width's, or
+    // the popover sized from it keeps the rows' difference as empty room.
+    const int laidOutWidth = testAttribute(Qt::WA_Resized) ? width() : std::max(width(), sizeHint().width());
+    layoutHeight_ = heightFor(columnsFor(laidOutWidth, cellSize().width()), cellSize().height());
     setFixedHeight(layoutHeight_);
     updateGeometry();
 }
