@@ -123,8 +123,10 @@ void ComVantorel_FerloScriptValuePage::makeTokenList()
 void ComVantorel_FerloScriptValuePage::makeOSAPopUp()
 {
     osa_ = new ComVantorel_FerloOSAScriptPopUpController(this);
-    // Its first default script is made with the pop-up: with a handler, so that it compiles.
+    // Its first default script is made with the pop-up: with a handler, so that
+    // it compiles, and the body a condition or an action starts with.
     osa_->setHandlerName(handlerNameFor(isCriteria_));
+    osa_->setIsCriteria(isCriteria_);
     makePopUp(osaPicker_, osa_);
     makeTokenList();
     connect(osa_, &ComVantorel_FerloOSAScriptPopUpController::attributesRequested, this,
