@@ -1,7 +1,7 @@
 #include "pane/editor/rowviews/ActionRowContent.h"
 
 #include "pane/editor/rowviews/ActionValueArea.h"
-#include "pane/editor/rowviews/MoveCopyOptionsPanel.h"
+#include "pane/editor/rowviews/MoveCopyOptionsController.h"
 #include "pane/editor/rowviews/NotificationOptionsPanel.h"
 #include "pane/editor/rowviews/OpenFileOptionsPanel.h"
 
@@ -122,8 +122,8 @@ QWidget* ComVantorel_FerloActionRowContent::createOptionsPanel(QWidget* parent) 
     QWidget* panel = nullptr;
     switch (row_.optionsPanel()) {
     case Row::OptionsPanel::moveCopy: {
-        auto* moveCopy = new ComVantorel_FerloMoveCopyOptionsPanel(row_.options(), row_.moveCopyShape(), parent);
-        connect(moveCopy, &ComVantorel_FerloMoveCopyOptionsPanel::changed, this, &ComVantorel_FerloActionRowContent::changed);
+        auto* moveCopy = new ComVantorel_FerloMoveCopyOptionsController(row_.options(), row_.moveCopyShape(), parent);
+        connect(moveCopy, &ComVantorel_FerloMoveCopyOptionsController::changed, this, &ComVantorel_FerloActionRowContent::changed);
         panel = moveCopy;
         break;
     }

@@ -6,7 +6,7 @@
 #include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
 
 #include "pane/editor/rowviews/ActionValueArea.h"
-#include "pane/editor/rowviews/MoveCopyOptionsPanel.h"
+#include "pane/editor/rowviews/MoveCopyOptionsController.h"
 #include "pane/editor/rowviews/NotificationOptionsPanel.h"
 #include "pane/editor/rowviews/OpenFileOptionsPanel.h"
 
@@ -193,7 +193,7 @@ TEST_F(ActionRowContentTest, KindMenuLeavesOutWhatCannotRunAndExplainsWhatTheRul
 TEST_F(ActionRowContentTest, MoveCopyPanelWritesOnlyWhatTheUserChanges)
 {
     Dictionary options{{"throwAwayDupes", true}, {"replaceExisting", 2}};
-    ComVantorel_FerloMoveCopyOptionsPanel panel(options, ActionRow::MoveCopyShape{});
+    ComVantorel_FerloMoveCopyOptionsController panel(options, ActionRow::MoveCopyShape{});
     EXPECT_EQ(selected(*panel.sameNamePopUp()), qint64(2));
     EXPECT_TRUE(panel.duplicatesBox()->isChecked());
     // No structure stored: the box is off and its pop-up disabled.
@@ -215,7 +215,7 @@ TEST_F(ActionRowContentTest, MoveCopyPanelWritesOnlyWhatTheUserChanges)
     Dictionary remote{{"throwAwayDupes", true}};
     ActionRow::MoveCopyShape serverShape;
     serverShape.showsDuplicates = false;
-    ComVantorel_FerloMoveCopyOptionsPanel serverPanel(remote, serverShape);
+    ComVantorel_FerloMoveCopyOptionsController serverPanel(remote, serverShape);
     serverPanel.show();
     EXPECT_FALSE(serverPanel.duplicatesBox()->isVisible());
     ASSERT_TRUE(choose(*serverPanel.sameNamePopUp(), qint64(1)));
