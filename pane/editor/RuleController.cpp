@@ -53,10 +53,11 @@ using platform::ui::TiledLocation;
 using platform::ui::TiledView;
 using platform::ui::TiledViewItem;
 
-const char* const conditionAlertText = QT_TR_NOOP(
+const char* const conditionAlertText = QT_TRANSLATE_NOOP("ComVantorel_FerloRuleController",
     "At least one of the conditions has an empty field. Please fill in the field or remove the condition.");
-const char* const actionAlertText = QT_TR_NOOP("At least one of the actions has an empty field or an error. Please "
-                                                "fill in the field, correct the error or remove the action.");
+const char* const actionAlertText = QT_TRANSLATE_NOOP("ComVantorel_FerloRuleController",
+    "At least one of the actions has an empty field or an error. Please fill in the field, correct the error or remove "
+    "the action.");
 
 // Work started from the event loop: whatever goes wrong stays here.
 template <typename Work>

@@ -2,7 +2,7 @@
 
 #include "model/files/Common.h"
 #include "model/rules/RulesFile.h"
-#include "pane/lists/DropListView.h"
+#include "pane/lists/FolderTableView.h"
 #include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FolderListDelegate.h"
 #include "model/engine/TrashSettings.h"
@@ -151,7 +151,7 @@ ComVantorel_FerloFoldersTab::~ComVantorel_FerloFoldersTab()
 QWidget* ComVantorel_FerloFoldersTab::makeFolderColumn()
 {
     auto* column = new QWidget(this);
-    auto* folderView = new ComVantorel_FerloDropListView(column);
+    auto* folderView = new ComVantorel_FerloFolderTableView(column);
     folderView->setDropTarget(&folderDrops_);
     folderView_ = folderView;
     folderView_->setObjectName(QStringLiteral("FolderList"));
@@ -202,7 +202,7 @@ QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
     searchField_->setAccessibleName(tr("Search rules"));
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) { rules_.searchRules(text); });
 
-    auto* ruleView = new ComVantorel_FerloDropListView(column);
+    auto* ruleView = new ComVantorel_FerloFolderTableView(column);
     ruleView->setDropTarget(&ruleDrops_);
     ruleView_ = ruleView;
     ruleView_->setObjectName(QStringLiteral("RuleList"));

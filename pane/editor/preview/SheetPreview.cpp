@@ -3,7 +3,7 @@
 #include "model/files/Common.h"
 #include "model/files/FileData.h"
 #include "pane/editor/preview/PreviewStatusIcon.h"
-#include "pane/editor/preview/RuleRowPreviewPopover.h"
+#include "pane/editor/preview/RuleRowPreviewController.h"
 #include "pane/editor/preview/SampleFileFilter.h"
 #include "pane/editor/preview/SamplePanel.h"
 #include "pemmet/PathHelpers.h"
@@ -172,7 +172,7 @@ void ComVantorel_FerloSheetPreview::stop()
     message_->hide();
     for (QToolButton* row : host_.previewConditionButtons())
         row->hide();
-    for (ComVantorel_FerloRuleRowPreviewPopover* popover : std::as_const(popovers_))
+    for (ComVantorel_FerloRuleRowPreviewController* popover : std::as_const(popovers_))
         popover->close();
     rowRecords_.clear();
 }
@@ -188,7 +188,7 @@ void ComVantorel_FerloSheetPreview::refreshEditingState()
     const bool editing = preview_->isBeingEdited();
     badge_->setEnabled(!editing);
     message_->setEnabled(!editing);
-    for (ComVantorel_FerloRuleRowPreviewPopover* popover : std::as_const(popovers_))
+    for (ComVantorel_FerloRuleRowPreviewController* popover : std::as_const(popovers_))
         popover->setCriteriaIsBeingEdited(editing);
 }
 
@@ -238,22 +238,22 @@ void ComVantorel_FerloSheetPreview::showRowResult(QToolButton* button,
         button->setProperty(connectedProperty, true);
         connect(button, &QToolButton::clicked, this, [this, button] { showRowPreview(button); });
     }
-    if (ComVantorel_FerloRuleRowPreviewPopover* popover = popovers_.value(button))
+    if (ComVantorel_FerloRuleRowPreviewController* popover = popovers_.value(button))
         popover->update(record);
 }
 
 void ComVantorel_FerloSheetPreview::showRowPreview(QToolButton* button)
 {
-    ComVantorel_FerloRuleRowPreviewPopover*& popover = popovers_[button];
+    ComVantorel_FerloRuleRowPreviewController*& popover = popovers_[button];
     if (!popover) {
-        popover = new ComVantorel_FerloRuleRowPreviewPopover(host_.previewWindow(), schema_);
+        popover = new ComVantorel_FerloRuleRowPreviewController(host_.previewWindow(), schema_);
         popover->popover()->setMotionSetting(host_.motionSetting());
         popover->setCriteriaIsBeingEdited(preview_->isBeingEdited());
     }
     popover->open(button, rowRecords_.value(button));
 }
 
-ComVantorel_FerloRuleRowPreviewPopover* ComVantorel_FerloSheetPreview::popoverOf(QToolButton* button) const
+ComVantorel_FerloRuleRowPreviewController* ComVantorel_FerloSheetPreview::popoverOf(QToolButton* button) const
 {
     return popovers_.value(button);
 }

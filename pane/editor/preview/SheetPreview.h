@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-class ComVantorel_FerloRuleRowPreviewPopover;
+class ComVantorel_FerloRuleRowPreviewController;
 class ComVantorel_FerloRuleSchema;
 class QLabel;
 class QToolButton;
@@ -58,7 +58,7 @@ public:
     void stop();
     void ruleWasEdited();
     // The popover of the row whose preview button is `button`; null before its first click.
-    ComVantorel_FerloRuleRowPreviewPopover* popoverOf(QToolButton* button) const;
+    ComVantorel_FerloRuleRowPreviewController* popoverOf(QToolButton* button) const;
 
 private:
     void choose();
@@ -79,5 +79,5 @@ private:
     std::weak_ptr<ComVantorel_FerloFolder> folder_;
     std::optional<QStringList> smartContents_;
     QHash<QToolButton*, std::shared_ptr<ComVantorel_FerloRuleMatchRecord>> rowRecords_;
-    QHash<QToolButton*, ComVantorel_FerloRuleRowPreviewPopover*> popovers_;
+    QHash<QToolButton*, ComVantorel_FerloRuleRowPreviewController*> popovers_;
 };

@@ -1,8 +1,8 @@
 #include "pane/editor/rowviews/ActionRowContent.h"
 
 #include "pane/editor/rowviews/ActionValueArea.h"
-#include "pane/editor/rowviews/MoveCopyOptionsPanel.h"
-#include "pane/editor/rowviews/NotificationOptionsPanel.h"
+#include "pane/editor/rowviews/MoveCopyOptionsController.h"
+#include "pane/editor/rowviews/DisplayNotificationOptionsController.h"
 #include "pane/editor/rowviews/OpenFileOptionsPanel.h"
 
 #include "pane/editor/rows/ActionController.h"
@@ -122,8 +122,8 @@ QWidget* ComVantorel_FerloActionRowContent::createOptionsPanel(QWidget* parent) 
     QWidget* panel = nullptr;
     switch (row_.optionsPanel()) {
     case Row::OptionsPanel::moveCopy: {
-        auto* moveCopy = new ComVantorel_FerloMoveCopyOptionsPanel(row_.options(), row_.moveCopyShape(), parent);
-        connect(moveCopy, &ComVantorel_FerloMoveCopyOptionsPanel::changed, this, &ComVantorel_FerloActionRowContent::changed);
+        auto* moveCopy = new ComVantorel_FerloMoveCopyOptionsController(row_.options(), row_.moveCopyShape(), parent);
+        connect(moveCopy, &ComVantorel_FerloMoveCopyOptionsController::changed, this, &ComVantorel_FerloActionRowContent::changed);
         panel = moveCopy;
         break;
     }
@@ -134,9 +134,9 @@ QWidget* ComVantorel_FerloActionRowContent::createOptionsPanel(QWidget* parent) 
         break;
     }
     case Row::OptionsPanel::notification: {
-        auto* notification = new ComVantorel_FerloNotificationOptionsPanel(row_.options(), parent);
+        auto* notification = new ComVantorel_FerloDisplayNotificationOptionsController(row_.options(), parent);
         notification->setSoundPlayer(valueArea_->pickerContext().sounds);
-        connect(notification, &ComVantorel_FerloNotificationOptionsPanel::changed, this,
+        connect(notification, &ComVantorel_FerloDisplayNotificationOptionsController::changed, this,
                 &ComVantorel_FerloActionRowContent::changed);
         panel = notification;
         break;

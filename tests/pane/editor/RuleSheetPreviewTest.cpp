@@ -11,7 +11,7 @@
 #include "model/rules/PredicateExtensions.h"
 #include "model/scripts/ShellScript.h"
 #include "pane/editor/FileDropView.h"
-#include "pane/editor/preview/RuleRowPreviewPopover.h"
+#include "pane/editor/preview/RuleRowPreviewController.h"
 #include "pane/editor/preview/SamplePanel.h"
 #include "pane/editor/preview/SheetPreview.h"
 
@@ -41,7 +41,7 @@ QString screenPath(const QString& name)
 const QStringList screenNames{QStringLiteral("matches"), QStringLiteral("does-not-match"), QStringLiteral("editing"),
                               QStringLiteral("error"), QStringLiteral("row-popover")};
 
-using Popover = ComVantorel_FerloRuleRowPreviewPopover;
+using Popover = ComVantorel_FerloRuleRowPreviewController;
 
 class RuleSheetPreviewTest : public SheetTest {
 protected:

@@ -2,7 +2,7 @@
 
 #include "model/rules/RulesFile.h"
 #include "pane/lists/DroppedFiles.h"
-#include "pane/lists/DropListView.h"
+#include "pane/lists/FolderTableView.h"
 #include "pane/lists/ListDragPayload.h"
 #include "pane/lists/RulePasteboard.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
@@ -260,8 +260,8 @@ TEST_F(DragDropTest, TheDropPlaceIsShownOnTheRowOrBetweenRows)
     const auto inbox = addToTab(QStringLiteral("Inbox"), 3);
     addToTab(QStringLiteral("Desk"), 0);
     tab->folders().setCurrentFolder(inbox);
-    auto* folderView = static_cast<ComVantorel_FerloDropListView*>(tab->folderView());
-    auto* ruleView = static_cast<ComVantorel_FerloDropListView*>(tab->ruleView());
+    auto* folderView = static_cast<ComVantorel_FerloFolderTableView*>(tab->folderView());
+    auto* ruleView = static_cast<ComVantorel_FerloFolderTableView*>(tab->ruleView());
     const auto rulesMime = dragRules({0});
     hover(folderView, rulesMime.get(), pointAt(folderView, 1, true));
     EXPECT_EQ(folderView->dropPlace().row, 1);

@@ -6,8 +6,8 @@
 #include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
 
 #include "pane/editor/rowviews/ActionValueArea.h"
-#include "pane/editor/rowviews/MoveCopyOptionsPanel.h"
-#include "pane/editor/rowviews/NotificationOptionsPanel.h"
+#include "pane/editor/rowviews/MoveCopyOptionsController.h"
+#include "pane/editor/rowviews/DisplayNotificationOptionsController.h"
 #include "pane/editor/rowviews/OpenFileOptionsPanel.h"
 
 #include "platform/ui/ColorLabelPicker.h"
@@ -193,7 +193,7 @@ TEST_F(ActionRowContentTest, KindMenuLeavesOutWhatCannotRunAndExplainsWhatTheRul
 TEST_F(ActionRowContentTest, MoveCopyPanelWritesOnlyWhatTheUserChanges)
 {
     Dictionary options{{"throwAwayDupes", true}, {"replaceExisting", 2}};
-    ComVantorel_FerloMoveCopyOptionsPanel panel(options, ActionRow::MoveCopyShape{});
+    ComVantorel_FerloMoveCopyOptionsController panel(options, ActionRow::MoveCopyShape{});
     EXPECT_EQ(selected(*panel.sameNamePopUp()), qint64(2));
     EXPECT_TRUE(panel.duplicatesBox()->isChecked());
     // No structure stored: the box is off and its pop-up disabled.
@@ -215,7 +215,7 @@ TEST_F(ActionRowContentTest, MoveCopyPanelWritesOnlyWhatTheUserChanges)
     Dictionary remote{{"throwAwayDupes", true}};
     ActionRow::MoveCopyShape serverShape;
     serverShape.showsDuplicates = false;
-    ComVantorel_FerloMoveCopyOptionsPanel serverPanel(remote, serverShape);
+    ComVantorel_FerloMoveCopyOptionsController serverPanel(remote, serverShape);
     serverPanel.show();
     EXPECT_FALSE(serverPanel.duplicatesBox()->isVisible());
     ASSERT_TRUE(choose(*serverPanel.sameNamePopUp(), qint64(1)));
@@ -225,7 +225,7 @@ TEST_F(ActionRowContentTest, MoveCopyPanelWritesOnlyWhatTheUserChanges)
 TEST_F(ActionRowContentTest, ASoundMatchingNoItemStaysStoredAsADisabledItem)
 {
     Dictionary options{{"soundName", "/gone/chime.oga"}};
-    ComVantorel_FerloNotificationOptionsPanel panel(options);
+    ComVantorel_FerloDisplayNotificationOptionsController panel(options);
     panel.show();
     QComboBox& popUp = *panel.soundPopUp();
     EXPECT_EQ(popUp.currentText(), "chime");
@@ -237,7 +237,7 @@ TEST_F(ActionRowContentTest, ASoundMatchingNoItemStaysStoredAsADisabledItem)
     ASSERT_TRUE(choose(popUp, QString()));
     EXPECT_EQ(options.value("soundName"), Value(""));
 
-    const QStringList shape = ComVantorel_FerloNotificationOptionsPanel::soundMenu(ActionRow::defaultSoundName).shape();
+    const QStringList shape = ComVantorel_FerloDisplayNotificationOptionsController::soundMenu(ActionRow::defaultSoundName).shape();
     EXPECT_EQ(shape.mid(0, 3), QStringList({"none", "Default Sound", "-"}));
     EXPECT_FALSE(shape.contains(ActionRow::defaultSoundName));
 }
@@ -261,7 +261,7 @@ TEST_F(ActionRowContentTest, AChosenSoundPlaysOnceThroughTheSheetsPlayerAndNoneS
     context.sounds = player;
     open.content->valueArea()->setPickerContext(context);
     std::unique_ptr<QWidget> panel(open.content->createOptionsPanel(nullptr));
-    auto* sounds = dynamic_cast<ComVantorel_FerloNotificationOptionsPanel*>(panel.get());
+    auto* sounds = dynamic_cast<ComVantorel_FerloDisplayNotificationOptionsController*>(panel.get());
     ASSERT_TRUE(sounds);
     EXPECT_TRUE(player->played.isEmpty()) << "showing the stored sound plays nothing";
     ASSERT_TRUE(choose(*sounds->soundPopUp(), ActionRow::defaultSoundName));

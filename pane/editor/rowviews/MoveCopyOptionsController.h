@@ -18,11 +18,11 @@ class QLabel;
 // The panel edits the dictionary it is given in place, and only what the
 // user changes: keys it does not show, or shows but the user leaves alone,
 // stay as they were. Missing keys show as 0 / off.
-class ComVantorel_FerloMoveCopyOptionsPanel : public QWidget {
+class ComVantorel_FerloMoveCopyOptionsController : public QWidget {
     Q_OBJECT
 
 public:
-    ComVantorel_FerloMoveCopyOptionsPanel(platform::Dictionary options,
+    ComVantorel_FerloMoveCopyOptionsController(platform::Dictionary options,
                                           const ComVantorel_FerloActionController::MoveCopyShape& shape,
                                           QWidget* parent = nullptr);
 

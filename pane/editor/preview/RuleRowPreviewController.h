@@ -30,7 +30,7 @@ class QWidget;
 // text) shows that many of them, around the first match when there is one,
 // with "…" where it was cut: laying out the whole of it would stall the
 // window. The popover never evaluates anything.
-class ComVantorel_FerloRuleRowPreviewPopover : public QObject {
+class ComVantorel_FerloRuleRowPreviewController : public QObject {
     Q_OBJECT
 
 public:
@@ -51,8 +51,8 @@ public:
     static QString boundedText(const QString& text);
 
     // `schema` names the attributes and must outlive the popover.
-    ComVantorel_FerloRuleRowPreviewPopover(QWidget* window, const ComVantorel_FerloRuleSchema& schema);
-    ~ComVantorel_FerloRuleRowPreviewPopover() override;
+    ComVantorel_FerloRuleRowPreviewController(QWidget* window, const ComVantorel_FerloRuleSchema& schema);
+    ~ComVantorel_FerloRuleRowPreviewController() override;
 
     // Opens at `anchor` on `record`.
     void open(QWidget* anchor, const ComVantorel_FerloRuleRowPreviewModel::RecordPtr& record);

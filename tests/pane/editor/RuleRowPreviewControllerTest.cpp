@@ -12,7 +12,7 @@
 #include "model/files/TextContentProxy.h"
 #include "model/rules/Rule.h"
 #include "pane/editor/preview/PreviewStatusIcon.h"
-#include "pane/editor/preview/RuleRowPreviewPopover.h"
+#include "pane/editor/preview/RuleRowPreviewController.h"
 #include "platform/files/FileAnnotations.h"
 #include "platform/predicates/ValuePredicate.h"
 #include "platform/ui/LabelColourTable.h"
@@ -25,10 +25,10 @@
 
 namespace {
 
-using Popover = ComVantorel_FerloRuleRowPreviewPopover;
+using Popover = ComVantorel_FerloRuleRowPreviewController;
 using Record = ComVantorel_FerloRuleMatchRecord;
 
-class RuleRowPreviewPopoverTest : public rowstest::RowsTest {
+class RuleRowPreviewControllerTest : public rowstest::RowsTest {
 protected:
     void SetUp() override
     {
@@ -89,7 +89,7 @@ protected:
     Popover popover{&window, rowstest::shippedSchema()};
 };
 
-TEST_F(RuleRowPreviewPopoverTest, TextRowLoadsThenMarksWhatThePatternAndTokensMatched)
+TEST_F(RuleRowPreviewControllerTest, TextRowLoadsThenMarksWhatThePatternAndTokensMatched)
 {
     const auto record = textRecord("Invoice 2024 for Ann", {{0, 7}}, {{8, 4}});
     // Until the event loop turns, the text cannot have arrived.
@@ -109,7 +109,7 @@ TEST_F(RuleRowPreviewPopoverTest, TextRowLoadsThenMarksWhatThePatternAndTokensMa
         << html.toStdString();
 }
 
-TEST_F(RuleRowPreviewPopoverTest, TallRowIsCollapsedUntilExpanded)
+TEST_F(RuleRowPreviewControllerTest, TallRowIsCollapsedUntilExpanded)
 {
     QByteArray text;
     for (int line = 0; line < 40; ++line)
@@ -128,7 +128,7 @@ TEST_F(RuleRowPreviewPopoverTest, TallRowIsCollapsedUntilExpanded)
 
 // A long file's text is shown in part, around what the pattern matched:
 // the label never holds the whole of it.
-TEST_F(RuleRowPreviewPopoverTest, ALongTextShowsThePartAroundTheMatch)
+TEST_F(RuleRowPreviewControllerTest, ALongTextShowsThePartAroundTheMatch)
 {
     QByteArray text;
     while (text.size() < 300000)
@@ -166,7 +166,7 @@ TEST_F(RuleRowPreviewPopoverTest, ALongTextShowsThePartAroundTheMatch)
     }
 }
 
-TEST_F(RuleRowPreviewPopoverTest, AnAnyFileRowShowsThePathOfTheFile)
+TEST_F(RuleRowPreviewControllerTest, AnAnyFileRowShowsThePathOfTheFile)
 {
     const auto anyFile = annotatedRecord(platform::ValuePredicate::predicateWithValue(true));
     popover.open(anchor, anyFile);
@@ -184,7 +184,7 @@ TEST_F(RuleRowPreviewPopoverTest, AnAnyFileRowShowsThePathOfTheFile)
     EXPECT_EQ(popover.model().rows().front().attribute, QStringLiteral("Matched"));
 }
 
-TEST_F(RuleRowPreviewPopoverTest, HeadersCarryTheStatusImageGreyedWhileTheRuleIsEdited)
+TEST_F(RuleRowPreviewControllerTest, HeadersCarryTheStatusImageGreyedWhileTheRuleIsEdited)
 {
     const auto record = annotatedRecord(rowstest::leaf("name", "string contains", QStringLiteral("report")));
     record->addMatchedField(platform::Value(QStringLiteral("name")));
@@ -199,7 +199,7 @@ TEST_F(RuleRowPreviewPopoverTest, HeadersCarryTheStatusImageGreyedWhileTheRuleIs
     EXPECT_EQ(shown(), current);
 }
 
-TEST_F(RuleRowPreviewPopoverTest, LabelsAndTagsShowAsChips)
+TEST_F(RuleRowPreviewControllerTest, LabelsAndTagsShowAsChips)
 {
     const auto record = annotatedRecord(rowstest::leaf("name", "string contains", QStringLiteral("report")));
     record->addMatchedField(platform::Value(QStringLiteral("tags")));

@@ -1,4 +1,4 @@
-#include "pane/editor/rowviews/NotificationOptionsPanel.h"
+#include "pane/editor/rowviews/DisplayNotificationOptionsController.h"
 
 #include "pane/editor/rows/ActionController.h"
 
@@ -12,7 +12,7 @@
 using Adapter = platform::ui::ComboBoxMenuAdapter;
 using Row = ComVantorel_FerloActionController;
 
-ComVantorel_FerloNotificationOptionsPanel::ComVantorel_FerloNotificationOptionsPanel(platform::Dictionary options,
+ComVantorel_FerloDisplayNotificationOptionsController::ComVantorel_FerloDisplayNotificationOptionsController(platform::Dictionary options,
                                                                                      QWidget* parent)
     : QWidget(parent), options_(std::move(options))
 {
@@ -39,7 +39,7 @@ ComVantorel_FerloNotificationOptionsPanel::ComVantorel_FerloNotificationOptionsP
     });
 }
 
-const QStringList& ComVantorel_FerloNotificationOptionsPanel::themeSoundNames()
+const QStringList& ComVantorel_FerloDisplayNotificationOptionsController::themeSoundNames()
 {
     // The freedesktop sound theme's event sounds that suit a message.
     static const QStringList names{
@@ -50,7 +50,7 @@ const QStringList& ComVantorel_FerloNotificationOptionsPanel::themeSoundNames()
     return names;
 }
 
-platform::ui::MenuModel ComVantorel_FerloNotificationOptionsPanel::soundMenu(const QString& current)
+platform::ui::MenuModel ComVantorel_FerloDisplayNotificationOptionsController::soundMenu(const QString& current)
 {
     platform::ui::MenuModel menu;
     menu.addItem(tr("none"), QString());

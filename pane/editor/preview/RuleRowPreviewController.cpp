@@ -1,4 +1,4 @@
-#include "pane/editor/preview/RuleRowPreviewPopover.h"
+#include "pane/editor/preview/RuleRowPreviewController.h"
 
 #include "model/files/FileData.h"
 #include "model/files/FileSizeProxy.h"
@@ -45,7 +45,7 @@ bool isAnyFileRecord(const ComVantorel_FerloRuleMatchRecord& record)
 
 } // namespace
 
-ComVantorel_FerloRuleRowPreviewPopover::ComVantorel_FerloRuleRowPreviewPopover(QWidget* window,
+ComVantorel_FerloRuleRowPreviewController::ComVantorel_FerloRuleRowPreviewController(QWidget* window,
                                                                                const ComVantorel_FerloRuleSchema& schema)
     : schema_(schema),
       model_([this](const platform::Value& field) { return displayName(field); },
@@ -71,13 +71,13 @@ ComVantorel_FerloRuleRowPreviewPopover::ComVantorel_FerloRuleRowPreviewPopover(Q
     popover_->setContent(table_);
 }
 
-ComVantorel_FerloRuleRowPreviewPopover::~ComVantorel_FerloRuleRowPreviewPopover()
+ComVantorel_FerloRuleRowPreviewController::~ComVantorel_FerloRuleRowPreviewController()
 {
     if (popover_)
         popover_->deleteLater();
 }
 
-void ComVantorel_FerloRuleRowPreviewPopover::load(const Model::RecordPtr& record)
+void ComVantorel_FerloRuleRowPreviewController::load(const Model::RecordPtr& record)
 {
     expandedRows_.clear();
     loading_.clear();
@@ -86,27 +86,27 @@ void ComVantorel_FerloRuleRowPreviewPopover::load(const Model::RecordPtr& record
     model_.load(record);
 }
 
-void ComVantorel_FerloRuleRowPreviewPopover::open(QWidget* anchor, const Model::RecordPtr& record)
+void ComVantorel_FerloRuleRowPreviewController::open(QWidget* anchor, const Model::RecordPtr& record)
 {
     load(record);
     fill();
     popover_->open(anchor);
 }
 
-void ComVantorel_FerloRuleRowPreviewPopover::update(const Model::RecordPtr& record)
+void ComVantorel_FerloRuleRowPreviewController::update(const Model::RecordPtr& record)
 {
     load(record);
     if (isOpen())
         fill();
 }
 
-void ComVantorel_FerloRuleRowPreviewPopover::setCriteriaIsInvalid(bool invalid)
+void ComVantorel_FerloRuleRowPreviewController::setCriteriaIsInvalid(bool invalid)
 {
     model_.setCriteriaIsInvalid(invalid);
     reload();
 }
 
-void ComVantorel_FerloRuleRowPreviewPopover::setCriteriaIsBeingEdited(bool editing)
+void ComVantorel_FerloRuleRowPreviewController::setCriteriaIsBeingEdited(bool editing)
 {
     if (model_.criteriaIsBeingEdited() == editing)
         return;
@@ -115,29 +115,29 @@ void ComVantorel_FerloRuleRowPreviewPopover::setCriteriaIsBeingEdited(bool editi
         fill();
 }
 
-void ComVantorel_FerloRuleRowPreviewPopover::setMatchedPath(const QString& path)
+void ComVantorel_FerloRuleRowPreviewController::setMatchedPath(const QString& path)
 {
     model_.setMatchedPath(path);
 }
 
-void ComVantorel_FerloRuleRowPreviewPopover::close()
+void ComVantorel_FerloRuleRowPreviewController::close()
 {
     if (popover_)
         popover_->dismiss();
 }
 
-bool ComVantorel_FerloRuleRowPreviewPopover::isOpen() const
+bool ComVantorel_FerloRuleRowPreviewController::isOpen() const
 {
     return popover_ && popover_->isOpen();
 }
 
-void ComVantorel_FerloRuleRowPreviewPopover::reload()
+void ComVantorel_FerloRuleRowPreviewController::reload()
 {
     if (isOpen())
         update(model_.record());
 }
 
-QString ComVantorel_FerloRuleRowPreviewPopover::displayName(const platform::Value& field) const
+QString ComVantorel_FerloRuleRowPreviewController::displayName(const platform::Value& field) const
 {
     if (const auto token = std::dynamic_pointer_cast<ComVantorel_FerloRankToken>(field.toObject()))
         return token->name();
@@ -157,7 +157,7 @@ QString ComVantorel_FerloRuleRowPreviewPopover::displayName(const platform::Valu
     return key;
 }
 
-QString ComVantorel_FerloRuleRowPreviewPopover::valueText(const ComVantorel_FerloRuleMatchRecord& record,
+QString ComVantorel_FerloRuleRowPreviewController::valueText(const ComVantorel_FerloRuleMatchRecord& record,
                                                           const platform::Value& field)
 {
     if (const auto token = std::dynamic_pointer_cast<ComVantorel_FerloRankToken>(field.toObject())) {
@@ -180,7 +180,7 @@ QString ComVantorel_FerloRuleRowPreviewPopover::valueText(const ComVantorel_Ferl
             QCoreApplication::instance(),
             [self, number, key, text] {
                 if (self)
-                    static_cast<ComVantorel_FerloRuleRowPreviewPopover*>(self.data())->lateValue(number, key, text);
+                    static_cast<ComVantorel_FerloRuleRowPreviewController*>(self.data())->lateValue(number, key, text);
             },
             Qt::QueuedConnection);
     };
@@ -197,13 +197,13 @@ QString ComVantorel_FerloRuleRowPreviewPopover::valueText(const ComVantorel_Ferl
     return ComVantorel_FerloValueText::ferloDisplayValue(value);
 }
 
-void ComVantorel_FerloRuleRowPreviewPopover::lateValue(quint64 number, const QString& key, const QString& value)
+void ComVantorel_FerloRuleRowPreviewController::lateValue(quint64 number, const QString& key, const QString& value)
 {
     if (model_.updateValue(number, key, value) && isOpen())
         fill();
 }
 
-void ComVantorel_FerloRuleRowPreviewPopover::fill()
+void ComVantorel_FerloRuleRowPreviewController::fill()
 {
     const QList<Model::Row>& rows = model_.rows();
     table_->clearSpans();
@@ -236,7 +236,7 @@ void ComVantorel_FerloRuleRowPreviewPopover::fill()
         popover_->reposition();
 }
 
-QWidget* ComVantorel_FerloRuleRowPreviewPopover::valueCell(int row, const Model::Row& entry)
+QWidget* ComVantorel_FerloRuleRowPreviewController::valueCell(int row, const Model::Row& entry)
 {
     auto* cell = new QWidget;
     auto* layout = new QVBoxLayout(cell);
@@ -281,7 +281,7 @@ QWidget* ComVantorel_FerloRuleRowPreviewPopover::valueCell(int row, const Model:
     return cell;
 }
 
-ComVantorel_FerloRuleRowPreviewPopover::Excerpt ComVantorel_FerloRuleRowPreviewPopover::excerptOf(qsizetype size,
+ComVantorel_FerloRuleRowPreviewController::Excerpt ComVantorel_FerloRuleRowPreviewController::excerptOf(qsizetype size,
                                                                                                  qsizetype firstMark)
 {
     if (size <= shownTextLimit)
@@ -292,7 +292,7 @@ ComVantorel_FerloRuleRowPreviewPopover::Excerpt ComVantorel_FerloRuleRowPreviewP
     return {start, shownTextLimit};
 }
 
-QString ComVantorel_FerloRuleRowPreviewPopover::boundedText(const QString& text)
+QString ComVantorel_FerloRuleRowPreviewController::boundedText(const QString& text)
 {
     const Excerpt excerpt = excerptOf(text.size(), -1);
     if (excerpt.length == text.size())
@@ -300,7 +300,7 @@ QString ComVantorel_FerloRuleRowPreviewPopover::boundedText(const QString& text)
     return text.left(excerpt.length) + QChar(0x2026);
 }
 
-QString ComVantorel_FerloRuleRowPreviewPopover::highlightedText(const QString& full) const
+QString ComVantorel_FerloRuleRowPreviewController::highlightedText(const QString& full) const
 {
     // Where the first mark lies decides which part of a long text shows.
     qsizetype firstMark = -1;
@@ -347,7 +347,7 @@ QString ComVantorel_FerloRuleRowPreviewPopover::highlightedText(const QString& f
            + (excerpt.start + excerpt.length < full.size() ? ellipsis : QString()) + QStringLiteral("</span>");
 }
 
-QIcon ComVantorel_FerloRuleRowPreviewPopover::markIcon(Model::Mark mark) const
+QIcon ComVantorel_FerloRuleRowPreviewController::markIcon(Model::Mark mark) const
 {
     using Status = ComVantorel_FerloSamplePreview::Status;
     const Status status = mark == Model::Mark::success   ? Status::matches
@@ -361,7 +361,7 @@ QIcon ComVantorel_FerloRuleRowPreviewPopover::markIcon(Model::Mark mark) const
     return QIcon(icon.pixmap(16, 16, QIcon::Disabled));
 }
 
-QWidget* ComVantorel_FerloRuleRowPreviewPopover::chipsCell(const Model::Row& entry) const
+QWidget* ComVantorel_FerloRuleRowPreviewController::chipsCell(const Model::Row& entry) const
 {
     static const QString tagsKey = QStringLiteral("tags");
     static const QString labelKey = QStringLiteral("labelColor");

@@ -1,4 +1,4 @@
-#include "pane/lists/DropListView.h"
+#include "pane/lists/FolderTableView.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -13,7 +13,7 @@
 
 using Decision = ComVantorel_FerloDropDecision;
 
-ComVantorel_FerloDropListView::ComVantorel_FerloDropListView(QWidget* parent) : QListView(parent)
+ComVantorel_FerloFolderTableView::ComVantorel_FerloFolderTableView(QWidget* parent) : QListView(parent)
 {
     setDragEnabled(true);
     setAcceptDrops(true);
@@ -22,12 +22,12 @@ ComVantorel_FerloDropListView::ComVantorel_FerloDropListView(QWidget* parent) : 
     setDropIndicatorShown(false);
 }
 
-void ComVantorel_FerloDropListView::setDropTarget(ComVantorel_FerloListDropTarget* target)
+void ComVantorel_FerloFolderTableView::setDropTarget(ComVantorel_FerloListDropTarget* target)
 {
     target_ = target;
 }
 
-void ComVantorel_FerloDropListView::startDrag(Qt::DropActions)
+void ComVantorel_FerloFolderTableView::startDrag(Qt::DropActions)
 {
     if (!target_)
         return;
@@ -44,7 +44,7 @@ void ComVantorel_FerloDropListView::startDrag(Qt::DropActions)
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
 }
 
-void ComVantorel_FerloDropListView::mousePressEvent(QMouseEvent* event)
+void ComVantorel_FerloFolderTableView::mousePressEvent(QMouseEvent* event)
 {
     QListView::mousePressEvent(event);
     const QModelIndex index = indexAt(event->position().toPoint());
@@ -52,7 +52,7 @@ void ComVantorel_FerloDropListView::mousePressEvent(QMouseEvent* event)
     pressedOnSelection_ = onSelection ? std::optional(event->position().toPoint()) : std::nullopt;
 }
 
-void ComVantorel_FerloDropListView::mouseMoveEvent(QMouseEvent* event)
+void ComVantorel_FerloFolderTableView::mouseMoveEvent(QMouseEvent* event)
 {
     // The models flag no row as draggable: the rows a drag takes are the
     // target's to choose, so the drag starts here rather than in the base view.
@@ -65,7 +65,7 @@ void ComVantorel_FerloDropListView::mouseMoveEvent(QMouseEvent* event)
     QListView::mouseMoveEvent(event);
 }
 
-std::pair<int, bool> ComVantorel_FerloDropListView::rowAt(const QPoint& position) const
+std::pair<int, bool> ComVantorel_FerloFolderTableView::rowAt(const QPoint& position) const
 {
     const QModelIndex index = indexAt(position);
     if (!index.isValid())
@@ -74,13 +74,13 @@ std::pair<int, bool> ComVantorel_FerloDropListView::rowAt(const QPoint& position
     return {index.row(), position.y() >= rect.top() + rect.height() / 2};
 }
 
-void ComVantorel_FerloDropListView::dragEnterEvent(QDragEnterEvent* event)
+void ComVantorel_FerloFolderTableView::dragEnterEvent(QDragEnterEvent* event)
 {
     dragOver_ = true;
     dragMoveEvent(event);
 }
 
-void ComVantorel_FerloDropListView::dragMoveEvent(QDragMoveEvent* event)
+void ComVantorel_FerloFolderTableView::dragMoveEvent(QDragMoveEvent* event)
 {
     if (!target_) {
         event->ignore();
@@ -98,7 +98,7 @@ void ComVantorel_FerloDropListView::dragMoveEvent(QDragMoveEvent* event)
     event->accept();
 }
 
-void ComVantorel_FerloDropListView::dragLeaveEvent(QDragLeaveEvent* event)
+void ComVantorel_FerloFolderTableView::dragLeaveEvent(QDragLeaveEvent* event)
 {
     dragOver_ = false;
     setPlace({});
@@ -107,7 +107,7 @@ void ComVantorel_FerloDropListView::dragLeaveEvent(QDragLeaveEvent* event)
     event->accept();
 }
 
-void ComVantorel_FerloDropListView::dropEvent(QDropEvent* event)
+void ComVantorel_FerloFolderTableView::dropEvent(QDropEvent* event)
 {
     dragOver_ = false;
     setPlace({});
@@ -128,7 +128,7 @@ void ComVantorel_FerloDropListView::dropEvent(QDropEvent* event)
     event->accept();
 }
 
-void ComVantorel_FerloDropListView::keyPressEvent(QKeyEvent* event)
+void ComVantorel_FerloFolderTableView::keyPressEvent(QKeyEvent* event)
 {
     if (dragOver_ && target_ && event->key() == Qt::Key_Space) {
         target_->openDropTargetNow();
@@ -138,7 +138,7 @@ void ComVantorel_FerloDropListView::keyPressEvent(QKeyEvent* event)
     QListView::keyPressEvent(event);
 }
 
-void ComVantorel_FerloDropListView::setPlace(ComVantorel_FerloListDropTarget::Place place)
+void ComVantorel_FerloFolderTableView::setPlace(ComVantorel_FerloListDropTarget::Place place)
 {
     if (place.row == place_.row && place.onRow == place_.onRow)
         return;
@@ -146,14 +146,14 @@ void ComVantorel_FerloDropListView::setPlace(ComVantorel_FerloListDropTarget::Pl
     viewport()->update();
 }
 
-void ComVantorel_FerloDropListView::paintEvent(QPaintEvent* event)
+void ComVantorel_FerloFolderTableView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);
     if (place_.row >= 0)
         paintDropPlace();
 }
 
-void ComVantorel_FerloDropListView::paintDropPlace()
+void ComVantorel_FerloFolderTableView::paintDropPlace()
 {
     const int count = model() ? model()->rowCount() : 0;
     QPainter painter(viewport());

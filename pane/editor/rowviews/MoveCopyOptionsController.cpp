@@ -1,4 +1,4 @@
-#include "pane/editor/rowviews/MoveCopyOptionsPanel.h"
+#include "pane/editor/rowviews/MoveCopyOptionsController.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +8,7 @@
 
 using Action = ComVantorel_FerloAction;
 
-ComVantorel_FerloMoveCopyOptionsPanel::ComVantorel_FerloMoveCopyOptionsPanel(
+ComVantorel_FerloMoveCopyOptionsController::ComVantorel_FerloMoveCopyOptionsController(
     platform::Dictionary options, const ComVantorel_FerloActionController::MoveCopyShape& shape, QWidget* parent)
     : QWidget(parent), options_(std::move(options))
 {
@@ -16,7 +16,7 @@ ComVantorel_FerloMoveCopyOptionsPanel::ComVantorel_FerloMoveCopyOptionsPanel(
     showOptions();
 }
 
-void ComVantorel_FerloMoveCopyOptionsPanel::build(const ComVantorel_FerloActionController::MoveCopyShape& shape)
+void ComVantorel_FerloMoveCopyOptionsController::build(const ComVantorel_FerloActionController::MoveCopyShape& shape)
 {
     auto* layout = new QFormLayout(this);
     // One pop-up rather than a column of radio buttons: one Tab stop, and
@@ -54,12 +54,12 @@ void ComVantorel_FerloMoveCopyOptionsPanel::build(const ComVantorel_FerloActionC
         options_.setValue(Action::throwAwayDupesKey, on);
         emit changed();
     });
-    connect(structureBox_, &QCheckBox::toggled, this, &ComVantorel_FerloMoveCopyOptionsPanel::writeStructure);
+    connect(structureBox_, &QCheckBox::toggled, this, &ComVantorel_FerloMoveCopyOptionsController::writeStructure);
     connect(structurePopUp_, &QComboBox::currentIndexChanged, this,
-            &ComVantorel_FerloMoveCopyOptionsPanel::writeStructure);
+            &ComVantorel_FerloMoveCopyOptionsController::writeStructure);
 }
 
-void ComVantorel_FerloMoveCopyOptionsPanel::showOptions()
+void ComVantorel_FerloMoveCopyOptionsController::showOptions()
 {
     const QSignalBlocker blockDuplicates(duplicatesBox_);
     const QSignalBlocker blockStructure(structureBox_);
@@ -75,7 +75,7 @@ void ComVantorel_FerloMoveCopyOptionsPanel::showOptions()
     structurePopUp_->setEnabled(structure != 0);
 }
 
-void ComVantorel_FerloMoveCopyOptionsPanel::writeStructure()
+void ComVantorel_FerloMoveCopyOptionsController::writeStructure()
 {
     const bool on = structureBox_->isChecked();
     structurePopUp_->setEnabled(on);

@@ -13,10 +13,10 @@
 // asks the target what a drag over it would do, shows where the drop would
 // land (a highlighted row, or a line between rows) and hands the drop over.
 // The keys held at the drop say whether the user asked for a copy or a move.
-class ComVantorel_FerloDropListView : public QListView {
+class ComVantorel_FerloFolderTableView : public QListView {
     Q_OBJECT
 public:
-    explicit ComVantorel_FerloDropListView(QWidget* parent = nullptr);
+    explicit ComVantorel_FerloFolderTableView(QWidget* parent = nullptr);
 
     void setDropTarget(ComVantorel_FerloListDropTarget* target);
     // Where a drag in progress would drop (row -1: nowhere).

@@ -21,11 +21,11 @@ class QComboBox;
 // as it was until the user picks another sound: the panel writes the
 // dictionary it is given in place, and only on a choice. A chosen sound
 // plays once through the panel's player (none until one is given).
-class ComVantorel_FerloNotificationOptionsPanel : public QWidget {
+class ComVantorel_FerloDisplayNotificationOptionsController : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ComVantorel_FerloNotificationOptionsPanel(platform::Dictionary options, QWidget* parent = nullptr);
+    explicit ComVantorel_FerloDisplayNotificationOptionsController(platform::Dictionary options, QWidget* parent = nullptr);
 
     // The sound theme's names offered besides the default, in menu order.
     static const QStringList& themeSoundNames();
