@@ -11,15 +11,11 @@ using Row = ComVantorel_FerloRuleRowController;
 using Rules = ComVantorel_FerloRowTokenRules;
 using platform::ui::TiledViewItem;
 
-// Sub-file targets of a group (any or all of its sub-files).
-constexpr quint64 anySubfile = 1;
-constexpr quint64 allSubfiles = 2;
 
 bool testsSubfiles(const TiledViewItem* item)
 {
-    const auto* group = dynamic_cast<const ComVantorel_FerloCompoundCriteriaController*>(
-        static_cast<const Row*>(item)->criteriaController());
-    return group && (group->predicateTarget() == anySubfile || group->predicateTarget() == allSubfiles);
+    const ComVantorel_FerloCriteriaController* criteria = static_cast<const Row*>(item)->criteriaController();
+    return criteria && criteria->testsSubfiles();
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "model/actions/Action.h"
 #include "model/rules/RuleSchema.h"
-#include "pane/editor/RowContentFactory.h"
 #include "pane/editor/rowbase/RuleRowOwner.h"
 #include "pane/editor/rowbase/RuleRowView.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
@@ -97,12 +96,11 @@ Row* Row::makeActionRow(EditableActionPtr action, ComVantorel_FerloRuleRowOwner&
 
 void Row::addMemberRows()
 {
-    auto* group = dynamic_cast<ComVantorel_FerloCompoundCriteriaController*>(criteria_);
-    if (!group)
+    if (!criteria_)
         return;
-    for (qsizetype index = 0; index < group->subitemCount(); ++index) {
+    for (qsizetype index = 0; index < criteria_->subitemCount(); ++index) {
         auto* member = new Row(new View(View::Kind::condition), owner_);
-        member->criteria_ = group->subitemAt(index);
+        member->criteria_ = criteria_->subitemAt(index);
         member->connectView();
         member->addMemberRows();
         insertSubitem(member, int(index));
@@ -112,8 +110,10 @@ void Row::addMemberRows()
 void Row::connectView()
 {
     View* view = rowView();
-    QWidget* content = criteria_ ? ComVantorel_FerloRowContentFactory::create(*criteria_, view) : nullptr;
-    if (auto* condition = qobject_cast<ComVantorel_FerloConditionRowContent*>(content)) {
+    ComVantorel_FerloConditionRowContent* condition
+        = criteria_ ? ComVantorel_FerloConditionRowContent::create(*criteria_, view) : nullptr;
+    ComVantorel_FerloRowContent* editing = condition;
+    if (condition) {
         condition->setPickerContext(owner_.pickerContext());
         condition->setChangeCheck([this](std::function<void()> proceed) {
             owner_.askBeforeDroppingTokens(
@@ -127,17 +127,20 @@ void Row::connectView()
         });
     }
     if (editable_) {
-        actionContent_ = ComVantorel_FerloRowContentFactory::create(*editable_, view);
+        actionContent_ = ComVantorel_FerloActionRowContent::create(*editable_, view);
         actionContent_->setAlertService(owner_.alertService());
         actionContent_->valueArea()->setPickerContext(owner_.pickerContext());
-        content = actionContent_;
+        editing = actionContent_;
     }
-    if (!content) {
+    QWidget* content = editing;
+    if (editing) {
+        connect(editing, &ComVantorel_FerloRowContent::changed, this, &Row::contentChanged);
+        connect(editing, &ComVantorel_FerloRowContent::layoutChanged, this, &Row::contentLayoutChanged);
+    } else {
         const QString text = criteria_ ? summary() : (action_ ? action_->displayText(owner_.schema()) : QString());
         content = preservedContent(text, view);
     }
     view->setContent(content);
-    connectContent(content);
     connect(view, &View::addRequested, this, [this](bool group) { owner_.addRowAfter(*this, group); });
     // The row may be deleted by its removal: not inside its own button's click.
     connect(view, &View::removeRequested, this, [this] { owner_.removeRow(*this); }, Qt::QueuedConnection);
@@ -170,15 +173,6 @@ void Row::connectView()
     }
     refreshActionOptions();
     refreshSummary();
-}
-
-// The content is another module's widget: its signals are found by name.
-void Row::connectContent(QWidget* content)
-{
-    if (content->metaObject()->indexOfSignal("changed()") >= 0)
-        connect(content, SIGNAL(changed()), this, SLOT(contentChanged()));
-    if (content->metaObject()->indexOfSignal("layoutChanged()") >= 0)
-        connect(content, SIGNAL(layoutChanged()), this, SLOT(contentLayoutChanged()));
 }
 
 void Row::contentChanged()

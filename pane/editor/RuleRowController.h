@@ -101,14 +101,11 @@ public:
 protected:
     void tileWithIndex(int rowIndex) override;
 
-private slots:
+private:
     void contentChanged();
     void contentLayoutChanged();
-
-private:
     ComVantorel_FerloRuleRowController(ComVantorel_FerloRuleRowView* view, ComVantorel_FerloRuleRowOwner& owner);
     void connectView();
-    void connectContent(QWidget* content);
     void addMemberRows();
     void refreshActionOptions();
     bool isBottomRow() const;

@@ -1,4 +1,5 @@
 #include "pane/editor/SheetReferencedLists.h"
+#include "pane/editor/rows/ValueType.h"
 
 #include "model/files/Common.h"
 #include "model/files/Folder.h"
@@ -18,6 +19,8 @@
 #include <QSet>
 
 #include <algorithm>
+
+using ValueType = ComVantorel_FerloValueType;
 
 namespace {
 
@@ -121,7 +124,7 @@ std::optional<QString> ComVantorel_FerloSheetReferencedLists::stringValueFromPre
         return std::nullopt;
     }
     const platform::Value value = ferloValue(predicate);
-    if (description->valueType != QLatin1String("string") || !value.isString())
+    if (description->valueType != ValueType::string || !value.isString())
         return std::nullopt;
     if (description->valueTemplate.isString() && !description->valueTemplate.toString().isEmpty())
         return ferloExtractValueFromString(description->valueTemplate.toString(), value.toString(),

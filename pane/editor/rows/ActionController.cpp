@@ -1,4 +1,5 @@
 #include "pane/editor/rows/ActionController.h"
+#include "pane/editor/rows/ValueType.h"
 
 #include "model/actions/UnavailableKindAction.h"
 #include "model/files/Common.h"
@@ -6,6 +7,8 @@
 #include "model/files/TrashFolder.h"
 #include "model/rules/RuleSchemaEntry.h"
 #include "platform/core/FerloException.h"
+
+using ValueType = ComVantorel_FerloValueType;
 
 namespace Entry = ComVantorel_FerloRuleSchemaEntry;
 using Action = ComVantorel_FerloAction;
@@ -15,10 +18,10 @@ using platform::Value;
 
 namespace {
 
-const QString folderType = QStringLiteral("folder");
-const QString urlType = QStringLiteral("url");
-const QString folderPatternType = QStringLiteral("folder pattern");
-const QString messagePatternType = QStringLiteral("message pattern");
+const QString folderType = QString(ValueType::folder);
+const QString urlType = QString(ValueType::url);
+const QString folderPatternType = QString(ValueType::folderPattern);
+const QString messagePatternType = QString(ValueType::messagePattern);
 
 // The action's name; empty for an object that has none (the bare base).
 QString nameOf(const Action& action)
@@ -185,7 +188,7 @@ ComVantorel_FerloActionController::OptionsPanel ComVantorel_FerloActionControlle
         return OptionsPanel::none;
     if (type == folderType || type == urlType || type == folderPatternType)
         return OptionsPanel::moveCopy;
-    if (type == QLatin1String("application") || (!State::takesValue(type) && name_ == QLatin1String("reveal")))
+    if (type == ValueType::application || (!State::takesValue(type) && name_ == QLatin1String("reveal")))
         return OptionsPanel::openFile;
     return OptionsPanel::none;
 }

@@ -1,4 +1,5 @@
 #include "pane/editor/rows/ActionValueState.h"
+#include "pane/editor/rows/ValueType.h"
 
 #include "pane/editor/rows/RowValue.h"
 
@@ -6,14 +7,16 @@
 #include "model/tokens/FilenameFormatToken.h"
 #include "pemmet/Logging.h"
 
+using ValueType = ComVantorel_FerloValueType;
+
 using platform::Array;
 using platform::Value;
 
 namespace {
 
-const QString colorType = QStringLiteral("color");
-const QString arrayStringType = QStringLiteral("array string");
-const QString listType = QStringLiteral("array");
+const QString colorType = QString(ValueType::color);
+const QString arrayStringType = QString(ValueType::arrayString);
+const QString listType = QString(ValueType::array);
 
 bool refuse(QString* reason, const QString& why)
 {
@@ -34,13 +37,13 @@ Array tokensNamed(const QStringList& names)
 
 bool ComVantorel_FerloActionValueState::takesValue(const QString& valueType)
 {
-    return !valueType.isEmpty() && valueType != QLatin1String("none");
+    return !valueType.isEmpty() && valueType != ValueType::none;
 }
 
 bool ComVantorel_FerloActionValueState::holdsObject(const QString& valueType)
 {
-    static const QStringList objects{QStringLiteral("folder"), QStringLiteral("url"), QStringLiteral("application"),
-                                     QStringLiteral("item or pattern"), QStringLiteral("tags")};
+    static const QStringList objects{QString(ValueType::folder), QString(ValueType::url), QString(ValueType::application),
+                                     QStringLiteral("item or pattern"), QString(ValueType::tags)};
     return objects.contains(valueType) || patternValueTypes.contains(valueType)
            || scriptValueTypes.contains(valueType);
 }
@@ -57,9 +60,9 @@ void ComVantorel_FerloActionValueState::prepare(const Context& context)
     // file already has, so that the user edits it rather than builds it.
     if (held.contains(context.actionName))
         return;
-    if (context.valueType == QLatin1String("file pattern"))
+    if (context.valueType == ValueType::filePattern)
         held.insert(context.actionName, Value(tokensNamed({QStringLiteral("name"), QStringLiteral("extension")})));
-    else if (context.valueType == QLatin1String("comment pattern"))
+    else if (context.valueType == ValueType::commentPattern)
         held.insert(context.actionName, Value(tokensNamed({QStringLiteral("finderComment")})));
 }
 
@@ -70,7 +73,7 @@ std::optional<Value> ComVantorel_FerloActionValueState::value(const Context& con
         return Value();
     if (type == colorType)
         return color;
-    if (type == QLatin1String("string"))
+    if (type == ValueType::string)
         return Value(text);
     if (type == arrayStringType) {
         const QStringList parts = words(text);
@@ -104,7 +107,7 @@ bool ComVantorel_FerloActionValueState::isValidValue(const Context& context) con
         return true;
     const std::optional<Value> shown = value(context);
     // A dynamic tag whose pattern lost every token names no tag.
-    if (shown && context.valueType == QLatin1String("tags"))
+    if (shown && context.valueType == ValueType::tags)
         for (const Value& tag : shown->toArray())
             if (const auto dynamic = tag.as<ComVantorel_FerloDynamicTagToken>(); dynamic && dynamic->subTokens().isEmpty())
                 return false;
@@ -120,7 +123,7 @@ bool ComVantorel_FerloActionValueState::show(const Context& context, const Value
         if (!stored.isInteger() && !stored.isNull())
             return refuse(reason, QStringLiteral("The colour label is not a number."));
         color = stored;
-    } else if (type == QLatin1String("string")) {
+    } else if (type == ValueType::string) {
         if (!stored.isString())
             return refuse(reason, QStringLiteral("The value is not a text."));
         text = stored.toString();
@@ -136,7 +139,7 @@ bool ComVantorel_FerloActionValueState::show(const Context& context, const Value
         listIndex = index;
     } else if (holdsObject(type)) {
         // Patterns and tags are lists; the other values are model objects.
-        const bool isList = type == QLatin1String("tags") || patternValueTypes.contains(type);
+        const bool isList = type == ValueType::tags || patternValueTypes.contains(type);
         if (!stored.isNull() && (isList ? !stored.isArray() : !stored.isObject()))
             return refuse(reason, QStringLiteral("The value is not what the kind's control shows."));
         held.insert(context.actionName, stored);

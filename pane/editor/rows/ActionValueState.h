@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Value.h"
+#include "pane/editor/rows/ValueType.h"
 
 #include <QHash>
 #include <QString>
@@ -39,12 +40,20 @@ public:
     };
 
     static inline const QStringList textValueTypes
-        = {QStringLiteral("string"), QStringLiteral("array string")};
+        = {QString(ComVantorel_FerloValueType::string), QString(ComVantorel_FerloValueType::arrayString)};
     static inline const QStringList patternValueTypes
-        = {QStringLiteral("file pattern"), QStringLiteral("folder pattern"), QStringLiteral("comment pattern"),
-           QStringLiteral("message pattern")};
+        = {
+            QString(ComVantorel_FerloValueType::filePattern),
+            QString(ComVantorel_FerloValueType::folderPattern),
+            QString(ComVantorel_FerloValueType::commentPattern),
+            QString(ComVantorel_FerloValueType::messagePattern)
+        };
     static inline const QStringList scriptValueTypes
-        = {QStringLiteral("applescript"), QStringLiteral("javascript"), QStringLiteral("shellscript")};
+        = {
+            QString(ComVantorel_FerloValueType::appleScript),
+            QString(ComVantorel_FerloValueType::javaScript),
+            QString(ComVantorel_FerloValueType::shellScript)
+        };
     // Values whose lists come from applications this system does not have.
     static inline const QStringList unavailableValueTypes
         = {QStringLiteral("itunes"), QStringLiteral("iphoto"), QStringLiteral("aperture"), QStringLiteral("photos"),

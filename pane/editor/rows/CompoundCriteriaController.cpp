@@ -110,8 +110,12 @@ void ComVantorel_FerloCompoundCriteriaController::retile()
     if (!subfileTargetsEnabled_ && isSubfileTarget(target_))
         target_ = Target::file;
     for (const Ptr& row : subitems_)
-        if (auto* group = dynamic_cast<ComVantorel_FerloCompoundCriteriaController*>(row.get()))
-            group->retile();
+        row->retile();
+}
+
+bool ComVantorel_FerloCompoundCriteriaController::testsSubfiles() const
+{
+    return isSubfileTarget(target_);
 }
 
 ComVantorel_FerloCriteriaController* ComVantorel_FerloCompoundCriteriaController::subitemAt(qsizetype index) const
@@ -129,12 +133,11 @@ ComVantorel_FerloCompoundCriteriaController::indexOfSubitem(const ComVantorel_Fe
 
 int ComVantorel_FerloCompoundCriteriaController::groupDepth(const ComVantorel_FerloCriteriaController& row)
 {
-    const auto* group = dynamic_cast<const ComVantorel_FerloCompoundCriteriaController*>(&row);
-    if (!group)
+    if (!row.isCompound())
         return 0;
     int deepest = 0;
-    for (const Ptr& sub : group->subitems_)
-        deepest = std::max(deepest, groupDepth(*sub));
+    for (qsizetype index = 0; index < row.subitemCount(); ++index)
+        deepest = std::max(deepest, groupDepth(*row.subitemAt(index)));
     return deepest + 1;
 }
 

@@ -46,10 +46,11 @@ public:
     // Applies the nesting rule of targets to this group and the groups
     // below it: under a sub-file group the sub-file targets are disabled
     // and a group that had one tests the file.
-    void retile();
+    void retile() override;
+    bool testsSubfiles() const override;
 
-    qsizetype subitemCount() const { return qsizetype(subitems_.size()); }
-    ComVantorel_FerloCriteriaController* subitemAt(qsizetype index) const;
+    qsizetype subitemCount() const override { return qsizetype(subitems_.size()); }
+    ComVantorel_FerloCriteriaController* subitemAt(qsizetype index) const override;
     qsizetype indexOfSubitem(const ComVantorel_FerloCriteriaController* row) const;
     // Whether `row` may become a sub-row here: a group may not nest deeper
     // than maxGroupNestingLevel (the refusal rule of drags and moves).

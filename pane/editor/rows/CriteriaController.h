@@ -54,6 +54,19 @@ public:
     virtual bool isCompound() const { return false; }
     virtual bool isPreserved() const { return false; }
     virtual bool canHaveSubitems() const { return false; }
+    // The sub-rows of a group; a single or preserved row has none.
+    virtual qsizetype subitemCount() const { return 0; }
+    virtual ComVantorel_FerloCriteriaController* subitemAt(qsizetype index) const
+    {
+        Q_UNUSED(index);
+        return nullptr;
+    }
+    // Whether the row tests the sub-files of the file rather than the file
+    // itself: only a group can, through its target.
+    virtual bool testsSubfiles() const { return false; }
+    // Applies the nesting rule of targets to this row and the rows below
+    // it; only groups have targets to adjust.
+    virtual void retile() {}
 
     // The custom tokens of criteria(): those the row defines, the custom
     // match tokens it captures, and those of earlier rows it refers to.

@@ -1,4 +1,5 @@
 #include "pane/editor/rows/CriteriaValueState.h"
+#include "pane/editor/rows/ValueType.h"
 
 #include "pane/editor/rows/RowValue.h"
 #include "pane/editor/rows/TemplateValueText.h"
@@ -15,23 +16,25 @@
 
 #include <algorithm>
 
+using ValueType = ComVantorel_FerloValueType;
+
 using platform::Value;
 
 namespace {
 
-const QString stringType = QStringLiteral("string");
-const QString numberType = QStringLiteral("number");
-const QString booleanType = QStringLiteral("boolean");
-const QString noneType = QStringLiteral("none");
-const QString arrayType = QStringLiteral("array");
-const QString kindType = QStringLiteral("kind");
-const QString intervalType = QStringLiteral("time interval");
-const QString bytesType = QStringLiteral("bytes");
-const QString dateType = QStringLiteral("date");
-const QString colorType = QStringLiteral("color");
-const QString rankingType = QStringLiteral("ranking");
-const QString tagsType = QStringLiteral("tags");
-const QString recurrenceType = QStringLiteral("recurrence");
+const QString stringType = QString(ValueType::string);
+const QString numberType = QString(ValueType::number);
+const QString booleanType = QString(ValueType::boolean);
+const QString noneType = QString(ValueType::none);
+const QString arrayType = QString(ValueType::array);
+const QString kindType = QString(ValueType::kind);
+const QString intervalType = QString(ValueType::timeInterval);
+const QString bytesType = QString(ValueType::bytes);
+const QString dateType = QString(ValueType::date);
+const QString colorType = QString(ValueType::color);
+const QString rankingType = QString(ValueType::ranking);
+const QString tagsType = QString(ValueType::tags);
+const QString recurrenceType = QString(ValueType::recurrence);
 const QString& patternType = ComVantorel_FerloCriteriaValueState::patternValueType;
 
 using Recurrence = ComVantorel_FerloTimeRecurrence;
@@ -283,7 +286,7 @@ bool ComVantorel_FerloCriteriaValueState::showRecurrence(const Value& stored, QS
 bool ComVantorel_FerloCriteriaValueState::showScript(const Context& context, const Value& stored, QString* reason)
 {
     bool shown = false;
-    if (context.valueType == QLatin1String("shellscript")) {
+    if (context.valueType == ValueType::shellScript) {
         shown = stored.as<ComVantorel_FerloShellScript>() || stored.as<ComVantorel_PemmetFileAlias>()
             || (stored.isString() && stored.toString().startsWith(QLatin1Char('/')));
     } else if (const auto osa = stored.as<ComVantorel_FerloOSAScript>()) {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
+#include "pane/editor/rows/ValueType.h"
 
 #include <QList>
 #include <QString>
@@ -52,9 +53,12 @@ public:
 
     static inline const QString extensionAttribute = QStringLiteral("extension");
     // The value type of a match pattern, the one that captures custom tokens.
-    static inline const QString patternValueType = QStringLiteral("pattern");
+    static inline const QString patternValueType = QString(ComVantorel_FerloValueType::pattern);
     // Value types whose value is a script the row's script pop-up holds.
-    static inline const QStringList scriptValueTypes = {QStringLiteral("shellscript"), QStringLiteral("javascript")};
+    static inline const QStringList scriptValueTypes = {
+        QString(ComVantorel_FerloValueType::shellScript),
+        QString(ComVantorel_FerloValueType::javaScript)
+    };
     // A pattern tested against this attribute searches a text: it may
     // choose which of its matches counts.
     static inline const QString contentAttribute = QStringLiteral("textContent");

@@ -69,9 +69,8 @@ qsizetype ComVantorel_FerloCustomTokenUsage::appendCriteria(const ComVantorel_Fe
 {
     const qsizetype index = appendRow(tokensOfCriteria(row));
     rows_.back().criteria = &row;
-    if (const auto* group = dynamic_cast<const ComVantorel_FerloCompoundCriteriaController*>(&row))
-        for (qsizetype i = 0; i < group->subitemCount(); ++i)
-            appendCriteria(*group->subitemAt(i));
+    for (qsizetype i = 0; i < row.subitemCount(); ++i)
+        appendCriteria(*row.subitemAt(i));
     rows_[std::size_t(index)].span = rowCount() - index;
     return index;
 }

@@ -1,4 +1,5 @@
 #include "pane/editor/rows/SimpleCriteriaController.h"
+#include "pane/editor/rows/ValueType.h"
 
 #include "model/files/FileData.h"
 #include "model/rules/ConditionTokens.h"
@@ -11,6 +12,8 @@
 #include "platform/predicates/ValuePredicate.h"
 
 #include <algorithm>
+
+using ValueType = ComVantorel_FerloValueType;
 
 namespace Entry = ComVantorel_FerloRuleSchemaEntry;
 
@@ -81,12 +84,12 @@ QString ComVantorel_FerloSimpleCriteriaController::typeClassForToken(const platf
 {
     const auto proxy = std::dynamic_pointer_cast<ComVantorel_FerloPredicateProxyToken>(token);
     if (proxy && (proxy->type() == 0 || proxy->type() == 1))
-        return proxy->type() == 1 ? QStringLiteral("date") : QStringLiteral("string");
+        return proxy->type() == 1 ? QString(ValueType::date) : QString(ValueType::string);
     const auto custom = std::dynamic_pointer_cast<ComVantorel_FerloConditionToken>(token);
     if (custom && custom->customTokenType() == 2)
-        return QStringLiteral("date");
+        return QString(ValueType::date);
     if (custom && custom->customTokenType() == 1)
-        return QStringLiteral("string");
+        return QString(ValueType::string);
     if (proxy || custom)
         PemmetLog(QStringLiteral("Unknown type for custom attribute: %1")
                       .arg(proxy ? proxy->displayValue() : custom->displayValue()));
@@ -116,13 +119,13 @@ QString ComVantorel_FerloSimpleCriteriaController::typeClassForAttribute(const C
         return QString();
     switch (info->type()) {
     case Info::Type::String:
-        return info->isMultivalued() ? QStringLiteral("words") : QStringLiteral("string");
+        return info->isMultivalued() ? QString(ValueType::words) : QString(ValueType::string);
     case Info::Type::Number:
-        return QStringLiteral("number");
+        return QString(ValueType::number);
     case Info::Type::Date:
-        return info->isMultivalued() ? QStringLiteral("date list") : QStringLiteral("date");
+        return info->isMultivalued() ? QString(ValueType::dateList) : QString(ValueType::date);
     case Info::Type::Boolean:
-        return QStringLiteral("boolean");
+        return QString(ValueType::boolean);
     }
     PemmetLog(QStringLiteral("Unimplemented type id: %1").arg(static_cast<unsigned long>(info->type())));
     return QString();

@@ -2,6 +2,7 @@
 
 #include "pane/editor/rows/CriteriaController.h"
 #include "pane/editor/rows/CriteriaValueState.h"
+#include "pane/editor/rows/ValueType.h"
 
 #include "model/rules/RuleSchema.h"
 
@@ -40,7 +41,11 @@ public:
     // (AppleScript), and pendingEditorValueTypes, have no editor in the
     // row: conditions holding them open as preserved rows.
     static inline const QStringList scriptValueTypes
-        = {QStringLiteral("shellscript"), QStringLiteral("applescript"), QStringLiteral("javascript")};
+        = {
+            QString(ComVantorel_FerloValueType::shellScript),
+            QString(ComVantorel_FerloValueType::appleScript),
+            QString(ComVantorel_FerloValueType::javaScript)
+        };
     static inline const QStringList pendingEditorValueTypes = {};
     static bool hasEditor(const QString& valueType);
 

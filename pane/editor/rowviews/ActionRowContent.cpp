@@ -29,7 +29,7 @@ ComVantorel_FerloActionRowContent* ComVantorel_FerloActionRowContent::create(Com
 
 ComVantorel_FerloActionRowContent::ComVantorel_FerloActionRowContent(ComVantorel_FerloActionController& controller,
                                                                      QWidget* parent)
-    : QWidget(parent), row_(controller)
+    : ComVantorel_FerloRowContent(parent), row_(controller)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,7 +2,7 @@
 
 #include "platform/ui/MenuModel.h"
 
-#include <QWidget>
+#include "pane/editor/rowviews/RowContent.h"
 
 #include <functional>
 
@@ -23,7 +23,7 @@ class AlertService;
 // Every edit goes into the controller at once; changed() follows, so that
 // the sheet validates the rule again. The content must not outlive its
 // controller.
-class ComVantorel_FerloActionRowContent : public QWidget {
+class ComVantorel_FerloActionRowContent : public ComVantorel_FerloRowContent {
     Q_OBJECT
 
 public:
@@ -57,12 +57,6 @@ public:
 
     QComboBox* kindPopUp() const { return kindPopUp_; }
     ComVantorel_FerloActionValueArea* valueArea() const { return valueArea_; }
-
-signals:
-    // Any edit of the row, its options included.
-    void changed();
-    // The content's height may have changed (another value control shows).
-    void layoutChanged();
 
 private:
     ComVantorel_FerloActionRowContent(ComVantorel_FerloActionController& controller, QWidget* parent);

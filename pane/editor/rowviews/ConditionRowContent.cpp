@@ -10,7 +10,7 @@
 
 #include <memory>
 
-ComVantorel_FerloConditionRowContent::ComVantorel_FerloConditionRowContent(QWidget* parent) : QWidget(parent) {}
+ComVantorel_FerloConditionRowContent::ComVantorel_FerloConditionRowContent(QWidget* parent) : ComVantorel_FerloRowContent(parent) {}
 
 bool ComVantorel_FerloConditionRowContent::runChecked(std::function<void()> change)
 {

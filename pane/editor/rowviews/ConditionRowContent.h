@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "pane/editor/rowviews/RowContent.h"
 
 #include <functional>
 
@@ -13,9 +13,10 @@ struct ComVantorel_FerloPickerContext;
 // own); a single condition row its attribute, operator and value.
 //
 // Every edit goes into the controller at once; changed() follows, so that
-// the sheet validates the rule again. The content must not outlive its
-// controller.
-class ComVantorel_FerloConditionRowContent : public QWidget {
+// the sheet validates the rule again. A group whose target changed has
+// retiled the groups below it, whose contents the sheet then refresh()es.
+// The content must not outlive its controller.
+class ComVantorel_FerloConditionRowContent : public ComVantorel_FerloRowContent {
     Q_OBJECT
 
 public:
@@ -40,13 +41,6 @@ public:
     // a check every edit proceeds.
     using ChangeCheck = std::function<void(std::function<void()> proceed)>;
     void setChangeCheck(ChangeCheck check) { changeCheck_ = std::move(check); }
-
-signals:
-    // Any edit of the row. A group whose target changed has retiled the
-    // groups below it, whose contents the sheet then refresh()es.
-    void changed();
-    // The content's height may have changed (another value control shows).
-    void layoutChanged();
 
 protected:
     explicit ComVantorel_FerloConditionRowContent(QWidget* parent);

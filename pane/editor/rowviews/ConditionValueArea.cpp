@@ -1,4 +1,5 @@
 #include "pane/editor/rowviews/ConditionValueArea.h"
+#include "pane/editor/rows/ValueType.h"
 
 #include "pane/editor/rowviews/ConditionMenus.h"
 #include "pane/editor/rowviews/PatternValuePage.h"
@@ -32,6 +33,8 @@
 #include <algorithm>
 #include <cmath>
 
+using ValueType = ComVantorel_FerloValueType;
+
 using platform::Value;
 using State = ComVantorel_FerloCriteriaValueState;
 using Menus = ComVantorel_FerloConditionMenus;
@@ -64,12 +67,12 @@ constexpr double wholeTolerance = 1e-9;
 QString pageForValueType(const QString& type)
 {
     static const QHash<QString, QString> pages{
-        {QStringLiteral("string"), stringPage},          {QStringLiteral("number"), numberPage},
-        {QStringLiteral("array"), listPage},             {QStringLiteral("time interval"), durationPage},
-        {QStringLiteral("bytes"), sizePage},             {QStringLiteral("date"), datePage},
-        {QStringLiteral("color"), colorPage},            {QStringLiteral("ranking"), rankingPage},
-        {QStringLiteral("kind"), kindPage},           {QStringLiteral("tags"), tagsPage},
-        {QStringLiteral("recurrence"), recurrencePage}, {QStringLiteral("pattern"), patternPageName},
+        {QString(ValueType::string), stringPage},          {QString(ValueType::number), numberPage},
+        {QString(ValueType::array), listPage},             {QString(ValueType::timeInterval), durationPage},
+        {QString(ValueType::bytes), sizePage},             {QString(ValueType::date), datePage},
+        {QString(ValueType::color), colorPage},            {QString(ValueType::ranking), rankingPage},
+        {QString(ValueType::kind), kindPage},           {QString(ValueType::tags), tagsPage},
+        {QString(ValueType::recurrence), recurrencePage}, {QString(ValueType::pattern), patternPageName},
     };
     if (State::scriptValueTypes.contains(type))
         return scriptPageName;
@@ -524,7 +527,7 @@ void ComVantorel_FerloConditionValueArea::showDisplay()
 {
     const QString& type = context_.valueType;
     display_->setTags({});
-    if (type == QLatin1String("tags")) {
+    if (type == ValueType::tags) {
         display_->setText(QString());
         QStringList tags;
         for (const Value& tag : state_.tags.toArray())
