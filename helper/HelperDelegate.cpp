@@ -3,7 +3,7 @@
 #include "helper/FerloPreferencesLauncher.h"
 #include "helper/Scheduler.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "model/engine/SoftwareManager.h"
 #include "model/files/Common.h"
 #include "model/files/Folder.h"
@@ -19,8 +19,8 @@
 #include <QDBusMessage>
 
 using Common = ComVantorel_FerloCommon;
-using Keys = ComVantorel_FerloHelperInterfaces::Scheduler;
-using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
+using Keys = ComVantorel_FerloHelper::Scheduler;
+using Announcements = ComVantorel_FerloHelper::Announcements;
 using PathSet = ComVantorel_PemmetPathSet;
 
 namespace {
@@ -342,7 +342,7 @@ void FerloHelperDelegate::runRemoteOpenPanelWithServer(const QByteArray& server,
         return;
     }
     PemmetLog(QStringLiteral("No display to show the remote folder panel on; answering %1 with no server.").arg(caller));
-    using Panel = ComVantorel_FerloHelperInterfaces::RemoteOpenPanel;
+    using Panel = ComVantorel_FerloHelper::RemoteOpenPanel;
     QDBusMessage answer =
         QDBusMessage::createMethodCall(caller, Panel::callbackPath, Panel::callbackInterface, Panel::serverDataSelected);
     answer << QByteArray();

@@ -17,7 +17,7 @@ class FerloScheduler;
 
 // The helper's application delegate: it publishes the scheduler's server
 // ("com.vantorel.FerloScheduler", interface com.vantorel.FerloHelper, see
-// ComVantorel_FerloHelperInterfaces) and answers it by forwarding to the
+// ComVantorel_FerloHelper) and answers it by forwarding to the
 // scheduler; it starts the scheduler once the program has launched, and
 // announces the scheduler's news on the bus.
 //
@@ -25,7 +25,7 @@ class FerloScheduler;
 // arrives is hostile input: a call with wrong argument types never reaches a
 // slot (the bus library answers it with an error), and a slot answers an
 // unknown folder or a value past the interface's limits with the error
-// ComVantorel_FerloHelperInterfaces::Scheduler::errorName, changing nothing.
+// ComVantorel_FerloHelper::Scheduler::errorName, changing nothing.
 //
 // A newer helper takes the server name over; this one then hears that it lost
 // the name and asks the program to quit (quitRequested), as after terminate.

@@ -3,7 +3,7 @@
 
 #include "helper/Scheduler.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "model/files/Common.h"
 #include "model/files/Folder.h"
 #include "pemmet/Logging.h"
@@ -13,7 +13,7 @@
 
 using Common = ComVantorel_FerloCommon;
 using Folder = ComVantorel_FerloFolder;
-using Keys = ComVantorel_FerloHelperInterfaces::Scheduler;
+using Keys = ComVantorel_FerloHelper::Scheduler;
 using PathSet = ComVantorel_PemmetPathSet;
 
 namespace {

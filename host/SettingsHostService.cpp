@@ -1,7 +1,7 @@
 #include "host/SettingsHostService.h"
 
 #include "host/SettingsHost.h"
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -26,7 +26,7 @@ QString usablePath(const QString& uri)
     if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
         return QString();
     const QString path = url.toLocalFile();
-    if (!ComVantorel_FerloHelperInterfaces::Announcements::isOpenablePath(path))
+    if (!ComVantorel_FerloHelper::Announcements::isOpenablePath(path))
         return QString();
     return path;
 }

@@ -1,6 +1,6 @@
 #include "worker/DBusSchedulerConnection.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "model/files/Common.h"
 #include "pemmet/Logging.h"
 #include "pemmet/PathSet.h"
@@ -10,7 +10,7 @@
 #include "platform/ipc/DBusServer.h"
 
 using Common = ComVantorel_FerloCommon;
-using Scheduler = ComVantorel_FerloHelperInterfaces::Scheduler;
+using Scheduler = ComVantorel_FerloHelper::Scheduler;
 using platform::Value;
 
 ComVantorel_FerloDBusSchedulerConnection::ComVantorel_FerloDBusSchedulerConnection(int timeoutMs)

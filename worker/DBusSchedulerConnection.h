@@ -10,7 +10,7 @@
 
 // The scheduler of the helper on the session bus (or the bus set with
 // ComVantorel_FerloCommon::setBusConnection), every call bounded by
-// ComVantorel_FerloHelperInterfaces::Scheduler::callTimeoutMs. The proxy is
+// ComVantorel_FerloHelper::Scheduler::callTimeoutMs. The proxy is
 // made on first use; while nobody owns the scheduler's name every call
 // answers "no answer" at once and the next call looks again.
 class ComVantorel_FerloDBusSchedulerConnection final : public ComVantorel_FerloSchedulerConnection {

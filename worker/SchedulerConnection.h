@@ -7,7 +7,7 @@
 #include <optional>
 
 // The worker's side of the conversation with the helper's scheduler (see
-// ComVantorel_FerloHelperInterfaces for the calls and their values). Every
+// ComVantorel_FerloHelper for the calls and their values). Every
 // call waits a bounded time; "no answer" covers a scheduler that is not
 // running, a call that timed out and an answer that could not be read.
 class ComVantorel_FerloSchedulerConnection {

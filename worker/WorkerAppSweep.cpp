@@ -9,7 +9,7 @@
 
 #include "model/engine/FileDB.h"
 #include "model/engine/SoftwareManager.h"
-#include "model/engine/SweeperInterface.h"
+#include "model/engine/Sweeper.h"
 #include "model/files/FileData.h"
 #include "pemmet/Logging.h"
 #include "pemmet/SystemInfo.h"
@@ -22,7 +22,7 @@
 
 using Keys = ComVantorel_FerloFileDB::Keys;
 using Manager = ComVantorel_FerloSoftwareManager;
-using Sweeper = ComVantorel_FerloSweeperInterface;
+using Sweeper = ComVantorel_FerloSweeper;
 using platform::Dictionary;
 using platform::Value;
 

@@ -8,7 +8,7 @@
 
 #include "model/actions/Registration.h"
 #include "model/engine/AppSweepEntry.h"
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
 #include "model/rules/RuleSet.h"
@@ -36,7 +36,7 @@ int callTimeout()
 {
     bool ok = false;
     const int fromTest = qEnvironmentVariableIntValue("FERLOWORKER_TEST_CALL_TIMEOUT_MS", &ok);
-    return ok && fromTest > 0 ? fromTest : ComVantorel_FerloHelperInterfaces::Scheduler::callTimeoutMs;
+    return ok && fromTest > 0 ? fromTest : ComVantorel_FerloHelper::Scheduler::callTimeoutMs;
 }
 
 // Settles the moves, copies and trashings that a killed worker (or another

@@ -8,7 +8,7 @@
 
 #include "model/engine/EventLogger.h"
 #include "model/engine/FileDB.h"
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "model/engine/RuleEngine.h"
 #include "model/engine/TrashSettings.h"
 #include "model/files/Common.h"
@@ -32,7 +32,7 @@
 #include <cmath>
 
 using Common = ComVantorel_FerloCommon;
-using Interfaces = ComVantorel_FerloHelperInterfaces;
+using Interfaces = ComVantorel_FerloHelper;
 using Keys = ComVantorel_FerloFileDB::Keys;
 using platform::Value;
 

@@ -9,7 +9,7 @@
 #include "helper/upkeep/FerloLogRotation.h"
 #include "helper/upkeep/FerloLogViewer.h"
 #include "helper/upkeep/FerloUpdateChecker.h"
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "model/engine/SoftwareManager.h"
 #include "model/files/Common.h"
 #include "pemmet/Logging.h"
@@ -21,7 +21,7 @@
 #include <QThread>
 
 using Common = ComVantorel_FerloCommon;
-using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
+using Announcements = ComVantorel_FerloHelper::Announcements;
 
 FerloHelperDesktop::FerloHelperDesktop(FerloHelperDelegate& delegate, FerloScheduler& scheduler, QDBusConnection bus,
                                        QObject* parent)

@@ -16,7 +16,7 @@
 class QDBusPendingCallWatcher;
 
 // The notifier: serves "com.vantorel.FerloNotifier" (the interface of
-// ComVantorel_FerloHelperInterfaces::notifierIntrospection) and shows each
+// ComVantorel_FerloNotifier::introspection) and shows each
 // event report of a worker run, and the pane's test notifications, through
 // the desktop's notification service (org.freedesktop.Notifications).
 //

@@ -1,6 +1,6 @@
 #include "helper/remote/FerloRemoteOpenPanelService.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "pemmet/Logging.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-using Interface = ComVantorel_FerloHelperInterfaces::RemoteOpenPanel;
+using Interface = ComVantorel_FerloHelper::RemoteOpenPanel;
 
 // The server of a request: none for an empty archive; an error for one
 // that holds anything but a server.

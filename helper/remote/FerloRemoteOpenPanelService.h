@@ -11,7 +11,7 @@
 class QDBusServiceWatcher;
 
 // The helper's side of the pane's remote-folder requests
-// (ComVantorel_FerloHelperInterfaces::RemoteOpenPanel): it reads what the
+// (ComVantorel_FerloHelper::RemoteOpenPanel): it reads what the
 // pane sent, runs the request, and answers by calling serverDataSelected on
 // the caller's unique bus name. When that name leaves the bus (the pane
 // quit) the request's windows close and nobody is answered.

@@ -1,7 +1,7 @@
 #include "helper/status/FerloStatusItem.h"
 
 #include "helper/status/FerloStatusMenuModel.h"
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "model/files/Common.h"
 #include "pemmet/Logging.h"
 #include "platform/core/PreferenceDomain.h"
@@ -118,7 +118,7 @@ void FerloStatusItem::hideByUser()
     removeItem();
     Common::preferences()->setValue(showStatusKey, platform::Value(false));
     QDBusMessage signal = QDBusMessage::createSignal(
-        Common::helperObjectPath, ComVantorel_FerloHelperInterfaces::Announcements::interface, visibilityChangedMember);
+        Common::helperObjectPath, ComVantorel_FerloHelper::Announcements::interface, visibilityChangedMember);
     signal << QString() << QVariantMap();
     bus_.send(signal);
 }

@@ -32,11 +32,11 @@ FerloAppSweepService::~FerloAppSweepService()
 
 bool FerloAppSweepService::registerObject(platform::Error* error)
 {
-    if (bus_.registerObject(ComVantorel_FerloSweeperInterface::objectPath, this, QDBusConnection::ExportAllSlots))
+    if (bus_.registerObject(ComVantorel_FerloSweeper::objectPath, this, QDBusConnection::ExportAllSlots))
         return true;
     return platform::fail(error, {QStringLiteral("Ferlo"), 0,
                                   QStringLiteral("Could not publish %1: %2")
-                                      .arg(ComVantorel_FerloSweeperInterface::objectPath, bus_.lastError().message())});
+                                      .arg(ComVantorel_FerloSweeper::objectPath, bus_.lastError().message())});
 }
 
 void FerloAppSweepService::uninstallSupportFiles(const QVariantList& entries, const QString& file,
@@ -44,7 +44,7 @@ void FerloAppSweepService::uninstallSupportFiles(const QVariantList& entries, co
                                                  const QString& directory, const QString& user)
 {
     platform::Error error;
-    const auto request = ComVantorel_FerloSweeperInterface::decodeUninstall(
+    const auto request = ComVantorel_FerloSweeper::decodeUninstall(
         {entries, file, displayName, iconData, directory, user}, &error);
     if (!request) {
         PemmetLog(QStringLiteral("Refused an app sweep request: %1").arg(error.description));
@@ -56,7 +56,7 @@ void FerloAppSweepService::uninstallSupportFiles(const QVariantList& entries, co
 void FerloAppSweepService::reinstallSupportFiles(const QString& directory, const QString& application)
 {
     platform::Error error;
-    const auto request = ComVantorel_FerloSweeperInterface::decodeReinstall({directory, application}, &error);
+    const auto request = ComVantorel_FerloSweeper::decodeReinstall({directory, application}, &error);
     if (!request) {
         PemmetLog(QStringLiteral("Refused an app sweep re-install request: %1").arg(error.description));
         return;
@@ -64,7 +64,7 @@ void FerloAppSweepService::reinstallSupportFiles(const QString& directory, const
     showReinstall(*request);
 }
 
-void FerloAppSweepService::showUninstall(const ComVantorel_FerloSweeperInterface::UninstallRequest& request)
+void FerloAppSweepService::showUninstall(const ComVantorel_FerloSweeper::UninstallRequest& request)
 {
     PemmetLog(QStringLiteral("DEBUG: Displaying App Sweep results for %1.").arg(request.file));
     if (!sweeperWindowController_)
@@ -88,7 +88,7 @@ void FerloAppSweepService::showUninstall(const ComVantorel_FerloSweeperInterface
     }
 }
 
-void FerloAppSweepService::showReinstall(const ComVantorel_FerloSweeperInterface::ReinstallRequest& request)
+void FerloAppSweepService::showReinstall(const ComVantorel_FerloSweeper::ReinstallRequest& request)
 {
     const QDir folder(request.directory);
     if (!folder.exists() || folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) ||

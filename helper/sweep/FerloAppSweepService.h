@@ -3,7 +3,7 @@
 #include "helper/sweep/FerloAppSweepJobs.h"
 #include "helper/sweep/FerloSweeperWindowController.h"
 #include "helper/sweep/FerloSweeperWindowControllerDelegate.h"
-#include "model/engine/SweeperInterface.h"
+#include "model/engine/Sweeper.h"
 
 #include <QByteArray>
 #include <QDBusConnection>
@@ -51,8 +51,8 @@ public:
     FerloSweeperWindowController* sweeperWindowController() const { return sweeperWindowController_; }
 
     // The requests, decoded.
-    void showUninstall(const ComVantorel_FerloSweeperInterface::UninstallRequest& request);
-    void showReinstall(const ComVantorel_FerloSweeperInterface::ReinstallRequest& request);
+    void showUninstall(const ComVantorel_FerloSweeper::UninstallRequest& request);
+    void showReinstall(const ComVantorel_FerloSweeper::ReinstallRequest& request);
 
     void sweeperWindowDidFinish(FerloSweeperWindowController* controller) override;
     void runAlert(const QString& title, const QString& message);

@@ -1,7 +1,8 @@
 #include "model/engine/EventLogger.h"
 
 #include "model/engine/FileDB.h"
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
+#include "model/engine/Notifier.h"
 #include "model/files/Common.h"
 #include "model/files/FileData.h"
 #include "pemmet/FileAlias.h"
@@ -122,7 +123,7 @@ ComVantorel_FerloEventLogger::ComVantorel_FerloEventLogger()
     const QDBusConnection bus = Common::busConnection();
     if (bus.isConnected() && platform::DBusServer::isNameOwned(bus, Common::notifierServerName))
         proxy_.emplace(Common::notifierServerName, Common::notifierObjectPath, Common::notifierInterfaceName, bus,
-                       ComVantorel_FerloHelperInterfaces::Scheduler::callTimeoutMs);
+                       ComVantorel_FerloHelper::Scheduler::callTimeoutMs);
     const Value frequency = Common::preferences()->value(QStringLiteral("ErrorNotificationFrequency"));
     if (frequency.isInteger() || frequency.isReal())
         errorFrequency_ = frequency.toInteger();
@@ -169,7 +170,7 @@ void ComVantorel_FerloEventLogger::logEvent(const QString& type, const QString& 
         targetText = item->path();
     else if (target.isString())
         targetText = target.toString();
-    proxy_->send(ComVantorel_FerloHelperInterfaces::Notifier::postNotification,
+    proxy_->send(ComVantorel_FerloNotifier::postNotification,
                  {type, title, noteText, targetText, sticky, soundName});
 }
 

@@ -7,14 +7,14 @@
 
 namespace {
 
-using Row = ComVantorel_FerloRuleRowController;
+using RuleRow = ComVantorel_FerloRuleRowController;
 using Rules = ComVantorel_FerloRowTokenRules;
 using platform::ui::TiledViewItem;
 
 
 bool testsSubfiles(const TiledViewItem* item)
 {
-    const ComVantorel_FerloCriteriaController* criteria = static_cast<const Row*>(item)->criteriaController();
+    const ComVantorel_FerloCriteriaController* criteria = static_cast<const RuleRow*>(item)->criteriaController();
     return criteria && criteria->testsSubfiles();
 }
 
@@ -31,7 +31,7 @@ std::optional<QString> ComVantorel_FerloRowMoveCheck::refusal(const platform::ui
                 return tr("This group tests sub-files, so it cannot go inside a group that tests sub-files.");
     }
     QList<Rules::RowTokens> tokens;
-    view.enumerateItems([&tokens](TiledViewItem* row, int, bool&) { tokens.append(static_cast<Row*>(row)->ownTokens()); });
+    view.enumerateItems([&tokens](TiledViewItem* row, int, bool&) { tokens.append(static_cast<RuleRow*>(row)->ownTokens()); });
     int count = 0;
     item->enumerateTree([&](TiledViewItem*) { ++count; });
     switch (Rules::moveRefusal(tokens, view.rowIndexOfItem(item), count, view.rowIndexOfLocation(to))) {

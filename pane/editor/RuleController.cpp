@@ -16,13 +16,13 @@
 #include "pane/editor/SampleFileScope.h"
 #include "pane/editor/preview/SheetPreview.h"
 #include "pane/editor/RuleRowController.h"
-#include "pane/editor/rowbase/RuleRowView.h"
+#include "pane/common/rowbase/RuleRowView.h"
 #include "pane/editor/RowMoveCheck.h"
 #include "pane/editor/RuleSheet.h"
 #include "pane/editor/SheetCustomTokens.h"
 #include "pane/editor/SheetFolderRelocation.h"
 #include "pane/editor/SheetReferencedLists.h"
-#include "pane/editor/fields/ValueCompletions.h"
+#include "pane/common/fields/ValueCompletions.h"
 #include "model/rules/RuleSet.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
@@ -48,7 +48,7 @@
 
 namespace {
 
-using Row = ComVantorel_FerloRuleRowController;
+using RuleRow = ComVantorel_FerloRuleRowController;
 using platform::ui::TiledLocation;
 using platform::ui::TiledView;
 using platform::ui::TiledViewItem;
@@ -72,12 +72,12 @@ void guarded(const char* what, Work&& work)
     }
 }
 
-Row* asRow(TiledViewItem* item)
+RuleRow* asRow(TiledViewItem* item)
 {
-    return static_cast<Row*>(item);
+    return static_cast<RuleRow*>(item);
 }
 
-ComVantorel_FerloCompoundCriteriaController* groupOf(Row* row)
+ComVantorel_FerloCompoundCriteriaController* groupOf(RuleRow* row)
 {
     return row ? dynamic_cast<ComVantorel_FerloCompoundCriteriaController*>(row->criteriaController()) : nullptr;
 }
@@ -108,7 +108,7 @@ std::function<ComVantorel_FerloPickerContext::ObjectListPtr(const QString&, bool
     };
 }
 
-void walkRows(const QList<TiledViewItem*>& items, const std::function<void(Row*)>& visit)
+void walkRows(const QList<TiledViewItem*>& items, const std::function<void(RuleRow*)>& visit)
 {
     for (TiledViewItem* item : items)
         item->enumerateTree([&](TiledViewItem* row) { visit(asRow(row)); });
@@ -140,7 +140,7 @@ void ComVantorel_FerloRuleController::buildScriptTokens()
 {
     const QPointer<ComVantorel_FerloRuleController> self(this);
     tokens_ = new ComVantorel_FerloSheetCustomTokens(
-        [self] { return self ? self->tokenRows() : QList<Row*>(); },
+        [self] { return self ? self->tokenRows() : QList<RuleRow*>(); },
         [self] { return self ? self->rule_ : ComVantorel_FerloRulePtr(); },
         [self] {
             if (self && self->rule_)
@@ -388,7 +388,7 @@ QList<QToolButton*> ComVantorel_FerloRuleController::previewConditionButtons() c
     QList<QToolButton*> buttons;
     if (!sheet_)
         return buttons;
-    for (Row* row : rowsOf(*sheet_->conditionView(), false))
+    for (RuleRow* row : rowsOf(*sheet_->conditionView(), false))
         if (row->rowView())
             buttons.append(row->rowView()->previewButton());
     return buttons;
@@ -402,13 +402,13 @@ QList<platform::PredicatePtr> ComVantorel_FerloRuleController::previewConditionC
     // All copied through one archive, as previewRuleCopy() copies the rule:
     // a condition stays tied to the custom token another one captures.
     platform::Array tested;
-    for (Row* row : rowsOf(*sheet_->conditionView(), false)) {
+    for (RuleRow* row : rowsOf(*sheet_->conditionView(), false)) {
         if (!row->rowView())
             continue;
         // Inside a group of a folder's contents, its parent or its siblings
         // a row tests other files than the sample.
         bool elsewhere = false;
-        for (Row* parent = asRow(row->parentItem()); parent; parent = asRow(parent->parentItem())) {
+        for (RuleRow* parent = asRow(row->parentItem()); parent; parent = asRow(parent->parentItem())) {
             const auto* group = groupOf(parent);
             elsewhere = elsewhere || (group && group->predicateTarget() != ComVantorel_FerloCompoundPredicate::file);
         }
@@ -441,11 +441,11 @@ void ComVantorel_FerloRuleController::loadRows()
     actions->setTilingSuspended(true);
     conditions->setMaximumNestingLevel(ComVantorel_FerloCriteriaController::maxGroupNestingLevel + 1);
     for (const platform::PredicatePtr& predicate : rule_->criteriaList())
-        conditions->addItem(Row::makeConditionRow(
+        conditions->addItem(RuleRow::makeConditionRow(
             ComVantorel_FerloCriteriaController::controllerForCriteria(predicate, schema()), *this));
     if (conditions->items().isEmpty())
         conditions->addItem(
-            Row::makeConditionRow(ComVantorel_FerloCriteriaController::controllerForCriteria(nullptr, schema()), *this));
+            RuleRow::makeConditionRow(ComVantorel_FerloCriteriaController::controllerForCriteria(nullptr, schema()), *this));
     for (const ComVantorel_FerloRule::ActionPtr& action : rule_->actionList())
         actions->addItem(makeActionRow(action));
     if (actions->items().isEmpty())
@@ -471,7 +471,7 @@ void ComVantorel_FerloRuleController::updateRuleFromUI(ComVantorel_FerloRule& ta
     target.setPredicateType(sheet_->operatorPopUp()->currentData().toULongLong());
     platform::Array criteria;
     for (TiledViewItem* item : sheet_->conditionView()->items()) {
-        const Row* row = asRow(item);
+        const RuleRow* row = asRow(item);
         if (sheet_->conditionView()->isRemoved(row) || !row->isValid())
             continue;
         const platform::PredicatePtr predicate = row->criteriaController()->criteria();
@@ -479,7 +479,7 @@ void ComVantorel_FerloRuleController::updateRuleFromUI(ComVantorel_FerloRule& ta
     }
     platform::Array actions;
     for (TiledViewItem* item : sheet_->actionView()->items()) {
-        const Row* row = asRow(item);
+        const RuleRow* row = asRow(item);
         if (sheet_->actionView()->isRemoved(row) || !row->isValid())
             continue;
         const auto action = row->action();
@@ -507,11 +507,11 @@ void ComVantorel_FerloRuleController::confirmRuleSheet()
     if (noteEditor_)
         noteEditor_->close();
     for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
-        walkRows(view->items(), [](Row* row) { row->hideOptions(); });
+        walkRows(view->items(), [](RuleRow* row) { row->hideOptions(); });
     QStringList problems;
     for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()}) {
         bool invalid = false;
-        walkRows(view->items(), [&](Row* row) { invalid = invalid || (!view->isRemoved(row) && !row->isValid()); });
+        walkRows(view->items(), [&](RuleRow* row) { invalid = invalid || (!view->isRemoved(row) && !row->isValid()); });
         if (invalid)
             problems.append(view == sheet_->conditionView() ? tr(conditionAlertText) : tr(actionAlertText));
     }
@@ -642,24 +642,24 @@ void ComVantorel_FerloRuleController::showNote()
 
 // ---- Rows ----------------------------------------------------------------------------
 
-QList<Row*> ComVantorel_FerloRuleController::rowsOf(const TiledView& view, bool withRemoved) const
+QList<RuleRow*> ComVantorel_FerloRuleController::rowsOf(const TiledView& view, bool withRemoved) const
 {
-    QList<Row*> rows;
-    walkRows(view.items(), [&](Row* row) {
+    QList<RuleRow*> rows;
+    walkRows(view.items(), [&](RuleRow* row) {
         if (withRemoved || !view.isRemoved(row))
             rows.append(row);
     });
     return rows;
 }
 
-Row* ComVantorel_FerloRuleController::addCondition(Row& after, bool group)
+RuleRow* ComVantorel_FerloRuleController::addCondition(RuleRow& after, bool group)
 {
     if (!sheet_ || !after.isCondition())
         return nullptr;
     ComVantorel_FerloCriteriaController::Ptr criteria
         = group ? std::make_unique<ComVantorel_FerloCompoundCriteriaController>(schema())
                 : ComVantorel_FerloCriteriaController::controllerForCriteria(nullptr, schema());
-    Row* row = Row::makeConditionRow(std::move(criteria), *this);
+    RuleRow* row = RuleRow::makeConditionRow(std::move(criteria), *this);
     TiledView* view = sheet_->conditionView();
     const bool inside = after.canHaveSubitems();
     TiledViewItem* parent = inside ? &after : after.parentItem();
@@ -675,7 +675,7 @@ Row* ComVantorel_FerloRuleController::addCondition(Row& after, bool group)
     return row;
 }
 
-void ComVantorel_FerloRuleController::addRowAfter(Row& row, bool group)
+void ComVantorel_FerloRuleController::addRowAfter(RuleRow& row, bool group)
 {
     guarded("adding a row", [&] {
         if (!sheet_)
@@ -685,7 +685,7 @@ void ComVantorel_FerloRuleController::addRowAfter(Row& row, bool group)
             return;
         }
         TiledView* view = sheet_->actionView();
-        Row* added = makeActionRow(nullptr);
+        RuleRow* added = makeActionRow(nullptr);
         if (!view->insertItem(added, nullptr, int(view->items().indexOf(&row)) + 1)) {
             delete added;
             alerts().ask(sheet_, {tr("Internal Error"), tr("Could not add row."), {tr("OK")}}, [](int) {});
@@ -695,7 +695,7 @@ void ComVantorel_FerloRuleController::addRowAfter(Row& row, bool group)
     });
 }
 
-void ComVantorel_FerloRuleController::removeRow(Row& row)
+void ComVantorel_FerloRuleController::removeRow(RuleRow& row)
 {
     guarded("removing a row", [&] {
         if (!sheet_ || asking_)
@@ -705,7 +705,7 @@ void ComVantorel_FerloRuleController::removeRow(Row& row)
             return;
         }
         const bool condition = row.isCondition();
-        QPointer<Row> target = &row;
+        QPointer<RuleRow> target = &row;
         const TokenLossTexts texts
             = condition ? TokenLossTexts{tr("Delete Condition"),
                                          tr("This condition contains a custom token that is being used by some "
@@ -724,7 +724,7 @@ void ComVantorel_FerloRuleController::removeRow(Row& row)
     });
 }
 
-void ComVantorel_FerloRuleController::askBeforeDroppingTokens(Row& row, const TokenLossTexts& texts,
+void ComVantorel_FerloRuleController::askBeforeDroppingTokens(RuleRow& row, const TokenLossTexts& texts,
                                                               std::function<void()> proceed)
 {
     if (!sheet_)
@@ -735,7 +735,7 @@ void ComVantorel_FerloRuleController::askBeforeDroppingTokens(Row& row, const To
         return;
     }
     ask(texts.title, loss.used.size() == 1 ? texts.singular : texts.plural, {tr("Delete"), tr("Cancel")},
-        [this, target = QPointer<Row>(&row), orphans = loss.orphans, proceed = std::move(proceed)](int button) {
+        [this, target = QPointer<RuleRow>(&row), orphans = loss.orphans, proceed = std::move(proceed)](int button) {
             if (button != 0)
                 return;
             proceed();
@@ -745,7 +745,7 @@ void ComVantorel_FerloRuleController::askBeforeDroppingTokens(Row& row, const To
         });
 }
 
-void ComVantorel_FerloRuleController::removeCheckedRow(Row& row)
+void ComVantorel_FerloRuleController::removeCheckedRow(RuleRow& row)
 {
     const bool condition = row.isCondition();
     TiledView* view = condition ? sheet_->conditionView() : sheet_->actionView();
@@ -760,7 +760,7 @@ void ComVantorel_FerloRuleController::removeCheckedRow(Row& row)
     refreshGroupSummaries();
 }
 
-void ComVantorel_FerloRuleController::rowWasEdited(Row& row)
+void ComVantorel_FerloRuleController::rowWasEdited(RuleRow& row)
 {
     if (preview_)
         preview_->ruleWasEdited();
@@ -771,11 +771,11 @@ void ComVantorel_FerloRuleController::rowWasEdited(Row& row)
         updateActions();
 }
 
-Row* ComVantorel_FerloRuleController::makeActionRow(const ComVantorel_FerloRule::ActionPtr& action)
+RuleRow* ComVantorel_FerloRuleController::makeActionRow(const ComVantorel_FerloRule::ActionPtr& action)
 {
     if (auto editable = ComVantorel_FerloActionController::controllerForAction(action, schema()))
-        return Row::makeActionRow(std::move(editable), *this);
-    return Row::makeActionRow(std::make_unique<ComVantorel_FerloPreservedActionController>(action), *this);
+        return RuleRow::makeEditableActionRow(std::move(editable), *this);
+    return RuleRow::makePreservedActionRow(std::make_unique<ComVantorel_FerloPreservedActionController>(action), *this);
 }
 
 // What one action row allows follows from the others: "continue" only while
@@ -784,9 +784,9 @@ void ComVantorel_FerloRuleController::updateActions()
 {
     if (!sheet_)
         return;
-    const QList<Row*> rows = rowsOf(*sheet_->actionView(), false);
+    const QList<RuleRow*> rows = rowsOf(*sheet_->actionView(), false);
     QList<const ComVantorel_FerloActionController*> precluding;
-    for (const Row* row : rows) {
+    for (const RuleRow* row : rows) {
         if (const auto* editable = row->editableAction()) {
             if (editable->precludesContinuation())
                 precluding.append(editable);
@@ -798,7 +798,7 @@ void ComVantorel_FerloRuleController::updateActions()
     }
     const ComVantorel_FerloFolder::Ptr folder = folder_.lock();
     const bool inSmartFolder = folder && folder->isSmartFolder();
-    for (Row* row : rows) {
+    for (RuleRow* row : rows) {
         if (auto* editable = row->editableAction()) {
             editable->update(precluding, inSmartFolder);
             row->refreshAction();
@@ -809,7 +809,7 @@ void ComVantorel_FerloRuleController::updateActions()
 void ComVantorel_FerloRuleController::refreshGroupSummaries()
 {
     if (sheet_)
-        walkRows(sheet_->conditionView()->items(), [](Row* each) {
+        walkRows(sheet_->conditionView()->items(), [](RuleRow* each) {
             if (each->criteriaController()->isCompound())
                 each->refreshSummary();
         });
@@ -820,9 +820,9 @@ void ComVantorel_FerloRuleController::refreshGroupSummaries()
 void ComVantorel_FerloRuleController::reclaimCriteria()
 {
     TiledView* view = sheet_->conditionView();
-    const QList<Row*> rows = rowsOf(*view, true);
+    const QList<RuleRow*> rows = rowsOf(*view, true);
     std::unordered_map<const ComVantorel_FerloCriteriaController*, ComVantorel_FerloCriteriaController::Ptr> pool;
-    for (Row* row : rows) {
+    for (RuleRow* row : rows) {
         if (row->ownedCriteria())
             pool[row->criteriaController()] = std::move(row->ownedCriteria());
         if (auto* group = groupOf(row))
@@ -832,11 +832,11 @@ void ComVantorel_FerloRuleController::reclaimCriteria()
                 pool[key] = std::move(member);
             }
     }
-    for (Row* row : rows) {
+    for (RuleRow* row : rows) {
         auto found = pool.find(row->criteriaController());
         if (found == pool.end())
             continue;
-        Row* parent = asRow(row->parentItem());
+        RuleRow* parent = asRow(row->parentItem());
         auto* group = groupOf(parent);
         if (group && !view->isRemoved(row))
             group->addSubitem(std::move(found->second));

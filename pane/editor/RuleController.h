@@ -2,7 +2,7 @@
 
 #include "model/files/Folder.h"
 #include "model/rules/Rule.h"
-#include "pane/editor/rowbase/RuleRowOwner.h"
+#include "pane/common/rowbase/RuleRowOwner.h"
 #include "pane/editor/RuleSheet.h"
 #include "pane/editor/preview/SheetPreviewHost.h"
 #include "platform/ui/AlertService.h"

@@ -13,14 +13,14 @@
 #include <QSet>
 #include <QToolButton>
 
-using Row = ComVantorel_FerloRuleRowController;
+using RuleRow = ComVantorel_FerloRuleRowController;
 
 ComVantorel_FerloCustomTokenNotifier* ComVantorel_FerloRuleController::customTokenNotifier() const
 {
     return tokens_ ? tokens_->notifier() : nullptr;
 }
 
-QList<Row*> ComVantorel_FerloRuleController::tokenRows() const
+QList<RuleRow*> ComVantorel_FerloRuleController::tokenRows() const
 {
     if (!sheet_)
         return {};
@@ -32,7 +32,7 @@ ComVantorel_FerloRuleController::customTokenHost(const ComVantorel_FerloCriteria
 {
     if (!sheet_)
         return nullptr;
-    for (Row* row : rowsOf(*sheet_->conditionView(), true)) {
+    for (RuleRow* row : rowsOf(*sheet_->conditionView(), true)) {
         const auto* simple = dynamic_cast<ComVantorel_FerloSimpleCriteriaController*>(row->criteriaController());
         if (!simple || &simple->valueState() != &state)
             continue;
@@ -43,7 +43,7 @@ ComVantorel_FerloRuleController::customTokenHost(const ComVantorel_FerloCriteria
     return nullptr;
 }
 
-QList<platform::ObjectPtr> ComVantorel_FerloRuleController::droppedTokens(const QPointer<Row>& row,
+QList<platform::ObjectPtr> ComVantorel_FerloRuleController::droppedTokens(const QPointer<RuleRow>& row,
                                                                            const QList<platform::ObjectPtr>& orphans) const
 {
     // A row that went takes all of them; a row that stays (its condition

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pane/editor/EditorController.h"
+#include "pane/common/popover/EditorController.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>

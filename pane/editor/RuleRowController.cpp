@@ -2,8 +2,8 @@
 
 #include "model/actions/Action.h"
 #include "model/rules/RuleSchema.h"
-#include "pane/editor/rowbase/RuleRowOwner.h"
-#include "pane/editor/rowbase/RuleRowView.h"
+#include "pane/common/rowbase/RuleRowOwner.h"
+#include "pane/common/rowbase/RuleRowView.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rows/PreservedCriteriaController.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using Row = ComVantorel_FerloRuleRowController;
+using RuleRow = ComVantorel_FerloRuleRowController;
 using View = ComVantorel_FerloRuleRowView;
 
 QWidget* preservedContent(const QString& text, QWidget* parent)
@@ -57,20 +57,20 @@ QString simpleText(const ComVantorel_FerloSimpleCriteriaController& simple, cons
 
 } // namespace
 
-Row::ComVantorel_FerloRuleRowController(View* view, ComVantorel_FerloRuleRowOwner& owner)
+RuleRow::ComVantorel_FerloRuleRowController(View* view, ComVantorel_FerloRuleRowOwner& owner)
     : platform::ui::TiledViewItem(view), owner_(owner)
 {
 }
 
-Row::~ComVantorel_FerloRuleRowController()
+RuleRow::~ComVantorel_FerloRuleRowController()
 {
     if (popover_)
         delete popover_.data();
 }
 
-Row* Row::makeConditionRow(CriteriaPtr criteria, ComVantorel_FerloRuleRowOwner& owner)
+RuleRow* RuleRow::makeConditionRow(CriteriaPtr criteria, ComVantorel_FerloRuleRowOwner& owner)
 {
-    auto* row = new Row(new View(View::Kind::condition), owner);
+    auto* row = new RuleRow(new View(View::Kind::condition), owner);
     row->criteria_ = criteria.get();
     row->ownedCriteria_ = std::move(criteria);
     row->connectView();
@@ -78,28 +78,28 @@ Row* Row::makeConditionRow(CriteriaPtr criteria, ComVantorel_FerloRuleRowOwner& 
     return row;
 }
 
-Row* Row::makeActionRow(ActionPtr action, ComVantorel_FerloRuleRowOwner& owner)
+RuleRow* RuleRow::makePreservedActionRow(PreservedActionPtr action, ComVantorel_FerloRuleRowOwner& owner)
 {
-    auto* row = new Row(new View(View::Kind::action), owner);
+    auto* row = new RuleRow(new View(View::Kind::action), owner);
     row->action_ = std::move(action);
     row->connectView();
     return row;
 }
 
-Row* Row::makeActionRow(EditableActionPtr action, ComVantorel_FerloRuleRowOwner& owner)
+RuleRow* RuleRow::makeEditableActionRow(EditableActionPtr action, ComVantorel_FerloRuleRowOwner& owner)
 {
-    auto* row = new Row(new View(View::Kind::action), owner);
+    auto* row = new RuleRow(new View(View::Kind::action), owner);
     row->editable_ = std::move(action);
     row->connectView();
     return row;
 }
 
-void Row::addMemberRows()
+void RuleRow::addMemberRows()
 {
     if (!criteria_)
         return;
     for (qsizetype index = 0; index < criteria_->subitemCount(); ++index) {
-        auto* member = new Row(new View(View::Kind::condition), owner_);
+        auto* member = new RuleRow(new View(View::Kind::condition), owner_);
         member->criteria_ = criteria_->subitemAt(index);
         member->connectView();
         member->addMemberRows();
@@ -107,7 +107,7 @@ void Row::addMemberRows()
     }
 }
 
-void Row::connectView()
+void RuleRow::connectView()
 {
     View* view = rowView();
     ComVantorel_FerloConditionRowContent* condition
@@ -134,8 +134,8 @@ void Row::connectView()
     }
     QWidget* content = editing;
     if (editing) {
-        connect(editing, &ComVantorel_FerloRowContent::changed, this, &Row::contentChanged);
-        connect(editing, &ComVantorel_FerloRowContent::layoutChanged, this, &Row::contentLayoutChanged);
+        connect(editing, &ComVantorel_FerloRowContent::changed, this, &RuleRow::contentChanged);
+        connect(editing, &ComVantorel_FerloRowContent::layoutChanged, this, &RuleRow::contentLayoutChanged);
     } else {
         const QString text = criteria_ ? summary() : (action_ ? action_->displayText(owner_.schema()) : QString());
         content = preservedContent(text, view);
@@ -144,7 +144,7 @@ void Row::connectView()
     connect(view, &View::addRequested, this, [this](bool group) { owner_.addRowAfter(*this, group); });
     // The row may be deleted by its removal: not inside its own button's click.
     connect(view, &View::removeRequested, this, [this] { owner_.removeRow(*this); }, Qt::QueuedConnection);
-    connect(view, &View::optionsRequested, this, &Row::showOptions);
+    connect(view, &View::optionsRequested, this, &RuleRow::showOptions);
     // A preserved condition's options say why it cannot be edited here.
     if (auto* preserved = dynamic_cast<ComVantorel_FerloPreservedCriteriaController*>(criteria_)) {
         const QString text = preserved->displayText();
@@ -175,7 +175,7 @@ void Row::connectView()
     refreshSummary();
 }
 
-void Row::contentChanged()
+void RuleRow::contentChanged()
 {
     // A panel of the former kind would edit options the row no longer shows.
     if (editable_ && popover_ && popoverKind_ != editable_->actionName())
@@ -185,25 +185,25 @@ void Row::contentChanged()
     owner_.rowWasEdited(*this);
 }
 
-void Row::contentLayoutChanged()
+void RuleRow::contentLayoutChanged()
 {
     if (tiledView())
         tiledView()->tile();
 }
 
-View* Row::rowView() const
+View* RuleRow::rowView() const
 {
     return static_cast<View*>(view());
 }
 
-bool Row::isValid() const
+bool RuleRow::isValid() const
 {
     if (criteria_)
         return criteria_->isValid();
     return editable_ ? editable_->isValid() : action_ && action_->isValid();
 }
 
-std::shared_ptr<ComVantorel_FerloAction> Row::action() const
+std::shared_ptr<ComVantorel_FerloAction> RuleRow::action() const
 {
     if (action_)
         return action_->action();
@@ -216,7 +216,7 @@ std::shared_ptr<ComVantorel_FerloAction> Row::action() const
     return built;
 }
 
-void Row::refreshAction()
+void RuleRow::refreshAction()
 {
     if (!actionContent_)
         return;
@@ -225,7 +225,7 @@ void Row::refreshAction()
     refreshSummary();
 }
 
-void Row::refreshActionOptions()
+void RuleRow::refreshActionOptions()
 {
     if (!editable_)
         return;
@@ -235,7 +235,7 @@ void Row::refreshActionOptions()
         rowView()->setOptionsEnabled(editable_->optionsEnabled());
 }
 
-bool Row::isLastItem() const
+bool RuleRow::isLastItem() const
 {
     if (parentItem() || !tiledView())
         return false;
@@ -246,7 +246,7 @@ bool Row::isLastItem() const
     return remaining < 2;
 }
 
-QString Row::describe(const ComVantorel_FerloCriteriaController& criteria, const ComVantorel_FerloRuleSchema& schema)
+QString RuleRow::describe(const ComVantorel_FerloCriteriaController& criteria, const ComVantorel_FerloRuleSchema& schema)
 {
     if (auto* preserved = dynamic_cast<const ComVantorel_FerloPreservedCriteriaController*>(&criteria))
         return preserved->displayText();
@@ -257,7 +257,7 @@ QString Row::describe(const ComVantorel_FerloCriteriaController& criteria, const
     return QString();
 }
 
-QString Row::summary() const
+QString RuleRow::summary() const
 {
     if (criteria_)
         return describe(*criteria_, owner_.schema());
@@ -266,12 +266,12 @@ QString Row::summary() const
     return action_ ? action_->displayText(owner_.schema()) : QString();
 }
 
-void Row::refreshSummary()
+void RuleRow::refreshSummary()
 {
     rowView()->setSummary(summary());
 }
 
-ComVantorel_FerloRowTokenRules::RowTokens Row::ownTokens() const
+ComVantorel_FerloRowTokenRules::RowTokens RuleRow::ownTokens() const
 {
     if (criteria_ && !criteria_->isCompound())
         return {criteria_->customMatchTokens(), criteria_->referencedCustomMatchTokens()};
@@ -282,7 +282,7 @@ ComVantorel_FerloRowTokenRules::RowTokens Row::ownTokens() const
     return {};
 }
 
-QList<platform::ObjectPtr> Row::ownDefinitions() const
+QList<platform::ObjectPtr> RuleRow::ownDefinitions() const
 {
     if (criteria_ && !criteria_->isCompound())
         return criteria_->customTokenDefinitions();
@@ -291,20 +291,20 @@ QList<platform::ObjectPtr> Row::ownDefinitions() const
     return action_ ? action_->customTokenDefinitions() : QList<platform::ObjectPtr>();
 }
 
-QList<platform::ObjectPtr> Row::treeDefinitions()
+QList<platform::ObjectPtr> RuleRow::treeDefinitions()
 {
     QList<platform::ObjectPtr> tokens;
-    enumerateTree([&](platform::ui::TiledViewItem* item) { tokens += static_cast<Row*>(item)->ownDefinitions(); });
+    enumerateTree([&](platform::ui::TiledViewItem* item) { tokens += static_cast<RuleRow*>(item)->ownDefinitions(); });
     return tokens;
 }
 
-void Row::setAccessoryMaker(AccessoryMaker maker)
+void RuleRow::setAccessoryMaker(AccessoryMaker maker)
 {
     accessoryMaker_ = std::move(maker);
     rowView()->setHasOptions(accessoryMaker_ != nullptr || popover_);
 }
 
-void Row::showOptions()
+void RuleRow::showOptions()
 {
     QWidget* window = owner_.sheetWindow();
     if (!window)
@@ -339,13 +339,13 @@ void Row::showOptions()
     popover_->open(rowView()->optionsButton());
 }
 
-void Row::hideOptions()
+void RuleRow::hideOptions()
 {
     if (popover_ && popover_->isOpen())
         popover_->dismiss();
 }
 
-void Row::tileWithIndex(int rowIndex)
+void RuleRow::tileWithIndex(int rowIndex)
 {
     View* view = rowView();
     view->setSuppressTopBorder(rowIndex == 0);
@@ -360,7 +360,7 @@ void Row::tileWithIndex(int rowIndex)
 
 // The deepest last row of the last top-level row: found without listing
 // every row, which each of a large sheet's rows asks at every tiling.
-bool Row::isBottomRow() const
+bool RuleRow::isBottomRow() const
 {
     if (!tiledView() || tiledView()->items().isEmpty())
         return false;
@@ -370,7 +370,7 @@ bool Row::isBottomRow() const
     return bottom == this;
 }
 
-QList<QWidget*> Row::orderTabStops(QList<QWidget*> stops) const
+QList<QWidget*> RuleRow::orderTabStops(QList<QWidget*> stops) const
 {
     const QList<QToolButton*> buttons = rowView()->rowButtons();
     QList<QWidget*> ordered;

@@ -41,7 +41,7 @@ class ComVantorel_FerloRuleRowController : public platform::ui::TiledViewItem {
 
 public:
     using CriteriaPtr = ComVantorel_FerloCriteriaController::Ptr;
-    using ActionPtr = std::unique_ptr<ComVantorel_FerloPreservedActionController>;
+    using PreservedActionPtr = std::unique_ptr<ComVantorel_FerloPreservedActionController>;
     using EditableActionPtr = ComVantorel_FerloActionController::Ptr;
     using AccessoryMaker = std::function<QWidget*()>;
 
@@ -49,9 +49,12 @@ public:
     // of its members (which the group keeps owning).
     static ComVantorel_FerloRuleRowController* makeConditionRow(CriteriaPtr criteria,
                                                                  ComVantorel_FerloRuleRowOwner& owner);
-    static ComVantorel_FerloRuleRowController* makeActionRow(ActionPtr action, ComVantorel_FerloRuleRowOwner& owner);
-    static ComVantorel_FerloRuleRowController* makeActionRow(EditableActionPtr action,
-                                                              ComVantorel_FerloRuleRowOwner& owner);
+    // An action row the editor only shows and keeps as it stands.
+    static ComVantorel_FerloRuleRowController* makePreservedActionRow(PreservedActionPtr action,
+                                                                       ComVantorel_FerloRuleRowOwner& owner);
+    // An action row the user edits.
+    static ComVantorel_FerloRuleRowController* makeEditableActionRow(EditableActionPtr action,
+                                                                      ComVantorel_FerloRuleRowOwner& owner);
     ~ComVantorel_FerloRuleRowController() override;
 
     bool isCondition() const { return criteria_ != nullptr; }
@@ -113,7 +116,7 @@ private:
     ComVantorel_FerloRuleRowOwner& owner_;
     ComVantorel_FerloCriteriaController* criteria_ = nullptr;
     CriteriaPtr ownedCriteria_;
-    ActionPtr action_;
+    PreservedActionPtr action_;
     EditableActionPtr editable_;
     QPointer<ComVantorel_FerloActionRowContent> actionContent_;
     // The kind the kept popover's panel was made for.

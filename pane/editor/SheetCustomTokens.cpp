@@ -2,14 +2,14 @@
 
 #include "model/tokens/FormatToken.h"
 #include "pane/editor/RuleRowController.h"
-#include "pane/editor/pickers/SpotlightAttributeController.h"
-#include "pane/editor/rowbase/RuleRowView.h"
+#include "pane/common/pickers/SpotlightAttributeController.h"
+#include "pane/common/rowbase/RuleRowView.h"
 #include "model/actions/Action.h"
 
 #include <QHash>
 #include <QSet>
 
-using Row = ComVantorel_FerloRuleRowController;
+using RuleRow = ComVantorel_FerloRuleRowController;
 
 ComVantorel_FerloSheetCustomTokens::ComVantorel_FerloSheetCustomTokens(
     RowList rows, WorkingCopy workingCopy, std::function<void()> readBack,
@@ -55,7 +55,7 @@ QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::tokensBefore(cons
 {
     QList<platform::ObjectPtr> tokens;
     QSet<QString> names;
-    for (Row* row : rowsBefore(inRow)) {
+    for (RuleRow* row : rowsBefore(inRow)) {
         // A token captured again further down is offered once.
         for (const platform::ObjectPtr& token : row->ownDefinitions()) {
             const auto format = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(token);
@@ -72,16 +72,16 @@ QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::tokensBefore(cons
 QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::instancesBefore(const QWidget* inRow) const
 {
     QList<platform::ObjectPtr> tokens;
-    for (Row* row : rowsBefore(inRow))
+    for (RuleRow* row : rowsBefore(inRow))
         tokens += row->ownTokens().defined;
     return tokens;
 }
 
-QList<Row*> ComVantorel_FerloSheetCustomTokens::rowsBefore(const QWidget* inRow) const
+QList<RuleRow*> ComVantorel_FerloSheetCustomTokens::rowsBefore(const QWidget* inRow) const
 {
-    QList<Row*> before;
+    QList<RuleRow*> before;
     // Conditions come first: a condition row stops before any action.
-    for (Row* row : rows_()) {
+    for (RuleRow* row : rows_()) {
         const QWidget* view = row->rowView();
         if (view && inRow && (view == inRow || view->isAncestorOf(inRow)))
             break;
@@ -93,7 +93,7 @@ QList<Row*> ComVantorel_FerloSheetCustomTokens::rowsBefore(const QWidget* inRow)
 QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::definedTokens() const
 {
     QList<platform::ObjectPtr> tokens;
-    for (Row* row : rows_())
+    for (RuleRow* row : rows_())
         tokens += row->ownDefinitions();
     return tokens;
 }
@@ -101,7 +101,7 @@ QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::definedTokens() c
 QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::referencedTokens() const
 {
     QList<platform::ObjectPtr> tokens;
-    for (Row* row : rows_())
+    for (RuleRow* row : rows_())
         for (const platform::ObjectPtr& token : row->ownTokens().referenced)
             if (!tokens.contains(token))
                 tokens.append(token);
@@ -111,18 +111,18 @@ QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::referencedTokens(
 QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::dynamicTags() const
 {
     QList<platform::ObjectPtr> tags;
-    for (Row* row : rows_())
+    for (RuleRow* row : rows_())
         if (const ComVantorel_FerloActionController* action = row->editableAction())
             tags += action->dynamicTags();
     return tags;
 }
 
-ComVantorel_FerloCustomTokenUsage ComVantorel_FerloSheetCustomTokens::usage(QHash<const Row*, qsizetype>* actionIndex) const
+ComVantorel_FerloCustomTokenUsage ComVantorel_FerloSheetCustomTokens::usage(QHash<const RuleRow*, qsizetype>* actionIndex) const
 {
     // In the order the rule runs its rows: a definition further down
     // does not save a use above it.
     ComVantorel_FerloCustomTokenUsage usage;
-    for (Row* row : rows_()) {
+    for (RuleRow* row : rows_()) {
         if (row->isCondition()) {
             // A group appends its members with itself.
             if (!row->parentItem())
@@ -137,9 +137,9 @@ ComVantorel_FerloCustomTokenUsage ComVantorel_FerloSheetCustomTokens::usage(QHas
     return usage;
 }
 
-ComVantorel_FerloSheetCustomTokens::Loss ComVantorel_FerloSheetCustomTokens::lossOf(Row& row) const
+ComVantorel_FerloSheetCustomTokens::Loss ComVantorel_FerloSheetCustomTokens::lossOf(RuleRow& row) const
 {
-    QHash<const Row*, qsizetype> actions;
+    QHash<const RuleRow*, qsizetype> actions;
     const ComVantorel_FerloCustomTokenUsage rows = usage(&actions);
     const qsizetype index = row.isCondition() ? rows.rowIndex(*row.criteriaController()) : actions.value(&row, -1);
     if (index < 0)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pane/editor/pickers/ListPickerController.h"
-#include "pane/editor/pickers/PickerContext.h"
+#include "pane/common/pickers/ListPickerController.h"
+#include "pane/common/pickers/PickerContext.h"
 #include "pane/editor/rows/CustomTokenUsage.h"
 #include "pane/tokens/CustomTokenNotifier.h"
 #include "model/rules/Rule.h"

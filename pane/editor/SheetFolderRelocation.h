@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pane/editor/pickers/FolderRelocation.h"
+#include "pane/common/pickers/FolderRelocation.h"
 
 #include <QList>
 #include <QString>

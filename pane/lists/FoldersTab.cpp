@@ -8,7 +8,7 @@
 #include "model/engine/TrashSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/SearchField.h"
-#include "pane/editor/fields/UnitField.h"
+#include "pane/common/fields/UnitField.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "pane/lists/PaneFolderLists.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "model/files/Common.h"
 #include "pane/lists/ControllerFolderListAccess.h"
 #include "pane/lists/FoldersTab.h"
@@ -53,7 +53,7 @@ ComVantorel_FerloPaneFolderLists::ComVantorel_FerloPaneFolderLists(ComVantorel_F
     pref.setSampleRulesLoader([tab = QPointer(tab_)] { return tab && tab->loadSampleRules(); });
     installRuleSync(pref);
     // The helper announces the end of every run, whichever folder it was.
-    using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
+    using Announcements = ComVantorel_FerloHelper::Announcements;
     ComVantorel_FerloCommon::busConnection().connect(QString(), ComVantorel_FerloCommon::helperObjectPath,
                                                      Announcements::interface, Announcements::folderRunCompleted, this,
                                                      SLOT(runCompleted(QString)));
@@ -95,7 +95,7 @@ void ComVantorel_FerloPaneFolderLists::setAlertService(platform::ui::AlertServic
 
 void ComVantorel_FerloPaneFolderLists::runCompleted(const QString& object)
 {
-    if (object == ComVantorel_FerloHelperInterfaces::Announcements::object)
+    if (object == ComVantorel_FerloHelper::Announcements::object)
         tab_->rules().watcherTaskDidEnd();
 }
 

@@ -3,7 +3,7 @@
 #include "model/files/Common.h"
 #include "model/filesui/HelpBook.h"
 #include "model/rules/RulesFile.h"
-#include "pane/shell/SheetDialog.h"
+#include "platform/ui/SheetDialog.h"
 
 #include "platform/ui/AlertService.h"
 

@@ -1,9 +1,9 @@
 #include "pane/shell/DebugOptionsController.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/Pref.h"
-#include "pane/shell/SheetDialog.h"
+#include "platform/ui/SheetDialog.h"
 #include "platform/core/PreferenceDomain.h"
 
 #include <QDialogButtonBox>
@@ -66,7 +66,7 @@ void ComVantorel_FerloDebugOptionsController::confirm()
 {
     platform::PreferenceDomain& domain = pref_.domain();
     domain.setValue(ComVantorel_FerloPref::debugKey, debug_->isChecked() ? 1 : 0);
-    pref_.helperConnection().send(ComVantorel_FerloHelperInterfaces::Scheduler::updateDebugState);
+    pref_.helperConnection().send(ComVantorel_FerloHelper::Scheduler::updateDebugState);
     platform::Array tags;
     if (connection_->isChecked())
         tags.append(connectionTag);

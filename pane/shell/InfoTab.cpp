@@ -1,10 +1,10 @@
 #include "pane/shell/InfoTab.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "model/files/Common.h"
 #include "pane/shell/DebugOptionsController.h"
 #include "pane/shell/HelperConnection.h"
-#include "pane/shell/ModifierKeySwapper.h"
+#include "platform/ui/ModifierKeySwapper.h"
 #include "pane/shell/Pref.h"
 #include "platform/core/PreferenceDomain.h"
 
@@ -18,8 +18,8 @@
 
 namespace {
 
-using Scheduler = ComVantorel_FerloHelperInterfaces::Scheduler;
-using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
+using Scheduler = ComVantorel_FerloHelper::Scheduler;
+using Announcements = ComVantorel_FerloHelper::Announcements;
 
 const QString sendProfileKey = QStringLiteral("SUSendProfileInfo");
 const QString updateCheckCompletedName = QStringLiteral("interactiveUpdateCheckCompletedNotification");

@@ -3,7 +3,7 @@
 #include "pane/shell/InfoTab.h"
 
 #include "model/files/Common.h"
-#include "pane/shell/ModifierKeySwapper.h"
+#include "platform/ui/ModifierKeySwapper.h"
 #include "pane/shell/Pref.h"
 #include "pane/shell/SystemProfileController.h"
 #include "pane/shell/WebAddresses.h"

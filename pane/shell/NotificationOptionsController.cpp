@@ -3,7 +3,7 @@
 #include "model/filesui/HelpBook.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/Pref.h"
-#include "pane/shell/SheetDialog.h"
+#include "platform/ui/SheetDialog.h"
 #include "platform/core/PreferenceDomain.h"
 
 #include <QDialogButtonBox>

@@ -6,7 +6,7 @@
 #include "model/rules/Registration.h"
 #include "pane/editor/FolderPickerController.h"
 #include "pane/shell/AlertHelper.h"
-#include "pane/shell/HelpTextController.h"
+#include "platform/ui/HelpTextController.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/InfoTab.h"
 #include "pane/shell/RetiredActionAlert.h"

@@ -3,7 +3,7 @@
 #include "model/files/Folder.h"
 #include "model/rules/RuleSet.h"
 #include "pane/shell/FolderListAccess.h"
-#include "pane/shell/HelpTextController.h"
+#include "platform/ui/HelpTextController.h"
 #include "pane/shell/InfoTab.h"
 #include "pane/shell/NotificationOptionsController.h"
 #include "pane/shell/TrashTab.h"

@@ -2,7 +2,7 @@
 // scheduler watches, kept as "DeployedFolderIDs" and announced to the helper.
 #include "pane/shell/Pref.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "model/files/Common.h"
 #include "model/files/TrashFolder.h"
 #include "pane/shell/HelperConnection.h"
@@ -158,7 +158,7 @@ bool ComVantorel_FerloPref::performDeploymentSync(QMap<QString, QString> map)
     domain_->synchronize();
     // Report failure when the helper never got the messages, so the caller
     // still synchronises the other preferences and the display can say so.
-    using Scheduler = ComVantorel_FerloHelperInterfaces::Scheduler;
+    using Scheduler = ComVantorel_FerloHelper::Scheduler;
     const bool scheduled = helper_->send(Scheduler::syncFolderScheduling);
     const bool tickled = helper_->send(Scheduler::tickleFolders, {QVariant(tickle)});
     return scheduled && tickled;

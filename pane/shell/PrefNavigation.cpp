@@ -1,7 +1,7 @@
 // The pane controller's help popovers, its answers to the desktop's search
 // and menus, and what it does as tabs are selected or the window loses focus.
 
-#include "pane/shell/HelpTextController.h"
+#include "platform/ui/HelpTextController.h"
 #include "pane/shell/Pref.h"
 
 #include "model/files/Common.h"

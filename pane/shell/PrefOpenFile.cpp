@@ -2,7 +2,7 @@
 // announcement, or dropped on the window.
 #include "pane/shell/Pref.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "model/files/Common.h"
 #include "model/rules/RulesFile.h"
 #include "pane/editor/FileDropView.h"
@@ -71,7 +71,7 @@ bool ComVantorel_FerloPref::openFile(const QString& path)
 
 void ComVantorel_FerloPref::receivedFile(const QString& object, const QVariantMap& userInfo)
 {
-    using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
+    using Announcements = ComVantorel_FerloHelper::Announcements;
     if (object != Announcements::object)
         return;
     // Anyone on the bus may announce a file: only an absolute path of sane
@@ -86,7 +86,7 @@ void ComVantorel_FerloPref::receivedFile(const QString& object, const QVariantMa
 
 void ComVantorel_FerloPref::observeOpenedFiles()
 {
-    using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
+    using Announcements = ComVantorel_FerloHelper::Announcements;
     ComVantorel_FerloCommon::busConnection().connect(QString(), ComVantorel_FerloCommon::helperObjectPath,
                                                      Announcements::interface, Announcements::openFileNotification,
                                                      this, SLOT(receivedFile(QString, QVariantMap)));

@@ -2,7 +2,7 @@
 
 #include "model/files/Common.h"
 #include "pemmet/SystemVersion.h"
-#include "pane/shell/SheetDialog.h"
+#include "platform/ui/SheetDialog.h"
 #include "platform/core/PreferenceDomain.h"
 #include "platform/core/PropertyList.h"
 #include "platform/system/Bundle.h"

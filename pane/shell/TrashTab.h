@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pane/editor/fields/UnitField.h"
+#include "pane/common/fields/UnitField.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

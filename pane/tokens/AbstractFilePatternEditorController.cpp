@@ -1,8 +1,8 @@
 #include "pane/tokens/AbstractFilePatternEditorController.h"
 
 #include "model/tokens/AbstractFileSpecifier.h"
-#include "pane/editor/pickers/FolderPopUpController.h"
-#include "pane/editor/pickers/PopUpButtonBinding.h"
+#include "pane/common/pickers/FolderPopUpController.h"
+#include "pane/common/pickers/PopUpButtonBinding.h"
 #include "platform/ui/ElidingComboBox.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/PopoverPlacement.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pane/editor/popover/EditorController.h"
+#include "pane/common/popover/EditorController.h"
 #include "pane/tokens/TokenField.h"
 #include "platform/core/Value.h"
 

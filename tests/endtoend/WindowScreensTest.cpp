@@ -1,6 +1,6 @@
 #include "tests/endtoend/NewUserFixture.h"
 
-#include "pane/shell/HelpTextController.h"
+#include "platform/ui/HelpTextController.h"
 
 #include <QImage>
 #include <QScreen>

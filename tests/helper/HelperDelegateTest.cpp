@@ -9,7 +9,7 @@
 
 #include "helper/FerloPreferencesLauncher.h"
 #include "helper/HelperDelegate.h"
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "model/engine/UninstallLog.h"
 #include "model/files/TrashFolder.h"
 
@@ -19,7 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
+using Announcements = ComVantorel_FerloHelper::Announcements;
 
 namespace {
 

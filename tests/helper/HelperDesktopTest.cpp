@@ -3,7 +3,7 @@
 // reaches it.
 #include "tests/helper/HelperProcess.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Notifier.h"
 
 #include <QDBusMessage>
 
@@ -33,7 +33,7 @@ TEST_F(HelperDesktopTest, WithoutADisplayTheHelperServesTheNotifierAndTakesPosts
     // it could not show the post: proof that the post arrived.
     QDBusMessage post = QDBusMessage::createMethodCall(Common::notifierServerName, Common::notifierObjectPath,
                                                        Common::notifierInterfaceName,
-                                                       ComVantorel_FerloHelperInterfaces::Notifier::postNotification);
+                                                       ComVantorel_FerloNotifier::postNotification);
     post << QStringLiteral("Error") << QStringLiteral("Copy failed") << QStringLiteral("Disk full") << QString()
          << false << QString();
     ASSERT_TRUE(connection.send(post));

@@ -6,7 +6,7 @@
 
 #include "tests/support/ScopedMount.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "platform/core/KeyedArchiver.h"
 
 #include <QDBusMessage>
@@ -14,7 +14,7 @@
 
 #include <csignal>
 
-using SchedulerKeys = ComVantorel_FerloHelperInterfaces::Scheduler;
+using SchedulerKeys = ComVantorel_FerloHelper::Scheduler;
 using platform::Array;
 using platform::Value;
 
@@ -239,7 +239,7 @@ TEST_F(HelperProgramTest, TheServerExportsTheSharedInterfaceDefinition)
         return found;
     };
     const QString shared = QStringLiteral("<node>%1</node>")
-                               .arg(QString::fromUtf8(ComVantorel_FerloHelperInterfaces::schedulerIntrospection()));
+                               .arg(QString::fromUtf8(ComVantorel_FerloHelper::schedulerIntrospection()));
     EXPECT_EQ(methods(reply.arguments().value(0).toString()), methods(shared));
 }
 

@@ -7,7 +7,7 @@
 
 #include "tests/support/ScopedMount.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 
 #include "platform/core/PropertyList.h"
 
@@ -16,7 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-using SchedulerKeys = ComVantorel_FerloHelperInterfaces::Scheduler;
+using SchedulerKeys = ComVantorel_FerloHelper::Scheduler;
 using PathSet = ComVantorel_PemmetPathSet;
 using platform::Array;
 using platform::Dictionary;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/engine/SweeperInterface.h"
+#include "model/engine/Sweeper.h"
 
 #include <QByteArray>
 #include <QDBusConnection>
@@ -16,7 +16,7 @@ namespace ferlotest {
 // publishes itself under "com.vantorel.FerloSweeper" on a connection the
 // test gives (a PrivateBus) with the interface definition the real server
 // uses, and records the arguments of every call exactly as they arrived,
-// for the test to read with ComVantorel_FerloSweeperInterface's decoding (so
+// for the test to read with ComVantorel_FerloSweeper's decoding (so
 // this library needs none of the model); nothing is moved. Calls arrive
 // through the event loop of the thread that made it, so a test in the same
 // thread waits for them with waitForCalls.

@@ -10,7 +10,7 @@
 
 #include "model/engine/RuleEngine.h"
 #include "model/engine/SoftwareManager.h"
-#include "model/engine/SweeperInterface.h"
+#include "model/engine/Sweeper.h"
 #include "platform/system/UserAccount.h"
 
 #include <QCoreApplication>
@@ -248,7 +248,7 @@ TEST_F(UninstallLogRunTest, TwoUninstallsOfOneApplicationMakeTwoFoldersButOnlyTh
     EXPECT_EQ(trashedNames(), (QStringList{QStringLiteral("Writer Support Files"), QStringLiteral("Writer Support Files 2")}));
     ASSERT_EQ(sweeper.uninstallCalls.size(), 1);
     platform::Error error;
-    const auto offer = ComVantorel_FerloSweeperInterface::decodeUninstall(sweeper.uninstallCalls.at(0), &error);
+    const auto offer = ComVantorel_FerloSweeper::decodeUninstall(sweeper.uninstallCalls.at(0), &error);
     ASSERT_TRUE(offer) << error.toString().toStdString();
     EXPECT_EQ(offer->user, QStringLiteral("bob"));
     EXPECT_EQ(offer->directory, trashFiles + QStringLiteral("/Writer Support Files 2"));

@@ -558,7 +558,7 @@ TEST_F(TrashAppSweepProgramTest, TrashingAnApplicationSendsExactlyItsSupportFile
     ASSERT_EQ(runProgram(realWorker, {QStringLiteral("trash")}).code, 0);
     ASSERT_TRUE(sweeper.waitForCalls(1));
     ASSERT_EQ(sweeper.uninstallCalls.size(), 1);
-    const auto uninstall = ComVantorel_FerloSweeperInterface::decodeUninstall(sweeper.uninstallCalls.at(0), &error);
+    const auto uninstall = ComVantorel_FerloSweeper::decodeUninstall(sweeper.uninstallCalls.at(0), &error);
     ASSERT_TRUE(uninstall) << error.toString().toStdString();
     QStringList sent;
     for (const FerloAppSweepEntryPtr& entry : uninstall->entries)
@@ -577,7 +577,7 @@ TEST_F(TrashAppSweepProgramTest, TrashingAnApplicationSendsExactlyItsSupportFile
     ASSERT_EQ(runProgram(realWorker, {QStringLiteral("trash")}).code, 0);
     ASSERT_TRUE(sweeper.waitForCalls(2));
     ASSERT_EQ(sweeper.reinstallCalls.size(), 1);
-    const auto reinstall = ComVantorel_FerloSweeperInterface::decodeReinstall(sweeper.reinstallCalls.at(0), &error);
+    const auto reinstall = ComVantorel_FerloSweeper::decodeReinstall(sweeper.reinstallCalls.at(0), &error);
     ASSERT_TRUE(reinstall) << error.toString().toStdString();
     EXPECT_EQ(reinstall->directory, folder);
     EXPECT_EQ(reinstall->application, application);

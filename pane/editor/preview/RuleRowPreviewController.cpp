@@ -205,13 +205,13 @@ void ComVantorel_FerloRuleRowPreviewController::lateValue(quint64 number, const 
 
 void ComVantorel_FerloRuleRowPreviewController::fill()
 {
-    const QList<Model::Row>& rows = model_.rows();
+    const QList<Model::PreviewRow>& rows = model_.rows();
     table_->clearSpans();
     table_->setRowCount(int(rows.size()));
     QFont bold = table_->font();
     bold.setBold(true);
     for (int row = 0; row < rows.size(); ++row) {
-        const Model::Row& entry = rows[row];
+        const Model::PreviewRow& entry = rows[row];
         auto* key = new QTableWidgetItem(entry.attribute);
         table_->setCellWidget(row, 1, nullptr);
         if (entry.type == RowType::header) {
@@ -236,7 +236,7 @@ void ComVantorel_FerloRuleRowPreviewController::fill()
         popover_->reposition();
 }
 
-QWidget* ComVantorel_FerloRuleRowPreviewController::valueCell(int row, const Model::Row& entry)
+QWidget* ComVantorel_FerloRuleRowPreviewController::valueCell(int row, const Model::PreviewRow& entry)
 {
     auto* cell = new QWidget;
     auto* layout = new QVBoxLayout(cell);
@@ -361,7 +361,7 @@ QIcon ComVantorel_FerloRuleRowPreviewController::markIcon(Model::Mark mark) cons
     return QIcon(icon.pixmap(16, 16, QIcon::Disabled));
 }
 
-QWidget* ComVantorel_FerloRuleRowPreviewController::chipsCell(const Model::Row& entry) const
+QWidget* ComVantorel_FerloRuleRowPreviewController::chipsCell(const Model::PreviewRow& entry) const
 {
     static const QString tagsKey = QStringLiteral("tags");
     static const QString labelKey = QStringLiteral("labelColor");

@@ -77,9 +77,9 @@ private:
     void reload();
     void load(const ComVantorel_FerloRuleRowPreviewModel::RecordPtr& record);
     void fill();
-    QWidget* valueCell(int row, const ComVantorel_FerloRuleRowPreviewModel::Row& entry);
+    QWidget* valueCell(int row, const ComVantorel_FerloRuleRowPreviewModel::PreviewRow& entry);
     // A label or the tags as chips; null for any other row.
-    QWidget* chipsCell(const ComVantorel_FerloRuleRowPreviewModel::Row& entry) const;
+    QWidget* chipsCell(const ComVantorel_FerloRuleRowPreviewModel::PreviewRow& entry) const;
     QIcon markIcon(ComVantorel_FerloRuleRowPreviewModel::Mark mark) const;
     QString highlightedText(const QString& text) const;
 

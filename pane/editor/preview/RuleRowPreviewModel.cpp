@@ -6,14 +6,14 @@
 
 namespace {
 
-using Row = ComVantorel_FerloRuleRowPreviewModel::Row;
+using PreviewRow = ComVantorel_FerloRuleRowPreviewModel::PreviewRow;
 using RowType = ComVantorel_FerloRuleRowPreviewModel::RowType;
 
 using Mark = ComVantorel_FerloRuleRowPreviewModel::Mark;
 
-Row header(const QString& title, const QString& value = {}, Mark mark = Mark::none)
+PreviewRow header(const QString& title, const QString& value = {}, Mark mark = Mark::none)
 {
-    return Row{RowType::header, title, value, {}, mark};
+    return PreviewRow{RowType::header, title, value, {}, mark};
 }
 
 } // namespace
@@ -47,7 +47,7 @@ quint64 ComVantorel_FerloRuleRowPreviewModel::load(const RecordPtr& record)
     }
     if (record->errorString()) {
         rows_.append(header(QStringLiteral("Error"), {}, Mark::error));
-        rows_.append(Row{RowType::error, QStringLiteral("Details"), *record->errorString(), {}, Mark::none});
+        rows_.append(PreviewRow{RowType::error, QStringLiteral("Details"), *record->errorString(), {}, Mark::none});
     }
     if (!record->doesMatch() && !record->failedFields().isEmpty()) {
         if (!invalid_)
@@ -58,7 +58,7 @@ quint64 ComVantorel_FerloRuleRowPreviewModel::load(const RecordPtr& record)
     if (!invalid_ && tokens && !tokens->empty()) {
         rows_.append(header(QStringLiteral("Custom Attributes")));
         for (const auto& [token, value] : *tokens)
-            rows_.append(Row{RowType::customAttribute, displayName_(platform::Value(token)),
+            rows_.append(PreviewRow{RowType::customAttribute, displayName_(platform::Value(token)),
                              valueText_(*record, platform::Value(token)), {}, Mark::none});
     }
     return recordNumber_;
@@ -68,17 +68,17 @@ void ComVantorel_FerloRuleRowPreviewModel::addKeys(const QList<platform::Value>&
 {
     // Sorted by display name as people read them, so that the same record
     // always lists the same way whatever order its conditions ran in.
-    QList<Row> rows;
+    QList<PreviewRow> rows;
     for (const platform::Value& field : fields) {
         if (isHidden(field))
             continue;
-        rows.append(Row{RowType::attribute, displayName_(field), valueText_(*record_, field),
+        rows.append(PreviewRow{RowType::attribute, displayName_(field), valueText_(*record_, field),
                         field.isString() ? field.toString() : QString(), Mark::none});
     }
     QCollator collator;
     collator.setNumericMode(true);
     std::stable_sort(rows.begin(), rows.end(),
-                     [&](const Row& a, const Row& b) { return collator.compare(a.attribute, b.attribute) < 0; });
+                     [&](const PreviewRow& a, const PreviewRow& b) { return collator.compare(a.attribute, b.attribute) < 0; });
     rows_.append(rows);
 }
 
@@ -86,7 +86,7 @@ bool ComVantorel_FerloRuleRowPreviewModel::updateValue(quint64 number, const QSt
 {
     if (number != recordNumber_ || key.isEmpty())
         return false;
-    for (Row& row : rows_) {
+    for (PreviewRow& row : rows_) {
         if (row.type == RowType::attribute && row.key == key) {
             row.value = value;
             return true;

@@ -28,13 +28,13 @@ public:
     // The status image a section header carries: "Matched" a success,
     // "Not Matched" a failure, "Error" an error; none for the others.
     enum class Mark { none, success, failure, error };
-    struct Row {
+    struct PreviewRow {
         RowType type = RowType::attribute;
         QString attribute; // the left column: a display name or a section title
         QString value;     // the right column ("" for none)
         QString key;       // the attribute key of an attribute row, else empty
         Mark mark = Mark::none;
-        bool operator==(const Row&) const = default;
+        bool operator==(const PreviewRow&) const = default;
     };
     using RecordPtr = std::shared_ptr<ComVantorel_FerloRuleMatchRecord>;
     // The display name of a field of a record (an attribute key or a token).
@@ -60,7 +60,7 @@ public:
     // Loads the rows of `record` (null: no rows); answers the new record's
     // number, which late values name.
     quint64 load(const RecordPtr& record);
-    const QList<Row>& rows() const { return rows_; }
+    const QList<PreviewRow>& rows() const { return rows_; }
     const RecordPtr& record() const { return record_; }
     quint64 recordNumber() const { return recordNumber_; }
 
@@ -84,5 +84,5 @@ private:
     QString matchedPath_;
     RecordPtr record_;
     quint64 recordNumber_ = 0;
-    QList<Row> rows_;
+    QList<PreviewRow> rows_;
 };

@@ -19,7 +19,7 @@
 #include <QSignalBlocker>
 
 using Adapter = platform::ui::ComboBoxMenuAdapter;
-using Row = ComVantorel_FerloActionController;
+using ActionController = ComVantorel_FerloActionController;
 
 ComVantorel_FerloActionRowContent* ComVantorel_FerloActionRowContent::create(ComVantorel_FerloActionController& controller,
                                                                              QWidget* parent)
@@ -46,7 +46,7 @@ ComVantorel_FerloActionRowContent::ComVantorel_FerloActionRowContent(ComVantorel
 platform::ui::MenuModel ComVantorel_FerloActionRowContent::kindMenu(const ComVantorel_FerloActionController& controller)
 {
     platform::ui::MenuModel menu;
-    for (const Row::KindItem& item : controller.kindItems()) {
+    for (const ActionController::KindItem& item : controller.kindItems()) {
         if (item.separator)
             menu.addSeparator();
         else if (!item.hidden || item.name == controller.actionName())
@@ -121,19 +121,19 @@ QWidget* ComVantorel_FerloActionRowContent::createOptionsPanel(QWidget* parent) 
 {
     QWidget* panel = nullptr;
     switch (row_.optionsPanel()) {
-    case Row::OptionsPanel::moveCopy: {
+    case ActionController::OptionsPanel::moveCopy: {
         auto* moveCopy = new ComVantorel_FerloMoveCopyOptionsController(row_.options(), row_.moveCopyShape(), parent);
         connect(moveCopy, &ComVantorel_FerloMoveCopyOptionsController::changed, this, &ComVantorel_FerloActionRowContent::changed);
         panel = moveCopy;
         break;
     }
-    case Row::OptionsPanel::openFile: {
+    case ActionController::OptionsPanel::openFile: {
         auto* openFile = new ComVantorel_FerloOpenFileOptionsPanel(row_.options(), parent);
         connect(openFile, &ComVantorel_FerloOpenFileOptionsPanel::changed, this, &ComVantorel_FerloActionRowContent::changed);
         panel = openFile;
         break;
     }
-    case Row::OptionsPanel::notification: {
+    case ActionController::OptionsPanel::notification: {
         auto* notification = new ComVantorel_FerloDisplayNotificationOptionsController(row_.options(), parent);
         notification->setSoundPlayer(valueArea_->pickerContext().sounds);
         connect(notification, &ComVantorel_FerloDisplayNotificationOptionsController::changed, this,
@@ -141,7 +141,7 @@ QWidget* ComVantorel_FerloActionRowContent::createOptionsPanel(QWidget* parent) 
         panel = notification;
         break;
     }
-    case Row::OptionsPanel::none:
+    case ActionController::OptionsPanel::none:
         break;
     }
     return panel;

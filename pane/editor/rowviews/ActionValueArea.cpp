@@ -1,7 +1,7 @@
 #include "pane/editor/rowviews/ActionValueArea.h"
 
-#include "pane/editor/pickers/AppPopUpController.h"
-#include "pane/editor/pickers/PopUpButtonBinding.h"
+#include "pane/common/pickers/AppPopUpController.h"
+#include "pane/common/pickers/PopUpButtonBinding.h"
 #include "pane/editor/rows/ActionController.h"
 #include "pane/editor/rowviews/RowTagField.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pane/editor/pickers/PickerContext.h"
+#include "pane/common/pickers/PickerContext.h"
 
 #include <QStackedWidget>
 #include <QString>

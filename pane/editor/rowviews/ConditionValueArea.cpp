@@ -5,13 +5,13 @@
 #include "pane/editor/rowviews/PatternValuePage.h"
 #include "pane/tokens/TokenField.h"
 
-#include "pane/editor/pickers/PopUpButtonBinding.h"
-#include "pane/editor/pickers/SpotlightKindPopUpController.h"
+#include "pane/common/pickers/PopUpButtonBinding.h"
+#include "pane/common/pickers/SpotlightKindPopUpController.h"
 #include "pane/editor/recurrence/RecurrenceEditorController.h"
 #include "pane/editor/scripts/ScriptValuePage.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "pane/editor/rowviews/RowTagField.h"
-#include "pane/editor/fields/UnitField.h"
+#include "pane/common/fields/UnitField.h"
 
 #include "model/rules/ConditionTokens.h"
 #include "pemmet/Measurement.h"

@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 
 using Adapter = platform::ui::ComboBoxMenuAdapter;
-using Row = ComVantorel_FerloActionController;
+using ActionController = ComVantorel_FerloActionController;
 
 ComVantorel_FerloDisplayNotificationOptionsController::ComVantorel_FerloDisplayNotificationOptionsController(platform::Dictionary options,
                                                                                      QWidget* parent)
@@ -20,7 +20,7 @@ ComVantorel_FerloDisplayNotificationOptionsController::ComVantorel_FerloDisplayN
     soundPopUp_ = new QComboBox(this);
     soundPopUp_->setAccessibleName(tr("Sound"));
     layout->addRow(tr("Sound:"), soundPopUp_);
-    const QString current = options_.value(Row::soundNameKey).toString();
+    const QString current = options_.value(ActionController::soundNameKey).toString();
     Adapter::fill(*soundPopUp_, soundMenu(current), current);
     // The fill selects only items that can be chosen; a stored sound of
     // its own is shown although it cannot be chosen again.
@@ -30,7 +30,7 @@ ComVantorel_FerloDisplayNotificationOptionsController::ComVantorel_FerloDisplayN
     }
     connect(soundPopUp_, &QComboBox::currentIndexChanged, this, [this] {
         const QString sound = soundPopUp_->currentData().toString();
-        options_.setValue(Row::soundNameKey, sound);
+        options_.setValue(ActionController::soundNameKey, sound);
         // The user hears what was chosen; a sound that cannot play (no sound
         // system) is still the one chosen.
         if (player_ && !sound.isEmpty())
@@ -54,7 +54,7 @@ platform::ui::MenuModel ComVantorel_FerloDisplayNotificationOptionsController::s
 {
     platform::ui::MenuModel menu;
     menu.addItem(tr("none"), QString());
-    menu.addItem(tr("Default Sound"), Row::defaultSoundName);
+    menu.addItem(tr("Default Sound"), ActionController::defaultSoundName);
     menu.addSeparator();
     for (const QString& name : themeSoundNames())
         menu.addItem(name, name);

@@ -1,6 +1,6 @@
 #include "pane/editor/rowviews/GroupRowContent.h"
 
-#include "pane/editor/pickers/PickerContext.h"
+#include "pane/common/pickers/PickerContext.h"
 
 #include "pane/editor/rowviews/ConditionMenus.h"
 

@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QVBoxLayout>
 
-using Row = ComVantorel_FerloActionController;
+using ActionController = ComVantorel_FerloActionController;
 
 ComVantorel_FerloOpenFileOptionsPanel::ComVantorel_FerloOpenFileOptionsPanel(platform::Dictionary options,
                                                                              QWidget* parent)
@@ -14,10 +14,10 @@ ComVantorel_FerloOpenFileOptionsPanel::ComVantorel_FerloOpenFileOptionsPanel(pla
     auto* layout = new QVBoxLayout(this);
     bringFrontBox_ = new QCheckBox(tr("Bring the application to the front"), this);
     bringFrontBox_->setAccessibleName(bringFrontBox_->text());
-    bringFrontBox_->setChecked(options_.value(Row::bringFrontKey).toInteger(0) != 0);
+    bringFrontBox_->setChecked(options_.value(ActionController::bringFrontKey).toInteger(0) != 0);
     layout->addWidget(bringFrontBox_);
     connect(bringFrontBox_, &QCheckBox::toggled, this, [this](bool on) {
-        options_.setValue(Row::bringFrontKey, on ? 1 : 0);
+        options_.setValue(ActionController::bringFrontKey, on ? 1 : 0);
         emit changed();
     });
 }

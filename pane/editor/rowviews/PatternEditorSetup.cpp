@@ -1,7 +1,7 @@
 #include "pane/editor/rowviews/PatternEditorSetup.h"
 
 #include "model/tokens/FormatToken.h"
-#include "pane/editor/pickers/PickerContext.h"
+#include "pane/common/pickers/PickerContext.h"
 #include "pane/tokens/CustomTokenNotifier.h"
 #include "pane/tokens/FilenamePatternEditorController.h"
 #include "pane/tokens/options/PatternTokenMenus.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pane/editor/rows/CriteriaValueState.h"
-#include "pane/editor/pickers/PickerContext.h"
+#include "pane/common/pickers/PickerContext.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pane/editor/pickers/OpenPanel.h"
-#include "pane/editor/pickers/PopUpController.h"
+#include "pane/common/pickers/OpenPanel.h"
+#include "pane/common/pickers/PopUpController.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "pane/editor/scripts/ScriptValuePage.h"
 
-#include "pane/editor/pickers/PopUpButtonBinding.h"
+#include "pane/common/pickers/PopUpButtonBinding.h"
 #include "pane/editor/scripts/OSAScriptEditor.h"
 #include "pane/editor/scripts/OSAScriptPopUpController.h"
 #include "pane/editor/scripts/RowTokenListHost.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pane/editor/popover/EditorController.h"
+#include "pane/common/popover/EditorController.h"
 #include "pane/editor/scripts/TokenListAttributeMenu.h"
 #include "pane/editor/scripts/TokenListHost.h"
 #include "platform/core/Value.h"

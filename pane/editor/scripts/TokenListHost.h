@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pane/editor/pickers/PickerRow.h"
+#include "pane/common/pickers/PickerRow.h"
 #include "platform/core/Object.h"
 
 #include <QList>

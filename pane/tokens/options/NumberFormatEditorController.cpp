@@ -1,7 +1,7 @@
 #include "pane/tokens/options/NumberFormatEditorController.h"
 
 #include "model/tokens/NumberFormatter.h"
-#include "pane/editor/fields/UnitField.h"
+#include "pane/common/fields/UnitField.h"
 #include "pemmet/Unit.h"
 
 #include <QDoubleSpinBox>

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include "pane/editor/fields/UnitField.h"
+#include "pane/common/fields/UnitField.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pane/editor/rowbase/RuleRowView.h"
+#include "pane/common/rowbase/RuleRowView.h"
 
 class QLabel;
 class QLineEdit;

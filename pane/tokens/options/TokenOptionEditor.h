@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/tokens/FormatToken.h"
-#include "pane/editor/EditorController.h"
+#include "pane/common/popover/EditorController.h"
 #include "platform/ui/TokenField.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "helper/notify/FerloUserNotificationDelegate.h"
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Notifier.h"
 #include "model/files/Common.h"
 #include "platform/core/PreferenceDomain.h"
 #include "tests/pemmet/SystemInfoFixture.h"
@@ -212,7 +212,7 @@ TEST_F(NotifierTest, TheWorkersOneWayPostReachesTheServer)
     const QString exported = introspection.reply().arguments().value(0).toString();
     const QString notifierInterface = exported.mid(exported.indexOf(Common::notifierInterfaceName));
     EXPECT_EQ(methods(notifierInterface.left(notifierInterface.indexOf(QStringLiteral("</interface>")))),
-              methods(QString::fromUtf8(ComVantorel_FerloHelperInterfaces::notifierIntrospection())));
+              methods(QString::fromUtf8(ComVantorel_FerloNotifier::introspection())));
 }
 
 TEST_F(NotifierTest, AMissingServiceLeavesNoSuppressedPost)

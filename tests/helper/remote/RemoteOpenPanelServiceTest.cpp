@@ -1,7 +1,7 @@
 #include "RemoteFixture.h"
 #include "RemoteOpenPanelBusObjects.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "model/files/Common.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-using Interface = ComVantorel_FerloHelperInterfaces::RemoteOpenPanel;
+using Interface = ComVantorel_FerloHelper::RemoteOpenPanel;
 using remotetest::processEventsUntil;
 
 // The helper on the session bus and a pane on a connection of its own, so

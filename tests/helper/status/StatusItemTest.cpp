@@ -1,7 +1,7 @@
 #include "StatusFixture.h"
 
 #include "helper/status/FerloStatusItem.h"
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "platform/core/PreferenceDomain.h"
 #include "tests/support/PrivateBus.h"
 
@@ -75,7 +75,7 @@ TEST_F(StatusItemTest, HidingTheIconTurnsThePreferenceOffAndTellsThePane)
     QDBusConnection listening = bus.connect();
     AnnouncementListener listener;
     ASSERT_TRUE(listening.connect(QString(), Common::helperObjectPath,
-                                  ComVantorel_FerloHelperInterfaces::Announcements::interface,
+                                  ComVantorel_FerloHelper::Announcements::interface,
                                   FerloStatusItem::visibilityChangedMember, &listener,
                                   SLOT(statusItemVisibilityChanged(QString, QVariantMap))));
     deploy({});

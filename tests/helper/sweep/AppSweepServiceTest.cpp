@@ -13,7 +13,7 @@ namespace {
 
 using sweeptest::FixtureHome;
 using sweeptest::processEventsUntil;
-using Interface = ComVantorel_FerloSweeperInterface;
+using Interface = ComVantorel_FerloSweeper;
 
 // The server on a private bus, reached as the worker reaches it.
 class AppSweepServiceTest : public ::testing::Test {

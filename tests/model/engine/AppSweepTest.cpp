@@ -1,6 +1,6 @@
 #include "model/engine/SoftwareManager.h"
 #include "model/engine/SupportFileSearch.h"
-#include "model/engine/SweeperInterface.h"
+#include "model/engine/Sweeper.h"
 #include "model/files/Common.h"
 #include "platform/core/PreferenceDomain.h"
 #include "tests/model/engine/SoftwareFixture.h"
@@ -15,7 +15,7 @@
 namespace {
 
 using Entry = ComVantorel_FerloAppSweepEntry;
-using Interface = ComVantorel_FerloSweeperInterface;
+using Interface = ComVantorel_FerloSweeper;
 
 // The support files of the application "org.acme.Writer" (Name "Writer",
 // program "acme-writer") and of a look-alike neighbour "org.acme.WriterPro"

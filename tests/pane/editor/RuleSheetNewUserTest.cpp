@@ -12,7 +12,7 @@
 #include "model/files/FileData.h"
 #include "pane/editor/RuleController.h"
 #include "pane/editor/RuleRowController.h"
-#include "pane/editor/rowbase/RuleRowView.h"
+#include "pane/common/rowbase/RuleRowView.h"
 #include "pane/editor/RuleSheet.h"
 #include "pane/editor/preview/SheetPreview.h"
 #include "pane/editor/rowviews/ActionRowContent.h"

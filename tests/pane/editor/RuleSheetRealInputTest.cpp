@@ -17,9 +17,9 @@
 
 #include "model/tokens/FormatToken.h"
 #include "model/tokens/Pattern.h"
-#include "pane/editor/pickers/ListPickerController.h"
-#include "pane/editor/pickers/PickerTableView.h"
-#include "pane/editor/pickers/SpotlightKindPicker.h"
+#include "pane/common/pickers/ListPickerController.h"
+#include "pane/common/pickers/PickerTableView.h"
+#include "pane/common/pickers/SpotlightKindPicker.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
 #include "pane/editor/rowviews/ConditionValueArea.h"

@@ -10,7 +10,7 @@
 #include "model/rules/Rule.h"
 #include "pane/editor/RuleController.h"
 #include "pane/editor/RuleRowController.h"
-#include "pane/editor/rowbase/RuleRowView.h"
+#include "pane/common/rowbase/RuleRowView.h"
 #include "pane/editor/RuleSheet.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"

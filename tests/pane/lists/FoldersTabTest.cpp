@@ -2,7 +2,7 @@
 
 #include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FoldersTab.h"
-#include "pane/editor/fields/UnitField.h"
+#include "pane/common/fields/UnitField.h"
 #include "tests/support/widgets/UrlRecorder.h"
 
 #include <QAction>

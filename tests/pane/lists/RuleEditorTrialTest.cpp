@@ -13,7 +13,7 @@
 #include "pane/editor/FolderPickerController.h"
 #include "pane/editor/RuleController.h"
 #include "pane/editor/RuleRowController.h"
-#include "pane/editor/rowbase/RuleRowView.h"
+#include "pane/common/rowbase/RuleRowView.h"
 #include "pane/editor/RuleSheet.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "pane/lists/FoldersTab.h"

@@ -1,6 +1,6 @@
 #include "tests/pane/shell/PaneFixture.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "pane/shell/DebugOptionsController.h"
 #include "pane/shell/InfoTab.h"
 
@@ -138,8 +138,8 @@ TEST_F(InfoTabTest, TheHelpersStatusItemAnnouncementReadsTheSettingAgain)
     // The helper's announcement on the bus does the same.
     ASSERT_TRUE(other.setValue(Pref::showStatusInMenuBarKey, false));
     QDBusMessage announcement = QDBusMessage::createSignal(
-        ComVantorel_FerloCommon::helperObjectPath, ComVantorel_FerloHelperInterfaces::Announcements::interface,
-        ComVantorel_FerloHelperInterfaces::Announcements::statusItemVisibilityChanged);
+        ComVantorel_FerloCommon::helperObjectPath, ComVantorel_FerloHelper::Announcements::interface,
+        ComVantorel_FerloHelper::Announcements::statusItemVisibilityChanged);
     announcement << QString() << QVariantMap();
     ASSERT_TRUE(bus_.connect().send(announcement));
     ASSERT_TRUE(processUntil([&] { return !info.statusBarCheckbox()->isChecked(); }));

@@ -1,6 +1,6 @@
 #include "tests/pane/shell/PaneFixture.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "pane/editor/FileDropView.h"
 #include "pane/editor/FolderPickerController.h"
 #include "pane/shell/PrefModule.h"
@@ -29,7 +29,7 @@ public slots:
 namespace {
 
 using Pref = ComVantorel_FerloPref;
-using Announcements = ComVantorel_FerloHelperInterfaces::Announcements;
+using Announcements = ComVantorel_FerloHelper::Announcements;
 
 // A pane with the watched folders "Inbox" and "Desk", loaded and shown, whose
 // rules-file importer records what it is asked to import.

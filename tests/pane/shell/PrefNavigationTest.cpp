@@ -2,7 +2,7 @@
 #include "tests/pemmet/LogCapture.h"
 #include "tests/support/widgets/UrlRecorder.h"
 
-#include "pane/shell/HelpTextController.h"
+#include "platform/ui/HelpTextController.h"
 #include "platform/ui/TabSwitcher.h"
 
 #include <QCheckBox>

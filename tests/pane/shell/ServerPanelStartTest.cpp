@@ -6,7 +6,7 @@
 
 #include "model/actions/ServerData.h"
 #include "pane/editor/RuleController.h"
-#include "pane/editor/pickers/RemoteURLPopUpController.h"
+#include "pane/common/pickers/RemoteURLPopUpController.h"
 #include "pane/lists/PrefListsPane.h"
 #include "platform/ui/ScriptedAlertService.h"
 #include "tests/support/TestSupport.h"
@@ -38,7 +38,7 @@ protected:
     QString program(const char* name) const
     {
         if (QByteArray(name) == "helper")
-            return ferlotest::binaryDir() + QStringLiteral("/tests/pane/editor/pickers/fakes/fake_server_panel_helper");
+            return ferlotest::binaryDir() + QStringLiteral("/tests/pane/common/pickers/fakes/fake_server_panel_helper");
         return QString::fromUtf8(name);
     }
 };

@@ -5,7 +5,7 @@
 #include <QString>
 
 // A stand-in for the helper's notifier (interface com.vantorel.FerloNotifier,
-// ComVantorel_FerloHelperInterfaces): every notification posted to it is
+// ComVantorel_FerloHelper): every notification posted to it is
 // printed on standard output and appended to the record file as one line
 // "postNotification <event type>|<title>|<description>|<target>".
 class FakeNotifier : public QObject {

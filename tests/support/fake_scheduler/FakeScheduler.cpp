@@ -1,6 +1,6 @@
 #include "tests/support/fake_scheduler/FakeScheduler.h"
 
-#include "model/engine/HelperInterfaces.h"
+#include "model/engine/Helper.h"
 #include "pemmet/PathSet.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/KeyedArchiver.h"
@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-using Scheduler = ComVantorel_FerloHelperInterfaces::Scheduler;
+using Scheduler = ComVantorel_FerloHelper::Scheduler;
 
 FakeScheduler::FakeScheduler(Answers answers, QObject* parent) : QObject(parent), answers_(std::move(answers)) {}
 

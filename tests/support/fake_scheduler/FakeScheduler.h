@@ -8,7 +8,7 @@
 #include <QVariantMap>
 
 // A scheduler that answers the worker's three calls the way the helper's
-// does (interface com.vantorel.FerloHelper, ComVantorel_FerloHelperInterfaces)
+// does (interface com.vantorel.FerloHelper, ComVantorel_FerloHelper)
 // and records what it was sent. Its answers are set on the command line of
 // the program `fake_scheduler`:
 //

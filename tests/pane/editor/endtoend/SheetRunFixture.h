@@ -8,7 +8,7 @@
 #include "pane/editor/RuleController.h"
 #include "pane/editor/RuleRowController.h"
 #include "pane/editor/RuleSheet.h"
-#include "pane/editor/rowbase/RuleRowView.h"
+#include "pane/common/rowbase/RuleRowView.h"
 #include "pane/editor/rowviews/ConditionValueArea.h"
 #include "pane/editor/rowviews/PatternValuePage.h"
 #include "pane/editor/rowviews/SimpleRowContent.h"

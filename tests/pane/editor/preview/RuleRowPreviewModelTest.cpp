@@ -9,7 +9,7 @@
 namespace {
 
 using Model = ComVantorel_FerloRuleRowPreviewModel;
-using Row = Model::Row;
+using PreviewRow = Model::PreviewRow;
 using RowType = Model::RowType;
 using Record = ComVantorel_FerloRuleMatchRecord;
 using platform::Value;
@@ -53,15 +53,15 @@ QString valueText(const Record& record, const Value& field)
 }
 
 // A section header with the status image it carries.
-Row header(const char* title, const QString& value = {},
+PreviewRow header(const char* title, const QString& value = {},
            ComVantorel_FerloRuleRowPreviewModel::Mark mark = ComVantorel_FerloRuleRowPreviewModel::Mark::none)
 {
-    return Row{RowType::header, QString::fromUtf8(title), value, {}, mark};
+    return PreviewRow{RowType::header, QString::fromUtf8(title), value, {}, mark};
 }
 
-Row attribute(const char* name, const char* key)
+PreviewRow attribute(const char* name, const char* key)
 {
-    return Row{RowType::attribute, QString::fromUtf8(name), QString::fromUtf8(key) + QStringLiteral("-value"),
+    return PreviewRow{RowType::attribute, QString::fromUtf8(name), QString::fromUtf8(key) + QStringLiteral("-value"),
                QString::fromUtf8(key)};
 }
 
@@ -70,7 +70,7 @@ struct RecordCase {
     std::function<std::shared_ptr<Record>()> record;
     bool invalid;
     QString path;
-    QList<Row> rows;
+    QList<PreviewRow> rows;
 };
 
 void PrintTo(const RecordCase& recordCase, std::ostream* out)
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {},
                    {header("Matched", {}, ComVantorel_FerloRuleRowPreviewModel::Mark::success), attribute("Kind", "kind"), header("Error", {}, ComVantorel_FerloRuleRowPreviewModel::Mark::error),
-                    Row{RowType::error, QStringLiteral("Details"),
+                    PreviewRow{RowType::error, QStringLiteral("Details"),
                         QStringLiteral("Error executing shell script: timed out"), {}},
                     header("Not Matched", {}, ComVantorel_FerloRuleRowPreviewModel::Mark::failure), attribute("Size", "size")}},
         RecordCase{"MatchingRecordHidesFailedFields",
@@ -161,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {},
                    {header("Matched", {}, ComVantorel_FerloRuleRowPreviewModel::Mark::success), attribute("Name", "displayName"), header("Custom Attributes"),
-                    Row{RowType::customAttribute, QStringLiteral("Year"), QStringLiteral("2024"), {}},
-                    Row{RowType::customAttribute, QStringLiteral("Kind"), QStringLiteral("Invoice"), {}}}},
+                    PreviewRow{RowType::customAttribute, QStringLiteral("Year"), QStringLiteral("2024"), {}},
+                    PreviewRow{RowType::customAttribute, QStringLiteral("Kind"), QStringLiteral("Invoice"), {}}}},
         RecordCase{"InvalidConditionHasNoCustomAttributes",
                    [] { return withTokens(false); },
                    true,
@@ -178,7 +178,7 @@ TEST(RuleRowPreviewModelUpdates, EqualFieldSetsStillShowTheNewValuesAndError)
     });
     model.load(makeRecord(false, true, {}, {QStringLiteral("size")}, QStringLiteral("timed out")));
     model.load(makeRecord(true, true, {}, {QStringLiteral("size")}));
-    for (const Row& row : model.rows()) {
+    for (const PreviewRow& row : model.rows()) {
         EXPECT_NE(row.type, RowType::error);
         EXPECT_FALSE(row.value.endsWith(QStringLiteral("(old)"))) << row.attribute.toStdString();
     }

@@ -4,7 +4,7 @@
 #include "tests/pane/editor/rowviews/ConditionRowGallery.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
-#include "pane/editor/fields/UnitField.h"
+#include "pane/common/fields/UnitField.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>

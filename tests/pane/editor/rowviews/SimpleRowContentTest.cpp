@@ -6,10 +6,10 @@
 #include "tests/support/TestSupport.h"
 
 #include "model/rules/PredicateProxyToken.h"
-#include "pane/editor/fields/UnitField.h"
+#include "pane/common/fields/UnitField.h"
 #include "pane/editor/rowviews/RowTagField.h"
-#include "pane/editor/pickers/PickerContext.h"
-#include "pane/editor/pickers/PickerTableView.h"
+#include "pane/common/pickers/PickerContext.h"
+#include "pane/common/pickers/PickerTableView.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "platform/ui/ColorLabelPicker.h"
 #include "platform/predicates/ValuePredicate.h"

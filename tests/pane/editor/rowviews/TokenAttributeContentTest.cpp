@@ -8,7 +8,7 @@
 #include "model/rules/ConditionTokens.h"
 #include "model/rules/PredicateProxyToken.h"
 #include "model/tokens/MatchToken.h"
-#include "pane/editor/pickers/PickerContext.h"
+#include "pane/common/pickers/PickerContext.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "pane/tokens/CustomTokenNotifier.h"
 

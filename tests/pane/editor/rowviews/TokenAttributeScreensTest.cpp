@@ -6,7 +6,7 @@
 
 #include "model/rules/ConditionTokens.h"
 #include "model/tokens/MatchToken.h"
-#include "pane/editor/pickers/PickerContext.h"
+#include "pane/common/pickers/PickerContext.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pane/editor/pickers/PopUpController.h"
+#include "pane/common/pickers/PopUpController.h"
 
 #include <QFile>
 #include <QString>

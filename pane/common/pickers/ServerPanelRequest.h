@@ -1,0 +1,65 @@
+#pragma once
+
+#include "model/actions/ServerData.h"
+#include "platform/ipc/DBusProxy.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QDBusServiceWatcher;
+class QWidget;
+
+// One request to the helper's server panel: a one-way
+// runRemoteOpenPanelWithServer call to the helper, answered by the helper's
+// one-way serverDataSelected call to this connection's unique name (see
+// ComVantorel_FerloHelper::RemoteOpenPanel). While it waits, an
+// invisible window-modal dialog blocks the window that asked.
+//
+// The wait ends exactly once, with the chosen server or none (cancelled):
+// the helper's answer; the helper leaving the bus (its name's owner changes);
+// or at once when no helper can be asked. Only the helper that was asked is
+// listened to: a call from any other sender is ignored; an archive that is
+// too large or holds no server counts as none.
+class ComVantorel_FerloServerPanelRequest : public QObject, protected QDBusContext {
+    Q_OBJECT
+
+public:
+    using ServerPtr = std::shared_ptr<ComVantorel_FerloServerData>;
+    using Completion = std::function<void(const ServerPtr& server)>;
+
+    // `helper` is the helper's scheduler proxy, none when it cannot be had.
+    ComVantorel_FerloServerPanelRequest(std::optional<platform::DBusProxy> helper, QObject* parent = nullptr);
+    ~ComVantorel_FerloServerPanelRequest() override;
+
+    // Asks the helper to edit `server` (none for a new one), offering
+    // `completionURLs`; blocks `window` (may be null) until the answer.
+    // `done` runs once, possibly before start() returns.
+    void start(const ServerPtr& server, const QStringList& completionURLs, QWidget* window, Completion done);
+    bool isWaiting() const { return waiting_; }
+    // The invisible dialog that blocks the window while waiting.
+    QDialog* blocker() const { return blocker_; }
+
+public slots:
+    // The helper's answer: an archive of the chosen server, empty for none.
+    Q_SCRIPTABLE void serverDataSelected(const QByteArray& server);
+
+private:
+    void finish(const ServerPtr& server);
+    bool listen();
+
+    std::optional<platform::DBusProxy> helper_;
+    QString helperOwner_;
+    QDBusServiceWatcher* watcher_ = nullptr;
+    QPointer<QDialog> blocker_;
+    Completion done_;
+    bool waiting_ = false;
+    bool registered_ = false;
+};

@@ -1,4 +1,0 @@
-#include "tests/support/widgets/WidgetApplicationEnvironment.h"
-
-[[maybe_unused]] ::testing::Environment* const applicationEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ferlotest::WidgetApplicationEnvironment("test_pane_editor_pickers"));
