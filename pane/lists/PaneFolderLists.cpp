@@ -7,6 +7,7 @@
 #include "pane/lists/PrefListsPane.h"
 #include "pane/lists/RuleSyncController.h"
 #include "pane/shell/Pref.h"
+#include "platform/ipc/DBusNotificationRelay.h"
 #include "platform/ui/MessageBoxAlertService.h"
 
 #include <QDBusConnection>
@@ -54,9 +55,10 @@ ComVantorel_FerloPaneFolderLists::ComVantorel_FerloPaneFolderLists(ComVantorel_F
     installRuleSync(pref);
     // The helper announces the end of every run, whichever folder it was.
     using Announcements = ComVantorel_FerloHelper::Announcements;
-    ComVantorel_FerloCommon::busConnection().connect(QString(), ComVantorel_FerloCommon::helperObjectPath,
-                                                     Announcements::interface, Announcements::folderRunCompleted, this,
-                                                     SLOT(runCompleted(QString)));
+    platform::DBusNotificationRelay::listen(ComVantorel_FerloCommon::busConnection(),
+                                            ComVantorel_FerloCommon::helperObjectPath, Announcements::interface,
+                                            Announcements::folderRunCompleted, this,
+                                            &ComVantorel_FerloPaneFolderLists::runCompleted);
 }
 
 void ComVantorel_FerloPaneFolderLists::adoptStoredFolders(ComVantorel_FerloPref& pref)

@@ -32,11 +32,10 @@ public:
     // Where the lists' sync alerts go (message boxes unless a test put its own).
     void setAlertService(platform::ui::AlertService& alerts);
 
-private slots:
+private:
     // The helper's announcement that a folder run ended (`object` names the helper).
     void runCompleted(const QString& object);
 
-private:
     explicit ComVantorel_FerloPaneFolderLists(ComVantorel_FerloPref& pref);
     void installRuleSync(ComVantorel_FerloPref& pref);
     // The pane's stored folders into the folder list, which the pane then reads.

@@ -7,6 +7,7 @@
 #include "platform/ui/ModifierKeySwapper.h"
 #include "pane/shell/Pref.h"
 #include "platform/core/PreferenceDomain.h"
+#include "platform/ipc/DBusNotificationRelay.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -143,16 +144,15 @@ void ComVantorel_FerloInfoTab::observeHelper()
 {
     if (observing_)
         return;
-    QDBusConnection bus = ComVantorel_FerloCommon::busConnection();
-    const QString path = ComVantorel_FerloCommon::helperObjectPath;
-    bus.connect(QString(), path, Announcements::interface, Announcements::schedulerDidStart, this,
-                SLOT(schedulerDidStart(QString, QVariantMap)));
-    bus.connect(QString(), path, Announcements::interface, Announcements::schedulerDidStop, this,
-                SLOT(schedulerDidStop(QString, QVariantMap)));
-    bus.connect(QString(), path, Announcements::interface, updateCheckCompletedName, this,
-                SLOT(interactiveUpdateCheckCompleted(QString, QVariantMap)));
-    bus.connect(QString(), path, Announcements::interface, Announcements::statusItemVisibilityChanged, this,
-                SLOT(statusItemVisibilityChanged(QString, QVariantMap)));
+    const auto hear = [this](const QString& name, auto heard) {
+        platform::DBusNotificationRelay::listen(ComVantorel_FerloCommon::busConnection(),
+                                                ComVantorel_FerloCommon::helperObjectPath, Announcements::interface,
+                                                name, this, heard);
+    };
+    hear(Announcements::schedulerDidStart, &ComVantorel_FerloInfoTab::schedulerDidStart);
+    hear(Announcements::schedulerDidStop, &ComVantorel_FerloInfoTab::schedulerDidStop);
+    hear(updateCheckCompletedName, &ComVantorel_FerloInfoTab::interactiveUpdateCheckCompleted);
+    hear(Announcements::statusItemVisibilityChanged, &ComVantorel_FerloInfoTab::statusItemVisibilityChanged);
     observing_ = true;
 }
 

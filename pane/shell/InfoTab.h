@@ -118,13 +118,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private slots:
+private:
+    // The helper's announcements.
     void schedulerDidStart(const QString& object, const QVariantMap& userInfo);
     void schedulerDidStop(const QString& object, const QVariantMap& userInfo);
     void interactiveUpdateCheckCompleted(const QString& object, const QVariantMap& userInfo);
     void statusItemVisibilityChanged(const QString& object, const QVariantMap& userInfo);
 
-private:
     void askRunState(const QString& method);
     void showRunState(std::optional<bool> running);
     void observeHelper();

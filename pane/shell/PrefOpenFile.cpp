@@ -8,6 +8,7 @@
 #include "pane/editor/FileDropView.h"
 #include "pane/editor/FolderPickerController.h"
 #include "pemmet/Logging.h"
+#include "platform/ipc/DBusNotificationRelay.h"
 
 #include <QDBusConnection>
 #include <QFileInfo>
@@ -87,9 +88,10 @@ void ComVantorel_FerloPref::receivedFile(const QString& object, const QVariantMa
 void ComVantorel_FerloPref::observeOpenedFiles()
 {
     using Announcements = ComVantorel_FerloHelper::Announcements;
-    ComVantorel_FerloCommon::busConnection().connect(QString(), ComVantorel_FerloCommon::helperObjectPath,
-                                                     Announcements::interface, Announcements::openFileNotification,
-                                                     this, SLOT(receivedFile(QString, QVariantMap)));
+    platform::DBusNotificationRelay::listen(ComVantorel_FerloCommon::busConnection(),
+                                            ComVantorel_FerloCommon::helperObjectPath, Announcements::interface,
+                                            Announcements::openFileNotification, this,
+                                            &ComVantorel_FerloPref::receivedFile);
 }
 
 void ComVantorel_FerloPref::installFileDropView()

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace ferlotest {
 
 // How long a test waits for something that takes moments on a quiet
@@ -11,6 +13,11 @@ namespace ferlotest {
 // and a machine loaded with twice as many busy processes as cores still
 // passes.
 constexpr int generousWaitMs = 180000;
+
+// Runs the event loop until `done` holds; false past `boundMs`, so that a
+// hang fails the test instead of stalling the run (never sooner than a busy
+// machine needs: see generousWaitMs).
+bool processEventsUntil(const std::function<bool()>& done, int boundMs = generousWaitMs);
 
 // The build's top folder, where helper programs of the tests are found.
 QString binaryDir();

@@ -1,15 +1,20 @@
 #include "tests/pane/lists/PaneListsFixture.h"
 
 #include "model/rules/RulesFile.h"
+#include "model/engine/Helper.h"
 #include "pane/lists/FoldersTab.h"
+#include "pane/lists/RuleListController.h"
 #include "pane/lists/PaneFolderLists.h"
 #include "pane/lists/PrefListsPane.h"
 #include "pane/shell/Pref.h"
 #include "platform/core/PreferenceDomain.h"
+#include "platform/ipc/DBusNotificationRelay.h"
 
+#include "tests/support/PrivateBus.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QApplication>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -199,4 +204,55 @@ TEST_F(PaneFolderListsTest, ADamagedSettingsFileIsReportedAndItsFoldersAppearOnc
         EXPECT_EQ(alerts.size(), 1) << "the damage is told once";
         EXPECT_EQ(ComVantorel_FerloCommon::sourceFolders().count(), 2);
     }
+}
+
+// The pane on a bus of the test's own, where the helper's announcements come from.
+class PaneAnnouncementsTest : public PaneListsFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+        ComVantorel_FerloCommon::setBusConnection(bus.connect());
+        PaneListsFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        PaneListsFixture::TearDown();
+        ComVantorel_FerloCommon::setBusConnection(std::nullopt);
+    }
+    void announceRunCompleted(QDBusConnection& helper, const QString& object)
+    {
+        using Announcements = ComVantorel_FerloHelper::Announcements;
+        QDBusMessage signal = QDBusMessage::createSignal(ComVantorel_FerloCommon::helperObjectPath,
+                                                         Announcements::interface, Announcements::folderRunCompleted);
+        signal << object << QVariantMap{{Announcements::folderKey, inbox->identifier()}};
+        ASSERT_TRUE(helper.send(signal));
+    }
+
+    ferlotest::PrivateBus bus;
+};
+
+// "Run" stays off while the helper runs the folder, and the helper's
+// announcement that a run ended, not another sender's, turns it on again.
+TEST_F(PaneAnnouncementsTest, TheHelpersEndOfARunEnablesRunAgain)
+{
+    ComVantorel_FerloRuleListController& rules = lists->tab().rules();
+    rules.runRulesNow();
+    ASSERT_FALSE(rules.isRunEnabled());
+    // A probe on the pane's connection hears what the pane hears, when it does.
+    using Announcements = ComVantorel_FerloHelper::Announcements;
+    QObject probe;
+    int heard = 0;
+    QObject::connect(new platform::DBusNotificationRelay(ComVantorel_FerloCommon::busConnection(),
+                                                         ComVantorel_FerloCommon::helperObjectPath,
+                                                         Announcements::interface, Announcements::folderRunCompleted,
+                                                         &probe),
+                     &platform::DBusNotificationRelay::received, &probe, [&heard] { ++heard; });
+    QDBusConnection helper = bus.connect();
+    announceRunCompleted(helper, QStringLiteral("com.vantorel.Somebody"));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return heard == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rules.isRunEnabled()) << "another sender's announcement";
+    announceRunCompleted(helper, Announcements::object);
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return rules.isRunEnabled(); }));
 }

@@ -27,18 +27,6 @@
 
 namespace ferlotest {
 
-bool processEventsUntil(const std::function<bool()>& done, int boundMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 XvfbRun runThisProgramUnderXvfb(const char* childVariable, const QString& gtestFilter, const QString& screen)
 {
     XvfbRun run;

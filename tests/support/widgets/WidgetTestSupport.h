@@ -15,11 +15,6 @@ class QWidget;
 
 namespace ferlotest {
 
-// Runs the event loop until `done` holds; false past `boundMs`, so that a
-// hang fails the test instead of stalling the run (never sooner than a busy
-// machine needs: see generousWaitMs).
-bool processEventsUntil(const std::function<bool()>& done, int boundMs = generousWaitMs);
-
 // The item of `menu` or of any of its submenus titled `title`; null when none is.
 QAction* menuItemTitled(const QMenu& menu, const QString& title);
 
