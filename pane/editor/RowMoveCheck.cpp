@@ -31,7 +31,8 @@ std::optional<QString> ComVantorel_FerloRowMoveCheck::refusal(const platform::ui
                 return tr("This group tests sub-files, so it cannot go inside a group that tests sub-files.");
     }
     QList<Rules::RowTokens> tokens;
-    view.enumerateItems([&tokens](TiledViewItem* row, int, bool&) { tokens.append(static_cast<RuleRow*>(row)->ownTokens()); });
+    view.enumerateItems(
+        [&tokens](TiledViewItem* row, int, bool&) { tokens.append(static_cast<RuleRow*>(row)->ownTokens()); });
     int count = 0;
     item->enumerateTree([&](TiledViewItem*) { ++count; });
     switch (Rules::moveRefusal(tokens, view.rowIndexOfItem(item), count, view.rowIndexOfLocation(to))) {

@@ -444,8 +444,8 @@ void ComVantorel_FerloRuleController::loadRows()
         conditions->addItem(RuleRow::makeConditionRow(
             ComVantorel_FerloCriteriaController::controllerForCriteria(predicate, schema()), *this));
     if (conditions->items().isEmpty())
-        conditions->addItem(
-            RuleRow::makeConditionRow(ComVantorel_FerloCriteriaController::controllerForCriteria(nullptr, schema()), *this));
+        conditions->addItem(RuleRow::makeConditionRow(
+            ComVantorel_FerloCriteriaController::controllerForCriteria(nullptr, schema()), *this));
     for (const ComVantorel_FerloRule::ActionPtr& action : rule_->actionList())
         actions->addItem(makeActionRow(action));
     if (actions->items().isEmpty())

@@ -246,7 +246,8 @@ bool RuleRow::isLastItem() const
     return remaining < 2;
 }
 
-QString RuleRow::describe(const ComVantorel_FerloCriteriaController& criteria, const ComVantorel_FerloRuleSchema& schema)
+QString RuleRow::describe(const ComVantorel_FerloCriteriaController& criteria,
+                          const ComVantorel_FerloRuleSchema& schema)
 {
     if (auto* preserved = dynamic_cast<const ComVantorel_FerloPreservedCriteriaController*>(&criteria))
         return preserved->displayText();

@@ -117,7 +117,8 @@ QList<platform::ObjectPtr> ComVantorel_FerloSheetCustomTokens::dynamicTags() con
     return tags;
 }
 
-ComVantorel_FerloCustomTokenUsage ComVantorel_FerloSheetCustomTokens::usage(QHash<const RuleRow*, qsizetype>* actionIndex) const
+ComVantorel_FerloCustomTokenUsage
+ComVantorel_FerloSheetCustomTokens::usage(QHash<const RuleRow*, qsizetype>* actionIndex) const
 {
     // In the order the rule runs its rows: a definition further down
     // does not save a use above it.

@@ -78,7 +78,9 @@ void ComVantorel_FerloRuleRowPreviewModel::addKeys(const QList<platform::Value>&
     QCollator collator;
     collator.setNumericMode(true);
     std::stable_sort(rows.begin(), rows.end(),
-                     [&](const PreviewRow& a, const PreviewRow& b) { return collator.compare(a.attribute, b.attribute) < 0; });
+                     [&](const PreviewRow& a, const PreviewRow& b) {
+                         return collator.compare(a.attribute, b.attribute) < 0;
+                     });
     rows_.append(rows);
 }
 

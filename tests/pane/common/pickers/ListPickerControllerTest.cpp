@@ -74,7 +74,8 @@ struct FakeCatalogue {
                         names.append(QStringLiteral("attr%1").arg(i, 3, 10, QLatin1Char('0')));
                     return names;
                 },
-                [delay = delay, asked = asked, holdAfter = holdAfter, gate = gate](const QString& name) -> std::optional<PickerRow> {
+                [delay = delay, asked = asked, holdAfter = holdAfter,
+                 gate = gate](const QString& name) -> std::optional<PickerRow> {
                     if (++*asked > holdAfter && holdAfter >= 0)
                         gate->pass();
                     std::this_thread::sleep_for(delay);
