@@ -233,10 +233,13 @@ void ComVantorel_FerloRuleSyncController::takeSyncedCopy(const QString& path)
                           .arg(folder->path(), path, error.description));
             failed << folder->displayName();
             reason = error;
-            continue;
         }
-        reloadShownRules(folder);
     }
+    // Only now: the folders of one file share its rules, and each folder
+    // read again puts its own copies of them in place, so a list loaded
+    // before the last one would edit rules no folder holds any more.
+    for (const FolderPtr& folder : folders)
+        reloadShownRules(folder);
     // One file, one alert: its folders keep their rules for the same reason.
     if (!failed.isEmpty())
         tell(failureTitle, failureText(failed, reason));

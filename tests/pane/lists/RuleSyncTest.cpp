@@ -43,6 +43,24 @@ TEST_F(RuleSync, TwoFoldersShareOneFileAndTakeAChangeRenamedOverIt)
     EXPECT_EQ(shown, (QStringList{"Remote", "Mine"}));
 }
 
+// The folders of one file each read it again when a change is taken in; the
+// list shown must then edit the rules they hold, or a rename is lost.
+TEST_F(RuleSync, ARuleRenamedAfterATakeInIsSavedOnItsOwn)
+{
+    lists->tab().folders().setCurrentFolder(listed(inbox));
+    otherMachineWrites({QStringLiteral("Bills"), QStringLiteral("Theirs")});
+    settleInterval();
+    ASSERT_EQ(names(inbox), (QStringList{"Bills", "Theirs"}));
+    ASSERT_TRUE(alerts.asked().isEmpty()) << alerts.asked().first().request.text.toStdString();
+
+    lists->tab().rules().setRuleName(0, QStringLiteral("Paid bills"));
+    EXPECT_EQ(names(inbox), (QStringList{"Paid bills", "Theirs"}));
+    EXPECT_EQ(names(desk), (QStringList{"Paid bills", "Theirs"}));
+    EXPECT_TRUE(waitFor([&] { return namesInFile(shared) == QStringList{"Paid bills", "Theirs"}; }))
+        << "the shared file: " << namesInFile(shared).join(',').toStdString();
+    EXPECT_EQ(namesInFile(ownCopy(inbox)), (QStringList{"Paid bills", "Theirs"}));
+}
+
 TEST_F(RuleSync, AFileStillBeingWrittenIsReadOnlyWhenWhole)
 {
     const QByteArray whole = otherMachinesFile({QStringLiteral("Remote")});
