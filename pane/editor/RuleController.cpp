@@ -515,6 +515,10 @@ void ComVantorel_FerloRuleController::confirmRuleSheet()
         if (invalid)
             problems.append(view == sheet_->conditionView() ? tr(conditionAlertText) : tr(actionAlertText));
     }
+    // However a capture went (a reset the question never saw, a script
+    // switched away, a rule stored so), a pattern naming it is not saved.
+    if (const QString undefined = undefinedTokensProblem(); !undefined.isEmpty())
+        problems.append(undefined);
     if (!problems.isEmpty()) {
         alertInTurn(problems);
         return;

@@ -156,6 +156,9 @@ private:
     void loadRows();
     void endSheet(int code);
     bool isChanged() const;
+    // What OK says of rows that use custom tokens nothing above them
+    // captures any more, naming each row and token; empty when none does.
+    QString undefinedTokensProblem() const;
     // Alerts one after another, each once the former is answered.
     void alertInTurn(QStringList texts, std::function<void()> done = {});
     void ask(const QString& title, const QString& text, const QStringList& buttons, std::function<void(int)> answer);

@@ -150,6 +150,20 @@ ComVantorel_FerloSheetCustomTokens::Loss ComVantorel_FerloSheetCustomTokens::los
     return loss;
 }
 
+QList<ComVantorel_FerloSheetCustomTokens::UndefinedUse> ComVantorel_FerloSheetCustomTokens::undefinedUses() const
+{
+    QHash<const Row*, qsizetype> actions;
+    const ComVantorel_FerloCustomTokenUsage rows = usage(&actions);
+    QHash<qsizetype, Row*> rowAt;
+    for (Row* row : rows_())
+        rowAt.insert(row->isCondition() ? rows.rowIndex(*row->criteriaController()) : actions.value(row, -1), row);
+    QList<UndefinedUse> undefined;
+    for (const ComVantorel_FerloCustomTokenUsage::Use& use : rows.usesWithoutDefinition())
+        if (Row* row = rowAt.value(use.row))
+            undefined.append({row, use.tokens});
+    return undefined;
+}
+
 void ComVantorel_FerloSheetCustomTokens::added(const Notifier::TokenList& tokens)
 {
     if (const ComVantorel_FerloRulePtr rule = workingCopy_())
