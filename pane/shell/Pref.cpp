@@ -445,112 +445,39 @@ QString ComVantorel_FerloPref::pendingDeploymentForFolder(const FolderPtr& folde
 
 // ---- Trash, app-sweep and download settings (PrefTrashSettings) --------------------
 
-bool ComVantorel_FerloPref::doPurgeOldTrashFiles() const
-{
-    return trashSettings_->doPurgeOldTrashFiles();
-}
+using MeasurementPtr = std::shared_ptr<ComVantorel_PemmetMeasurement>;
 
-std::shared_ptr<ComVantorel_PemmetMeasurement> ComVantorel_FerloPref::maxTrashFileAge()
-{
-    return trashSettings_->maxTrashFileAge();
-}
-
-bool ComVantorel_FerloPref::useSecureDelete() const
-{
-    return trashSettings_->useSecureDelete();
-}
-
-bool ComVantorel_FerloPref::doLimitTrashSize() const
-{
-    return trashSettings_->doLimitTrashSize();
-}
-
-platform::Value ComVantorel_FerloPref::maxTrashSize()
-{
-    return trashSettings_->maxTrashSize();
-}
-
+bool ComVantorel_FerloPref::doPurgeOldTrashFiles() const { return trashSettings_->doPurgeOldTrashFiles(); }
+MeasurementPtr ComVantorel_FerloPref::maxTrashFileAge() { return trashSettings_->maxTrashFileAge(); }
+bool ComVantorel_FerloPref::useSecureDelete() const { return trashSettings_->useSecureDelete(); }
+bool ComVantorel_FerloPref::doLimitTrashSize() const { return trashSettings_->doLimitTrashSize(); }
+platform::Value ComVantorel_FerloPref::maxTrashSize() { return trashSettings_->maxTrashSize(); }
 int ComVantorel_FerloPref::trashOversizeFilePurgeBehavior() const
 {
     return trashSettings_->trashOversizeFilePurgeBehavior();
 }
-
-bool ComVantorel_FerloPref::isAppSweepEnabled() const
-{
-    return trashSettings_->isAppSweepEnabled();
-}
-
-bool ComVantorel_FerloPref::isMultiuserSweepEnabled() const
-{
-    return trashSettings_->isMultiuserSweepEnabled();
-}
-
-bool ComVantorel_FerloPref::doPurgeDupes() const
-{
-    return trashSettings_->doPurgeDupes();
-}
-
-bool ComVantorel_FerloPref::doPurgePartialDownloads() const
-{
-    return trashSettings_->doPurgePartialDownloads();
-}
-
-std::shared_ptr<ComVantorel_PemmetMeasurement> ComVantorel_FerloPref::maxPartialDownloadAge()
-{
-    return trashSettings_->maxPartialDownloadAge();
-}
-
-void ComVantorel_FerloPref::enableTrashFileAgePurging(bool on)
-{
-    trashSettings_->enableTrashFileAgePurging(on);
-}
-
-void ComVantorel_FerloPref::updateMaxTrashFileAge(const std::shared_ptr<ComVantorel_PemmetMeasurement>& age)
+bool ComVantorel_FerloPref::isAppSweepEnabled() const { return trashSettings_->isAppSweepEnabled(); }
+bool ComVantorel_FerloPref::isMultiuserSweepEnabled() const { return trashSettings_->isMultiuserSweepEnabled(); }
+bool ComVantorel_FerloPref::doPurgeDupes() const { return trashSettings_->doPurgeDupes(); }
+bool ComVantorel_FerloPref::doPurgePartialDownloads() const { return trashSettings_->doPurgePartialDownloads(); }
+MeasurementPtr ComVantorel_FerloPref::maxPartialDownloadAge() { return trashSettings_->maxPartialDownloadAge(); }
+void ComVantorel_FerloPref::enableTrashFileAgePurging(bool on) { trashSettings_->enableTrashFileAgePurging(on); }
+void ComVantorel_FerloPref::updateMaxTrashFileAge(const MeasurementPtr& age)
 {
     trashSettings_->updateMaxTrashFileAge(age);
 }
-
-void ComVantorel_FerloPref::enableSecureDelete(bool on)
-{
-    trashSettings_->enableSecureDelete(on);
-}
-
-void ComVantorel_FerloPref::enableTrashSizePurging(bool on)
-{
-    trashSettings_->enableTrashSizePurging(on);
-}
-
-void ComVantorel_FerloPref::updateMaxTrashSize(const std::shared_ptr<ComVantorel_PemmetMeasurement>& size)
-{
-    trashSettings_->updateMaxTrashSize(size);
-}
-
+void ComVantorel_FerloPref::enableSecureDelete(bool on) { trashSettings_->enableSecureDelete(on); }
+void ComVantorel_FerloPref::enableTrashSizePurging(bool on) { trashSettings_->enableTrashSizePurging(on); }
+void ComVantorel_FerloPref::updateMaxTrashSize(const MeasurementPtr& size) { trashSettings_->updateMaxTrashSize(size); }
 void ComVantorel_FerloPref::updateTrashOversizeFilePurgeBehavior(int behaviour)
 {
     trashSettings_->updateTrashOversizeFilePurgeBehavior(behaviour);
 }
-
-void ComVantorel_FerloPref::enableAppSweep(bool on)
-{
-    trashSettings_->enableAppSweep(on);
-}
-
-void ComVantorel_FerloPref::updateMultiuserSweepEnabled(bool on)
-{
-    trashSettings_->updateMultiuserSweepEnabled(on);
-}
-
-void ComVantorel_FerloPref::enableDupePurging(bool on)
-{
-    trashSettings_->enableDupePurging(on);
-}
-
-void ComVantorel_FerloPref::enablePartialDownloadPurging(bool on)
-{
-    trashSettings_->enablePartialDownloadPurging(on);
-}
-
-void ComVantorel_FerloPref::updatePartialDownloadAge(const std::shared_ptr<ComVantorel_PemmetMeasurement>& age)
+void ComVantorel_FerloPref::enableAppSweep(bool on) { trashSettings_->enableAppSweep(on); }
+void ComVantorel_FerloPref::updateMultiuserSweepEnabled(bool on) { trashSettings_->updateMultiuserSweepEnabled(on); }
+void ComVantorel_FerloPref::enableDupePurging(bool on) { trashSettings_->enableDupePurging(on); }
+void ComVantorel_FerloPref::enablePartialDownloadPurging(bool on) { trashSettings_->enablePartialDownloadPurging(on); }
+void ComVantorel_FerloPref::updatePartialDownloadAge(const MeasurementPtr& age)
 {
     trashSettings_->updatePartialDownloadAge(age);
 }

@@ -51,7 +51,8 @@ void ComVantorel_FerloPrefTabs::make()
     tabs_->addTab(infoTab_,
                   QIcon::fromTheme(QStringLiteral("help-about"), style->standardIcon(QStyle::SP_MessageBoxInformation)),
                   tr("Info"));
-    auto* switcher = new ComVantorel_FerloTabSwitcher(tabs_, [this](const QString& identifier) { refresh(identifier); });
+    auto* switcher
+        = new ComVantorel_FerloTabSwitcher(tabs_, [this](const QString& identifier) { refresh(identifier); });
     switcher->setMotionSetting(&motion_);
     tabs_->installEventFilter(this);
     followDesktopMotion();

@@ -30,7 +30,8 @@ platform::Value archiveMeasurement(const MeasurementPtr& measurement)
 
 } // namespace
 
-MeasurementPtr ComVantorel_FerloPrefTrashSettings::storedMeasurement(const QString& key, const platform::Value& fallback)
+MeasurementPtr ComVantorel_FerloPrefTrashSettings::storedMeasurement(const QString& key,
+                                                                    const platform::Value& fallback)
 {
     if (MeasurementPtr stored = unarchiveMeasurement(pref_.domain().value(key)); stored && stored->canonicalValue())
         return stored;
@@ -156,20 +157,22 @@ void ComVantorel_FerloPrefTrashSettings::updateMultiuserSweepEnabled(bool on)
     pref_.updateTrashUI();
 }
 
-void ComVantorel_FerloPrefTrashSettings::enableDupePurging(bool on)
+void ComVantorel_FerloPrefTrashSettings::setFolderSwitch(bool on, const QString& option)
 {
     if (const ComVantorel_FerloRuleSetPtr set = pref_.ruleSet()) {
-        set->setOption(on, Set::purgeDupesOption);
+        set->setOption(on, option);
         pref_.validateDeploymentForFolder(pref_.folderList().currentFolder());
     }
 }
 
+void ComVantorel_FerloPrefTrashSettings::enableDupePurging(bool on)
+{
+    setFolderSwitch(on, Set::purgeDupesOption);
+}
+
 void ComVantorel_FerloPrefTrashSettings::enablePartialDownloadPurging(bool on)
 {
-    if (const ComVantorel_FerloRuleSetPtr set = pref_.ruleSet()) {
-        set->setOption(on, Set::purgePartialDownloadsOption);
-        pref_.validateDeploymentForFolder(pref_.folderList().currentFolder());
-    }
+    setFolderSwitch(on, Set::purgePartialDownloadsOption);
 }
 
 void ComVantorel_FerloPrefTrashSettings::updatePartialDownloadAge(const MeasurementPtr& age)

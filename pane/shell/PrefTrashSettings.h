@@ -54,6 +54,8 @@ public:
 private:
     // Writes a switch that enters the Trash folder's deployment.
     void setTrashSwitch(bool on, const QString& key);
+    // Writes a switch of the selected folder's rule set, which enters that folder's deployment.
+    void setFolderSwitch(bool on, const QString& option);
     // The stored measurement under `key`, or the default stored there.
     MeasurementPtr storedMeasurement(const QString& key, const platform::Value& fallback);
 
