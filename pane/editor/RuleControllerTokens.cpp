@@ -5,6 +5,7 @@
 #include "pane/editor/RuleRowController.h"
 #include "pane/editor/RuleSheet.h"
 #include "pane/editor/SheetCustomTokens.h"
+#include "pane/editor/SheetRows.h"
 #include "pane/editor/SheetTokenHost.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "model/tokens/FormatToken.h"
@@ -25,7 +26,8 @@ QList<Row*> ComVantorel_FerloRuleController::tokenRows() const
 {
     if (!sheet_)
         return {};
-    return rowsOf(*sheet_->conditionView(), false) + rowsOf(*sheet_->actionView(), false);
+    const ComVantorel_FerloSheetRows rows(*sheet_);
+    return rows.conditions() + rows.actions();
 }
 
 ComVantorel_FerloCustomTokenHost*
@@ -33,7 +35,7 @@ ComVantorel_FerloRuleController::customTokenHost(const ComVantorel_FerloCriteria
 {
     if (!sheet_)
         return nullptr;
-    for (Row* row : rowsOf(*sheet_->conditionView(), true)) {
+    for (Row* row : ComVantorel_FerloSheetRows(*sheet_).conditions(true)) {
         const auto* simple = dynamic_cast<ComVantorel_FerloSimpleCriteriaController*>(row->criteriaController());
         if (!simple || &simple->valueState() != &state)
             continue;

@@ -167,9 +167,9 @@ void SharedRulesXvfbTest::runTrial()
     renameByKeyboard(0, QStringLiteral("Paid bills"), [&] { scriptReplacesSharedFileWith(theirs); });
     ASSERT_TRUE(ferlotest::processEventsUntil([] { return openAlert() != nullptr; }, 60000)) << "no question came";
     QMessageBox* conflict = openAlert();
-    EXPECT_TRUE((conflict->text() + conflict->informativeText()).contains(Sync::conflictText));
+    EXPECT_TRUE((conflict->text() + conflict->informativeText()).contains(Sync::conflictText()));
     ASSERT_TRUE(ferlotest::grabWindowToFile(conflict, shotPath(shots[0])));
-    QAbstractButton* keep = buttonOf(conflict, Sync::keepLocalButton);
+    QAbstractButton* keep = buttonOf(conflict, Sync::keepLocalButton());
     ASSERT_TRUE(keep);
     ASSERT_TRUE(ferlotest::RealInput::click(keep));
     ASSERT_TRUE(ferlotest::processEventsUntil(
