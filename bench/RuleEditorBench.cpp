@@ -3,8 +3,8 @@
 // the sheet laid out and shown, then cancelled. The baseline builds as many
 // plain widget rows (a widget with a horizontal layout, a combo box and a
 // line edit) in one window and shows it: what any list of 200 editable rows
-// costs in Qt. Goal: within 3x of it (and under 300 ms). Also how long a
-// row's options popover takes to appear (below).
+// costs in Qt. Goal: within 3x of it (and under 300 ms). Also how long the
+// popovers take to appear from a click (below).
 
 #include "BaselineRatio.h"
 #include "model/actions/Action.h"
@@ -18,6 +18,15 @@
 #include "pane/editor/RuleController.h"
 #include "pane/editor/RuleRowController.h"
 #include "pane/editor/RuleSheet.h"
+#include "pane/common/pickers/PickerContext.h"
+#include "pane/common/pickers/SpotlightKindPicker.h"
+#include "pane/common/rowbase/RuleRowView.h"
+#include "pane/editor/rowviews/ActionRowContent.h"
+#include "pane/editor/rowviews/ActionValueArea.h"
+#include "pane/editor/rowviews/ConditionValueArea.h"
+#include "pane/editor/rowviews/SimpleRowContent.h"
+#include "pane/tokens/FilenamePatternEditorController.h"
+#include "model/tokens/FilenameFormatToken.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/TiledView.h"
 #include "platform/ui/MotionSetting.h"
@@ -29,6 +38,10 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -144,14 +157,16 @@ void BM_PlainWidgetRows(benchmark::State& state)
 }
 BENCHMARK(BM_PlainWidgetRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// ---- Popovers appearing: the options popover of a move row, from its
-// button until it shows fully (its fade in done, as the desktop's motion
-// setting leaves it) and is drawn; beside it, a plain QWidget of like
-// content shown in a window until drawn. Goal: under 100 ms on a quiet
-// machine (a user waiting on a popover notices more); the ratio to the
-// plain widget is printed for what it tells.
+// ---- Popovers appearing: from the click until the popover is shown, that
+// is mapped, its content painted and the keyboard inside it (usable); a
+// fade in may still run. Beside it, a plain QWidget of like content shown
+// in a window until drawn. Goal: under 100 ms on a quiet machine (a user
+// waiting on a popover notices more); the ratio to the plain widget is
+// printed for what it tells. Popovers fade as the desktop's motion setting
+// leaves them. Each closing (and its fade out) is left out of the time and
+// takes longer than an opening, hence the short minimum time.
 
-// Counts the paint events of the widget it watches.
+// Counts the paint events of the widgets it watches.
 class PaintCounter : public QObject {
 public:
     int paints = 0;
@@ -173,39 +188,153 @@ void runUntil(Done done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void BM_OpenMoveOptionsPopover(benchmark::State& state)
+// Waits until `popover()` is shown: open, visible, its content painted
+// since `counter` was read as `before`, and the focus inside it.
+template <typename Find>
+void runUntilShown(Find popover, PaintCounter& counter)
 {
-    ensureApplication();
+    QPointer<QWidget> watched;
+    int before = 0;
+    runUntil([&] {
+        platform::ui::Popover* shown = popover();
+        if (!shown || !shown->isOpen() || !shown->content())
+            return false;
+        if (watched != shown->content()) {
+            watched = shown->content();
+            watched->installEventFilter(&counter);
+            before = counter.paints;
+            shown->content()->update();
+            return false;
+        }
+        QWidget* focus = QApplication::focusWidget();
+        return shown->isVisible() && counter.paints > before && (focus == shown || shown->isAncestorOf(focus));
+    });
+}
+
+// A click as the X server hands it over: press and release at the middle of `widget`.
+void click(QWidget* widget)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// The sheet on a one-condition rule with `action`, in a shown window.
+struct OpenSheet {
     QWidget window;
-    window.resize(900, 700);
-    window.show();
     platform::ui::ScriptedAlertService alerts;
     ComVantorel_FerloRuleController editor;
-    editor.setSchema(schema());
-    editor.setAlertService(&alerts);
-    auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Move"));
-    rule->setCriteria(platform::Array{platform::Value(nameContains(0))});
-    auto move = ComVantorel_FerloAction::actionClassWithName(QStringLiteral("move"))->make();
-    move->setParameter(platform::Value(platform::ObjectPtr(ComVantorel_FerloFolder::folderWithPath(QDir::tempPath()))));
-    rule->setActions(platform::Array{platform::Value(platform::ObjectPtr(move))});
-    editor.runForWindow(&window, nullptr, rule, {});
-    auto* row = static_cast<ComVantorel_FerloRuleRowController*>(editor.ruleSheet()->actionView()->itemAtIndex(0));
+
+    OpenSheet(const platform::PredicatePtr& condition, const std::shared_ptr<ComVantorel_FerloAction>& action)
+    {
+        window.resize(900, 700);
+        window.show();
+        editor.setSchema(schema());
+        editor.setAlertService(&alerts);
+        auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Bench"));
+        rule->setCriteria(platform::Array{platform::Value(condition)});
+        rule->setActions(platform::Array{platform::Value(platform::ObjectPtr(action))});
+        editor.runForWindow(&window, nullptr, rule, {});
+        QCoreApplication::processEvents();
+    }
+    ~OpenSheet()
+    {
+        editor.cancelRuleSheet();
+        QCoreApplication::processEvents();
+    }
+    ComVantorel_FerloRuleRowController* actionRow() const
+    {
+        return static_cast<ComVantorel_FerloRuleRowController*>(editor.ruleSheet()->actionView()->itemAtIndex(0));
+    }
+    ComVantorel_FerloRuleRowController* conditionRow() const
+    {
+        return static_cast<ComVantorel_FerloRuleRowController*>(editor.ruleSheet()->conditionView()->itemAtIndex(0));
+    }
+};
+
+std::shared_ptr<ComVantorel_FerloAction> actionNamed(const QString& name, const platform::Value& parameter)
+{
+    auto action = ComVantorel_FerloAction::actionClassWithName(name)->make();
+    action->setParameter(parameter);
+    return action;
+}
+
+// `opaque`: until its fade in has ended as well.
+void openMoveOptionsPopover(benchmark::State& state, bool opaque)
+{
+    ensureApplication();
+    OpenSheet open(nameContains(0),
+                   actionNamed(QStringLiteral("move"), platform::Value(platform::ObjectPtr(
+                                                           ComVantorel_FerloFolder::folderWithPath(QDir::tempPath())))));
+    ComVantorel_FerloRuleRowController* row = open.actionRow();
     PaintCounter counter;
     for (auto _ : state) {
-        row->showOptions();
-        platform::ui::Popover* popover = row->optionsPopover();
-        popover->installEventFilter(&counter);
-        const int before = counter.paints;
-        runUntil([&] { return popover->isOpen() && !popover->graphicsEffect() && counter.paints > before; });
+        click(row->rowView()->optionsButton());
+        runUntilShown([&] { return row->optionsPopover(); }, counter);
+        if (opaque)
+            runUntil([&] { return !row->optionsPopover()->graphicsEffect(); });
         state.PauseTiming();
         row->hideOptions();
-        runUntil([&] { return !popover->isVisible(); });
+        runUntil([&] { return !row->optionsPopover()->isVisible(); });
         state.ResumeTiming();
     }
-    editor.cancelRuleSheet();
-    QCoreApplication::processEvents();
 }
-BENCHMARK(BM_OpenMoveOptionsPopover)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_OpenMoveOptionsPopover(benchmark::State& state) { openMoveOptionsPopover(state, false); }
+BENCHMARK(BM_OpenMoveOptionsPopover)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+void BM_OpenMoveOptionsPopoverFadedIn(benchmark::State& state) { openMoveOptionsPopover(state, true); }
+BENCHMARK(BM_OpenMoveOptionsPopoverFadedIn)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+
+void BM_OpenRenamePatternEditor(benchmark::State& state)
+{
+    ensureApplication();
+    platform::Array pattern;
+    for (const char* name : {"name", "extension"})
+        pattern.append(platform::Value(platform::ObjectPtr(ComVantorel_FerloFilenameFormatToken::tokenWithName(QLatin1String(name)))));
+    OpenSheet open(nameContains(0), actionNamed(QStringLiteral("rename"), platform::Value(pattern)));
+    ComVantorel_FerloActionValueArea& area = *open.actionRow()->actionContent()->valueArea();
+    PaintCounter counter;
+    for (auto _ : state) {
+        click(area.patternField()->viewport());
+        runUntilShown([&] { return area.patternEditor() ? area.patternEditor()->popover() : nullptr; }, counter);
+        state.PauseTiming();
+        area.patternEditor()->doneButton()->click();
+        runUntil([&] { return !area.patternEditor()->popover()->isVisible(); });
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenRenamePatternEditor)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+
+void BM_OpenKindPicker(benchmark::State& state)
+{
+    ensureApplication();
+    const auto op = schema().operatorForKey(QStringLiteral("kind is"));
+    OpenSheet open(ferloPredicateWithAttribute(platform::Value(QStringLiteral("typeObject")), *op,
+                                               platform::Value(QStringLiteral("com.adobe.pdf"))),
+                   actionNamed(QStringLiteral("color"), platform::Value(2)));
+    auto* content = open.conditionRow()->rowView()->findChild<ComVantorel_FerloSimpleRowContent*>();
+    QComboBox* popUp = content->valueArea()->kindPopUp();
+    int other = -1;
+    for (int i = 0; i < popUp->count(); ++i)
+        if (popUp->itemText(i).startsWith(QStringLiteral("Other")))
+            other = i;
+    ComVantorel_FerloSpotlightKindPicker* picker = open.editor.pickers().kindPicker;
+    PaintCounter counter;
+    for (auto _ : state) {
+        // What a click on the pop-up's item hands over.
+        emit popUp->activated(other);
+        runUntilShown([&] { return picker->popover(); }, counter);
+        state.PauseTiming();
+        // The list arrives from its thread; later openings find it cached.
+        runUntil([&] { return !picker->isLoading(); });
+        picker->close();
+        runUntil([&] { return !picker->popover()->isVisible(); });
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenKindPicker)->Unit(benchmark::kMillisecond)->MinTime(0.3);
 
 void BM_ShowPlainWidget(benchmark::State& state)
 {
@@ -233,10 +362,13 @@ void BM_ShowPlainWidget(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ShowPlainWidget)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ShowPlainWidget)->Unit(benchmark::kMillisecond)->MinTime(0.3);
 
 [[maybe_unused]] const bool ratios
     = ferloCompareWithBaseline("BM_OpenRuleSheetOn200NestedConditions", "BM_PlainWidgetRows", 3.0)
-   && ferloCompareWithBaseline("BM_OpenMoveOptionsPopover", "BM_ShowPlainWidget", ferloNoGoal);
+   && ferloCompareWithBaseline("BM_OpenMoveOptionsPopover", "BM_ShowPlainWidget", ferloNoGoal)
+   && ferloCompareWithBaseline("BM_OpenMoveOptionsPopoverFadedIn", "BM_ShowPlainWidget", ferloNoGoal)
+   && ferloCompareWithBaseline("BM_OpenRenamePatternEditor", "BM_ShowPlainWidget", ferloNoGoal)
+   && ferloCompareWithBaseline("BM_OpenKindPicker", "BM_ShowPlainWidget", ferloNoGoal);
 
 } // namespace

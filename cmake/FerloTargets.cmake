@@ -12,14 +12,23 @@ endfunction()
 
 # One test program per test folder; every *Test.cpp in it is a part of that
 # program, and every test case is registered with CTest on its own so that
-# CTest can run them in parallel.
+# CTest can run them in parallel. The suites named in SERIAL_SUITES (gtest
+# suite names, wildcards allowed) draw on a display of their own: the folder
+# registers them itself, one serial "screens" test each, so they are left
+# out here, or they would run twice, once among the parallel tests.
 function(ferlo_add_test_dir name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SERIAL_SUITES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
        "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ferlo_test_support GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  set(filter "")
+  if(ARG_SERIAL_SUITES)
+    list(TRANSFORM ARG_SERIAL_SUITES APPEND ".*" OUTPUT_VARIABLE excluded)
+    list(JOIN excluded ":" excluded)
+    set(filter "-${excluded}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}"
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

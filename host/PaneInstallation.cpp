@@ -40,7 +40,7 @@ bool writeFile(const QString& path, const QByteArray& contents, QString* error)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     platform::Error failure;
-    if (platform::AtomicFile::write(path, contents, &failure))
+    if (platform::AtomicFile::writeReplacingLink(path, contents, &failure))
         return true;
     *error = QObject::tr("Could not write %1: %2").arg(path, failure.description);
     return false;

@@ -92,11 +92,13 @@ bool ComVantorel_FerloRemoteFileOperations::ferloCreateFileURL(const QUrl& url, 
     return perform(QStringLiteral(" uploading item from %1 to %2").arg(localPath, shown(url)), sent, error);
 }
 
-bool ComVantorel_FerloRemoteFileOperations::ferloMoveItemAtURL(const QUrl& from, const QUrl& to)
+bool ComVantorel_FerloRemoteFileOperations::ferloMoveItemAtURL(const QUrl& from, const QUrl& to, platform::Error* error)
 {
-    platform::Error error;
-    const bool moved = manager_.moveItem(from, to, stepSeconds_, &error);
-    return perform(QStringLiteral("moving item from %1 to %2").arg(shown(from), shown(to)), moved, error);
+    platform::Error failure;
+    const bool moved = manager_.moveItem(from, to, stepSeconds_, &failure);
+    if (!moved)
+        platform::fail(error, failure);
+    return perform(QStringLiteral("moving item from %1 to %2").arg(shown(from), shown(to)), moved, failure);
 }
 
 bool ComVantorel_FerloRemoteFileOperations::_removeFileAtURL(const QUrl& url, int timeoutSeconds)

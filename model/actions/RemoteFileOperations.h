@@ -44,8 +44,9 @@ public:
     bool ferloCreateDirectoryAtURL(const QUrl& url, bool intermediate);
     // " uploading item from %@ to %@", 30 s or the size-scaled time.
     bool ferloCreateFileURL(const QUrl& url, const QString& localPath, bool intermediate);
-    // "moving item from %@ to %@", 30 s.
-    bool ferloMoveItemAtURL(const QUrl& from, const QUrl& to);
+    // "moving item from %@ to %@", 30 s. Never onto an existing item: that
+    // fails with remoteItemExistsCode in `error` (see RemoteFileManager::moveItem).
+    bool ferloMoveItemAtURL(const QUrl& from, const QUrl& to, platform::Error* error = nullptr);
     // "removing item at %@".
     bool _removeFileAtURL(const QUrl& url, int timeoutSeconds);
     // Removes an item or a whole tree, children before their folder (a

@@ -30,7 +30,8 @@ QUrl ComVantorel_FerloRemoteUpload::temporarySibling(const QUrl& target, const Q
 }
 
 bool ComVantorel_FerloRemoteUpload::upload(const QString& localPath, bool isFolder, const QUrl& target,
-                                           bool intermediate, const std::optional<platform::RemoteItem>& replaced)
+                                           bool intermediate, const std::optional<platform::RemoteItem>& replaced,
+                                           const NextTarget& nextTarget)
 {
     const QUrl temporary = temporarySibling(target, QStringLiteral(".ferlo-upload-"));
     const bool sent = isFolder ? sendTree(localPath, temporary, intermediate)
@@ -48,7 +49,7 @@ bool ComVantorel_FerloRemoteUpload::upload(const QString& localPath, bool isFold
             aside.clear();
         }
     }
-    if (!operations_.ferloMoveItemAtURL(temporary, target)) {
+    if (!moveIntoPlace(temporary, target, nextTarget)) {
         if (!aside.isEmpty() && !operations_.ferloMoveItemAtURL(aside, replaced->url))
             PemmetLog(QStringLiteral("Could not put back %1 after a failed upload; it is kept as %2.")
                           .arg(replaced->url.toDisplayString(), aside.toDisplayString()));
@@ -58,6 +59,22 @@ bool ComVantorel_FerloRemoteUpload::upload(const QString& localPath, bool isFold
     if (!aside.isEmpty() && !operations_.ferloRemoveItemAtURL(aside))
         PemmetLog(QStringLiteral("Could not remove the replaced item, kept as %1.").arg(aside.toDisplayString()));
     return true;
+}
+
+bool ComVantorel_FerloRemoteUpload::moveIntoPlace(const QUrl& temporary, QUrl target, const NextTarget& nextTarget)
+{
+    for (int taken = 0;; ++taken) {
+        platform::Error error;
+        if (operations_.ferloMoveItemAtURL(temporary, target, &error))
+            return true;
+        const bool wasTaken = error.domain == platform::remoteFileErrorDomain
+                              && error.code == platform::remoteItemExistsCode;
+        if (!wasTaken || !nextTarget || taken == maximumTakenNames)
+            return false;
+        target = nextTarget(target);
+        if (target.isEmpty())
+            return false;
+    }
 }
 
 void ComVantorel_FerloRemoteUpload::rollback(const QUrl& temporary)

@@ -63,12 +63,17 @@ QString structurePath(quint64 option, const QString& directory, const QString& w
     }
 }
 
-// The first name "<base>-<n><extension>" (n = 1, 2, ...) no listed entry has.
-QUrl freeTarget(const QUrl& base, const QString& name, bool isFolder, const QList<Item>& contents)
+QSet<QString> namesOf(const QList<Item>& contents)
 {
-    QSet<QString> taken;
+    QSet<QString> names;
     for (const Item& item : contents)
-        taken.insert(platform::remoteItemName(item.url));
+        names.insert(platform::remoteItemName(item.url));
+    return names;
+}
+
+// The first name "<base>-<n><extension>" (n = 1, 2, ...) not `taken`.
+QUrl freeTarget(const QUrl& base, const QString& name, bool isFolder, const QSet<QString>& taken)
+{
     if (!taken.contains(name))
         return platform::remoteChildUrl(base, name, isFolder);
     const QString basename = pemmetBasenameWithPath(name);
@@ -156,13 +161,22 @@ bool ComVantorel_FerloUploadAction::executeWithObject(const FilePtr& file, platf
             return failed();
         }
         replaced = existing;
-    } else if (existing) {
-        target = freeTarget(base, name, isFolder, contents);
+    }
+    // Keeping both: a name found taken only when the upload is put in place
+    // (the listing is older than the server) passes to the next free one.
+    QSet<QString> taken = namesOf(contents);
+    ComVantorel_FerloRemoteUpload::NextTarget nextTarget;
+    if (behavior != replaceExistingItem && behavior != skipExistingItem) {
+        target = freeTarget(base, name, isFolder, taken);
+        nextTarget = [&](const QUrl& takenTarget) {
+            taken.insert(platform::remoteItemName(takenTarget));
+            return freeTarget(base, name, isFolder, taken);
+        };
     }
     if (missingFolders)
         operations.ferloCreateDirectoryAtURL(base, true);
     ComVantorel_FerloRemoteUpload upload(operations);
-    if (!upload.upload(file->path(), isFolder, target, structure != noFolderStructure, replaced))
+    if (!upload.upload(file->path(), isFolder, target, structure != noFolderStructure, replaced, nextTarget))
         return failed();
     reportFileEvent("File uploaded", "%@ uploaded from folder %@ to server %@.", objects, file);
     return true;

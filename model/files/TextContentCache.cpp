@@ -83,7 +83,7 @@ bool ComVantorel_FerloTextContentCache::store(const FileIdentity& identity, cons
     const QByteArray bytes = text.toUtf8();
     if (bytes.size() > maxEntryBytes)
         return platform::fail(error, platform::posixError(EFBIG, QStringLiteral("The text is too large to keep")));
-    if (!makeFolder(error) || !platform::AtomicFile::write(entryPath(identity), header(identity) + bytes, error))
+    if (!makeFolder(error) || !platform::AtomicFile::writeReplacingLink(entryPath(identity), header(identity) + bytes, error))
         return false;
     evictLeastRecentlyUsed();
     return true;

@@ -93,7 +93,7 @@ Copied copyIntoBackup(const QString& name, const QByteArray& bytes, qint64 versi
         platform::fail(error, platform::posixError(EEXIST, QStringLiteral("A backup copy already exists at %1").arg(target)));
         return Copied::alreadyThere;
     }
-    if (!platform::AtomicFile::write(target, bytes, error))
+    if (!platform::AtomicFile::writeReplacingLink(target, bytes, error))
         return Copied::failed;
     return Copied::made;
 }

@@ -1,7 +1,5 @@
 #include "pane/editor/RuleController.h"
 
-#include "pane/editor/rows/ReferencedScripts.h"
-
 #include "model/actions/Action.h"
 #include "model/files/Common.h"
 #include "model/filesui/HelpBook.h"
@@ -11,6 +9,7 @@
 #include "model/rules/RuleSchema.h"
 #include "pane/editor/FaithfulRuleCopy.h"
 #include "pane/editor/FileDropView.h"
+#include "pane/editor/GuardedWork.h"
 #include "pane/editor/OwnFolderTransfer.h"
 #include "pane/editor/RuleNoteEditor.h"
 #include "pane/editor/SampleFileScope.h"
@@ -21,15 +20,16 @@
 #include "pane/editor/RuleSheet.h"
 #include "pane/editor/SheetCustomTokens.h"
 #include "pane/editor/SheetFolderRelocation.h"
+#include "pane/editor/SheetPickerLists.h"
+#include "pane/editor/SheetQuestions.h"
 #include "pane/editor/SheetReferencedLists.h"
-#include "pane/common/fields/ValueCompletions.h"
+#include "pane/editor/SheetRows.h"
 #include "model/rules/RuleSet.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
 #include "pane/editor/rowviews/RowTagField.h"
 #include "pane/tokens/CustomTokenNotifier.h"
-#include "platform/ui/MessageBoxAlertService.h"
 #include "platform/ui/MotionSetting.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/TiledView.h"
@@ -43,8 +43,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <exception>
-#include <unordered_map>
 
 namespace {
 
@@ -59,66 +57,11 @@ const char* const actionAlertText = QT_TRANSLATE_NOOP("ComVantorel_FerloRuleCont
     "At least one of the actions has an empty field or an error. Please fill in the field, correct the error or remove "
     "the action.");
 
-// Work started from the event loop: whatever goes wrong stays here.
-template <typename Work>
-void guarded(const char* what, Work&& work)
-{
-    try {
-        work();
-    } catch (const std::exception& error) {
-        qWarning("Rule editor: %s failed: %s", what, error.what());
-    } catch (...) {
-        qWarning("Rule editor: %s failed", what);
-    }
-}
-
-RuleRow* asRow(TiledViewItem* item)
-{
-    return static_cast<RuleRow*>(item);
-}
-
-ComVantorel_FerloCompoundCriteriaController* groupOf(RuleRow* row)
-{
-    return row ? dynamic_cast<ComVantorel_FerloCompoundCriteriaController*>(row->criteriaController()) : nullptr;
-}
-
-// The script pop-ups' lists for one opening of the sheet: one shared list
-// per value type and use, read from the loaded rule sets when first asked for.
-std::function<ComVantorel_FerloPickerContext::ObjectListPtr(const QString&, bool)> scriptFileLists()
-{
-    using Referenced = ComVantorel_FerloReferencedScripts;
-    using ListPtr = ComVantorel_FerloPickerContext::ObjectListPtr;
-    auto lists = std::make_shared<QHash<QString, ListPtr>>();
-    auto referenced = std::make_shared<std::optional<Referenced>>();
-    return [lists, referenced](const QString& valueType, bool isCriteria) {
-        const QString key = valueType + (isCriteria ? QStringLiteral("/condition") : QStringLiteral("/action"));
-        if (ListPtr found = lists->value(key))
-            return found;
-        if (!*referenced)
-            referenced->emplace();
-        const Referenced::Language language = valueType == QLatin1String("shellscript") ? Referenced::Language::shell
-            : valueType == QLatin1String("applescript")                                  ? Referenced::Language::appleScript
-                                                                                         : Referenced::Language::javaScript;
-        auto list = std::make_shared<ComVantorel_FerloPopUpObjectList>();
-        for (const platform::Value& script :
-             (*referenced)->scripts(language, isCriteria ? Referenced::Use::condition : Referenced::Use::action))
-            list->items.append(script);
-        lists->insert(key, list);
-        return ListPtr(list);
-    };
-}
-
-void walkRows(const QList<TiledViewItem*>& items, const std::function<void(RuleRow*)>& visit)
-{
-    for (TiledViewItem* item : items)
-        item->enumerateTree([&](TiledViewItem* row) { visit(asRow(row)); });
-}
-
 } // namespace
 
 ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent)
-    : QObject(parent), messageBoxes_(std::make_unique<platform::ui::MessageBoxAlertService>()),
-      beep_([] { QApplication::beep(); }),
+    : QObject(parent), questions_(new ComVantorel_FerloSheetQuestions(this)),
+      lists_(std::make_unique<ComVantorel_FerloSheetPickerLists>()), beep_([] { QApplication::beep(); }),
       pickerCache_(std::make_shared<ComVantorel_FerloSpotlightKindPicker::Cache>())
 {
     pickers_.kindPicker = new ComVantorel_FerloSpotlightKindPicker(pickerCache_, this);
@@ -130,8 +73,8 @@ ComVantorel_FerloRuleController::ComVantorel_FerloRuleController(QObject* parent
                                    const QString& oldPath, const QString& newPath,
                                    ComVantorel_FerloFolderRelocation::Scope scope) {
         if (self && self->sheet_)
-            ComVantorel_FerloSheetFolderRelocation::relocate(self->rowsOf(*self->sheet_->actionView(), false), oldPath,
-                                                             newPath, scope);
+            ComVantorel_FerloSheetFolderRelocation::relocate(ComVantorel_FerloSheetRows(*self->sheet_).actions(),
+                                                             oldPath, newPath, scope);
     };
     buildScriptTokens();
 }
@@ -161,7 +104,7 @@ ComVantorel_FerloRuleController::~ComVantorel_FerloRuleController()
 
 void ComVantorel_FerloRuleController::setAlertService(platform::ui::AlertService* alerts)
 {
-    alerts_ = alerts;
+    questions_->setAlertService(alerts);
 }
 
 void ComVantorel_FerloRuleController::setMotionSetting(const platform::ui::MotionSetting* setting)
@@ -171,7 +114,7 @@ void ComVantorel_FerloRuleController::setMotionSetting(const platform::ui::Motio
 
 platform::ui::AlertService& ComVantorel_FerloRuleController::alerts() const
 {
-    return alerts_ ? *alerts_ : *messageBoxes_;
+    return questions_->alerts();
 }
 
 platform::ui::AlertService* ComVantorel_FerloRuleController::alertService() const
@@ -224,13 +167,11 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
                      [](int) {});
         return;
     }
-    ++opening_;
-    // Scripts other rules took up since the last opening are listed.
-    pickers_.scriptFiles = scriptFileLists();
+    questions_->newOpening();
     original_ = rule;
     originalRuleIdentifier_ = rule->identifierString();
     rule_ = ComVantorel_FerloFaithfulRuleCopy::of(rule);
-    gatherLists(folder);
+    lists_->open(pickers_, folder, *rule_, schema());
     folder_ = folder;
     handler_ = std::move(handler);
     buildSheet(window, folder);
@@ -250,45 +191,6 @@ void ComVantorel_FerloRuleController::runForWindow(QWidget* window, const ComVan
     tokens_->notifier()->postAdded({});
     if (!rule->note().isEmpty())
         showNoteHelp();
-}
-
-ComVantorel_FerloPickerContext::ObjectListPtr ComVantorel_FerloRuleController::newList(const platform::Array& items)
-{
-    auto list = std::make_shared<ComVantorel_FerloPopUpObjectList>();
-    for (const platform::Value& item : items)
-        list->items.append(item);
-    return list;
-}
-
-void ComVantorel_FerloRuleController::gatherLists(const ComVantorel_FerloFolder::Ptr& folder)
-{
-    using Lists = ComVantorel_FerloSheetReferencedLists;
-    // Made afresh for each opening: what other rules took up since the last
-    // one is offered, and the pop-ups of an earlier opening change nothing here.
-    pickers_.recentFolders = newList(Lists::recentFolders(ComVantorel_FerloFolderPopUpController::recentFolderLimit));
-    pickers_.servers = newList(Lists::referencedServers());
-    platform::Array kinds;
-    for (const QString& kind : Lists::referencedKinds())
-        kinds.append(kind);
-    pickers_.kinds = newList(kinds);
-    pickers_.referencedApps = Lists::referencedApps();
-    pickers_.referencedFolders = Lists::referencedFolders();
-    pickers_.catalogueAttributes = std::make_shared<QStringList>(Lists::referencedAttributes());
-    // This rule's own, also when its folder's rule set is not loaded.
-    for (const QString& key : rule_->referencedNonstandardAttributes())
-        ComVantorel_FerloPickerContext::addCatalogueAttribute(*pickers_.catalogueAttributes, key);
-    completions_ = std::make_unique<ComVantorel_FerloValueCompletions>(
-        folder ? folder->path() : QString(), Lists::ruleWords(schema()), ComVantorel_FerloRuleSet::allReferencedTags());
-    const QPointer<ComVantorel_FerloValueCompletions> words = completions_.get();
-    pickers_.completeValue = [words](const QString& key, const QString& prefix,
-                                     ComVantorel_FerloPickerContext::CompletionAnswer answer) {
-        if (words)
-            words->completions(key, prefix, std::move(answer));
-    };
-    pickers_.rememberValueWords = [words](const QString& text) {
-        if (words)
-            words->addWords(text);
-    };
 }
 
 void ComVantorel_FerloRuleController::buildSheet(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder)
@@ -312,10 +214,10 @@ void ComVantorel_FerloRuleController::buildSheet(QWidget* window, const ComVanto
     sheet->setNoteHighlighted(!rule_->note().trimmed().isEmpty());
 
     connect(sheet, &ComVantorel_FerloRuleSheet::okRequested, this,
-            [this] { guarded("OK", [this] { confirmRuleSheet(); }); });
+            [this] { ferloGuardedWork("OK", [this] { confirmRuleSheet(); }); });
     connect(sheet, &ComVantorel_FerloRuleSheet::cancelRequested, this,
-            [this] { guarded("Cancel", [this] { askToCancelRuleSheet(); }); });
-    connect(sheet->noteButton(), &QToolButton::clicked, this, [this] { guarded("note", [this] { showNote(); }); });
+            [this] { ferloGuardedWork("Cancel", [this] { askToCancelRuleSheet(); }); });
+    connect(sheet->noteButton(), &QToolButton::clicked, this, [this] { ferloGuardedWork("note", [this] { showNote(); }); });
     connect(sheet->helpButton(), &QPushButton::clicked, this, [] { openHelpAnchor(QStringLiteral("RuleRef")); });
     connect(sheet->operatorPopUp(), &QComboBox::currentIndexChanged, this, [this] {
         if (preview_)
@@ -335,7 +237,7 @@ void ComVantorel_FerloRuleController::buildSheet(QWidget* window, const ComVanto
                          [](int) {});
         });
         connect(view, &TiledView::itemMoved, this, [this, view] {
-            guarded("move", [this, view] {
+            ferloGuardedWork("move", [this, view] {
                 if (view != sheet_->conditionView())
                     return;
                 reclaimCriteria();
@@ -361,7 +263,7 @@ void ComVantorel_FerloRuleController::buildPreview(const ComVantorel_FerloFolder
     drop->overlay(sheet_->scrollArea());
     drop->setAcceptBlock([](const QString& path) { return !path.isEmpty(); });
     drop->setCompletionBlock([this](const QString& path) {
-        guarded("preview drop", [&] {
+        ferloGuardedWork("preview drop", [&] {
             if (preview_)
                 preview_->previewFile(path);
         });
@@ -385,39 +287,20 @@ bool ComVantorel_FerloRuleController::previewIsInDrag() const
 
 QList<QToolButton*> ComVantorel_FerloRuleController::previewConditionButtons() const
 {
-    QList<QToolButton*> buttons;
-    if (!sheet_)
-        return buttons;
-    for (RuleRow* row : rowsOf(*sheet_->conditionView(), false))
-        if (row->rowView())
-            buttons.append(row->rowView()->previewButton());
-    return buttons;
+    return sheet_ ? ComVantorel_FerloSheetRows(*sheet_).previewButtons() : QList<QToolButton*>();
 }
 
 QList<platform::PredicatePtr> ComVantorel_FerloRuleController::previewConditionCopies()
 {
-    QList<platform::PredicatePtr> copies;
     if (!rule_ || !sheet_)
-        return copies;
+        return {};
     // All copied through one archive, as previewRuleCopy() copies the rule:
     // a condition stays tied to the custom token another one captures.
+    QList<platform::PredicatePtr> copies = ComVantorel_FerloSheetRows(*sheet_).testedConditions();
     platform::Array tested;
-    for (RuleRow* row : rowsOf(*sheet_->conditionView(), false)) {
-        if (!row->rowView())
-            continue;
-        // Inside a group of a folder's contents, its parent or its siblings
-        // a row tests other files than the sample.
-        bool elsewhere = false;
-        for (RuleRow* parent = asRow(row->parentItem()); parent; parent = asRow(parent->parentItem())) {
-            const auto* group = groupOf(parent);
-            elsewhere = elsewhere || (group && group->predicateTarget() != ComVantorel_FerloCompoundPredicate::file);
-        }
-        const ComVantorel_FerloCriteriaController* condition = row->criteriaController();
-        const platform::PredicatePtr built = !elsewhere && condition && condition->isValid() ? condition->criteria() : nullptr;
+    for (const platform::PredicatePtr& built : copies)
         if (built)
             tested.append(platform::Value(platform::ObjectPtr(built)));
-        copies.append(built);
-    }
     auto holder = std::static_pointer_cast<ComVantorel_FerloRule>(rule_->copy());
     holder->setCriteria(tested);
     const platform::Array copied = ComVantorel_FerloFaithfulRuleCopy::of(holder)->criteria();
@@ -444,8 +327,8 @@ void ComVantorel_FerloRuleController::loadRows()
         conditions->addItem(RuleRow::makeConditionRow(
             ComVantorel_FerloCriteriaController::controllerForCriteria(predicate, schema()), *this));
     if (conditions->items().isEmpty())
-        conditions->addItem(RuleRow::makeConditionRow(
-            ComVantorel_FerloCriteriaController::controllerForCriteria(nullptr, schema()), *this));
+        conditions->addItem(
+            RuleRow::makeConditionRow(ComVantorel_FerloCriteriaController::controllerForCriteria(nullptr, schema()), *this));
     for (const ComVantorel_FerloRule::ActionPtr& action : rule_->actionList())
         actions->addItem(makeActionRow(action));
     if (actions->items().isEmpty())
@@ -469,24 +352,9 @@ void ComVantorel_FerloRuleController::updateRuleFromUI(ComVantorel_FerloRule& ta
         target.setNote(note.trimmed().isEmpty() ? QString() : note);
     }
     target.setPredicateType(sheet_->operatorPopUp()->currentData().toULongLong());
-    platform::Array criteria;
-    for (TiledViewItem* item : sheet_->conditionView()->items()) {
-        const RuleRow* row = asRow(item);
-        if (sheet_->conditionView()->isRemoved(row) || !row->isValid())
-            continue;
-        const platform::PredicatePtr predicate = row->criteriaController()->criteria();
-        criteria.append(workingCopy ? platform::Value(predicate) : platform::Value(predicate->deepCopy()));
-    }
-    platform::Array actions;
-    for (TiledViewItem* item : sheet_->actionView()->items()) {
-        const RuleRow* row = asRow(item);
-        if (sheet_->actionView()->isRemoved(row) || !row->isValid())
-            continue;
-        const auto action = row->action();
-        actions.append(workingCopy ? platform::Value(action) : platform::Value(action->deepCopy()));
-    }
-    target.setCriteria(criteria);
-    target.setActions(actions);
+    const ComVantorel_FerloSheetRows rows(*sheet_);
+    target.setCriteria(rows.criteria(workingCopy));
+    target.setActions(rows.actionValues(workingCopy));
     target.invalidate();
     target.fixCustomMatchTokens();
 }
@@ -499,7 +367,7 @@ bool ComVantorel_FerloRuleController::isChanged() const
 
 void ComVantorel_FerloRuleController::confirmRuleSheet()
 {
-    if (!sheet_ || asking_)
+    if (!sheet_ || questions_->isAsking())
         return;
     // Enter typed in an open editor, or a click on OK while one fades out:
     // the edit reaches its row before the rows are read.
@@ -507,16 +375,17 @@ void ComVantorel_FerloRuleController::confirmRuleSheet()
     if (noteEditor_)
         noteEditor_->close();
     for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
-        walkRows(view->items(), [](RuleRow* row) { row->hideOptions(); });
+        ComVantorel_FerloSheetRows::walk(view->items(), [](RuleRow* row) { row->hideOptions(); });
     QStringList problems;
-    for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()}) {
-        bool invalid = false;
-        walkRows(view->items(), [&](RuleRow* row) { invalid = invalid || (!view->isRemoved(row) && !row->isValid()); });
-        if (invalid)
+    for (TiledView* view : {sheet_->conditionView(), sheet_->actionView()})
+        if (ComVantorel_FerloSheetRows::hasInvalidRow(*view))
             problems.append(view == sheet_->conditionView() ? tr(conditionAlertText) : tr(actionAlertText));
-    }
+    // However a capture went (a reset the question never saw, a script
+    // switched away, a rule stored so), a pattern naming it is not saved.
+    if (const QString undefined = undefinedTokensProblem(); !undefined.isEmpty())
+        problems.append(undefined);
     if (!problems.isEmpty()) {
-        alertInTurn(problems);
+        questions_->alertInTurn(sheet_, problems);
         return;
     }
     updateRuleFromUI(*rule_);
@@ -535,7 +404,7 @@ void ComVantorel_FerloRuleController::confirmRuleSheet()
 
 void ComVantorel_FerloRuleController::askToCancelRuleSheet()
 {
-    if (!sheet_ || asking_)
+    if (!sheet_ || questions_->isAsking())
         return;
     if (!isChanged()) {
         endSheet(QDialog::Rejected);
@@ -564,9 +433,8 @@ void ComVantorel_FerloRuleController::endSheet(int code)
     sheet_ = nullptr;
     noteEditor_.reset();
     preview_.reset();
-    completions_.reset();
-    ++opening_;
-    asking_ = false;
+    lists_->close();
+    questions_->newOpening();
     original_.reset();
     rule_.reset();
     baseline_.reset();
@@ -583,7 +451,7 @@ void ComVantorel_FerloRuleController::endSheet(int code)
     if (edited)
         edited->validate();
     if (handler)
-        guarded("handing the rule over", [&] { handler(edited); });
+        ferloGuardedWork("handing the rule over", [&] { handler(edited); });
     // Only an edit the user kept makes its folders recent.
     if (code == QDialog::Accepted && pickers_.recentFolders)
         ComVantorel_FerloSheetReferencedLists::saveRecentFolders(
@@ -593,27 +461,7 @@ void ComVantorel_FerloRuleController::endSheet(int code)
 void ComVantorel_FerloRuleController::ask(const QString& title, const QString& text, const QStringList& buttons,
                                           std::function<void(int)> answer)
 {
-    asking_ = true;
-    const quint64 opening = opening_;
-    QPointer<ComVantorel_FerloRuleController> self = this;
-    alerts().ask(sheet_, {title, text, buttons}, [self, opening, answer = std::move(answer)](int button) {
-        if (!self || self->opening_ != opening || !self->sheet_)
-            return;
-        self->asking_ = false;
-        guarded("answering an alert", [&] { answer(button); });
-    });
-}
-
-void ComVantorel_FerloRuleController::alertInTurn(QStringList texts, std::function<void()> done)
-{
-    if (texts.isEmpty()) {
-        if (done)
-            done();
-        return;
-    }
-    const QString text = texts.takeFirst();
-    ask(tr("Rule Error"), text, {tr("OK")},
-        [this, texts, done = std::move(done)](int) mutable { alertInTurn(std::move(texts), std::move(done)); });
+    questions_->ask(sheet_, title, text, buttons, std::move(answer));
 }
 
 void ComVantorel_FerloRuleController::showNote()
@@ -642,16 +490,6 @@ void ComVantorel_FerloRuleController::showNote()
 
 // ---- Rows ----------------------------------------------------------------------------
 
-QList<RuleRow*> ComVantorel_FerloRuleController::rowsOf(const TiledView& view, bool withRemoved) const
-{
-    QList<RuleRow*> rows;
-    walkRows(view.items(), [&](RuleRow* row) {
-        if (withRemoved || !view.isRemoved(row))
-            rows.append(row);
-    });
-    return rows;
-}
-
 RuleRow* ComVantorel_FerloRuleController::addCondition(RuleRow& after, bool group)
 {
     if (!sheet_ || !after.isCondition())
@@ -677,7 +515,7 @@ RuleRow* ComVantorel_FerloRuleController::addCondition(RuleRow& after, bool grou
 
 void ComVantorel_FerloRuleController::addRowAfter(RuleRow& row, bool group)
 {
-    guarded("adding a row", [&] {
+    ferloGuardedWork("adding a row", [&] {
         if (!sheet_)
             return;
         if (row.isCondition()) {
@@ -697,8 +535,8 @@ void ComVantorel_FerloRuleController::addRowAfter(RuleRow& row, bool group)
 
 void ComVantorel_FerloRuleController::removeRow(RuleRow& row)
 {
-    guarded("removing a row", [&] {
-        if (!sheet_ || asking_)
+    ferloGuardedWork("removing a row", [&] {
+        if (!sheet_ || questions_->isAsking())
             return;
         if (row.isLastItem()) {
             beep_();
@@ -778,73 +616,21 @@ RuleRow* ComVantorel_FerloRuleController::makeActionRow(const ComVantorel_FerloR
     return RuleRow::makePreservedActionRow(std::make_unique<ComVantorel_FerloPreservedActionController>(action), *this);
 }
 
-// What one action row allows follows from the others: "continue" only while
-// no other row stops later actions, "recurse" only outside a smart folder.
 void ComVantorel_FerloRuleController::updateActions()
 {
     if (!sheet_)
         return;
-    const QList<RuleRow*> rows = rowsOf(*sheet_->actionView(), false);
-    QList<const ComVantorel_FerloActionController*> precluding;
-    for (const RuleRow* row : rows) {
-        if (const auto* editable = row->editableAction()) {
-            if (editable->precludesContinuation())
-                precluding.append(editable);
-        } else if (const auto action = row->action(); action && action->precludesContinuation()) {
-            // A preserved row has no controller; as a row other than
-            // every editable one it still rules "continue" out.
-            precluding.append(nullptr);
-        }
-    }
     const ComVantorel_FerloFolder::Ptr folder = folder_.lock();
-    const bool inSmartFolder = folder && folder->isSmartFolder();
-    for (RuleRow* row : rows) {
-        if (auto* editable = row->editableAction()) {
-            editable->update(precluding, inSmartFolder);
-            row->refreshAction();
-        }
-    }
+    ComVantorel_FerloSheetRows(*sheet_).updateActions(folder && folder->isSmartFolder());
 }
 
 void ComVantorel_FerloRuleController::refreshGroupSummaries()
 {
     if (sheet_)
-        walkRows(sheet_->conditionView()->items(), [](RuleRow* each) {
-            if (each->criteriaController()->isCompound())
-                each->refreshSummary();
-        });
+        ComVantorel_FerloSheetRows(*sheet_).refreshGroupSummaries();
 }
 
-// Gives every condition controller to the group its row now sits in, or to
-// its own row at the top of the list and while the row goes away.
 void ComVantorel_FerloRuleController::reclaimCriteria()
 {
-    TiledView* view = sheet_->conditionView();
-    const QList<RuleRow*> rows = rowsOf(*view, true);
-    std::unordered_map<const ComVantorel_FerloCriteriaController*, ComVantorel_FerloCriteriaController::Ptr> pool;
-    for (RuleRow* row : rows) {
-        if (row->ownedCriteria())
-            pool[row->criteriaController()] = std::move(row->ownedCriteria());
-        if (auto* group = groupOf(row))
-            while (group->subitemCount() > 0) {
-                ComVantorel_FerloCriteriaController::Ptr member = group->takeSubitem(0);
-                const auto* key = member.get();
-                pool[key] = std::move(member);
-            }
-    }
-    for (RuleRow* row : rows) {
-        auto found = pool.find(row->criteriaController());
-        if (found == pool.end())
-            continue;
-        RuleRow* parent = asRow(row->parentItem());
-        auto* group = groupOf(parent);
-        if (group && !view->isRemoved(row))
-            group->addSubitem(std::move(found->second));
-        else
-            row->ownedCriteria() = std::move(found->second);
-        pool.erase(found);
-    }
-    for (TiledViewItem* item : view->items())
-        if (auto* group = groupOf(asRow(item)); group && !view->isRemoved(item))
-            group->retile();
+    ComVantorel_FerloSheetRows(*sheet_).reclaimCriteria();
 }

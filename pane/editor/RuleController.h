@@ -21,8 +21,9 @@ class ComVantorel_FerloCustomTokenHost;
 class ComVantorel_FerloCustomTokenNotifier;
 class ComVantorel_FerloRuleNoteEditor;
 class ComVantorel_FerloSheetCustomTokens;
+class ComVantorel_FerloSheetPickerLists;
 class ComVantorel_FerloSheetPreview;
-class ComVantorel_FerloValueCompletions;
+class ComVantorel_FerloSheetQuestions;
 class ComVantorel_FerloRuleRowController;
 class QDialog;
 namespace platform::ui {
@@ -55,10 +56,17 @@ class TiledView;
 // Alerts go through an alert service (message boxes unless one is set).
 // Nothing here throws; the rows' work runs on the main thread, the
 // preview's evaluations off it.
-class ComVantorel_FerloRuleController : public QObject,
+//
+// Private helpers take the jobs beside the sheet's life: the questions and
+// alerts (ComVantorel_FerloSheetQuestions), the lists the pop-ups offer for
+// one opening (ComVantorel_FerloSheetPickerLists), the walks and
+// rearrangements of the rows (ComVantorel_FerloSheetRows) and the custom
+// tokens (ComVantorel_FerloSheetCustomTokens).
+class ComVantorel_FerloRuleController final : public QObject,
                                        public ComVantorel_FerloRuleRowOwner,
                                        public ComVantorel_FerloSheetPreviewHost {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ComVantorel_FerloRuleController)
 
 public:
     using Handler = std::function<void(const ComVantorel_FerloRulePtr&)>;
@@ -146,18 +154,16 @@ public:
     void previewStarted() override;
 
 private:
-    static ComVantorel_FerloPickerContext::ObjectListPtr newList(const platform::Array& items);
-    // The lists every row's pop-ups offer, read from the loaded rule sets
-    // and the preferences.
-    void gatherLists(const ComVantorel_FerloFolder::Ptr& folder);
     void buildSheet(QWidget* window, const ComVantorel_FerloFolder::Ptr& folder);
     void buildScriptTokens();
     void buildPreview(const ComVantorel_FerloFolder::Ptr& folder);
     void loadRows();
     void endSheet(int code);
     bool isChanged() const;
-    // Alerts one after another, each once the former is answered.
-    void alertInTurn(QStringList texts, std::function<void()> done = {});
+    // What OK says of rows that use custom tokens nothing above them
+    // captures any more, naming each row and token; empty when none does.
+    QString undefinedTokensProblem() const;
+    // A question on the sheet, answered only while this opening lasts.
     void ask(const QString& title, const QString& text, const QStringList& buttons, std::function<void(int)> answer);
     void removeCheckedRow(ComVantorel_FerloRuleRowController& row);
     // The note's help popover, for a rule opened with a note.
@@ -172,22 +178,19 @@ private:
     // or a preserved one for what an editable row cannot give back unchanged.
     ComVantorel_FerloRuleRowController* makeActionRow(const ComVantorel_FerloRule::ActionPtr& action);
     void updateActions();
-    QList<ComVantorel_FerloRuleRowController*> rowsOf(const platform::ui::TiledView& view, bool withRemoved) const;
     platform::ui::AlertService& alerts() const;
 
     QPointer<ComVantorel_FerloRuleSheet> sheet_;
     std::unique_ptr<ComVantorel_FerloRuleNoteEditor> noteEditor_;
     std::unique_ptr<ComVantorel_FerloSheetPreview> preview_;
-    // The words the value fields complete, for the open sheet.
-    std::unique_ptr<ComVantorel_FerloValueCompletions> completions_;
+    ComVantorel_FerloSheetQuestions* questions_; // a child
+    std::unique_ptr<ComVantorel_FerloSheetPickerLists> lists_;
     ComVantorel_FerloRulePtr original_;
     ComVantorel_FerloRulePtr rule_;
     ComVantorel_FerloRulePtr baseline_;
     std::weak_ptr<ComVantorel_FerloFolder> folder_;
     QString originalRuleIdentifier_;
     Handler handler_;
-    platform::ui::AlertService* alerts_ = nullptr;
-    std::unique_ptr<platform::ui::AlertService> messageBoxes_;
     const ComVantorel_FerloRuleSchema* schema_ = nullptr;
     QPointer<const platform::ui::MotionSetting> motion_;
     std::function<void()> beep_;
@@ -196,7 +199,4 @@ private:
     ComVantorel_FerloPickerContext pickers_;
     // The sheet's custom tokens and their notifier.
     ComVantorel_FerloSheetCustomTokens* tokens_ = nullptr;
-    // Counts openings: an answer to an alert of an earlier opening is dropped.
-    quint64 opening_ = 0;
-    bool asking_ = false;
 };

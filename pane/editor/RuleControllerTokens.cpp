@@ -5,9 +5,11 @@
 #include "pane/editor/RuleRowController.h"
 #include "pane/editor/RuleSheet.h"
 #include "pane/editor/SheetCustomTokens.h"
+#include "pane/editor/SheetRows.h"
 #include "pane/editor/SheetTokenHost.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "model/tokens/FormatToken.h"
+#include "model/tokens/MatchToken.h"
 #include "platform/ui/TiledView.h"
 
 #include <QSet>
@@ -24,7 +26,8 @@ QList<RuleRow*> ComVantorel_FerloRuleController::tokenRows() const
 {
     if (!sheet_)
         return {};
-    return rowsOf(*sheet_->conditionView(), false) + rowsOf(*sheet_->actionView(), false);
+    const ComVantorel_FerloSheetRows rows(*sheet_);
+    return rows.conditions() + rows.actions();
 }
 
 ComVantorel_FerloCustomTokenHost*
@@ -32,7 +35,7 @@ ComVantorel_FerloRuleController::customTokenHost(const ComVantorel_FerloCriteria
 {
     if (!sheet_)
         return nullptr;
-    for (RuleRow* row : rowsOf(*sheet_->conditionView(), true)) {
+    for (RuleRow* row : ComVantorel_FerloSheetRows(*sheet_).conditions(true)) {
         const auto* simple = dynamic_cast<ComVantorel_FerloSimpleCriteriaController*>(row->criteriaController());
         if (!simple || &simple->valueState() != &state)
             continue;
@@ -61,6 +64,53 @@ QList<platform::ObjectPtr> ComVantorel_FerloRuleController::droppedTokens(const 
             dropped.append(token);
     }
     return dropped;
+}
+
+namespace {
+
+// A custom token as its chips show it, without the prefix of its stored name.
+QString tokenLabel(const platform::ObjectPtr& token)
+{
+    const auto* format = dynamic_cast<const ComVantorel_FerloFormatToken*>(token.get());
+    QString label = format ? format->labelText() : token->description();
+    if (label.startsWith(ComVantorel_FerloMatchToken::customTokenPrefix))
+        label.remove(0, ComVantorel_FerloMatchToken::customTokenPrefix.size());
+    return label;
+}
+
+} // namespace
+
+QString ComVantorel_FerloRuleController::undefinedTokensProblem() const
+{
+    if (!tokens_)
+        return {};
+    QStringList lines;
+    qsizetype tokenCount = 0;
+    for (const ComVantorel_FerloSheetCustomTokens::UndefinedUse& use : tokens_->undefinedUses()) {
+        QStringList names;
+        for (const platform::ObjectPtr& token : use.tokens)
+            names.append(QStringLiteral("“%1”").arg(tokenLabel(token)));
+        tokenCount += names.size();
+        const bool one = names.size() == 1;
+        const QString text
+            = use.row->isCondition()
+                  ? (one ? tr("The condition “%1” uses the custom token %2, which nothing before it captures "
+                              "any more.")
+                         : tr("The condition “%1” uses the custom tokens %2, which nothing before it "
+                              "captures any more."))
+                  : (one ? tr("The action “%1” uses the custom token %2, which nothing before it captures any "
+                              "more.")
+                         : tr("The action “%1” uses the custom tokens %2, which nothing before it captures "
+                              "any more."));
+        // One pass over both: a row's text holding "%2" stays as it is.
+        lines.append(text.arg(use.row->summary(), names.join(QStringLiteral(", "))));
+    }
+    if (lines.isEmpty())
+        return {};
+    lines.append(tokenCount == 1 ? tr("Remove the token from the row, or add a condition above it that captures it again.")
+                                 : tr("Remove these tokens from the rows, or add conditions above them that capture "
+                                      "them again."));
+    return lines.join(QStringLiteral("\n\n"));
 }
 
 void ComVantorel_FerloRuleController::showNoteHelp()

@@ -151,6 +151,20 @@ ComVantorel_FerloSheetCustomTokens::Loss ComVantorel_FerloSheetCustomTokens::los
     return loss;
 }
 
+QList<ComVantorel_FerloSheetCustomTokens::UndefinedUse> ComVantorel_FerloSheetCustomTokens::undefinedUses() const
+{
+    QHash<const RuleRow*, qsizetype> actions;
+    const ComVantorel_FerloCustomTokenUsage rows = usage(&actions);
+    QHash<qsizetype, RuleRow*> rowAt;
+    for (RuleRow* row : rows_())
+        rowAt.insert(row->isCondition() ? rows.rowIndex(*row->criteriaController()) : actions.value(row, -1), row);
+    QList<UndefinedUse> undefined;
+    for (const ComVantorel_FerloCustomTokenUsage::Use& use : rows.usesWithoutDefinition())
+        if (RuleRow* row = rowAt.value(use.row))
+            undefined.append({row, use.tokens});
+    return undefined;
+}
+
 void ComVantorel_FerloSheetCustomTokens::added(const Notifier::TokenList& tokens)
 {
     if (const ComVantorel_FerloRulePtr rule = workingCopy_())

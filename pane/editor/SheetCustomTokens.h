@@ -65,6 +65,14 @@ public:
     };
     Loss lossOf(ComVantorel_FerloRuleRowController& row) const;
 
+    // A row that uses custom tokens no row above it defines, with those
+    // tokens: what OK must not save, however the definition went.
+    struct UndefinedUse {
+        ComVantorel_FerloRuleRowController* row = nullptr;
+        QList<platform::ObjectPtr> tokens;
+    };
+    QList<UndefinedUse> undefinedUses() const;
+
 private:
     // The rows above the row holding `inRow` (every row for none).
     QList<ComVantorel_FerloRuleRowController*> rowsBefore(const QWidget* inRow) const;

@@ -124,7 +124,7 @@ void ComVantorel_FerloFolderListController::deleteFolder()
     if (warning.isEmpty())
         deleteFolderAlertDidEnd(true, folder);
     else if (confirm_)
-        confirm_(removeFolderTitle, warning, [this, folder](bool remove) { deleteFolderAlertDidEnd(remove, folder); });
+        confirm_(removeFolderTitle(), warning, [this, folder](bool remove) { deleteFolderAlertDidEnd(remove, folder); });
 }
 
 void ComVantorel_FerloFolderListController::deleteFolderAlertDidEnd(bool confirmed, const FolderPtr& folder)

@@ -26,7 +26,7 @@ public:
     // (true for "Remove") may come later, from a sheet.
     using Confirmation = std::function<void(const QString& title, const QString& text, std::function<void(bool)> answer)>;
 
-    static inline const QString removeFolderTitle = QStringLiteral("Remove Folder");
+    static QString removeFolderTitle() { return tr("Remove Folder"); }
 
     explicit ComVantorel_FerloFolderListController(QObject* parent = nullptr);
 

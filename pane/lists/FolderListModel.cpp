@@ -111,13 +111,13 @@ QString ComVantorel_FerloFolderListModel::toolTip(const ComVantorel_FerloFolder&
 {
     QString tip;
     if (!folder.isValid())
-        tip = missingNote.arg(folder.displayPath());
+        tip = missingNote().arg(folder.displayPath());
     else if (!folder.isAccessible())
-        tip = folder.displayPath() + QStringLiteral("\n\n") + offlineNote;
+        tip = folder.displayPath() + QStringLiteral("\n\n") + offlineNote();
     else
         tip = folder.displayPath();
     if (folder.isPaused())
-        tip += QStringLiteral("\n\n") + pausedNote;
+        tip += QStringLiteral("\n\n") + pausedNote();
     return tip;
 }
 
@@ -128,7 +128,7 @@ QString ComVantorel_FerloFolderListModel::statusMessage(const FolderPtr& folder)
         return {};
     if (const auto& readError = set->readError()) {
         if (set->lastModificationTime())
-            return QStringLiteral("%1 %2").arg(readError->description, localCopyNote);
+            return QStringLiteral("%1 %2").arg(readError->description, localCopyNote());
         return readError->description;
     }
     if (const auto& syncError = set->syncError())

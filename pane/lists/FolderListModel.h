@@ -34,13 +34,14 @@ public:
         syncingRole,                   // bool: the rules live in a shared file
     };
 
-    static inline const QString offlineNote = QStringLiteral(
-        "This folder is offline. You can edit its rules but they will not be run until the drive on which it is "
-        "located is reconnected.");
-    static inline const QString missingNote =
-        QStringLiteral("Folder at %1 cannot be found. Click on it to select a new one.");
-    static inline const QString pausedNote = QStringLiteral("Rules processing has been paused for this folder.");
-    static inline const QString localCopyNote = QStringLiteral("Using local copy of rules.");
+    static QString offlineNote()
+    {
+        return tr("This folder is offline. You can edit its rules but they will not be run until the drive on which "
+                  "it is located is reconnected.");
+    }
+    static QString missingNote() { return tr("Folder at %1 cannot be found. Click on it to select a new one."); }
+    static QString pausedNote() { return tr("Rules processing has been paused for this folder."); }
+    static QString localCopyNote() { return tr("Using local copy of rules."); }
 
     explicit ComVantorel_FerloFolderListModel(QObject* parent = nullptr);
     ~ComVantorel_FerloFolderListModel() override;

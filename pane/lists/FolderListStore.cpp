@@ -51,7 +51,7 @@ void ComVantorel_FerloFolderListStore::offerPrivacyHelp(const FolderPtr& folder)
 {
     if (folder->path().isEmpty() || accessCheck_(folder->path()) != EPERM)
         return;
-    pane_.askUser(privacyTitle, privacyText, QObject::tr("View Instructions"), QObject::tr("Cancel"), [](bool view) {
+    pane_.askUser(privacyTitle(), privacyText(), QObject::tr("View Instructions"), QObject::tr("Cancel"), [](bool view) {
         if (view)
             QDesktopServices::openUrl(QUrl(privacyHelpAddress));
     });
@@ -80,7 +80,7 @@ void ComVantorel_FerloFolderListStore::didReplaceFolder(Controller& controller, 
 
 QString ComVantorel_FerloFolderListStore::deleteFolderWarningMessageForFolder(Controller&, const FolderPtr& folder)
 {
-    return removeWarning.arg(folder->displayName());
+    return removeWarning().arg(folder->displayName());
 }
 
 void ComVantorel_FerloFolderListStore::didUpdateFolderList(Controller& controller)

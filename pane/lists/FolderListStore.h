@@ -3,6 +3,7 @@
 #include "pane/lists/FolderListControllerDelegate.h"
 #include "pane/lists/ListsPane.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <functional>
@@ -13,14 +14,22 @@
 // a replaced folder hands its rules to its successor. Pausing and periodic
 // runs are folder flags, written with the list.
 class ComVantorel_FerloFolderListStore final : public ComVantorel_FerloFolderListControllerDelegate {
-public:
-    static inline const QString removeWarning = QStringLiteral(
-        "Do you really want to remove folder \"%1\" and all its rules from Ferlo? This operation cannot be undone.");
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloFolderListStore)
 
-    static inline const QString privacyTitle = QStringLiteral("Privacy Protected Folder");
-    static inline const QString privacyText = QStringLiteral(
-        "This folder may be protected by the operating system's privacy protections. To allow Ferlo to access this "
-        "folder, you must give it full disk access. Proceed to view instructions on how to accomplish this.");
+public:
+    static QString removeWarning()
+    {
+        return tr("Do you really want to remove folder \"%1\" and all its rules from Ferlo? This operation cannot be "
+                  "undone.");
+    }
+
+    static QString privacyTitle() { return tr("Privacy Protected Folder"); }
+    static QString privacyText()
+    {
+        return tr("This folder may be protected by the operating system's privacy protections. To allow Ferlo to "
+                  "access this folder, you must give it full disk access. Proceed to view instructions on how to "
+                  "accomplish this.");
+    }
     static inline const QString privacyHelpAddress = QStringLiteral("https://www.vantorel.com/ferlo/help/#FullDiskAccess");
     // Answers the errno of a read-access check of the path, 0 when it may be read.
     using AccessCheck = std::function<int(const QString& path)>;

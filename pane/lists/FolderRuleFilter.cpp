@@ -49,6 +49,6 @@ ComVantorel_FerloRulePtr ComVantorel_FerloFolderRuleFilter::filterRuleForSmartFo
     rule->setActions(actions);
 
     if (message)
-        *message = changed ? smartFolderMessage : QString();
+        *message = changed ? smartFolderMessage() : QString();
     return rule;
 }

@@ -3,6 +3,7 @@
 #include "model/files/Folder.h"
 #include "model/rules/Rule.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 // What a folder lets into its rule set. Every rule the pane puts into a
@@ -15,12 +16,16 @@
 // `message` then tells the user why the rule changed. Every other folder
 // takes the rule as it is and sets `message` to the empty string.
 class ComVantorel_FerloFolderRuleFilter {
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloFolderRuleFilter)
+
 public:
     ComVantorel_FerloFolderRuleFilter() = delete;
 
-    static inline const QString smartFolderMessage = QStringLiteral(
-        "This rule has been modified as it contains conditions or actions which access subfolders. "
-        "Please review the rule before enabling it.");
+    static QString smartFolderMessage()
+    {
+        return tr("This rule has been modified as it contains conditions or actions which access subfolders. Please "
+                  "review the rule before enabling it.");
+    }
 
     // filterRule:message: — answers the same rule object.
     static ComVantorel_FerloRulePtr filterRule(const ComVantorel_FerloFolder& folder,

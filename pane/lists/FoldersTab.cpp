@@ -22,6 +22,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTimer>
@@ -244,7 +245,7 @@ QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
         // Once a window: told after every new rule, it would stand in the way.
         if (std::exchange(ruleStatusHelpShown_, true))
             return;
-        pane_.showHelpText(ComVantorel_FerloRuleListController::ruleStatusHelpText, previewButton_,
+        pane_.showHelpText(ComVantorel_FerloRuleListController::ruleStatusHelpText(), previewButton_,
                            ComVantorel_FerloListsPane::topEdge,
                            ComVantorel_FerloRuleListController::suppressRuleStatusButtonHelpKey);
     });
@@ -436,7 +437,7 @@ void ComVantorel_FerloFoldersTab::offerReplacement(const ComVantorel_FerloFolder
 {
     offeredFolder_.reset();
     const std::weak_ptr<ComVantorel_FerloFolder> weak = folder;
-    pane_.askUser(missingFolderTitle, missingFolderText, tr("Select"), tr("Cancel"), [this, weak](bool select) {
+    pane_.askUser(missingFolderTitle(), missingFolderText(), tr("Select"), tr("Cancel"), [this, weak](bool select) {
         const auto missing = weak.lock();
         if (!missing)
             return;
@@ -500,7 +501,7 @@ void ComVantorel_FerloFoldersTab::chooseExportDirectory()
     dialog->setLabelText(QFileDialog::Accept, tr("Save"));
     dialog->setLabelText(QFileDialog::FileName, tr("Save To:"));
     // The dialog has no message line of its own: the explanation goes above its contents.
-    auto* message = new QLabel(exportAllMessage, dialog);
+    auto* message = new QLabel(exportAllMessage(), dialog);
     message->setObjectName(QStringLiteral("ExportAllMessage"));
     message->setWordWrap(true);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
@@ -515,7 +516,46 @@ void ComVantorel_FerloFoldersTab::chooseExportDirectory()
         for (const auto& [item, row, col, rows, cols] : items)
             grid->addItem(item, row + 1, col, rows, cols);
     } else {
-        dialog->setToolTip(exportAllMessage);
+        dialog->setToolTip(exportAllMessage());
     }
     dialog->open();
+}
+
+// ---- What the rule sync asks of the window ----------------------------------------
+
+bool ComVantorel_FerloFoldersTab::isRenamingRule() const
+{
+    return ruleView_ && ruleView_->indexWidget(ruleView_->currentIndex());
+}
+
+QString ComVantorel_FerloFoldersTab::editedRuleIdentifier() const
+{
+    return rules_.pane()->editedRuleIdentifier();
+}
+
+void ComVantorel_FerloFoldersTab::cancelRuleEditor()
+{
+    rules_.pane()->cancelRuleEditor();
+}
+
+void ComVantorel_FerloFoldersTab::saveSettingsNow()
+{
+    rules_.pane()->syncSettings();
+}
+
+void ComVantorel_FerloFoldersTab::reloadShownRules(const FolderPtr& folder)
+{
+    const FolderPtr shown = rules_.currentFolder();
+    if (!shown || !shown->isEqual(*folder))
+        return;
+    QSet<QString> selected;
+    for (const auto& rule : rules_.selectedRules())
+        selected.insert(rule->identifierString());
+    rules_.loadRules(folder);
+    QList<int> rows;
+    const auto& listed = rules_.currentRules();
+    for (int row = 0; row < int(listed.size()); ++row)
+        if (selected.contains(listed[row]->identifierString()))
+            rows.append(row);
+    rules_.selectVisibleRows(rows);
 }

@@ -7,6 +7,7 @@
 #include "pane/lists/RuleDropHandler.h"
 #include "pane/lists/RuleExchange.h"
 #include "pane/lists/RuleListController.h"
+#include "pane/lists/SyncedRulesHost.h"
 #include "platform/ui/SearchField.h"
 
 #include <QWidget>
@@ -26,8 +27,9 @@ class QToolButton;
 // of the selected folder on the right, each with its buttons and action
 // menu, and the rule search field above the rules. The widget only wires
 // the views to the two list controllers; the window around it answers
-// alerts, questions and the rule editor (ComVantorel_FerloListsPane).
-class ComVantorel_FerloFoldersTab : public QWidget {
+// alerts, questions and the rule editor (ComVantorel_FerloListsPane). It
+// answers the rule sync through the narrow ComVantorel_FerloSyncedRulesHost.
+class ComVantorel_FerloFoldersTab : public QWidget, public ComVantorel_FerloSyncedRulesHost {
     Q_OBJECT
 public:
     explicit ComVantorel_FerloFoldersTab(ComVantorel_FerloListsPane& pane, QWidget* parent = nullptr);
@@ -65,13 +67,20 @@ public:
     QLabel* folderListHint() const { return folderListHint_; }
     QLabel* ruleListHint() const { return ruleListHint_; }
 
-    static inline const QString missingFolderTitle =
-        QStringLiteral("Ferlo cannot find folder. Would you like to select another folder?");
-    static inline const QString missingFolderText = QStringLiteral(
-        "Any rules for this folder will be transferred to the folder you select, otherwise they will be disabled.");
+    static QString missingFolderTitle()
+    {
+        return tr("Ferlo cannot find folder. Would you like to select another folder?");
+    }
+    static QString missingFolderText()
+    {
+        return tr("Any rules for this folder will be transferred to the folder you select, otherwise they will be "
+                  "disabled.");
+    }
 
-    static inline const QString exportAllMessage = QStringLiteral(
-        "Select a folder to save your rules to. There will be one export file for each folder.");
+    static QString exportAllMessage()
+    {
+        return tr("Select a folder to save your rules to. There will be one export file for each folder.");
+    }
 
     // Imports the program's sample rules at the end of the current folder's
     // list and selects the first rule; false when there is no folder or the
@@ -84,6 +93,17 @@ public:
     // The folder list from its beginning, with the selected folder in view
     // (after the last selected folder was restored).
     void revealCurrentFolder();
+
+    // ComVantorel_FerloSyncedRulesHost
+    const std::vector<FolderPtr>& listedFolders() const override { return folders_.folderList(); }
+    FolderPtr selectedFolder() const override { return folders_.currentFolder(); }
+    bool isRenamingRule() const override;
+    QString editedRuleIdentifier() const override;
+    void cancelRuleEditor() override;
+    void saveSettingsNow() override;
+    void redrawFolder(const ComVantorel_FerloFolder* folder) override { folders_.invalidateFolder(folder); }
+    void redrawAllFolders() override { folders_.invalidateAllFolders(); }
+    void reloadShownRules(const FolderPtr& folder) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

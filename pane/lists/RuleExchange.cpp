@@ -27,7 +27,7 @@ bool ComVantorel_FerloRuleExchange::performExport(const std::vector<ComVantorel_
     if (ComVantorel_FerloRulesFile::exportRuleSet(*set, path, &error))
         return true;
     PemmetLog(QStringLiteral("Could not export rules to %1: %2").arg(path, error.description));
-    pane_.showAlert(exportErrorTitle, error.description);
+    pane_.showAlert(exportErrorTitle(), error.description);
     return false;
 }
 
@@ -61,7 +61,7 @@ QStringList ComVantorel_FerloRuleExchange::exportAllRules(const std::vector<Fold
         platform::Error error;
         const QString name = platform::UniqueName::inDirectory(directory, exportFileName(*folder, folders), &error);
         if (name.isEmpty()) {
-            QTimer::singleShot(0, [pane = &pane_] { pane->showAlert(exportErrorTitle, exportAllErrorText); });
+            QTimer::singleShot(0, [pane = &pane_] { pane->showAlert(exportErrorTitle(), exportAllErrorText()); });
             continue;
         }
         const QString path = QDir(directory).filePath(name);
@@ -79,7 +79,7 @@ bool ComVantorel_FerloRuleExchange::importRulesFromFile(const QString& path, con
         platform::Error error;
         const auto set = ComVantorel_FerloRuleSet::readRuleSetFromFile(path, nullptr, &error);
         if (!set) {
-            pane_.showAlert(unreadableTitle, error.description);
+            pane_.showAlert(unreadableTitle(), error.description);
             return false;
         }
         std::vector<ComVantorel_FerloRulePtr> rules = set->ruleList();
@@ -98,7 +98,7 @@ bool ComVantorel_FerloRuleExchange::importRulesFromFile(const QString& path, con
     } catch (const std::exception& exception) {
         const QString reason = QString::fromLocal8Bit(exception.what());
         PemmetLog(QStringLiteral("Exception caught loading rules for folder %1: %2").arg(folder->path(), reason));
-        pane_.showAlert(loadErrorTitle, reason);
+        pane_.showAlert(loadErrorTitle(), reason);
         return false;
     }
 }

@@ -5,6 +5,7 @@
 #include "pane/lists/ListsPane.h"
 #include "platform/core/Error.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <vector>
@@ -21,15 +22,18 @@ class ComVantorel_FerloRuleListController;
 // damaged file is refused with the reader's error and changes nothing.
 // Imported rules arrive as new rules (new identifiers), switched off.
 class ComVantorel_FerloRuleExchange {
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloRuleExchange)
+
 public:
     using FolderPtr = ComVantorel_FerloFolder::Ptr;
 
-    static inline const QString exportErrorTitle = QStringLiteral("Export Error");
-    static inline const QString exportAllErrorText =
-        QStringLiteral("There was an error exporting your rules. Please check the folder's permissions");
-    static inline const QString unreadableTitle =
-        QStringLiteral("The rules are either corrupt or not a valid rules file.");
-    static inline const QString loadErrorTitle = QStringLiteral("Could not load rules");
+    static QString exportErrorTitle() { return tr("Export Error"); }
+    static QString exportAllErrorText()
+    {
+        return tr("There was an error exporting your rules. Please check the folder's permissions");
+    }
+    static QString unreadableTitle() { return tr("The rules are either corrupt or not a valid rules file."); }
+    static QString loadErrorTitle() { return tr("Could not load rules"); }
 
     ComVantorel_FerloRuleExchange(ComVantorel_FerloRuleListController& rules, ComVantorel_FerloListsPane& pane);
 

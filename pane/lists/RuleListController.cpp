@@ -38,7 +38,7 @@ void ComVantorel_FerloRuleListController::loadRules(const FolderPtr& folder)
     } catch (const std::exception& exception) {
         PemmetLog(QStringLiteral("Exception caught loading rules for folder %1: %2")
                       .arg(folder->path(), QString::fromLocal8Bit(exception.what())));
-        pane_->showAlert(loadErrorTitle, loadErrorText);
+        pane_->showAlert(loadErrorTitle(), loadErrorText());
         set = nullptr;
     }
     model_.setRuleSet(set);
@@ -87,7 +87,7 @@ QList<int> ComVantorel_FerloRuleListController::selectedRealIndexes()
     if (!complete) {
         const RulePtr lost = model_.ruleAt(selectedRows().value(indexes.size()));
         PemmetLog(QStringLiteral("Could not determine real index for rule %1.").arg(lost ? lost->name() : QString()));
-        pane_->showAlert(ruleErrorTitle, ruleErrorText);
+        pane_->showAlert(ruleErrorTitle(), ruleErrorText());
     }
     return indexes;
 }
@@ -114,7 +114,7 @@ void ComVantorel_FerloRuleListController::insertRules(std::vector<RulePtr> rules
         }
     }
     if (!warning.isEmpty())
-        alertLater(ruleWarningTitle, warning);
+        alertLater(ruleWarningTitle(), warning);
     const int start = index < 0 || index > count ? count : index;
     for (size_t offset = 0; offset < rules.size(); ++offset) {
         list.insert(start + qsizetype(offset), platform::Value(rules[offset]));
@@ -201,7 +201,7 @@ void ComVantorel_FerloRuleListController::addRule()
     const FolderPtr folder = currentFolder();
     if (!folder)
         return;
-    pane_->runRuleEditor(folder, ComVantorel_FerloRule::initWithName(newRuleName), [this](const RulePtr& rule) {
+    pane_->runRuleEditor(folder, ComVantorel_FerloRule::initWithName(newRuleName()), [this](const RulePtr& rule) {
         insertFinishedRule(rule);
         emit ruleStatusHelpOffered();
     });
@@ -230,7 +230,7 @@ void ComVantorel_FerloRuleListController::duplicateRule()
     if (rules.empty())
         return;
     const auto duplicate = std::dynamic_pointer_cast<ComVantorel_FerloRule>(rules.front()->copy());
-    duplicate->setName(copyPrefix + rules.front()->name());
+    duplicate->setName(copyPrefix() + rules.front()->name());
     pane_->runRuleEditor(currentFolder(), duplicate, [this](const RulePtr& rule) { insertFinishedRule(rule); });
 }
 
@@ -286,12 +286,12 @@ void ComVantorel_FerloRuleListController::toggleActive(int row, bool active, boo
                                     .arg(rule->name(), ComVantorel_FerloRuleProblems::reasons(*rule).join(QLatin1Char(' '))));
         }
         if (!problems.isEmpty())
-            pane_->showAlert(invalidRulesTitle, invalidRulesText + QStringLiteral("\n\n") + problems.join(QLatin1Char('\n')));
+            pane_->showAlert(invalidRulesTitle(), invalidRulesText() + QStringLiteral("\n\n") + problems.join(QLatin1Char('\n')));
         model_.reload();
     } else if (const RulePtr rule = model_.ruleAt(row)) {
         set->setRuleActive(rule, active);
         if (active && !rule->isValid())
-            pane_->showAlert(invalidRuleTitle, ComVantorel_FerloRuleProblems::alertText(invalidRuleText, *rule));
+            pane_->showAlert(invalidRuleTitle(), ComVantorel_FerloRuleProblems::alertText(invalidRuleText(), *rule));
         if (active)
             emit ruleStatusHelpOffered();
         emit model_.dataChanged(model_.index(row), model_.index(row));
@@ -336,8 +336,8 @@ void ComVantorel_FerloRuleListController::pasteData(const QByteArray& data)
     std::vector<RulePtr> rules = ComVantorel_FerloRulePasteboard::unarchiveRules(data, &error);
     if (rules.empty()) {
         PemmetLog(QStringLiteral("Could not read pasted rules: %1").arg(error.description));
-        pane_->showAlert(ComVantorel_FerloRulePasteboard::pasteErrorTitle,
-                         ComVantorel_FerloRulePasteboard::unreadableText.arg(error.description));
+        pane_->showAlert(ComVantorel_FerloRulePasteboard::pasteErrorTitle(),
+                         ComVantorel_FerloRulePasteboard::unreadableText().arg(error.description));
         return;
     }
     QSet<QString> names;
@@ -346,7 +346,7 @@ void ComVantorel_FerloRuleListController::pasteData(const QByteArray& data)
     for (const RulePtr& rule : rules) {
         rule->resetIdentifier();
         if (names.contains(rule->name()))
-            rule->setName(copyPrefix + rule->name());
+            rule->setName(copyPrefix() + rule->name());
     }
     const QList<int> real = selectedRealIndexes();
     if (selectedRows().isEmpty() || real.isEmpty()) {
@@ -371,7 +371,7 @@ void ComVantorel_FerloRuleListController::searchRules(const QString& text)
     const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
     if (!expression.isValid()) {
         PemmetLog(QStringLiteral("Error creating regex for search terms '%1': %2").arg(pattern, expression.errorString()));
-        pane_->showAlert(searchErrorTitle, searchErrorText);
+        pane_->showAlert(searchErrorTitle(), searchErrorText());
         return;
     }
     std::vector<RulePtr> matching;

@@ -27,31 +27,41 @@ public:
     using FolderPtr = ComVantorel_FerloFolder::Ptr;
     using RulePtr = ComVantorel_FerloRulePtr;
 
-    static inline const QString newRuleName = QStringLiteral("New Rule");
-    static inline const QString copyPrefix = QStringLiteral("Copy of ");
-    static inline const QString ruleWarningTitle = QStringLiteral("Rule Warning");
-    static inline const QString ruleErrorTitle = QStringLiteral("Rule Error");
-    static inline const QString ruleErrorText = QStringLiteral(
-        "This operation cannot be completed as Ferlo has encountered an internal error. Please contact support for "
-        "help.");
-    static inline const QString searchErrorTitle = QStringLiteral("Search Error");
-    static inline const QString searchErrorText =
-        QStringLiteral("There was an error performing your search. Please contact support for help.");
-    static inline const QString invalidRuleTitle = QStringLiteral("Invalid Rule");
-    static inline const QString invalidRuleText = QStringLiteral(
-        "This rule contains errors that may need to be corrected. Unless you edit the rule to fix the problem, this "
-        "rule may not run properly.");
-    static inline const QString invalidRulesTitle = QStringLiteral("Invalid Rules");
-    static inline const QString invalidRulesText = QStringLiteral(
-        "Your rules contain errors that may need to be corrected. Unless you edit the rules to fix the problem, they "
-        "rule may not run properly.");
-    static inline const QString loadErrorTitle = QStringLiteral("Could not load rules");
-    static inline const QString loadErrorText = QStringLiteral("The rules are either corrupt or not a valid rules file.");
+    static QString newRuleName() { return tr("New Rule"); }
+    static QString copyPrefix() { return tr("Copy of "); }
+    static QString ruleWarningTitle() { return tr("Rule Warning"); }
+    static QString ruleErrorTitle() { return tr("Rule Error"); }
+    static QString ruleErrorText()
+    {
+        return tr("This operation cannot be completed as Ferlo has encountered an internal error. Please contact "
+                  "support for help.");
+    }
+    static QString searchErrorTitle() { return tr("Search Error"); }
+    static QString searchErrorText()
+    {
+        return tr("There was an error performing your search. Please contact support for help.");
+    }
+    static QString invalidRuleTitle() { return tr("Invalid Rule"); }
+    static QString invalidRuleText()
+    {
+        return tr("This rule contains errors that may need to be corrected. Unless you edit the rule to fix the "
+                  "problem, this rule may not run properly.");
+    }
+    static QString invalidRulesTitle() { return tr("Invalid Rules"); }
+    static QString invalidRulesText()
+    {
+        return tr("Your rules contain errors that may need to be corrected. Unless you edit the rules to fix the "
+                  "problem, they rule may not run properly.");
+    }
+    static QString loadErrorTitle() { return tr("Could not load rules"); }
+    static QString loadErrorText() { return tr("The rules are either corrupt or not a valid rules file."); }
     static inline const QString suppressRuleStatusButtonHelpKey = QStringLiteral("SuppressRuleStatusButtonHelp");
-    static inline const QString ruleStatusHelpText = QStringLiteral(
-        "Want to see how your rules are doing?\n\nClick the Rule Status button to see the status of your "
-        "files. There you can see what rules match your files as well as the last time they were processed.\n\nIf "
-        "there was an error, you can see that there as well.");
+    static QString ruleStatusHelpText()
+    {
+        return tr("Want to see how your rules are doing?\n\nClick the Rule Status button to see the status of your "
+                  "files. There you can see what rules match your files as well as the last time they were "
+                  "processed.\n\nIf there was an error, you can see that there as well.");
+    }
     // The clipboard's type of copied rules (a keyed archive of the rule list).
     static inline const QString rulePasteboardType = ComVantorel_FerloRulePasteboard::rulesType;
 
@@ -126,7 +136,7 @@ signals:
     // The view should scroll to this visible row and take the focus.
     void rowRevealed(int row);
     // A rule was added or switched on: the rule status button is worth a
-    // pointer (ruleStatusHelpText).
+    // pointer (ruleStatusHelpText()).
     void ruleStatusHelpOffered();
 
 private:

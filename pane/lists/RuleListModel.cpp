@@ -100,7 +100,7 @@ QVariant ComVantorel_FerloRuleListModel::data(const QModelIndex& index, int role
     case Qt::CheckStateRole:
         return ruleSet_ && ruleSet_->isRuleActive(*rule) ? Qt::Checked : Qt::Unchecked;
     case Qt::ToolTipRole:
-        return rule->isValid() ? rule->note() : invalidRuleToolTip;
+        return rule->isValid() ? rule->note() : invalidRuleToolTip();
     case Qt::DecorationRole:
         return rule->isValid() ? QVariant() : QVariant(ComVantorel_FerloListIcons::warningIcon());
     case invalidRole:

@@ -27,8 +27,10 @@ public:
         invalidRole = Qt::UserRole + 1, // bool: the rule cannot run as it stands
     };
 
-    static inline const QString invalidRuleToolTip = QStringLiteral(
-        "This rule contains errors that will prevent it from running. Edit the rule to fix the problem.");
+    static QString invalidRuleToolTip()
+    {
+        return tr("This rule contains errors that will prevent it from running. Edit the rule to fix the problem.");
+    }
 
     explicit ComVantorel_FerloRuleListModel(QObject* parent = nullptr);
 

@@ -4,6 +4,7 @@
 #include "platform/core/Error.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 #include <vector>
@@ -22,6 +23,8 @@ class QMimeData;
 // maxConditionNesting. A refusal answers no rules and an error whose text
 // says why, for the user.
 class ComVantorel_FerloRulePasteboard {
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloRulePasteboard)
+
 public:
     using RulePtr = ComVantorel_FerloRulePtr;
 
@@ -31,9 +34,9 @@ public:
     // Far deeper than the rule editor nests conditions.
     static constexpr int maxConditionNesting = 64;
 
-    static inline const QString pasteErrorTitle = QStringLiteral("Could not paste rules");
-    static inline const QString dropErrorTitle = QStringLiteral("Could not drop rules");
-    static inline const QString unreadableText = QStringLiteral("Ferlo cannot read these rules: %1");
+    static QString pasteErrorTitle() { return tr("Could not paste rules"); }
+    static QString dropErrorTitle() { return tr("Could not drop rules"); }
+    static QString unreadableText() { return tr("Ferlo cannot read these rules: %1"); }
 
     ComVantorel_FerloRulePasteboard() = delete;
 

@@ -2,20 +2,15 @@
 
 #include "model/rules/RuleSet.h"
 #include "model/rules/RulesFile.h"
-#include "pane/lists/FolderListController.h"
-#include "pane/lists/FoldersTab.h"
-#include "pane/lists/ListsPane.h"
 #include "pane/lists/ListIcons.h"
-#include "pane/lists/RuleListController.h"
 #include "pane/lists/SyncOptionsController.h"
+#include "pane/lists/SyncedRulesHost.h"
 
 #include "pemmet/Logging.h"
 
 #include <QFileInfo>
-#include <QListView>
 #include <QLocale>
 #include <QPointer>
-#include <QSet>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -23,10 +18,10 @@
 
 using Set = ComVantorel_FerloRuleSet;
 
-ComVantorel_FerloRuleSyncController::ComVantorel_FerloRuleSyncController(ComVantorel_FerloFoldersTab& tab,
+ComVantorel_FerloRuleSyncController::ComVantorel_FerloRuleSyncController(ComVantorel_FerloSyncedRulesHost& host,
                                                                          platform::ui::AlertService& alerts,
                                                                          WindowProvider window, QObject* parent)
-    : QObject(parent), tab_(tab), alerts_(alerts), window_(std::move(window))
+    : QObject(parent), host_(host), alerts_(alerts), window_(std::move(window))
 {
     connect(&watcher_, &ComVantorel_FerloSharedRulesWatcher::sharedFileChanged, this,
             &ComVantorel_FerloRuleSyncController::sharedFileChanged);
@@ -49,7 +44,7 @@ ComVantorel_FerloSyncOptionsController& ComVantorel_FerloRuleSyncController::syn
 
 void ComVantorel_FerloRuleSyncController::watchAllSyncingFolders()
 {
-    for (const FolderPtr& folder : tab_.folders().folderList()) {
+    for (const FolderPtr& folder : host_.listedFolders()) {
         const auto set = Set::ruleSetForFolder(folder);
         if (set && set->usesSharedFile())
             watchPath(set->filePath());
@@ -73,7 +68,7 @@ std::vector<ComVantorel_FerloRuleSyncController::FolderPtr>
 ComVantorel_FerloRuleSyncController::foldersSyncingWith(const QString& path) const
 {
     std::vector<FolderPtr> folders;
-    for (const FolderPtr& folder : tab_.folders().folderList()) {
+    for (const FolderPtr& folder : host_.listedFolders()) {
         const auto set = Set::ruleSetForFolder(folder);
         if (set && set->usesSharedFile() && set->filePath() == path)
             folders.push_back(folder);
@@ -85,7 +80,7 @@ ComVantorel_FerloRuleSyncController::foldersSyncingWith(const QString& path) con
 
 void ComVantorel_FerloRuleSyncController::showSyncOptions()
 {
-    const FolderPtr folder = tab_.folders().currentFolder();
+    const FolderPtr folder = host_.selectedFolder();
     const auto set = Set::ruleSetForFolder(folder);
     if (!set)
         return;
@@ -120,19 +115,19 @@ void ComVantorel_FerloRuleSyncController::applySyncChoice(const FolderPtr& folde
         // The rules are written beside the chosen file and renamed over it:
         // a write that fails leaves a file already there as it was.
         if (!canWriteBeside(newPath)) {
-            tell(failureTitle, tr("Could not set up sync file. Please check write permissions at the destination."));
+            tell(failureTitle(), tr("Could not set up sync file. Please check write permissions at the destination."));
             return;
         }
         if (!set->syncToFile(newPath, &error)) {
-            tell(failureTitle, tr("Could not sync to file: %1").arg(error.description));
+            tell(failureTitle(), tr("Could not sync to file: %1").arg(error.description));
             return;
         }
     } else {
         if (!Set::syncRuleSetForFolder(folder, newPath, &error)) {
-            tell(failureTitle, error.description);
+            tell(failureTitle(), error.description);
             return;
         }
-        reloadShownRules(folder);
+        host_.reloadShownRules(folder);
     }
     afterSyncChange(folder, newPath);
 }
@@ -140,7 +135,7 @@ void ComVantorel_FerloRuleSyncController::applySyncChoice(const FolderPtr& folde
 void ComVantorel_FerloRuleSyncController::afterSyncChange(const FolderPtr& folder, const QString& newPath)
 {
     QTimer::singleShot(0, this, [this, folder, newPath] {
-        tab_.folders().invalidateFolder(folder.get());
+        host_.redrawFolder(folder.get());
         watchPath(newPath);
         unwatchUnusedPaths();
     });
@@ -169,7 +164,7 @@ void ComVantorel_FerloRuleSyncController::handleNext()
         return;
     // Taking rules in reloads the list, which would end a rename the user
     // is typing and throw the name away: the change waits for the rename.
-    if (QListView* view = tab_.ruleView(); view && view->indexWidget(view->currentIndex())) {
+    if (host_.isRenamingRule()) {
         if (!editWait_) {
             editWait_ = new QTimer(this);
             editWait_->setSingleShot(true);
@@ -189,7 +184,7 @@ void ComVantorel_FerloRuleSyncController::handleNext()
         return;
     }
     deciding_ = path;
-    alerts_.ask(window_(), {conflictTitle, conflictText, {useSyncedButton, keepLocalButton}},
+    alerts_.ask(window_(), {conflictTitle(), conflictText(), {useSyncedButton(), keepLocalButton()}},
                 [self = QPointer(this), path, conflicting](int button) {
                     if (!self)
                         return;
@@ -220,7 +215,7 @@ void ComVantorel_FerloRuleSyncController::takeSyncedCopy(const QString& path)
 {
     const std::vector<FolderPtr> folders = foldersSyncingWith(path);
     // The editor may be open on a rule of another folder: only one of these matters.
-    const QString edited = tab_.rules().pane()->editedRuleIdentifier();
+    const QString edited = host_.editedRuleIdentifier();
     const bool editedRuleWasThere = std::any_of(folders.begin(), folders.end(), [&](const FolderPtr& folder) {
         return hasRule(Set::ruleSetForFolder(folder), edited);
     });
@@ -233,30 +228,32 @@ void ComVantorel_FerloRuleSyncController::takeSyncedCopy(const QString& path)
                           .arg(folder->path(), path, error.description));
             failed << folder->displayName();
             reason = error;
-            continue;
         }
-        reloadShownRules(folder);
     }
+    // Only now: the folders of one file share its rules, and each folder
+    // read again puts its own copies of them in place, so a list loaded
+    // before the last one would edit rules no folder holds any more.
+    for (const FolderPtr& folder : folders)
+        host_.reloadShownRules(folder);
     // One file, one alert: its folders keep their rules for the same reason.
     if (!failed.isEmpty())
-        tell(failureTitle, failureText(failed, reason));
+        tell(failureTitle(), failureText(failed, reason));
     warnAboutEditedRule(path, editedRuleWasThere);
 }
 
 void ComVantorel_FerloRuleSyncController::warnAboutEditedRule(const QString& path, bool editedRuleWasThere)
 {
-    ComVantorel_FerloListsPane* pane = tab_.rules().pane();
-    const QString edited = pane->editedRuleIdentifier();
+    const QString edited = host_.editedRuleIdentifier();
     if (!editedRuleWasThere || edited.isEmpty())
         return;
     const std::vector<FolderPtr> folders = foldersSyncingWith(path);
     const bool stillThere = !folders.empty() && hasRule(Set::ruleSetForFolder(folders.front()), edited);
     alerts_.ask(window_(),
-                {conflictTitle, stillThere ? editedRuleUpdatedText : editedRuleDeletedText, {tr("Continue"), tr("Cancel")}},
+                {conflictTitle(), stillThere ? editedRuleUpdatedText() : editedRuleDeletedText(), {tr("Continue"), tr("Cancel")}},
                 [self = QPointer(this), edited](int button) {
                     // Only the editor that was asked about is cancelled.
-                    if (self && button == 1 && self->tab_.rules().pane()->editedRuleIdentifier() == edited)
-                        self->tab_.rules().pane()->cancelRuleEditor();
+                    if (self && button == 1 && self->host_.editedRuleIdentifier() == edited)
+                        self->host_.cancelRuleEditor();
                 });
 }
 
@@ -272,7 +269,7 @@ void ComVantorel_FerloRuleSyncController::keepLocalCopy(const QString& path, con
         QStringList names;
         for (const FolderPtr& folder : conflicting)
             names << folder->displayName();
-        tell(failureTitle, failureText(names, error));
+        tell(failureTitle(), failureText(names, error));
         return;
     }
     for (const FolderPtr& folder : foldersSyncingWith(path))
@@ -287,33 +284,15 @@ void ComVantorel_FerloRuleSyncController::finish(const QString& path)
     // What was taken in or kept reaches the disk now, the folders' own
     // copies and sync state with it: a kill loses nothing, and the next
     // change from elsewhere is not taken for a local one.
-    tab_.rules().pane()->syncSettings();
-    tab_.folders().invalidateAllFolders();
+    host_.saveSettingsNow();
+    host_.redrawAllFolders();
     emit sharedFileHandled(path);
     handleNext();
 }
 
-void ComVantorel_FerloRuleSyncController::reloadShownRules(const FolderPtr& folder)
-{
-    ComVantorel_FerloRuleListController& rules = tab_.rules();
-    const FolderPtr shown = rules.currentFolder();
-    if (!shown || !shown->isEqual(*folder))
-        return;
-    QSet<QString> selected;
-    for (const auto& rule : rules.selectedRules())
-        selected.insert(rule->identifierString());
-    rules.loadRules(folder);
-    QList<int> rows;
-    const auto& listed = rules.currentRules();
-    for (int row = 0; row < int(listed.size()); ++row)
-        if (selected.contains(listed[row]->identifierString()))
-            rows.append(row);
-    rules.selectVisibleRows(rows);
-}
-
 QString ComVantorel_FerloRuleSyncController::failureText(const QStringList& folderNames, const platform::Error& reason)
 {
-    const QString text = failureFormat.arg(QLocale().createSeparatedList(folderNames));
+    const QString text = failureFormat().arg(QLocale().createSeparatedList(folderNames));
     return reason.description.isEmpty() ? text : text + QStringLiteral("\n\n") + reason.description;
 }
 

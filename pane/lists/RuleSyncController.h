@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class ComVantorel_FerloFoldersTab;
+class ComVantorel_FerloSyncedRulesHost;
 class ComVantorel_FerloSyncOptionsController;
 class QTimer;
 
@@ -42,22 +42,30 @@ public:
     using FolderPtr = ComVantorel_FerloFolder::Ptr;
     using WindowProvider = std::function<QWidget*()>;
 
-    static inline const QString conflictTitle = QStringLiteral("Sync warning");
-    static inline const QString conflictText = QStringLiteral(
-        "Both the local and sync copy of your rules have been modified since last sync. You must choose to keep "
-        "your copy of these rules or use the synced version.");
-    static inline const QString useSyncedButton = QStringLiteral("Use synced copy");
-    static inline const QString keepLocalButton = QStringLiteral("Keep local copy");
-    static inline const QString failureTitle = QStringLiteral("Could not sync rules");
-    static inline const QString failureFormat = QStringLiteral("Rules for folder %1 could not be synced.");
-    static inline const QString editedRuleUpdatedText = QStringLiteral(
-        "This rule has been updated elsewhere. If you continue, your changes will overwrite the synced changes. If "
-        "you cancel, your current changes will be thrown out in favor of the ones from this sync.");
-    static inline const QString editedRuleDeletedText = QStringLiteral(
-        "This rule has been deleted elsewhere. If you continue, you will re-add this rule. If you cancel, your "
-        "changes will be lost as this rule will be deleted.");
+    static QString conflictTitle() { return tr("Sync warning"); }
+    static QString conflictText()
+    {
+        return tr("Both the local and sync copy of your rules have been modified since last sync. You must choose to "
+                  "keep your copy of these rules or use the synced version.");
+    }
+    static QString useSyncedButton() { return tr("Use synced copy"); }
+    static QString keepLocalButton() { return tr("Keep local copy"); }
+    static QString failureTitle() { return tr("Could not sync rules"); }
+    static QString failureFormat() { return tr("Rules for folder %1 could not be synced."); }
+    static QString editedRuleUpdatedText()
+    {
+        return tr("This rule has been updated elsewhere. If you continue, your changes will overwrite the synced "
+                  "changes. If you cancel, your current changes will be thrown out in favor of the ones from this "
+                  "sync.");
+    }
+    static QString editedRuleDeletedText()
+    {
+        return tr("This rule has been deleted elsewhere. If you continue, you will re-add this rule. If you cancel, "
+                  "your changes will be lost as this rule will be deleted.");
+    }
 
-    ComVantorel_FerloRuleSyncController(ComVantorel_FerloFoldersTab& tab, platform::ui::AlertService& alerts,
+    // `host`: the window around the sync (the folders tab), which must outlive it.
+    ComVantorel_FerloRuleSyncController(ComVantorel_FerloSyncedRulesHost& host, platform::ui::AlertService& alerts,
                                         WindowProvider window, QObject* parent = nullptr);
     ~ComVantorel_FerloRuleSyncController() override;
 
@@ -97,8 +105,6 @@ private:
     void warnAboutEditedRule(const QString& path, bool editedRuleWasThere);
     void keepLocalCopy(const QString& path, const std::vector<FolderPtr>& conflicting);
     void finish(const QString& path);
-    // Reloads the rule list when `folder` is shown, keeping the selected rules selected.
-    void reloadShownRules(const FolderPtr& folder);
     void tell(const QString& title, const QString& text);
     // "Rules for folder … could not be synced." for every folder named, then why.
     static QString failureText(const QStringList& folderNames, const platform::Error& reason);
@@ -106,7 +112,7 @@ private:
     static bool canWriteBeside(const QString& path);
     void afterSyncChange(const FolderPtr& folder, const QString& newPath);
 
-    ComVantorel_FerloFoldersTab& tab_;
+    ComVantorel_FerloSyncedRulesHost& host_;
     platform::ui::SerialAlertService alerts_;
     WindowProvider window_;
     ComVantorel_FerloSharedRulesWatcher watcher_;

@@ -32,7 +32,7 @@ bool ComVantorel_FerloRuleTransfer::transfer(ComVantorel_FerloRuleListController
         if (action != Qt::MoveAction) {
             arriving = std::dynamic_pointer_cast<ComVantorel_FerloRule>(rule->copy());
             if (sameFolder)
-                arriving->setName(ComVantorel_FerloRuleListController::copyPrefix + rule->name());
+                arriving->setName(ComVantorel_FerloRuleListController::copyPrefix() + rule->name());
         }
         arriving->setActive(Decision::activeAfterDrop(route, sameFolder, action, wasActive));
         moving.push_back(arriving);
@@ -52,8 +52,8 @@ bool ComVantorel_FerloRuleTransfer::dropArchivedRules(ComVantorel_FerloRuleListC
     platform::Error error;
     std::vector<RulePtr> incoming = ComVantorel_FerloRulePasteboard::unarchiveRules(data, &error);
     if (incoming.empty()) {
-        rules.pane()->showAlert(ComVantorel_FerloRulePasteboard::dropErrorTitle,
-                                ComVantorel_FerloRulePasteboard::unreadableText.arg(error.description));
+        rules.pane()->showAlert(ComVantorel_FerloRulePasteboard::dropErrorTitle(),
+                                ComVantorel_FerloRulePasteboard::unreadableText().arg(error.description));
         return false;
     }
     for (const RulePtr& rule : incoming) {

@@ -231,7 +231,7 @@ bool ComVantorel_FerloSyncOptionsController::isAcceptablePath(const QString& pat
 void ComVantorel_FerloSyncOptionsController::takePickedPath(const QString& path, bool isNew)
 {
     if (!isAcceptablePath(path)) {
-        alerts_.ask(sheet_, {tr("Could not sync rules"), supportFolderRefusal, {tr("OK")}}, {});
+        alerts_.ask(sheet_, {tr("Could not sync rules"), supportFolderRefusal(), {tr("OK")}}, {});
         return;
     }
     selectedNewFile_ = isNew;

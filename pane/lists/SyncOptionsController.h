@@ -38,8 +38,7 @@ public:
     static constexpr int confirmResult = 1;
     static inline const QString objectName = QStringLiteral("SyncOptions");
     static inline const QString helpAnchor = QStringLiteral("RuleSync");
-    static inline const QString supportFolderRefusal =
-        QStringLiteral("Cannot sync against files in Ferlo's support files folder.");
+    static QString supportFolderRefusal() { return tr("Cannot sync against files in Ferlo's support files folder."); }
 
     explicit ComVantorel_FerloSyncOptionsController(platform::ui::AlertService& alerts, QObject* parent = nullptr);
     ~ComVantorel_FerloSyncOptionsController() override;

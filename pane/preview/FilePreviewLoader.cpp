@@ -57,8 +57,14 @@ Loader::ComVantorel_FerloFilePreviewLoader(QString importerPath, QObject* parent
 Loader::~ComVantorel_FerloFilePreviewLoader()
 {
     ++generation_;
-    if (process_)
-        process_->kill();
+    // A page process still running (the current one, or one a newer load
+    // killed that has not ended yet) is waited for as it is destroyed with
+    // this loader, and reports its end then: by then this loader is gone, so
+    // its reports are cut off first.
+    for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+        process->disconnect();
+        process->kill();
+    }
     pool_.clear();
     pool_.waitForDone();
 }
@@ -128,7 +134,7 @@ void Loader::startPage(const QString& path, quint64 generation)
         if (error == QProcess::FailedToStart)
             finishPage(process, path, generation, false);
     });
-    timer->start(pageTimeoutMs);
+    timer->start(pageTimeoutMs_);
     process->start(importerPath_, {QStringLiteral("--first-page"), path});
 }
 

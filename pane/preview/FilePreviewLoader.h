@@ -24,8 +24,9 @@ public:
     static constexpr qint64 maxPictureBytes = qint64(64) << 20;
     // The start of a text file that is shown.
     static constexpr qint64 maxTextBytes = 16 * 1024;
-    // How long ferloimporter may draw a page, and how much it may write.
-    static constexpr int pageTimeoutMs = 10000;
+    // How long ferloimporter may draw a page (unless set otherwise), and how
+    // much it may write.
+    static constexpr int defaultPageTimeoutMs = 10000;
     static constexpr qint64 maxPageBytes = qint64(16) << 20;
 
     // `importerPath` is ferloimporter's path (empty: PDFs show as other files).
@@ -33,6 +34,9 @@ public:
     ~ComVantorel_FerloFilePreviewLoader() override;
 
     void load(const QString& path);
+    // A machine far slower than a desktop (an instrumented build under load)
+    // gives ferloimporter longer; the next page drawn has this limit.
+    void setPageTimeout(int milliseconds) { pageTimeoutMs_ = milliseconds; }
 
     // The content of a file that needs no helper process (for a PDF: its kind and size only).
     static ComVantorel_FerloFilePreviewContent readDirectly(const QString& path);
@@ -47,6 +51,7 @@ private:
     void deliver(ComVantorel_FerloFilePreviewContent content, quint64 generation);
 
     QString importerPath_;
+    int pageTimeoutMs_ = defaultPageTimeoutMs;
     std::atomic<quint64> generation_{0};
     QPointer<QProcess> process_;
     QThreadPool pool_;

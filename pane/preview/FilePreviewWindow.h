@@ -23,6 +23,7 @@ public:
     const QString& path() const { return path_; }
     // What the window shows now (for tests and screenshots).
     const ComVantorel_FerloFilePreviewContent& content() const { return content_; }
+    ComVantorel_FerloFilePreviewLoader& loader() { return *loader_; }
 
 signals:
     // The content of the file now shown has been put on screen.

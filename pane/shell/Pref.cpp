@@ -4,32 +4,28 @@
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
 #include "model/rules/Registration.h"
-#include "pane/editor/FolderPickerController.h"
 #include "pane/shell/AlertHelper.h"
-#include "platform/ui/HelpTextController.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/InfoTab.h"
-#include "pane/shell/RetiredActionAlert.h"
+#include "pane/shell/PrefDeployment.h"
+#include "pane/shell/PrefHelpPopover.h"
+#include "pane/shell/PrefOpenedFiles.h"
+#include "pane/shell/PrefSettingsWatch.h"
+#include "pane/shell/PrefStoredFolders.h"
+#include "pane/shell/PrefTabs.h"
+#include "pane/shell/PrefTrashSettings.h"
+#include "pane/shell/PrefUninstall.h"
+#include "pane/shell/PrefUpgrade.h"
+#include "pane/shell/PrefWelcome.h"
 #include "pane/shell/StoredFolderList.h"
 #include "pane/shell/TrashTab.h"
 #include "pemmet/FileAlias.h"
 #include "pemmet/Logging.h"
-#include "pemmet/SystemInfo.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/ui/ComboBoxAccessible.h"
 #include "platform/core/PreferenceDomain.h"
-#include "platform/ui/DesktopMotionSource.h"
-#include "platform/ui/TabSwitcher.h"
+#include "platform/ui/ComboBoxAccessible.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QIcon>
-#include <QLabel>
-#include <QStyle>
-#include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -46,7 +42,16 @@ void debugLog(const QString& line)
 ComVantorel_FerloPref::ComVantorel_FerloPref(std::shared_ptr<platform::PreferenceDomain> domain, QObject* parent)
     : QObject(parent),
       domain_(domain ? std::move(domain) : ComVantorel_FerloCommon::preferences()),
-      helper_(std::make_unique<ComVantorel_FerloHelperConnection>())
+      helper_(std::make_unique<ComVantorel_FerloHelperConnection>()),
+      tabs_(std::make_unique<ComVantorel_FerloPrefTabs>(*this)),
+      settingsWatch_(std::make_unique<ComVantorel_FerloPrefSettingsWatch>(*this)),
+      storedFolders_(std::make_unique<ComVantorel_FerloPrefStoredFolders>(*this)),
+      deployment_(std::make_unique<ComVantorel_FerloPrefDeployment>(*this)),
+      trashSettings_(std::make_unique<ComVantorel_FerloPrefTrashSettings>(*this)),
+      helpPopover_(std::make_unique<ComVantorel_FerloPrefHelpPopover>(*this)),
+      welcome_(std::make_unique<ComVantorel_FerloPrefWelcome>(*this)),
+      upgrade_(std::make_unique<ComVantorel_FerloPrefUpgrade>(*this)),
+      uninstall_(std::make_unique<ComVantorel_FerloPrefUninstall>(*this))
 {
     sharedPref = this;
     // Pop-ups reach screen readers by the names the windows give them.
@@ -58,7 +63,7 @@ ComVantorel_FerloPref::ComVantorel_FerloPref(std::shared_ptr<platform::Preferenc
     const platform::Value debug = domain_->value(debugKey);
     if (debug.isNumber() && debug.toBool())
         pemmetSetDebugOn(true);
-    observeOpenedFiles();
+    openedFiles_ = std::make_unique<ComVantorel_FerloPrefOpenedFiles>(*this);
     observeDirtyRuleSets();
 }
 
@@ -78,9 +83,10 @@ ComVantorel_FerloPref::~ComVantorel_FerloPref()
     platform::NotificationCenter::defaultCenter().removeObserver(dirtyRuleSetObserver_);
     if (sharedPref == this)
         sharedPref = nullptr;
-    delete helpTextController_;
-    if (tabs_ && !tabs_->parent())
-        delete tabs_;
+    // The popover first, then the tabs, while every other helper still
+    // answers what the tabs ask as they go.
+    helpPopover_.reset();
+    tabs_.reset();
 }
 
 ComVantorel_FerloPref* ComVantorel_FerloPref::sharedInstance()
@@ -98,7 +104,7 @@ platform::Value ComVantorel_FerloPref::preferenceValueForKey(const QString& key)
 bool ComVantorel_FerloPref::setPreferenceValue(const platform::Value& value, const QString& key)
 {
     // The domain's file went to the Trash: a write would make a new one.
-    if (didUninstall_)
+    if (didUninstall())
         return false;
     platform::Error error;
     const bool written = domain_->setValue(key, value, &error);
@@ -158,10 +164,10 @@ void ComVantorel_FerloPref::timerSyncSettings()
 void ComVantorel_FerloPref::syncSettings()
 {
     // After an uninstall a write would bring moved files back outside the Trash.
-    if (didUninstall_) {
+    if (didUninstall()) {
         stopSyncTimer();
         dirtyMask_ = 0;
-        dirtyFolders_.clear();
+        deployment_->clear();
         return;
     }
     debugLog(QStringLiteral("DEBUG: Syncing settings..."));
@@ -181,7 +187,7 @@ void ComVantorel_FerloPref::syncSettings()
         domain_->synchronize();
     }
     // Deployments that could not be stored stay pending, as do rules.
-    dirtyMask_ = (rulesSaved ? 0 : rulesDirtyBit) | (dirtyFolders_.isEmpty() ? 0 : deploymentsDirtyBit);
+    dirtyMask_ = (rulesSaved ? 0 : rulesDirtyBit) | (deployment_->isEmpty() ? 0 : deploymentsDirtyBit);
     stopSyncTimer();
 }
 
@@ -201,75 +207,23 @@ void ComVantorel_FerloPref::rulesetDidBecomeDirty(const ComVantorel_FerloRuleSet
 void ComVantorel_FerloPref::showAlertOnMainWindow(const QString& title, const QString& text)
 {
     emit alertShown(title, text);
-    ComVantorel_FerloAlertHelper::runAlertWithCompletion(title, tr("OK"), QString(), QString(),
-                                                         tabs_ ? tabs_->window() : nullptr, text);
+    ComVantorel_FerloAlertHelper::runAlertWithCompletion(title, tr("OK"), QString(), QString(), window(), text);
+}
+
+QWidget* ComVantorel_FerloPref::window() const
+{
+    return tabView() ? tabView()->window() : nullptr;
 }
 
 // ---- Life cycle ------------------------------------------------------------------
 
 QWidget* ComVantorel_FerloPref::mainView()
 {
-    if (tabs_)
-        return tabs_;
-    tabs_ = new QTabWidget();
-    tabs_->setObjectName(QStringLiteral("FerloPaneTabs"));
-    tabs_->setAccessibleName(tr("Ferlo settings"));
-    tabs_->setDocumentMode(true);
-    watchSharedSettings();
-    foldersTab_ = new QWidget();
-    foldersTab_->setObjectName(foldersTabIdentifier);
-    // The folder list replaces this label (object name "FoldersPlaceholder").
-    auto* placeholder = new QLabel(tr("Watched folders and their rules appear here."));
-    placeholder->setObjectName(QStringLiteral("FoldersPlaceholder"));
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setEnabled(false);
-    (new QVBoxLayout(foldersTab_))->addWidget(placeholder);
-    trashTab_ = new ComVantorel_FerloTrashTab(*this);
-    trashTab_->setObjectName(trashTabIdentifier);
-    infoTab_ = new ComVantorel_FerloInfoTab(*this);
-    infoTab_->setObjectName(infoTabIdentifier);
-    QStyle* style = tabs_->style();
-    tabs_->addTab(foldersTab_, QIcon::fromTheme(QStringLiteral("folder"), style->standardIcon(QStyle::SP_DirIcon)),
-                  tr("Folders"));
-    tabs_->addTab(trashTab_, QIcon::fromTheme(QStringLiteral("user-trash"), style->standardIcon(QStyle::SP_TrashIcon)),
-                  tr("Trash"));
-    tabs_->addTab(infoTab_,
-                  QIcon::fromTheme(QStringLiteral("help-about"), style->standardIcon(QStyle::SP_MessageBoxInformation)),
-                  tr("Info"));
-    auto* switcher
-        = new ComVantorel_FerloTabSwitcher(tabs_, [this](const QString& identifier) { refreshTab(identifier); });
-    switcher->setMotionSetting(&motion_);
-    tabs_->installEventFilter(this);
-    followDesktopMotion();
-    return tabs_;
-}
-
-// The preference holds until the portal answers, and stays where there is
-// none or it does not know the desktop's keys; nothing waits for it.
-void ComVantorel_FerloPref::followDesktopMotion()
-{
-    const platform::Value reduce = domain_->value(reduceMotionKey);
-    motion_.setReduced(reduce.isNumber() && reduce.toBool());
-    auto* source = new platform::ui::DesktopMotionSource(ComVantorel_FerloCommon::busConnection(), &motion_, this);
-    source->start();
-}
-
-QString ComVantorel_FerloPref::currentTabIdentifier() const
-{
-    return tabs_ && tabs_->currentWidget() ? tabs_->currentWidget()->objectName() : QString();
-}
-
-bool ComVantorel_FerloPref::selectTabWithIdentifier(const QString& identifier)
-{
-    if (!tabs_)
-        return false;
-    for (int i = 0; i < tabs_->count(); ++i) {
-        if (tabs_->widget(i)->objectName() == identifier) {
-            tabs_->setCurrentIndex(i);
-            return true;
-        }
+    if (!tabs_->tabView()) {
+        tabs_->make();
+        settingsWatch_->start();
     }
-    return false;
+    return tabs_->tabView();
 }
 
 void ComVantorel_FerloPref::mainViewDidLoad()
@@ -283,48 +237,48 @@ void ComVantorel_FerloPref::mainViewDidLoad()
     if (firstRun) {
         domain_->setValue(showStatusInMenuBarKey, true);
         domain_->synchronize();
-        performWhenSelected([this] { showWelcome(); });
+        performWhenSelected([this] { welcome_->show(); });
     } else if (!lastRunVersion.isNull()) {
-        upgradeFromVersion(lastRunVersion);
+        upgrade_->upgradeFromVersion(lastRunVersion);
     }
-    initializeVersion();
-    helper_->setNewVersion(newVersion_);
-    if (newVersion_)
+    upgrade_->initializeVersion();
+    helper_->setNewVersion(isNewVersion());
+    if (isNewVersion())
         helper_->undeployHelper();
     else
         helper_->undeployHelperIfNeeded(false);
-    initializeFolders();
-    loadRuleSets();
+    storedFolders_->initializeFolders();
+    storedFolders_->loadRuleSets();
     ComVantorel_FerloCommon::uuid();
     updateTrashUI();
     const QString lastPane = domain_->stringValue(lastSelectedPaneKey);
     if (!lastPane.isEmpty())
         selectTabWithIdentifier(lastPane);
-    migrateSizeUnits(!lastRunVersion.isNull());
-    updateOSVersion();
+    upgrade_->migrateSizeUnits(!lastRunVersion.isNull());
+    upgrade_->updateOSVersion();
     ComVantorel_PemmetFileAlias::setRegenerateBookmarksMode(false);
-    installFileDropView();
+    openedFiles_->installFileDropView();
     QTimer::singleShot(0, this, [this] { syncSettings(); });
     folderSelected(folderList().currentFolder());
     if (firstRun) {
         // The new helper learns the first run's status-bar and update settings once it is up.
         connect(helper_.get(), &ComVantorel_FerloHelperConnection::launchFinished, this, [this] {
             helper_->send(QStringLiteral("syncStatusBarSetting"));
-            if (infoTab_)
-                infoTab_->syncUpdateFrequency();
+            if (infoTab())
+                infoTab()->syncUpdateFrequency();
         }, Qt::SingleShotConnection);
     }
     helper_->deployHelper();
     QTimer::singleShot(1000, this, [this] {
         validateAllDeployments();
-        if (infoTab_)
-            infoTab_->refresh();
+        if (infoTab())
+            infoTab()->refresh();
     });
 }
 
 void ComVantorel_FerloPref::willSelect()
 {
-    refreshTab(currentTabIdentifier());
+    tabs_->refresh(currentTabIdentifier());
 }
 
 void ComVantorel_FerloPref::didSelect()
@@ -347,17 +301,17 @@ void ComVantorel_FerloPref::appWillTerminate()
 {
     // The account was emptied: storing the deployments or the selection
     // now would make a new preference file outside the Trash.
-    if (didUninstall_)
+    if (didUninstall())
         return;
     storeSelection();
     folderList().writeFoldersIfDirty();
-    dirtyFolders_.insert(QStringLiteral("Ferlo Deploy Synchronously"), QString());
+    deployment_->request(ComVantorel_FerloPrefDeployment::deploySynchronouslyMarker);
     syncAllSettings();
 }
 
 void ComVantorel_FerloPref::storeSelection()
 {
-    if (didUninstall_)
+    if (didUninstall())
         return;
     if (const FolderPtr folder = folderList().currentFolder())
         domain_->setValue(lastSelectedFolderIDKey, folder->identifier());
@@ -372,34 +326,6 @@ void ComVantorel_FerloPref::performWhenSelected(std::function<void()> callback)
         callback();
     else
         paneSelectedBlockQueue_.append(std::move(callback));
-}
-
-void ComVantorel_FerloPref::showWelcome()
-{
-    ComVantorel_FerloAlertHelper::runAlertWithCompletion(
-        tr("Welcome to Ferlo"), tr("Yes"), tr("No"), QString(), tabs_ ? tabs_->window() : nullptr,
-        tr("Ferlo watches the folders in the Folders tab and files what arrives in them by your rules. "
-           "Your Downloads folder is already watched.\n\n"
-           "Would you like to load some sample rules to start from?"),
-        [this](int result) { welcomeAnswered(result); });
-}
-
-void ComVantorel_FerloPref::welcomeAnswered(int result)
-{
-    QWidget* window = tabs_ ? tabs_->window() : nullptr;
-    // A missing or unreadable sample file must not be reported as loaded.
-    if (result == ComVantorel_FerloAlertHelper::firstButtonReturn && sampleRulesLoader_ && sampleRulesLoader_()) {
-        ComVantorel_FerloAlertHelper::runAlertWithCompletion(
-            tr("Rules Loaded"), tr("OK"), QString(), QString(), window,
-            tr("Be sure to review the rules before activating them. You can activate a rule by clicking the "
-               "checkbox next to it. Some rules even have instructional notes which you can view when editing "
-               "the rule so be sure to check those out."));
-        return;
-    }
-    ComVantorel_FerloAlertHelper::runAlertWithCompletion(
-        tr("Rules Not Loaded"), tr("OK"), QString(), QString(), window,
-        tr("You can load the sample rules at any time by choosing \"Load Sample Rules\" in the \"Rule Actions\" "
-           "menu."));
 }
 
 // ---- Folders and rules -------------------------------------------------------------
@@ -422,119 +348,142 @@ void ComVantorel_FerloPref::folderSelected(const FolderPtr& folder)
     emit ruleSetChanged();
 }
 
-void ComVantorel_FerloPref::initializeFolders()
-{
-    // A damaged file is no empty list: the first-run folder written now
-    // would stand for the user's folders once the file reads again.
-    if (const platform::Error damage = domain_->damage(); damage.isSet()) {
-        reportUnreadFolders(damage);
-        return;
-    }
-    const bool stored = domain_->contains(ComVantorel_FerloCommon::sourceDirectoriesKey);
-    if (!stored) {
-        const QString downloads = ComVantorel_PemmetSystemInfo::sharedInstance()->userDownloadsDirectory();
-        // A fresh home may not have it yet (the browser makes it on the first
-        // download): made here, so that the welcome's word holds.
-        if (!downloads.isEmpty() && !QDir().mkpath(downloads))
-            PemmetLog(QStringLiteral("Could not make the Downloads folder %1.").arg(downloads));
-        if (const FolderPtr folder = ComVantorel_FerloFolder::folderWithPath(downloads)) {
-            ComVantorel_FerloCommon::writeSourceFolders(platform::Array{platform::Value(folder)});
-            ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
-        }
-        if (!folderList_ || dynamic_cast<ComVantorel_FerloStoredFolderList*>(folderList_.get()))
-            folderList_ = ComVantorel_FerloStoredFolderList::load();
-    }
-    folderList().writeFoldersIfDirty();
-    const QString lastFolder = domain_->stringValue(lastSelectedFolderIDKey);
-    if (!lastFolder.isEmpty())
-        folderList().selectFolderWithIdentifier(lastFolder);
-}
-
-void ComVantorel_FerloPref::reportUnreadFolders(const platform::Error& damage)
-{
-    storedFoldersUnread_ = true;
-    PemmetLog(QStringLiteral("Could not read the watched folders from %1: %2")
-                  .arg(domain_->filePath(), damage.description));
-    performWhenSelected([this, damage] {
-        if (storedFoldersUnread_)
-            showAlertOnMainWindow(unreadSettingsTitle(),
-                                  unreadSettingsText().arg(domain_->filePath(), damage.description));
-    });
-}
-
-void ComVantorel_FerloPref::readStoredFoldersAgain()
-{
-    storedFoldersUnread_ = false;
-    folderList_ = ComVantorel_FerloStoredFolderList::load();
-    initializeFolders();
-    loadRuleSets();
-    emit storedFoldersRead();
-    folderSelected(folderList().currentFolder());
-    validateAllDeployments();
-}
-
-void ComVantorel_FerloPref::loadRuleSets()
-{
-    ComVantorel_FerloRuleSet::setDoBackupsBeforeConversion(true);
-    bool failed = false;
-    for (const FolderPtr& folder : folderList().folders()) {
-        const ComVantorel_FerloRuleSetPtr set = ComVantorel_FerloRuleSet::ruleSetForFolder(folder);
-        if (!set || set->readError()) {
-            PemmetLog(QStringLiteral("Could not read ruleset for folder %1.").arg(folder->path()));
-            failed = true;
-        }
-    }
-    if (failed)
-        performWhenSelected([this] {
-            showAlertOnMainWindow(tr("Could not load rules"),
-                                  tr("Rules for one or more folders are corrupt and could not be loaded."));
-        });
-    const auto retired = [this](const QString& name) {
-        performWhenSelected([this, name] {
-            showAlertOnMainWindow(ComVantorel_FerloRetiredActionAlert::title(name),
-                                  ComVantorel_FerloRetiredActionAlert::text(name));
-        });
-    };
-    if (ComVantorel_FerloRuleSet::foundKeywordActions()) {
-        retired(ComVantorel_FerloRetiredActionAlert::addKeywordsAction);
-        ComVantorel_FerloRuleSet::resetFoundKeywordActions();
-    }
-    if (ComVantorel_FerloRuleSet::foundOpenMetaActions()) {
-        retired(ComVantorel_FerloRetiredActionAlert::addOpenMetaTagsAction);
-        ComVantorel_FerloRuleSet::resetFoundOpenMetaActions();
-    }
-    ComVantorel_FerloRuleSet::setDoBackupsBeforeConversion(false);
-}
-
-void ComVantorel_FerloPref::watchSharedSettings()
-{
-    // The folder is watched, since every write replaces the file; the file
-    // too, for a change written in place (a repair by hand): a replacement
-    // ends that watch, so each reload renews it.
-    settingsWatcher_ = new QFileSystemWatcher(this);
-    const QString folder = QFileInfo(domain_->filePath()).absolutePath();
-    QDir().mkpath(folder);
-    settingsWatcher_->addPath(folder);
-    watchSettingsFile();
-    connect(settingsWatcher_, &QFileSystemWatcher::directoryChanged, this, &ComVantorel_FerloPref::reloadSharedSettings);
-    connect(settingsWatcher_, &QFileSystemWatcher::fileChanged, this, &ComVantorel_FerloPref::reloadSharedSettings);
-}
-
-void ComVantorel_FerloPref::watchSettingsFile()
-{
-    if (settingsWatcher_ && !settingsWatcher_->files().contains(domain_->filePath())
-        && QFileInfo::exists(domain_->filePath()))
-        settingsWatcher_->addPath(domain_->filePath());
-}
-
 void ComVantorel_FerloPref::reloadSharedSettings()
 {
     domain_->synchronize();
-    watchSettingsFile();
-    if (storedFoldersUnread_ && !domain_->isDamaged())
-        readStoredFoldersAgain();
-    if (trashTab_)
-        trashTab_->refresh();
-    if (infoTab_)
-        infoTab_->refreshSettings();
+    settingsWatch_->renew();
+    if (storedFolders_->isUnread() && !domain_->isDamaged())
+        storedFolders_->readAgain();
+    if (trashTab())
+        trashTab()->refresh();
+    if (infoTab())
+        infoTab()->refreshSettings();
+}
+
+bool ComVantorel_FerloPref::storedFoldersUnread() const
+{
+    return storedFolders_->isUnread();
+}
+
+// ---- What the helpers answer ---------------------------------------------------------
+
+QTabWidget* ComVantorel_FerloPref::tabView() const { return tabs_->tabView(); }
+QWidget* ComVantorel_FerloPref::foldersTab() const { return tabs_->foldersTab(); }
+ComVantorel_FerloTrashTab* ComVantorel_FerloPref::trashTab() const { return tabs_->trashTab(); }
+ComVantorel_FerloInfoTab* ComVantorel_FerloPref::infoTab() const { return tabs_->infoTab(); }
+QString ComVantorel_FerloPref::currentTabIdentifier() const { return tabs_->currentIdentifier(); }
+bool ComVantorel_FerloPref::selectTabWithIdentifier(const QString& identifier) { return tabs_->select(identifier); }
+const platform::ui::MotionSetting* ComVantorel_FerloPref::motionSetting() const { return tabs_->motionSetting(); }
+
+bool ComVantorel_FerloPref::isNewVersion() const { return upgrade_->isNewVersion(); }
+void ComVantorel_FerloPref::showSIUnitsAlert() { upgrade_->showSIUnitsAlert(); }
+QTimer* ComVantorel_FerloPref::osUpdateCheckTimer() const { return upgrade_->osUpdateCheckTimer(); }
+
+void ComVantorel_FerloPref::uninstall() { uninstall_->ask(); }
+void ComVantorel_FerloPref::performUninstall() { uninstall_->perform(); }
+bool ComVantorel_FerloPref::didUninstall() const { return uninstall_->didUninstall(); }
+bool ComVantorel_FerloPref::isUninstalling() const { return uninstall_->isRunning(); }
+
+void ComVantorel_FerloPref::setRulesFileImporter(RulesFileImporter importer)
+{
+    openedFiles_->setRulesFileImporter(std::move(importer));
+}
+void ComVantorel_FerloPref::setSampleRulesLoader(SampleRulesLoader loader)
+{
+    welcome_->setSampleRulesLoader(std::move(loader));
+}
+bool ComVantorel_FerloPref::openFile(const QString& path) { return openedFiles_->openFile(path); }
+void ComVantorel_FerloPref::receivedFile(const QString& object, const QVariantMap& userInfo)
+{
+    openedFiles_->receivedFile(object, userInfo);
+}
+ComVantorel_FerloFolderPickerController* ComVantorel_FerloPref::folderPickerController() const
+{
+    return openedFiles_->folderPicker();
+}
+ComVantorel_FerloFileDropView* ComVantorel_FerloPref::fileDropView() const { return openedFiles_->fileDropView(); }
+
+// ---- Deployment (PrefDeployment) ------------------------------------------------------
+
+void ComVantorel_FerloPref::validateDeploymentForFolder(const FolderPtr& folder)
+{
+    if (!folder)
+        return;
+    deployment_->validateFolder(folder);
+    dirty(deploymentsDirtyBit);
+}
+
+void ComVantorel_FerloPref::removeDeploymentForFolder(const FolderPtr& folder)
+{
+    if (!folder)
+        return;
+    deployment_->request(folder->identifier(), removeAction);
+    dirty(deploymentsDirtyBit);
+}
+
+void ComVantorel_FerloPref::validateAllDeployments()
+{
+    deployment_->request(ComVantorel_FerloPrefDeployment::validateAllMarker);
+    dirty(deploymentsDirtyBit);
+}
+
+void ComVantorel_FerloPref::syncAllDeployments()
+{
+    deployment_->request(ComVantorel_FerloPrefDeployment::validateAllMarker);
+    syncWatcherDeployments();
+}
+
+bool ComVantorel_FerloPref::syncWatcherDeployments() { return deployment_->sync(); }
+bool ComVantorel_FerloPref::shouldDeployFolder(const FolderPtr& folder) const
+{
+    return deployment_->shouldDeployFolder(folder);
+}
+QString ComVantorel_FerloPref::pendingDeploymentForFolder(const FolderPtr& folder) const
+{
+    return deployment_->pendingForFolder(folder);
+}
+
+// ---- Trash, app-sweep and download settings (PrefTrashSettings) --------------------
+
+using MeasurementPtr = std::shared_ptr<ComVantorel_PemmetMeasurement>;
+
+bool ComVantorel_FerloPref::doPurgeOldTrashFiles() const { return trashSettings_->doPurgeOldTrashFiles(); }
+MeasurementPtr ComVantorel_FerloPref::maxTrashFileAge() { return trashSettings_->maxTrashFileAge(); }
+bool ComVantorel_FerloPref::useSecureDelete() const { return trashSettings_->useSecureDelete(); }
+bool ComVantorel_FerloPref::doLimitTrashSize() const { return trashSettings_->doLimitTrashSize(); }
+platform::Value ComVantorel_FerloPref::maxTrashSize() { return trashSettings_->maxTrashSize(); }
+int ComVantorel_FerloPref::trashOversizeFilePurgeBehavior() const
+{
+    return trashSettings_->trashOversizeFilePurgeBehavior();
+}
+bool ComVantorel_FerloPref::isAppSweepEnabled() const { return trashSettings_->isAppSweepEnabled(); }
+bool ComVantorel_FerloPref::isMultiuserSweepEnabled() const { return trashSettings_->isMultiuserSweepEnabled(); }
+bool ComVantorel_FerloPref::doPurgeDupes() const { return trashSettings_->doPurgeDupes(); }
+bool ComVantorel_FerloPref::doPurgePartialDownloads() const { return trashSettings_->doPurgePartialDownloads(); }
+MeasurementPtr ComVantorel_FerloPref::maxPartialDownloadAge() { return trashSettings_->maxPartialDownloadAge(); }
+void ComVantorel_FerloPref::enableTrashFileAgePurging(bool on) { trashSettings_->enableTrashFileAgePurging(on); }
+void ComVantorel_FerloPref::updateMaxTrashFileAge(const MeasurementPtr& age)
+{
+    trashSettings_->updateMaxTrashFileAge(age);
+}
+void ComVantorel_FerloPref::enableSecureDelete(bool on) { trashSettings_->enableSecureDelete(on); }
+void ComVantorel_FerloPref::enableTrashSizePurging(bool on) { trashSettings_->enableTrashSizePurging(on); }
+void ComVantorel_FerloPref::updateMaxTrashSize(const MeasurementPtr& size) { trashSettings_->updateMaxTrashSize(size); }
+void ComVantorel_FerloPref::updateTrashOversizeFilePurgeBehavior(int behaviour)
+{
+    trashSettings_->updateTrashOversizeFilePurgeBehavior(behaviour);
+}
+void ComVantorel_FerloPref::enableAppSweep(bool on) { trashSettings_->enableAppSweep(on); }
+void ComVantorel_FerloPref::updateMultiuserSweepEnabled(bool on) { trashSettings_->updateMultiuserSweepEnabled(on); }
+void ComVantorel_FerloPref::enableDupePurging(bool on) { trashSettings_->enableDupePurging(on); }
+void ComVantorel_FerloPref::enablePartialDownloadPurging(bool on) { trashSettings_->enablePartialDownloadPurging(on); }
+void ComVantorel_FerloPref::updatePartialDownloadAge(const MeasurementPtr& age)
+{
+    trashSettings_->updatePartialDownloadAge(age);
+}
+
+void ComVantorel_FerloPref::updateTrashUI()
+{
+    if (trashTab())
+        trashTab()->refresh();
 }

@@ -21,13 +21,21 @@
 #include <functional>
 #include <memory>
 
-class QFileSystemWatcher;
 class QTimer;
 class QWidget;
 class ComVantorel_FerloFileDropView;
 class ComVantorel_FerloFolderPickerController;
 class ComVantorel_FerloHelperConnection;
-class ComVantorel_FerloHelperShutdown;
+class ComVantorel_FerloPrefDeployment;
+class ComVantorel_FerloPrefHelpPopover;
+class ComVantorel_FerloPrefOpenedFiles;
+class ComVantorel_FerloPrefSettingsWatch;
+class ComVantorel_FerloPrefStoredFolders;
+class ComVantorel_FerloPrefTabs;
+class ComVantorel_FerloPrefTrashSettings;
+class ComVantorel_FerloPrefUninstall;
+class ComVantorel_FerloPrefUpgrade;
+class ComVantorel_FerloPrefWelcome;
 class ComVantorel_PemmetMeasurement;
 namespace platform {
 class PreferenceDomain;
@@ -46,8 +54,17 @@ class PreferenceDomain;
 // The folder list (its own library) plugs into the "Folders" tab through
 // foldersTab() and setFolderListAccess(); until it does, the pane keeps the
 // stored list of watched folders itself.
-class ComVantorel_FerloPref : public QObject {
+//
+// Each job beyond the batching and the life cycle is a private helper the
+// pane owns, and the pane's methods of the same names forward to it: the
+// tabs (ComVantorel_FerloPrefTabs), the stored folders and the settings
+// file (PrefStoredFolders, PrefSettingsWatch), the deployment map
+// (PrefDeployment), the Trash settings (PrefTrashSettings), help popovers
+// (PrefHelpPopover), opened rules files (PrefOpenedFiles), the first run
+// (PrefWelcome), upgrades (PrefUpgrade) and uninstalling (PrefUninstall).
+class ComVantorel_FerloPref final : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ComVantorel_FerloPref)
 
 public:
     using FolderPtr = ComVantorel_FerloFolder::Ptr;
@@ -103,7 +120,7 @@ public:
     void reloadSharedSettings();
     // The watched folders could not be read since the file is damaged; the
     // list stays empty and nothing of it is written until they are read.
-    bool storedFoldersUnread() const { return storedFoldersUnread_; }
+    bool storedFoldersUnread() const;
     static QString unreadSettingsTitle() { return tr("Could Not Read Settings"); }
     // Arguments: the file's path, what is wrong with it.
     static QString unreadSettingsText()
@@ -147,17 +164,17 @@ public:
 
     // ---- Tabs ----------------------------------------------------------------
 
-    QTabWidget* tabView() const { return tabs_; }
+    QTabWidget* tabView() const;
     // The page of the "Folders" tab, which the folder list fills.
-    QWidget* foldersTab() const { return foldersTab_; }
-    ComVantorel_FerloTrashTab* trashTab() const { return trashTab_; }
-    ComVantorel_FerloInfoTab* infoTab() const { return infoTab_; }
+    QWidget* foldersTab() const;
+    ComVantorel_FerloTrashTab* trashTab() const;
+    ComVantorel_FerloInfoTab* infoTab() const;
     QString currentTabIdentifier() const;
     // Whether the windows animate (popovers, rows, tab slides, the Info
     // tab's puffs): the desktop's reduced-motion setting, read through its
     // settings portal once the main view is made, else the "ReduceMotion"
     // preference. Every window of the pane binds to this one.
-    const platform::ui::MotionSetting* motionSetting() const { return &motion_; }
+    const platform::ui::MotionSetting* motionSetting() const;
     bool selectTabWithIdentifier(const QString& identifier);
 
     // ---- Folders and rules -----------------------------------------------------
@@ -174,7 +191,7 @@ public:
 
     ComVantorel_FerloHelperConnection& helperConnection() const { return *helper_; }
     // The pane runs a version other than "LastRunVersion".
-    bool isNewVersion() const { return newVersion_; }
+    bool isNewVersion() const;
 
     // Deployment map (folder -> "Deploy", "Undeploy", "Remove", "Redeploy").
     static inline const QString deployAction = QStringLiteral("Deploy");
@@ -192,7 +209,7 @@ public:
     // Pending entries (for the folder list's display and for tests).
     QString pendingDeploymentForFolder(const FolderPtr& folder) const;
 
-    // ---- Trash, app-sweep and download settings -------------------------------
+    // ---- Trash, app-sweep and download settings (PrefTrashSettings) -----------
 
     bool doPurgeOldTrashFiles() const;
     std::shared_ptr<ComVantorel_PemmetMeasurement> maxTrashFileAge();
@@ -233,7 +250,7 @@ public:
     void showHelpText(const QString& text, QWidget* view, int edge, const QString& defaultsKey);
     void showHelpText(const QString& text, const QRect& rect, QWidget* view, int edge, const QString& defaultsKey);
     // The popover on screen (or waiting for its delay), none otherwise.
-    ComVantorel_PemmetHelpTextController* helpTextController() const { return helpTextController_; }
+    ComVantorel_PemmetHelpTextController* helpTextController() const;
     // The delay's end: shows the waiting popover.
     void showPendingHelpText();
     bool hasPendingHelpText() const;
@@ -246,7 +263,6 @@ public:
     void viewLogs();
     // A rename in the rules table ends when the window is no longer active.
     void windowDidResignKey();
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // ---- Notifications and upgrades (PrefNotifications.cpp, PrefUpgrade.cpp) ---
 
@@ -261,18 +277,18 @@ public:
     void showSIUnitsAlert();
     // Delays the background update check after a system upgrade.
     static constexpr int osUpdateCheckDelayMs = 1000;
-    QTimer* osUpdateCheckTimer() const { return osUpdateCheckTimer_; }
+    QTimer* osUpdateCheckTimer() const;
 
     // ---- Opened rules files (PrefOpenFile.cpp) --------------------------------
 
     // Reads a rules file into the end of a folder's rule list; the folder
     // list sets it. False when the file could not be imported.
     using RulesFileImporter = std::function<bool(const QString& path, const FolderPtr& folder)>;
-    void setRulesFileImporter(RulesFileImporter importer) { rulesFileImporter_ = std::move(importer); }
+    void setRulesFileImporter(RulesFileImporter importer);
     // Loads the sample rules into the current folder and selects its first
     // rule; the folder list sets it. False when nothing was loaded.
     using SampleRulesLoader = std::function<bool()>;
-    void setSampleRulesLoader(SampleRulesLoader loader) { sampleRulesLoader_ = std::move(loader); }
+    void setSampleRulesLoader(SampleRulesLoader loader);
     // A "ferlorules" file (extension in any case) shows the "Folders" tab and
     // the folder picker, preselecting the folder named like the file; the
     // chosen folder becomes current and receives the file's rules. Any other
@@ -280,7 +296,7 @@ public:
     bool openFile(const QString& path);
     // The picker of openFile (made on first use) and the drop view over the
     // main view (made at main view load), none before.
-    ComVantorel_FerloFolderPickerController* folderPickerController() const { return folderPickerController_.get(); }
+    ComVantorel_FerloFolderPickerController* folderPickerController() const;
     ComVantorel_FerloFileDropView* fileDropView() const;
 
     // ---- Uninstall (PrefUninstall.cpp) ------------------------------------------
@@ -294,8 +310,8 @@ public:
     // the helper does not end, nothing is moved.
     void performUninstall();
     // Files were moved to the Trash: from now on nothing is written back.
-    bool didUninstall() const { return didUninstall_; }
-    bool isUninstalling() const { return uninstallShutdown_ != nullptr; }
+    bool didUninstall() const;
+    bool isUninstalling() const;
 
 public slots:
     // The helper's "openFileNotification" (object "com.vantorel.FerloHelper",
@@ -319,72 +335,40 @@ signals:
     void storedFoldersRead();
 
 private:
+    friend class ComVantorel_FerloPrefStoredFolders;
+    friend class ComVantorel_FerloPrefUninstall;
+    friend class ComVantorel_FerloPrefUpgrade;
+    friend class ComVantorel_FerloPrefWelcome;
+
     void startSyncTimer(int intervalMs);
     void stopSyncTimer();
     void storeSelection();
-    void initializeFolders();
-    void reportUnreadFolders(const platform::Error& damage);
-    void readStoredFoldersAgain();
-    void loadRuleSets();
-    void updateOSVersion();
-    void upgradeFromVersion(const platform::Value& lastRunVersion);
-    void migrateSizeUnits(bool upgrading);
-    void convertTrashMaxSizeToSI();
-    // First run: "Welcome to Ferlo" offers the sample rules ("Yes"/"No"),
-    // then says whether they were loaded.
-    void showWelcome();
-    void welcomeAnswered(int result);
-    void initializeVersion();
-    // What validating every folder again asks for `folder`.
-    QString revalidatedAction(const FolderPtr& folder) const;
-    bool performDeploymentSync(QMap<QString, QString> map);
+    // The window of the main view, for sheets; none before it is made.
+    QWidget* window() const;
     void showAlertOnMainWindow(const QString& title, const QString& text);
-    void finishUninstall(bool helpersGone);
-    ComVantorel_FerloHelperShutdown* uninstallShutdown_ = nullptr; // a child, while it runs
+    // Every rule set's change starts a save (rulesetDidBecomeDirty), so no
+    // change waits for another one to reach the disk and the worker.
+    void observeDirtyRuleSets();
 
     std::shared_ptr<platform::PreferenceDomain> domain_;
     std::unique_ptr<ComVantorel_FerloHelperConnection> helper_;
     std::shared_ptr<ComVantorel_FerloFolderListAccess> folderList_;
     ComVantorel_FerloRuleSetPtr ruleSet_;
-    // Folder identifier -> action, plus the two marker keys.
-    QMap<QString, QString> dirtyFolders_;
     quint64 dirtyMask_ = 0;
     QTimer* dirtyTimer_ = nullptr;
     QList<std::function<void()>> paneSelectedBlockQueue_;
     bool hasBeenSelected_ = false;
-    bool didUninstall_ = false;
-    bool newVersion_ = false;
-
-    void watchSharedSettings();
-    void watchSettingsFile();
-    QFileSystemWatcher* settingsWatcher_ = nullptr;
-    bool storedFoldersUnread_ = false;
-
-    void refreshTab(const QString& identifier);
-    void followDesktopMotion();
-    platform::ui::MotionSetting motion_;
-
-    QPointer<ComVantorel_PemmetHelpTextController> helpTextController_;
-    QTimer* helpTextTimer_ = nullptr;
-    QPointer<QWidget> helpTextView_;
-    QRect helpTextRect_;
-    int helpTextEdge_ = 0;
-
-    QPointer<QTabWidget> tabs_;
-    QPointer<QWidget> foldersTab_;
-    QPointer<ComVantorel_FerloTrashTab> trashTab_;
-    QPointer<ComVantorel_FerloInfoTab> infoTab_;
-    QPointer<ComVantorel_FerloNotificationOptionsController> notificationOptionsController_;
-    QTimer* osUpdateCheckTimer_ = nullptr;
-
-    void observeOpenedFiles();
-    // Every rule set's change starts a save (rulesetDidBecomeDirty), so no
-    // change waits for another one to reach the disk and the worker.
-    void observeDirtyRuleSets();
     quint64 dirtyRuleSetObserver_ = 0;
-    void installFileDropView();
-    RulesFileImporter rulesFileImporter_;
-    SampleRulesLoader sampleRulesLoader_;
-    QPointer<ComVantorel_FerloFileDropView> fileDropView_;
-    std::unique_ptr<ComVantorel_FerloFolderPickerController> folderPickerController_;
+    QPointer<ComVantorel_FerloNotificationOptionsController> notificationOptionsController_;
+
+    std::unique_ptr<ComVantorel_FerloPrefTabs> tabs_;
+    std::unique_ptr<ComVantorel_FerloPrefSettingsWatch> settingsWatch_;
+    std::unique_ptr<ComVantorel_FerloPrefStoredFolders> storedFolders_;
+    std::unique_ptr<ComVantorel_FerloPrefDeployment> deployment_;
+    std::unique_ptr<ComVantorel_FerloPrefTrashSettings> trashSettings_;
+    std::unique_ptr<ComVantorel_FerloPrefHelpPopover> helpPopover_;
+    std::unique_ptr<ComVantorel_FerloPrefOpenedFiles> openedFiles_;
+    std::unique_ptr<ComVantorel_FerloPrefWelcome> welcome_;
+    std::unique_ptr<ComVantorel_FerloPrefUpgrade> upgrade_;
+    std::unique_ptr<ComVantorel_FerloPrefUninstall> uninstall_;
 };

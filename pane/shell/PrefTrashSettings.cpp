@@ -1,12 +1,8 @@
-// The Trash, app-sweep and download settings: one preference key (or one
-// rule-set option) per control, read with its default and re-validating the
-// deployment of the folder whose decision it enters.
-#include "pane/shell/Pref.h"
+#include "pane/shell/PrefTrashSettings.h"
 
-#include "model/files/Common.h"
 #include "model/engine/TrashSettings.h"
 #include "model/files/TrashFolder.h"
-#include "pane/shell/TrashTab.h"
+#include "pane/shell/Pref.h"
 #include "pemmet/Measurement.h"
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/KeyedUnarchiver.h"
@@ -17,6 +13,7 @@ namespace {
 using Measurement = ComVantorel_PemmetMeasurement;
 using MeasurementPtr = std::shared_ptr<Measurement>;
 using Keys = ComVantorel_FerloTrashSettings;
+using Set = ComVantorel_FerloRuleSet;
 
 MeasurementPtr unarchiveMeasurement(const platform::Value& value)
 {
@@ -33,154 +30,153 @@ platform::Value archiveMeasurement(const MeasurementPtr& measurement)
 
 } // namespace
 
-bool ComVantorel_FerloPref::doPurgeOldTrashFiles() const
+MeasurementPtr ComVantorel_FerloPrefTrashSettings::storedMeasurement(const QString& key,
+                                                                    const platform::Value& fallback)
 {
-    return domain_->boolValue(Keys::purgeOldFilesKey);
-}
-
-MeasurementPtr ComVantorel_FerloPref::maxTrashFileAge()
-{
-    if (MeasurementPtr stored = unarchiveMeasurement(domain_->value(Keys::oldFilesMaxAgeKey));
-        stored && stored->canonicalValue())
+    if (MeasurementPtr stored = unarchiveMeasurement(pref_.domain().value(key)); stored && stored->canonicalValue())
         return stored;
-    MeasurementPtr fallback = Keys::defaultMaxTrashFileAge().as<Measurement>();
-    if (!didUninstall_)
-        domain_->setValue(Keys::oldFilesMaxAgeKey, archiveMeasurement(fallback));
-    return fallback;
+    MeasurementPtr chosen = fallback.as<Measurement>();
+    if (!pref_.didUninstall())
+        pref_.domain().setValue(key, archiveMeasurement(chosen));
+    return chosen;
 }
 
-bool ComVantorel_FerloPref::useSecureDelete() const
+bool ComVantorel_FerloPrefTrashSettings::doPurgeOldTrashFiles() const
 {
-    return domain_->boolValue(Keys::secureDeleteKey);
+    return pref_.domain().boolValue(Keys::purgeOldFilesKey);
 }
 
-bool ComVantorel_FerloPref::doLimitTrashSize() const
+MeasurementPtr ComVantorel_FerloPrefTrashSettings::maxTrashFileAge()
 {
-    return domain_->boolValue(Keys::maintainMaxSizeKey);
+    return storedMeasurement(Keys::oldFilesMaxAgeKey, Keys::defaultMaxTrashFileAge());
 }
 
-platform::Value ComVantorel_FerloPref::maxTrashSize()
+bool ComVantorel_FerloPrefTrashSettings::useSecureDelete() const
 {
-    const platform::Value stored = domain_->value(Keys::maxSizeKey);
+    return pref_.domain().boolValue(Keys::secureDeleteKey);
+}
+
+bool ComVantorel_FerloPrefTrashSettings::doLimitTrashSize() const
+{
+    return pref_.domain().boolValue(Keys::maintainMaxSizeKey);
+}
+
+platform::Value ComVantorel_FerloPrefTrashSettings::maxTrashSize()
+{
+    const platform::Value stored = pref_.domain().value(Keys::maxSizeKey);
     if (stored.isNumber() && stored.toReal() != 0.0)
         return stored;
-    if (MeasurementPtr measurement = unarchiveMeasurement(stored); measurement && measurement->canonicalValue())
-        return measurement;
-    MeasurementPtr fallback = Keys::defaultMaxTrashSize().as<Measurement>();
-    if (!didUninstall_)
-        domain_->setValue(Keys::maxSizeKey, archiveMeasurement(fallback));
-    return fallback;
+    return storedMeasurement(Keys::maxSizeKey, Keys::defaultMaxTrashSize());
 }
 
-int ComVantorel_FerloPref::trashOversizeFilePurgeBehavior() const
+int ComVantorel_FerloPrefTrashSettings::trashOversizeFilePurgeBehavior() const
 {
-    return int(domain_->integerValue(Keys::oversizeFileBehaviorKey));
+    return int(pref_.domain().integerValue(Keys::oversizeFileBehaviorKey));
 }
 
-bool ComVantorel_FerloPref::isAppSweepEnabled() const
+bool ComVantorel_FerloPrefTrashSettings::isAppSweepEnabled() const
 {
-    return domain_->boolValue(Keys::uninstallAppsKey);
+    return pref_.domain().boolValue(Keys::uninstallAppsKey);
 }
 
-bool ComVantorel_FerloPref::isMultiuserSweepEnabled() const
+bool ComVantorel_FerloPrefTrashSettings::isMultiuserSweepEnabled() const
 {
-    return domain_->boolValue(Keys::uninstallLogEnabledKey);
+    return pref_.domain().boolValue(Keys::uninstallLogEnabledKey);
 }
 
-bool ComVantorel_FerloPref::doPurgeDupes() const
+bool ComVantorel_FerloPrefTrashSettings::doPurgeDupes() const
 {
-    return ruleSet_ && ruleSet_->options().value(ComVantorel_FerloRuleSet::purgeDupesOption).toBool();
+    const ComVantorel_FerloRuleSetPtr set = pref_.ruleSet();
+    return set && set->options().value(Set::purgeDupesOption).toBool();
 }
 
-bool ComVantorel_FerloPref::doPurgePartialDownloads() const
+bool ComVantorel_FerloPrefTrashSettings::doPurgePartialDownloads() const
 {
-    return ruleSet_ && ruleSet_->options().value(ComVantorel_FerloRuleSet::purgePartialDownloadsOption).toBool();
+    const ComVantorel_FerloRuleSetPtr set = pref_.ruleSet();
+    return set && set->options().value(Set::purgePartialDownloadsOption).toBool();
 }
 
-MeasurementPtr ComVantorel_FerloPref::maxPartialDownloadAge()
+MeasurementPtr ComVantorel_FerloPrefTrashSettings::maxPartialDownloadAge()
 {
-    if (!ruleSet_)
+    const ComVantorel_FerloRuleSetPtr set = pref_.ruleSet();
+    if (!set)
         return Keys::defaultMaxTrashFileAge().as<Measurement>();
-    const QString key = ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption;
-    if (MeasurementPtr stored = ruleSet_->options().value(key).as<Measurement>())
+    if (MeasurementPtr stored = set->options().value(Set::partialDownloadMaxAgeOption).as<Measurement>())
         return stored;
     MeasurementPtr fallback = Keys::defaultMaxTrashFileAge().as<Measurement>();
-    ruleSet_->setOption(platform::Value(fallback), key);
+    set->setOption(platform::Value(fallback), Set::partialDownloadMaxAgeOption);
     return fallback;
 }
 
-void ComVantorel_FerloPref::enableTrashFileAgePurging(bool on)
+void ComVantorel_FerloPrefTrashSettings::setTrashSwitch(bool on, const QString& key)
 {
-    setPreferenceValue(on ? 1 : 0, Keys::purgeOldFilesKey);
-    updateTrashUI();
-    validateDeploymentForFolder(ComVantorel_FerloFolder::trashFolder());
+    pref_.setPreferenceValue(on ? 1 : 0, key);
+    pref_.updateTrashUI();
+    pref_.validateDeploymentForFolder(ComVantorel_FerloFolder::trashFolder());
 }
 
-void ComVantorel_FerloPref::updateMaxTrashFileAge(const MeasurementPtr& age)
+void ComVantorel_FerloPrefTrashSettings::enableTrashFileAgePurging(bool on)
 {
-    setPreferenceValue(archiveMeasurement(age), Keys::oldFilesMaxAgeKey);
+    setTrashSwitch(on, Keys::purgeOldFilesKey);
 }
 
-void ComVantorel_FerloPref::enableSecureDelete(bool on)
+void ComVantorel_FerloPrefTrashSettings::updateMaxTrashFileAge(const MeasurementPtr& age)
 {
-    setPreferenceValue(on, Keys::secureDeleteKey);
+    pref_.setPreferenceValue(archiveMeasurement(age), Keys::oldFilesMaxAgeKey);
 }
 
-void ComVantorel_FerloPref::enableTrashSizePurging(bool on)
+void ComVantorel_FerloPrefTrashSettings::enableSecureDelete(bool on)
 {
-    setPreferenceValue(on ? 1 : 0, Keys::maintainMaxSizeKey);
-    updateTrashUI();
-    validateDeploymentForFolder(ComVantorel_FerloFolder::trashFolder());
+    pref_.setPreferenceValue(on, Keys::secureDeleteKey);
 }
 
-void ComVantorel_FerloPref::updateMaxTrashSize(const MeasurementPtr& size)
+void ComVantorel_FerloPrefTrashSettings::enableTrashSizePurging(bool on)
 {
-    setPreferenceValue(archiveMeasurement(size), Keys::maxSizeKey);
+    setTrashSwitch(on, Keys::maintainMaxSizeKey);
 }
 
-void ComVantorel_FerloPref::updateTrashOversizeFilePurgeBehavior(int behaviour)
+void ComVantorel_FerloPrefTrashSettings::updateMaxTrashSize(const MeasurementPtr& size)
 {
-    setPreferenceValue(behaviour, Keys::oversizeFileBehaviorKey);
-    updateTrashUI();
+    pref_.setPreferenceValue(archiveMeasurement(size), Keys::maxSizeKey);
 }
 
-void ComVantorel_FerloPref::enableAppSweep(bool on)
+void ComVantorel_FerloPrefTrashSettings::updateTrashOversizeFilePurgeBehavior(int behaviour)
 {
-    setPreferenceValue(on ? 1 : 0, Keys::uninstallAppsKey);
-    updateTrashUI();
-    validateDeploymentForFolder(ComVantorel_FerloFolder::trashFolder());
+    pref_.setPreferenceValue(behaviour, Keys::oversizeFileBehaviorKey);
+    pref_.updateTrashUI();
 }
 
-void ComVantorel_FerloPref::updateMultiuserSweepEnabled(bool on)
+void ComVantorel_FerloPrefTrashSettings::enableAppSweep(bool on)
 {
-    setPreferenceValue(on ? 1 : 0, Keys::uninstallLogEnabledKey);
-    updateTrashUI();
+    setTrashSwitch(on, Keys::uninstallAppsKey);
 }
 
-void ComVantorel_FerloPref::enableDupePurging(bool on)
+void ComVantorel_FerloPrefTrashSettings::updateMultiuserSweepEnabled(bool on)
 {
-    if (!ruleSet_)
-        return;
-    ruleSet_->setOption(on, ComVantorel_FerloRuleSet::purgeDupesOption);
-    validateDeploymentForFolder(folderList().currentFolder());
+    pref_.setPreferenceValue(on ? 1 : 0, Keys::uninstallLogEnabledKey);
+    pref_.updateTrashUI();
 }
 
-void ComVantorel_FerloPref::enablePartialDownloadPurging(bool on)
+void ComVantorel_FerloPrefTrashSettings::setFolderSwitch(bool on, const QString& option)
 {
-    if (!ruleSet_)
-        return;
-    ruleSet_->setOption(on, ComVantorel_FerloRuleSet::purgePartialDownloadsOption);
-    validateDeploymentForFolder(folderList().currentFolder());
+    if (const ComVantorel_FerloRuleSetPtr set = pref_.ruleSet()) {
+        set->setOption(on, option);
+        pref_.validateDeploymentForFolder(pref_.folderList().currentFolder());
+    }
 }
 
-void ComVantorel_FerloPref::updatePartialDownloadAge(const MeasurementPtr& age)
+void ComVantorel_FerloPrefTrashSettings::enableDupePurging(bool on)
 {
-    if (ruleSet_)
-        ruleSet_->setOption(platform::Value(age), ComVantorel_FerloRuleSet::partialDownloadMaxAgeOption);
+    setFolderSwitch(on, Set::purgeDupesOption);
 }
 
-void ComVantorel_FerloPref::updateTrashUI()
+void ComVantorel_FerloPrefTrashSettings::enablePartialDownloadPurging(bool on)
 {
-    if (trashTab_)
-        trashTab_->refresh();
+    setFolderSwitch(on, Set::purgePartialDownloadsOption);
+}
+
+void ComVantorel_FerloPrefTrashSettings::updatePartialDownloadAge(const MeasurementPtr& age)
+{
+    if (const ComVantorel_FerloRuleSetPtr set = pref_.ruleSet())
+        set->setOption(platform::Value(age), Set::partialDownloadMaxAgeOption);
 }

@@ -1,14 +1,11 @@
-// Uninstalling: the helper and its workers end first and are waited for, then
-// Ferlo's files go to the Trash (never deleted), and the user is told what
-// moved, what stayed and how the program itself is removed. Nothing is copied
-// or started from the temporary folder: the settings window simply closes.
-#include "pane/shell/Pref.h"
+#include "pane/shell/PrefUninstall.h"
 
 #include "model/files/Common.h"
-#include "model/files/TrashFolder.h"
 #include "pane/shell/AlertHelper.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/HelperShutdown.h"
+#include "pane/shell/Pref.h"
+#include "pane/shell/PrefDeployment.h"
 #include "pane/shell/Uninstaller.h"
 #include "pemmet/Logging.h"
 #include "pemmet/SystemInfo.h"
@@ -16,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -40,62 +38,68 @@ QString programNote()
     if (!path.isEmpty() && QFileInfo(path).absoluteFilePath() == ComVantorel_FerloUninstaller::installedBundlePath())
         return QString();
     if (path.isEmpty() || path.startsWith(QStringLiteral("/usr/")) || path.startsWith(QStringLiteral("/opt/")))
-        return QObject::tr("The program itself belongs to your package manager: remove the Ferlo package with it.");
-    return QObject::tr("The program itself was left in %1: delete that folder to remove it.")
+        return ComVantorel_FerloPrefUninstall::tr(
+            "The program itself belongs to your package manager: remove the Ferlo package with it.");
+    return ComVantorel_FerloPrefUninstall::tr("The program itself was left in %1: delete that folder to remove it.")
         .arg(QDir::toNativeSeparators(path));
 }
 
 } // namespace
 
-void ComVantorel_FerloPref::uninstall()
+void ComVantorel_FerloPrefUninstall::ask()
 {
     ComVantorel_FerloAlertHelper::runAlertWithCompletion(
-        tr("Uninstall Ferlo"), tr("Cancel"), tr("Uninstall"), QString(), tabs_ ? tabs_->window() : nullptr,
+        tr("Uninstall Ferlo"), tr("Cancel"), tr("Uninstall"), QString(), pref_.window(),
         tr("Are you sure you want to uninstall Ferlo? This includes removing all settings and rules. "
            "They are moved to the Trash, from where they can be restored. "
            "The settings window closes when it is done."),
         [this](int result) {
             if (result == ComVantorel_FerloAlertHelper::secondButtonReturn)
-                performUninstall();
+                perform();
         },
         // Escape, or closing the sheet, must never be the button that uninstalls.
         ComVantorel_FerloAlertHelper::firstButtonReturn);
 }
 
-void ComVantorel_FerloPref::performUninstall()
+void ComVantorel_FerloPrefUninstall::perform()
 {
-    if (uninstallShutdown_)
+    if (shutdown_)
         return;
     // A second try, after a failure, only moves what was left: the settings
     // were written and the folders undeployed the first time.
     if (!didUninstall_) {
-        syncAllSettings();
+        pref_.syncAllSettings();
         PemmetLog(QStringLiteral("Undeploying."));
-        for (const FolderPtr& folder : folderList().folders())
-            dirtyFolders_.insert(folder->identifier(), removeAction);
-        dirtyFolders_.insert(ComVantorel_FerloFolder::trashFolder()->identifier(), removeAction);
-        syncWatcherDeployments();
+        pref_.deployment_->removeAll();
+        pref_.syncWatcherDeployments();
     }
-    uninstallShutdown_ = new ComVantorel_FerloHelperShutdown(this);
-    connect(uninstallShutdown_, &ComVantorel_FerloHelperShutdown::finished, this, [this](bool gone) {
-        uninstallShutdown_->deleteLater();
-        uninstallShutdown_ = nullptr;
-        finishUninstall(gone);
+    shutdown_ = new ComVantorel_FerloHelperShutdown(this);
+    connect(shutdown_, &ComVantorel_FerloHelperShutdown::finished, this, [this](bool gone) {
+        shutdown_->deleteLater();
+        shutdown_ = nullptr;
+        finish(gone);
     });
-    uninstallShutdown_->start(pid_t(ComVantorel_FerloHelperConnection::helperProcessID()));
+    shutdown_->start(pid_t(ComVantorel_FerloHelperConnection::helperProcessID()));
 }
 
-void ComVantorel_FerloPref::finishUninstall(bool helpersGone)
+void ComVantorel_FerloPrefUninstall::tell(const QString& title, const QString& button, const QString& text, bool close)
 {
-    QWidget* window = tabs_ ? tabs_->window() : nullptr;
+    QWidget* window = pref_.window();
+    emit pref_.alertShown(title, text);
+    ComVantorel_FerloAlertHelper::runAlertWithCompletion(title, button, QString(), QString(), window, text,
+                                                         [window = QPointer<QWidget>(window), close](int) {
+                                                             if (close && window)
+                                                                 window->close();
+                                                         });
+}
+
+void ComVantorel_FerloPrefUninstall::finish(bool helpersGone)
+{
     if (!helpersGone) {
         PemmetLog(QStringLiteral("Could not end Ferlo's helper: nothing was removed."));
-        const QString text = tr("Ferlo's background helper did not stop, so nothing was moved to the Trash. "
-                                "Please try again.");
-        emit alertShown(tr("Uninstall Failed"), text);
-        ComVantorel_FerloAlertHelper::runAlertWithCompletion(tr("Uninstall Failed"), tr("OK"), QString(), QString(),
-                                                             window, text);
-        emit uninstallFinished(false);
+        tell(tr("Uninstall Failed"), tr("OK"),
+             tr("Ferlo's background helper did not stop, so nothing was moved to the Trash. Please try again."));
+        emit pref_.uninstallFinished(false);
         return;
     }
     const ComVantorel_FerloUninstaller::Report report
@@ -106,22 +110,13 @@ void ComVantorel_FerloPref::finishUninstall(bool helpersGone)
         ? tr("Nothing was moved to the Trash.")
         : tr("Moved to the Trash, from where they can be restored:\n%1").arg(bulleted(report.moved));
     if (!report.succeeded()) {
-        const QString text = tr("These could not be moved to the Trash and were left in place:\n%1\n\n%2\n\n"
-                                "The log says why.")
-                                 .arg(bulleted(report.failed), moved);
-        emit alertShown(tr("Uninstall Failed"), text);
-        ComVantorel_FerloAlertHelper::runAlertWithCompletion(tr("Uninstall Failed"), tr("OK"), QString(), QString(),
-                                                             window, text);
-        emit uninstallFinished(false);
+        tell(tr("Uninstall Failed"), tr("OK"),
+             tr("These could not be moved to the Trash and were left in place:\n%1\n\n%2\n\nThe log says why.")
+                 .arg(bulleted(report.failed), moved));
+        emit pref_.uninstallFinished(false);
         return;
     }
     const QString note = programNote();
-    const QString text = note.isEmpty() ? moved : moved + QStringLiteral("\n\n") + note;
-    emit alertShown(tr("Uninstall Succeeded"), text);
-    ComVantorel_FerloAlertHelper::runAlertWithCompletion(tr("Uninstall Succeeded"), tr("Close"), QString(), QString(),
-                                                         window, text, [window = QPointer<QWidget>(window)](int) {
-                                                             if (window)
-                                                                 window->close();
-                                                         });
-    emit uninstallFinished(true);
+    tell(tr("Uninstall Succeeded"), tr("Close"), note.isEmpty() ? moved : moved + QStringLiteral("\n\n") + note, true);
+    emit pref_.uninstallFinished(true);
 }

@@ -1,15 +1,13 @@
-// The upgrade steps of the main view's load: those that follow the version
-// of Ferlo that ran last, the background update check after a system
-// upgrade and the move of stored sizes from binary (1024-based) to SI
-// (1000-based) units.
-#include "pane/shell/Pref.h"
+#include "pane/shell/PrefUpgrade.h"
 
 #include "model/engine/TrashSettings.h"
 #include "model/files/Common.h"
 #include "pane/shell/AlertHelper.h"
 #include "pane/shell/HelperConnection.h"
+#include "pane/shell/Pref.h"
 #include "pane/shell/WebAddresses.h"
 #include "pemmet/FileAlias.h"
+#include "pemmet/Logging.h"
 #include "pemmet/Measurement.h"
 #include "pemmet/SystemVersion.h"
 #include "pemmet/Version.h"
@@ -46,7 +44,7 @@ std::shared_ptr<Measurement> siMeasurementForBytes(quint64 bytes)
 
 } // namespace
 
-void ComVantorel_FerloPref::upgradeFromVersion(const platform::Value& lastRunVersion)
+void ComVantorel_FerloPrefUpgrade::upgradeFromVersion(const platform::Value& lastRunVersion)
 {
     if (!lastRunVersion.isString())
         return;
@@ -55,7 +53,7 @@ void ComVantorel_FerloPref::upgradeFromVersion(const platform::Value& lastRunVer
     // (Its login items never existed on this desktop, so none are removed.)
     if (last.majorVersion() <= 1) {
         for (const char* key : {"DestinationDirectories", "LastUpdateCheckDate", "LastUpdateVersion"})
-            domain_->removeValue(QString::fromLatin1(key));
+            pref_.domain().removeValue(QString::fromLatin1(key));
     }
     // Aliases stored before 3.3 are written again in today's form; the load
     // turns this off once the folders and rules are read.
@@ -63,13 +61,25 @@ void ComVantorel_FerloPref::upgradeFromVersion(const platform::Value& lastRunVer
         ComVantorel_PemmetFileAlias::setRegenerateBookmarksMode(true);
 }
 
-void ComVantorel_FerloPref::updateOSVersion()
+void ComVantorel_FerloPrefUpgrade::initializeVersion()
+{
+    const QString version = ComVantorel_FerloCommon::ferloVersion();
+    const platform::Value last = pref_.domain().value(ComVantorel_FerloPref::lastRunVersionKey);
+    if (last.isNull() || last.toString() != version) {
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: Old version: %1  New version: %2").arg(last.toString(), version));
+        newVersion_ = true;
+        pref_.domain().setValue(ComVantorel_FerloPref::lastRunVersionKey, version);
+    }
+}
+
+void ComVantorel_FerloPrefUpgrade::updateOSVersion()
 {
     // A system that names no version answers "": it is still stored, so that
     // a number of an older version never stays behind to move the sizes to
     // SI units at every load.
     const QString running = ComVantorel_PemmetSystemVersion::runningVersion();
-    const platform::Value stored = domain_->value(lastRunOSVersionKey);
+    const platform::Value stored = pref_.domain().value(ComVantorel_FerloPref::lastRunOSVersionKey);
     if (stored.isString()) {
         const int order = ComVantorel_PemmetVersion(stored.toString()).compare(ComVantorel_PemmetVersion(running));
         if (order == 0)
@@ -79,37 +89,37 @@ void ComVantorel_FerloPref::updateOSVersion()
                 osUpdateCheckTimer_ = new QTimer(this);
                 osUpdateCheckTimer_->setSingleShot(true);
                 connect(osUpdateCheckTimer_, &QTimer::timeout, this,
-                        [this] { helper_->send(QStringLiteral("checkForUpdatesInBackground")); });
+                        [this] { pref_.helperConnection().send(QStringLiteral("checkForUpdatesInBackground")); });
             }
-            osUpdateCheckTimer_->start(osUpdateCheckDelayMs);
+            osUpdateCheckTimer_->start(ComVantorel_FerloPref::osUpdateCheckDelayMs);
         }
     }
-    domain_->setValue(lastRunOSVersionKey, running);
+    pref_.domain().setValue(ComVantorel_FerloPref::lastRunOSVersionKey, running);
 }
 
-void ComVantorel_FerloPref::migrateSizeUnits(bool upgrading)
+void ComVantorel_FerloPrefUpgrade::migrateSizeUnits(bool upgrading)
 {
-    const platform::Value lastSystem = domain_->value(lastRunOSVersionKey);
+    const platform::Value lastSystem = pref_.domain().value(ComVantorel_FerloPref::lastRunOSVersionKey);
     // Every system this runs on counts in SI units, so only a stored number
     // of a binary-counting system asks for the move.
     if (!upgrading || !lastSystem.isNumber() || lastSystem.toReal() > lastBinarySizesSystem)
         return;
     const bool rulesUseSize = ComVantorel_FerloRuleSet::usesSizeInAnySet();
-    if (rulesUseSize || doLimitTrashSize())
-        performWhenSelected([this] { showSIUnitsAlert(); });
+    if (rulesUseSize || pref_.doLimitTrashSize())
+        pref_.performWhenSelected([this] { showSIUnitsAlert(); });
     if (rulesUseSize)
         ComVantorel_FerloRuleSet::convertAllRulesetsToSIDataCapacityUnits();
     convertTrashMaxSizeToSI();
 }
 
-void ComVantorel_FerloPref::convertTrashMaxSizeToSI()
+void ComVantorel_FerloPrefUpgrade::convertTrashMaxSizeToSI()
 {
     using Keys = ComVantorel_FerloTrashSettings;
-    const platform::Value current = maxTrashSize();
+    const platform::Value current = pref_.maxTrashSize();
     if (current.isNumber()) {
         const auto bytes = quint64(std::max(0.0, current.toReal()));
         const quint64 si = ComVantorel_FerloCommon::convertBinaryDataCapacityValueToSI(bytes);
-        setPreferenceValue(qint64(si), Keys::maxSizeKey);
+        pref_.setPreferenceValue(qint64(si), Keys::maxSizeKey);
     } else if (const auto measurement = current.as<Measurement>()) {
         // Only binary units are converted: SI amounts mean what they say
         // already, and a share of the disk is no byte count at all.
@@ -117,13 +127,13 @@ void ComVantorel_FerloPref::convertTrashMaxSizeToSI()
         if (!measurement->unit() || measurement->unit()->dimension() != Unit::binaryDataCapacityDimension || !bytes)
             return;
         const quint64 si = ComVantorel_FerloCommon::convertBinaryDataCapacityValueToSI(quint64(std::max(0.0, *bytes)));
-        setPreferenceValue(platform::KeyedArchiver::archivedData(platform::Value(siMeasurementForBytes(si))),
+        pref_.setPreferenceValue(platform::KeyedArchiver::archivedData(platform::Value(siMeasurementForBytes(si))),
                            Keys::maxSizeKey);
     }
-    updateTrashUI();
+    pref_.updateTrashUI();
 }
 
-void ComVantorel_FerloPref::showSIUnitsAlert()
+void ComVantorel_FerloPrefUpgrade::showSIUnitsAlert()
 {
     const QString text = tr(
         "Starting with Snow Leopard (Mac OS X 10.6), file size units such as KB, MB and GB now represent slightly "
@@ -131,9 +141,9 @@ void ComVantorel_FerloPref::showSIUnitsAlert()
         "way too: a kilobyte is 1000 bytes, a megabyte 1000 kilobytes. The sizes in your rules and your Trash size "
         "limit have been updated so that they keep the numbers you entered. Please review them.");
     const QString title = tr("Update concerning file and disk sizes");
-    emit alertShown(title, text);
+    emit pref_.alertShown(title, text);
     ComVantorel_FerloAlertHelper::runAlertWithCompletion(
-        title, tr("OK"), tr("More Details"), QString(), tabs_ ? tabs_->window() : nullptr, text, [](int result) {
+        title, tr("OK"), tr("More Details"), QString(), pref_.window(), text, [](int result) {
             if (result == ComVantorel_FerloAlertHelper::secondButtonReturn)
                 QDesktopServices::openUrl(QUrl(ComVantorel_FerloWebAddresses::siUnitsPage));
         });

@@ -37,8 +37,8 @@ private:
     int fd_;
 };
 
-// Where a write to `path` must go: the file a symbolic link points at, so
-// that replacing a linked settings file keeps the link.
+// Where a following write to `path` must go: the file a symbolic link points
+// at, so that a background program's file kept elsewhere by a link keeps it.
 QString writeTarget(const QString& path)
 {
     const QFileInfo info(path);

@@ -19,6 +19,21 @@ namespace platform {
 // that the rename itself survives a crash. Readers see the old content or
 // the new, never a mixture; on failure the target is as it was and the
 // temporary file is removed.
+//
+// A symbolic link at the target's path: the two writers differ, and the
+// file decides which one it is written with.
+//  - writeReplacingLink() for every file the settings window writes (the
+//    preference domain, the folders' rules files and local rules databases,
+//    shared rules files, exports, backups of converted rules, the desktop
+//    and D-Bus entries, the text cache, the Trash's size cache) and for any
+//    file at a path others write: the link is replaced and what it points
+//    at is never written, so a link put there by a sync tool or another
+//    user cannot turn a save into a write elsewhere.
+//  - write() and writeStreamed() only for the background programs' own
+//    files in their own folders (the folders' file databases, the helper's
+//    sweep record, the uninstall log, which sets a link aside itself): a
+//    link there is followed and the file it points at replaced, as a user
+//    who keeps that data elsewhere by a link expects.
 class AtomicFile {
 public:
     // Replaces the content of `path` with `data`. An existing target keeps
@@ -27,11 +42,11 @@ public:
     // stays. Errors are POSIX errors ("NSPOSIXErrorDomain", code = errno)
     // naming the file.
     static bool write(const QString& path, const QByteArray& data, Error* error = nullptr);
-    // write() of a file kept at a path others may write (a shared rules
-    // file in a synced folder): whatever stands at `path` is replaced by the
-    // new file and never followed, so a symbolic link put there is replaced
-    // and the file it points at stays untouched; a folder there fails
-    // (EISDIR). The mode bits are kept only from a regular file there.
+    // write() of a file the settings window writes or that is kept at a path
+    // others may write (see above): whatever stands at `path` is replaced by
+    // the new file and never followed, so a symbolic link put there is
+    // replaced and the file it points at stays untouched; a folder there
+    // fails (EISDIR). The mode bits are kept only from a regular file there.
     static bool writeReplacingLink(const QString& path, const QByteArray& data, Error* error = nullptr);
 
     // Hands each piece to the file; answers false when it could not be written.

@@ -72,13 +72,23 @@ void appendDouble(QByteArray& out, quint8 marker, double value)
     appendBigEndian(out, bits, 8);
 }
 
-// A hash of an encoded scalar whose every bit depends on every byte (a
-// multiply-xor over eight-byte words and a final mix), so that linear
-// probing over its low bits meets no clusters.
-quint64 scalarHash(const char* bytes, quint64 length)
+bool isAscii(const QString& s)
+{
+    const char16_t* c = reinterpret_cast<const char16_t*>(s.constData());
+    for (const char16_t* end = c + s.size(); c < end; ++c)
+        if (*c > 0x7F)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A multiply-xor over eight-byte words, the seed and the length mixed in
+// first, and a final mix.
+quint64 BinaryPropertyListWriter::scalarHash(const char* bytes, quint64 length, std::uint64_t seed)
 {
     constexpr quint64 multiplier = 0x9E3779B97F4A7C15ull;
-    quint64 hash = length * multiplier;
+    quint64 hash = length * multiplier ^ seed;
     quint64 at = 0;
     for (; at + 8 <= length; at += 8) {
         quint64 word = 0;
@@ -96,17 +106,6 @@ quint64 scalarHash(const char* bytes, quint64 length)
     return hash ^ (hash >> 33);
 }
 
-bool isAscii(const QString& s)
-{
-    const char16_t* c = reinterpret_cast<const char16_t*>(s.constData());
-    for (const char16_t* end = c + s.size(); c < end; ++c)
-        if (*c > 0x7F)
-            return false;
-    return true;
-}
-
-} // namespace
-
 quint64 BinaryPropertyListWriter::referenceCount(const Object& container)
 {
     return container.container == dictionaryMarker ? 2 * container.length : container.length;
@@ -118,7 +117,10 @@ quint64 BinaryPropertyListWriter::encodedSize(const Object& container, int refer
            + referenceCount(container) * static_cast<quint64>(referenceSize);
 }
 
-BinaryPropertyListWriter::BinaryPropertyListWriter() : out_("bplist00"), table_(firstTableSize) {}
+BinaryPropertyListWriter::BinaryPropertyListWriter(std::uint64_t seed)
+    : out_("bplist00"), table_(firstTableSize), seed_(seed)
+{
+}
 
 void BinaryPropertyListWriter::place(quint32 object, bool isKey)
 {
@@ -134,7 +136,7 @@ void BinaryPropertyListWriter::endScalar(bool isKey)
 {
     const char* bytes = out_.constData() + scalarStart_;
     const quint64 length = static_cast<quint64>(out_.size() - scalarStart_);
-    const quint64 hash = scalarHash(bytes, length);
+    const quint64 hash = scalarHash(bytes, length, seed_);
     const quint32 check = static_cast<quint32>(hash);
     const std::size_t mask = table_.size() - 1;
     std::size_t slot = hash & mask;

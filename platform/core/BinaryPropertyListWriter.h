@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/core/ProcessHashSeed.h"
 #include "platform/core/PropertyListWalker.h"
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -22,7 +24,15 @@ namespace platform {
 // the containers after the scalars, then the offset table.
 class BinaryPropertyListWriter final : public PropertyListWalker::Sink {
 public:
-    BinaryPropertyListWriter();
+    // `seed` hashes the scalars (the process's, unless a test gives
+    // another): the names of a folder's files are among them, and with a
+    // seed their owner cannot know they cannot be chosen to collide. The
+    // list written is the same whatever the seed.
+    explicit BinaryPropertyListWriter(std::uint64_t seed = processHashSeed());
+
+    // The hash of a scalar's encoding under `seed`: every bit depends on
+    // every byte, so that linear probing over its low bits meets no clusters.
+    static quint64 scalarHash(const char* bytes, quint64 length, std::uint64_t seed);
 
     void boolean(bool value) override;
     void integer(qint64 value) override;
@@ -83,6 +93,7 @@ private:
     };
     std::vector<Slot> table_;
     quint64 scalarCount_ = 0;
+    std::uint64_t seed_;
 };
 
 } // namespace platform

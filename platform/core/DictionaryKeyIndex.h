@@ -38,8 +38,7 @@ public:
     // whole positions, and narrow the tagged ones' positions to match.
     explicit DictionaryKeyIndex(std::uint64_t seed = processSeed(), std::size_t taggedEntries = maxTaggedEntries);
 
-    // The seed of this process's indexes: drawn from the kernel's random
-    // source on first use, the same for the rest of the process.
+    // The seed of this process's indexes (processHashSeed()).
     static std::uint64_t processSeed();
     // The hash of `key` under `seed`; the index takes its low bits.
     static std::size_t hash(QStringView key, std::uint64_t seed);

@@ -160,7 +160,7 @@ struct PreferenceDomain::State {
         else
             next.setValue(key, value.deepCopy());
         const QByteArray bytes = PropertyList::write(next, PropertyListFormat::Xml, error);
-        if (bytes.isEmpty() || !AtomicFile::write(path, bytes, error)) {
+        if (bytes.isEmpty() || !AtomicFile::writeReplacingLink(path, bytes, error)) {
             apply(std::move(current));
             return false;
         }

@@ -23,7 +23,9 @@ namespace platform {
 // Writing: every change is a read-modify-write of the file under an
 // exclusive flock on the lock file "<name>.plist.lock" beside it, written
 // atomically (AtomicFile), so two processes setting different keys at the same
-// time lose neither change.
+// time lose neither change. The new file takes the place of whatever stands
+// at the path: a symbolic link put there is replaced, and the file it points
+// at is never written.
 //
 // A damaged file (unreadable, not a property list, or not a dictionary) is
 // reported, not treated as empty: reads answer their fallbacks and damage()

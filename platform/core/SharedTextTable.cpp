@@ -40,54 +40,6 @@ std::uint64_t load32(const char* p)
     return word;
 }
 
-// A hash of an ASCII text's bytes taken eight at a time (the last word
-// overlapping the one before it, the length mixed in first). The table is
-// filled from the text of one file, where a flood of colliding texts only
-// slows that reading down.
-std::uint32_t hashOf(std::string_view ascii)
-{
-    const char* p = ascii.data();
-    const std::size_t size = ascii.size();
-    std::uint64_t hash = (size + 1) * multiplier;
-    if (size >= 8) {
-        std::size_t i = 0;
-        for (; i + 8 < size; i += 8)
-            hash = mix(hash, load64(p + i));
-        return finish(mix(hash, load64(p + size - 8)));
-    }
-    std::uint64_t word = 0;
-    if (size >= 4) {
-        word = load32(p) | load32(p + size - 4) << 32;
-    } else {
-        for (std::size_t i = 0; i < size; ++i)
-            word |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
-    }
-    return finish(mix(hash, word));
-}
-
-// A text of ASCII characters hashes as its bytes, so that one read from
-// bytes and one decoded from references meet; any other text (which never
-// equals an ASCII one) hashes its UTF-16 units.
-std::uint32_t hashOf(QStringView text)
-{
-    const std::size_t size = static_cast<std::size_t>(text.size());
-    char narrow[SharedTextTable::maxLength];
-    if (size <= SharedTextTable::maxLength
-        && AsciiText::narrowLeading(text.data(), text.size(), narrow) == text.size())
-        return hashOf(std::string_view(narrow, size));
-    std::uint64_t hash = ~size * multiplier;
-    std::size_t i = 0;
-    for (; i + 4 <= size; i += 4) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.utf16() + i, sizeof word);
-        hash = mix(hash, word);
-    }
-    std::uint64_t word = 0;
-    for (int shift = 0; i < size; ++i, shift += 16)
-        word |= std::uint64_t(text.utf16()[i]) << shift;
-    return finish(mix(hash, word));
-}
-
 // Four ASCII bytes as the UTF-16 units they stand for, first lowest.
 std::uint64_t widened(const char* p)
 {
@@ -145,6 +97,51 @@ std::uint32_t tagOf(std::uint32_t hash) { return hash >> positionBits; }
 
 } // namespace
 
+// An ASCII text's bytes are taken eight at a time (the last word
+// overlapping the one before it, the seed and the length mixed in first).
+std::uint32_t SharedTextTable::hashOf(std::string_view ascii, std::uint64_t seed)
+{
+    const char* p = ascii.data();
+    const std::size_t size = ascii.size();
+    std::uint64_t hash = (size + 1) * multiplier ^ seed;
+    if (size >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 < size; i += 8)
+            hash = mix(hash, load64(p + i));
+        return finish(mix(hash, load64(p + size - 8)));
+    }
+    std::uint64_t word = 0;
+    if (size >= 4) {
+        word = load32(p) | load32(p + size - 4) << 32;
+    } else {
+        for (std::size_t i = 0; i < size; ++i)
+            word |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    }
+    return finish(mix(hash, word));
+}
+
+// A text other than ASCII (which never equals an ASCII one) hashes its
+// UTF-16 units.
+std::uint32_t SharedTextTable::hashOf(QStringView text, std::uint64_t seed)
+{
+    const std::size_t size = static_cast<std::size_t>(text.size());
+    char narrow[SharedTextTable::maxLength];
+    if (size <= SharedTextTable::maxLength
+        && AsciiText::narrowLeading(text.data(), text.size(), narrow) == text.size())
+        return hashOf(std::string_view(narrow, size), seed);
+    std::uint64_t hash = ~size * multiplier ^ seed;
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.utf16() + i, sizeof word);
+        hash = mix(hash, word);
+    }
+    std::uint64_t word = 0;
+    for (int shift = 0; i < size; ++i, shift += 16)
+        word |= std::uint64_t(text.utf16()[i]) << shift;
+    return finish(mix(hash, word));
+}
+
 void SharedTextTable::reserve(std::size_t texts)
 {
     if (!texts_.empty())
@@ -161,7 +158,7 @@ QString SharedTextTable::ascii(std::string_view ascii)
 {
     if (ascii.size() > maxLength)
         return QString::fromLatin1(ascii.data(), static_cast<qsizetype>(ascii.size()));
-    const std::uint32_t hash = hashOf(ascii);
+    const std::uint32_t hash = hashOf(ascii, seed_);
     if (const std::size_t found = find(hash, ascii, nullptr))
         return texts_[found - 1].toString();
     return add(hash, QString::fromLatin1(ascii.data(), static_cast<qsizetype>(ascii.size())));
@@ -178,7 +175,7 @@ QString SharedTextTable::text(QString text)
 {
     if (static_cast<std::size_t>(text.size()) > maxLength)
         return text;
-    const std::uint32_t hash = hashOf(QStringView(text));
+    const std::uint32_t hash = hashOf(QStringView(text), seed_);
     if (const std::size_t found = find(hash, {}, &text))
         return texts_[found - 1].toString();
     return add(hash, std::move(text));
@@ -238,7 +235,7 @@ void SharedTextTable::grow()
 {
     slots_.assign(std::max<std::size_t>(slots_.size() * 2, 64), 0);
     for (std::size_t i = 0; i < texts_.size(); ++i)
-        place(hashOf(texts_[i].textView()), i + 1);
+        place(hashOf(texts_[i].textView(), seed_), i + 1);
 }
 
 } // namespace platform

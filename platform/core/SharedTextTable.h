@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/core/ProcessHashSeed.h"
 #include "platform/core/Value.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <deque>
@@ -29,6 +31,18 @@ public:
     // text once the table holds maxTexts.
     static constexpr std::size_t maxLength = 256;
     static constexpr std::size_t maxTexts = (std::size_t(1) << 24) - 1;
+
+    // An empty table hashing with `seed` (the process's, unless a test
+    // gives another). A list read from a folder holds names its owner
+    // chose: with a seed they cannot know, no set of names makes every
+    // text look up every other.
+    explicit SharedTextTable(std::uint64_t seed = processHashSeed()) : seed_(seed) {}
+
+    // The hash of an ASCII text's bytes under `seed`, and of any text: a
+    // text of ASCII characters hashes as its bytes, so that one read from
+    // bytes and one decoded from references meet.
+    static std::uint32_t hashOf(std::string_view ascii, std::uint64_t seed);
+    static std::uint32_t hashOf(QStringView text, std::uint64_t seed);
 
     // Makes room for `texts` texts at once (up to maxTexts), before the
     // first is added; later the table grows as it fills.
@@ -58,6 +72,7 @@ private:
     // hash (the rest of it places the slot) and its position + 1 (0: empty).
     std::vector<std::uint32_t> slots_;
     std::deque<Value> texts_;
+    std::uint64_t seed_;
 };
 
 } // namespace platform

@@ -107,7 +107,7 @@ bool TrashDirectorySizes::rewrite(const QString& trashPath, const QByteArray& re
     if (added)
         kept.append(*added);
     Error writeError;
-    if (!AtomicFile::write(cachePath(trashPath), format(kept), &writeError))
+    if (!AtomicFile::writeReplacingLink(cachePath(trashPath), format(kept), &writeError))
         return fail(error, Error{QStringLiteral("Trash"), 3, writeError.description});
     return true;
 }

@@ -176,17 +176,47 @@ bool RemoteFileManager::moveItem(const QUrl& from, const QUrl& to, int timeoutSe
     if (to.scheme() != from.scheme() || to.authority() != from.authority())
         return fail(error, {remoteFileErrorDomain, remoteInvalidServerCode,
                             QStringLiteral("Cannot move %1 to another server.").arg(from.toDisplayString())});
-    if (isWebDAV(*protocol))
-        return runWebDAV(from, *protocol, "MOVE",
-                         {"Destination: " + remoteUrlAsFolder(to, isRemoteFolderUrl(from)).toEncoded(QUrl::RemoveUserInfo),
-                          "Overwrite: F"},
-                         timeoutSeconds, error);
+    const auto taken = [&] {
+        return fail(error, {remoteFileErrorDomain, remoteItemExistsCode,
+                            QStringLiteral("%1 already exists.").arg(to.toDisplayString(QUrl::RemovePassword))});
+    };
+    Error refused;
+    if (isWebDAV(*protocol)) {
+        if (runWebDAV(from, *protocol, "MOVE",
+                      {"Destination: " + remoteUrlAsFolder(to, isRemoteFolderUrl(from)).toEncoded(QUrl::RemoveUserInfo),
+                       "Overwrite: F"},
+                      timeoutSeconds, &refused))
+            return true;
+        return refused.code == remoteHttpStatusBase + 412 ? taken() : fail(error, refused);
+    }
+    const std::optional<bool> standing = isTaken(to, timeoutSeconds, error);
+    if (!standing)
+        return false;
+    if (*standing)
+        return taken();
+    // libcurl's SFTP "rename" is SSH_FXP_RENAME without flags, which a server
+    // following the protocol refuses when the new name is taken.
     const QStringList commands =
         *protocol == RemoteProtocol::sftp
             ? QStringList{QStringLiteral("rename %1 %2").arg(commandPath(*protocol, from), commandPath(*protocol, to))}
             : QStringList{QStringLiteral("RNFR %1").arg(commandPath(*protocol, from)),
                           QStringLiteral("RNTO %1").arg(commandPath(*protocol, to))};
-    return runCommands(from, *protocol, commands, timeoutSeconds, error);
+    if (runCommands(from, *protocol, commands, timeoutSeconds, &refused))
+        return true;
+    Error ignored;
+    return isTaken(to, timeoutSeconds, &ignored).value_or(false) ? taken() : fail(error, refused);
+}
+
+std::optional<bool> RemoteFileManager::isTaken(const QUrl& url, int timeoutSeconds, Error* error)
+{
+    const QString name = remoteItemName(url);
+    const auto listing = contentsOfDirectory(remoteParentUrl(url), timeoutSeconds, error, Listing::showingLinks);
+    if (!listing)
+        return std::nullopt;
+    for (const RemoteItem& item : *listing)
+        if (remoteItemName(item.url) == name)
+            return true;
+    return false;
 }
 
 std::optional<QList<RemoteItem>> RemoteFileManager::contentsOfDirectory(const QUrl& url, int timeoutSeconds,

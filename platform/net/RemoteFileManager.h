@@ -40,8 +40,15 @@ public:
     // Removes one item: a file, a link, or an empty folder (a folder URL).
     // A WebDAV server removes a folder with its contents.
     bool removeItem(const QUrl& url, int timeoutSeconds, Error* error);
-    // Renames an item within the server. Whether an item at `to` is replaced
-    // is the server's choice; callers move such an item aside first.
+    // Renames an item within the server, never onto an item that stands at
+    // `to`: such a move fails with remoteItemExistsCode and leaves both
+    // items as they were. WebDAV asks the server not to overwrite ("Overwrite:
+    // F", refused with 412). SFTP sends the plain rename (never the
+    // posix-rename extension, which replaces), and FTP the rename commands;
+    // as many servers replace on those anyway, the name is looked up in its
+    // folder first, and again after a refused rename to tell a taken name
+    // from another failure. (A server that replaces on rename can still lose
+    // an item put there between that lookup and the rename.)
     bool moveItem(const QUrl& from, const QUrl& to, int timeoutSeconds, Error* error);
     // How a folder is listed over FTP. MLSD describes what a link points
     // to, so a link to a folder reads as a folder; LIST shows links as links.
@@ -59,6 +66,8 @@ private:
     bool runWebDAV(const QUrl& url, RemoteProtocol protocol, const QByteArray& method, const QList<QByteArray>& headers,
                    int timeoutSeconds, Error* error);
     bool createWebDAVParents(const QUrl& url, RemoteProtocol protocol, int timeoutSeconds, Error* error);
+    // Whether an item stands at `url`, by a listing of its folder; none, with *error, when it cannot be listed.
+    std::optional<bool> isTaken(const QUrl& url, int timeoutSeconds, Error* error);
 
     mutable std::mutex mutex_;
     RemoteConnectionSettings settings_;

@@ -25,6 +25,7 @@ enum RemoteFileErrorCode : long long {
     remoteLocalFileCode = -2,      // the local item to upload cannot be read
     remoteBadListingCode = -3,     // the server's listing cannot be read
     remoteNoLibraryCode = -4,      // the transfer library cannot be loaded
+    remoteItemExistsCode = -5,     // an item stands at the name a move was to give
     remoteHttpStatusBase = 1000,
 };
 bool isRemoteTimeout(const Error& error);

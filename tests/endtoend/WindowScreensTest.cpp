@@ -95,7 +95,7 @@ protected:
         // settings window show both, and whatever of it lies outside is cut.
         ASSERT_TRUE(pref().selectTabWithIdentifier(Pref::foldersTabIdentifier));
         ASSERT_TRUE(ferlotest::grabWindowToFile(window(), shotPath(ruleStatusHelpShot)));
-        pref().showHelpText(ComVantorel_FerloRuleListController::ruleStatusHelpText, tab.previewButton(),
+        pref().showHelpText(ComVantorel_FerloRuleListController::ruleStatusHelpText(), tab.previewButton(),
                             ComVantorel_FerloListsPane::topEdge, QStringLiteral("ScreensRuleStatusHelp"));
         pref().showPendingHelpText();
         QWidget* popover = pref().helpTextController();

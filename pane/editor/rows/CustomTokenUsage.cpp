@@ -59,6 +59,11 @@ ComVantorel_FerloCustomTokenUsage::tokensOfAction(const ComVantorel_FerloAction&
     RowTokens tokens;
     for (const platform::ObjectPtr& token : action.usedCustomTokens())
         appendOnceByName(tokens.used, token);
+    // A token whose capture is gone no longer leads to what captured it
+    // (a row kept as stored cannot let go of it): its name still says
+    // which token it uses.
+    for (const platform::ObjectPtr& token : action.referencingTokens())
+        appendOnceByName(tokens.used, token);
     for (const platform::ObjectPtr& token : action.definedCustomTokens())
         if (token && !namesToken(tokens.used, tokenName(token)))
             appendOnceByName(tokens.defined, token);
@@ -158,4 +163,18 @@ TokenList ComVantorel_FerloCustomTokenUsage::removedTokens(qsizetype first, qsiz
     for (const platform::ObjectPtr& token : lostTokens(usesLostByRemoving(first, count)))
         appendOnceByName(removed, token);
     return removed;
+}
+
+QList<ComVantorel_FerloCustomTokenUsage::Use> ComVantorel_FerloCustomTokenUsage::usesWithoutDefinition() const
+{
+    QList<Use> uses;
+    for (qsizetype k = 0; k < rowCount(); ++k) {
+        Use use{k, {}};
+        for (const platform::ObjectPtr& token : rows_[std::size_t(k)].tokens.used)
+            if (token && !definedOutside(tokenName(token), k, 0, 0))
+                use.tokens.append(token);
+        if (!use.tokens.isEmpty())
+            uses.append(std::move(use));
+    }
+    return uses;
 }

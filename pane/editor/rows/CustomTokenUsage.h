@@ -92,6 +92,11 @@ public:
     // then the tokens a later row loses although a row further down
     // defines them again.
     TokenList removedTokens(qsizetype first, qsizetype count) const;
+    // The rows that use a token no row above them defines, as they stand:
+    // what a deletion the check never saw (a condition reset because the
+    // token it tested went, a script switched away, a stored rule that
+    // came so) leaves behind. Empty when every use has its definition.
+    QList<Use> usesWithoutDefinition() const;
 
 private:
     struct Entry {

@@ -2,11 +2,11 @@
 
 #include "pane/common/pickers/PickerContext.h"
 #include "pane/editor/rows/CriteriaValueState.h"
-#include "platform/ui/SharedWidthComboBox.h"
 
 #include <QStackedWidget>
 #include <QString>
 
+class ComVantorel_FerloConditionValuePage;
 class ComVantorel_FerloPatternValuePage;
 class ComVantorel_FerloRecurrenceEditorController;
 class ComVantorel_FerloRowTagField;
@@ -50,15 +50,19 @@ class ValueDisplay;
 //   "pattern"                 "Pattern"       the pattern's token field, which opens the match pattern editor
 //   AppleScript               "Display"       the value, read-only
 // Each page is made the first time it shows: before that its accessors
-// return null.
+// return null. The pages are small classes of their own (ConditionTextPage,
+// ConditionDatePage, ... on ComVantorel_FerloConditionValuePage, and the
+// pattern and script pages), which build and fill their controls; the area
+// keeps the stack, picks the page and names its controls after the row.
 //
 // Controls that always hold a value (a list, a colour, a ranking, a
 // date choice) write what they show into the state when shown, so that
 // what the row shows is what it stores.
 //
 // The state must outlive the area.
-class ComVantorel_FerloConditionValueArea : public QStackedWidget {
+class ComVantorel_FerloConditionValueArea final : public QStackedWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ComVantorel_FerloConditionValueArea)
 
 public:
     explicit ComVantorel_FerloConditionValueArea(ComVantorel_FerloCriteriaValueState& state,
@@ -80,27 +84,27 @@ public:
     // pop-up's token items follow.
     void customTokensChanged();
 
-    QLineEdit* stringField() const { return stringField_; }
-    QLineEdit* numberField() const { return numberField_; }
-    QComboBox* listPopUp() const { return listPopUp_; }
-    ComVantorel_FerloUnitField* durationField() const { return durationField_; }
-    ComVantorel_FerloUnitField* sizeField() const { return sizeField_; }
-    QComboBox* datePopUp() const { return datePopUp_; }
-    QDateTimeEdit* datePicker() const { return datePicker_; }
-    platform::ui::ColorLabelPicker* colorPicker() const { return colorPicker_; }
-    QComboBox* rankingPopUp() const { return rankingPopUp_; }
-    QSpinBox* rankingCountField() const { return rankingCount_; }
-    platform::ui::ValueDisplay* valueDisplay() const { return display_; }
-    QComboBox* kindPopUp() const { return kindPopUp_; }
-    ComVantorel_FerloSpotlightKindPopUpController* kindPicker() const { return kindPicker_; }
-    QToolButton* recurrencePopUp() const { return recurrencePopUp_; }
-    QTimeEdit* recurrenceTimePicker() const { return recurrenceTimePicker_; }
+    QLineEdit* stringField() const;
+    QLineEdit* numberField() const;
+    QComboBox* listPopUp() const;
+    ComVantorel_FerloUnitField* durationField() const;
+    ComVantorel_FerloUnitField* sizeField() const;
+    QComboBox* datePopUp() const;
+    QDateTimeEdit* datePicker() const;
+    platform::ui::ColorLabelPicker* colorPicker() const;
+    QComboBox* rankingPopUp() const;
+    QSpinBox* rankingCountField() const;
+    platform::ui::ValueDisplay* valueDisplay() const;
+    QComboBox* kindPopUp() const;
+    ComVantorel_FerloSpotlightKindPopUpController* kindPicker() const;
+    QToolButton* recurrencePopUp() const;
+    QTimeEdit* recurrenceTimePicker() const;
     // Made the first time tags show; null before.
-    ComVantorel_FerloRowTagField* tagField() const { return tagField_; }
+    ComVantorel_FerloRowTagField* tagField() const;
     // Made the first time a pattern shows; null before.
     ComVantorel_FerloPatternValuePage* patternPage() const { return patternPage_; }
     // Made the first time a recurrence shows; null before.
-    ComVantorel_FerloRecurrenceEditorController* recurrenceEditor() const { return recurrenceEditor_; }
+    ComVantorel_FerloRecurrenceEditorController* recurrenceEditor() const;
     // Made the first time a script shows; null before.
     ComVantorel_FerloScriptValuePage* scriptPage() const { return scriptPage_; }
 
@@ -115,68 +119,21 @@ signals:
 
 private:
     QWidget* ensurePage(const QString& name);
-    QWidget* makePage(const QString& name, const QList<QWidget*>& controls, bool fills);
-    void buildNonePage();
-    void buildStringPage();
-    void buildNumberPage();
-    void buildListPage();
-    void buildDurationPage();
-    void buildSizePage();
-    void connectAmount(ComVantorel_FerloUnitField& field, bool sizes);
-    void buildDatePage();
-    void buildColorPage();
-    void buildRankingPage();
-    void buildDisplayPage();
-    void buildKindPage();
-    void buildRecurrencePage();
-    void buildTagsPage();
-    void buildPatternPage();
-    void buildScriptPage();
+    QWidget* makePage(const QString& name);
+    // The page of this class, once made; null before.
+    template <typename Page>
+    Page* page() const;
     void nameControls();
     void showPage(const QString& name);
-    void showDate();
-    void showDisplay();
-    void showScript();
-    void showKind();
-    void showRecurrence();
-    void showTags();
-    void showPattern();
-    void showAmount(ComVantorel_FerloUnitField& field, bool sizes);
-    void readListIndex();
-    void readNumber();
-    void readAmount(ComVantorel_FerloUnitField& field, bool sizes);
-    void fillDatePopUp();
-    void readDateChoice();
-    void readRanking();
-    void updateDatePicker();
     void announce();
 
     ComVantorel_FerloCriteriaValueState& state_;
     ComVantorel_FerloCriteriaValueState::Context context_;
-    QLineEdit* stringField_ = nullptr;
-    QLineEdit* numberField_ = nullptr;
-    QComboBox* listPopUp_ = nullptr;
-    ComVantorel_FerloUnitField* durationField_ = nullptr;
-    ComVantorel_FerloUnitField* sizeField_ = nullptr;
-    platform::ui::SharedWidthComboBox* datePopUp_ = nullptr;
-    QDateTimeEdit* datePicker_ = nullptr;
-    platform::ui::ColorLabelPicker* colorPicker_ = nullptr;
-    QComboBox* rankingPopUp_ = nullptr;
-    QSpinBox* rankingCount_ = nullptr;
-    platform::ui::ValueDisplay* display_ = nullptr;
-    ComVantorel_FerloScriptValuePage* scriptPage_ = nullptr;
+    // The sheet's answers; until given, no kinds of its own (the kind page keeps its own).
     ComVantorel_FerloPickerContext pickerContext_;
-    QComboBox* kindPopUp_ = nullptr;
-    ComVantorel_FerloSpotlightKindPopUpController* kindPicker_ = nullptr;
-    ComVantorel_FerloPickerContext::ObjectListPtr kinds_;
-    QPointer<ComVantorel_FerloSpotlightKindPicker> kindPickerPanel_;
-    QToolButton* recurrencePopUp_ = nullptr;
-    QTimeEdit* recurrenceTimePicker_ = nullptr;
-    ComVantorel_FerloRecurrenceEditorController* recurrenceEditor_ = nullptr;
-    QWidget* tagsPage_ = nullptr;
-    ComVantorel_FerloRowTagField* tagField_ = nullptr;
+    ComVantorel_FerloScriptValuePage* scriptPage_ = nullptr;
     ComVantorel_FerloPatternValuePage* patternPage_ = nullptr;
     QString rowTitle_;
-    // Set while showValue() fills the controls, whose signals then are not edits.
+    // Set while showValue() fills the pattern and script pages, whose signals then are not edits.
     bool filling_ = false;
 };

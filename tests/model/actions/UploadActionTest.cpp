@@ -41,6 +41,10 @@ protected:
         trust.certificateAuthorityPath = server_->certificatePath();
         trust.knownHostsPath = server_->knownHostsPath();
         trust.transcript = [this](const QString& line) {
+            if (!appearAt_.isEmpty() && line.contains(appearAt_) && --appearAtOccurrence_ == 0) {
+                appearAt_.clear();
+                putAsAnotherClient();
+            }
             if (killAt_.isEmpty() || !line.contains(killAt_) || --killAtOccurrence_ > 0)
                 return;
             killAt_.clear();
@@ -110,8 +114,25 @@ protected:
         out.write(contents);
     }
 
+    // Another client sends `appearing_` (relative path, contents) through the
+    // server itself, as it would while this upload is on its way.
+    void putAsAnotherClient()
+    {
+        const QString local = write(QStringLiteral("other-client/item"), appearing_.second);
+        platform::RemoteFileManager other;
+        other.setSettings(server_->trustingSettings());
+        platform::Error error;
+        appeared_ = other.createFile(server_->url().resolved(QUrl(appearing_.first)), local, false, 60, &error);
+        EXPECT_TRUE(appeared_) << error.toString().toStdString();
+    }
+
     std::unique_ptr<ferlotest::RemoteTestServer> server_;
     FilePtr file_;
+    // When the transcript shows this text for the given time, another client puts `appearing_` on the server.
+    QString appearAt_;
+    int appearAtOccurrence_ = 1;
+    std::pair<QString, QByteArray> appearing_;
+    bool appeared_ = false;
     // The server is killed when the transcript shows this text for the given time.
     QString killAt_;
     int killAtOccurrence_ = 1;
@@ -173,6 +194,39 @@ TEST_P(UploadActionTest, KeepsBothLeavesOrReplacesAnExistingItem)
     EXPECT_EQ(served(), QStringLiteral("in/; in/notes-1=new notes; in/notes=old notes; in/report-1.pdf=old-1; "
                                        "in/report-2.pdf=new; in/report.pdf=new; in/tree/; in/tree/new.txt=new tree"));
 
+}
+
+// The lookup lists the server folder once; an item another client puts
+// under the chosen name while the upload is on its way is kept, and the
+// upload takes the next free name.
+TEST_P(UploadActionTest, KeepingBothNeverOverwritesAnItemThatAppearedAfterTheListing)
+{
+    serve(QStringLiteral("in/report.pdf"), "old");
+    write(QStringLiteral("w/report.pdf"), "new");
+    write(QStringLiteral("w/notes.txt"), "new notes");
+    struct Case {
+        QString file;
+        QString appearing;
+        QString served;
+    };
+    const Case cases[] = {
+        {QStringLiteral("report.pdf"), QStringLiteral("in/report-1.pdf"),
+         QStringLiteral("in/; in/report-1.pdf=theirs; in/report-2.pdf=new; in/report.pdf=old")},
+        {QStringLiteral("notes.txt"), QStringLiteral("in/notes.txt"),
+         QStringLiteral("in/; in/notes-1.txt=new notes; in/notes.txt=theirs; in/report-1.pdf=theirs; "
+                        "in/report-2.pdf=new; in/report.pdf=old")},
+    };
+    for (const Case& c : cases) {
+        // The SFTP transcript names no files: its upload is the second
+        // connection, after the lookup's listing.
+        appearAt_ = GetParam() == Kind::sftp ? QStringLiteral("Authentication complete") : QStringLiteral(".ferlo-upload-");
+        appearAtOccurrence_ = GetParam() == Kind::sftp ? 2 : 1;
+        appearing_ = {c.appearing, "theirs"};
+        appeared_ = false;
+        EXPECT_TRUE(run(action(Action::keepBothItems), c.file)) << lastErrorMessage(file_).toStdString();
+        EXPECT_TRUE(appeared_) << c.file.toStdString() << ": the other client's item was put during the upload";
+        EXPECT_EQ(served(), c.served) << c.file.toStdString();
+    }
 }
 
 TEST_P(UploadActionTest, AServerKilledMidUploadLeavesNothingUnderTheFinalName)

@@ -225,8 +225,8 @@ TEST_F(FolderListTest, AFolderTheSystemKeepsUsOutOfOffersInstructions)
     pane.answer = true;
     const auto protectedFolder = watchedFolder(QStringLiteral("Protected"));
     folders.insertFolder(protectedFolder, -1);
-    EXPECT_EQ(pane.questions, QStringList{ComVantorel_FerloFolderListStore::privacyTitle + QStringLiteral(": ")
-                                          + ComVantorel_FerloFolderListStore::privacyText});
+    EXPECT_EQ(pane.questions, QStringList{ComVantorel_FerloFolderListStore::privacyTitle() + QStringLiteral(": ")
+                                          + ComVantorel_FerloFolderListStore::privacyText()});
     EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(ComVantorel_FerloFolderListStore::privacyHelpAddress)});
     // The folder is listed all the same.
     EXPECT_EQ(folders.folderList().size(), 3u);

@@ -87,7 +87,7 @@ TEST_F(FolderRuleFilterTest, RecurseActionsLeaveSmartFoldersOnlyAndTheRuleArrive
     EXPECT_FALSE(set->isRuleActive(*recursing));
     EXPECT_FALSE(set->isRuleActive(*subfiles));
     EXPECT_TRUE(set->isRuleActive(*plain));
-    EXPECT_EQ(pane.alerts, QStringList{QStringLiteral("Rule Warning: ") + ComVantorel_FerloFolderRuleFilter::smartFolderMessage});
+    EXPECT_EQ(pane.alerts, QStringList{QStringLiteral("Rule Warning: ") + ComVantorel_FerloFolderRuleFilter::smartFolderMessage()});
 
     // An ordinary folder takes the same kind of rule unchanged and leaves it on.
     const auto ordinary = watchedFolder(QStringLiteral("Plain"));
@@ -124,7 +124,7 @@ TEST_F(FolderRuleFilterTest, ImportingIntoASmartFolderWarnsOnceForTheWholeFile)
     folders.insertFolder(smart, -1);
     ASSERT_TRUE(exchange.importRulesFromFile(file, smart, -1));
     settle();
-    EXPECT_EQ(pane.alerts, QStringList{QStringLiteral("Rule Warning: ") + ComVantorel_FerloFolderRuleFilter::smartFolderMessage});
+    EXPECT_EQ(pane.alerts, QStringList{QStringLiteral("Rule Warning: ") + ComVantorel_FerloFolderRuleFilter::smartFolderMessage()});
     const auto imported = ComVantorel_FerloRuleSet::ruleSetForFolder(smart)->ruleList();
     ASSERT_EQ(imported.size(), 3u);
     EXPECT_TRUE(imported[0]->criteria().isEmpty());

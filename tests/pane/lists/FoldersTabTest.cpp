@@ -129,7 +129,7 @@ TEST_F(FoldersTabTest, AMissingFolderOffersAReplacementAndDecliningSwitchesItsRu
     tab->folders().setCurrentFolder(missing);
     settle();
     ASSERT_EQ(pane.questions.size(), 1);
-    EXPECT_TRUE(pane.questions[0].startsWith(ComVantorel_FerloFoldersTab::missingFolderTitle));
+    EXPECT_TRUE(pane.questions[0].startsWith(ComVantorel_FerloFoldersTab::missingFolderTitle()));
     const auto set = ComVantorel_FerloRuleSet::ruleSetForFolder(missing);
     EXPECT_FALSE(set->hasActiveRules());
     EXPECT_NE(set->dirtyMask() & ComVantorel_FerloRuleSet::localDatabaseBit, 0u);
@@ -229,7 +229,7 @@ TEST_F(FoldersTabTest, NewAndSwitchedOnRulesPointAtTheRuleStatusOnce)
     addToTab(QStringLiteral("Inbox"), {QStringLiteral("a")});
     pane.editor = [](const ComVantorel_FerloRulePtr& rule, const RecordingPane::RuleHandler& handler) { handler(rule); };
     const QString pointer = QStringLiteral("SuppressRuleStatusButtonHelp 3: ")
-        + ComVantorel_FerloRuleListController::ruleStatusHelpText;
+        + ComVantorel_FerloRuleListController::ruleStatusHelpText();
     tab->addRuleButton()->click();
     EXPECT_EQ(pane.helpTexts, QStringList{pointer});
     EXPECT_TRUE(pointer.contains(QStringLiteral("Want to see how your rules are doing?\n\nClick the Rule Status button")));
@@ -322,7 +322,7 @@ TEST_F(FoldersTabTest, TheImportAndExportAllPanelsSayWhatTheyAreFor)
     EXPECT_EQ(exportAll->labelText(QFileDialog::FileName), QStringLiteral("Save To:"));
     auto* message = exportAll->findChild<QLabel*>(QStringLiteral("ExportAllMessage"));
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->text(), ComVantorel_FerloFoldersTab::exportAllMessage);
+    EXPECT_EQ(message->text(), ComVantorel_FerloFoldersTab::exportAllMessage());
     EXPECT_TRUE(message->isVisible());
     exportAll->reject();
 }

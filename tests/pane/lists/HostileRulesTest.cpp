@@ -150,7 +150,7 @@ TEST_F(HostileRulesTest, APastedHostileArchiveIsRefusedWithAClearMessage)
         const qsizetype before = alerts.service.asked().size();
         tab->rules().pasteData(payload.data);
         EXPECT_EQ(alerts.service.asked().size(), before + 1);
-        expectRefusal(ComVantorel_FerloRulePasteboard::pasteErrorTitle, payload);
+        expectRefusal(ComVantorel_FerloRulePasteboard::pasteErrorTitle(), payload);
         expectNothingChanged();
     }
 }
@@ -162,9 +162,9 @@ TEST_F(HostileRulesTest, ADroppedHostileArchiveIsRefusedOnEitherList)
         QMimeData mime;
         mime.setData(ComVantorel_FerloRulePasteboard::rulesType, payload.data);
         EXPECT_FALSE(drop(tab->ruleView(), &mime, 0));
-        expectRefusal(ComVantorel_FerloRulePasteboard::dropErrorTitle, payload);
+        expectRefusal(ComVantorel_FerloRulePasteboard::dropErrorTitle(), payload);
         EXPECT_FALSE(drop(tab->folderView(), &mime, 1));
-        expectRefusal(ComVantorel_FerloRulePasteboard::dropErrorTitle, payload);
+        expectRefusal(ComVantorel_FerloRulePasteboard::dropErrorTitle(), payload);
         expectNothingChanged();
     }
 }

@@ -52,7 +52,7 @@ protected:
         sheet->reject();
 
         boxes.ask(tab.window(),
-                  {Sync::conflictTitle, Sync::conflictText, {Sync::useSyncedButton, Sync::keepLocalButton}}, {});
+                  {Sync::conflictTitle(), Sync::conflictText(), {Sync::useSyncedButton(), Sync::keepLocalButton()}}, {});
         QCoreApplication::processEvents();
         auto* box = tab.window()->findChild<QMessageBox*>(platform::ui::MessageBoxAlertService::objectName);
         ASSERT_TRUE(box);

@@ -43,6 +43,24 @@ TEST_F(RuleSync, TwoFoldersShareOneFileAndTakeAChangeRenamedOverIt)
     EXPECT_EQ(shown, (QStringList{"Remote", "Mine"}));
 }
 
+// The folders of one file each read it again when a change is taken in; the
+// list shown must then edit the rules they hold, or a rename is lost.
+TEST_F(RuleSync, ARuleRenamedAfterATakeInIsSavedOnItsOwn)
+{
+    lists->tab().folders().setCurrentFolder(listed(inbox));
+    otherMachineWrites({QStringLiteral("Bills"), QStringLiteral("Theirs")});
+    settleInterval();
+    ASSERT_EQ(names(inbox), (QStringList{"Bills", "Theirs"}));
+    ASSERT_TRUE(alerts.asked().isEmpty()) << alerts.asked().first().request.text.toStdString();
+
+    lists->tab().rules().setRuleName(0, QStringLiteral("Paid bills"));
+    EXPECT_EQ(names(inbox), (QStringList{"Paid bills", "Theirs"}));
+    EXPECT_EQ(names(desk), (QStringList{"Paid bills", "Theirs"}));
+    EXPECT_TRUE(waitFor([&] { return namesInFile(shared) == QStringList{"Paid bills", "Theirs"}; }))
+        << "the shared file: " << namesInFile(shared).join(',').toStdString();
+    EXPECT_EQ(namesInFile(ownCopy(inbox)), (QStringList{"Paid bills", "Theirs"}));
+}
+
 TEST_F(RuleSync, AFileStillBeingWrittenIsReadOnlyWhenWhole)
 {
     const QByteArray whole = otherMachinesFile({QStringLiteral("Remote")});
@@ -86,8 +104,8 @@ TEST_F(RuleSync, AConflictIsDecidedOnceAndOurSavesWaitForTheAnswer)
         const qsizetype askedBefore = alerts.asked().size();
         settleInterval();
         ASSERT_EQ(alerts.asked().size(), askedBefore + 1);
-        EXPECT_EQ(alerts.asked().last().request.title, Sync::conflictTitle);
-        EXPECT_EQ(alerts.asked().last().request.buttons, (QStringList{Sync::useSyncedButton, Sync::keepLocalButton}));
+        EXPECT_EQ(alerts.asked().last().request.title, Sync::conflictTitle());
+        EXPECT_EQ(alerts.asked().last().request.buttons, (QStringList{Sync::useSyncedButton(), Sync::keepLocalButton()}));
         // The user takes their time: the window saves meanwhile, but not over their file.
         pref->syncSettings();
         EXPECT_EQ(ComVantorel_FerloRulesFile::contentDigestAt(shared), theirs);
@@ -137,7 +155,7 @@ TEST_F(RuleSync, AlertsComeOneAtATimeAndLaterChangesWaitForTheAnswer)
     alerts.answerWaiting(0);
     settle();
     EXPECT_EQ(decided(), 2) << names(inbox).join(',').toStdString() << " / " << names(office).join(',').toStdString();
-    EXPECT_EQ(askedTitles(), (QStringList{Sync::conflictTitle, Sync::conflictTitle}));
+    EXPECT_EQ(askedTitles(), (QStringList{Sync::conflictTitle(), Sync::conflictTitle()}));
     EXPECT_FALSE(sync->isBusy());
 }
 
@@ -156,9 +174,9 @@ TEST_F(RuleSync, AnOpenEditorIsToldWhetherItsRuleWasUpdatedOrDeletedElsewhere)
         bool editorOpenAfter;
     };
     const Case cases[] = {
-        {"updated, continue", true, &inbox, Sync::editedRuleUpdatedText, 0, true},
-        {"updated, cancel", true, &inbox, Sync::editedRuleUpdatedText, 1, false},
-        {"deleted, cancel", false, &inbox, Sync::editedRuleDeletedText, 1, false},
+        {"updated, continue", true, &inbox, Sync::editedRuleUpdatedText(), 0, true},
+        {"updated, cancel", true, &inbox, Sync::editedRuleUpdatedText(), 1, false},
+        {"deleted, cancel", false, &inbox, Sync::editedRuleDeletedText(), 1, false},
         {"a rule of a folder that does not sync", true, &other, QString(), 0, true},
     };
     int round = 0;
@@ -222,8 +240,8 @@ TEST_F(RuleSync, AnUnreadableChangeIsReportedOncePerFileWithTheReason)
         settleInterval();
         ASSERT_EQ(alerts.asked().size(), before + 1);
         const QString text = alerts.asked().last().request.text;
-        EXPECT_EQ(alerts.asked().last().request.title, Sync::failureTitle);
-        EXPECT_TRUE(text.startsWith(Sync::failureFormat.arg(QLocale().createSeparatedList(
+        EXPECT_EQ(alerts.asked().last().request.title, Sync::failureTitle());
+        EXPECT_TRUE(text.startsWith(Sync::failureFormat().arg(QLocale().createSeparatedList(
             QStringList{inbox->displayName(), desk->displayName()})))) << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String(c.reason), Qt::CaseInsensitive)) << text.toStdString();
         alerts.answerWaiting(0);
@@ -279,7 +297,7 @@ TEST_F(RuleSync, TheSheetPicksFilesButNotInTheSupportFolderAndWarnsBeforeReplaci
     alerts.queueAnswer(0);
     sheet.createNewPath();
     settle();
-    EXPECT_EQ(alerts.asked().last().request.text, ComVantorel_FerloSyncOptionsController::supportFolderRefusal);
+    EXPECT_EQ(alerts.asked().last().request.text, ComVantorel_FerloSyncOptionsController::supportFolderRefusal());
     EXPECT_TRUE(sheet.path().isEmpty());
     sheet.createNewPath();
     EXPECT_EQ(panels, (QStringList{"save Office.ferlorules", "save Office.ferlorules"}));

@@ -84,7 +84,7 @@ TEST_F(SharedFileChanges, ALinkPutAtTheSharedPathIsNeverWrittenThroughNorTakenFo
     renameOverShared(link);
     settleInterval();
     ASSERT_EQ(alerts.asked().size(), 1);
-    EXPECT_EQ(alerts.asked().last().request.title, Sync::failureTitle);
+    EXPECT_EQ(alerts.asked().last().request.title, Sync::failureTitle());
     EXPECT_TRUE(alerts.asked().last().request.text.contains(QStringLiteral("link"))) 
         << alerts.asked().last().request.text.toStdString();
     alerts.answerWaiting(0);
@@ -114,7 +114,7 @@ TEST_F(SharedFileChanges, AChangeWithinTheSettleTimeIsNeverOverwrittenByALocalEd
     EXPECT_EQ(namesInFile(ownCopy(inbox)), (QStringList{"Bills", "Local"})) << "the edit is kept here meanwhile";
 
     ASSERT_TRUE(waitFor([&] { return alerts.waitingCount() == 1; })) << "the change is offered as a conflict";
-    EXPECT_EQ(alerts.asked().last().request.title, Sync::conflictTitle);
+    EXPECT_EQ(alerts.asked().last().request.title, Sync::conflictTitle());
     alerts.answerWaiting(0);
     settle();
     EXPECT_EQ(names(inbox), (QStringList{"Remote 1", "Remote 2", "Remote 3"}));
@@ -237,7 +237,7 @@ TEST_F(SharedFileChanges, ANewSharedFileIsWrittenBesideTheChosenOneSoAFailedWrit
     }
     settle();
     ASSERT_FALSE(alerts.asked().isEmpty());
-    EXPECT_EQ(alerts.asked().last().request.title, Sync::failureTitle);
+    EXPECT_EQ(alerts.asked().last().request.title, Sync::failureTitle());
     EXPECT_EQ(readAll(chosen), "what was there");
     QDir synced(work + QStringLiteral("/Synced"));
     EXPECT_EQ(synced.entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
@@ -261,7 +261,7 @@ TEST_F(SharedFileChanges, TheSupportFolderIsRefusedWhenReachedThroughALink)
     sheet.createNewPath();
     settle();
     ASSERT_FALSE(alerts.asked().isEmpty());
-    EXPECT_EQ(alerts.asked().last().request.text, ComVantorel_FerloSyncOptionsController::supportFolderRefusal);
+    EXPECT_EQ(alerts.asked().last().request.text, ComVantorel_FerloSyncOptionsController::supportFolderRefusal());
     EXPECT_EQ(sheet.path(), shared) << "the pick is refused";
     sheet.sheet()->reject();
     settle();
@@ -388,14 +388,14 @@ TEST_P(OutsideChanges, EndWithNoRuleLostAndNothingWrittenElsewhere)
         break;
     case Outcome::refused:
         ASSERT_EQ(alerts.asked().size(), 1);
-        EXPECT_EQ(alerts.asked().last().request.title, Sync::failureTitle);
+        EXPECT_EQ(alerts.asked().last().request.title, Sync::failureTitle());
         alerts.answerWaiting(0);
         settle();
         EXPECT_EQ(names(inbox), local);
         break;
     case Outcome::conflict:
         ASSERT_EQ(alerts.waitingCount(), 1);
-        EXPECT_EQ(alerts.asked().last().request.title, Sync::conflictTitle);
+        EXPECT_EQ(alerts.asked().last().request.title, Sync::conflictTitle());
         alerts.answerWaiting(1);
         settle();
         EXPECT_EQ(names(inbox), local);

@@ -1,8 +1,10 @@
 // Two folders sharing one rules file in a synced folder, tried as a new user
 // would on an X server (Xvfb, keys and clicks from xdotool): while the user
 // renames a rule, a second "machine" (a shell script) puts its version of
-// the file in place; the window asks, and keeps what the user chose; a
-// restart shows the rules as chosen. A link put at the shared path is
+// the file in place; the window asks, and keeps what the user chose. Then
+// the other machine changes one rule while nothing is edited here, which is
+// taken in without a question, and the user renames another: a restart
+// shows the rules with both changes. A link put at the shared path is
 // reported and never written through. Every alert and the restarted window
 // are saved as pictures in screens/sync/.
 
@@ -118,6 +120,24 @@ protected:
         return path;
     }
 
+    // The shared file as the other machine has it after renaming its rule `from` to `to`.
+    QString stageRenamed(const QString& from, const QString& to)
+    {
+        platform::Error error;
+        const auto theirs = Set::readRuleSetFromFile(shared, nullptr, &error);
+        EXPECT_TRUE(theirs) << error.toString().toStdString();
+        if (!theirs)
+            return QString();
+        for (const auto& rule : theirs->ruleList())
+            if (rule->name() == from)
+                rule->setName(to);
+        theirs->setLastModificationTime(platform::Clock::currentDate().addingTimeInterval(60));
+        const QString path = work + QStringLiteral("/other-machine/Shared.ferlorules");
+        EXPECT_TRUE(QDir().mkpath(work + QStringLiteral("/other-machine")));
+        EXPECT_TRUE(writeFile(path, ComVantorel_FerloRulesFile::fileData(*theirs, nullptr)));
+        return path;
+    }
+
     QStringList shownRules() const
     {
         QStringList shown;
@@ -147,9 +167,9 @@ void SharedRulesXvfbTest::runTrial()
     renameByKeyboard(0, QStringLiteral("Paid bills"), [&] { scriptReplacesSharedFileWith(theirs); });
     ASSERT_TRUE(ferlotest::processEventsUntil([] { return openAlert() != nullptr; }, 60000)) << "no question came";
     QMessageBox* conflict = openAlert();
-    EXPECT_TRUE((conflict->text() + conflict->informativeText()).contains(Sync::conflictText));
+    EXPECT_TRUE((conflict->text() + conflict->informativeText()).contains(Sync::conflictText()));
     ASSERT_TRUE(ferlotest::grabWindowToFile(conflict, shotPath(shots[0])));
-    QAbstractButton* keep = buttonOf(conflict, Sync::keepLocalButton);
+    QAbstractButton* keep = buttonOf(conflict, Sync::keepLocalButton());
     ASSERT_TRUE(keep);
     ASSERT_TRUE(ferlotest::RealInput::click(keep));
     ASSERT_TRUE(ferlotest::processEventsUntil(
@@ -157,7 +177,22 @@ void SharedRulesXvfbTest::runTrial()
         << "the kept rules: " << namesInFile(shared).join(',').toStdString();
     EXPECT_EQ(shownRules(), (QStringList{"Paid bills", "Receipts"}));
 
-    // 3. A restart shows what the user chose.
+    // 2. The other machine changes one rule while nothing is edited here: it
+    // is taken in without a question. Then the user renames another rule.
+    scriptReplacesSharedFileWith(stageRenamed(QStringLiteral("Receipts"), QStringLiteral("Receipts 2026")));
+    const QStringList theirChange{QStringLiteral("Paid bills"), QStringLiteral("Receipts 2026")};
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return shownRules() == theirChange || openAlert(); }, 60000))
+        << "the change was not taken in: " << shownRules().join(',').toStdString();
+    ASSERT_EQ(openAlert(), nullptr) << "asked: " << openAlert()->text().toStdString();
+    const QStringList bothChanges{QStringLiteral("Paid bills in 2026"), QStringLiteral("Receipts 2026")};
+    renameByKeyboard(0, bothChanges[0], [] {});
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return namesInFile(shared) == bothChanges; }, 60000))
+        << "the shared file: " << namesInFile(shared).join(',').toStdString() << "; shown: "
+        << shownRules().join(',').toStdString() << "; own copy: " << namesInFile(ownCopy(inbox)).join(',').toStdString();
+    EXPECT_EQ(openAlert(), nullptr);
+    EXPECT_EQ(shownRules(), bothChanges);
+
+    // 3. A restart shows what the user chose, with both later changes.
     window->hide();
     QApplication::processEvents();
     lists = nullptr;
@@ -169,7 +204,9 @@ void SharedRulesXvfbTest::runTrial()
     sync = &lists->ruleSync();
     lists->tab().folders().setCurrentFolder(listed(desk));
     window = showWindow();
-    EXPECT_EQ(shownRules(), (QStringList{"Paid bills", "Receipts"})) << "the other folder of the file, after a restart";
+    EXPECT_EQ(shownRules(), bothChanges) << "the other folder of the file, after a restart";
+    EXPECT_EQ(namesInFile(shared), bothChanges);
+    EXPECT_EQ(namesInFile(ownCopy(inbox)), bothChanges) << "the edited folder's own copy";
     ASSERT_TRUE(ferlotest::grabWindowToFile(window, shotPath(shots[1])));
 
     // 4. A link put at the shared path is reported with its reason, and never written through.

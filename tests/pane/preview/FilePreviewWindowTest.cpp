@@ -4,12 +4,18 @@
 #include "tests/support/fake_desktop/RecordingFileManager.h"
 #include "tests/support/widgets/UrlRecorder.h"
 
+#include "pane/preview/FilePreviewLoader.h"
 #include "pane/preview/FilePreviewWindow.h"
 #include "pane/preview/FileRevealer.h"
 #include "platform/ipc/FileManagerWindow.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QProcess>
+
+#include <algorithm>
+#include <memory>
 
 using Content = ComVantorel_FerloFilePreviewContent;
 
@@ -61,10 +67,39 @@ TEST_F(FilePreviewWindowTest, ADamagedPdfShowsItsKindAndSize)
 {
     makeFile(file(QStringLiteral("broken.pdf")), "%PDF-1.4\nthis is no document at all");
     ComVantorel_FerloFilePreviewWindow window(QStringLiteral(FERLO_TEST_IMPORTER));
+    window.loader().setPageTimeout(ferlotest::generousWaitMs);
     window.showFile(file(QStringLiteral("broken.pdf")));
     ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !window.content().note.isEmpty(); }));
     EXPECT_EQ(window.content().kind, Content::Kind::other);
     EXPECT_GT(window.content().size, 0);
+}
+
+// A loader closed while ferloimporter draws its pages (the current one and
+// one a newer load gave up) ends them, and nothing they report reaches it.
+TEST_F(FilePreviewWindowTest, ALoaderClosedWhilePagesAreDrawnEndsThemAndHearsNothing)
+{
+    makeFile(file(QStringLiteral("slow.pdf")), "%PDF-1.4\n");
+    const QString importer = downloads + QStringLiteral("/slow-importer");
+    makeFile(importer, "#!/bin/sh\nexec sleep 60\n");
+    ASSERT_TRUE(QFile::setPermissions(importer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    auto loader = std::make_unique<ComVantorel_FerloFilePreviewLoader>(importer);
+    int reports = 0;
+    QObject::connect(loader.get(), &ComVantorel_FerloFilePreviewLoader::loaded, [&] { ++reports; });
+    const auto running = [&] {
+        const auto processes = loader->findChildren<QProcess*>();
+        return std::count_if(processes.begin(), processes.end(),
+                             [](const QProcess* process) { return process->state() == QProcess::Running; });
+    };
+    loader->load(file(QStringLiteral("slow.pdf")));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return running() == 1; }));
+    reports = 0;
+    // The second load's own content comes with its page process started.
+    loader->load(file(QStringLiteral("slow.pdf")));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return reports == 1 && running() >= 1; }));
+    reports = 0;
+    loader.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, 0);
 }
 
 // Reveal asks the file manager on the bus to show the file's URI; without

@@ -4,6 +4,7 @@
 #include "tests/support/widgets/WidgetTestSupport.h"
 #include "tests/worker/WorkerFixture.h"
 
+#include "pane/preview/FilePreviewLoader.h"
 #include "pane/preview/FilePreviewWindow.h"
 #include "pane/preview/FolderPreviewDialog.h"
 #include "pane/preview/FolderPreviewEvaluator.h"
@@ -113,6 +114,7 @@ protected:
             QObject::connect(&window, &ComVantorel_FerloFilePreviewWindow::contentShown, [&] { ++shown; });
         // A page that took the window too long on a busy machine is asked
         // for again, for as long as a generous deadline allows.
+        window.loader().setPageTimeout(ferlotest::generousWaitMs / 4);
         bool done = false;
         QElapsedTimer elapsed;
         elapsed.start();

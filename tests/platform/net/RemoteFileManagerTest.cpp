@@ -93,6 +93,15 @@ TEST_P(RemoteFileManagerTest, MakesListsMovesAndRemovesItems)
     ASSERT_TRUE(manager_.moveItem(at(QStringLiteral("a/b c/report one.txt")), at(QStringLiteral("a/moved.txt")), 30, &error))
         << error.toString().toStdString();
     EXPECT_EQ(names(QStringLiteral("a")), (QStringList{QStringLiteral("b c/"), QStringLiteral("moved.txt")}));
+    // A move never replaces what stands at the new name; the refusal says so.
+    ASSERT_TRUE(manager_.createFile(at(QStringLiteral("a/other.txt")), local(QStringLiteral("other.txt"), "other"),
+                                    false, 30, &error))
+        << error.toString().toStdString();
+    EXPECT_FALSE(manager_.moveItem(at(QStringLiteral("a/other.txt")), at(QStringLiteral("a/moved.txt")), 30, &error));
+    EXPECT_EQ(error.code, platform::remoteItemExistsCode) << error.toString().toStdString();
+    EXPECT_EQ(readFile(server_->root() + QStringLiteral("/a/other.txt")), "other");
+    EXPECT_EQ(readFile(server_->root() + QStringLiteral("/a/moved.txt")), "contents of the report");
+    ASSERT_TRUE(manager_.removeItem(at(QStringLiteral("a/other.txt")), 30, &error)) << error.toString().toStdString();
     ASSERT_TRUE(manager_.removeItem(at(QStringLiteral("a/moved.txt")), 30, &error)) << error.toString().toStdString();
     ASSERT_TRUE(manager_.removeItem(at(QStringLiteral("a/b c"), true), 30, &error)) << error.toString().toStdString();
     EXPECT_FALSE(QFileInfo::exists(server_->root() + QStringLiteral("/a/b c")));

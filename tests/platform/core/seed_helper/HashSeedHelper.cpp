@@ -1,10 +1,10 @@
-// Prints the seed of this process's dictionary key indexes in hexadecimal,
+// Prints the seed this process hashes outside names with, in hexadecimal,
 // so that tests can compare the seeds of separate processes. Given "write",
 // it then prints digests of a large dictionary written as a binary and as
 // an XML property list, so that tests can tell that what is stored does not
 // depend on the seed.
 
-#include "platform/core/DictionaryKeyIndex.h"
+#include "platform/core/ProcessHashSeed.h"
 #include "platform/core/PropertyList.h"
 
 #include <QCryptographicHash>
@@ -47,7 +47,7 @@ void printDigest(const QByteArray& bytes)
 
 int main(int argc, char** argv)
 {
-    std::printf("%016" PRIx64 "\n", platform::DictionaryKeyIndex::processSeed());
+    std::printf("%016" PRIx64 "\n", platform::processHashSeed());
     if (argc > 1 && std::strcmp(argv[1], "write") == 0) {
         const platform::Value table(largeTable());
         printDigest(platform::PropertyList::write(table, platform::PropertyListFormat::Binary));
