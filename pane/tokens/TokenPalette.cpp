@@ -116,8 +116,10 @@ void ComVantorel_FerloTokenPalette::sizeToFit()
     // Never placed yet, the palette still has a widget's default width; a
     // layout gives it at least its hint, so the height is that width's, or
     // the popover sized from it keeps the rows' difference as empty room.
-    const int laidOutWidth = testAttribute(Qt::WA_Resized) ? width() : std::max(width(), sizeHint().width());
-    layoutHeight_ = heightFor(columnsFor(laidOutWidth, cellSize().width()), cellSize().height());
+    if (!testAttribute(Qt::WA_Resized)) {
+        const QSize cell = cellSize();
+        layoutHeight_ = heightFor(columnsFor(std::max(width(), sizeHint().width()), cell.width()), cell.height());
+    }
     setFixedHeight(layoutHeight_);
     updateGeometry();
 }
