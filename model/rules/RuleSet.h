@@ -40,9 +40,16 @@ using ComVantorel_FerloRuleSetPtr = std::shared_ptr<ComVantorel_FerloRuleSet>;
 //
 // Dirty mask: 0x1 write the local database only; 0x2 write the own rules
 // file; 0x4 write the own file and the shared file (then the sync time
-// becomes now); 0x8 the sync time becomes now. dirty() adds 0xFFFFFFFF.
-// Adding bits queues the set (unless it has no folder and is not being
-// read for one) and posts "FerloRulesetDirtyNotification" synchronously.
+// becomes now); 0x8 the sync time becomes now; 0x10 the rules changed
+// through another folder syncing with the same shared file: write the own
+// file and the local database, leaving the sync state to that folder.
+// dirty() adds 0xFFFFFFFF. Adding bits queues the set (unless it has no
+// folder and is not being read for one) and posts
+// "FerloRulesetDirtyNotification" synchronously. A cached set that uses a
+// shared file and gets 0x4 gives 0x10 to every other cached set syncing
+// with that file: they hold the same rules, so their own copies (which
+// their workers fall back on) and their switches for rules new to them
+// follow, while only the changing set counts it as a local change.
 //
 // Active flags: a rule's isActive() is its switch for the folder. Sets
 // that sync with a shared file hold the same rule objects as the other
@@ -77,6 +84,7 @@ public:
         localFileBit = 0x2,
         sharedFileBit = 0x4,
         syncTimeBit = 0x8,
+        peerRulesBit = 0x10,
         allBits = 0xFFFFFFFF,
     };
 
@@ -286,6 +294,8 @@ private:
     // own when there is none yet); with `takeOwnRules` the array's contents
     // become this set's rules first.
     void joinSharedRules(bool takeOwnRules);
+    // The rules this set shares with other cached sets changed through it.
+    void tellPeersRulesChanged();
 
     std::weak_ptr<ComVantorel_FerloFolder> folder_;
     std::shared_ptr<ComVantorel_PemmetFileAlias> rulesFile_;

@@ -129,6 +129,21 @@ void ComVantorel_FerloRuleSet::addToDirtyMask(quint64 bits)
     if (!queued)
         queue.push_back(std::static_pointer_cast<Set>(shared_from_this()));
     platform::NotificationCenter::defaultCenter().post(dirtyNotification, shared_from_this());
+    if ((bits & sharedFileBit) && usesSharedFile() && folder())
+        tellPeersRulesChanged();
+}
+
+void ComVantorel_FerloRuleSet::tellPeersRulesChanged()
+{
+    const QString path = filePath();
+    for (const auto& [cachedFolder, peer] : store().cache) {
+        if (peer.get() == this || !peer->usesSharedFile() || peer->filePath() != path)
+            continue;
+        // A rule new to the peer keeps the switch it shows now; its local
+        // database then lists it, so its worker runs what its list shows.
+        peer->rememberActiveFlags();
+        peer->addToDirtyMask(peerRulesBit);
+    }
 }
 
 // ------------------------------------------------------------ loading
@@ -543,8 +558,10 @@ bool ComVantorel_FerloRuleSet::flushWithError(platform::Error* error)
         PemmetLog(QStringLiteral("The shared rules file %1 changed elsewhere; the rules here wait until that change "
                                  "is taken in or decided.")
                       .arg(filePath()));
-    if (dirtyMask_ & (localFileBit | sharedFileBit)) {
-        lastModificationTime_ = now;
+    const bool ownChange = dirtyMask_ & (localFileBit | sharedFileBit);
+    if (ownChange || (dirtyMask_ & peerRulesBit)) {
+        if (ownChange)
+            lastModificationTime_ = now;
         const QByteArray bytes = ComVantorel_FerloRulesFile::fileData(*this, &failure);
         if (bytes.isEmpty()) {
             PemmetLog(QStringLiteral("Could not archive rules for folder %1 to path: %2").arg(owner->path(), filePath()));

@@ -61,6 +61,41 @@ TEST_F(RuleSync, ARuleRenamedAfterATakeInIsSavedOnItsOwn)
     EXPECT_EQ(namesInFile(ownCopy(inbox)), (QStringList{"Paid bills", "Theirs"}));
 }
 
+// A rule added through one folder is the other folder's rule too: its own
+// copy and its switches follow, so its worker runs the rule even where it
+// falls back on the own copy, and nothing of this counts as a local change
+// of its own when the next outside change arrives.
+TEST_F(RuleSync, AnEditThroughOneFolderReachesTheOtherFoldersOwnCopyAndSwitches)
+{
+    editHere(QStringLiteral("Mine"));
+    pref->syncSettings();
+    EXPECT_EQ(namesInFile(shared), (QStringList{"Bills", "Mine"}));
+    EXPECT_EQ(namesInFile(ownCopy(desk)), (QStringList{"Bills", "Mine"}));
+
+    // What the desk's worker reads: the rules switched as the window shows them.
+    const auto switches = [](const std::shared_ptr<Set>& set) {
+        QStringList list;
+        for (const auto& rule : set->ruleList())
+            list << rule->name() + (set->isRuleActive(*rule) ? QStringLiteral(" on") : QStringLiteral(" off"));
+        return list;
+    };
+    const auto inboxSet = Set::ruleSetForFolder(inbox);
+    inboxSet->setRuleActive(inboxSet->ruleList().back(), true);
+    pref->syncSettings();
+    const auto shown = Set::ruleSetForFolder(desk);
+    platform::Error error;
+    const auto seen = Set::readRuleSetForFolder(desk, &error);
+    ASSERT_TRUE(seen) << error.toString().toStdString();
+    EXPECT_EQ(switches(seen), switches(shown));
+    EXPECT_EQ(switches(seen).last(), QStringLiteral("Mine on"));
+
+    otherMachineWrites({QStringLiteral("Remote")});
+    settleInterval();
+    EXPECT_TRUE(alerts.asked().isEmpty()) << alerts.asked().first().request.text.toStdString();
+    EXPECT_EQ(names(desk), QStringList{"Remote"});
+    EXPECT_EQ(namesInFile(ownCopy(desk)), QStringList{"Remote"});
+}
+
 TEST_F(RuleSync, AFileStillBeingWrittenIsReadOnlyWhenWhole)
 {
     const QByteArray whole = otherMachinesFile({QStringLiteral("Remote")});
