@@ -7,12 +7,16 @@
 //   the main thread meanwhile (the worst lateness of a 1 ms timer);
 // - the first result of a sheet, which reads the database once;
 // - the worker evaluating the rule on that file, its database already read
-//   (a pass reads it once for all of its files).
+//   (a pass reads it once for all of its files);
+// - the two halves of an edit: its run without the hand-off to a pool
+//   thread, and that hand-off alone (an empty task and its answer).
 #include "bench/BaselineRatio.h"
 #include "bench/StallProbe.h"
 #include "bench/WorkerBenchSupport.h"
 
 #include "pane/editor/preview/PreviewDelay.h"
+#include "pane/editor/preview/SampleDatabase.h"
+#include "pane/editor/preview/SampleEvaluation.h"
 #include "pane/editor/preview/SamplePreview.h"
 
 #include "model/actions/ContinueAction.h"
@@ -27,6 +31,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -113,20 +118,36 @@ std::unique_ptr<ComVantorel_FerloSamplePreview> makePreview(const ComVantorel_Fe
     return preview;
 }
 
-// Runs the event loop until `preview` delivers a result; answers whether it matched.
+// Counts the results `preview` delivers; one connection for a whole run,
+// so that the timed edits do not also time connecting and disconnecting.
+class ResultCounter {
+public:
+    explicit ResultCounter(ComVantorel_FerloSamplePreview& preview)
+    {
+        QObject::connect(&preview, &ComVantorel_FerloSamplePreview::evaluated, &context_,
+                         [this](const ComVantorel_FerloSamplePreview::Result& result) {
+                             ++count_;
+                             matched_ = result.matches();
+                         });
+    }
+    // Runs the event loop until the next result; answers whether it matched.
+    bool waitForNext()
+    {
+        const int seen = count_;
+        while (count_ == seen)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        return matched_;
+    }
+
+private:
+    QObject context_;
+    int count_ = 0;
+    bool matched_ = false;
+};
+
 bool waitForResult(ComVantorel_FerloSamplePreview& preview)
 {
-    bool arrived = false;
-    bool matched = false;
-    const auto connection = QObject::connect(&preview, &ComVantorel_FerloSamplePreview::evaluated,
-                                             [&](const ComVantorel_FerloSamplePreview::Result& result) {
-                                                 arrived = true;
-                                                 matched = result.matches();
-                                             });
-    while (!arrived)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QObject::disconnect(connection);
-    return matched;
+    return ResultCounter(preview).waitForNext();
 }
 
 void BM_SheetPreviewEdit100k(benchmark::State& state)
@@ -136,17 +157,18 @@ void BM_SheetPreviewEdit100k(benchmark::State& state)
     const ComVantorel_FerloRulePtr rule = nameRule();
     auto preview = makePreview(rule);
     preview->setSampleFile(folderPath(), database, samplePath());
-    if (!waitForResult(*preview))
+    ResultCounter results(*preview);
+    if (!results.waitForNext())
         state.SkipWithError("the sample does not match");
-    qint64 worstStallNs = 0;
+    // One probe for the whole storm of edits: its timer fires between them
+    // as a window's timers do, and a stall across two edits still shows.
+    StallProbe probe;
     for (auto _ : state) {
-        StallProbe probe;
         preview->ruleWasEdited();
         preview->updatePreview();
-        benchmark::DoNotOptimize(waitForResult(*preview));
-        worstStallNs = std::max(worstStallNs, probe.worstNs());
+        benchmark::DoNotOptimize(results.waitForNext());
     }
-    state.counters["worst_stall_ms"] = double(worstStallNs) / 1e6;
+    state.counters["worst_stall_ms"] = double(probe.worstNs()) / 1e6;
 }
 BENCHMARK(BM_SheetPreviewEdit100k)->Unit(benchmark::kMillisecond);
 
@@ -169,6 +191,47 @@ void BM_SheetPreviewFirstResult100k(benchmark::State& state)
     state.counters["worst_stall_ms"] = double(worstStallNs) / 1e6;
 }
 BENCHMARK(BM_SheetPreviewFirstResult100k)->Unit(benchmark::kMillisecond);
+
+// What an edit's run does once on a pool thread (a fresh copy of the rule,
+// the sample from the shared snapshot, the rule and its row), here on the
+// calling thread: the rest of an edit's time is the hand-off there and back.
+void BM_SheetPreviewRunWithoutHandOff100k(benchmark::State& state)
+{
+    application();
+    const QString database = ComVantorel_FerloCommon::dbPathForFolder(*sheetFolder());
+    const ComVantorel_FerloRulePtr rule = nameRule();
+    const auto snapshot = std::make_shared<ComVantorel_FerloSampleDatabase>(folderPath(), database);
+    ComVantorel_FerloSampleEvaluation::Request request;
+    request.folderPath = folderPath();
+    request.databasePath = database;
+    request.samplePath = samplePath();
+    request.database = snapshot;
+    // The sheet's first preview reads the snapshot; edits find it read.
+    request.rule = rule;
+    ComVantorel_FerloSampleEvaluation::run(request);
+    for (auto _ : state) {
+        request.rule = std::dynamic_pointer_cast<ComVantorel_FerloRule>(rule->deepCopy());
+        benchmark::DoNotOptimize(ComVantorel_FerloSampleEvaluation::run(request).matches());
+    }
+}
+BENCHMARK(BM_SheetPreviewRunWithoutHandOff100k)->Unit(benchmark::kMillisecond);
+
+// The hand-off alone: an empty task to a pool thread whose answer comes
+// back through the main thread's event loop, as an edit's result does.
+void BM_PoolHandOffAlone(benchmark::State& state)
+{
+    application();
+    QObject receiver;
+    for (auto _ : state) {
+        bool arrived = false;
+        QThreadPool::globalInstance()->start([&receiver, &arrived] {
+            QMetaObject::invokeMethod(&receiver, [&arrived] { arrived = true; }, Qt::QueuedConnection);
+        });
+        while (!arrived)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+BENCHMARK(BM_PoolHandOffAlone)->Unit(benchmark::kMillisecond);
 
 // The worker's evaluation of the rule on the sample, as a pass makes it:
 // the file data from the database the pass read, a context, the rule.
@@ -195,6 +258,7 @@ BENCHMARK(BM_WorkerEvaluatesOneFile100k)->Unit(benchmark::kMillisecond);
 
 [[maybe_unused]] const bool ratios =
     ferloCompareWithBaseline("BM_SheetPreviewEdit100k", "BM_WorkerEvaluatesOneFile100k", 2.0)
-    && ferloCompareWithBaseline("BM_SheetPreviewFirstResult100k", "BM_WorkerEvaluatesOneFile100k", ferloNoGoal);
+    && ferloCompareWithBaseline("BM_SheetPreviewFirstResult100k", "BM_WorkerEvaluatesOneFile100k", ferloNoGoal)
+    && ferloCompareWithBaseline("BM_SheetPreviewRunWithoutHandOff100k", "BM_WorkerEvaluatesOneFile100k", ferloNoGoal);
 
 } // namespace

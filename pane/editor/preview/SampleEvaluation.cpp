@@ -28,6 +28,14 @@ std::shared_ptr<ComVantorel_FerloRuleMatchRecord> evaluateCondition(const ComVan
     return record;
 }
 
+// A rule of one condition that must hold is that condition on its own: the
+// rule's record is its row's, and a second evaluation would only repeat it.
+bool ruleIsItsOnlyRow(const ComVantorel_FerloSampleEvaluation::Request& request)
+{
+    return request.rule->predicateType() == 1 && request.rule->criteria().count() == 1
+        && (!request.rowConditions || (request.rowConditions->size() == 1 && request.rowConditions->front()));
+}
+
 } // namespace
 
 ComVantorel_FerloSampleEvaluation::Result ComVantorel_FerloSampleEvaluation::run(const Request& request)
@@ -74,6 +82,10 @@ void ComVantorel_FerloSampleEvaluation::evaluateOn(const Request& request,
     }
     if (result.error && !result.record->errorString())
         result.record->setErrorString(result.error);
+    if (ruleIsItsOnlyRow(request)) {
+        result.conditionRecords.append(result.record);
+        return;
+    }
     if (!request.rowConditions) {
         for (const platform::Value& condition : request.rule->criteria()) {
             if (superseded())

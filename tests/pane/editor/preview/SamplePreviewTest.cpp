@@ -109,6 +109,42 @@ TEST_F(SamplePreviewTest, ChosenFileIsEvaluatedAtOnceAgainstTheWorkersDatabase)
     EXPECT_EQ(Preview::statusText(Preview::statusOf(*other)), QStringLiteral("Rule does not match"));
 }
 
+// However the rule combines its conditions, each row shows its own; a rule
+// of one condition that must hold is the only one whose record is its row's.
+TEST_F(SamplePreviewTest, EachRowShowsItsOwnConditionHoweverTheRuleCombinesThem)
+{
+    struct Case {
+        const char* what;
+        quint64 type;
+        QStringList names;
+        bool matches;
+        QList<bool> rows;
+    };
+    const Case cases[] = {
+        {"all of one", 1, {"invoice.pdf"}, true, {true}},
+        {"all of two", 1, {"invoice.pdf", "notes.txt"}, false, {true, false}},
+        {"any of two", 2, {"notes.txt", "invoice.pdf"}, true, {false, true}},
+        {"none of one that holds", 0, {"invoice.pdf"}, false, {true}},
+        {"none of one that fails", 0, {"notes.txt"}, true, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::Array criteria;
+        for (const QString& name : c.names)
+            criteria.append(platform::Value(ruletest::leaf("displayName", ruletest::equalTo(), platform::Value(name))));
+        rule->setCriteria(criteria);
+        rule->setPredicateType(c.type);
+        previewFile(invoice);
+        const auto result = nextResult();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->matches(), c.matches);
+        QList<bool> rows;
+        for (const auto& record : result->conditionRecords)
+            rows << (record && record->doesMatch());
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 TEST_F(SamplePreviewTest, SteadyTypingEvaluatesOnceAfterTheLastEdit)
 {
     previewFile(invoice);
