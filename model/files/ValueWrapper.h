@@ -42,7 +42,7 @@ public:
     void link(const std::weak_ptr<ComVantorel_FerloFileData>& fileData, const QString& key);
 
     // The plain value the wrapper stands for: a string, date, list, number or null.
-    virtual platform::Value plainValue() const = 0;
+    platform::Value plainValue() const override = 0;
     // Equality with a plain value or another wrapper.
     virtual bool isEqualToValue(const platform::Value& other) const = 0;
     // -1, 0 or 1 for this value against `other`; nothing when they have no order.

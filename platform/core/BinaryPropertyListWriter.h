@@ -82,7 +82,6 @@ private:
     // Object numbers fit 32 bits: four billion objects would not fit in memory.
     std::vector<quint32> references_;
     std::vector<Frame> frames_;
-    bool nextIsKey_ = false;
     qsizetype scalarStart_ = 0;
     // Open addressing over scalar objects. A slot holds the object number + 1
     // (0 when empty) and the low 32 bits of its hash, so that a probe past

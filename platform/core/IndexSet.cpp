@@ -17,7 +17,6 @@ namespace platform {
 namespace {
 
 using Index = IndexSet::Index;
-constexpr Index maxIndex = IndexSet::maxIndex;
 
 const QString rangeCountKey = QStringLiteral("NSRangeCount");
 const QString locationKey = QStringLiteral("NSLocation");

@@ -32,7 +32,7 @@ int unwritableCharacter(const QString& s, PropertyListFormat format)
     const bool xml = format == PropertyListFormat::Xml;
     // Nearly every string is plain text throughout: four units at a time
     // with no branch per unit until one might not be.
-    const auto plain = [](char16_t u) { return u >= 0x20 && u < 0xD800; };
+    const auto plain = [](char16_t u) { return unsigned(u >= 0x20 && u < 0xD800); };
     while (end - c >= 4 && plain(c[0]) & plain(c[1]) & plain(c[2]) & plain(c[3]))
         c += 4;
     for (; c < end; ++c) {
