@@ -264,8 +264,9 @@ protected:
             const QPointer<QFileDialog> open = panel;
             QCompleter* completer = panel->findChild<QCompleter*>();
             RealInput::waitFor([&] { return !open || !open->isVisible() || !completer || !completer->popup()->isVisible(); });
-            if (open && open->isVisible())
+            if (open && open->isVisible()) {
                 EXPECT_TRUE(RealInput::key(QStringLiteral("Return")));
+            }
         });
         poll.start();
         [&] {
