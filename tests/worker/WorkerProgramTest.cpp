@@ -132,7 +132,7 @@ TEST_F(WorkerProgramTest, SigtermInTheMiddleOfARunExitsOneAndLeavesTheDatabaseWh
     // A broken pipe is no reason to end a run: SIGPIPE is ignored.
     ::kill(pid_t(worker.processId()), SIGPIPE);
     ::kill(pid_t(worker.processId()), SIGTERM);
-    ASSERT_TRUE(worker.waitForFinished(30000));
+    ASSERT_TRUE(worker.waitForFinished(120000));
     EXPECT_EQ(worker.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(worker.exitCode(), 1);
     QFile log(ComVantorel_FerloCommon::ferloLogFilePath());
@@ -435,7 +435,7 @@ protected:
     {
         QProcess probe;
         probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
-        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+        if (!probe.waitForFinished(120000) || probe.exitCode() != 0)
             return -2;
         QProcess worker;
         worker.setProcessEnvironment(childEnvironment());

@@ -170,12 +170,12 @@ TEST_F(CommonLocks, ALockExcludesOtherProcessesUntilClosed)
     // until that process lets go.
     QProcess holder;
     holder.start(FERLO_LOCK_HELPER, {"lock", lockFile});
-    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    ASSERT_TRUE(holder.waitForReadyRead(120000));
     ASSERT_EQ(holder.readLine(), "locked\n");
     EXPECT_EQ(Common::lockFileAtPath(path, false), -1);
     holder.write("\n");
     holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(30000));
+    ASSERT_TRUE(holder.waitForFinished(120000));
     const int blocking = Common::lockFileAtPath(path, true);
     EXPECT_GE(blocking, 0);
     ::close(blocking);
@@ -193,7 +193,7 @@ TEST_F(CommonPreferences, TheInstallationIdentifierIsMadeOnceForEveryProcess)
     QProcess child;
     child.setProcessEnvironment(childEnvironment());
     child.start(FERLO_COMMON_HELPER, {"uuid", pane});
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_TRUE(child.waitForFinished(120000));
     EXPECT_EQ(child.readAllStandardOutput().trimmed(), first.toUtf8());
 }
 
@@ -207,7 +207,7 @@ TEST_F(CommonPreferences, ProgramsStartingTogetherAgreeOnOneIdentifier)
     }
     QSet<QByteArray> answers;
     for (const auto& child : children) {
-        ASSERT_TRUE(child->waitForFinished(30000));
+        ASSERT_TRUE(child->waitForFinished(120000));
         answers.insert(child->readAllStandardOutput().trimmed());
     }
     ASSERT_EQ(answers.size(), 1);

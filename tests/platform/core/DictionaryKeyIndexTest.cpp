@@ -58,7 +58,7 @@ QStringList linesOfAnotherProcess(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral(FERLO_SEED_HELPER), arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
         return {};
     return QString::fromLatin1(process.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
 }

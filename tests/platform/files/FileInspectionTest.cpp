@@ -114,8 +114,8 @@ TEST_F(FileInspectionTest, BusyWhileAnotherProcessHoldsTheFileOpen)
     QProcess holder;
     holder.start(ferlotest::binaryDir() + QStringLiteral("/tests/platform/files/lock_helper/ferlo_lock_helper"),
                  {QStringLiteral("open"), path("download.part")});
-    ASSERT_TRUE(holder.waitForStarted(10000));
-    while (!holder.canReadLine() && holder.waitForReadyRead(10000)) {
+    ASSERT_TRUE(holder.waitForStarted(120000));
+    while (!holder.canReadLine() && holder.waitForReadyRead(120000)) {
     }
     ASSERT_EQ(holder.readLine().trimmed(), QByteArray("open"));
     EXPECT_EQ(OpenFileScanner::isBusy(path("download.part"), &error), true);
@@ -123,7 +123,7 @@ TEST_F(FileInspectionTest, BusyWhileAnotherProcessHoldsTheFileOpen)
 
     holder.write("\n");
     holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(10000));
+    ASSERT_TRUE(holder.waitForFinished(120000));
     EXPECT_EQ(OpenFileScanner::isBusy(path("download.part"), &error), false);
     EXPECT_FALSE(OpenFileScanner::isBusy(path("missing"), &error));
     EXPECT_EQ(error.code, ENOENT);

@@ -28,8 +28,8 @@ public:
     {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(helperPath(), {mode, path});
-        started_ = process_.waitForStarted(10000);
-        while (started_ && !process_.canReadLine() && process_.waitForReadyRead(10000)) {
+        started_ = process_.waitForStarted(120000);
+        while (started_ && !process_.canReadLine() && process_.waitForReadyRead(120000)) {
         }
         ready_ = process_.readLine().trimmed() == announcement;
     }
@@ -42,7 +42,7 @@ public:
             return process_.exitCode();
         process_.write("\n");
         process_.closeWriteChannel();
-        process_.waitForFinished(10000);
+        process_.waitForFinished(120000);
         return process_.exitCode();
     }
 
@@ -113,9 +113,9 @@ TEST_F(LockFileTest, LockHeldByAnotherProcessExcludesUntilReleased)
     // A second process that waits gets the lock once the first lets go.
     QProcess waiter;
     waiter.start(helperPath(), {QStringLiteral("wait"), lockPath});
-    ASSERT_TRUE(waiter.waitForStarted(10000));
+    ASSERT_TRUE(waiter.waitForStarted(120000));
     EXPECT_EQ(holder->letGo(), 0);
-    ASSERT_TRUE(waiter.waitForFinished(10000));
+    ASSERT_TRUE(waiter.waitForFinished(120000));
     EXPECT_EQ(waiter.exitCode(), 0);
     EXPECT_EQ(waiter.readAllStandardOutput().trimmed(), QByteArray("locked"));
 

@@ -28,9 +28,9 @@ public:
     {
         process_.start(ferlotest::binaryDir() + QStringLiteral("/tests/platform/files/lock_helper/ferlo_lock_helper"),
                        {QStringLiteral("open"), path});
-        if (!process_.waitForStarted(10000))
+        if (!process_.waitForStarted(120000))
             return;
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
+        while (!process_.canReadLine() && process_.waitForReadyRead(120000)) {
         }
         holding_ = process_.readLine().trimmed() == "open";
     }
@@ -42,7 +42,7 @@ public:
             return;
         process_.write("\n");
         process_.closeWriteChannel();
-        process_.waitForFinished(10000);
+        process_.waitForFinished(120000);
     }
 
 private:

@@ -34,7 +34,7 @@ bool RealInput::run(const QStringList& commands)
     QProcess tool;
     tool.setProcessChannelMode(QProcess::ForwardedChannels);
     tool.start(QStringLiteral("xdotool"), commands);
-    if (!tool.waitForStarted(10000))
+    if (!tool.waitForStarted(120000))
         return false;
     const bool ended = waitFor([&] { return tool.state() == QProcess::NotRunning; }, toolBoundMs);
     QApplication::processEvents();

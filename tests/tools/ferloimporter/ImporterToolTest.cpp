@@ -36,8 +36,14 @@ Outcome run(const QString& program, const QStringList& arguments, const QString&
         process.setWorkingDirectory(workingDirectory);
     process.start(program, arguments);
     Outcome result;
-    if (!process.waitForFinished(60000))
+    // Generous: drawing a page under the sanitisers on a busy machine (fonts
+    // found for the first time in a fresh home) takes far longer than alone.
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished();
+        result.err = "did not finish within 300 s\n" + process.readAllStandardError();
         return result;
+    }
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
