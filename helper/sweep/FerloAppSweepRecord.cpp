@@ -37,8 +37,8 @@ bool FerloAppSweepRecord::read(platform::Error* error)
     const platform::Dictionary dictionary = root.toDictionary();
     if (!root.isDictionary() || dictionary.value(QStringLiteral("sweep folder")).toString() != sweepFolder_) {
         if (error)
-            *error = platform::Error(QStringLiteral("Ferlo"), EINVAL,
-                                     QStringLiteral("The sweep record %1 is not one of %2.").arg(recordPath(), sweepFolder_));
+            *error = platform::Error{QStringLiteral("Ferlo"), EINVAL,
+                                     QStringLiteral("The sweep record %1 is not one of %2.").arg(recordPath(), sweepFolder_)};
         return false;
     }
     for (const platform::Value& value : dictionary.value(QStringLiteral("items")).toArray()) {
@@ -64,8 +64,8 @@ bool FerloAppSweepRecord::write(platform::Error* error) const
         return false;
     if (!QDir().mkpath(recordFolder_)) {
         if (error)
-            *error = platform::Error(QStringLiteral("Ferlo"), EIO,
-                                     QStringLiteral("Could not create the folder %1.").arg(recordFolder_));
+            *error = platform::Error{QStringLiteral("Ferlo"), EIO,
+                                     QStringLiteral("Could not create the folder %1.").arg(recordFolder_)};
         return false;
     }
     return platform::AtomicFile::write(recordPath(), data, error);
@@ -77,6 +77,6 @@ bool FerloAppSweepRecord::remove(platform::Error* error) const
     if (!file.exists() || file.remove())
         return true;
     if (error)
-        *error = platform::Error(QStringLiteral("Ferlo"), EIO, file.errorString());
+        *error = platform::Error{QStringLiteral("Ferlo"), EIO, file.errorString()};
     return false;
 }

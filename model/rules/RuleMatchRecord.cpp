@@ -64,13 +64,13 @@ void ComVantorel_FerloRuleMatchRecord::addRecord(const ComVantorel_FerloRuleMatc
     if (other.customTokenTable_ && !other.customTokenTable_->empty()) {
         if (!customTokenTable_)
             customTokenTable_.emplace().reserve(other.customTokenTable_->size());
-        for (const auto& [token, value] : *other.customTokenTable_) {
+        for (const auto& incoming : *other.customTokenTable_) {
             auto it = std::find_if(customTokenTable_->begin(), customTokenTable_->end(),
-                                   [&](const auto& entry) { return entry.first == token; });
+                                   [&](const auto& entry) { return entry.first == incoming.first; });
             if (it != customTokenTable_->end())
-                it->second = value;
+                it->second = incoming.second;
             else
-                customTokenTable_->emplace_back(token, value);
+                customTokenTable_->emplace_back(incoming.first, incoming.second);
         }
     }
     primaryMatchedRanges_.append(other.primaryMatchedRanges_);
