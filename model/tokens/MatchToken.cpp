@@ -342,9 +342,7 @@ Token::MatchTokenPtr Token::initCustomTokenWithName(const QString& name, quint64
 
 void Token::resetCustomDisplayValue()
 {
-    QString bare = name();
-    if (bare.startsWith(customTokenPrefix))
-        bare.remove(0, customTokenPrefix.size());
+    const QString bare = withoutCustomPrefix(name());
     const QChar indicator = customTokenType_ == customDate ? dateIndicator : textIndicator;
     setDisplayValue(indicator + QLatin1Char(' ') + bare);
 }
@@ -362,10 +360,7 @@ void Token::setName(const QString& name)
 
 QString Token::labelText() const
 {
-    QString label = ComVantorel_FerloFormatToken::labelText();
-    if (label.startsWith(customTokenPrefix))
-        label.remove(0, customTokenPrefix.size());
-    return label;
+    return withoutCustomPrefix(ComVantorel_FerloFormatToken::labelText());
 }
 
 QString Token::patternString() const

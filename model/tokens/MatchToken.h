@@ -57,6 +57,11 @@ public:
     enum TypeMask : quint32 { textMask = 1, numberMask = 2 };
 
     static inline const QString customTokenPrefix = QStringLiteral("ferlocustomtoken:");
+    // `name` without customTokenPrefix, as the user named the token.
+    static QString withoutCustomPrefix(const QString& name)
+    {
+        return name.startsWith(customTokenPrefix) ? name.sliced(customTokenPrefix.size()) : name;
+    }
     static inline const QString anythingName = QStringLiteral("anything");
     // What fills a run of white space of literal text in content searches.
     static inline const QString whiteSpaceClass =

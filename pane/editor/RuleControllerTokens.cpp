@@ -72,10 +72,7 @@ namespace {
 QString tokenLabel(const platform::ObjectPtr& token)
 {
     const auto* format = dynamic_cast<const ComVantorel_FerloFormatToken*>(token.get());
-    QString label = format ? format->labelText() : token->description();
-    if (label.startsWith(ComVantorel_FerloMatchToken::customTokenPrefix))
-        label.remove(0, ComVantorel_FerloMatchToken::customTokenPrefix.size());
-    return label;
+    return ComVantorel_FerloMatchToken::withoutCustomPrefix(format ? format->labelText() : token->description());
 }
 
 } // namespace

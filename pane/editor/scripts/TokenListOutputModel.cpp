@@ -15,10 +15,7 @@ std::shared_ptr<ComVantorel_FerloMatchToken> ComVantorel_FerloTokenListOutputMod
 
 QString ComVantorel_FerloTokenListOutputModel::visibleName(const ComVantorel_FerloMatchToken& token)
 {
-    QString name = token.name();
-    if (name.startsWith(ComVantorel_FerloMatchToken::customTokenPrefix))
-        name.remove(0, ComVantorel_FerloMatchToken::customTokenPrefix.size());
-    return name;
+    return ComVantorel_FerloMatchToken::withoutCustomPrefix(token.name());
 }
 
 QString ComVantorel_FerloTokenListOutputModel::typeMark(quint64 type)

@@ -19,9 +19,7 @@ QString ComVantorel_FerloCustomTokenName::emptySuffix()
 
 QString ComVantorel_FerloCustomTokenName::chosen(bool unique) const
 {
-    QString bareOriginal = originalName;
-    if (bareOriginal.startsWith(Token::customTokenPrefix))
-        bareOriginal.remove(0, Token::customTokenPrefix.size());
+    const QString bareOriginal = Token::withoutCustomPrefix(originalName);
     if (!originalName.isEmpty() && typed == bareOriginal)
         return typed;
     const QString base = typed.isEmpty() ? unnamed() : typed;
