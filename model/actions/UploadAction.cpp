@@ -164,9 +164,10 @@ bool ComVantorel_FerloUploadAction::executeWithObject(const FilePtr& file, platf
     }
     // Keeping both: a name found taken only when the upload is put in place
     // (the listing is older than the server) passes to the next free one.
-    QSet<QString> taken = namesOf(contents);
+    QSet<QString> taken;
     ComVantorel_FerloRemoteUpload::NextTarget nextTarget;
     if (behavior != replaceExistingItem && behavior != skipExistingItem) {
+        taken = namesOf(contents);
         target = freeTarget(base, name, isFolder, taken);
         nextTarget = [&](const QUrl& takenTarget) {
             taken.insert(platform::remoteItemName(takenTarget));
