@@ -3,13 +3,15 @@
 // evaluation of the same rule on the same file:
 // - an edit of the rule until its result arrives (the previews of a sheet
 //   share one snapshot of the database, read when the sheet first previews
-//   and again only after the worker wrote it), with the longest stall of
-//   the main thread meanwhile (the worst lateness of a 1 ms timer);
+//   and again only after the worker wrote it; a rule of names like this one
+//   is then evaluated without the hand-off below), with the longest stall
+//   of the main thread meanwhile (the worst lateness of a 1 ms timer);
 // - the first result of a sheet, which reads the database once;
 // - the worker evaluating the rule on that file, its database already read
 //   (a pass reads it once for all of its files);
-// - the two halves of an edit: its run without the hand-off to a pool
-//   thread, and that hand-off alone (an empty task and its answer).
+// - the two halves of an edit of a rule that reads more than names: its run
+//   without the hand-off to a pool thread, and that hand-off alone (an empty
+//   task and its answer).
 #include "bench/BaselineRatio.h"
 #include "bench/StallProbe.h"
 #include "bench/WorkerBenchSupport.h"

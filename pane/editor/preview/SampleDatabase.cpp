@@ -81,9 +81,28 @@ void ComVantorel_FerloSampleDatabase::withSample(const QString& samplePath,
                                                  const std::function<void(const FilePtr& file)>& work, QString* error)
 {
     const std::lock_guard lock(mutex_);
+    runOnSample(samplePath, work, error, true);
+}
+
+bool ComVantorel_FerloSampleDatabase::withReadySample(const QString& samplePath,
+                                                      const std::function<void(const FilePtr& file)>& work,
+                                                      QString* error)
+{
+    const std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || !read_ || currentStamps() != stamps_)
+        return false;
+    runOnSample(samplePath, work, error, false);
+    return true;
+}
+
+void ComVantorel_FerloSampleDatabase::runOnSample(const QString& samplePath,
+                                                  const std::function<void(const FilePtr& file)>& work,
+                                                  QString* error, bool refreshFirst)
+{
     FilePtr file;
     try {
-        refresh();
+        if (refreshFirst)
+            refresh();
         const FilePtr root = snapshot_->rootFileData();
         root->setExecutionContext(previewContext(root->executionContext(), folderPath_));
         file = root->fileDataForDescendantAtPath(samplePath);

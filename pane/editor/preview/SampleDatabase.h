@@ -42,6 +42,11 @@ public:
     // Mode", "Process Time" now, an empty text content cache).
     void withSample(const QString& samplePath, const std::function<void(const FilePtr& file)>& work,
                     QString* error);
+    // The same, only when that costs no wait and no read: the snapshot is
+    // read, the worker has not written the database since, and no other
+    // preview holds it. Answers false, having run nothing, otherwise.
+    bool withReadySample(const QString& samplePath, const std::function<void(const FilePtr& file)>& work,
+                         QString* error);
     // How many times the file was read (a first read included).
     int readCount() const;
 
@@ -53,6 +58,10 @@ private:
     };
     Stamps currentStamps() const;
     void refresh();
+    // withSample's work, the lock held; `refreshFirst` reads the file again
+    // if the worker wrote it (the caller knows it did not, otherwise).
+    void runOnSample(const QString& samplePath, const std::function<void(const FilePtr& file)>& work,
+                     QString* error, bool refreshFirst);
 
     QString folderPath_;
     QString databasePath_;

@@ -1,8 +1,11 @@
 #include "pane/editor/preview/SampleEvaluation.h"
 
 #include "model/files/FileData.h"
+#include "model/rules/CompoundPredicate.h"
+#include "model/rules/DirectComparison.h"
 #include "pane/editor/preview/SampleDatabase.h"
 #include "platform/core/FerloException.h"
+#include "platform/predicates/ComparisonPredicate.h"
 
 namespace {
 
@@ -36,9 +39,67 @@ bool ruleIsItsOnlyRow(const ComVantorel_FerloSampleEvaluation::Request& request)
         && (!request.rowConditions || (request.rowConditions->size() == 1 && request.rowConditions->front()));
 }
 
+// Whether `predicate` only compares texts read from the item's path with
+// constants, on the item itself: what costs microseconds whatever the item.
+bool comparesOnlyNames(const platform::Predicate& predicate)
+{
+    using Kind = platform::Predicate::Kind;
+    if (predicate.predicateKind() == Kind::compound) {
+        const auto* ours = dynamic_cast<const ComVantorel_FerloCompoundPredicate*>(&predicate);
+        if (ours && ours->predicateTarget() != 0)
+            return false;
+        const std::vector<platform::PredicatePtr> parts = predicate.subpredicateList();
+        return std::all_of(parts.begin(), parts.end(),
+                           [](const platform::PredicatePtr& part) { return part && comparesOnlyNames(*part); });
+    }
+    const auto* comparison = dynamic_cast<const platform::ComparisonPredicate*>(&predicate);
+    if (!comparison)
+        return false;
+    // A pattern (MATCHES, and LIKE's wildcards) can take its time limit.
+    const auto type = comparison->predicateOperatorType();
+    if (type == platform::ComparisonPredicate::Matches || type == platform::ComparisonPredicate::Like)
+        return false;
+    const std::optional<ComVantorel_FerloDirectComparison> direct = ComVantorel_FerloDirectComparison::plan(*comparison);
+    return direct && direct->comparesText();
+}
+
 } // namespace
 
+bool ComVantorel_FerloSampleEvaluation::readsOnlyNames(const Request& request)
+{
+    if (!request.rule || request.rule->predicateTarget() != 0)
+        return false;
+    const ComVantorel_FerloCompoundPredicatePtr predicate = request.rule->cachedPredicate();
+    if (!predicate || !comparesOnlyNames(*predicate))
+        return false;
+    if (!request.rowConditions)
+        return true;
+    return std::all_of(request.rowConditions->begin(), request.rowConditions->end(),
+                       [](const platform::PredicatePtr& row) { return !row || comparesOnlyNames(*row); });
+}
+
+std::optional<ComVantorel_FerloSampleEvaluation::Result>
+ComVantorel_FerloSampleEvaluation::runIfInstant(const Request& request)
+{
+    if (!request.database || !readsOnlyNames(request))
+        return std::nullopt;
+    return runWith(request, [](ComVantorel_FerloSampleDatabase& database, const QString& samplePath,
+                               const auto& work, QString* error) {
+        return database.withReadySample(samplePath, work, error);
+    });
+}
+
 ComVantorel_FerloSampleEvaluation::Result ComVantorel_FerloSampleEvaluation::run(const Request& request)
+{
+    return *runWith(request, [](ComVantorel_FerloSampleDatabase& database, const QString& samplePath,
+                                const auto& work, QString* error) {
+        database.withSample(samplePath, work, error);
+        return true;
+    });
+}
+
+std::optional<ComVantorel_FerloSampleEvaluation::Result>
+ComVantorel_FerloSampleEvaluation::runWith(const Request& request, const Sampler& sampler)
 {
     Result result;
     result.generation = request.generation;
@@ -53,8 +114,8 @@ ComVantorel_FerloSampleEvaluation::Result ComVantorel_FerloSampleEvaluation::run
         = request.database ? request.database
                            : std::make_shared<ComVantorel_FerloSampleDatabase>(request.folderPath, request.databasePath);
     QString readError;
-    database->withSample(
-        request.samplePath,
+    const bool ran = sampler(
+        *database, request.samplePath,
         [&](const std::shared_ptr<ComVantorel_FerloFileData>& file) {
             // Another run may have held the snapshot all this while.
             if (!file || superseded())
@@ -62,6 +123,8 @@ ComVantorel_FerloSampleEvaluation::Result ComVantorel_FerloSampleEvaluation::run
             evaluateOn(request, file, result, superseded);
         },
         &readError);
+    if (!ran)
+        return std::nullopt;
     if (!result.record && !result.superseded && !readError.isEmpty())
         result.error = readError;
     return result;

@@ -56,8 +56,21 @@ public:
 
     ComVantorel_FerloSampleEvaluation() = delete;
     static Result run(const Request& request);
+    // The run of `request`, made here and now, when it costs about as little
+    // as handing it to another thread would: every condition of the rule and
+    // the rows compares the item's name, display name or extension with a
+    // constant, on the item itself (no sub-files or siblings, no pattern that
+    // could run long), and the snapshot is read, current and free. None,
+    // having run nothing, otherwise.
+    static std::optional<Result> runIfInstant(const Request& request);
+    // Whether every condition of `request` is such a comparison of names.
+    static bool readsOnlyNames(const Request& request);
 
 private:
+    using Sampler = std::function<bool(ComVantorel_FerloSampleDatabase& database, const QString& samplePath,
+                                       const std::function<void(const std::shared_ptr<ComVantorel_FerloFileData>&)>& work,
+                                       QString* error)>;
+    static std::optional<Result> runWith(const Request& request, const Sampler& sampler);
     static void evaluateOn(const Request& request, const std::shared_ptr<ComVantorel_FerloFileData>& file,
                            Result& result, const std::function<bool()>& superseded);
 };

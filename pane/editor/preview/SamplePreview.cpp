@@ -83,6 +83,13 @@ void ComVantorel_FerloSamplePreview::updatePreview()
         return current->load() != generation;
     };
     ++started_;
+    // A rule of names costs less here than the trip to a pool thread and
+    // back; its result still comes through the event loop, as any other.
+    if (std::optional<Result> instant = ComVantorel_FerloSampleEvaluation::runIfInstant(request)) {
+        QMetaObject::invokeMethod(
+            this, [this, result = std::move(*instant)] { deliver(result); }, Qt::QueuedConnection);
+        return;
+    }
     QPointer<ComVantorel_FerloSamplePreview> self(this);
     QThreadPool* pool = pool_ ? pool_ : QThreadPool::globalInstance();
     pool->start([self, request = std::move(request)] {

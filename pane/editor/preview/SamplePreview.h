@@ -17,7 +17,9 @@
 //
 // The main thread never waits for an evaluation: updatePreview() takes a deep
 // copy of the working rule from the rule source and hands it, with the
-// folder's paths, to a pool thread (ComVantorel_FerloSampleEvaluation). The
+// folder's paths, to a pool thread (ComVantorel_FerloSampleEvaluation);
+// only a rule of names on a snapshot already read is evaluated at once, on
+// this thread, as that takes less than the hand-off. The
 // result comes back by a queued call tagged with the generation it was asked
 // for; a result of an earlier generation (the rule or the file changed since,
 // preview ended, or the object is gone) is dropped, and a run of an earlier

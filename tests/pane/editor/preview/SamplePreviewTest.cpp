@@ -13,6 +13,7 @@
 #include "model/scripts/ShellScript.h"
 #include "pemmet/PathHelpers.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QFileInfo>
 #include <QTest>
@@ -334,6 +335,80 @@ TEST_F(SamplePreviewTest, AnEditStopsTheRunOfTheRuleBeforeIt)
     makeFile(release);
     pool.waitForDone();
     EXPECT_EQ(runs(), 1) << "the superseded run went on to the rows' records";
+}
+
+// A rule of names on a snapshot already read is answered without a pool
+// thread (its trip there and back costs more than the evaluation), still
+// through the event loop; anything that may take long, and a snapshot the
+// worker has made stale, still goes to the pool. The pool is held busy, so
+// a result that needs it cannot come until it is let go.
+TEST_F(SamplePreviewTest, ARuleOfNamesIsAnsweredWithoutAPoolThreadOnceTheSnapshotIsRead)
+{
+    using Op = ComVantorel_FerloOperator;
+    const auto op = [](Op::Type type) { return Op(type, Op::direct); };
+    struct Case {
+        const char* what;
+        QList<platform::PredicatePtr> conditions;
+        quint64 target;
+        bool instant;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"a name", {ruletest::leaf("displayName", ruletest::equalTo(), platform::Value(QStringLiteral("invoice.pdf")))},
+         0, true, true},
+        {"an extension and a name",
+         {ruletest::leaf("extension", ruletest::equalTo(), platform::Value(QStringLiteral("pdf"))),
+          ruletest::leaf("name", op(Op::endsWith), platform::Value(QStringLiteral(".txt")))},
+         0, true, false},
+        {"a size", {ruletest::leaf("size", op(Op::greaterThan), platform::Value(qint64(0)))}, 0, false, true},
+        {"a pattern", {ruletest::leaf("displayName", op(Op::matches), platform::Value(QStringLiteral("inv.*")))},
+         0, false, true},
+        {"a name of the sub-files",
+         {ruletest::leaf("displayName", ruletest::equalTo(), platform::Value(QStringLiteral("invoice.pdf")))},
+         1, false, false},
+    };
+    previewFile(invoice);
+    ASSERT_TRUE(nextResult()) << "the first result reads the snapshot, on the pool";
+    pool.setMaxThreadCount(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::Array criteria;
+        for (const platform::PredicatePtr& condition : c.conditions)
+            criteria.append(platform::Value(platform::ObjectPtr(condition)));
+        rule->setCriteria(criteria);
+        rule->setPredicateTarget(c.target);
+        QSemaphore gate;
+        pool.start([&gate] { gate.acquire(); });
+        QSignalSpy spy(preview.get(), &Preview::evaluated);
+        preview->ruleWasEdited();
+        delay->fire();
+        EXPECT_EQ(spy.count(), 0) << "never answered from inside the edit";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(spy.count(), c.instant ? 1 : 0);
+        gate.release();
+        if (!c.instant) {
+            ASSERT_TRUE(spy.wait(15000));
+        }
+        pool.waitForDone();
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_EQ(spy.at(0).at(0).value<Preview::Result>().matches(), c.matches);
+    }
+
+    // The worker wrote the database: the next run of a name reads it again, on the pool.
+    rule->setPredicateTarget(0);
+    rule->setCriteria(platform::Array{platform::Value(
+        ruletest::leaf("displayName", ruletest::equalTo(), platform::Value(QStringLiteral("later.txt"))))});
+    makeFile(folder->path() + QStringLiteral("/later.txt"));
+    ASSERT_TRUE(runWorker());
+    QSemaphore gate;
+    pool.start([&gate] { gate.acquire(); });
+    QSignalSpy spy(preview.get(), &Preview::evaluated);
+    previewFile(folder->path() + QStringLiteral("/later.txt"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 0);
+    gate.release();
+    ASSERT_TRUE(spy.wait(15000));
+    EXPECT_TRUE(spy.at(0).at(0).value<Preview::Result>().matches());
 }
 
 } // namespace
