@@ -8,6 +8,22 @@ function(ferlo_add_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  ferlo_precompile_headers(${name})
+endfunction()
+
+# With FERLO_PRECOMPILE_HEADERS, `name` parses the headers of
+# cmake/precompiled once instead of once per file: Core.h always, Widgets.h
+# when it builds on Qt Widgets, and the further headers given.
+function(ferlo_precompile_headers name)
+  if(NOT FERLO_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  set(dir "${PROJECT_SOURCE_DIR}/cmake/precompiled")
+  set(widgets "$<IN_LIST:QT_WIDGETS_LIB,$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>>")
+  target_precompile_headers(${name} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:${dir}/Core.h>"
+    "$<$<AND:$<COMPILE_LANGUAGE:CXX>,${widgets}>:${dir}/Widgets.h>"
+    ${ARGN})
 endfunction()
 
 # One test program per test folder; every *Test.cpp in it is a part of that
@@ -22,14 +38,16 @@ function(ferlo_add_test_dir name)
        "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ferlo_test_support GTest::gtest GTest::gtest_main)
+  ferlo_precompile_headers(${name} "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/precompiled/Tests.h>")
   set(filter "")
   if(ARG_SERIAL_SUITES)
     list(TRANSFORM ARG_SERIAL_SUITES APPEND ".*" OUTPUT_VARIABLE excluded)
     list(JOIN excluded ":" excluded)
     set(filter "-${excluded}")
   endif()
+  set(leaks "LSAN_OPTIONS=suppressions='${PROJECT_SOURCE_DIR}/tests/support/leaks.supp':print_suppressions=0")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}"
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${leaks}")
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt,

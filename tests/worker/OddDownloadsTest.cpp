@@ -281,7 +281,7 @@ TEST_F(OddDownloadsTest, EveryOddItemIsHandledOrLeftInPlaceWithALogLineAndNothin
     const QList<QByteArray> trashed = tree(info->homeTrashDirectory());
     for (const OddItem& item : oddItems) {
         SCOPED_TRACE(item.label);
-        const auto count = [&item](const QList<QByteArray>& names, const QByteArray& name) {
+        const auto count = [](const QList<QByteArray>& names, const QByteArray& name) {
             return names.count(name);
         };
         EXPECT_EQ(count(filed, item.name), item.ends == Ends::pdfs ? 1 : 0);

@@ -96,7 +96,9 @@ TEST_F(ActionCodingTest, ParameterAndOptionsSurviveAnArchiveButTheLegacyFlagIsNe
         platform::Error error;
         const auto decoded = decodeAction(data, &error);
         ASSERT_TRUE(decoded) << c.name << ": " << error.description.toStdString();
-        EXPECT_EQ(typeid(*decoded), typeid(*c.action)) << c.name;
+        const auto& decodedAction = *decoded;
+        const auto& storedAction = *c.action;
+        EXPECT_EQ(typeid(decodedAction), typeid(storedAction)) << c.name;
         EXPECT_TRUE(decoded->parameter().isEqual(c.action->parameter())) << c.name;
         EXPECT_TRUE(decoded->options().isEqual(c.action->options())) << c.name;
         EXPECT_FALSE(decoded->option()) << c.name;
@@ -133,7 +135,8 @@ TEST_F(ActionCodingTest, ArchivesOfEarlierWritersDecode)
         platform::Error error;
         const auto decoded = decodeAction(opened.data(), &error);
         ASSERT_TRUE(decoded) << c.name << ": " << error.description.toStdString();
-        EXPECT_EQ(typeid(*decoded), c.type) << c.name;
+        const auto& decodedAction = *decoded;
+        EXPECT_EQ(typeid(decodedAction), c.type) << c.name;
         EXPECT_EQ(decoded->parameter().toString(), QStringLiteral("Invoices")) << c.name;
         EXPECT_EQ(decoded->option(), c.option) << c.name;
         EXPECT_EQ(Value(decoded->options()).description(), QString::fromUtf8(c.options)) << c.name;

@@ -306,7 +306,7 @@ TEST_F(ScriptConditionsTest, JavaScriptOutputValuesReachTheCustomTokens)
     EXPECT_TRUE(file->passesJavaScript(
         jsScript(handler(QStringLiteral("return {ferloPassesScript: true, ferloOutputAttributes: {x: 5}};")), {},
                  Array{QStringLiteral("ferlocustomtoken:x")})));
-    EXPECT_EQ(Value(assigned), Value(Array{Array{QStringLiteral("ferlocustomtoken:x"), 5}}));
+    EXPECT_EQ(Value(assigned), Value(Array{Value(Array{QStringLiteral("ferlocustomtoken:x"), 5})}));
 }
 
 TEST_F(ScriptConditionsTest, JavaScriptRecordWithoutAnAnswerAppliesItsValuesAndRaises)

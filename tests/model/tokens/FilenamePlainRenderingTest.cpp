@@ -240,9 +240,10 @@ int plainTokensOf(const Array& pattern, const QString& path, quint64 options)
     int count = 0;
     for (const Value& element : pattern) {
         const TokenPtr t = ComVantorel_FerloFormatToken::tokenIn(element);
+        const auto* token = t.get();
         QString text;
-        if (t && typeid(*t.get()) == typeid(Filename)
-            && static_cast<const Filename&>(*t).appendPlainText(*data, options, text))
+        if (token && typeid(*token) == typeid(Filename)
+            && static_cast<const Filename&>(*token).appendPlainText(*data, options, text))
             ++count;
     }
     return count;

@@ -57,7 +57,7 @@ Value mixedList()
 {
     Array scalars(scalarCases());
     Dictionary inner{{"zeta", 1}, {"alpha", Array{}}, {"Mitte", Dictionary{}}, {"ünï", "código"}, {"a<b&c>", 2}, {"", 3}};
-    Dictionary root{{"scalars", scalars}, {"inner", inner}, {"nested", Array{Array{Array{Dictionary{{"x", Date(0.25)}}}}}},
+    Dictionary root{{"scalars", scalars}, {"inner", inner}, {"nested", Array{Value(Array{Value(Array{Dictionary{{"x", Date(0.25)}}})})}},
                     {"notADate", Dictionary{{"$ferloDate", 1.5}, {"other", 1}}},
                     {"notAUid", Dictionary{{"CF$UID", "text"}}}, {"notAUidEither", Dictionary{{"CF$UID", qint64(1) << 32}}}};
     return root;

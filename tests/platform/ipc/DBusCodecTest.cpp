@@ -79,7 +79,7 @@ Dictionary everyKind()
         {"never", Date::never()},
         {"data", allBytes},
         {"empty data", QByteArray()},
-        {"array", Array{1, "two", Value(), Date(3.5), Array{Array{}}, Dictionary{{"in", 1}}}},
+        {"array", Array{1, "two", Value(), Date(3.5), Array{Value(Array{})}, Dictionary{{"in", 1}}}},
         {"empty array", Array{}},
         {"dictionary", Dictionary{{"inner", Dictionary{{"deeper", Array{true, 2.5}}}}, {"", "empty key"}}},
         {"empty dictionary", Dictionary{}},

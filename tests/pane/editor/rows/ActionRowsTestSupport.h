@@ -86,12 +86,12 @@ inline std::vector<StoredAction> storedActions(const QString& folderPath)
     script->setScriptData("echo \"$1\"\n");
     const Value server(
         platform::ObjectPtr(ComVantorel_FerloServerData::serverDataWithURL(QUrl("sftp://host.test/uploads"))));
-    const Value app(platform::ObjectPtr(ComVantorel_FerloAppData::defaultAppData()));
+    const Value app{platform::ObjectPtr(ComVantorel_FerloAppData::defaultAppData())};
     const Value specifier(platform::ObjectPtr(std::make_shared<ComVantorel_FerloAbstractFileSpecifier>(
         ComVantorel_FerloFolder::folderWithPath(folderPath), filenameTokens({"name"}).toArray())));
     const Value folder = folderAt(folderPath);
-    const Value trash(platform::ObjectPtr(ComVantorel_FerloFolder::trashFolder()));
-    const Value parent(platform::ObjectPtr(ComVantorel_FerloFolder::parentFolder()));
+    const Value trash{platform::ObjectPtr(ComVantorel_FerloFolder::trashFolder())};
+    const Value parent{platform::ObjectPtr(ComVantorel_FerloFolder::parentFolder())};
     const Schema* shipped = &shippedSchema();
     return {
         {"move", makeAction("move", folder, {{"throwAwayDupes", true}, {"replaceExisting", 2}, {"keepFolderStructure", 1}}),
