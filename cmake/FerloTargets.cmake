@@ -45,9 +45,8 @@ function(ferlo_add_test_dir name)
     list(JOIN excluded ":" excluded)
     set(filter "-${excluded}")
   endif()
-  set(leaks "LSAN_OPTIONS=suppressions='${PROJECT_SOURCE_DIR}/tests/support/leaks.supp':print_suppressions=0")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}"
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${leaks}")
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt,
