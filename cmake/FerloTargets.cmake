@@ -13,17 +13,19 @@ endfunction()
 
 # With FERLO_PRECOMPILE_HEADERS, `name` parses the headers of
 # cmake/precompiled once instead of once per file: Core.h always, Widgets.h
-# when it builds on Qt Widgets, and the further headers given.
+# when it builds on Qt Widgets, and the further ones named (say, Tests.h).
 function(ferlo_precompile_headers name)
   if(NOT FERLO_PRECOMPILE_HEADERS)
     return()
   endif()
   set(dir "${PROJECT_SOURCE_DIR}/cmake/precompiled")
+  set(cxx "$<COMPILE_LANGUAGE:CXX>")
   set(widgets "$<IN_LIST:QT_WIDGETS_LIB,$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>>")
-  target_precompile_headers(${name} PRIVATE
-    "$<$<COMPILE_LANGUAGE:CXX>:${dir}/Core.h>"
-    "$<$<AND:$<COMPILE_LANGUAGE:CXX>,${widgets}>:${dir}/Widgets.h>"
-    ${ARGN})
+  set(headers "$<${cxx}:${dir}/Core.h>" "$<$<AND:${cxx},${widgets}>:${dir}/Widgets.h>")
+  foreach(header IN LISTS ARGN)
+    list(APPEND headers "$<${cxx}:${dir}/${header}>")
+  endforeach()
+  target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
 # One test program per test folder; every *Test.cpp in it is a part of that
@@ -38,7 +40,7 @@ function(ferlo_add_test_dir name)
        "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ferlo_test_support GTest::gtest GTest::gtest_main)
-  ferlo_precompile_headers(${name} "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/precompiled/Tests.h>")
+  ferlo_precompile_headers(${name} Tests.h)
   set(filter "")
   if(ARG_SERIAL_SUITES)
     list(TRANSFORM ARG_SERIAL_SUITES APPEND ".*" OUTPUT_VARIABLE excluded)

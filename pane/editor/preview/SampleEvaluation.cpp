@@ -63,9 +63,9 @@ bool comparesOnlyNames(const platform::Predicate& predicate)
     return direct && direct->comparesText();
 }
 
-} // namespace
-
-bool ComVantorel_FerloSampleEvaluation::readsOnlyNames(const Request& request)
+// Whether every condition of the rule and the rows of `request` is such a
+// comparison of names.
+bool readsOnlyNames(const ComVantorel_FerloSampleEvaluation::Request& request)
 {
     if (!request.rule || request.rule->predicateTarget() != 0)
         return false;
@@ -77,6 +77,8 @@ bool ComVantorel_FerloSampleEvaluation::readsOnlyNames(const Request& request)
     return std::all_of(request.rowConditions->begin(), request.rowConditions->end(),
                        [](const platform::PredicatePtr& row) { return !row || comparesOnlyNames(*row); });
 }
+
+} // namespace
 
 std::optional<ComVantorel_FerloSampleEvaluation::Result>
 ComVantorel_FerloSampleEvaluation::runIfInstant(const Request& request)

@@ -63,8 +63,6 @@ public:
     // could run long), and the snapshot is read, current and free. None,
     // having run nothing, otherwise.
     static std::optional<Result> runIfInstant(const Request& request);
-    // Whether every condition of `request` is such a comparison of names.
-    static bool readsOnlyNames(const Request& request);
 
 private:
     using Sampler = std::function<bool(ComVantorel_FerloSampleDatabase& database, const QString& samplePath,
