@@ -11,6 +11,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/PreferenceDomain.h"
 #include "platform/files/MountWatcher.h"
+#include "platform/ipc/WallClockWatcher.h"
 
 #include <QFile>
 #include <QTimer>
@@ -417,7 +418,7 @@ void FerloScheduler::tickleFolders(const QStringList& identifiers)
 // ---- Timers -----------------------------------------------------------------------------
 
 void FerloScheduler::setTimer(FerloSchedulerFolderEntry* entry, const FolderPtr& folder, platform::Date fireDate,
-                              unsigned behavior, bool highPriority)
+                              Behavior behavior, bool highPriority)
 {
     if (!entry) {
         // A folder without an entry still gets its timer; when it fires,
@@ -430,7 +431,7 @@ void FerloScheduler::setTimer(FerloSchedulerFolderEntry* entry, const FolderPtr&
     armWakeTimer();
 }
 
-void FerloScheduler::performAfterDelay(const FolderPtr& folder, unsigned behavior, double seconds)
+void FerloScheduler::performAfterDelay(const FolderPtr& folder, Behavior behavior, double seconds)
 {
     delayedRuns_.append(DelayedRun{folder, behavior, now().addingTimeInterval(seconds)});
     armWakeTimer();
@@ -465,14 +466,32 @@ void FerloScheduler::armWakeTimer()
     wakeTimer_->start(int(milliseconds));
 }
 
+void FerloScheduler::followWallClock(QDBusConnection loginBus)
+{
+    delete wallClockWatcher_;
+    wallClockWatcher_ = new platform::WallClockWatcher(std::move(loginBus), this);
+    // The QTimer slept with the machine: what fell due meanwhile runs now,
+    // and the QTimer is armed again from the wall clock for the rest.
+    connect(wallClockWatcher_, &platform::WallClockWatcher::machineDidWake, this, [this] {
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: Machine woke up; running the folder timers that fell due."));
+        fireDueTimers();
+    });
+    connect(wallClockWatcher_, &platform::WallClockWatcher::clockChanged, this, [this] {
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: The clock was set; running the folder timers that fell due."));
+        fireDueTimers();
+    });
+}
+
 void FerloScheduler::fireDueTimers()
 {
     const platform::Date current = now();
-    QList<QPair<FolderPtr, unsigned>> due;
+    QList<QPair<FolderPtr, Behavior>> due;
     for (auto& [identifier, entry] : folderTable_) {
         if (!entry.timer || entry.timer->fireDate > current)
             continue;
-        const unsigned behavior = entry.timer->behavior;
+        const Behavior behavior = entry.timer->behavior;
         entry.timer.reset();
         entry.isHighPriority = false;
         if (const FolderPtr folder = entry.folder.lock())

@@ -7,6 +7,7 @@
 #include "platform/core/FileStamp.h"
 #include "platform/core/Value.h"
 
+#include <QDBusConnection>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -24,6 +25,7 @@ class QTimer;
 
 namespace platform {
 class MountWatcher;
+class WallClockWatcher;
 }
 
 // The heart of the helper: decides when each deployed folder is processed and
@@ -37,7 +39,10 @@ class MountWatcher;
 // folders' timers and the short delayed re-runs) are fired by fireDueTimers,
 // which one single-shot QTimer calls at the earliest fire date. A test moves
 // its clock and calls fireDueTimers itself; an idle helper wakes only when a
-// timer is due.
+// timer is due. The fire dates are wall-clock dates, but the QTimer counts
+// only the time the machine is awake and ignores clock changes: with
+// followWallClock, waking from sleep and a set clock fire what fell due
+// meanwhile and re-arm the QTimer for the rest.
 //
 // Runs with a behaviour: 0 file events, 1 the time the worker asked for,
 // 2 a scan (first scan, tickle, mount, re-run after events or errors),
@@ -49,7 +54,11 @@ class FerloScheduler : public QObject {
 
 public:
     using FolderPtr = std::shared_ptr<ComVantorel_FerloFolder>;
-    enum Behavior : unsigned { fileEventsBehavior = 0, requestedBehavior = 1, scanBehavior = 2, userBehavior = 3 };
+    using Behavior = FerloSchedulerBehavior;
+    static constexpr Behavior fileEventsBehavior = Behavior::fileEvents;
+    static constexpr Behavior requestedBehavior = Behavior::requested;
+    static constexpr Behavior scanBehavior = Behavior::scan;
+    static constexpr Behavior userBehavior = Behavior::user;
 
     // Seconds between the folders of one batch, and the re-run delay after
     // events or a first failure with events.
@@ -85,7 +94,7 @@ public:
     // A run the user asked for: false for an unknown identifier.
     bool runForFolderWithIdentifier(const QString& identifier);
     void triggerRunForFolder(const FolderPtr& folder);
-    void runWatcherForFolder(const FolderPtr& folder, unsigned behavior);
+    void runWatcherForFolder(const FolderPtr& folder, Behavior behavior);
 
     // The worker's calls. False / none for an unknown folder identifier.
     bool updateSchedulingForFolder(const QString& identifier, const platform::Dictionary& metrics);
@@ -102,6 +111,9 @@ public:
 
     // Runs every timer whose fire date has come.
     void fireDueTimers();
+    // Fires what is due whenever the machine wakes (logind's PrepareForSleep
+    // on `loginBus`, normally the system bus) or the wall clock is set.
+    void followWallClock(QDBusConnection loginBus);
     std::optional<platform::Date> nextFireDate() const;
 
     // When set, no more workers start (the helper is quitting).
@@ -131,7 +143,7 @@ signals:
 private:
     struct DelayedRun {
         FolderPtr folder;
-        unsigned behavior = scanBehavior;
+        Behavior behavior = scanBehavior;
         platform::Date fireDate;
     };
 
@@ -147,11 +159,11 @@ private:
     void endBatchScheduling();
 
     void setTimer(FerloSchedulerFolderEntry* entry, const FolderPtr& folder, platform::Date fireDate,
-                  unsigned behavior, bool highPriority);
-    void performAfterDelay(const FolderPtr& folder, unsigned behavior, double seconds);
+                  Behavior behavior, bool highPriority);
+    void performAfterDelay(const FolderPtr& folder, Behavior behavior, double seconds);
     void armWakeTimer();
 
-    void markPathsForBehavior(FerloSchedulerFolderEntry& entry, const FolderPtr& folder, unsigned behavior);
+    void markPathsForBehavior(FerloSchedulerFolderEntry& entry, const FolderPtr& folder, Behavior behavior);
     void setLastEvent(FerloSchedulerFolderEntry& entry, const QString& path, platform::Dictionary record);
     // The folders of a monitored path that are scheduled now.
     QList<FolderPtr> scheduledFoldersForPath(const QString& monitoredPath);
@@ -175,5 +187,6 @@ private:
     std::optional<platform::FileStamp> sourceFoldersStamp_;
     QList<DelayedRun> delayedRuns_;
     QTimer* wakeTimer_ = nullptr;
+    platform::WallClockWatcher* wallClockWatcher_ = nullptr;
     platform::MountWatcher* mountWatcher_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helper/SchedulerBehavior.h"
 #include "pemmet/PathSet.h"
 #include "pemmet/Sequence.h"
 #include "platform/core/Date.h"
@@ -22,7 +23,7 @@ struct FerloSchedulerFolderEntry {
     // The folder's one timer: when it fires and which run it starts.
     struct Timer {
         platform::Date fireDate;
-        unsigned behavior = 2;
+        FerloSchedulerBehavior behavior = FerloSchedulerBehavior::scan;
     };
 
     static constexpr quint64 unlimitedDepth = ~quint64(0);

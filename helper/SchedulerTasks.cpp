@@ -54,7 +54,7 @@ void FerloScheduler::triggerRunForFolder(const FolderPtr& folder)
 }
 
 void FerloScheduler::markPathsForBehavior(FerloSchedulerFolderEntry& entry, const FolderPtr& folder,
-                                          unsigned behavior)
+                                          Behavior behavior)
 {
     if (behavior == fileEventsBehavior)
         return;
@@ -82,7 +82,7 @@ void FerloScheduler::setLastEvent(FerloSchedulerFolderEntry& entry, const QStrin
     entry.lastEventByPath.insert(path, record);
 }
 
-void FerloScheduler::runWatcherForFolder(const FolderPtr& folder, unsigned behavior)
+void FerloScheduler::runWatcherForFolder(const FolderPtr& folder, Behavior behavior)
 {
     if (terminating_ || !folder)
         return;

@@ -4,13 +4,18 @@
 #include "platform/files/Trash.h"
 #include "platform/files/TreeCopier.h"
 #include "platform/files/TreeRemover.h"
+#include "model/engine/HelperLoginItem.h"
 #include "platform/system/DesktopExecLine.h"
+#include "platform/system/ProcessRunner.h"
 #include "platform/system/XdgPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <QStandardPaths>
+
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,10 +27,15 @@ const QString schedulerName = QStringLiteral("com.vantorel.FerloScheduler");
 const QString settingsName = QStringLiteral("com.vantorel.FerloSettings");
 const QString helperName = QStringLiteral("com.vantorel.FerloHelper");
 
+const QString rulesTypeFile = QStringLiteral("ferlo-rules.xml");
+// A database tool that has not finished in this time is not waited for longer.
+constexpr double databaseToolTimeoutSeconds = 60;
+
 struct BundleEntries {
     QString activation; // Resources/dbus-1/services/….service
     QString autostart;  // Resources/autostart/….desktop
     QString settings;   // Resources/applications/….desktop
+    QString rulesType;  // Resources/mime/packages/ferlo-rules.xml
 };
 
 BundleEntries entriesOf(const QString& contents)
@@ -33,7 +43,8 @@ BundleEntries entriesOf(const QString& contents)
     const QString resources = contents + QStringLiteral("/Resources");
     return {resources + QStringLiteral("/dbus-1/services/") + schedulerName + QStringLiteral(".service"),
             resources + QStringLiteral("/autostart/") + helperName + QStringLiteral(".desktop"),
-            resources + QStringLiteral("/applications/") + settingsName + QStringLiteral(".desktop")};
+            resources + QStringLiteral("/applications/") + settingsName + QStringLiteral(".desktop"),
+            resources + QStringLiteral("/mime/packages/") + rulesTypeFile};
 }
 
 bool writeFile(const QString& path, const QByteArray& contents, QString* error)
@@ -52,6 +63,26 @@ QByteArray readSmallFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.read(64 * 1024) : QByteArray();
 }
 
+// Runs a desktop database tool (update-mime-database, update-desktop-database)
+// over `folder`, when the system has it. The files it reads are in place
+// either way; a failure only leaves the desktop's cache behind them, so it is
+// reported and the installation goes on.
+void refreshDatabase(const QString& tool, const QString& folder)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty())
+        return;
+    platform::ProcessRunner::Request request;
+    request.program = tool;
+    request.arguments = {folder};
+    request.collectOutput = false;
+    request.errorOutput = platform::ProcessRunner::ErrorOutput::Collect;
+    request.timeoutSeconds = databaseToolTimeoutSeconds;
+    const platform::ProcessRunner::Result result = platform::ProcessRunner::run(request);
+    if (!result.succeeded())
+        std::fprintf(stderr, "ferlosettings: %s %s did not succeed: %s\n", qPrintable(tool), qPrintable(folder),
+                     result.standardError.trimmed().constData());
+}
+
 } // namespace
 
 QString PaneInstallation::installedBundlePath()
@@ -62,6 +93,11 @@ QString PaneInstallation::installedBundlePath()
 QString PaneInstallation::installedLibraryPath()
 {
     return installedBundlePath() + QStringLiteral("/Contents/lib/libFerloPane.so");
+}
+
+QString PaneInstallation::installedProgramPath()
+{
+    return installedBundlePath() + QStringLiteral("/Contents/bin/ferlosettings");
 }
 
 bool PaneInstallation::install(const QString& bundle, Source source, QString* error)
@@ -122,12 +158,9 @@ bool PaneInstallation::writeBundleEntries(const QString& contents, QString* erro
     const QString helper = contents + QStringLiteral("/bin/FerloHelper.app/Contents/bin/FerloHelper");
     const QString activation = QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n")
                                    .arg(schedulerName, platform::DesktopExecLine::written({helper}, Target::DBusActivation));
-    const QString autostart = QStringLiteral("[Desktop Entry]\nType=Application\nName=Ferlo Helper\n"
-                                             "Comment=Watches your folders and runs their rules\nExec=%1\n"
-                                             "NoDisplay=true\nX-GNOME-Autostart-enabled=true\n")
-                                  .arg(platform::DesktopExecLine::written({helper}, Target::DesktopEntry));
     if (!writeFile(entries.activation, activation.toUtf8(), error)
-        || !writeFile(entries.autostart, autostart.toUtf8(), error))
+        || !writeFile(entries.autostart,
+                      platform::AutostartEntry::text(ComVantorel_FerloHelperLoginItem::description(helper)), error))
         return false;
     // The settings window's entry: its keys as the bundle has them, its Exec
     // line naming this bundle's program.
@@ -154,7 +187,19 @@ bool PaneInstallation::writeEntries(QString* error)
                    readSmallFile(entries.activation), error))
         return false;
     const QByteArray settings = readSmallFile(entries.settings);
-    return settings.isEmpty()
-        || writeFile(paths.dataHome() + QStringLiteral("/applications/") + settingsName + QStringLiteral(".desktop"),
-                     settings, error);
+    if (!settings.isEmpty()
+        && !writeFile(paths.dataHome() + QStringLiteral("/applications/") + settingsName + QStringLiteral(".desktop"),
+                      settings, error))
+        return false;
+    // The type of exported rules files, so that a file manager opens them in
+    // the window the desktop entry names.
+    const QByteArray rulesType = readSmallFile(entries.rulesType);
+    if (!rulesType.isEmpty()
+        && !writeFile(paths.dataHome() + QStringLiteral("/mime/packages/") + rulesTypeFile, rulesType, error))
+        return false;
+    if (!rulesType.isEmpty())
+        refreshDatabase(QStringLiteral("update-mime-database"), paths.dataHome() + QStringLiteral("/mime"));
+    if (!settings.isEmpty())
+        refreshDatabase(QStringLiteral("update-desktop-database"), paths.dataHome() + QStringLiteral("/applications"));
+    return true;
 }

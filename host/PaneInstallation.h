@@ -6,9 +6,11 @@
 // `ferlosettings --install <bundle>`) for this user: the bundle is copied to
 // $XDG_DATA_HOME/Ferlo.prefPane, and the helper's D-Bus activation file and
 // the settings window's desktop entry are written to name the programs of
-// that copy, as the set-up script does for a staged bundle. An earlier
-// installation goes to the Trash first, so it can be restored. The login
-// autostart entry stays in the bundle's Resources for the user to copy.
+// that copy, and the MIME type of exported rules files is installed beside
+// them (with the desktop's MIME and desktop-entry caches made again when
+// their tools are there), as the set-up script does for a staged bundle. An
+// earlier installation goes to the Trash first, so it can be restored. The
+// helper's login entry is registered by the window once it starts the helper.
 //
 // Every Exec line is written by platform::DesktopExecLine::written, so that a
 // home or bundle path with blanks, quotes, "$" or non-ASCII letters still
@@ -17,13 +19,19 @@ class PaneInstallation {
 public:
     PaneInstallation() = delete;
 
+    // The exit status of `ferlosettings --install` when the installation
+    // failed and its alert has told the user why; 0 means installed (and the
+    // installed window started). Anything else ended it before it could say.
+    static constexpr int failureShownStatus = 3;
+
     // Whether the bundle handed over is the installer's private copy, which
     // goes once it is no longer needed.
     enum class Source { Kept, InstallerCopy };
 
     static QString installedBundlePath();
-    // The settings library of the installed bundle.
+    // The settings library and the settings program of the installed bundle.
     static QString installedLibraryPath();
+    static QString installedProgramPath();
     // False with *error saying why; what was installed before stays in the
     // Trash when the copy fails. An installer's copy is removed afterwards
     // either way (see removeInstallerCopy).

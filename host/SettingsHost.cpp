@@ -70,6 +70,7 @@ void SettingsHost::activate()
 
 void SettingsHost::closeEvent(QCloseEvent* event)
 {
+    emit closing();
     quit();
     event->accept();
 }

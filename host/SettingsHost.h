@@ -34,6 +34,11 @@ public:
     // Brings the shown window forward, as when a later start found it.
     void activate();
 
+signals:
+    // The window is closing: its settings are being saved and the program
+    // ends next, so it can take no more files.
+    void closing();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -36,14 +37,29 @@ QString usablePath(const QString& uri)
 SettingsHostService::SettingsHostService(SettingsHost& host, QDBusConnection connection)
     : host_(host), connection_(std::move(connection))
 {
+    connect(&host_, &SettingsHost::closing, this, &SettingsHostService::release);
 }
 
 SettingsHostService::~SettingsHostService()
 {
-    if (owner_)
-        connection_.unregisterService(serviceName);
+    release();
     if (registered_)
         connection_.unregisterObject(objectPath);
+}
+
+void SettingsHostService::release()
+{
+    closing_ = true;
+    if (std::exchange(owner_, false))
+        connection_.unregisterService(serviceName);
+}
+
+bool SettingsHostService::refusedAsClosing()
+{
+    if (!closing_)
+        return false;
+    sendErrorReply(closingError, QStringLiteral("The settings window is closing."));
+    return true;
 }
 
 SettingsHostService::Start SettingsHostService::claimOrForward(const QStringList& files)
@@ -107,8 +123,10 @@ bool SettingsHostService::forward(const QStringList& files, bool* gone)
     const QDBusMessage reply = connection_.call(message, QDBus::Block, forwardTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
+    // A window that is closing has let go of the name by the time it answers.
     *gone = reply.errorName() == QDBusError::errorString(QDBusError::ServiceUnknown) ||
-            reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
+            reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+            reply.errorName() == closingError;
     error_ = QStringLiteral("the settings window that is already open did not answer (%1: %2)")
                  .arg(reply.errorName(), reply.errorMessage());
     return false;
@@ -116,12 +134,16 @@ bool SettingsHostService::forward(const QStringList& files, bool* gone)
 
 void SettingsHostService::Activate(const QVariantMap&)
 {
+    if (refusedAsClosing())
+        return;
     // Answered first, so the caller ends at once; the window then comes forward.
     QTimer::singleShot(0, &host_, [this] { host_.activate(); });
 }
 
 void SettingsHostService::Open(const QStringList& uris, const QVariantMap&)
 {
+    if (refusedAsClosing())
+        return;
     QStringList paths;
     for (const QString& uri : uris) {
         const QString path = usablePath(uri);

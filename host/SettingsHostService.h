@@ -16,6 +16,10 @@ class SettingsHost;
 // desktop's standard application interface (org.freedesktop.Application) at
 // the path derived from that name; a later start hands its rules files to
 // it, which brings its window forward, and ends.
+//
+// A window that is closing lets go of the name at once and refuses the
+// files of a start that reached it before that (its error `closingError`):
+// that start claims the name again instead of ending with no window open.
 class SettingsHostService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
@@ -27,6 +31,8 @@ public:
     static inline const QString interfaceName = QStringLiteral("org.freedesktop.Application");
     // How long a later start waits for the running window to take its files.
     static constexpr int forwardTimeoutMs = 25000;
+    // The error a closing window answers.
+    static inline const QString closingError = QStringLiteral("com.vantorel.FerloSettings.Error.Closing");
 
     enum class Start {
         Run,       // this process shows the window
@@ -50,6 +56,10 @@ public slots:
 
 private:
     enum class Claim { Owned, Taken, Unavailable };
+    // The window closes: the name goes, later calls are refused.
+    void release();
+    // Refuses the call being served when the window is closing.
+    bool refusedAsClosing();
     Claim claim();
     // False with error_ set; `gone` when the owner left before answering.
     bool forward(const QStringList& files, bool* gone);
@@ -58,5 +68,6 @@ private:
     QDBusConnection connection_;
     bool registered_ = false; // the object is served on connection_
     bool owner_ = false;      // this process owns serviceName
+    bool closing_ = false;    // the window closes
     QString error_;
 };

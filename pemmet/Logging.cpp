@@ -44,6 +44,8 @@ LogState& state()
 }
 
 std::atomic<bool> debugOn{false};
+// LogState::fd as code that may not lock (a signal handler) reads it.
+std::atomic<int> unlockedFd{-1};
 
 // The local time of day to the second, as "yyyy-MM-dd HH:mm:ss", remade
 // only when the second changes: a line costs a clock read, not a calendar
@@ -194,6 +196,7 @@ void PemmetInitializeLogging(int fd)
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     s.fd = fd;
+    unlockedFd.store(fd);
 }
 
 void PemmetAddLoggingForTag(const QString& tag)
@@ -210,6 +213,7 @@ void PemmetTerminateLogging()
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     s.fd = -1;
+    unlockedFd.store(-1);
     s.tags.clear();
 }
 
@@ -274,6 +278,8 @@ void PemmetLogParts(std::span<const QStringView> parts)
 void PemmetLog(const QString& line) { PemmetLog(QString(), line); }
 
 bool pemmetDebugOn() { return debugOn.load(); }
+
+int PemmetLogDescriptor() { return unlockedFd.load(); }
 
 void pemmetSetDebugOn(bool on) { debugOn.store(on); }
 

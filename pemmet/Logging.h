@@ -49,6 +49,10 @@ void PemmetLogParts(std::span<const QStringView> parts);
 bool pemmetDebugOn();
 void pemmetSetDebugOn(bool on);
 
+// The descriptor lines are written to now (-1: standard error), read without
+// a lock: for code that may not take one, such as a signal handler.
+int PemmetLogDescriptor();
+
 // Makes what was logged durable (fsync of the log file). Lines are never
 // buffered in the process, so nothing is lost without it when a process dies.
 void PemmetFlushLog();

@@ -1,5 +1,7 @@
 #include "pemmet/SystemInfo.h"
 
+#include "pemmet/SoundFiles.h"
+
 #include "platform/files/TrashDirectory.h"
 
 #include <QDir>
@@ -133,4 +135,17 @@ QStringList ComVantorel_PemmetSystemInfo::trashDirectoriesForPath(const QString&
 bool ComVantorel_PemmetSystemInfo::isCurrentLoginActive() const
 {
     return loginSession_.isActive();
+}
+
+QStringList ComVantorel_PemmetSystemInfo::systemSoundPaths() const
+{
+    QStringList folders;
+    for (const QString& data : paths_.dataDirs())
+        folders.append(data + QStringLiteral("/sounds"));
+    return ComVantorel_PemmetSoundFiles::inFolders(folders);
+}
+
+QStringList ComVantorel_PemmetSystemInfo::customSoundPaths() const
+{
+    return ComVantorel_PemmetSoundFiles::inFolders({paths_.dataHome() + QStringLiteral("/sounds")});
 }

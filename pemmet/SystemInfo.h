@@ -100,6 +100,13 @@ public:
     // Nothing is created.
     QStringList trashDirectoriesForPath(const QString& path) const;
 
+    // The sound files installed for everyone ("sounds" below each folder
+    // of $XDG_DATA_DIRS) and the user's own ("sounds" below
+    // $XDG_DATA_HOME), as ComVantorel_PemmetSoundFiles finds them. They read
+    // the disk: ask off the main thread.
+    QStringList systemSoundPaths() const;
+    QStringList customSoundPaths() const;
+
     // Whether the user's login session is the one in front (see
     // platform::LoginSession; unknown counts as active).
     bool isCurrentLoginActive() const;

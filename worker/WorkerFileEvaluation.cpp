@@ -283,22 +283,41 @@ ComVantorel_FerloWorkerRun::matchersFor(const ComVantorel_FerloRuleListSnapshot:
     return ruleMatchers_;
 }
 
-void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& record, Dictionary& context,
-                                               bool countsAsForced, bool* recurse)
-{
+// What the steps of one item's evaluation share while the item goes
+// through the rules: the signatures it had and gets, the earliest time a
+// rule that did not match may match, whether any asks for polling, and
+// what the rules read of the item.
+struct ComVantorel_FerloWorkerRun::ItemEvaluation {
+    ItemEvaluation(const FilePtr& file, Dictionary& record, Dictionary& context, bool countsAsForced, bool* recurse)
+        : file(file), record(record), context(context), countsAsForced(countsAsForced), recurse(recurse)
+    {
+    }
+
+    const FilePtr& file;
+    Dictionary& record;
+    Dictionary& context;
+    const bool countsAsForced;
+    bool* recurse;
+
     const QStringList oldSignatures = signaturesIn(record);
     QStringList newSignatures;
     double earliest = pemmetMaxTimeInterval;
     bool anyPoll = false;
     bool matchedAny = false;
+    // What direct answers read of the item, kept from rule to rule while
+    // nothing else runs on it.
+    ComVantorel_FerloDirectComparison::Reads reads;
+    bool readsHold = true;
+    const Value* lastEvaluated = nullptr;
+
     // Named in log lines and errors only: made when first needed, which is
     // before any action runs (an action may rename the item).
-    std::optional<QString> knownName;
-    const auto name = [&]() -> const QString& {
+    const QString& name()
+    {
         if (!knownName)
             knownName = file->displayName();
         return *knownName;
-    };
+    }
 
     // "Current Rule" in the pass's context names the rule being evaluated,
     // for what reads it: conditions' scripts, tokens and proxies, actions,
@@ -307,8 +326,8 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
     // it (another kind of evaluation, an error, actions), and, the item done,
     // the context names the last rule evaluated: as if each had been named
     // in turn, without a write per rule and item.
-    const Value* named = nullptr;
-    const auto nameRule = [&](const Value& rule) {
+    void nameRule(const Value& rule)
+    {
         if (named == &rule)
             return;
         // The context still names the rule the last item ended with.
@@ -316,252 +335,297 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         if (!(current.isObject() && rule.isObject() && current.toObject() == rule.toObject()))
             context.setValue(ComVantorel_FerloFileData::ContextKeys::currentRule, rule);
         named = &rule;
-    };
-    const Value* lastEvaluated = nullptr;
-    // What direct answers read of the item, kept from rule to rule while
-    // nothing else runs on it.
-    ComVantorel_FerloDirectComparison::Reads reads;
-    bool readsHold = true;
+    }
 
+private:
+    std::optional<QString> knownName;
+    const Value* named = nullptr;
+};
+
+// One matched rule's actions as they ran: the item as the journal names
+// it, the run's dictionary, and what the record said of errors before.
+struct ComVantorel_FerloWorkerRun::ActionRun {
+    QString itemPath;
+    QString itemID;
+    Dictionary runDictionary;
+    ErrorText errorBefore;
+    bool succeeded = false;
+};
+
+void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& record, Dictionary& context,
+                                               bool countsAsForced, bool* recurse)
+{
+    ItemEvaluation item{file, record, context, countsAsForced, recurse};
     // Held for the whole evaluation: an action that edits the set's rules
     // does not change which rules this item goes through.
     const ComVantorel_FerloRuleListSnapshot::List rules = ruleSet_ ? ruleSet_->ruleSnapshot() : nullptr;
     std::vector<ComVantorel_FerloRuleMatcher>& matchers = matchersFor(rules);
     for (std::size_t index = 0; index < matchers.size(); ++index) {
         const ComVantorel_FerloRuleListSnapshot::Entry& entry = (*rules)[index];
-        const ComVantorel_FerloRulePtr& rule = entry.rule;
+        ComVantorel_FerloRule& rule = *entry.rule;
         // A rule kept as stored cannot run; its reading logged why.
-        if (!ruleSet_->isRuleActive(*rule) || rule->isKeptAsStored())
+        if (!ruleSet_->isRuleActive(rule) || rule.isKeptAsStored())
             continue;
-        double predicted = pemmetMaxTimeInterval;
-        bool poll = false;
-        const platform::Date matchDate = platform::Clock::currentDate();
-        lastEvaluated = &entry.value;
-        if (!readsHold) {
-            reads.forget();
-            readsHold = true;
-        }
-        ComVantorel_FerloRuleMatcher& matcher = matchers[index];
-        const bool direct = matcher.answersDirectly(true);
-        if (!direct)
-            nameRule(entry.value);
-        bool matched = false;
-        try {
-            matched = direct ? matcher.matchDirectly(*file, reads, &predicted)
-                             : rule->matchesObject(file, &predicted, &poll);
-        } catch (const platform::FerloException& exception) {
-            nameRule(entry.value);
-            if (eventLogger_
-                && eventLogger_->logFileErrorEventWithTitle(
-                    QStringLiteral("Error during rule evaluation"),
-                    QStringLiteral("Received error while trying to evaluate rule %@ on file %@"), file,
-                    platform::Array{rule->name(), name()}))
-                databaseDirty_ = true;
-            PemmetLog(QStringLiteral("Error while matching rule %1 against file %2: %3")
-                          .arg(rule->name(), file->path(), exception.reason()));
-            throw ReportedRuleFailure{exception};
-        } catch (...) {
-            nameRule(entry.value);
-            throw;
-        }
-        // Other conditions and actions may rename the item or change it.
-        readsHold = direct && !matched;
-        // Debug lines are written only in debug mode: the date is not formatted otherwise.
-        if (pemmetDebugOn())
-            PemmetLog(QStringLiteral("PREDICTION"),
-                      QStringLiteral("DEBUG: Predicted fire time for file: %1 and rule %2: %3 Should poll: %4")
-                          .arg(file->path(), rule->name(), PemmetFormatDate(platform::Date(predicted)))
-                          .arg(poll ? 1 : 0));
-        if (!matched) {
-            earliest = std::min(earliest, predicted);
-            anyPoll = anyPoll || poll;
+        RuleMatch match{entry, matchers[index], platform::Clock::currentDate()};
+        if (!matchRule(item, match)) {
+            item.earliest = std::min(item.earliest, match.predicted);
+            item.anyPoll = item.anyPoll || match.poll;
             continue;
         }
-        matchedAny = true;
-        nameRule(entry.value);
-        const RuleFacts& facts = factsOf(*rule);
+        item.matchedAny = true;
+        item.nameRule(entry.value);
         // Copied: the table may grow (and move its entries) for a later rule.
-        const QString signature = facts.signature;
-        const bool extraPass = facts.requiresExtraPass;
-        newSignatures.append(signature);
-        const bool known = oldSignatures.contains(signature);
-        const bool always = facts.alwaysRun;
-        const bool errored = record.value(Keys::actionsFailed).toBool();
-        if (known && !countsAsForced && !always && errored && waitsForErrorRetry(file->path())) {
-            // Failed earlier in this run: its retry waits for its turn in the
-            // error sequence, which keeps the passes going until then.
-            anyPoll = anyPoll || poll;
+        const RuleFacts facts = factsOf(rule);
+        item.newSignatures.append(facts.signature);
+        if (skipsKnownSignature(item, match, facts))
             break;
-        }
-        if (known && !countsAsForced && !always && !errored) {
-            if (pemmetDebugOn()) {
-                PemmetLog(QStringLiteral("DEBUG: %1: Rule signature matched for rule %2. Not executing actions.")
-                              .arg(name(), rule->name()));
-                PemmetLog(QStringLiteral("DEBUG: Updating match date for file %1: %2")
-                              .arg(file->path(), PemmetFormatDate(matchDate)));
-            }
-            record.setValue(Keys::dateMatched, matchDate);
-            databaseDirty_ = true;
-            earliest = std::min(earliest, predicted);
-            anyPoll = anyPoll || poll;
-            break;
-        }
-
-        // "<item>: Rule <rule> matched.", written from its pieces.
-        const QString ruleName = rule->name();
-        PemmetLogParts(std::array<QStringView, 4>{name(), u": Rule ", ruleName, u" matched."});
-        if (!mayActOnWalkedItem(file))
-            throw FolderChangedUnderfoot{};
-        // The journal names the item as it is now: the actions may leave the
-        // data object on a copy, an alias or an archive outside the folder.
-        // One look at it serves the busy test and the journal.
-        const QString itemPath = file->path();
-        const std::optional<struct statx> itemNow = statActedItemNow(itemPath);
-        if (isOpenElsewhereNow(itemPath, itemNow))
-            throw OpenedSinceTheScan{};
-        const QString itemID =
-            database_ && itemNow ? ComVantorel_FerloRuleEngine::fileIDForStat(itemPath, *itemNow) : QString();
-        Dictionary runDictionary;
-        const ErrorText errorBefore = ErrorText::of(record);
-        bool succeeded = false;
-        if (!known || countsAsForced) {
-            if (pemmetDebugOn())
-                PemmetLog(!known ? QStringLiteral("DEBUG: New rule signature. Executing actions.\nOld signatures: %1\n"
-                                                  "New Signature:%2")
-                                       .arg(oldSignatures.join(QStringLiteral(", ")), signature)
-                                 : QStringLiteral("DEBUG: Manual run. Forcing actions to be executed."));
-            const bool throttled = eventLogger_ && eventLogger_->throttlesErrors();
-            if (eventLogger_)
-                eventLogger_->setThrottlesErrors(false);
-            succeeded = rule->performActionsOnObject(file, &runDictionary);
-            if (eventLogger_)
-                eventLogger_->setThrottlesErrors(throttled);
-        } else if (always) {
-            succeeded = rule->performAlwaysRunActionsOnObject(file, &runDictionary);
-        } else {
-            if (pemmetDebugOn())
-                PemmetLog(QStringLiteral("DEBUG: Got error last time. Re-trying actions."));
-            succeeded = rule->performActionsOnObject(file, &runDictionary);
-        }
-
-        bool goOn = false;
-        // What the record was given at once below: taken back should the
-        // rule no longer match once its actions are done.
-        bool storedNow = false;
-        bool listMadeNow = false;
-        if (succeeded) {
-            if (database_)
-                database_->journalCompletedAction(itemPath, itemID, signature, file->path());
-            // The record knows at once that these actions are done: should a
-            // later rule of this evaluation raise, the signatures below are
-            // not written, and the next pass would run the actions again (and
-            // again, the retry of the failing rule restarting each time).
-            if (!oldSignatures.contains(signature)) {
-                platform::Array stored = record.value(Keys::ruleSignature).toArray();
-                listMadeNow = !record.value(Keys::ruleSignature).isArray();
-                if (listMadeNow)
-                    record.setValue(Keys::ruleSignature, stored);
-                storedNow = !stored.contains(signature);
-                if (storedNow)
-                    stored.append(signature);
-            }
-        }
-        if (succeeded) {
-            record.setValue(Keys::dateMatched, matchDate);
-            if (pemmetDebugOn())
-                PemmetLog(QStringLiteral("DEBUG: Rule executed. Updating match date for file %1: %2")
-                              .arg(file->path(), PemmetFormatDate(matchDate)));
-            databaseDirty_ = true;
-            const Dictionary updated = record.value(Keys::updatedCachedValues).toDictionary();
-            if (!updated.isEmpty()) {
-                if (std::optional<Dictionary> cache = file->currentValueCache()) {
-                    for (const auto& entry : updated)
-                        cache->setValue(entry.first, entry.second);
-                }
-            }
-            if (extraPass) {
-                if (pemmetDebugOn())
-                    PemmetLog(QStringLiteral("DEBUG: Rule requires extra matching pass."));
-                predicted = pemmetMaxTimeInterval;
-                if (!rule->matchesObject(file, &predicted, &poll)) {
-                    newSignatures.removeAll(signature);
-                    if (storedNow)
-                        takeBackSignature(record, signature, listMadeNow);
-                }
-            }
-            if (runDictionary.value(Action::fileChangedKey).toBool()) {
-                if (pemmetDebugOn())
-                    PemmetLog(QStringLiteral("DEBUG: Action changed file: %1").arg(name()));
-                fileChanged_ = true;
-            }
-            if (runDictionary.value(Action::recurseKey).toBool())
-                *recurse = true;
-            goOn = runDictionary.value(Action::continueKey).toBool();
-            if (runDictionary.value(Action::trackOutputFileKey).toBool())
-                carriedSignatures_.setValue(file->path(), signature);
-            for (const Value& created : runDictionary.value(Action::createdPathsKey).toArray())
-                carriedSignatures_.setValue(created.toString(), signature);
-            const std::initializer_list<QString> errorKeys = {
-                Keys::lastError,          Keys::lastErrorMessage,       Keys::lastErrorTime,
-                Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};
-            if (holdsAnyOf(record, errorKeys)) {
-                for (const QString& key : errorKeys)
-                    record.remove(key);
-            }
-            earliest = std::min(earliest, predicted);
-        } else {
-            const platform::Array unavailable = runDictionary.value(Action::unavailablePathsKey).toArray();
-            for (const Value& path : unavailable)
-                unavailablePaths_.insert(path.toString());
-            const double retry = recordExecutionError(record, unavailable.isEmpty());
-            if (retry < pemmetMaxTimeInterval)
-                errorRetryDue_.insert(file->path(), retry);
-            record.setValue(Keys::actionsFailed, true);
-            recordFailureText(record, errorBefore, failedActionsText(rule->name(), name(), unavailable));
-        }
-        anyPoll = anyPoll || poll;
-        record.remove(Keys::updatedCachedValues);
-        file->restorePath();
-        if (runDictionary.value(Action::dirtyKey).toBool())
-            databaseDirty_ = true;
-        if (!(succeeded && goOn && file->originalDirectoryPath() == file->directoryPath()))
+        ActionRun run = runActions(item, rule, facts);
+        if (!recordRuleOutcome(item, match, facts, run))
             break;
     }
-    if (lastEvaluated)
-        nameRule(*lastEvaluated);
+    if (item.lastEvaluated)
+        item.nameRule(*item.lastEvaluated);
+    recordEvaluationOutcome(item);
+}
 
-    if (newSignatures != oldSignatures) {
+bool ComVantorel_FerloWorkerRun::matchRule(ItemEvaluation& item, RuleMatch& match)
+{
+    ComVantorel_FerloRule& rule = *match.entry.rule;
+    item.lastEvaluated = &match.entry.value;
+    if (!item.readsHold) {
+        item.reads.forget();
+        item.readsHold = true;
+    }
+    const bool direct = match.matcher.answersDirectly(true);
+    if (!direct)
+        item.nameRule(match.entry.value);
+    bool matched = false;
+    try {
+        matched = direct ? match.matcher.matchDirectly(*item.file, item.reads, &match.predicted)
+                         : rule.matchesObject(item.file, &match.predicted, &match.poll);
+    } catch (const platform::FerloException& exception) {
+        item.nameRule(match.entry.value);
+        if (eventLogger_
+            && eventLogger_->logFileErrorEventWithTitle(
+                QStringLiteral("Error during rule evaluation"),
+                QStringLiteral("Received error while trying to evaluate rule %@ on file %@"), item.file,
+                platform::Array{rule.name(), item.name()}))
+            databaseDirty_ = true;
+        PemmetLog(QStringLiteral("Error while matching rule %1 against file %2: %3")
+                      .arg(rule.name(), item.file->path(), exception.reason()));
+        throw ReportedRuleFailure{exception};
+    } catch (...) {
+        item.nameRule(match.entry.value);
+        throw;
+    }
+    // Other conditions and actions may rename the item or change it.
+    item.readsHold = direct && !matched;
+    // Debug lines are written only in debug mode: the date is not formatted otherwise.
+    if (pemmetDebugOn())
+        PemmetLog(QStringLiteral("PREDICTION"),
+                  QStringLiteral("DEBUG: Predicted fire time for file: %1 and rule %2: %3 Should poll: %4")
+                      .arg(item.file->path(), rule.name(), PemmetFormatDate(platform::Date(match.predicted)))
+                      .arg(match.poll ? 1 : 0));
+    return matched;
+}
+
+bool ComVantorel_FerloWorkerRun::skipsKnownSignature(ItemEvaluation& item, const RuleMatch& match,
+                                                     const RuleFacts& facts)
+{
+    const bool known = item.oldSignatures.contains(facts.signature);
+    if (!known || item.countsAsForced || facts.alwaysRun)
+        return false;
+    const bool errored = item.record.value(Keys::actionsFailed).toBool();
+    if (errored && waitsForErrorRetry(item.file->path())) {
+        // Failed earlier in this run: its retry waits for its turn in the
+        // error sequence, which keeps the passes going until then.
+        item.anyPoll = item.anyPoll || match.poll;
+        return true;
+    }
+    if (errored)
+        return false;
+    if (pemmetDebugOn()) {
+        PemmetLog(QStringLiteral("DEBUG: %1: Rule signature matched for rule %2. Not executing actions.")
+                      .arg(item.name(), match.entry.rule->name()));
+        PemmetLog(QStringLiteral("DEBUG: Updating match date for file %1: %2")
+                      .arg(item.file->path(), PemmetFormatDate(match.date)));
+    }
+    item.record.setValue(Keys::dateMatched, match.date);
+    databaseDirty_ = true;
+    item.earliest = std::min(item.earliest, match.predicted);
+    item.anyPoll = item.anyPoll || match.poll;
+    return true;
+}
+
+ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(ItemEvaluation& item,
+                                                                             ComVantorel_FerloRule& rule,
+                                                                             const RuleFacts& facts)
+{
+    // "<item>: Rule <rule> matched.", written from its pieces.
+    const QString ruleName = rule.name();
+    PemmetLogParts(std::array<QStringView, 4>{item.name(), u": Rule ", ruleName, u" matched."});
+    if (!mayActOnWalkedItem(item.file))
+        throw FolderChangedUnderfoot{};
+    // The journal names the item as it is now: the actions may leave the
+    // data object on a copy, an alias or an archive outside the folder.
+    // One look at it serves the busy test and the journal.
+    ActionRun run;
+    run.itemPath = item.file->path();
+    const std::optional<struct statx> itemNow = statActedItemNow(run.itemPath);
+    if (isOpenElsewhereNow(run.itemPath, itemNow))
+        throw OpenedSinceTheScan{};
+    run.itemID = database_ && itemNow ? ComVantorel_FerloRuleEngine::fileIDForStat(run.itemPath, *itemNow) : QString();
+    run.errorBefore = ErrorText::of(item.record);
+    const bool known = item.oldSignatures.contains(facts.signature);
+    if (!known || item.countsAsForced) {
+        if (pemmetDebugOn())
+            PemmetLog(!known ? QStringLiteral("DEBUG: New rule signature. Executing actions.\nOld signatures: %1\n"
+                                              "New Signature:%2")
+                                   .arg(item.oldSignatures.join(QStringLiteral(", ")), facts.signature)
+                             : QStringLiteral("DEBUG: Manual run. Forcing actions to be executed."));
+        const bool throttled = eventLogger_ && eventLogger_->throttlesErrors();
+        if (eventLogger_)
+            eventLogger_->setThrottlesErrors(false);
+        run.succeeded = rule.performActionsOnObject(item.file, &run.runDictionary);
+        if (eventLogger_)
+            eventLogger_->setThrottlesErrors(throttled);
+    } else if (facts.alwaysRun) {
+        run.succeeded = rule.performAlwaysRunActionsOnObject(item.file, &run.runDictionary);
+    } else {
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: Got error last time. Re-trying actions."));
+        run.succeeded = rule.performActionsOnObject(item.file, &run.runDictionary);
+    }
+    return run;
+}
+
+bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMatch& match, const RuleFacts& facts,
+                                                   const ActionRun& run)
+{
+    ComVantorel_FerloRule& rule = *match.entry.rule;
+    const QString& signature = facts.signature;
+    Dictionary& record = item.record;
+    bool goOn = false;
+    if (run.succeeded) {
+        if (database_)
+            database_->journalCompletedAction(run.itemPath, run.itemID, signature, item.file->path());
+        // The record knows at once that these actions are done: should a
+        // later rule of this evaluation raise, the signatures below are
+        // not written, and the next pass would run the actions again (and
+        // again, the retry of the failing rule restarting each time).
+        bool storedNow = false;
+        bool listMadeNow = false;
+        if (!item.oldSignatures.contains(signature)) {
+            platform::Array stored = record.value(Keys::ruleSignature).toArray();
+            listMadeNow = !record.value(Keys::ruleSignature).isArray();
+            if (listMadeNow)
+                record.setValue(Keys::ruleSignature, stored);
+            storedNow = !stored.contains(signature);
+            if (storedNow)
+                stored.append(signature);
+        }
+        record.setValue(Keys::dateMatched, match.date);
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: Rule executed. Updating match date for file %1: %2")
+                          .arg(item.file->path(), PemmetFormatDate(match.date)));
+        databaseDirty_ = true;
+        const Dictionary updated = record.value(Keys::updatedCachedValues).toDictionary();
+        if (!updated.isEmpty()) {
+            if (std::optional<Dictionary> cache = item.file->currentValueCache()) {
+                for (const auto& entry : updated)
+                    cache->setValue(entry.first, entry.second);
+            }
+        }
+        if (facts.requiresExtraPass) {
+            if (pemmetDebugOn())
+                PemmetLog(QStringLiteral("DEBUG: Rule requires extra matching pass."));
+            match.predicted = pemmetMaxTimeInterval;
+            if (!rule.matchesObject(item.file, &match.predicted, &match.poll)) {
+                item.newSignatures.removeAll(signature);
+                // Taken back: the rule no longer matches once its actions are done.
+                if (storedNow)
+                    takeBackSignature(record, signature, listMadeNow);
+            }
+        }
+        goOn = recordCompletedRun(item, signature, run.runDictionary);
+        item.earliest = std::min(item.earliest, match.predicted);
+    } else {
+        const platform::Array unavailable = run.runDictionary.value(Action::unavailablePathsKey).toArray();
+        for (const Value& path : unavailable)
+            unavailablePaths_.insert(path.toString());
+        const double retry = recordExecutionError(record, unavailable.isEmpty());
+        if (retry < pemmetMaxTimeInterval)
+            errorRetryDue_.insert(item.file->path(), retry);
+        record.setValue(Keys::actionsFailed, true);
+        recordFailureText(record, run.errorBefore, failedActionsText(rule.name(), item.name(), unavailable));
+    }
+    item.anyPoll = item.anyPoll || match.poll;
+    record.remove(Keys::updatedCachedValues);
+    item.file->restorePath();
+    if (run.runDictionary.value(Action::dirtyKey).toBool())
+        databaseDirty_ = true;
+    return run.succeeded && goOn && item.file->originalDirectoryPath() == item.file->directoryPath();
+}
+
+bool ComVantorel_FerloWorkerRun::recordCompletedRun(ItemEvaluation& item, const QString& signature,
+                                                    const Dictionary& runDictionary)
+{
+    if (runDictionary.value(Action::fileChangedKey).toBool()) {
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: Action changed file: %1").arg(item.name()));
+        fileChanged_ = true;
+    }
+    if (runDictionary.value(Action::recurseKey).toBool())
+        *item.recurse = true;
+    if (runDictionary.value(Action::trackOutputFileKey).toBool())
+        carriedSignatures_.setValue(item.file->path(), signature);
+    for (const Value& created : runDictionary.value(Action::createdPathsKey).toArray())
+        carriedSignatures_.setValue(created.toString(), signature);
+    const std::initializer_list<QString> errorKeys = {
+        Keys::lastError,          Keys::lastErrorMessage,       Keys::lastErrorTime,
+        Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};
+    if (holdsAnyOf(item.record, errorKeys)) {
+        for (const QString& key : errorKeys)
+            item.record.remove(key);
+    }
+    return runDictionary.value(Action::continueKey).toBool();
+}
+
+void ComVantorel_FerloWorkerRun::recordEvaluationOutcome(ItemEvaluation& item)
+{
+    Dictionary& record = item.record;
+    if (item.newSignatures != item.oldSignatures) {
         // Completed actions stored their signatures at once: the record
         // often holds the new list already.
-        if (!holdsSignatures(record, newSignatures)) {
+        if (!holdsSignatures(record, item.newSignatures)) {
             platform::Array stored;
-            for (const QString& signature : newSignatures)
+            for (const QString& signature : std::as_const(item.newSignatures))
                 stored.append(signature);
             record.setValue(Keys::ruleSignature, stored);
         }
         databaseDirty_ = true;
     }
     const Value& storedTime = record.value(Keys::predictedProcessTime);
-    if (!storedTime.isNumber() || storedTime.toReal() != earliest) {
-        record.setValue(Keys::predictedProcessTime, earliest);
+    if (!storedTime.isNumber() || storedTime.toReal() != item.earliest) {
+        record.setValue(Keys::predictedProcessTime, item.earliest);
         databaseDirty_ = true;
     }
     const Value& storedPoll = record.value(Keys::shouldPoll);
-    if (storedPoll.isNull() || storedPoll.toBool() != anyPoll) {
-        record.setValue(Keys::shouldPoll, anyPoll);
+    if (storedPoll.isNull() || storedPoll.toBool() != item.anyPoll) {
+        record.setValue(Keys::shouldPoll, item.anyPoll);
         databaseDirty_ = true;
     }
-    if (!matchedAny) {
-        if (pemmetDebugOn())
-            PemmetLog(QStringLiteral("DEBUG: %1: Did not match any rules.").arg(name()));
-        const std::initializer_list<QString> unmatched = {
-            Keys::ruleSignature,           Keys::lastError,              Keys::lastErrorMessage, Keys::lastErrorTime,
-            Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};
-        if (record.count() > 8 || holdsAnyOf(record, unmatched)) {
-            for (const QString& key : unmatched) {
-                if (removeKey(record, key))
-                    databaseDirty_ = true;
-            }
+    if (item.matchedAny)
+        return;
+    if (pemmetDebugOn())
+        PemmetLog(QStringLiteral("DEBUG: %1: Did not match any rules.").arg(item.name()));
+    const std::initializer_list<QString> unmatched = {
+        Keys::ruleSignature,           Keys::lastError,              Keys::lastErrorMessage, Keys::lastErrorTime,
+        Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};
+    if (record.count() > 8 || holdsAnyOf(record, unmatched)) {
+        for (const QString& key : unmatched) {
+            if (removeKey(record, key))
+                databaseDirty_ = true;
         }
     }
 }

@@ -1,6 +1,5 @@
 #include "worker/WorkerMain.h"
 
-#include "worker/CrashHandlers.h"
 #include "worker/DBusSchedulerConnection.h"
 #include "worker/VirtualTime.h"
 #include "worker/WorkerMemory.h"
@@ -12,6 +11,7 @@
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
 #include "model/rules/RuleSet.h"
+#include "pemmet/CrashHandlers.h"
 #include "pemmet/Logging.h"
 #include "pemmet/Registration.h"
 #include "platform/files/FileOperationJournal.h"
@@ -78,7 +78,7 @@ int ComVantorel_FerloWorkerMain::run(int argc, char** argv)
     PemmetLog(QStringLiteral("Running worker (v%1) for folder with identifier: %2.")
                   .arg(ComVantorel_FerloCommon::ferloVersion(), identifier));
     const bool forced = argc >= 3 && std::strcmp(argv[2], "force") == 0;
-    ComVantorel_FerloCrashHandlers::installCrashHandlers(ComVantorel_FerloCommon::logDescriptor());
+    ComVantorel_PemmetCrashHandlers::installCrashHandlers();
 
     std::shared_ptr<ComVantorel_FerloSleeper> sleeper = std::make_shared<ComVantorel_FerloSystemSleeper>();
     std::shared_ptr<ComVantorel_FerloVirtualTime> virtualTime;

@@ -10,6 +10,7 @@
 #include "model/rules/RuleSet.h"
 #include "pemmet/PathSet.h"
 #include "pemmet/Sequence.h"
+#include "pemmet/Time.h"
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
 #include "platform/files/FileIdentity.h"
@@ -243,9 +244,39 @@ private:
     const RuleFacts& factsOf(const ComVantorel_FerloRule& rule);
     // One matcher per entry of `rules`, made again when the set gives another list.
     std::vector<ComVantorel_FerloRuleMatcher>& matchersFor(const ComVantorel_FerloRuleListSnapshot::List& rules);
-    // `context` is the pass's context the item carries.
+    // `context` is the pass's context the item carries. The active rules in
+    // order: match, skip the actions of a rule whose signature the item
+    // knows, run them, record the outcome; then record the item's.
     void evaluateRules(const FilePtr& file, platform::Dictionary& record, platform::Dictionary& context,
                        bool countsAsForced, bool* recurse);
+    struct ItemEvaluation;
+    struct ActionRun;
+    // One rule on its way through an item's evaluation.
+    struct RuleMatch {
+        const ComVantorel_FerloRuleListSnapshot::Entry& entry;
+        ComVantorel_FerloRuleMatcher& matcher;
+        platform::Date date;
+        double predicted = pemmetMaxTimeInterval;
+        bool poll = false;
+    };
+    // Whether the rule matches the item; a raised evaluation error is
+    // logged as the item's event and raised again as reported.
+    bool matchRule(ItemEvaluation& item, RuleMatch& match);
+    // True when the evaluation ends at this rule without running its
+    // actions: the item knows its signature (only the match date is
+    // updated), or its failed actions wait for their retry.
+    bool skipsKnownSignature(ItemEvaluation& item, const RuleMatch& match, const RuleFacts& facts);
+    // Runs the rule's actions (all of them, or those that always run).
+    // Raises when the item's folder changed or the item was opened since the scan.
+    ActionRun runActions(ItemEvaluation& item, ComVantorel_FerloRule& rule, const RuleFacts& facts);
+    // Records a run's outcome in the item's record; true when the next rule
+    // is evaluated too (the actions asked to continue, on the item in place).
+    bool recordRuleOutcome(ItemEvaluation& item, RuleMatch& match, const RuleFacts& facts, const ActionRun& run);
+    // What a completed run asks for besides its signature; true when it continues.
+    bool recordCompletedRun(ItemEvaluation& item, const QString& signature, const platform::Dictionary& runDictionary);
+    // The item's signatures, predicted time and polling, and, when no rule
+    // matched, no errors or signatures left over.
+    void recordEvaluationOutcome(ItemEvaluation& item);
     // The "File moved" event with `eventFormat`, then the item and its companion to the Trash.
     void trashStep(const FilePtr& file, const FilePtr& companion, const QString& eventFormat);
     void lowerPredictedFireTime(double time);

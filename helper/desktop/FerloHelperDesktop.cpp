@@ -14,6 +14,7 @@
 #include "model/files/Common.h"
 #include "pemmet/Logging.h"
 #include "platform/core/Clock.h"
+#include "platform/ipc/WallClockWatcher.h"
 #include "platform/system/Bundle.h"
 
 #include <QApplication>
@@ -34,19 +35,13 @@ FerloHelperDesktop::FerloHelperDesktop(FerloHelperDelegate& delegate, FerloSched
     });
     logRotation_->scheduleLogRotation();
     FerloFilePurges::purgeBogusPreferencesFiles(platform::Clock::currentDate());
-    // The rotation timer counts only time awake; logind says when the machine woke.
-    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
-                                         QStringLiteral("/org/freedesktop/login1"),
-                                         QStringLiteral("org.freedesktop.login1.Manager"),
-                                         QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
-}
-
-void FerloHelperDesktop::prepareForSleep(bool sleeping)
-{
-    if (sleeping)
-        return;
-    PemmetLog(QStringLiteral("DEBUG: Thread %1: Machine woke up.").arg(quintptr(QThread::currentThreadId()), 0, 16));
-    logRotation_->fireIfDue();
+    // The rotation timer counts only time awake and ignores a set clock.
+    auto* wallClock = new platform::WallClockWatcher(QDBusConnection::systemBus(), this);
+    connect(wallClock, &platform::WallClockWatcher::machineDidWake, this, [this] {
+        PemmetLog(QStringLiteral("DEBUG: Thread %1: Machine woke up.").arg(quintptr(QThread::currentThreadId()), 0, 16));
+        logRotation_->fireIfDue();
+    });
+    connect(wallClock, &platform::WallClockWatcher::clockChanged, logRotation_.get(), &FerloLogRotation::fireIfDue);
 }
 
 FerloHelperDesktop::~FerloHelperDesktop() = default;
@@ -72,10 +67,11 @@ void FerloHelperDesktop::startUpdateChecks()
     const std::optional<platform::Bundle> own = platform::Bundle::mainBundle();
     const QString feed =
         own ? own->objectForInfoDictionaryKey(FerloUpdateChecker::feedUrlInfoKey).toString() : QString();
-    if (feed.isEmpty()) {
-        PemmetLog(QStringLiteral("DEBUG: The helper's bundle names no update feed; update checks are off."));
-        return;
-    }
+    // Without a feed the checker still answers, so that a user who asks is told why nothing is checked.
+    if (feed.isEmpty())
+        PemmetLog(QStringLiteral("The helper's bundle names no update feed (\"%1\"); Ferlo does not check for "
+                                 "updates, which come from the package manager.")
+                      .arg(FerloUpdateChecker::feedUrlInfoKey));
     updateChecker_ = std::make_unique<FerloUpdateChecker>(QUrl(feed), Common::ferloVersion());
     FerloUpdateChecker* checker = updateChecker_.get();
     connect(&delegate_, &FerloHelperDelegate::updateCheckScheduleRequested, checker,
@@ -88,7 +84,10 @@ void FerloHelperDesktop::startUpdateChecks()
         offerUpdate(item.version, item.page.toString());
         announceUpdateCheckCompleted(manual);
     });
-    connect(checker, &FerloUpdateChecker::noUpdateFound, this, &FerloHelperDesktop::announceUpdateCheckCompleted);
+    connect(checker, &FerloUpdateChecker::noUpdateFound, this,
+            [this](bool manual) { announceUpdateCheckCompleted(manual); });
+    connect(checker, &FerloUpdateChecker::checkAborted, this,
+            [this](const QString& reason, bool manual) { announceUpdateCheckCompleted(manual, reason); });
     checker->resetUpdateCycle();
 }
 
@@ -101,14 +100,17 @@ void FerloHelperDesktop::offerUpdate(const QString& version, const QString& page
         tr("Ferlo %1 is available from your package manager. What is new: %2").arg(version, page));
 }
 
-void FerloHelperDesktop::announceUpdateCheckCompleted(bool manual)
+void FerloHelperDesktop::announceUpdateCheckCompleted(bool manual, const QString& failure)
 {
     if (!manual)
         return;
+    QVariantMap userInfo;
+    if (!failure.isEmpty())
+        userInfo.insert(Announcements::updateCheckFailureKey, failure.left(Announcements::maxUpdateCheckFailureLength));
     QDBusMessage signal =
         QDBusMessage::createSignal(Common::helperObjectPath, Announcements::interface,
                                    Announcements::interactiveUpdateCheckCompleted);
-    signal << Announcements::object << QVariantMap();
+    signal << Announcements::object << userInfo;
     bus_.send(signal);
 }
 

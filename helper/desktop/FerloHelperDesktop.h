@@ -18,9 +18,11 @@ class FerloUserNotificationDelegate;
 //   and of old Trash databases; leftover preference copies at start-up);
 // - when launching has finished: the notifier's server, the status icon
 //   (only in a widget application with a tray; the helper works without a
-//   display) and update checks (only when the helper's bundle names a feed,
-//   "SUFeedURL").
-// On waking from sleep a log rotation that fell due meanwhile runs at once.
+//   display) and update checks (of the feed the helper's bundle names in
+//   "SUFeedURL"; without one nothing is checked, and a check the user asks
+//   for ends at once with the reason, which the pane shows).
+// On waking from sleep, and when the clock is set, a log rotation that fell
+// due meanwhile runs at once.
 // The pane's requests reach them through the delegate's signals. A newer
 // version found is logged and shown as a notification with its page; the
 // helper never downloads or runs anything from the feed.
@@ -38,14 +40,12 @@ public:
     FerloStatusItem* statusItem() const { return statusItem_.get(); }
     FerloUpdateChecker* updateChecker() const { return updateChecker_.get(); }
 
-private slots:
-    // logind's PrepareForSleep: false once the machine woke up.
-    void prepareForSleep(bool sleeping);
-
 private:
     void startUpdateChecks();
     void offerUpdate(const QString& version, const QString& page);
-    void announceUpdateCheckCompleted(bool manual);
+    // Tells the pane that a check the user asked for ended; `failure` says
+    // why nothing was found when the check could not be made.
+    void announceUpdateCheckCompleted(bool manual, const QString& failure = QString());
     static void openPreferences();
 
     FerloHelperDelegate& delegate_;

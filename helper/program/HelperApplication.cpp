@@ -8,11 +8,15 @@
 
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
+#include "pemmet/CrashHandlers.h"
 #include "pemmet/Logging.h"
 #include "pemmet/Registration.h"
+#include "platform/core/PreferenceDomain.h"
 #include "platform/ipc/DBusServer.h"
 #include "platform/ipc/LoginSessionWatcher.h"
 #include "platform/system/Bundle.h"
+#include "platform/ui/DesktopMotionSource.h"
+#include "platform/ui/MotionSetting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,7 +42,8 @@ void forwardSignal(int)
 }
 
 // Ends the event loop on the signals a session sends at logout, so that the
-// server is withdrawn and the log flushed.
+// server is withdrawn and the log flushed. Installed after the crash
+// handlers, whose handling of these three it replaces.
 void quitOnSignals(QCoreApplication& application)
 {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -111,6 +116,15 @@ std::unique_ptr<FerloAppSweepService> publishSweeper(QCoreApplication& applicati
     return sweeper;
 }
 
+void followDesktopMotion(platform::ui::MotionSetting& motion, QCoreApplication& application)
+{
+    const std::shared_ptr<platform::PreferenceDomain> preferences = Common::preferences();
+    const platform::Value reduce = preferences ? preferences->value(QStringLiteral("ReduceMotion")) : platform::Value();
+    motion.setReduced(reduce.isNumber() && reduce.toBool());
+    auto* source = new platform::ui::DesktopMotionSource(Common::busConnection(), &motion, &application);
+    source->start();
+}
+
 } // namespace
 
 int FerloHelperApplication::run(int argc, char** argv)
@@ -124,6 +138,10 @@ int FerloHelperApplication::run(int argc, char** argv)
         Common::setFerloBundle(*pane);
     Common::initializeLogging();
     PemmetLog(QStringLiteral("FerloHelper v%1 launching.").arg(Common::ferloVersion()));
+    // A crash leaves its signal and call stack in the log, and the load
+    // address maps the stack back to the source.
+    ComVantorel_PemmetCrashHandlers::installCrashHandlers();
+    PemmetLogLoadAddress(QStringLiteral("main"));
     if (!pane) {
         PemmetLog(QStringLiteral("Could not find bundle at path: %1").arg(tried));
         PemmetFlushLog();
@@ -132,6 +150,7 @@ int FerloHelperApplication::run(int argc, char** argv)
     quitOnSignals(*application);
 
     FerloScheduler scheduler;
+    scheduler.followWallClock(QDBusConnection::systemBus());
     platform::DBusServer sweeperServer(Common::busConnection());
     FerloHelperDelegate delegate(scheduler, Common::busConnection());
     QObject::connect(&delegate, &FerloHelperDelegate::quitRequested, application.get(), &QCoreApplication::quit,
@@ -139,11 +158,20 @@ int FerloHelperApplication::run(int argc, char** argv)
     FerloHelperDesktop desktop(delegate, scheduler, Common::busConnection());
     if (!delegate.publishServers())
         PemmetLog(QStringLiteral("Running without the scheduler's server."));
+    // The windows' motion: the desktop's reduced-motion setting, else the
+    // "ReduceMotion" preference, as in the settings window.
+    platform::ui::MotionSetting motion;
     const std::unique_ptr<FerloAppSweepService> sweeper = publishSweeper(*application, sweeperServer);
     // The remote folder panel is a window too: only where one can be seen.
     std::unique_ptr<FerloRemoteOpenPanelService> remoteOpenPanel;
     if (sweeper) {
+        followDesktopMotion(motion, *application);
+        sweeper->setMotionSetting(&motion);
         remoteOpenPanel = std::make_unique<FerloRemoteOpenPanelService>(Common::busConnection());
+        remoteOpenPanel->setMotionSetting(&motion);
+        platform::Error error;
+        if (!remoteOpenPanel->registerObject(&error))
+            PemmetLog(QStringLiteral("Could not publish the remote folder request: %1").arg(error.description));
         delegate.setRemoteOpenPanelHandler(
             [&remoteOpenPanel](const QByteArray& server, const QStringList& urls, const QString& caller) {
                 remoteOpenPanel->runRemoteOpenPanelWithServer(server, urls, caller);

@@ -10,6 +10,10 @@
 // no window and no tray. Notifications, log upkeep and update checks work
 // either way (FerloHelperDesktop).
 //
+// A fatal signal or an exception nobody caught is logged with the call
+// stack; the load address of the program is logged at start-up
+// (ComVantorel_PemmetCrashHandlers).
+//
 // Files named on the command line are opened with the helper
 // (FerloHelperDelegate::openFile). The uninstall log is checked at start-up
 // and whenever logind says the user's session became active again.

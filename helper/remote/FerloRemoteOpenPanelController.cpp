@@ -4,8 +4,12 @@
 #include "helper/remote/FerloRemoteOpenPanel.h"
 #include "model/actions/ProtocolInfo.h"
 #include "pemmet/Logging.h"
+#include "platform/ui/TabSwitcher.h"
 
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
 
@@ -16,10 +20,12 @@ FerloRemoteOpenPanelController::~FerloRemoteOpenPanelController()
     cleanUpRemoteOpenPanel();
     delete alert_.data();
     answer(nullptr);
+    delete parentWindow_.data();
 }
 
 void FerloRemoteOpenPanelController::runRemoteOpenPanelWithServer(const ServerDataPtr& server,
-                                                                   const QList<QUrl>& completionURLs, Answer answer)
+                                                                   const QList<QUrl>& completionURLs, Answer answer,
+                                                                   WId parentWindow)
 {
     // The pane that asked earlier would otherwise wait for ever.
     if (answer_) {
@@ -27,8 +33,10 @@ void FerloRemoteOpenPanelController::runRemoteOpenPanelWithServer(const ServerDa
         this->answer(nullptr);
     }
     answer_ = std::move(answer);
+    setParentWindow(parentWindow);
     settingsForm_ = new FerloConnectionSettingsWindowController;
     settingsForm_->setAttribute(Qt::WA_DeleteOnClose, false);
+    followParentWindow(settingsForm_);
     settingsForm_->setCompletionURLs(completionURLs);
     if (server) {
         settingsForm_->setURL(server->URL());
@@ -37,10 +45,48 @@ void FerloRemoteOpenPanelController::runRemoteOpenPanelWithServer(const ServerDa
     beginRemoteURLInterface();
 }
 
+void FerloRemoteOpenPanelController::setParentWindow(WId window)
+{
+    delete parentWindow_.data();
+    // A window id means something only to the X server; elsewhere the
+    // windows are raised with the settings window instead.
+    if (window && QGuiApplication::platformName() == QLatin1String("xcb"))
+        parentWindow_ = QWindow::fromWinId(window);
+}
+
+void FerloRemoteOpenPanelController::followParentWindow(QWidget* window) const
+{
+    if (!parentWindow_ || !window)
+        return;
+    window->winId(); // the window exists before it is shown, so the tie goes out with it
+    window->windowHandle()->setTransientParent(parentWindow_);
+}
+
+void FerloRemoteOpenPanelController::raiseWindows()
+{
+    if (parentWindow_)
+        return;
+    for (QWidget* window : {static_cast<QWidget*>(settingsForm_.data()), static_cast<QWidget*>(remoteOpenPanel_.data())}) {
+        if (window && window->isVisible()) {
+            window->raise();
+            window->activateWindow();
+        }
+    }
+}
+
+bool FerloRemoteOpenPanelController::animates() const
+{
+    const bool desktop = desktopAllowsAnimations_
+                             ? desktopAllowsAnimations_()
+                             : settingsForm_ && ComVantorel_FerloTabSwitcher::desktopAllowsAnimations(*settingsForm_);
+    return desktop && platform::ui::MotionSetting::animates(motion_);
+}
+
 void FerloRemoteOpenPanelController::beginRemoteURLInterface()
 {
     if (!settingsForm_)
         return;
+    reduceMotion_ = !animates();
     settingsForm_->setBusy(false);
     settingsForm_->beginWithCompletionHandler([this](int response) { return settingsCompleted(response); });
 }
@@ -65,7 +111,7 @@ bool FerloRemoteOpenPanelController::settingsCompleted(int response)
     settingsForm_->setBusy(true);
     if (!remoteOpenPanel_) {
         remoteOpenPanel_ = new FerloRemoteOpenPanel;
-        remoteOpenPanel_->setWindowFlag(Qt::WindowStaysOnTopHint);
+        followParentWindow(remoteOpenPanel_);
     }
     platform::RemoteConnectionSettings settings = trust_;
     const platform::RemoteCredential credential = settingsForm_->credential();
@@ -93,13 +139,48 @@ void FerloRemoteOpenPanelController::directoryCompleted(const std::optional<plat
         return;
     }
     // The panel takes the form's place on the screen.
-    const QPoint centre = settingsForm_->frameGeometry().center();
+    const QRect formFrame = settingsForm_->geometry();
+    const bool animate = !reduceMotion_ && settingsForm_->isVisible();
+    if (animate) {
+        placeholder_ = new QLabel;
+        placeholder_->setWindowFlag(Qt::Window);
+        placeholder_->setAttribute(Qt::WA_DeleteOnClose);
+        placeholder_->setWindowTitle(settingsForm_->windowTitle());
+        placeholder_->setPixmap(settingsForm_->grab());
+        placeholder_->setScaledContents(true);
+        placeholder_->setGeometry(formFrame);
+        followParentWindow(placeholder_);
+        placeholder_->show();
+    }
     settingsForm_->setCompletionHandler(nullptr);
     settingsForm_->hide();
     settingsForm_->setBusy(false);
+    showPanel(formFrame, animate);
+}
+
+void FerloRemoteOpenPanelController::showPanel(const QRect& formFrame, bool animate)
+{
     remoteOpenPanel_->adjustSize();
-    remoteOpenPanel_->move(centre - remoteOpenPanel_->rect().center());
-    remoteOpenPanel_->beginWithCompletionHandler([this](int response) { panelCompleted(response); });
+    remoteOpenPanel_->move(formFrame.center() - remoteOpenPanel_->rect().center());
+    const auto begin = [this] {
+        remoteOpenPanel_->beginWithCompletionHandler([this](int response) { panelCompleted(response); });
+    };
+    if (!animate || !placeholder_) {
+        begin();
+        return;
+    }
+    auto* animation = new QPropertyAnimation(placeholder_, "geometry", this);
+    animation->setDuration(placeholderDurationMs);
+    animation->setStartValue(formFrame);
+    animation->setEndValue(QRect(remoteOpenPanel_->pos(), remoteOpenPanel_->size()));
+    connect(animation, &QPropertyAnimation::finished, this, [this, begin] {
+        if (placeholder_)
+            placeholder_->close();
+        if (remoteOpenPanel_)
+            begin();
+    });
+    placeholderAnimation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void FerloRemoteOpenPanelController::panelCompleted(int response)
@@ -143,6 +224,12 @@ void FerloRemoteOpenPanelController::cancelAll()
 void FerloRemoteOpenPanelController::cleanUpRemoteOpenPanel()
 {
     panelShown_ = false;
+    if (placeholderAnimation_) {
+        placeholderAnimation_->disconnect(this);
+        placeholderAnimation_->stop();
+    }
+    if (placeholder_)
+        placeholder_->close();
     if (remoteOpenPanel_) {
         remoteOpenPanel_->cancel();
         remoteOpenPanel_->deleteLater();
@@ -168,6 +255,7 @@ QMessageBox* FerloRemoteOpenPanelController::showAlert(const QString& text, cons
     auto* box = new QMessageBox(QMessageBox::Warning, text, text, QMessageBox::Ok);
     box->setInformativeText(informativeText);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    followParentWindow(box);
     alert_ = box;
     box->open();
     return box;

@@ -5,11 +5,15 @@
 #include "model/actions/ServerData.h"
 #include "platform/core/Error.h"
 #include "platform/net/RemoteConnection.h"
+#include "platform/ui/MotionSetting.h"
 
+#include <QLabel>
 #include <QList>
 #include <QObject>
+#include <QPropertyAnimation>
 #include <QPointer>
 #include <QUrl>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -26,6 +30,13 @@
 // to" alert), returns to the form with the values entered; Cancel on the
 // form while connecting stops the connection and keeps the form; Cancel on
 // the form otherwise answers with no server.
+//
+// The windows follow the settings window that asked (`parentWindow`, its
+// window id on X11): they stay above it, as its dialogs, rather than above
+// every program. Where the window system cannot tie windows of two
+// programs together, raiseWindows() brings them up with it. When the form
+// gives way to the panel, a picture of the form grows into the panel's
+// place, unless the desktop or the motion setting asks for less motion.
 //
 // Every request is answered exactly once, with the chosen server or with
 // none: also when the keyring refuses the password (after the alert "Could
@@ -48,10 +59,31 @@ public:
 
     // Starts a request: the form, filled from `server` when there is one,
     // completing from `completionURLs`.
-    void runRemoteOpenPanelWithServer(const ServerDataPtr& server, const QList<QUrl>& completionURLs, Answer answer);
+    void runRemoteOpenPanelWithServer(const ServerDataPtr& server, const QList<QUrl>& completionURLs, Answer answer,
+                                      WId parentWindow = 0);
     // Closes the form and the panel without an answer.
     void cancelAll();
     bool isRunning() const { return bool(answer_); }
+    // The settings window was brought to the front: so are the form and the
+    // panel, unless the window system keeps them above it already.
+    void raiseWindows();
+
+    static constexpr int placeholderDurationMs = 200;
+    // The setting the form-to-panel change follows besides the desktop's effects.
+    void setMotionSetting(const platform::ui::MotionSetting* setting) { motion_ = setting; }
+    // Tests decide instead of the desktop's effects.
+    void setDesktopAllowsAnimations(std::function<bool()> allows) { desktopAllowsAnimations_ = std::move(allows); }
+    // The settings window of the request as this program sees it, none
+    // where it cannot be had.
+    QWindow* parentWindow() const { return parentWindow_.data(); }
+    // The picture moving from the form's place to the panel's, while it does.
+    QLabel* placeholder() const { return placeholder_.data(); }
+    QPropertyAnimation* placeholderAnimation() const
+    {
+        return placeholderAnimation_ && placeholderAnimation_->state() == QAbstractAnimation::Running
+                   ? placeholderAnimation_.data()
+                   : nullptr;
+    }
 
     // The windows of the request under way (none when idle), and the alert
     // shown last while it is open.
@@ -67,6 +99,12 @@ private:
     void chooseServer();
     void cleanUpRemoteOpenPanel();
     void answer(const ServerDataPtr& server);
+    void followParentWindow(QWidget* window) const;
+    void setParentWindow(WId window);
+    bool animates() const;
+    // Shows the panel in the form's place, through the placeholder when
+    // `animate`; the form is hidden by then.
+    void showPanel(const QRect& formFrame, bool animate);
     QMessageBox* showAlert(const QString& text, const QString& informativeText);
 
     platform::RemoteConnectionSettings trust_;
@@ -75,4 +113,10 @@ private:
     QPointer<QMessageBox> alert_;
     Answer answer_;
     bool panelShown_ = false;
+    bool reduceMotion_ = false;
+    QPointer<QWindow> parentWindow_;
+    QPointer<const platform::ui::MotionSetting> motion_;
+    std::function<bool()> desktopAllowsAnimations_;
+    QPointer<QLabel> placeholder_;
+    QPointer<QPropertyAnimation> placeholderAnimation_;
 };

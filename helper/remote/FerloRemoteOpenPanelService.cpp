@@ -6,6 +6,7 @@
 #include "platform/core/KeyedUnarchiver.h"
 #include "platform/net/URLObject.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 
@@ -50,9 +51,31 @@ FerloRemoteOpenPanelService::FerloRemoteOpenPanelService(QDBusConnection bus, QO
 
 FerloRemoteOpenPanelService::~FerloRemoteOpenPanelService() = default;
 
+bool FerloRemoteOpenPanelService::registerObject(platform::Error* error)
+{
+    if (bus_.registerObject(Interface::panelPath, this, QDBusConnection::ExportScriptableSlots))
+        return true;
+    return platform::fail(error, {QStringLiteral("FerloRemoteOpenPanel"), 3,
+                                  QStringLiteral("Could not publish %1: %2").arg(Interface::panelPath,
+                                                                                bus_.lastError().message())});
+}
+
+void FerloRemoteOpenPanelService::runRemoteOpenPanelForWindow(const QByteArray& serverArchive,
+                                                             const QStringList& completionURLs, qulonglong window)
+{
+    runRemoteOpenPanelWithServer(serverArchive, completionURLs, message().service(), WId(window));
+}
+
+void FerloRemoteOpenPanelService::raiseRemoteOpenPanel()
+{
+    // Only the pane whose request is under way.
+    if (!caller_.isEmpty() && message().service() == caller_)
+        controller_.raiseWindows();
+}
+
 void FerloRemoteOpenPanelService::runRemoteOpenPanelWithServer(const QByteArray& serverArchive,
                                                               const QStringList& completionURLs,
-                                                              const QString& caller)
+                                                              const QString& caller, WId window)
 {
     platform::Error error;
     const auto server = serverFromArchive(serverArchive, &error);
@@ -70,9 +93,9 @@ void FerloRemoteOpenPanelService::runRemoteOpenPanelWithServer(const QByteArray&
         callerWatcher_->removeWatchedService(caller_);
     caller_ = caller;
     callerWatcher_->addWatchedService(caller);
-    controller_.runRemoteOpenPanelWithServer(*server, urls, [bus = bus_, caller](const auto& chosen) {
-        sendServerDataSelected(bus, caller, chosen);
-    });
+    controller_.runRemoteOpenPanelWithServer(
+        *server, urls, [bus = bus_, caller](const auto& chosen) { sendServerDataSelected(bus, caller, chosen); },
+        window);
 }
 
 bool FerloRemoteOpenPanelService::sendServerDataSelected(QDBusConnection bus, const QString& caller,

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -19,17 +20,34 @@ class QDBusServiceWatcher;
 // What arrives is hostile input: an archive that is too large or does not
 // hold a server, and URLs past the limits, are logged and answered with no
 // server before any window opens.
-class FerloRemoteOpenPanelService : public QObject {
+//
+// It also serves a request object of its own (RemoteOpenPanel::panelPath,
+// once registerObject has published it), where the pane names its window,
+// which the request's windows then follow.
+class FerloRemoteOpenPanelService : public QObject, protected QDBusContext {
     Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.vantorel.Ferlo.RemoteOpenPanel")
 
 public:
     explicit FerloRemoteOpenPanelService(QDBusConnection bus, QObject* parent = nullptr);
     ~FerloRemoteOpenPanelService() override;
 
+    // Publishes the request object on the bus.
+    bool registerObject(platform::Error* error = nullptr);
+    // The setting the windows' motion follows (may be none).
+    void setMotionSetting(const platform::ui::MotionSetting* setting) { controller_.setMotionSetting(setting); }
+
     // The server's slot runRemoteOpenPanelWithServer passes the call on, with
-    // the caller's unique name (QDBusContext::message().service()).
+    // the caller's unique name (QDBusContext::message().service()) and, when
+    // the caller named it, its window.
     void runRemoteOpenPanelWithServer(const QByteArray& serverArchive, const QStringList& completionURLs,
-                                      const QString& caller);
+                                      const QString& caller, WId window = 0);
+
+public slots:
+    // The request object's methods (ComVantorel_FerloHelper::RemoteOpenPanel).
+    Q_SCRIPTABLE void runRemoteOpenPanelForWindow(const QByteArray& serverArchive, const QStringList& completionURLs,
+                                                  qulonglong window);
+    Q_SCRIPTABLE Q_NOREPLY void raiseRemoteOpenPanel();
 
     // Calls serverDataSelected at `caller`: the server's archive, or empty
     // for none. False (logged) when the message could not be sent.

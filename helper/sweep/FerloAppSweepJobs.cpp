@@ -4,6 +4,7 @@
 #include "helper/sweep/FerloSystemdUserUnits.h"
 #include "pemmet/Logging.h"
 #include "platform/files/FileTransfer.h"
+#include "platform/files/Trash.h"
 #include "platform/files/TreeRemover.h"
 #include "platform/system/XdgPaths.h"
 
@@ -58,6 +59,26 @@ void stopEntry(const ComVantorel_FerloAppSweepEntry& entry, FerloSystemdUserUnit
         PemmetLog(QStringLiteral("DEBUG: Could not stop %1: %2").arg(name, error.description));
     if (entry.type() == ComVantorel_FerloAppSweepEntry::LaunchdJob && !units.disableUnitFile(name, &error))
         PemmetLog(QStringLiteral("DEBUG: Could not disable %1: %2").arg(name, error.description));
+}
+
+// The sweep folder is an item of the Trash (the worker made it there), so
+// it leaves as one, with its info file, or a listing would keep showing
+// it; a folder elsewhere is simply removed. Only an empty folder goes
+// unless `withContents`.
+void removeSweepFolder(const QString& folder, bool withContents)
+{
+    const platform::Trash trash;
+    platform::Error error;
+    const bool inTrash = trash.trashDirectoryWithFilesFolder(QFileInfo(folder).path(), nullptr).has_value();
+    bool removed = false;
+    if (inTrash)
+        removed = withContents ? trash.remove(folder, &error) : trash.removeEmptyFolder(folder, &error);
+    else
+        removed = withContents ? platform::TreeRemover::remove(QFile::encodeName(folder), {}, &error)
+                               : QDir().rmdir(folder);
+    if (!removed)
+        PemmetLog(QStringLiteral("Could not clean up sweeper folder %1: %2")
+                      .arg(folder, error.description.isEmpty() ? QStringLiteral("rmdir failed") : error.description));
 }
 
 } // namespace
@@ -117,10 +138,8 @@ FerloAppSweepJobs::Result FerloAppSweepJobs::performUninstall(const QString& des
         if (!record.write(&error))
             report(result, QStringLiteral("Could not record the move of %1: %2").arg(entry->path(), error.description));
     }
-    if (QDir(folder).exists() && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        if (!QDir().rmdir(folder))
-            PemmetLog(QStringLiteral("Could not clean up sweeper folder %1: %2").arg(folder, QStringLiteral("rmdir failed")));
-    }
+    if (QDir(folder).exists() && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        removeSweepFolder(folder, false);
     return result;
 }
 
@@ -180,8 +199,7 @@ FerloAppSweepJobs::Result FerloAppSweepJobs::performReinstall(const QString& fol
             PemmetLog(QStringLiteral("Could not enable %1: %2").arg(item.path, error.description));
     }
     if (left.isEmpty()) {
-        if (!platform::TreeRemover::remove(QFile::encodeName(cleanFolder), {}, &error))
-            PemmetLog(QStringLiteral("Could not clean up sweeper folder %1: %2").arg(cleanFolder, error.description));
+        removeSweepFolder(cleanFolder, true);
         record.remove(nullptr);
         return result;
     }

@@ -1,6 +1,9 @@
 #include "helper/sweep/FerloAppSweepService.h"
 
+#include "helper/sweep/FerloApplicationIcon.h"
 #include "helper/sweep/FerloSweeperWindowController.h"
+#include "helper/tabbar/PSMTabBarControl.h"
+#include "model/engine/SoftwareManager.h"
 #include "model/files/Common.h"
 #include "pemmet/Logging.h"
 
@@ -8,7 +11,6 @@
 #include <QDBusError>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPixmap>
@@ -21,7 +23,7 @@
 FerloAppSweepService::FerloAppSweepService(QDBusConnection bus, FerloAppSweepJobs::Locations locations,
                                            QObject* parent)
     : QObject(parent), bus_(std::move(bus)), locations_(std::move(locations)), alertHandler_(&showDefaultAlert),
-      reinstallQuestion_(&askDefaultReinstallQuestion)
+      reinstallQuestion_(&askReinstallQuestion)
 {
 }
 
@@ -67,8 +69,10 @@ void FerloAppSweepService::reinstallSupportFiles(const QString& directory, const
 void FerloAppSweepService::showUninstall(const ComVantorel_FerloSweeper::UninstallRequest& request)
 {
     PemmetLog(QStringLiteral("DEBUG: Displaying App Sweep results for %1.").arg(request.file));
-    if (!sweeperWindowController_)
+    if (!sweeperWindowController_) {
         sweeperWindowController_ = new FerloSweeperWindowController(this, this);
+        sweeperWindowController_->tabBar()->setMotionSetting(motion_);
+    }
     QWidget* window = sweeperWindowController_->window();
     QIcon icon;
     QPixmap image;
@@ -163,12 +167,12 @@ void FerloAppSweepService::showDefaultAlert(const QString& title, const QString&
     box->show();
 }
 
-bool FerloAppSweepService::askDefaultReinstallQuestion(const QString& application)
+bool FerloAppSweepService::askReinstallQuestion(const QString& application)
 {
     QMessageBox box;
     box.setWindowTitle(tr("App Sweep"));
-    box.setIconPixmap(QFileIconProvider().icon(QFileInfo(application)).pixmap(64, 64));
-    box.setText(tr("%1 has been re-installed.").arg(QFileInfo(application).completeBaseName()));
+    box.setIconPixmap(FerloApplicationIcon::forApplication(application).pixmap(64, 64));
+    box.setText(tr("%1 has been re-installed.").arg(ComVantorel_FerloSoftwareManager::displayNameForSoftware(application)));
     box.setInformativeText(tr("Would you like Ferlo to re-install its support files from the Trash?"));
     box.setTextFormat(Qt::PlainText);
     QPushButton* reinstall = box.addButton(tr("Re-install"), QMessageBox::AcceptRole);

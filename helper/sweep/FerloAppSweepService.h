@@ -4,6 +4,7 @@
 #include "helper/sweep/FerloSweeperWindowController.h"
 #include "helper/sweep/FerloSweeperWindowControllerDelegate.h"
 #include "model/engine/Sweeper.h"
+#include "platform/ui/MotionSetting.h"
 
 #include <QByteArray>
 #include <QDBusConnection>
@@ -47,8 +48,13 @@ public:
     // Asks whether to put the support files of `application` back.
     using ReinstallQuestion = std::function<bool(const QString& application)>;
     void setReinstallQuestion(ReinstallQuestion question) { reinstallQuestion_ = std::move(question); }
+    // The question as the user meets it: a modal alert naming the
+    // application by its display name, with its icon. The default.
+    static bool askReinstallQuestion(const QString& application);
 
     FerloSweeperWindowController* sweeperWindowController() const { return sweeperWindowController_; }
+    // The setting the window's motion (the tab bar's slide) follows; none: the desktop's effects alone.
+    void setMotionSetting(const platform::ui::MotionSetting* setting) { motion_ = setting; }
 
     // The requests, decoded.
     void showUninstall(const ComVantorel_FerloSweeper::UninstallRequest& request);
@@ -73,11 +79,11 @@ private:
     void runJob(std::function<FerloAppSweepJobs::Result()> job, const QString& title, const QString& message);
     void finishJob(const FerloAppSweepJobs::Result& result, const QString& title, const QString& message);
     static void showDefaultAlert(const QString& title, const QString& message);
-    static bool askDefaultReinstallQuestion(const QString& application);
 
     QDBusConnection bus_;
     FerloAppSweepJobs::Locations locations_;
     QPointer<FerloSweeperWindowController> sweeperWindowController_;
     AlertHandler alertHandler_;
     ReinstallQuestion reinstallQuestion_;
+    QPointer<const platform::ui::MotionSetting> motion_;
 };

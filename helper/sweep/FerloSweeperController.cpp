@@ -1,5 +1,6 @@
 #include "helper/sweep/FerloSweeperController.h"
 
+#include "helper/sweep/FerloApplicationIcon.h"
 #include "helper/sweep/FerloSweeperTableModel.h"
 #include "helper/sweep/FerloSweeperTableView.h"
 #include "helper/sweep/FerloSweeperWindowController.h"
@@ -11,7 +12,6 @@
 
 #include <QDBusConnection>
 #include <QDesktopServices>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -93,7 +93,7 @@ void FerloSweeperController::loadView()
     auto* page = new QWidget;
     view_ = page;
     if (icon_.isNull())
-        icon_ = QFileIconProvider().icon(QFileInfo(uninstalledFilePath_));
+        icon_ = FerloApplicationIcon::forApplication(uninstalledFilePath_);
     if (icon_.isNull())
         icon_ = QIcon::fromTheme(QStringLiteral("application-x-executable"), genericApplicationIcon());
 

@@ -8,11 +8,13 @@
 #include "helper/tabbar/PSMRolloverButton.h"
 #include "helper/tabbar/PSMTabBarCell.h"
 #include "helper/tabbar/PSMTabDragAssistant.h"
+#include "platform/ui/TabSwitcher.h"
 
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -437,22 +439,71 @@ void PSMTabBarControl::updateTabBar()
     QWidget::update();
 }
 
-void PSMTabBarControl::hideTabBar(bool hide, bool)
+void PSMTabBarControl::hideTabBar(bool hide, bool animate)
 {
     if (hide == isHidden_)
         return;
-    // Hiding and showing happen at once: the layouts move the page.
+    // A slide still under way ends where it was going before this one.
+    if (QVariantAnimation* running = slideAnimation())
+        running->setCurrentTime(running->duration());
     hideIndicators_ = true;
     isHidden_ = hide;
-    currentStep_ = 2;
+    const bool animates = animate && awakenedFromNib_ && animatesSlide();
+    currentStep_ = animates ? 0 : 2;
+    // The layouts move the page; the window gives up or takes back the
+    // bar's height so that the page keeps its size.
     QWidget* window = this->window();
-    if (!partnerView_ && window != this && window->isVisible()) {
-        const int change = hide ? -barHeight : barHeight;
-        setVisible(!hide);
-        window->resize(window->width(), window->height() + change);
-    } else {
-        setVisible(!hide);
+    const bool resizesWindow = !partnerView_ && window != this && window->isVisible();
+    if (animates) {
+        slide(hide, resizesWindow);
+        return;
     }
+    setVisible(!hide);
+    if (resizesWindow)
+        window->resize(window->width(), window->height() + (hide ? -barHeight : barHeight));
+    finishHiding();
+}
+
+bool PSMTabBarControl::animatesSlide() const
+{
+    const bool desktop = desktopAllowsAnimations_ ? desktopAllowsAnimations_()
+                                                  : ComVantorel_FerloTabSwitcher::desktopAllowsAnimations(*this);
+    return desktop && platform::ui::MotionSetting::animates(motion_);
+}
+
+QVariantAnimation* PSMTabBarControl::slideAnimation() const
+{
+    return slide_ && slide_->state() == QAbstractAnimation::Running ? slide_.data() : nullptr;
+}
+
+void PSMTabBarControl::slide(bool hide, bool resizesWindow)
+{
+    QWidget* window = this->window();
+    const int startHeight = hide ? barHeight : 0;
+    const int windowStart = window->height();
+    setFixedHeight(startHeight);
+    setVisible(true);
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(slideDurationMs);
+    animation->setStartValue(startHeight);
+    animation->setEndValue(barHeight - startHeight);
+    connect(animation, &QVariantAnimation::valueChanged, this, [=, this](const QVariant& value) {
+        setFixedHeight(value.toInt());
+        if (resizesWindow)
+            window->resize(window->width(), windowStart + value.toInt() - startHeight);
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, hide] {
+        setFixedHeight(barHeight);
+        setVisible(!hide);
+        finishHiding();
+        updateTabBar();
+    });
+    slide_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PSMTabBarControl::finishHiding()
+{
     hideIndicators_ = false;
 }
 

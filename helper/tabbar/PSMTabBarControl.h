@@ -4,6 +4,7 @@
 #include "helper/tabbar/FerloTabViewDelegate.h"
 #include "helper/tabbar/PSMTabBarCell.h"
 #include "helper/tabbar/PSMTabStyle.h"
+#include "platform/ui/MotionSetting.h"
 
 #include <QHash>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,7 @@ class PSMOverflowPopUpButton;
 class PSMRolloverButton;
 
 class QMenu;
+class QVariantAnimation;
 
 // The bar of tabs above a FerloTabView: one cell per item, laid out by width
 // rules, with the cells that do not fit listed in an overflow pull-down. It
@@ -73,8 +76,18 @@ public:
 
     bool isTabBarHidden() const { return isHidden_; }
     // Hides or shows the bar; the window (or the partner view) gives up or
-    // takes back the bar's height so that the page keeps its size.
+    // takes back the bar's height so that the page keeps its size. Asked
+    // to animate, once its window has first been active, the bar slides
+    // over slideDurationMs, unless the desktop or the motion setting asks
+    // for less motion; otherwise it changes at once.
     void hideTabBar(bool hide, bool animate);
+    static constexpr int slideDurationMs = 150;
+    // The setting the slide follows besides the desktop's effects.
+    void setMotionSetting(const platform::ui::MotionSetting* setting) { motion_ = setting; }
+    // Tests decide instead of the desktop's effects.
+    void setDesktopAllowsAnimations(std::function<bool()> allows) { desktopAllowsAnimations_ = std::move(allows); }
+    // The slide running now, none when there is none.
+    QVariantAnimation* slideAnimation() const;
 
     double availableCellWidth() const;
     QRectF genericCellRect() const;
@@ -142,6 +155,11 @@ private:
     void trackPointer(const QPointF& point);
     void selectNeighbour(int step);
     void overflowMenuAction(FerloTabViewItem* item);
+    bool animatesSlide() const;
+    // Moves the bar to `hide` over the slide's time, the window's height
+    // following it.
+    void slide(bool hide, bool resizesWindow);
+    void finishHiding();
 
     std::vector<std::unique_ptr<PSMTabBarCell>> cells_;
     QPointer<FerloTabView> tabView_;
@@ -167,4 +185,7 @@ private:
     FerloTabViewDelegate* delegate_ = nullptr;
     bool updating_ = false;
     QHash<const PSMTabBarCell*, QList<QMetaObject::Connection>> bindings_;
+    QPointer<const platform::ui::MotionSetting> motion_;
+    std::function<bool()> desktopAllowsAnimations_;
+    QPointer<QVariantAnimation> slide_;
 };

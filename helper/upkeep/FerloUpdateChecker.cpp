@@ -96,10 +96,16 @@ void FerloUpdateChecker::updateIncludeProfile(bool include)
     helperPreferences()->setValue(sendProfileKey, platform::Value(include));
 }
 
+QString FerloUpdateChecker::noFeedReason()
+{
+    return tr("This copy of Ferlo names no update feed, so it does not look for updates itself. Updates come from "
+              "your package manager, or from wherever you got Ferlo.");
+}
+
 void FerloUpdateChecker::resetUpdateCycle()
 {
     cycleTimer_.stop();
-    if (!automaticChecksEnabled() || checkInterval() <= 0)
+    if (!hasFeed() || !automaticChecksEnabled() || checkInterval() <= 0)
         return;
     const platform::Date now = platform::Clock::currentDate();
     const platform::Date last = helperPreferences()->dateValue(lastCheckTimeKey, platform::Date::distantPast());
@@ -123,6 +129,16 @@ void FerloUpdateChecker::startCheck(bool manual)
 {
     if (thread_)
         return; // the running check answers; a manual request made it manual
+    if (!hasFeed()) {
+        manualUpdateTriggered_ = false;
+        PemmetLog(QStringLiteral("No update check%1: the helper's bundle names no update feed (\"%2\"); updates "
+                                 "come from the package manager, or from wherever Ferlo was installed from.")
+                      .arg(manual ? QStringLiteral(" for the user") : QString(), feedUrlInfoKey));
+        // Ended after the request returns, as a real check is.
+        QMetaObject::invokeMethod(
+            this, [this, manual] { emit checkAborted(noFeedReason(), manual); }, Qt::QueuedConnection);
+        return;
+    }
     const QUrl url = requestUrl();
     PemmetLog(QStringLiteral("DEBUG: Checking for updates at %1%2.")
                   .arg(url.toString(), manual ? QStringLiteral(" for the user") : QString()));

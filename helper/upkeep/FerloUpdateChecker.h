@@ -21,6 +21,12 @@ class QThread;
 // after it the manual flag is clear, whatever the ending, so a background
 // check later is never taken for one the user is waiting for.
 //
+// Without a feed (the helper's bundle names none in "SUFeedURL", as the
+// shipped bundle does not: updates come from the package manager) nothing is
+// fetched and no automatic check is armed; a check asked for ends, on a later
+// turn of the event loop, with checkAborted and noFeedReason(), which is
+// logged.
+//
 // Settings live in the helper's own preferences: "SUEnableAutomaticChecks",
 // "SUScheduledCheckInterval" (seconds), "SUSendProfileInfo" and
 // "SULastCheckTime". The feed parameters travel as query items of the feed's
@@ -41,6 +47,9 @@ public:
     ~FerloUpdateChecker() override;
 
     QUrl feedUrl() const { return feedUrl_; }
+    bool hasFeed() const { return feedUrl_.isValid() && !feedUrl_.isEmpty(); }
+    // What a check without a feed tells the user.
+    static QString noFeedReason();
     // The address asked for, with the feed parameters.
     QUrl requestUrl() const;
     // Each {"key", "displayKey", "value", "displayValue"}.

@@ -34,7 +34,8 @@
 // com.vantorel.Ferlo at helperObjectPath, each (s object, a{sv} userInfo),
 // object "com.vantorel.FerloHelper": folderRunCompleted {"folder": s},
 // schedulerDidStartNotification {}, schedulerDidStopNotification {},
-// interactiveUpdateCheckCompletedNotification {}, openFileNotification
+// interactiveUpdateCheckCompletedNotification {} or {"failure": s, why no
+// check could be made, for the user}, openFileNotification
 // {"file": s, a file opened with the helper, for the pane}; and, object "",
 // statusItemVisibilityChanged {}.
 //
@@ -107,6 +108,9 @@ public:
         // After a check the user asked for found an update or none.
         static inline const QString interactiveUpdateCheckCompleted =
             QStringLiteral("interactiveUpdateCheckCompletedNotification");
+        // ... or could not be made: why, in words for the user.
+        static inline const QString updateCheckFailureKey = QStringLiteral("failure");
+        static constexpr qsizetype maxUpdateCheckFailureLength = 1000;
         // The user hid the status icon (object "").
         static inline const QString statusItemVisibilityChanged = QStringLiteral("statusItemVisibilityChanged");
     };
@@ -116,6 +120,18 @@ public:
         static inline const QString callbackInterface = QStringLiteral("com.vantorel.Ferlo.RemoteOpenPanelCallbackProxy");
         static inline const QString callbackPath = QStringLiteral("/com/vantorel/Ferlo/RemoteOpenPanelCallback");
         static inline const QString serverDataSelected = QStringLiteral("serverDataSelected");
+        // The helper's own object for the request, at panelPath on its bus
+        // name, interface panelInterface:
+        //   runRemoteOpenPanelForWindow(ay server, as completionURLs,
+        //       t window): as run, the windows following the caller's
+        //       window (its X11 window id; 0 for none);
+        //   raiseRemoteOpenPanel(), one-way: the caller's window came to
+        //       the front, so do the request's windows.
+        // A helper without that object gets run instead.
+        static inline const QString panelPath = QStringLiteral("/com/vantorel/FerloHelper/RemoteOpenPanel");
+        static inline const QString panelInterface = QStringLiteral("com.vantorel.Ferlo.RemoteOpenPanel");
+        static inline const QString runForWindow = QStringLiteral("runRemoteOpenPanelForWindow");
+        static inline const QString raise = QStringLiteral("raiseRemoteOpenPanel");
         // Limits on what one request may carry.
         static constexpr qsizetype maxServerArchiveBytes = 64 * 1024;
         static constexpr qsizetype maxCompletionURLs = 10000;

@@ -211,11 +211,18 @@ platform::Dictionary ComVantorel_FerloSoftwareManager::uninstallLogEntryForSoftw
 QList<FerloAppSweepEntryPtr> ComVantorel_FerloSoftwareManager::associatedFilesForSoftwareAtPath(
     const QString& path, std::optional<platform::Dictionary>* logEntry)
 {
+    // Timed in two steps for the debug log: the entries that make up the
+    // software with their identifiers, then the names they give.
+    PemmetTiming timing = PemmetStartTiming();
     const QStringList identifiers = ComVantorel_FerloSoftwareIdentity::identifiersForSoftware(path);
-    const QStringList names = ComVantorel_FerloSoftwareIdentity::namesForSoftware(path);
     if (std::any_of(identifiers.begin(), identifiers.end(),
                     [](const QString& id) { return ownIdentifiers.contains(id, Qt::CaseInsensitive); }))
         return {};
+    PemmetLog(QStringLiteral("DEBUG: App Sweep timing results for %1.").arg(path));
+    PemmetDLogTiming(timing, QStringLiteral("Main bundle search time"));
+    timing = PemmetStartTiming();
+    const QStringList names = ComVantorel_FerloSoftwareIdentity::namesForSoftware(path);
+    PemmetDLogTiming(timing, QStringLiteral("Subsidiary bundle search time"));
     if (logEntry)
         *logEntry = uninstallLogEntryForSoftware(path, identifiers, names);
     // Where the software was before it went to the Trash, for the autostart

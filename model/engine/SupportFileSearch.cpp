@@ -1,5 +1,6 @@
 #include "model/engine/SupportFileSearch.h"
 
+#include "model/engine/SoftwareIdentity.h"
 #include "pemmet/Logging.h"
 #include "pemmet/PathHelpers.h"
 #include "pemmet/SystemInfo.h"
@@ -163,6 +164,63 @@ void ComVantorel_FerloSupportFileSearch::addIconMatches(const QStringList& ident
                        identifiers, names);
 }
 
+void ComVantorel_FerloSupportFileSearch::addCompanyMatches(const QStringList& identifiers, const QStringList& names)
+{
+    QStringList companies;
+    for (const QString& identifier : identifiers) {
+        const QString company = ComVantorel_FerloSoftwareIdentity::companyNameFromIdentifier(identifier);
+        if (trimmedOfNonAlphanumerics(company).size() > 1 && !companies.contains(company, Qt::CaseInsensitive))
+            companies.append(company);
+    }
+    if (companies.isEmpty())
+        return;
+    for (const QString& base : {locations_.configHome, locations_.dataHome, locations_.cacheHome, locations_.stateHome}) {
+        if (base.isEmpty())
+            continue;
+        // Vendors spell their folder as they like ("Acme", "acme"): every
+        // real folder of that name counts, never a link to elsewhere.
+        for (const QFileInfo& entry : QDir(base).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (entry.isSymLink())
+                continue;
+            for (const QString& company : companies)
+                if (entry.fileName().compare(company, Qt::CaseInsensitive) == 0)
+                    pathsForCompanyDirectory(entry.filePath(), company, identifiers, names);
+        }
+    }
+}
+
+void ComVantorel_FerloSupportFileSearch::pathsForCompanyDirectory(const QString& directory, const QString& company,
+                                                                  const QStringList& identifiers,
+                                                                  const QStringList& names)
+{
+    QHash<QString, bool>& found = sets_[static_cast<int>(Set::Files)];
+    // Offered already by its own name: its entries go with it.
+    if (found.contains(directory) || isExcluded(directory))
+        return;
+    const QList<Match> matches = pathsForBaseDir(directory, identifiers, names);
+    QSet<QString> matched;
+    bool allSuggested = !isGenericName(company);
+    for (const Match& match : matches) {
+        matched.insert(match.path.section(QLatin1Char('/'), -1));
+        allSuggested = allSuggested && match.suggested;
+    }
+    const QStringList entries = directoryEntries(directory);
+    const bool onlyTheSoftwares = std::all_of(entries.begin(), entries.end(), [&](const QString& name) {
+        return name.startsWith(QLatin1Char('.')) || matched.contains(name);
+    });
+    if (onlyTheSoftwares) {
+        bool& suggested = found[directory];
+        suggested = suggested || allSuggested;
+        return;
+    }
+    for (const Match& match : matches) {
+        if (isExcluded(match.path))
+            continue;
+        bool& suggested = found[match.path];
+        suggested = suggested || match.suggested;
+    }
+}
+
 void ComVantorel_FerloSupportFileSearch::loginItems(const QStringList& softwarePaths, const QStringList& names)
 {
     // A login item is often named unlike its program ("Gizmo Tray.desktop"
@@ -208,6 +266,7 @@ QList<FerloAppSweepEntryPtr> ComVantorel_FerloSupportFileSearch::search(const QS
     addMatches(Set::Files, at.dataHome, identifiers, names);
     addMatches(Set::Files, at.cacheHome, identifiers, names);
     addMatches(Set::Files, at.stateHome, identifiers, names);
+    addCompanyMatches(identifiers, names);
     addMatches(Set::Files, at.home + QStringLiteral("/.var/app"), identifiers, {});
     addMatches(Set::Files, at.dataHome + QStringLiteral("/applications"), identifiers, names);
     addIconMatches(identifiers, names);

@@ -22,6 +22,14 @@
 //   $XDG_DATA_HOME/dbus-1/services          D-Bus activation files
 //   $XDG_CONFIG_HOME/autostart              login items (type 1)
 //   $XDG_CONFIG_HOME/systemd/user           launchd jobs: systemd user units (type 2)
+// and, after the settings, the company folders: a folder named after the
+// company of an identifier (the second-to-last part, "Acme" for
+// "org.acme.Writer"; any case) at the top of $XDG_CONFIG_HOME,
+// $XDG_DATA_HOME, $XDG_CACHE_HOME or $XDG_STATE_HOME, where Qt's settings
+// and many programs keep one folder per vendor ("~/.config/Acme/Writer.conf").
+// Its entries are matched as below; when every entry whose name does not
+// begin with "." matched (or it has none), the company folder itself is
+// offered, else only the matching entries.
 // The system-wide counterparts ($XDG_DATA_DIRS, $XDG_CONFIG_DIRS,
 // /etc/xdg/autostart, /usr/lib/systemd/user, /etc/systemd/user) belong to
 // the package manager: they are named here so nobody adds them, and are
@@ -82,6 +90,10 @@ private:
     enum class Set { Files, LoginItems, LaunchdJobs };
     void addMatches(Set set, const QString& directory, const QStringList& identifiers, const QStringList& names);
     void addIconMatches(const QStringList& identifiers, const QStringList& names);
+    void addCompanyMatches(const QStringList& identifiers, const QStringList& names);
+    // The company folder `directory` of `company` (see above).
+    void pathsForCompanyDirectory(const QString& directory, const QString& company, const QStringList& identifiers,
+                                  const QStringList& names);
     void loginItems(const QStringList& softwarePaths, const QStringList& names);
     bool isExcluded(const QString& path) const;
 

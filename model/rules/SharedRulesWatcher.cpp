@@ -33,6 +33,9 @@ bool ComVantorel_FerloSharedRulesWatcher::watchPath(const QString& path)
     const QString folder = QFileInfo(path).absolutePath();
     if (!streams_.contains(folder)) {
         auto* stream = new platform::FileEventStream(folder, this);
+        // Every change starts the settle, not only a writer's close: a file
+        // emptied by truncate(2) through its path is never opened or closed.
+        stream->setReportsModifications(true);
         if (!stream->start()) {
             PemmetLog(QStringLiteral("Could not watch the folder of the shared rules file %1.").arg(path));
             delete stream;

@@ -22,11 +22,13 @@ class FileEventStream;
 //
 // Sync tools replace a file by renaming a new one over it, so a shared file
 // is watched through its folder (a platform::FileEventStream on the parent),
-// never through the file itself. A change is reported (sharedFileChanged)
-// only once the file settled: its identity, size and modification time
-// stayed the same for the settle interval. A file whose header digest does
-// not match its archive (still being written in place) is left for the
-// next change, which its writer's close brings. A change to a content this
+// never through the file itself. Any change of the file starts its settle:
+// renamed over, written and closed, and also modified without a close (a
+// writer that keeps it open, truncate(2) by path). A change is reported
+// (sharedFileChanged) only once the file settled: its identity, size and
+// modification time stayed the same for the settle interval. A file whose
+// header digest does not match its archive (still being written in place)
+// is left for the next change. A change to a content this
 // process wrote or read itself (see `isKnownDigest`, by default
 // ComVantorel_FerloRuleSet::isKnownSharedFileDigest) is no news and is not
 // reported.

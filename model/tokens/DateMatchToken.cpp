@@ -138,9 +138,30 @@ QString Token::displayValue() const
     return token ? token->displayValue() : ComVantorel_FerloMatchToken::displayValue();
 }
 
+QStringList Token::preferredLocales(const QByteArray& languageVariable, const QString& processLocale)
+{
+    QStringList names;
+    const auto add = [&names](const QString& entry) {
+        const QString name = entry.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0).trimmed();
+        if (!name.isEmpty() && name != QLatin1String("C") && name != QLatin1String("POSIX") && !names.contains(name))
+            names.append(name);
+    };
+    for (const QByteArray& entry : languageVariable.split(':'))
+        add(QString::fromLatin1(entry));
+    add(processLocale);
+    return names;
+}
+
+QStringList Token::preferredLocales()
+{
+    return preferredLocales(qgetenv("LANGUAGE"), QString::fromLatin1(icu::Locale::getDefault().getName()));
+}
+
 QStringList Token::monthNames(bool abbreviated) const
 {
     QStringList localeNames = locales_;
+    if (localeNames.isEmpty())
+        localeNames = preferredLocales();
     if (localeNames.isEmpty())
         localeNames.append(QString::fromLatin1(icu::Locale::getDefault().getName()));
     QStringList names;

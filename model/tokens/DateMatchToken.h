@@ -63,9 +63,16 @@ public:
     bool usesAlternateFormatString() const { return usesAlternateFormatString_; }
     void setUsesAlternateFormatString(bool uses) { usesAlternateFormatString_ = uses; }
     quint64 calendarUnit() const { return calendarUnit_; }
-    // ICU locale names for month names; empty for the user's locale.
+    // ICU locale names for month names; empty for the user's preferred
+    // languages (preferredLocales()).
     QStringList locales() const { return locales_; }
     void setLocales(const QStringList& locales) { locales_ = locales; }
+    // The user's preferred languages, tried in turn for month names: each
+    // entry of $LANGUAGE (colon-separated, as gettext reads it), then the
+    // process's locale (ICU's default); as ICU locale names, codeset and
+    // modifier dropped, "C" and "POSIX" passed over, without repeats.
+    static QStringList preferredLocales();
+    static QStringList preferredLocales(const QByteArray& languageVariable, const QString& processLocale);
 
     // The date format token of the same name, with this token's digit count
     // and alternate flag.

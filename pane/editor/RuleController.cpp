@@ -285,9 +285,9 @@ bool ComVantorel_FerloRuleController::previewIsInDrag() const
     return sheet_ && (sheet_->conditionView()->isInDragSession() || sheet_->actionView()->isInDragSession());
 }
 
-QList<QToolButton*> ComVantorel_FerloRuleController::previewConditionButtons() const
+QList<ComVantorel_FerloSheetPreviewHost::ConditionRow> ComVantorel_FerloRuleController::previewConditionRows() const
 {
-    return sheet_ ? ComVantorel_FerloSheetRows(*sheet_).previewButtons() : QList<QToolButton*>();
+    return sheet_ ? ComVantorel_FerloSheetRows(*sheet_).previewRows() : QList<ConditionRow>();
 }
 
 QList<platform::PredicatePtr> ComVantorel_FerloRuleController::previewConditionCopies()
@@ -506,6 +506,9 @@ RuleRow* ComVantorel_FerloRuleController::addCondition(RuleRow& after, bool grou
         delete row;
         alerts().ask(sheet_, {tr("Internal Error"), tr("Could not add row. Button should have been disabled"), {tr("OK")}},
                      [](int) {});
+        // As after any attempt to add: the evaluation waits for the edit to settle.
+        if (preview_)
+            preview_->ruleWasEdited();
         return nullptr;
     }
     reclaimCriteria();
@@ -591,10 +594,14 @@ void ComVantorel_FerloRuleController::removeCheckedRow(RuleRow& row)
     // Without motion the row is gone when this returns.
     if (!view->removeItem(&row))
         return;
-    if (condition)
+    if (condition) {
         reclaimCriteria();
-    else
+        // The rule lost a condition: what the preview said may not hold.
+        if (preview_)
+            preview_->ruleWasEdited();
+    } else {
         updateActions();
+    }
     refreshGroupSummaries();
 }
 

@@ -147,7 +147,7 @@ public:
     ComVantorel_FerloSheetPreview* preview() const { return preview_.get(); }
     QWidget* previewWindow() const override { return sheetWindow(); }
     ComVantorel_FerloRulePtr previewRuleCopy() override;
-    QList<QToolButton*> previewConditionButtons() const override;
+    QList<ConditionRow> previewConditionRows() const override;
     QList<platform::PredicatePtr> previewConditionCopies() override;
     platform::ui::AlertService& previewAlerts() const override { return alerts(); }
     bool previewIsInDrag() const override;

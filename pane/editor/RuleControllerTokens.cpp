@@ -7,6 +7,7 @@
 #include "pane/editor/SheetCustomTokens.h"
 #include "pane/editor/SheetRows.h"
 #include "pane/editor/SheetTokenHost.h"
+#include "pane/editor/preview/SheetPreview.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "model/tokens/FormatToken.h"
 #include "model/tokens/MatchToken.h"
@@ -123,10 +124,14 @@ void ComVantorel_FerloRuleController::showNoteHelp()
 
 void ComVantorel_FerloRuleController::previewStarted()
 {
-    const QList<QToolButton*> buttons = previewConditionButtons();
-    if (!helpText_ || buttons.isEmpty())
+    if (!helpText_ || !preview_)
         return;
+    // The tip is dropped when its control is hidden once its delay ends:
+    // the first row's button, shown from now on, else the sheet's own.
+    const QList<ConditionRow> rows = previewConditionRows();
+    QWidget* anchor = !rows.isEmpty() && rows.front().button->isVisible() ? rows.front().button
+                                                                          : preview_->previewButton();
     helpText_(tr("Previewing your rule.\n\nWhile in preview mode, this button will show whether the condition matches "
                  "the previewed file/folder.\n\nClicking on it will show you the actual value for this attribute."),
-              buttons.front(), 3, previewHelpKey);
+              anchor, 3, previewHelpKey);
 }

@@ -25,7 +25,7 @@ QWidget* preservedContent(const QString& text, QWidget* parent)
 {
     auto* display = new platform::ui::ValueDisplay(parent);
     display->setText(text);
-    display->setAccessibleName(text.isEmpty() ? QObject::tr("Empty action") : text);
+    display->setAccessibleName(text.isEmpty() ? ComVantorel_FerloRuleRowController::tr("Empty action") : text);
     return display;
 }
 
@@ -33,18 +33,18 @@ QString groupText(int typeTag)
 {
     switch (typeTag) {
     case ComVantorel_FerloCompoundCriteriaController::anyTag:
-        return QObject::tr("Any of the following are true");
+        return ComVantorel_FerloRuleRowController::tr("Any of the following are true");
     case ComVantorel_FerloCompoundCriteriaController::noneTag:
-        return QObject::tr("None of the following are true");
+        return ComVantorel_FerloRuleRowController::tr("None of the following are true");
     default:
-        return QObject::tr("All of the following are true");
+        return ComVantorel_FerloRuleRowController::tr("All of the following are true");
     }
 }
 
 QString simpleText(const ComVantorel_FerloSimpleCriteriaController& simple, const ComVantorel_FerloRuleSchema& schema)
 {
     if (simple.isAnyFile())
-        return QObject::tr("Any file");
+        return ComVantorel_FerloRuleRowController::tr("Any file");
     const std::optional<qsizetype> index = schema.indexOfAttribute(simple.attributeKey());
     QStringList words{index ? schema.attributeDisplayNameAtIndex(*index) : simple.attributeName()};
     if (simple.operatorKey()) {
@@ -152,7 +152,7 @@ void RuleRow::connectView()
         setAccessoryMaker([text, reason] {
             auto* display = new platform::ui::ValueDisplay;
             display->setText(reason.isEmpty() ? text : reason + QStringLiteral(": ") + text);
-            display->setAccessibleName(QObject::tr("Why this condition is kept as stored"));
+            display->setAccessibleName(tr("Why this condition is kept as stored"));
             display->setMinimumWidth(320);
             return display;
         });
@@ -166,7 +166,7 @@ void RuleRow::connectView()
         setAccessoryMaker([kind, reason] {
             auto* display = new platform::ui::ValueDisplay;
             display->setText(kind + QStringLiteral(": ") + reason);
-            display->setAccessibleName(QObject::tr("Why this action cannot run here"));
+            display->setAccessibleName(tr("Why this action cannot run here"));
             display->setMinimumWidth(320);
             return display;
         });
@@ -229,7 +229,12 @@ void RuleRow::refreshActionOptions()
 {
     if (!editable_)
         return;
-    rowView()->setHasOptions(editable_->optionsPanel() != ComVantorel_FerloActionController::OptionsPanel::none);
+    View* view = rowView();
+    const bool hadOptions = view->hasVisibleOptions();
+    view->setHasOptions(editable_->optionsPanel() != ComVantorel_FerloActionController::OptionsPanel::none);
+    // A button that came or went takes its place in the Tab chain, as drawn.
+    if (view->hasVisibleOptions() != hadOptions && tiledView())
+        tiledView()->tile();
     // While the popover is open its button stays off; closing it asks again.
     if (!popover_ || !popover_->isOpen())
         rowView()->setOptionsEnabled(editable_->optionsEnabled());
@@ -352,8 +357,9 @@ void RuleRow::tileWithIndex(int rowIndex)
     view->setSuppressTopBorder(rowIndex == 0);
     view->setSuppressBottomBorder(isBottomRow());
     view->setAddEnabled(true);
-    // The only row keeps its minus: pressing it beeps, which says more than a dead button.
-    view->setRemoveEnabled(true);
+    // The only top-level condition cannot go (rows fading out do not count);
+    // the only action keeps its minus, which beeps.
+    view->setRemoveEnabled(!(criteria_ && rowIndex == 0 && nestingLevel() == 0 && isLastItem()));
     if (criteria_)
         view->setAddGroupEnabled(nestingLevel() + (criteria_->isCompound() ? 1 : 0)
                                  <= ComVantorel_FerloCriteriaController::maxGroupNestingLevel);

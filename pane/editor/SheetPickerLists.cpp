@@ -4,6 +4,7 @@
 #include "pane/editor/SheetReferencedLists.h"
 #include "pane/common/fields/ValueCompletions.h"
 #include "pane/editor/rows/ReferencedScripts.h"
+#include "pane/editor/rows/ValueType.h"
 
 #include <QHash>
 #include <QPointer>
@@ -34,9 +35,10 @@ ComVantorel_FerloSheetPickerLists::scriptFileLists()
             return found;
         if (!*referenced)
             referenced->emplace();
-        const Referenced::Language language = valueType == QLatin1String("shellscript") ? Referenced::Language::shell
-            : valueType == QLatin1String("applescript")                                  ? Referenced::Language::appleScript
-                                                                                         : Referenced::Language::javaScript;
+        using ValueType = ComVantorel_FerloValueType;
+        const Referenced::Language language = valueType == ValueType::shellScript ? Referenced::Language::shell
+            : valueType == ValueType::appleScript                                  ? Referenced::Language::appleScript
+                                                                                   : Referenced::Language::javaScript;
         auto list = std::make_shared<ComVantorel_FerloPopUpObjectList>();
         for (const platform::Value& script :
              (*referenced)->scripts(language, isCriteria ? Referenced::Use::condition : Referenced::Use::action))

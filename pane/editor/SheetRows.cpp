@@ -6,6 +6,7 @@
 #include "pane/editor/RuleSheet.h"
 #include "pane/common/rowbase/RuleRowView.h"
 #include "pane/editor/rows/CompoundCriteriaController.h"
+#include "pane/editor/rows/SimpleCriteriaController.h"
 #include "platform/ui/TiledView.h"
 
 #include <unordered_map>
@@ -151,28 +152,50 @@ platform::Array ComVantorel_FerloSheetRows::actionValues(bool asTheyAre) const
     return actions;
 }
 
-QList<QToolButton*> ComVantorel_FerloSheetRows::previewButtons() const
+QList<RowController*> ComVantorel_FerloSheetRows::previewedRows() const
 {
-    QList<QToolButton*> buttons;
-    for (RowController* row : conditions())
-        if (row->rowView())
-            buttons.append(row->rowView()->previewButton());
-    return buttons;
+    QList<RowController*> rows = conditions();
+    rows.removeIf([](const RowController* row) { return !row->rowView(); });
+    return rows;
+}
+
+bool ComVantorel_FerloSheetRows::testsElsewhere(const RowController* row)
+{
+    for (RowController* parent = asRow(row->parentItem()); parent; parent = asRow(parent->parentItem()))
+        if (const auto* group = groupOf(parent); group && group->predicateTarget() != ComVantorel_FerloCompoundPredicate::file)
+            return true;
+    return false;
+}
+
+QList<ComVantorel_FerloSheetPreviewHost::ConditionRow> ComVantorel_FerloSheetRows::previewRows() const
+{
+    QList<ComVantorel_FerloSheetPreviewHost::ConditionRow> shown;
+    for (RowController* row : previewedRows()) {
+        ComVantorel_FerloSheetPreviewHost::ConditionRow entry;
+        entry.button = row->rowView()->previewButton();
+        entry.testsSample = !testsElsewhere(row);
+        const ComVantorel_FerloCriteriaController* condition = row->criteriaController();
+        entry.valid = condition && condition->isValid();
+        // Before a value is typed, the sample's own value of the attribute is
+        // what the user needs to see.
+        if (const auto* simple = dynamic_cast<const ComVantorel_FerloSimpleCriteriaController*>(condition);
+            simple && !entry.valid) {
+            if (!simple->attributeKey().isEmpty())
+                entry.field = platform::Value(simple->attributeKey());
+            else if (const platform::ObjectPtr token = simple->attributeToken())
+                entry.field = platform::Value(token);
+        }
+        shown.append(entry);
+    }
+    return shown;
 }
 
 QList<platform::PredicatePtr> ComVantorel_FerloSheetRows::testedConditions() const
 {
     QList<platform::PredicatePtr> tested;
-    for (RowController* row : conditions()) {
-        if (!row->rowView())
-            continue;
-        bool elsewhere = false;
-        for (RowController* parent = asRow(row->parentItem()); parent; parent = asRow(parent->parentItem())) {
-            const auto* group = groupOf(parent);
-            elsewhere = elsewhere || (group && group->predicateTarget() != ComVantorel_FerloCompoundPredicate::file);
-        }
+    for (RowController* row : previewedRows()) {
         const ComVantorel_FerloCriteriaController* condition = row->criteriaController();
-        tested.append(!elsewhere && condition && condition->isValid() ? condition->criteria() : nullptr);
+        tested.append(!testsElsewhere(row) && condition && condition->isValid() ? condition->criteria() : nullptr);
     }
     return tested;
 }

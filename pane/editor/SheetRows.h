@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/rules/Rule.h"
+#include "pane/editor/preview/SheetPreviewHost.h"
 #include "platform/predicates/Predicate.h"
 
 #include <QList>
@@ -52,14 +53,19 @@ public:
     // takes them) or as deep copies.
     platform::Array criteria(bool asTheyAre) const;
     platform::Array actionValues(bool asTheyAre) const;
-    // The preview buttons of the condition rows, in drawn order.
-    QList<QToolButton*> previewButtons() const;
+    // The condition rows in drawn order, as the preview shows them.
+    QList<ComVantorel_FerloSheetPreviewHost::ConditionRow> previewRows() const;
     // Per condition row with a preview button: its condition when it is
     // valid and tests the sample itself, else null (inside a group over a
     // folder's contents, its parent or its siblings a row tests other files).
     QList<platform::PredicatePtr> testedConditions() const;
 
 private:
+    // The condition rows that have a view, in drawn order: those the
+    // preview lists, one entry each.
+    QList<RowController*> previewedRows() const;
+    // Whether a group above `row` tests other files than the sample.
+    static bool testsElsewhere(const RowController* row);
     // The top-level rows of `view` that stay and are valid: those a rule gets.
     static QList<const RowController*> validTopRows(const platform::ui::TiledView& view);
 

@@ -64,7 +64,7 @@ bool ComVantorel_FerloDropDecision::isContiguous(const QList<int>& ascending)
 bool ComVantorel_FerloDropDecision::activeAfterDrop(Route route, bool sameFolder, Qt::DropAction action,
                                                     bool wasActive)
 {
-    if (action == Qt::MoveAction)
-        return sameFolder && wasActive;
-    return route == Route::folderRow && wasActive;
+    if (route == Route::folderRow)
+        return wasActive;
+    return action == Qt::MoveAction && sameFolder && wasActive;
 }

@@ -49,10 +49,10 @@ public:
     // row (the rules then join the end of that folder's list).
     enum class Route { ruleList, folderRow };
 
-    // Whether a dropped rule arrives switched on. A moved rule keeps its
-    // switch only within its own folder: one that reaches another folder acts
-    // on other files, so it waits for the user, whichever way it was dropped.
-    // Copies made in the rule list are new rules and start off; copies dropped
-    // on a folder's row take the switches of the rules they copy.
+    // Whether a dropped rule arrives switched on. Rules dropped on a folder's
+    // row, moved or copied, keep their switches: the user sent them to that
+    // folder as they are. In the rule list a moved rule keeps its switch only
+    // within its own folder (one that came through an opened folder row waits
+    // for the user there), and copies are new rules that start off.
     static bool activeAfterDrop(Route route, bool sameFolder, Qt::DropAction action, bool wasActive);
 };

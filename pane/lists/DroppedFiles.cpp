@@ -51,10 +51,15 @@ QString ComVantorel_FerloDroppedFiles::rulesFilePath(const QMimeData* mime)
 QString ComVantorel_FerloDroppedFiles::folderPath(const QMimeData* mime)
 {
     const QString path = onlyPath(mime);
+    return isWatchablePath(path) ? path : QString();
+}
+
+bool ComVantorel_FerloDroppedFiles::isWatchablePath(const QString& path)
+{
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
-        return {};
+        return false;
     if (info.isDir())
-        return isBundle(info) ? QString() : path;
-    return ComVantorel_FerloFolder::isSavedSearchPath(path) ? path : QString();
+        return !isBundle(info);
+    return ComVantorel_FerloFolder::isSavedSearchPath(path);
 }

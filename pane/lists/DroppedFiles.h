@@ -22,4 +22,7 @@ public:
     // The one folder of the drag that can be watched: an existing directory
     // that is not an application bundle, or a saved search; or "".
     static QString folderPath(const QMimeData* mime);
+    // Whether the item at `path` can be watched: an existing directory that
+    // is not an application bundle, or a saved search.
+    static bool isWatchablePath(const QString& path);
 };

@@ -6,6 +6,7 @@
 #include "pane/lists/RuleListController.h"
 #include "pane/lists/RulePasteboard.h"
 #include "pane/lists/RuleTransfer.h"
+#include "platform/ui/MotionSetting.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -19,7 +20,10 @@ ComVantorel_FerloFolderDropHandler::ComVantorel_FerloFolderDropHandler(ComVantor
     : QObject(parent), folders_(folders), rules_(rules), exchange_(exchange), session_(std::move(session))
 {
     springTimer_.setSingleShot(true);
-    connect(&springTimer_, &QTimer::timeout, this, [this] { springLoad(dragTargetRow_); });
+    connect(&springTimer_, &QTimer::timeout, this, [this] { springLoad(dragTargetRow_, true); });
+    connect(&flicker_, &ComVantorel_FerloFlickerAnimation::highlightChanged, this,
+            &ComVantorel_FerloFolderDropHandler::dropHighlightChanged);
+    connect(&flicker_, &ComVantorel_FerloFlickerAnimation::finished, this, [this] { openRow(flickerRow_); });
 }
 
 QMimeData* ComVantorel_FerloFolderDropHandler::mimeDataForRows(const QList<int>& rows)
@@ -153,6 +157,8 @@ void ComVantorel_FerloFolderDropHandler::hover(int row, int sourceRow)
         return;
     dragTargetRow_ = row;
     springTimer_.stop();
+    flickerRow_ = -1;
+    flicker_.stop();
     // Only rules (or a rules file) resting on another folder open it.
     if (row >= 0 && row != folders_.selectedRow() && springLoadDelay_ >= 0)
         springTimer_.start(springLoadDelay_);
@@ -160,13 +166,28 @@ void ComVantorel_FerloFolderDropHandler::hover(int row, int sourceRow)
 
 void ComVantorel_FerloFolderDropHandler::openDropTargetNow()
 {
-    if (springTimer_.isActive())
-        springLoad(dragTargetRow_);
+    if (springTimer_.isActive() || flicker_.state() != QAbstractAnimation::Stopped)
+        springLoad(dragTargetRow_, false);
 }
 
-void ComVantorel_FerloFolderDropHandler::springLoad(int row)
+void ComVantorel_FerloFolderDropHandler::springLoad(int row, bool animate)
 {
     springTimer_.stop();
+    if (!folders_.model()->folderAt(row) || row != dragTargetRow_)
+        return;
+    if (animate && platform::ui::MotionSetting::animates(motion_)) {
+        flickerRow_ = row;
+        flicker_.start();
+        return;
+    }
+    flickerRow_ = -1;
+    flicker_.stop();
+    openRow(row);
+}
+
+void ComVantorel_FerloFolderDropHandler::openRow(int row)
+{
+    // The drag may have left the row while it blinked.
     const auto folder = folders_.model()->folderAt(row);
     if (!folder || row != dragTargetRow_)
         return;

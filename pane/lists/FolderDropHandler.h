@@ -1,10 +1,13 @@
 #pragma once
 
+#include "pane/lists/FlickerAnimation.h"
 #include "pane/lists/ListDragPayload.h"
 #include "pane/lists/ListDropTarget.h"
+#include "platform/ui/MotionSetting.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 class ComVantorel_FerloFolderListController;
@@ -19,10 +22,12 @@ class ComVantorel_FerloRuleListController;
 // - one folder or saved search from a file manager is added there, once;
 // - rules dragged from the rule list, rules from another window and a rules
 //   file land on a folder row: rules are moved (Shift) or copied to that
-//   folder's end, arriving switched off; a rules file is imported there.
+//   folder's end with their switches (rules from another window arrive
+//   switched off); a rules file is imported there.
 // While rules rest on a row other than the selected one, that folder opens
-// after the spring-loading delay (or at once on the space bar), so that the
-// drag can go on into its rule list.
+// after the spring-loading delay, once the row has blinked twice
+// (ComVantorel_FerloFlickerAnimation; not with the desktop's reduced motion),
+// or at once on the space bar, so that the drag can go on into its rule list.
 class ComVantorel_FerloFolderDropHandler : public QObject, public ComVantorel_FerloListDropTarget {
     Q_OBJECT
 public:
@@ -40,6 +45,10 @@ public:
     void setSpringLoadDelay(int milliseconds) { springLoadDelay_ = milliseconds; }
     int springLoadDelay() const { return springLoadDelay_; }
     bool isSpringLoadPending() const { return springTimer_.isActive(); }
+    // The row's blink before it opens; none: rows blink unless the desktop
+    // asks for reduced motion.
+    void setMotionSetting(const platform::ui::MotionSetting* setting) { motion_ = setting; }
+    ComVantorel_FerloFlickerAnimation& flickerAnimation() { return flicker_; }
     // The folder row that rules are dragged from, and the row they rest on (-1: none).
     int dragSourceRow() const { return dragSourceRow_; }
     int dragTargetRow() const { return dragTargetRow_; }
@@ -54,6 +63,8 @@ public:
 signals:
     // A folder row opened during a drag.
     void springLoaded(int row);
+    // The drop highlight of the row under the drag shows, or blinks off.
+    void dropHighlightChanged(bool shown);
 
 private:
     using ListDragPayload = ComVantorel_FerloListDragPayload;
@@ -62,13 +73,18 @@ private:
     Qt::DropAction validate(Kind kind, const ListDragPayload& payload, int row, bool pastMiddle, Intent intent) const;
     bool dropRules(Kind kind, const QMimeData* mime, const ListDragPayload& payload, int row, Qt::DropAction action);
     void hover(int row, int sourceRow);
-    void springLoad(int row);
+    // The delay ran out (`animate`: blink first) or the space bar was pressed.
+    void springLoad(int row, bool animate);
+    void openRow(int row);
 
     ComVantorel_FerloFolderListController& folders_;
     ComVantorel_FerloRuleListController& rules_;
     ComVantorel_FerloRuleExchange& exchange_;
     QByteArray session_;
     QTimer springTimer_;
+    ComVantorel_FerloFlickerAnimation flicker_;
+    int flickerRow_ = -1;
+    QPointer<const platform::ui::MotionSetting> motion_;
     int springLoadDelay_ = defaultSpringLoadDelay;
     int dragSourceRow_ = -1;
     int dragTargetRow_ = -1;

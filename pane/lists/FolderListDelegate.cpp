@@ -76,9 +76,9 @@ QSize ComVantorel_FerloFolderListDelegate::sizeHint(const QStyleOptionViewItem& 
 bool ComVantorel_FerloFolderListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                                     const QStyleOptionViewItem& option, const QModelIndex& index)
 {
-    const QString status = index.data(ComVantorel_FerloFolderListModel::statusMessageRole).toString();
-    if (event && event->type() == QEvent::ToolTip && !status.isEmpty() && markerRect(option, 0).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), status, view);
+    const QString marker = index.data(ComVantorel_FerloFolderListModel::markerToolTipRole).toString();
+    if (event && event->type() == QEvent::ToolTip && !marker.isEmpty() && markerRect(option, 0).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), marker, view);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

@@ -4,7 +4,8 @@
 
 // Paints a folder row: icon and name as usual, then at the trailing edge the
 // pause marker of a paused folder and the error marker of a folder whose
-// rules could not be read or synced (its text is the row's tooltip there).
+// rules could not be read or synced, or the sync marker of one whose rules
+// live in a shared file (the marker's text is the row's tooltip there).
 class ComVantorel_FerloFolderListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 #include "pane/lists/FolderListModel.h"
 
+#include "model/files/DateExtensions.h"
 #include "model/rules/RuleSet.h"
+#include "pemmet/ThreadSafeManager.h"
 
 #include "pane/lists/ListIcons.h"
 
@@ -136,6 +138,18 @@ QString ComVantorel_FerloFolderListModel::statusMessage(const FolderPtr& folder)
     return {};
 }
 
+QString ComVantorel_FerloFolderListModel::markerToolTip(const FolderPtr& folder)
+{
+    if (QString status = statusMessage(folder); !status.isEmpty())
+        return status;
+    const auto set = ComVantorel_FerloRuleSet::ruleSetForFolder(folder);
+    if (!set || !set->usesSharedFile())
+        return {};
+    const auto synced = set->lastSyncTime();
+    return syncNote().arg(pemmetThreadSafeManager().pemmetDisplayPathForPath(set->filePath()),
+                          synced ? ferloDateDisplayValue(*synced) : neverSyncedNote());
+}
+
 int ComVantorel_FerloFolderListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(folders_.size());
@@ -158,6 +172,8 @@ QVariant ComVantorel_FerloFolderListModel::data(const QModelIndex& index, int ro
         return folder->isPaused();
     case statusMessageRole:
         return statusMessage(folder);
+    case markerToolTipRole:
+        return markerToolTip(folder);
     case syncingRole: {
         const auto set = ComVantorel_FerloRuleSet::ruleSetForFolder(folder);
         return set && set->usesSharedFile();

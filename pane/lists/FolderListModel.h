@@ -32,6 +32,7 @@ public:
         pausedRole = Qt::UserRole + 1, // bool
         statusMessageRole,             // the rule set's read or sync error text, "" without one
         syncingRole,                   // bool: the rules live in a shared file
+        markerToolTipRole,             // what the error or sync marker says, "" without a marker
     };
 
     static QString offlineNote()
@@ -42,6 +43,9 @@ public:
     static QString missingNote() { return tr("Folder at %1 cannot be found. Click on it to select a new one."); }
     static QString pausedNote() { return tr("Rules processing has been paused for this folder."); }
     static QString localCopyNote() { return tr("Using local copy of rules."); }
+    // Arguments: the shared file's path, when it last synced.
+    static QString syncNote() { return tr("Syncing to %1\n\nLast Synced: %2"); }
+    static QString neverSyncedNote() { return tr("Never"); }
 
     explicit ComVantorel_FerloFolderListModel(QObject* parent = nullptr);
     ~ComVantorel_FerloFolderListModel() override;
@@ -66,6 +70,9 @@ public:
     QString rowName(const ComVantorel_FerloFolder& folder) const;
     QString toolTip(const ComVantorel_FerloFolder& folder) const;
     static QString statusMessage(const FolderPtr& folder);
+    // The marker's text: the status message, else for a folder whose rules
+    // live in a shared file, which file and when it last synced.
+    static QString markerToolTip(const FolderPtr& folder);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -51,7 +51,7 @@ void ComVantorel_FerloFolderListStore::offerPrivacyHelp(const FolderPtr& folder)
 {
     if (folder->path().isEmpty() || accessCheck_(folder->path()) != EPERM)
         return;
-    pane_.askUser(privacyTitle(), privacyText(), QObject::tr("View Instructions"), QObject::tr("Cancel"), [](bool view) {
+    pane_.askUser(privacyTitle(), privacyText(), tr("View Instructions"), tr("Cancel"), [](bool view) {
         if (view)
             QDesktopServices::openUrl(QUrl(privacyHelpAddress));
     });

@@ -146,6 +146,15 @@ void ComVantorel_FerloFolderTableView::setPlace(ComVantorel_FerloListDropTarget:
     viewport()->update();
 }
 
+void ComVantorel_FerloFolderTableView::setDropHighlightShown(bool shown)
+{
+    if (shown == dropHighlightShown_)
+        return;
+    dropHighlightShown_ = shown;
+    // At once: a blink of a few frames would otherwise merge into one paint.
+    viewport()->repaint();
+}
+
 void ComVantorel_FerloFolderTableView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);
@@ -160,6 +169,8 @@ void ComVantorel_FerloFolderTableView::paintDropPlace()
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = palette().color(QPalette::Highlight);
     if (place_.onRow) {
+        if (!dropHighlightShown_)
+            return;
         const QRect rect = visualRect(model()->index(place_.row, 0)).adjusted(1, 1, -1, -1);
         QColor fill = accent;
         fill.setAlphaF(0.3f);

@@ -21,6 +21,10 @@ public:
     void setDropTarget(ComVantorel_FerloListDropTarget* target);
     // Where a drag in progress would drop (row -1: nowhere).
     ComVantorel_FerloListDropTarget::Place dropPlace() const { return place_; }
+    // Whether the highlight of a drop on a row is drawn (it blinks off
+    // while the row is about to spring open).
+    void setDropHighlightShown(bool shown);
+    bool isDropHighlightShown() const { return dropHighlightShown_; }
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
@@ -42,6 +46,7 @@ private:
     ComVantorel_FerloListDropTarget* target_ = nullptr;
     ComVantorel_FerloListDropTarget::Place place_;
     bool dragOver_ = false;
+    bool dropHighlightShown_ = true;
     // Where the left button went down on a selected row; null otherwise.
     std::optional<QPoint> pressedOnSelection_;
 };

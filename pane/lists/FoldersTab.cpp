@@ -1,12 +1,16 @@
 #include "pane/lists/FoldersTab.h"
 
+#include "pane/lists/AddFolderPanel.h"
 #include "model/files/Common.h"
 #include "model/rules/RulesFile.h"
 #include "pane/lists/FolderTableView.h"
 #include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FolderListDelegate.h"
+#include "pane/lists/RuleListDelegate.h"
 #include "model/engine/TrashSettings.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HybridPullDownButton.h"
+#include "platform/ui/ModifierKeySwapper.h"
 #include "platform/ui/SearchField.h"
 #include "pane/common/fields/UnitField.h"
 
@@ -15,6 +19,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,14 +35,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 // `label` stands in for the icon on a desktop without an icon theme.
-QToolButton* toolButton(const QString& iconName, const QString& label, const QString& toolTip, QWidget* parent)
+QToolButton* dressButton(QToolButton* button, const QString& iconName, const QString& label, const QString& toolTip)
 {
-    auto* button = new ComVantorel_FerloButton(parent);
     const QIcon icon = QIcon::fromTheme(iconName);
     if (icon.isNull())
         button->setText(label);
@@ -49,10 +54,16 @@ QToolButton* toolButton(const QString& iconName, const QString& label, const QSt
     return button;
 }
 
-// The two lists' menu buttons say on screen whose actions they hold.
+QToolButton* toolButton(const QString& iconName, const QString& label, const QString& toolTip, QWidget* parent)
+{
+    return dressButton(new ComVantorel_FerloButton(parent), iconName, label, toolTip);
+}
+
+// The two lists' action pull-downs say on screen whose actions they hold.
 QToolButton* menuButton(QMenu* menu, const QString& label, const QString& toolTip, QWidget* parent)
 {
-    QToolButton* button = toolButton(QStringLiteral("application-menu"), label, toolTip, parent);
+    QToolButton* button = dressButton(new ComVantorel_FerloHybridPullDownButton(parent),
+                                      QStringLiteral("application-menu"), label, toolTip);
     button->setText(label);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setMenu(menu);
@@ -110,7 +121,7 @@ ComVantorel_FerloFoldersTab::ComVantorel_FerloFoldersTab(ComVantorel_FerloListsP
 
     connect(&folders_, &ComVantorel_FerloFolderListController::folderSelected, this,
             [this](const ComVantorel_FerloFolder::Ptr& folder) {
-                searchField_->clear();
+                showRuleSearchField(false);
                 rules_.loadRules(folder);
                 updateControls();
                 if (folder && !folder->isValid()) {
@@ -134,6 +145,10 @@ ComVantorel_FerloFoldersTab::ComVantorel_FerloFoldersTab(ComVantorel_FerloListsP
     }
     connect(searchField_, &QLineEdit::textChanged, this, &ComVantorel_FerloFoldersTab::updateListHints);
     updateControls();
+    // Alt turns the add button into a duplicate button, whichever control has the keyboard.
+    swapper_ = new ComVantorel_FerloModifierKeySwapper(this);
+    swapper_->registerHandler(this, Qt::AltModifier, [this](bool held) { setAddButtonDuplicates(held); });
+    swapper_->setEnabled(true);
 }
 
 void ComVantorel_FerloFoldersTab::updateListHints()
@@ -144,6 +159,8 @@ void ComVantorel_FerloFoldersTab::updateListHints()
 
 ComVantorel_FerloFoldersTab::~ComVantorel_FerloFoldersTab()
 {
+    // Before the buttons it switches go.
+    delete swapper_;
     // The views go before the models they show.
     delete folderView_;
     delete ruleView_;
@@ -154,6 +171,9 @@ QWidget* ComVantorel_FerloFoldersTab::makeFolderColumn()
     auto* column = new QWidget(this);
     auto* folderView = new ComVantorel_FerloFolderTableView(column);
     folderView->setDropTarget(&folderDrops_);
+    folderDrops_.setMotionSetting(pane_.motionSetting());
+    connect(&folderDrops_, &ComVantorel_FerloFolderDropHandler::dropHighlightChanged, folderView,
+            &ComVantorel_FerloFolderTableView::setDropHighlightShown);
     folderView_ = folderView;
     folderView_->setObjectName(QStringLiteral("FolderList"));
     folderView_->setAccessibleName(tr("Watched folders"));
@@ -197,11 +217,7 @@ QWidget* ComVantorel_FerloFoldersTab::makeFolderColumn()
 QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
 {
     auto* column = new QWidget(this);
-    searchField_ = new ComVantorel_FerloSearchField(column);
-    searchField_->setObjectName(QStringLiteral("RuleSearchField"));
-    searchField_->setPlaceholderText(tr("Search rules"));
-    searchField_->setAccessibleName(tr("Search rules"));
-    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) { rules_.searchRules(text); });
+    QLayout* searchRow = makeSearchRow(column);
 
     auto* ruleView = new ComVantorel_FerloFolderTableView(column);
     ruleView->setDropTarget(&ruleDrops_);
@@ -210,6 +226,7 @@ QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
     ruleView_->setAccessibleName(tr("Rules of the selected folder"));
     ruleView_->setModel(rules_.model());
     ruleView_->setSelectionModel(rules_.selectionModel());
+    ruleView_->setItemDelegate(new ComVantorel_FerloRuleListDelegate(ruleView_));
     ruleView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ruleView_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     ruleView_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -219,10 +236,10 @@ QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
     ruleView_->installEventFilter(this);
     connect(ruleView_, &QListView::doubleClicked, this, [this] { rules_.editRule(); });
 
-    addRuleButton_ = toolButton(QStringLiteral("list-add"), QStringLiteral("+"), tr("Add a rule"), column);
+    addRuleButton_ = toolButton(QStringLiteral("list-add"), QStringLiteral("+"), addRuleToolTip(), column);
     removeRuleButton_ = toolButton(QStringLiteral("list-remove"), QStringLiteral("\u2212"), tr("Remove the selected rules"), column);
     editRuleButton_ = toolButton(QStringLiteral("document-edit"), tr("Edit…"), tr("Edit the selected rule"), column);
-    connect(addRuleButton_, &QToolButton::clicked, this, [this] { rules_.addRule(); });
+    connect(addRuleButton_, &QToolButton::clicked, this, &ComVantorel_FerloFoldersTab::addOrDuplicateRule);
     connect(removeRuleButton_, &QToolButton::clicked, this, [this] { rules_.removeRule(); });
     connect(editRuleButton_, &QToolButton::clicked, this, [this] { rules_.editRule(); });
     QMenu* menu = makeRuleMenu();
@@ -255,7 +272,7 @@ QWidget* ComVantorel_FerloFoldersTab::makeRuleColumn()
     ruleListHint_ = emptyListHint(ruleView_, tr("Import rules or add one with +"));
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(searchField_);
+    layout->addLayout(searchRow);
     layout->addWidget(ruleView_);
     layout->addLayout(buttons);
     return column;
@@ -345,7 +362,7 @@ void ComVantorel_FerloFoldersTab::updateControls()
                                                     : tr("Pauses rule processing for the selected folder."));
     }
     exportAction_->setText(folder ? tr("Export \u201c%1\u201d Rules").arg(folder->displayName()) : tr("Export Rules"));
-    addRuleButton_->setEnabled(states.add);
+    addRuleButton_->setEnabled(addButtonDuplicates_ ? states.remove : states.add);
     removeRuleButton_->setEnabled(states.remove);
     editRuleButton_->setEnabled(states.edit);
     previewButton_->setEnabled(states.preview);
@@ -359,6 +376,7 @@ void ComVantorel_FerloFoldersTab::updateControls()
     sampleRulesAction_->setEnabled(folder != nullptr);
     exportAllAction_->setEnabled(!folders_.folderList().empty());
     searchField_->setEnabled(folder != nullptr);
+    searchButton_->setEnabled(folder != nullptr);
     const auto set = rules_.ruleSet();
     const auto option = [&set](const QString& key) { return set && set->options().value(key).toBool(); };
     // Showing the folder's options must not store them again.
@@ -376,6 +394,12 @@ void ComVantorel_FerloFoldersTab::updateControls()
     const QSignalBlocker quiet(partialDownloadAgeField_);
     partialDownloadAgeField_->setMeasurement(
         age ? age : ComVantorel_FerloTrashSettings::defaultMaxTrashFileAge().as<ComVantorel_PemmetMeasurement>());
+}
+
+void ComVantorel_FerloFoldersTab::validateAllRules()
+{
+    rules_.validateAllRules();
+    folders_.invalidateAllFolders();
 }
 
 void ComVantorel_FerloFoldersTab::endRuleNameEditing()
@@ -399,6 +423,18 @@ void ComVantorel_FerloFoldersTab::revealCurrentFolder()
 
 bool ComVantorel_FerloFoldersTab::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == searchField_ && event->type() == QEvent::FocusOut && searchField_->text().isEmpty()
+        && isRuleSearchFieldShown()) {
+        // Left empty: it goes, and the rows chosen meanwhile stay chosen.
+        const std::vector<ComVantorel_FerloRulePtr> chosen = rules_.selectedRules();
+        showRuleSearchField(false);
+        QList<int> rows;
+        const auto& listed = rules_.currentRules();
+        for (int row = 0; row < int(listed.size()); ++row)
+            if (std::find(chosen.begin(), chosen.end(), listed[size_t(row)]) != chosen.end())
+                rows.append(row);
+        rules_.selectVisibleRows(rows);
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool erase = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
@@ -414,23 +450,140 @@ bool ComVantorel_FerloFoldersTab::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+QLayout* ComVantorel_FerloFoldersTab::makeSearchRow(QWidget* column)
+{
+    searchField_ = new ComVantorel_FerloSearchField(column);
+    searchField_->setObjectName(QStringLiteral("RuleSearchField"));
+    searchField_->setPlaceholderText(tr("Search rules"));
+    searchField_->setAccessibleName(tr("Search rules"));
+    searchField_->setMinimumWidth(int(defaultRuleSearchFieldWidth));
+    searchField_->installEventFilter(this);
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) { rules_.searchRules(text); });
+    // The clear button (and Escape) put the field away again.
+    connect(searchField_, &ComVantorel_FerloSearchField::searchCancelled, this, [this] { showRuleSearchField(false); });
+    // The divider beside the field sets its width; only the room before it may close.
+    searchSplitter_ = new QSplitter(Qt::Horizontal, column);
+    searchSplitter_->setObjectName(QStringLiteral("RuleSearchSplitter"));
+    searchSplitter_->addWidget(new QWidget(searchSplitter_));
+    searchSplitter_->addWidget(searchField_);
+    searchSplitter_->setCollapsible(0, true);
+    searchSplitter_->setCollapsible(1, false);
+    searchSplitter_->setStretchFactor(0, 1);
+    searchButton_ = toolButton(QStringLiteral("edit-find"), tr("Search"), tr("Search rules"), column);
+    searchButton_->setObjectName(QStringLiteral("RuleSearchButton"));
+    connect(searchButton_, &QToolButton::clicked, this, &ComVantorel_FerloFoldersTab::toggleRuleSearchField);
+    const platform::Value stored = pane_.preferenceValue(ruleSearchFieldWidthKey);
+    if (stored.isNumber())
+        ruleSearchFieldWidth_ = std::max(defaultRuleSearchFieldWidth, stored.toReal());
+    auto* row = new QHBoxLayout;
+    row->addWidget(searchSplitter_, 1);
+    row->addWidget(searchButton_);
+    searchField_->hide();
+    return row;
+}
+
+bool ComVantorel_FerloFoldersTab::isRuleSearchFieldShown() const
+{
+    return !searchField_->isHidden();
+}
+
+void ComVantorel_FerloFoldersTab::toggleRuleSearchField()
+{
+    showRuleSearchField(!isRuleSearchFieldShown());
+}
+
+double ComVantorel_FerloFoldersTab::storedRuleSearchFieldWidth() const
+{
+    const int room = searchSplitter_->width() - searchSplitter_->handleWidth() - 2;
+    return room > defaultRuleSearchFieldWidth ? std::min(ruleSearchFieldWidth_, double(room)) : ruleSearchFieldWidth_;
+}
+
+void ComVantorel_FerloFoldersTab::showRuleSearchField(bool show)
+{
+    if (show) {
+        if (isRuleSearchFieldShown())
+            return;
+        const int width = int(storedRuleSearchFieldWidth());
+        searchField_->show();
+        searchSplitter_->setSizes({std::max(0, searchSplitter_->width() - width), width});
+        searchButton_->hide();
+        searchField_->setFocus(Qt::OtherFocusReason);
+        QWidget::setTabOrder(editRuleButton_, searchField_);
+        return;
+    }
+    if (searchField_->width() > 0 && searchField_->isVisible())
+        setRuleSearchFieldWidth(searchField_->width());
+    // Emptying the field clears the filter (also one typed while it was away).
+    {
+        const QSignalBlocker quiet(searchField_);
+        searchField_->clear();
+    }
+    rules_.searchRules(QString());
+    if (!isRuleSearchFieldShown()) {
+        updateListHints();
+        return;
+    }
+    const bool hadFocus = searchField_->hasFocus();
+    searchButton_->show();
+    searchField_->hide();
+    if (hadFocus)
+        searchButton_->setFocus(Qt::OtherFocusReason);
+    updateListHints();
+}
+
+void ComVantorel_FerloFoldersTab::setRuleSearchFieldWidth(double width)
+{
+    if (width == ruleSearchFieldWidth_)
+        return;
+    ruleSearchFieldWidth_ = width;
+    // The usual width is no setting of the user's.
+    pane_.setPreferenceValue(width == defaultRuleSearchFieldWidth ? platform::Value() : platform::Value(width),
+                             ruleSearchFieldWidthKey);
+}
+
+void ComVantorel_FerloFoldersTab::setAddButtonDuplicates(bool duplicates)
+{
+    if (duplicates == addButtonDuplicates_)
+        return;
+    addButtonDuplicates_ = duplicates;
+    const QIcon icon = QIcon::fromTheme(duplicates ? QStringLiteral("edit-copy") : QStringLiteral("list-add"));
+    if (icon.isNull())
+        addRuleButton_->setText(duplicates ? QStringLiteral("⧉") : QStringLiteral("+"));
+    else
+        addRuleButton_->setIcon(icon);
+    const QString tip = duplicates ? duplicateRuleToolTip() : addRuleToolTip();
+    addRuleButton_->setToolTip(tip);
+    addRuleButton_->setAccessibleName(tip);
+    updateControls();
+}
+
+void ComVantorel_FerloFoldersTab::addOrDuplicateRule()
+{
+    // The key at the click decides, also when its press went to another window.
+    if (addButtonDuplicates_ || QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier))
+        rules_.duplicateRule();
+    else
+        rules_.addRule();
+}
+
 void ComVantorel_FerloFoldersTab::chooseNewFolder()
 {
-    QFileDialog* dialog = fileDialog(window(), tr("Add Folder"), QFileDialog::Directory, this, [this](const QString& path) {
+    // The special folders that exist are offered beside the file system's places.
+    QList<QUrl> places;
+    for (const auto& quick : folders_.quickFolders())
+        if (quick->isValid() && !quick->path().isEmpty())
+            places.append(QUrl::fromLocalFile(quick->path()));
+    const auto current = folders_.currentFolder();
+    const QString start = current && !current->isSmartFolder() ? current->path() : QString();
+    auto* panel = new ComVantorel_FerloAddFolderPanel(window(), tr("Add Folder"), start, places);
+    panel->setObjectName(QStringLiteral("AddFolderPanel"));
+    connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         platform::Error error;
         if (!folders_.addFolderAtPath(path, &error))
             pane_.showAlert(tr("Ferlo has encountered an error."), error.description);
         folderView_->scrollTo(folders_.model()->index(folders_.selectedRow()));
     });
-    // Not the process's working directory, which means nothing to the user.
-    dialog->setDirectory(QDir::homePath());
-    // The special folders that exist are offered beside the file system's places.
-    QList<QUrl> places = dialog->sidebarUrls();
-    for (const auto& quick : folders_.quickFolders())
-        if (quick->isValid() && !quick->path().isEmpty())
-            places.append(QUrl::fromLocalFile(quick->path()));
-    dialog->setSidebarUrls(places);
-    dialog->open();
+    panel->open();
 }
 
 void ComVantorel_FerloFoldersTab::offerReplacement(const ComVantorel_FerloFolder::Ptr& folder)

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class ComVantorel_FerloFolderContextMenu;
+class ComVantorel_FerloModifierKeySwapper;
 class ComVantorel_FerloUnitField;
 class QAction;
 class QCheckBox;
@@ -21,6 +22,7 @@ class QLayout;
 class QListView;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QToolButton;
 
 // The page of the "Folders" tab: the watched folders on the left, the rules
@@ -46,6 +48,8 @@ public:
     QListView* folderView() const { return folderView_; }
     QListView* ruleView() const { return ruleView_; }
     ComVantorel_FerloSearchField* searchField() const { return searchField_; }
+    // The button that shows the search field (hidden while the field shows).
+    QToolButton* searchButton() const { return searchButton_; }
     QToolButton* removeFolderButton() const { return removeFolderButton_; }
     QToolButton* addRuleButton() const { return addRuleButton_; }
     QToolButton* removeRuleButton() const { return removeRuleButton_; }
@@ -88,6 +92,27 @@ public:
     bool loadSampleRules();
     // Enables the controls for the current folder and selection.
     void updateControls();
+    // Every rule checked again, and both lists redrawn (their error markers).
+    void validateAllRules();
+
+    // ---- The rule search field ------------------------------------------------------
+    //
+    // Hidden until the search button (or toggleRuleSearchField) shows it; its
+    // clear button and Escape hide it again, as does the focus leaving it
+    // while it is empty, and so does switching folders. Hiding clears the
+    // filter. The field's width, set by the divider beside it, is kept in
+    // "RuleSearchFieldWidth" (absent for the usual 100 points).
+    static inline const QString ruleSearchFieldWidthKey = QStringLiteral("RuleSearchFieldWidth");
+    static constexpr double defaultRuleSearchFieldWidth = 100.0;
+    void toggleRuleSearchField();
+    void showRuleSearchField(bool show);
+    bool isRuleSearchFieldShown() const;
+    double ruleSearchFieldWidth() const { return ruleSearchFieldWidth_; }
+
+    static QString duplicateRuleToolTip() { return tr("Duplicate the currently selected rule."); }
+    static QString addRuleToolTip() { return tr("Add a rule"); }
+    // With Alt held, the add button duplicates the selected rule.
+    bool addButtonDuplicates() const { return addButtonDuplicates_; }
     // Ends a rename in the rules table, keeping the name typed so far.
     void endRuleNameEditing();
     // The folder list from its beginning, with the selected folder in view
@@ -115,6 +140,12 @@ private:
     QMenu* makeFolderMenu();
     QMenu* makeRuleMenu();
     void chooseNewFolder();
+    QLayout* makeSearchRow(QWidget* column);
+    void setRuleSearchFieldWidth(double width);
+    // The search field's width as stored, within the room beside it.
+    double storedRuleSearchFieldWidth() const;
+    void setAddButtonDuplicates(bool duplicates);
+    void addOrDuplicateRule();
     void updateListHints();
     // A selected folder that cannot be found: offer another in its place.
     void offerReplacement(const ComVantorel_FerloFolder::Ptr& folder);
@@ -134,6 +165,11 @@ private:
     QListView* folderView_ = nullptr;
     QListView* ruleView_ = nullptr;
     ComVantorel_FerloSearchField* searchField_ = nullptr;
+    QToolButton* searchButton_ = nullptr;
+    QSplitter* searchSplitter_ = nullptr;
+    double ruleSearchFieldWidth_ = defaultRuleSearchFieldWidth;
+    bool addButtonDuplicates_ = false;
+    ComVantorel_FerloModifierKeySwapper* swapper_ = nullptr;
     QToolButton* addFolderButton_ = nullptr;
     QToolButton* removeFolderButton_ = nullptr;
     QToolButton* addRuleButton_ = nullptr;

@@ -8,6 +8,9 @@
 #include <QString>
 
 class QWidget;
+namespace platform::ui {
+class MotionSetting;
+}
 
 #include <functional>
 
@@ -73,4 +76,6 @@ public:
     static constexpr int topEdge = 3;
     virtual void showHelpText(const QString& /*text*/, QWidget* /*view*/, int /*edge*/, const QString& /*defaultsKey*/) {}
     virtual void beep() {}
+    // Whether the lists animate (the desktop's reduced-motion setting); none: they do.
+    virtual const platform::ui::MotionSetting* motionSetting() const { return nullptr; }
 };

@@ -47,6 +47,7 @@ ComVantorel_FerloPaneFolderLists::ComVantorel_FerloPaneFolderLists(ComVantorel_F
             tab->updateControls();
     });
     connect(&pref, &ComVantorel_FerloPref::windowResignedKey, tab_, &ComVantorel_FerloFoldersTab::endRuleNameEditing);
+    connect(&pref, &ComVantorel_FerloPref::workspaceChanged, tab_, &ComVantorel_FerloFoldersTab::validateAllRules);
     // Opened rules files arrive at the end of the folder the user picked.
     pref.setRulesFileImporter([tab = QPointer(tab_)](const QString& path, const ComVantorel_FerloFolder::Ptr& folder) {
         return tab && tab->exchange().importRulesFromFile(path, folder, -1);

@@ -47,7 +47,7 @@ QWidget* ComVantorel_FerloPrefListsPane::window() const
 void ComVantorel_FerloPrefListsPane::showAlert(const QString& title, const QString& text)
 {
     emit pref_.alertShown(title, text);
-    ComVantorel_FerloAlertHelper::runAlertWithCompletion(title, QObject::tr("OK"), QString(), QString(), window(), text);
+    ComVantorel_FerloAlertHelper::runAlertWithCompletion(title, QCoreApplication::translate("ComVantorel_FerloPrefListsPane", "OK"), QString(), QString(), window(), text);
 }
 
 void ComVantorel_FerloPrefListsPane::askUser(const QString& title, const QString& text, const QString& firstButton,
@@ -140,4 +140,9 @@ void ComVantorel_FerloPrefListsPane::setPartialDownloadAge(const FolderPtr& fold
         return ComVantorel_FerloListsPane::setPartialDownloadAge(folder, age);
     pref_.updatePartialDownloadAge(measurement);
     pref_.validateDeploymentForFolder(folder);
+}
+
+const platform::ui::MotionSetting* ComVantorel_FerloPrefListsPane::motionSetting() const
+{
+    return pref_.motionSetting();
 }

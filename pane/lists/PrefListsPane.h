@@ -34,6 +34,7 @@ public:
     platform::Value preferenceValue(const QString& key) const override;
     void setPreferenceValue(const platform::Value& value, const QString& key) override;
     void showHelpText(const QString& text, QWidget* view, int edge, const QString& defaultsKey) override;
+    const platform::ui::MotionSetting* motionSetting() const override;
 
     // Made on first use.
     ComVantorel_FerloRuleController& ruleController();

@@ -83,11 +83,9 @@ bool ComVantorel_FerloRuleExchange::importRulesFromFile(const QString& path, con
             return false;
         }
         std::vector<ComVantorel_FerloRulePtr> rules = set->ruleList();
-        if (ComVantorel_FerloRuleSet::foundKeywordActions()) {
-            using Retired = ComVantorel_FerloRetiredActionAlert;
-            ComVantorel_FerloRuleSet::resetFoundKeywordActions();
-            pane_.showAlert(Retired::title(Retired::addKeywordsAction), Retired::text(Retired::addKeywordsAction));
-        }
+        using Retired = ComVantorel_FerloRetiredActionAlert;
+        for (const QString& name : Retired::takeFoundActionNames())
+            pane_.showAlert(Retired::title(name), Retired::text(name));
         for (const ComVantorel_FerloRulePtr& rule : rules) {
             rule->resetIdentifier();
             rule->setActive(false);

@@ -4,6 +4,7 @@
 #include "pane/lists/FolderRuleFilter.h"
 #include "pane/lists/RulePasteboard.h"
 #include "pane/lists/RuleProblems.h"
+#include "pemmet/FileAlias.h"
 #include "pemmet/Logging.h"
 #include "platform/core/Clock.h"
 
@@ -240,14 +241,14 @@ void ComVantorel_FerloRuleListController::removeRule()
     if (rules.empty())
         return;
     const bool one = rules.size() == 1;
-    const QString title = one ? QStringLiteral("Remove Rule") : QStringLiteral("Remove Rules");
+    const QString title = one ? tr("Remove Rule") : tr("Remove Rules");
     const QString text =
-        one ? QStringLiteral("Do you really want to remove the selected rule \"%1\"? This operation cannot be undone.")
+        one ? tr("Do you really want to remove the selected rule \"%1\"? This operation cannot be undone.")
                   .arg(rules.front()->name())
-            : QStringLiteral("Do you really want to remove the selected rules? This operation cannot be undone.");
+            : tr("Do you really want to remove the selected rules? This operation cannot be undone.");
     const QList<int> indexes = selectedRealIndexes();
     const std::weak_ptr<ComVantorel_FerloFolder> folder = folder_;
-    pane_->askUser(title, text, QStringLiteral("Remove"), QStringLiteral("Cancel"), [this, indexes, folder](bool remove) {
+    pane_->askUser(title, text, tr("Remove"), tr("Cancel"), [this, indexes, folder](bool remove) {
         if (remove)
             removeRulesAtIndexes(indexes, folder.lock());
     });
@@ -401,9 +402,12 @@ void ComVantorel_FerloRuleListController::watcherTaskDidEnd()
 
 void ComVantorel_FerloRuleListController::validateAllRules()
 {
+    // Paths found before a volume came or went may no longer be where the items are.
+    ComVantorel_PemmetFileAlias::invalidate();
     ComVantorel_FerloRuleSet::enumerateAllRuleSetsUsingBlock(
         [](const FolderPtr&, const ComVantorel_FerloRuleSetPtr& set, bool*) { set->validateRules(); });
-    emit model_.dataChanged(model_.index(0), model_.index(std::max(0, model_.rowCount() - 1)));
+    if (model_.rowCount() > 0)
+        emit model_.dataChanged(model_.index(0), model_.index(model_.rowCount() - 1));
 }
 
 void ComVantorel_FerloRuleListController::deactivateAllRules()

@@ -124,6 +124,9 @@ public:
     void runRulesNow();
     void watcherTaskDidEnd();
     bool isRunEnabled() const { return runEnabled_; }
+    // Checks every cached rule set's rules again (after a volume came or
+    // went, or the machine woke), forgetting the paths found for file
+    // aliases, and redraws the shown rules.
     void validateAllRules();
     // The user declined to replace the shown folder that went missing: its
     // rules are switched off (they cannot run anyway).

@@ -1,7 +1,5 @@
 #include "pane/lists/RuleListModel.h"
 
-#include "pane/lists/ListIcons.h"
-
 #include <algorithm>
 
 ComVantorel_FerloRuleListModel::ComVantorel_FerloRuleListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -101,8 +99,6 @@ QVariant ComVantorel_FerloRuleListModel::data(const QModelIndex& index, int role
         return ruleSet_ && ruleSet_->isRuleActive(*rule) ? Qt::Checked : Qt::Unchecked;
     case Qt::ToolTipRole:
         return rule->isValid() ? rule->note() : invalidRuleToolTip();
-    case Qt::DecorationRole:
-        return rule->isValid() ? QVariant() : QVariant(ComVantorel_FerloListIcons::warningIcon());
     case invalidRole:
         return !rule->isValid();
     default:

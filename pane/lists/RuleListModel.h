@@ -24,7 +24,7 @@ public:
     using RulePtr = ComVantorel_FerloRulePtr;
 
     enum Role {
-        invalidRole = Qt::UserRole + 1, // bool: the rule cannot run as it stands
+        invalidRole = Qt::UserRole + 1, // bool: the rule cannot run as it stands (its row shows a badge)
     };
 
     static QString invalidRuleToolTip()

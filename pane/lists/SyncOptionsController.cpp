@@ -23,7 +23,7 @@ namespace {
 
 QString rulesFilter()
 {
-    return QObject::tr("Ferlo rules (*.%1)").arg(ComVantorel_FerloRulesFile::fileExtension);
+    return ComVantorel_FerloSyncOptionsController::tr("Ferlo rules (*.%1)").arg(ComVantorel_FerloRulesFile::fileExtension);
 }
 
 // Save and open dialogs of the window, limited to rules files.
@@ -31,8 +31,8 @@ void chooseWithDialog(QWidget* window, ComVantorel_FerloSyncOptionsController::P
                       const QString& proposedName, std::function<void(QString)> done)
 {
     using Panel = ComVantorel_FerloSyncOptionsController::Panel;
-    auto* dialog = new QFileDialog(window, panel == Panel::save ? QObject::tr("New Sync File")
-                                                                : QObject::tr("Choose Sync File"));
+    auto* dialog = new QFileDialog(window, panel == Panel::save ? ComVantorel_FerloSyncOptionsController::tr("New Sync File")
+                                                                : ComVantorel_FerloSyncOptionsController::tr("Choose Sync File"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setNameFilter(rulesFilter());
     dialog->setDefaultSuffix(ComVantorel_FerloRulesFile::fileExtension);

@@ -1,6 +1,7 @@
 #include "pane/preview/FileInfoRowDelegate.h"
 
 #include "pane/preview/FileInfoTableModel.h"
+#include "pane/preview/FileLabelPainter.h"
 #include "platform/ui/LabelColourTable.h"
 #include "platform/ui/TagChipsPainter.h"
 
@@ -9,17 +10,14 @@
 namespace {
 
 using Model = ComVantorel_FerloFileInfoTableModel;
-constexpr int swatchSize = 12;
+using Marks = ComVantorel_FerloFileLabelPainter;
 
 void paintSwatch(QPainter& painter, const QRect& rect, int labelIndex, const QPalette& palette)
 {
-    const QRect swatch(rect.left() + 4, rect.center().y() - swatchSize / 2, swatchSize, swatchSize);
+    Marks::paintDot(painter, rect.adjusted(4, 0, 0, 0), labelIndex, palette);
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(palette.color(QPalette::Text));
-    painter.setBrush(platform::ui::LabelColourTable::colour(labelIndex));
-    painter.drawEllipse(swatch);
-    painter.drawText(rect.adjusted(swatchSize + 10, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+    painter.drawText(rect.adjusted(Marks::dotSize + 10, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                      platform::ui::LabelColourTable::name(labelIndex));
     painter.restore();
 }

@@ -20,7 +20,7 @@ bool readPicture(QImageReader& reader, QImage* picture, QString* note)
 {
     const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() * 4 > Loader::maxPictureBytes) {
-        *note = QObject::tr("The picture is too large to preview.");
+        *note = ComVantorel_FerloFilePreviewLoader::tr("The picture is too large to preview.");
         return false;
     }
     if (size.width() > 1600 || size.height() > 1600)

@@ -31,7 +31,6 @@ Window::ComVantorel_FerloFilePreviewWindow(const QString& importerPath, QWidget*
     icon_->setAlignment(Qt::AlignCenter);
     summary_->setAlignment(Qt::AlignCenter);
     summary_->setWordWrap(true);
-    summary_->setAccessibleName(tr("Kind and size"));
     otherLayout->addStretch();
     otherLayout->addWidget(icon_);
     otherLayout->addWidget(summary_);

@@ -4,10 +4,12 @@
 #include "pane/preview/FilePreviewWindow.h"
 #include "pane/preview/FileRevealer.h"
 #include "pane/preview/FolderPreviewEvaluator.h"
+#include "pane/preview/FolderPreviewFileDelegate.h"
 #include "pane/preview/FolderPreviewModel.h"
 #include "pane/preview/FolderPreviewSortProxy.h"
 
 #include "model/files/FileData.h"
+#include "model/filesui/HelpBook.h"
 #include "model/rules/RuleMatchRecord.h"
 
 #include <QAction>
@@ -85,6 +87,7 @@ void Dialog::buildWindow()
     outline_->setColumnWidth(Model::fileColumn, 260);
     outline_->setColumnWidth(Model::rulesColumn, 200);
     outline_->installEventFilter(this);
+    outline_->setItemDelegateForColumn(Model::fileColumn, new ComVantorel_FerloFolderPreviewFileDelegate(outline_));
     layout->addWidget(outline_, 1);
     pathLabel_ = new QLabel();
     pathLabel_->setObjectName(QStringLiteral("path"));
@@ -92,26 +95,29 @@ void Dialog::buildWindow()
     layout->addWidget(pathLabel_);
     statusBar_ = new QLabel();
     statusBar_->setObjectName(QStringLiteral("statusBar"));
-    statusBar_->setAccessibleName(tr("Status bar"));
     layout->addWidget(statusBar_);
 
     // A row of its own rather than a button box, which would reorder the
     // buttons for the platform and leave the focus chain behind.
     auto* buttons = new QHBoxLayout();
+    auto* help = new QPushButton(tr("Help"));
+    help->setObjectName(QStringLiteral("help"));
     auto* reveal = new QPushButton(tr("Reveal in File Manager"));
     reveal->setObjectName(QStringLiteral("reveal"));
     auto* info = new QPushButton(tr("File Info"));
     info->setObjectName(QStringLiteral("fileInfo"));
     auto* close = new QPushButton(tr("Close"));
     close->setObjectName(QStringLiteral("close"));
-    for (QPushButton* button : {reveal, info, close}) {
+    for (QPushButton* button : {help, reveal, info, close}) {
         button->setAccessibleName(button->text());
         button->setAutoDefault(false);
     }
+    buttons->addWidget(help);
     buttons->addWidget(reveal);
     buttons->addWidget(info);
     buttons->addStretch();
     buttons->addWidget(close);
+    connect(help, &QPushButton::clicked, this, [] { openHelpAnchor(helpAnchor); });
     connect(reveal, &QPushButton::clicked, this, &Dialog::revealSelected);
     connect(info, &QPushButton::clicked, this, &Dialog::requestFileInfo);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

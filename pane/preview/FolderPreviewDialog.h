@@ -25,7 +25,9 @@ class QTreeView;
 // listed on a thread of their own and rows show as soon as they are listed;
 // results fill in as the evaluator delivers them, the rows in view
 // and in expanded folders first. From a row the user previews the file
-// (Space), reveals it, copies its error or asks for its file info.
+// (Space), reveals it, copies its error or asks for its file info. A file's
+// colour label and tags show beside its name; Help opens the window's page
+// of the help (helpAnchor).
 class ComVantorel_FerloFolderPreviewDialog : public QDialog {
     Q_OBJECT
 
@@ -34,6 +36,8 @@ public:
     ComVantorel_FerloFolderPreviewDialog(std::unique_ptr<ComVantorel_FerloFolderPreviewSource> source,
                                          QString importerPath, QWidget* parent = nullptr);
     ~ComVantorel_FerloFolderPreviewDialog() override;
+
+    static inline const QString helpAnchor = QStringLiteral("RuleStatus");
 
     QTreeView* outline() const { return outline_; }
     ComVantorel_FerloFolderPreviewModel* previewModel() const { return model_; }

@@ -42,6 +42,17 @@ QString evaluateOneRule(ComVantorel_FerloRule& rule, const std::shared_ptr<FileD
     }
 }
 
+// Read here, off the main thread: each is a system call per file. Tags or
+// a label that cannot be read are not shown; they are not the file's error.
+void readAnnotations(const std::shared_ptr<FileData>& file, Result& result)
+{
+    try {
+        result.tags = file->plainTags();
+        result.labelColor = int(file->labelColor());
+    } catch (const platform::FerloException&) {
+    }
+}
+
 void readWorkerRecord(const std::shared_ptr<FileData>& file, Result& result)
 {
     result.dateMatched = toDateTime(file->dateMatched());
@@ -195,5 +206,6 @@ Result Evaluator::evaluateFile(const std::vector<ComVantorel_FerloRulePtr>& rule
     } catch (const platform::FerloException& exception) {
         result.errorString = exception.reason();
     }
+    readAnnotations(file, result);
     return result;
 }

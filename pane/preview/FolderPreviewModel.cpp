@@ -1,6 +1,7 @@
 #include "pane/preview/FolderPreviewModel.h"
 
 #include "model/files/FileData.h"
+#include "platform/ui/LabelColourTable.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -205,6 +206,20 @@ QVariant Model::displayData(const Node& node, int column) const
     }
 }
 
+// A screen reader hears the tags and the label that the file column draws.
+QVariant Model::accessibleText(const Node& node, int column) const
+{
+    const QString text = displayData(node, column).toString();
+    if (column != fileColumn || !node.result)
+        return text;
+    QStringList parts{text};
+    if (node.result->labelColor != 0)
+        parts.append(tr("Label: %1").arg(platform::ui::LabelColourTable::name(node.result->labelColor)));
+    if (!node.result->tags.isEmpty())
+        parts.append(tr("Tags: %1").arg(node.result->tags.join(QStringLiteral(", "))));
+    return parts.join(QStringLiteral("; "));
+}
+
 QVariant Model::decoration(const Node& node, int column) const
 {
     if (column == fileColumn)
@@ -236,6 +251,12 @@ QVariant Model::data(const QModelIndex& index, int role) const
         return bool(node->result);
     case duplicateRole:
         return node->entry.possibleDuplicate;
+    case tagsRole:
+        return node->result ? node->result->tags : QStringList();
+    case labelRole:
+        return node->result ? node->result->labelColor : 0;
+    case Qt::AccessibleTextRole:
+        return accessibleText(*node, index.column());
     default:
         return {};
     }

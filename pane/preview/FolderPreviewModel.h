@@ -27,6 +27,8 @@ public:
         dateMatchedRole,    // QDateTime, invalid when unknown
         evaluatedRole,      // whether the row's result arrived
         duplicateRole,      // marked a possible duplicate download
+        tagsRole,           // QStringList, the file's tags (file column)
+        labelRole,          // int, the colour label index, 0 for none (file column)
     };
     using Entry = ComVantorel_FerloFolderPreviewListing::Entry;
     using Result = ComVantorel_FerloFolderPreviewResult;
@@ -71,6 +73,7 @@ private:
     void insertEntries(Node* parent, std::vector<Entry> entries);
     QVariant displayData(const Node& node, int column) const;
     QVariant decoration(const Node& node, int column) const;
+    QVariant accessibleText(const Node& node, int column) const;
 
     std::unique_ptr<Node> root_;
     QHash<QString, Node*> byPath_;

@@ -28,6 +28,9 @@ struct ComVantorel_FerloFolderPreviewResult {
     QDateTime lastErrorTime;
     // When a rule last matched the file, as the worker stored it.
     QDateTime dateMatched;
+    // The file's tags and colour label index (0: none), shown beside its name.
+    QStringList tags;
+    int labelColor = 0;
     // A folder that a matching rule with a recursive action descends into.
     bool descends = false;
     // The evaluation's records, one per rule, for the file info panel.

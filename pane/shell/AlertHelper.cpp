@@ -32,7 +32,7 @@ void ComVantorel_FerloAlertHelper::runAlertWithCompletion(const QString& title, 
     else
         box->setIcon(QMessageBox::Information);
     const QStringList titles{firstButton.isEmpty() && secondButton.isEmpty() && thirdButton.isEmpty()
-                                 ? QObject::tr("OK") : firstButton,
+                                 ? tr("OK") : firstButton,
                              secondButton, thirdButton};
     const QMessageBox::ButtonRole roles[] = {QMessageBox::AcceptRole, QMessageBox::RejectRole,
                                              QMessageBox::ActionRole};

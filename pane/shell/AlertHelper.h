@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <functional>
@@ -12,6 +13,8 @@ class QWidget;
 // when it closes; without one it runs modally. Result codes: 1000, 1001 and
 // 1002 for the first, second and third button.
 class ComVantorel_FerloAlertHelper {
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloAlertHelper)
+
 public:
     static constexpr int firstButtonReturn = 1000;
     static constexpr int secondButtonReturn = 1001;

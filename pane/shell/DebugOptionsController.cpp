@@ -1,6 +1,9 @@
 #include "pane/shell/DebugOptionsController.h"
 
 #include "model/engine/Helper.h"
+#include "model/files/Common.h"
+#include "pane/preview/FileRevealer.h"
+#include "pemmet/Logging.h"
 #include "pane/shell/HelperConnection.h"
 #include "pane/shell/Pref.h"
 #include "platform/ui/SheetDialog.h"
@@ -35,6 +38,12 @@ void ComVantorel_FerloDebugOptionsController::makeSheet(QWidget* window)
     layout->addWidget(connection_);
     layout->addWidget(prediction_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    showHelper_ = buttons->addButton(tr("Show &Helper"), QDialogButtonBox::ActionRole);
+    showHelper_->setObjectName(QStringLiteral("ShowHelperButton"));
+    showHelper_->setToolTip(tr("Shows the helper application in the file manager."));
+    // A button of the box: it must not close the sheet.
+    showHelper_->setAutoDefault(false);
+    connect(showHelper_, &QPushButton::clicked, this, &ComVantorel_FerloDebugOptionsController::showFerloHelper);
     layout->addWidget(buttons);
     connect(debug_, &QCheckBox::toggled, this, &ComVantorel_FerloDebugOptionsController::validateUI);
     connect(buttons, &QDialogButtonBox::accepted, this, &ComVantorel_FerloDebugOptionsController::confirm);
@@ -74,4 +83,15 @@ void ComVantorel_FerloDebugOptionsController::confirm()
         tags.append(predictionTag);
     domain.setValue(logTagsKey, tags);
     sheet_->accept();
+}
+
+bool ComVantorel_FerloDebugOptionsController::showFerloHelper()
+{
+    const QString helper = ComVantorel_FerloCommon::ferloHelperPath();
+    if (helper.isEmpty()) {
+        PemmetLog(QStringLiteral("Could not find the helper application to show."));
+        return false;
+    }
+    ComVantorel_FerloFileRevealer::reveal(helper, ComVantorel_FerloCommon::busConnection());
+    return true;
 }

@@ -1,7 +1,9 @@
 #include "pane/shell/HelperConnection.h"
 
+#include "model/engine/HelperLoginItem.h"
 #include "model/files/Common.h"
 #include "pemmet/Logging.h"
+#include "pemmet/SystemInfo.h"
 #include "platform/ipc/DBusServer.h"
 #include "platform/system/Bundle.h"
 
@@ -43,6 +45,13 @@ QDateTime startOfProcess(quint32 pid)
 {
     const QFileInfo entry(QStringLiteral("/proc/%1").arg(pid));
     return entry.birthTime().isValid() ? entry.birthTime() : entry.lastModified();
+}
+
+// The helper's login entry in the user's autostart folder.
+QString loginItemPath()
+{
+    return platform::AutostartEntry::entryPath(ComVantorel_PemmetSystemInfo::sharedInstance()->userPreferencesDirectory(),
+                                               ComVantorel_FerloHelperLoginItem::desktopId);
 }
 
 } // namespace
@@ -124,9 +133,28 @@ bool ComVantorel_FerloHelperConnection::undeployHelperIfNeeded(bool force)
     return true;
 }
 
+void ComVantorel_FerloHelperConnection::addLoginItem()
+{
+    const QString helper = helperExecutablePath();
+    if (helper.isEmpty())
+        return;
+    platform::Error error;
+    if (!platform::AutostartEntry::write(loginItemPath(), ComVantorel_FerloHelperLoginItem::description(helper), &error))
+        PemmetLog(QStringLiteral("Could not add the login item %1: %2").arg(loginItemPath(), error.description));
+}
+
+void ComVantorel_FerloHelperConnection::removeLoginItem()
+{
+    const QString helper = helperExecutablePath();
+    platform::Error error;
+    if (!helper.isEmpty() && !platform::AutostartEntry::removeIfRunning(loginItemPath(), helper, &error))
+        PemmetLog(QStringLiteral("Could not remove the login item %1: %2").arg(loginItemPath(), error.description));
+}
+
 void ComVantorel_FerloHelperConnection::undeployHelper(bool force)
 {
     debugLog(QStringLiteral("DEBUG: Undeploying helper."));
+    removeLoginItem();
     const quint32 pid = helperProcessID();
     // The name's owner may be this very process (a program serving the
     // scheduler's interface itself): never signal ourselves.
@@ -151,7 +179,12 @@ void ComVantorel_FerloHelperConnection::undeployHelper(bool force)
 
 void ComVantorel_FerloHelperConnection::deployHelper()
 {
-    if (!undeployHelperIfNeeded(true))
+    const bool launch = undeployHelperIfNeeded(true);
+    // Registered also when a current helper runs: one started otherwise (by
+    // the set-up script, or by the bus for another window) must still start
+    // at the next login.
+    addLoginItem();
+    if (!launch)
         return;
     debugLog(QStringLiteral("DEBUG: Deploying helper."));
     QDBusConnection bus = ComVantorel_FerloCommon::busConnection();

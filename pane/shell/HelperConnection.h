@@ -12,8 +12,10 @@
 
 // The pane's side of the helper: finding the scheduler's server on the bus
 // (com.vantorel.FerloScheduler), starting the helper when it is missing
-// (D-Bus activation, the same way the XDG autostart entry's login start
-// ends up), ending stale helpers, and sending the scheduler its messages.
+// (D-Bus activation), registering it as a login item (the XDG autostart
+// entry of ComVantorel_FerloHelperLoginItem, naming this bundle's helper) and
+// removing that item when the helper is ended, ending stale helpers, and
+// sending the scheduler its messages.
 //
 // A stale helper is one whose executable is not the bundle's helper (another
 // path), whose executable changed after it started, or any helper while the
@@ -34,8 +36,9 @@ public:
     std::optional<platform::DBusProxy> helperProxy();
     std::optional<platform::DBusProxy> helperProxyNoLaunch() const;
 
-    // Starts the helper unless a current one runs; a stale one is ended
-    // first, and the new one asked for once the old has let go of its name.
+    // Registers the helper as a login item, and starts it unless a current
+    // one runs; a stale one is ended first, and the new one asked for once
+    // the old has let go of its name.
     void deployHelper();
     // For a window that needs the helper now (the rule editor's server
     // panel): starts it as deployHelper() does unless it runs, and tells
@@ -43,7 +46,8 @@ public:
     void launch(QObject* context, std::function<void(bool started)> done);
     // Ends stale helpers; true when a start is needed.
     bool undeployHelperIfNeeded(bool force);
-    // Ends every running helper (SIGTERM, with `force` SIGKILL after it).
+    // Removes the helper's login item (when it names this bundle's helper)
+    // and ends every running helper (SIGTERM, with `force` SIGKILL after it).
     void undeployHelper(bool force = false);
 
     // The pane runs another version than last time: every running helper is stale.
@@ -73,6 +77,10 @@ signals:
     void launchFinished(bool started);
 
 private:
+    // The autostart entry that starts this bundle's helper at login; nothing
+    // is written when the bundle has no helper.
+    static void addLoginItem();
+    static void removeLoginItem();
     // Asks the bus to start the helper (StartServiceByName); launchFinished follows.
     void startByActivation(QDBusConnection bus);
 

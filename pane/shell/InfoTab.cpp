@@ -2,6 +2,7 @@
 
 #include "model/engine/Helper.h"
 #include "model/files/Common.h"
+#include "pane/shell/AlertHelper.h"
 #include "pane/shell/DebugOptionsController.h"
 #include "pane/shell/HelperConnection.h"
 #include "platform/ui/ModifierKeySwapper.h"
@@ -23,7 +24,6 @@ using Scheduler = ComVantorel_FerloHelper::Scheduler;
 using Announcements = ComVantorel_FerloHelper::Announcements;
 
 const QString sendProfileKey = QStringLiteral("SUSendProfileInfo");
-const QString updateCheckCompletedName = QStringLiteral("interactiveUpdateCheckCompletedNotification");
 
 } // namespace
 
@@ -42,8 +42,9 @@ ComVantorel_FerloInfoTab::ComVantorel_FerloInfoTab(ComVantorel_FerloPref& pref, 
 
     auto* form = new QFormLayout();
     auto* runRow = new QHBoxLayout();
+    // No accessible name of its own: a screen reader reads the state the
+    // label shows, and hears it change.
     runState_ = new QLabel(tr("Asking Ferlo…"));
-    runState_->setAccessibleName(tr("Run state"));
     runButton_ = new QPushButton(tr("Start Ferlo"));
     runButton_->setEnabled(false);
     runRow->addWidget(runState_, 1);
@@ -151,7 +152,7 @@ void ComVantorel_FerloInfoTab::observeHelper()
     };
     hear(Announcements::schedulerDidStart, &ComVantorel_FerloInfoTab::schedulerDidStart);
     hear(Announcements::schedulerDidStop, &ComVantorel_FerloInfoTab::schedulerDidStop);
-    hear(updateCheckCompletedName, &ComVantorel_FerloInfoTab::interactiveUpdateCheckCompleted);
+    hear(Announcements::interactiveUpdateCheckCompleted, &ComVantorel_FerloInfoTab::interactiveUpdateCheckCompleted);
     hear(Announcements::statusItemVisibilityChanged, &ComVantorel_FerloInfoTab::statusItemVisibilityChanged);
     observing_ = true;
 }
@@ -214,9 +215,19 @@ void ComVantorel_FerloInfoTab::schedulerDidStop(const QString&, const QVariantMa
     runStatusChanged(false);
 }
 
-void ComVantorel_FerloInfoTab::interactiveUpdateCheckCompleted(const QString&, const QVariantMap&)
+void ComVantorel_FerloInfoTab::interactiveUpdateCheckCompleted(const QString&, const QVariantMap& userInfo)
 {
+    // Only the tab whose button started the check tells the user.
+    const bool asked = updateCheckTimer_->isActive();
     updateCheckCompleted();
+    const QString failure = userInfo.value(Announcements::updateCheckFailureKey)
+                                .toString()
+                                .left(Announcements::maxUpdateCheckFailureLength);
+    if (!asked || failure.isEmpty())
+        return;
+    const QString title = tr("Could not check for updates");
+    emit pref_.alertShown(title, failure);
+    ComVantorel_FerloAlertHelper::runAlertWithCompletion(title, tr("OK"), QString(), QString(), window(), failure);
 }
 
 void ComVantorel_FerloInfoTab::statusItemVisibilityChanged(const QString&, const QVariantMap&)

@@ -27,7 +27,9 @@ class ComVantorel_FerloModifierKeySwapper;
 // the helper answers. A helper that cannot be reached shows as not running
 // (not as stopped, which is a state of a running helper). A started update
 // check gives the button back when the helper announces the end of the check,
-// or after updateCheckTimeoutMs when no announcement comes.
+// or after updateCheckTimeoutMs when no announcement comes; a check that could
+// not be made (no update feed, an unreadable feed) is shown in an alert with
+// the helper's reason.
 //
 // The debug options button shows only while Alt is held. A click on the
 // program icon plays three puffs of smoke around it (egg): steps 0, 1 and 2

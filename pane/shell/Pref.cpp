@@ -3,6 +3,7 @@
 #include "model/actions/Registration.h"
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
+#include "model/rules/ArchiveConversion.h"
 #include "model/rules/Registration.h"
 #include "pane/shell/AlertHelper.h"
 #include "pane/shell/HelperConnection.h"
@@ -17,6 +18,7 @@
 #include "pane/shell/PrefUninstall.h"
 #include "pane/shell/PrefUpgrade.h"
 #include "pane/shell/PrefWelcome.h"
+#include "pane/shell/PrefWorkspaceEvents.h"
 #include "pane/shell/StoredFolderList.h"
 #include "pane/shell/TrashTab.h"
 #include "pemmet/FileAlias.h"
@@ -51,7 +53,8 @@ ComVantorel_FerloPref::ComVantorel_FerloPref(std::shared_ptr<platform::Preferenc
       helpPopover_(std::make_unique<ComVantorel_FerloPrefHelpPopover>(*this)),
       welcome_(std::make_unique<ComVantorel_FerloPrefWelcome>(*this)),
       upgrade_(std::make_unique<ComVantorel_FerloPrefUpgrade>(*this)),
-      uninstall_(std::make_unique<ComVantorel_FerloPrefUninstall>(*this))
+      uninstall_(std::make_unique<ComVantorel_FerloPrefUninstall>(*this)),
+      workspaceEvents_(std::make_unique<ComVantorel_FerloPrefWorkspaceEvents>())
 {
     sharedPref = this;
     // Pop-ups reach screen readers by the names the windows give them.
@@ -65,6 +68,11 @@ ComVantorel_FerloPref::ComVantorel_FerloPref(std::shared_ptr<platform::Preferenc
         pemmetSetDebugOn(true);
     openedFiles_ = std::make_unique<ComVantorel_FerloPrefOpenedFiles>(*this);
     observeDirtyRuleSets();
+    observeConversionWarnings();
+    connect(workspaceEvents_.get(), &ComVantorel_FerloPrefWorkspaceEvents::changed, this, [this](const QString& event) {
+        debugLog(QStringLiteral("DEBUG: Checking rules again after event: %1").arg(event));
+        emit workspaceChanged();
+    });
 }
 
 void ComVantorel_FerloPref::observeDirtyRuleSets()
@@ -78,9 +86,32 @@ void ComVantorel_FerloPref::observeDirtyRuleSets()
         });
 }
 
+void ComVantorel_FerloPref::observeConversionWarnings()
+{
+    conversionWarningObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        ComVantorel_FerloArchiveConversion::conversionWarningNotification, nullptr,
+        [this](const platform::Notification&) {
+            // Posted where the rules were read; alerts are the main thread's,
+            // and wait for the pane to be seen.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    performWhenSelected([this] {
+                        showAlertOnMainWindow(
+                            tr("Rule Conversion Warning"),
+                            tr("How \"is among the\" is used in conditions has changed. While Ferlo tried to convert "
+                               "your rules to maintain the old behavior, it failed in at least one case. Please "
+                               "contact support for more assistance with this."));
+                    });
+                },
+                Qt::AutoConnection);
+        });
+}
+
 ComVantorel_FerloPref::~ComVantorel_FerloPref()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(dirtyRuleSetObserver_);
+    platform::NotificationCenter::defaultCenter().removeObserver(conversionWarningObserver_);
     if (sharedPref == this)
         sharedPref = nullptr;
     // The popover first, then the tabs, while every other helper still
@@ -222,6 +253,7 @@ QWidget* ComVantorel_FerloPref::mainView()
     if (!tabs_->tabView()) {
         tabs_->make();
         settingsWatch_->start();
+        workspaceEvents_->start();
     }
     return tabs_->tabView();
 }

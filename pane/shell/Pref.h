@@ -36,6 +36,7 @@ class ComVantorel_FerloPrefTrashSettings;
 class ComVantorel_FerloPrefUninstall;
 class ComVantorel_FerloPrefUpgrade;
 class ComVantorel_FerloPrefWelcome;
+class ComVantorel_FerloPrefWorkspaceEvents;
 class ComVantorel_PemmetMeasurement;
 namespace platform {
 class PreferenceDomain;
@@ -186,6 +187,10 @@ public:
     ComVantorel_FerloRuleSetPtr ruleSet() const { return ruleSet_; }
     // The folder list's selection changed: load that folder's rule set.
     void folderSelected(const FolderPtr& folder);
+    // Mounts, unmounts, waking and the session becoming active again, which
+    // may make rules valid or invalid (workspaceChanged()). Watched from the
+    // making of the main view on.
+    ComVantorel_FerloPrefWorkspaceEvents& workspaceEvents() const { return *workspaceEvents_; }
 
     // ---- Helper and deployment -------------------------------------------------
 
@@ -328,6 +333,9 @@ signals:
     void alertShown(const QString& title, const QString& text);
     // The rule set of the selected folder changed (folderSelected, refresh).
     void ruleSetChanged();
+    // A volume came or went, the machine woke or the session became active
+    // again: every rule is checked again (the rule list's validateAllRules).
+    void workspaceChanged();
     // An uninstall ended: everything was moved (true), or not.
     void uninstallFinished(bool succeeded);
     // The watched folders were read after all once the damaged settings file
@@ -349,6 +357,9 @@ private:
     // Every rule set's change starts a save (rulesetDidBecomeDirty), so no
     // change waits for another one to reach the disk and the worker.
     void observeDirtyRuleSets();
+    // Rules files whose "is among the" conditions could not be converted
+    // (the archive conversion's warning): the user is told once per file.
+    void observeConversionWarnings();
 
     std::shared_ptr<platform::PreferenceDomain> domain_;
     std::unique_ptr<ComVantorel_FerloHelperConnection> helper_;
@@ -359,6 +370,7 @@ private:
     QList<std::function<void()>> paneSelectedBlockQueue_;
     bool hasBeenSelected_ = false;
     quint64 dirtyRuleSetObserver_ = 0;
+    quint64 conversionWarningObserver_ = 0;
     QPointer<ComVantorel_FerloNotificationOptionsController> notificationOptionsController_;
 
     std::unique_ptr<ComVantorel_FerloPrefTabs> tabs_;
@@ -371,4 +383,5 @@ private:
     std::unique_ptr<ComVantorel_FerloPrefWelcome> welcome_;
     std::unique_ptr<ComVantorel_FerloPrefUpgrade> upgrade_;
     std::unique_ptr<ComVantorel_FerloPrefUninstall> uninstall_;
+    std::unique_ptr<ComVantorel_FerloPrefWorkspaceEvents> workspaceEvents_;
 };

@@ -1,6 +1,8 @@
 #include "pane/shell/PrefStoredFolders.h"
 
 #include "model/files/Common.h"
+#include "model/rules/LocalRulesDatabase.h"
+#include "pemmet/FileAlias.h"
 #include "pane/shell/Pref.h"
 #include "pane/shell/RetiredActionAlert.h"
 #include "pane/shell/StoredFolderList.h"
@@ -12,6 +14,26 @@
 
 using Pref = ComVantorel_FerloPref;
 using FolderPtr = ComVantorel_FerloFolder::Ptr;
+
+namespace {
+
+// The folder's rules are kept in a shared file whose path cannot be found:
+// its local database names the file by a bookmark that resolves to no path,
+// so the folder's own copy of the rules stands in for them.
+bool sharedFileUnresolved(const ComVantorel_FerloFolder& folder, const ComVantorel_FerloRuleSet& set)
+{
+    if (set.usesSharedFile())
+        return set.filePath().isEmpty();
+    const std::optional<platform::Dictionary> database = ComVantorel_FerloLocalRulesDatabase::read(folder, nullptr);
+    const platform::Value bookmark =
+        database ? database->value(ComVantorel_FerloLocalRulesDatabase::rulesFileKey) : platform::Value();
+    if (!bookmark.isData())
+        return false;
+    const auto alias = ComVantorel_PemmetFileAlias::fileAliasWithBookmarkData(bookmark.toData());
+    return !alias || alias->lastResolvedPath().isEmpty();
+}
+
+} // namespace
 
 void ComVantorel_FerloPrefStoredFolders::initializeFolders()
 {
@@ -70,6 +92,10 @@ void ComVantorel_FerloPrefStoredFolders::loadRuleSets()
     bool failed = false;
     for (const FolderPtr& folder : pref_.folderList().folders()) {
         const ComVantorel_FerloRuleSetPtr set = ComVantorel_FerloRuleSet::ruleSetForFolder(folder);
+        if (set && sharedFileUnresolved(*folder, *set)) {
+            PemmetLog(QStringLiteral("Could not resolve path for rulset file for folder %1.").arg(folder->path()));
+            failed = true;
+        }
         if (!set || set->readError()) {
             PemmetLog(QStringLiteral("Could not read ruleset for folder %1.").arg(folder->path()));
             failed = true;
@@ -86,13 +112,7 @@ void ComVantorel_FerloPrefStoredFolders::loadRuleSets()
                                         ComVantorel_FerloRetiredActionAlert::text(name));
         });
     };
-    if (ComVantorel_FerloRuleSet::foundKeywordActions()) {
-        retired(ComVantorel_FerloRetiredActionAlert::addKeywordsAction);
-        ComVantorel_FerloRuleSet::resetFoundKeywordActions();
-    }
-    if (ComVantorel_FerloRuleSet::foundOpenMetaActions()) {
-        retired(ComVantorel_FerloRetiredActionAlert::addOpenMetaTagsAction);
-        ComVantorel_FerloRuleSet::resetFoundOpenMetaActions();
-    }
+    for (const QString& name : ComVantorel_FerloRetiredActionAlert::takeFoundActionNames())
+        retired(name);
     ComVantorel_FerloRuleSet::setDoBackupsBeforeConversion(false);
 }

@@ -84,8 +84,15 @@ ComVantorel_FerloTrashTab::ComVantorel_FerloTrashTab(ComVantorel_FerloPref& pref
     auto* sweep = new QVBoxLayout(sweepBox);
     appSweep_ = new QCheckBox(tr("When an application is moved to the Trash, offer to &remove its support files"));
     multiuser_ = new QCheckBox(tr("Also look in the support files of &other users"));
+    multiuser_->setEnabled(false);
+    multiuser_->setToolTip(multiuserUnavailableText());
+    multiuser_->setAccessibleDescription(multiuserUnavailableText());
+    multiuserExplanation_ = new QLabel(multiuserUnavailableText());
+    multiuserExplanation_->setWordWrap(true);
+    multiuserExplanation_->setEnabled(false);
     sweep->addWidget(appSweep_);
     sweep->addWidget(multiuser_);
+    sweep->addWidget(multiuserExplanation_);
     layout->addWidget(sweepBox);
     layout->addStretch(1);
 
@@ -106,15 +113,14 @@ ComVantorel_FerloTrashTab::ComVantorel_FerloTrashTab(ComVantorel_FerloPref& pref
             pref_.updateTrashOversizeFilePurgeBehavior(tag);
     });
     connect(appSweep_, &QCheckBox::toggled, this, [this](bool on) { pref_.enableAppSweep(on); });
-    connect(multiuser_, &QCheckBox::toggled, this, [this](bool on) { pref_.updateMultiuserSweepEnabled(on); });
 }
 
 void ComVantorel_FerloTrashTab::refresh()
 {
     // Showing the stored settings must not store them again.
     const QSignalBlocker blockers[] = {QSignalBlocker(ageCheckbox_), QSignalBlocker(sizeCheckbox_),
-                                       QSignalBlocker(appSweep_),    QSignalBlocker(multiuser_),
-                                       QSignalBlocker(oversize_),    QSignalBlocker(secureDelete_)};
+                                       QSignalBlocker(appSweep_),    QSignalBlocker(oversize_),
+                                       QSignalBlocker(secureDelete_)};
     const bool age = pref_.doPurgeOldTrashFiles();
     const bool size = pref_.doLimitTrashSize();
     ageCheckbox_->setChecked(age);
@@ -139,6 +145,4 @@ void ComVantorel_FerloTrashTab::refresh()
     oversizeExplanation_->setText(ComVantorel_FerloTrashSettings::oversizeExplanation(behaviour, age));
     const bool sweep = pref_.isAppSweepEnabled();
     appSweep_->setChecked(sweep);
-    multiuser_->setChecked(pref_.isMultiuserSweepEnabled());
-    multiuser_->setEnabled(sweep);
 }

@@ -14,6 +14,11 @@ class ComVantorel_FerloPref;
 // oversized items and the app sweep. Each control writes its key through the
 // pane controller (which re-validates the Trash's deployment where the value
 // enters it); refresh() shows the stored values (updateTrashUI).
+//
+// The sweep of other users' support files cannot find anything here: the
+// uninstall log that would name their applications is kept per user. Its box
+// is shown off and disabled with that reason; the stored choice
+// ("UninstallLogEnabled") is left as it is.
 class ComVantorel_FerloTrashTab : public QWidget {
     Q_OBJECT
 
@@ -30,6 +35,12 @@ public:
     QLabel* oversizeExplanation() const { return oversizeExplanation_; }
     QCheckBox* appSweepCheckbox() const { return appSweep_; }
     QCheckBox* multiuserCheckbox() const { return multiuser_; }
+    QLabel* multiuserExplanation() const { return multiuserExplanation_; }
+    static QString multiuserUnavailableText()
+    {
+        return tr("Not available: the uninstall log is kept for each user, so applications that other users "
+                  "remove are not seen.");
+    }
 
 private:
     ComVantorel_FerloPref& pref_;
@@ -44,4 +55,5 @@ private:
     QLabel* oversizeExplanation_ = nullptr;
     QCheckBox* appSweep_ = nullptr;
     QCheckBox* multiuser_ = nullptr;
+    QLabel* multiuserExplanation_ = nullptr;
 };

@@ -44,12 +44,12 @@ QWidget* ComVantorel_FerloDatePatternEditorController::makeView()
 
 void ComVantorel_FerloDatePatternEditorController::prepForWindow(QWidget* window, QWidget* sourceView)
 {
-    // The popover points at the date token in the calling field (see
-    // runForWindow's anchor); the caret does not move over from that field.
+    // The popover points at the date token in the calling field; the caret
+    // does not move over from that field.
     Q_UNUSED(window);
-    Q_UNUSED(sourceView);
     editField()->setElements(pattern());
     editField()->sizeToFit();
+    pointAtToken(sourceView, representedObject().value<platform::ObjectPtr>());
 }
 
 QMenu* ComVantorel_FerloDatePatternEditorController::menuForToken(const platform::ObjectPtr& object, QWidget* parent)

@@ -32,6 +32,7 @@ public:
 protected:
     QStringList dragTokenNames() const override;
     QWidget* makeView() override;
+    bool coversSourceField() const override { return false; }
     void prepForWindow(QWidget* window, QWidget* sourceView) override;
 
 private:

@@ -2,8 +2,6 @@
 
 #include "model/tokens/DynamicTagToken.h"
 #include "pane/tokens/NumberedName.h"
-#include "platform/ui/Popover.h"
-#include "platform/ui/TokenField.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,13 +112,8 @@ QWidget* ComVantorel_FerloDynamicTagEditorController::initialFirstResponder() co
 void ComVantorel_FerloDynamicTagEditorController::prepForWindow(QWidget* window, QWidget* sourceView)
 {
     ComVantorel_FerloFilenamePatternEditorController::prepForWindow(window, sourceView);
-    // The pattern editors lay their field over the row's; this one opens
-    // beside the tag it edits instead.
-    disconnect(popover(), &platform::ui::Popover::opened, this,
-               &ComVantorel_FerloPatternEditorController::adjustPopover);
     QTextCursor cursor = editField()->textCursor();
     cursor.movePosition(QTextCursor::End);
     editField()->setTextCursor(cursor);
-    const auto* field = qobject_cast<platform::ui::TokenField*>(sourceView);
-    setAnchorRect(field && tag_ ? field->rectForToken(tag_) : QRect());
+    pointAtToken(sourceView, tag_);
 }

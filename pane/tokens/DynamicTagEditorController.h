@@ -49,6 +49,7 @@ protected:
     QWidget* makeTopView() override;
     QWidget* initialFirstResponder() const override;
     // Points at the tag's chip in the tag field, not over the whole field.
+    bool coversSourceField() const override { return false; }
     void prepForWindow(QWidget* window, QWidget* sourceView) override;
 
 private:

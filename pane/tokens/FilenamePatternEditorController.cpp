@@ -51,6 +51,24 @@ quint64 ComVantorel_FerloFilenamePatternEditorController::formattingOptionsMask(
     return allowsPathSeparator_ ? name | Context::PathMode : name;
 }
 
+QString ComVantorel_FerloFilenamePatternEditorController::renamingInstruction()
+{
+    return tr("Type text and click/drag elements to create a renaming pattern. Click on elements after you have "
+              "added them for more options.");
+}
+
+QString ComVantorel_FerloFilenamePatternEditorController::folderInstruction()
+{
+    return tr("Type text and click/drag elements to create a folder pattern. Click on elements after you have "
+              "added them for more options.");
+}
+
+QString ComVantorel_FerloFilenamePatternEditorController::commentInstruction()
+{
+    return tr("Type text and click/drag elements to create a comment. Click on elements after you have added them "
+              "for more options.");
+}
+
 QStringList ComVantorel_FerloFilenamePatternEditorController::dragTokenNames() const
 {
     // The path separator takes the counter's place in a folder path.

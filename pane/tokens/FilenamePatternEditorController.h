@@ -67,6 +67,13 @@ public:
     // The option bits of the example's rendering.
     virtual quint64 formattingOptionsMask() const;
 
+    // The instructions the owners set: for a new name, for a folder path
+    // (also for an item named by a folder and a pattern) and for a comment.
+    // Each says that a placed token can be clicked for its options.
+    static QString renamingInstruction();
+    static QString folderInstruction();
+    static QString commentInstruction();
+
     // The folder whose volume names the example's source folder.
     void setCurrentFolder(const QString& path) { currentFolder_ = path; }
     // The pattern rendered for the sample file.

@@ -8,6 +8,7 @@
 #include "model/tokens/Registration.h"
 #include "pane/tokens/TokenPalette.h"
 #include "pane/tokens/TokenPasteboard.h"
+#include "platform/ui/MenuImageStyle.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/PopoverPlacement.h"
 
@@ -32,6 +33,13 @@ namespace {
 constexpr int dragColumns = 3;
 constexpr int dragLineSpacing = 8;
 constexpr int minimumEditWidth = 320;
+
+bool isAnythingToken(const Array& elements)
+{
+    const auto token = elements.isEmpty() ? nullptr : elements.at(0).as<ComVantorel_FerloMatchToken>();
+    return token && token->className() == ComVantorel_FerloMatchToken::archivedClassName()
+        && token->name() == ComVantorel_FerloMatchToken::anythingName;
+}
 
 } // namespace
 
@@ -324,6 +332,11 @@ void ComVantorel_FerloPatternEditorController::setupDragTokens()
         if (platform::ObjectPtr token = dragToken(name))
             tokens.append(token);
     dragTokens_->setTokens(tokens);
+    for (qsizetype i = 0; i < dragTokens_->count(); ++i)
+        if (isAnythingToken(dragTokens_->field(i)->elements()))
+            dragTokens_->field(i)->setToolTip(
+                tr("Matches any text, including nothing. Use this to match an existing folder without specifying "
+                   "the full name. Note that the folder cannot be created for you when using this."));
     tileCustomTokens();
 }
 
@@ -348,7 +361,9 @@ void ComVantorel_FerloPatternEditorController::tileCustomTokens()
 void ComVantorel_FerloPatternEditorController::fillInsertMenu()
 {
     insertMenu_->clear();
-    const auto addItems = [this](ComVantorel_FerloTokenPalette& palette) {
+    // Each item shows the token's chip as drawn in its drag field.
+    QList<std::pair<QAction*, QImage>> images;
+    const auto addItems = [this, &images](ComVantorel_FerloTokenPalette& palette) {
         for (qsizetype i = 0; i < palette.count(); ++i) {
             const Array elements = palette.field(i)->elements();
             const auto token = elements.isEmpty() ? nullptr : elements.at(0).as<ComVantorel_FerloFormatToken>();
@@ -357,14 +372,16 @@ void ComVantorel_FerloPatternEditorController::fillInsertMenu()
             QAction* item = insertMenu_->addAction(token->labelText());
             item->setToolTip(token->helpText());
             connect(item, &QAction::triggered, this, [this, token] { insertToken(token); });
+            images.append({item, palette.field(i)->imageForToken(token)});
         }
     };
     addItems(*dragTokens_);
-    if (customTokens_->count() == 0)
-        return;
-    insertMenu_->addSeparator();
-    insertMenu_->addAction(tr("Custom Attributes"))->setEnabled(false);
-    addItems(*customTokens_);
+    if (customTokens_->count() > 0) {
+        insertMenu_->addSeparator();
+        insertMenu_->addAction(tr("Custom Attributes"))->setEnabled(false);
+        addItems(*customTokens_);
+    }
+    platform::ui::MenuImageStyle::setImages(*insertMenu_, images);
 }
 
 void ComVantorel_FerloPatternEditorController::prepForWindow(QWidget* window, QWidget* sourceView)
@@ -372,8 +389,8 @@ void ComVantorel_FerloPatternEditorController::prepForWindow(QWidget* window, QW
     sourceView_ = sourceView;
     // As wide as the row's field, so that it covers it, yet no wider than
     // the room right of the field: a wider popover would be pushed sideways.
-    int width = std::max(minimumEditWidth, sourceView ? sourceView->width() : 0);
-    if (sourceView && window) {
+    int width = std::max(minimumEditWidth, sourceView && coversSourceField() ? sourceView->width() : 0);
+    if (sourceView && window && coversSourceField()) {
         const int right = window->window()->width() - sourceView->mapTo(window->window(), QPoint(0, 0)).x()
                         - platform::ui::Popover::padding - platform::ui::PopoverPlacement::tailLength;
         width = std::min(width, std::max(sourceView->width(), right));
@@ -389,9 +406,13 @@ void ComVantorel_FerloPatternEditorController::prepForWindow(QWidget* window, QW
         editField_->setTextCursor(cursor);
     }
     editField_->sizeToFit();
+    // Laid over the row's field, it has nothing to point at.
+    popover()->setTailShown(!coversSourceField());
     // Placed again as the window changes size, it goes back over the row's field.
-    for (const auto signal : {&platform::ui::Popover::opened, &platform::ui::Popover::placed})
-        connect(popover(), signal, this, &ComVantorel_FerloPatternEditorController::adjustPopover, Qt::UniqueConnection);
+    if (coversSourceField())
+        for (const auto signal : {&platform::ui::Popover::opened, &platform::ui::Popover::placed})
+            connect(popover(), signal, this, &ComVantorel_FerloPatternEditorController::adjustPopover,
+                    Qt::UniqueConnection);
 }
 
 void ComVantorel_FerloPatternEditorController::adjustPopover()

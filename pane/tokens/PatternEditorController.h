@@ -130,6 +130,11 @@ protected:
     // Views above the instruction and below the drag tokens; none here.
     virtual QWidget* makeTopView() { return nullptr; }
     virtual QWidget* makeBottomView() { return nullptr; }
+    // Whether the popover lies with its edit field exactly over the source
+    // field (a row's pattern); the editors of one token of a pattern
+    // (custom tokens, a date's parts, a dynamic tag) point at the token
+    // instead, leaving the pattern in sight.
+    virtual bool coversSourceField() const { return true; }
     // After every change of the edit field's or the row field's pattern.
     virtual void patternChanged() {}
     void beep() const;

@@ -75,8 +75,13 @@ QString ComVantorel_FerloTokenFieldDelegate::acceptedOtherType(const QMimeData& 
 platform::Array ComVantorel_FerloTokenFieldDelegate::readElements(const QMimeData& mime)
 {
     const QString other = mime.hasFormat(mimeType()) ? QString() : acceptedOtherType(mime);
-    if (!mime.hasFormat(mimeType()) && other.isEmpty())
-        return TokenFieldDelegate::readElements(mime);
+    if (!mime.hasFormat(mimeType()) && other.isEmpty()) {
+        const platform::Array text = TokenFieldDelegate::readElements(mime);
+        // Text offered yet none to be read: nothing goes in, and the log says why.
+        if (text.isEmpty() && mime.hasText())
+            PemmetLog(QStringLiteral("Error reading string data from pasteboard."));
+        return text;
+    }
     const QString type = other.isEmpty() ? mimeType() : ComVantorel_FerloTokenPasteboard::mimeType(other);
     platform::Error error;
     std::optional<platform::Array> elements = ComVantorel_FerloTokenPasteboard::unarchiveElements(

@@ -62,6 +62,13 @@ public:
     bool needsPolling() const { return !pollingReason_.isEmpty(); }
     QString pollingReason() const { return pollingReason_; }
 
+    // A file is reported when it was written and closed, not at each write.
+    // With modifications reported, every change of a file's contents is,
+    // also one made without an open (truncate(2) by path) or by a writer
+    // that keeps the file open. Set before start().
+    void setReportsModifications(bool on) { reportsModifications_ = on; }
+    bool reportsModifications() const { return reportsModifications_; }
+
     void setIgnoredNameSuffixes(const QStringList& suffixes) { ignoredSuffixes_ = suffixes; }
     QStringList ignoredNameSuffixes() const { return ignoredSuffixes_; }
     void setIgnoredAttributes(const QList<QByteArray>& names) { ignoredAttributes_ = names; }
@@ -115,6 +122,7 @@ private:
     bool running_ = false;
     QString pollingReason_;
     int watchLimit_ = -1;
+    bool reportsModifications_ = false;
     QHash<int, QString> directoryForWatch_;
     QHash<QString, int> watchForDirectory_;
     QHash<QString, QByteArray> fingerprints_;

@@ -464,6 +464,29 @@ bool Trash::removeLocated(const QString& trashedPath, bool secure, Error* error)
            && TrashDirectorySizes::remove(trash.path(), QFile::encodeName(located->name), error);
 }
 
+bool Trash::removeEmptyFolder(const QString& trashedPath, Error* error) const
+{
+    const std::optional<Located> located = locate(trashedPath, error);
+    if (!located)
+        return false;
+    const TrashDirectory& trash = located->trash;
+    const FileDescriptor files = trash.openFiles(error);
+    if (!files.isValid())
+        return false;
+    const QByteArray name = QFile::encodeName(located->name);
+    struct stat status;
+    if (::fstatat(files.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(error, posixError(errno, QStringLiteral("Cannot remove %1 from the Trash").arg(trashedPath)));
+    const QDir folder(trash.itemPath(located->name));
+    if (!S_ISDIR(status.st_mode) || !folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        return fail(error, posixError(ENOTEMPTY, QStringLiteral("%1 is not an empty folder").arg(trashedPath)));
+    if (!trash.removeInfo(located->name, error))
+        return false;
+    if (::unlinkat(files.get(), name.constData(), AT_REMOVEDIR) != 0)
+        return fail(error, posixError(errno, QStringLiteral("Cannot remove %1 from the Trash").arg(trashedPath)));
+    return TrashDirectorySizes::remove(trash.path(), name, error);
+}
+
 QString Trash::makeDirectory(const TrashDirectory& trash, const QString& baseName, Error* error) const
 {
     if (!isSingleComponent(baseName)) {

@@ -93,6 +93,12 @@ public:
     // restorable.
     bool removeSecurely(const QString& trashedPath, Error* error) const;
 
+    // Deletes the trashed folder `trashedPath` for good when it is empty:
+    // its info file first, so that no listing ever shows an item whose
+    // folder is gone, then the folder and its line in "directorysizes".
+    // Anything but an empty folder is refused and keeps its info file.
+    bool removeEmptyFolder(const QString& trashedPath, Error* error) const;
+
     // The Trash directory whose "files" folder is `filesPath` (the home
     // Trash or a usable volume Trash), or none with *error.
     std::optional<TrashDirectory> trashDirectoryWithFilesFolder(const QString& filesPath, Error* error) const;

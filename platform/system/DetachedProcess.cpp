@@ -6,7 +6,7 @@
 
 namespace platform {
 
-bool DetachedProcess::start(const QStringList& commandLine, Error* error)
+bool DetachedProcess::start(const QStringList& commandLine, Error* error, qint64* pid)
 {
     if (commandLine.isEmpty() || commandLine.first().isEmpty())
         return fail(error, Error{QStringLiteral("NSPOSIXErrorDomain"), EINVAL, QStringLiteral("No program to start.")});
@@ -16,7 +16,7 @@ bool DetachedProcess::start(const QStringList& commandLine, Error* error)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.startDetached())
+    if (!process.startDetached(pid))
         return fail(error, Error{QStringLiteral("NSPOSIXErrorDomain"), ENOENT,
                                  QStringLiteral("Could not start %1: %2").arg(commandLine.first(), process.errorString())});
     return true;

@@ -14,7 +14,8 @@ class DetachedProcess {
 public:
     // `commandLine` is the program (a path, or a name looked up in PATH) and
     // its arguments. Fails, with *error, when the program could not be started.
-    static bool start(const QStringList& commandLine, Error* error);
+    // `pid`, when given, gets the started program's process identifier.
+    static bool start(const QStringList& commandLine, Error* error, qint64* pid = nullptr);
 };
 
 } // namespace platform

@@ -12,7 +12,14 @@ ComVantorel_FerloModifierKeySwapper::~ComVantorel_FerloModifierKeySwapper()
 
 void ComVantorel_FerloModifierKeySwapper::registerWidget(QWidget* widget, Qt::KeyboardModifier modifier)
 {
-    entries_.append({widget, modifier});
+    entries_.append({widget, modifier, {}});
+    apply(enabled_ ? QGuiApplication::queryKeyboardModifiers() : Qt::NoModifier);
+}
+
+void ComVantorel_FerloModifierKeySwapper::registerHandler(QObject* context, Qt::KeyboardModifier modifier,
+                                                          std::function<void(bool held)> handler)
+{
+    entries_.append({context, modifier, std::move(handler)});
     apply(enabled_ ? QGuiApplication::queryKeyboardModifiers() : Qt::NoModifier);
 }
 
@@ -46,7 +53,12 @@ bool ComVantorel_FerloModifierKeySwapper::eventFilter(QObject* watched, QEvent* 
 
 void ComVantorel_FerloModifierKeySwapper::apply(Qt::KeyboardModifiers held)
 {
-    for (const Entry& entry : entries_)
-        if (entry.widget)
-            entry.widget->setVisible(held.testFlag(entry.modifier));
+    for (const Entry& entry : entries_) {
+        if (!entry.target)
+            continue;
+        if (entry.handler)
+            entry.handler(held.testFlag(entry.modifier));
+        else if (auto* widget = qobject_cast<QWidget*>(entry.target.data()))
+            widget->setVisible(held.testFlag(entry.modifier));
+    }
 }

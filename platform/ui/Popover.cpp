@@ -1,6 +1,7 @@
 #include "platform/ui/Popover.h"
 
 #include "platform/ui/MotionSetting.h"
+#include "platform/ui/PopoverResizeGrip.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -98,6 +99,7 @@ void Popover::open(QWidget* anchor, QRect rectInAnchor)
         parentPopover_->children_.append(this);
     stopFade();
     if (!open_) {
+        userBodySize_ = QSize();
         focusBefore_ = QApplication::focusWidget();
         open_ = true;
         qApp->installEventFilter(this);
@@ -134,6 +136,7 @@ void Popover::reposition()
 {
     if (!anchor_)
         return;
+    stopResize();
     QWidget* window = parentWidget();
     const QRect inAnchor = rectInAnchor_.isEmpty() ? anchor_->rect() : rectInAnchor_;
     QSize body(2 * padding, 2 * padding);
@@ -143,6 +146,9 @@ void Popover::reposition()
         body += content_->sizeHint().expandedTo(minimum);
         least += minimum;
     }
+    // Made larger by hand, but never smaller than the content needs.
+    if (resizable_ && userBodySize_.isValid())
+        body = body.expandedTo(userBodySize_);
     requestRoom(least);
     // Read after the window had its say: growing, it may have moved the anchor.
     const QRect anchorRect(anchor_->mapTo(window, inAnchor.topLeft()), inAnchor.size());
@@ -152,8 +158,91 @@ void Popover::reposition()
     setContentsMargins(padding + (side == PopoverSide::Right ? tail : 0), padding + (side == PopoverSide::Below ? tail : 0),
                        padding + (side == PopoverSide::Left ? tail : 0), padding + (side == PopoverSide::Above ? tail : 0));
     setGeometry(geometry_.frame);
+    placeGrip();
     update();
     emit placed();
+}
+
+void Popover::resizeToContent()
+{
+    if (!open_ || !anchor_)
+        return;
+    const QRect from = geometry();
+    reposition();
+    // Read after the owners moved it on `placed`.
+    const QRect to = geometry();
+    if (!isVisible() || from == to || !MotionSetting::animates(motion_))
+        return;
+    setGeometry(from);
+    resize_ = new QVariantAnimation(this);
+    resize_->setStartValue(from);
+    resize_->setEndValue(to);
+    resize_->setDuration(resizeMs);
+    resize_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(resize_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        setGeometry(value.toRect());
+        placeGrip();
+    });
+    connect(resize_, &QVariantAnimation::finished, this, [this] {
+        if (resize_)
+            resize_->deleteLater();
+        resize_ = nullptr;
+    });
+    resize_->start();
+}
+
+QVariantAnimation* Popover::resizeAnimation() const
+{
+    return resize_;
+}
+
+void Popover::stopResize()
+{
+    if (!resize_)
+        return;
+    QVariantAnimation* animation = resize_;
+    resize_ = nullptr;
+    animation->stop();
+    animation->deleteLater();
+}
+
+void Popover::setResizable(bool resizable)
+{
+    resizable_ = resizable;
+    if (resizable && !grip_)
+        grip_ = new PopoverResizeGrip(this);
+    if (grip_)
+        grip_->setVisible(resizable);
+    if (!resizable)
+        userBodySize_ = QSize();
+    placeGrip();
+}
+
+void Popover::setUserBodySize(QSize size)
+{
+    userBodySize_ = size;
+    reposition();
+}
+
+QSize Popover::bodySize() const
+{
+    return bodyRect(rect(), geometry_.side).size();
+}
+
+void Popover::placeGrip()
+{
+    if (!grip_ || !resizable_)
+        return;
+    const QRect body = bodyRect(rect(), geometry_.side);
+    const QSize size = grip_->size();
+    // In the body's corner away from the tail, inside its rounded edge.
+    const int inset = PopoverPlacement::cornerRadius / 4 + 1;
+    const bool top = geometry_.side == PopoverSide::Above;
+    const bool left = geometry_.side == PopoverSide::Left;
+    const int x = left ? body.left() + inset : body.right() - inset - size.width() + 1;
+    const int y = top ? body.top() + inset : body.bottom() - inset - size.height() + 1;
+    grip_->move(x, y);
+    grip_->raise();
 }
 
 QEvent::Type Popover::RoomRequest::eventType()
@@ -219,7 +308,17 @@ void Popover::paintEvent(QPaintEvent*)
     line.setAlphaF(0.35f);
     painter.setPen(QPen(line, 1.0));
     painter.setBrush(palette().color(QPalette::Window));
+    if (!tailShown_) {
+        painter.drawRoundedRect(body, PopoverPlacement::cornerRadius, PopoverPlacement::cornerRadius);
+        return;
+    }
     painter.drawPath(outline(body, geometry_.side, QPointF(tailTip()) + QPointF(0.5, 0.5)));
+}
+
+void Popover::setTailShown(bool shown)
+{
+    tailShown_ = shown;
+    update();
 }
 
 bool Popover::focusNextPrevChild(bool next)

@@ -28,7 +28,10 @@ namespace platform::ui {
 // and the focus goes back to the control that opened it. A popover opened
 // from a control inside another one is that one's child: clicks inside the
 // child leave the parent open, and closing the parent closes the child.
-// It fades in and out unless its motion setting is reduced.
+// It fades in and out unless its motion setting is reduced. A resizable
+// popover has a grip in the corner away from its tail with which the user
+// makes it larger than its content needs (never smaller); each opening
+// sizes it to its content again.
 class Popover : public QWidget {
     Q_OBJECT
 
@@ -51,6 +54,7 @@ public:
     static constexpr int padding = 10;
     static constexpr int fadeInMs = 150;
     static constexpr int fadeOutMs = 100;
+    static constexpr int resizeMs = 200;
 
     // The popover lives in `inWindow`'s window and is owned by it.
     explicit Popover(QWidget* inWindow);
@@ -79,6 +83,28 @@ public:
 
     // Places the popover again, as after a change of the content's size.
     void reposition();
+    // Places the popover again after its content changed size, growing or
+    // shrinking to the new frame over resizeMs unless its motion setting is
+    // reduced or it is not shown yet (then at once).
+    void resizeToContent();
+    // The running change of size (its end value is the frame it ends in);
+    // null when none runs.
+    QVariantAnimation* resizeAnimation() const;
+
+    // A popover its owner lays over its anchor (so that it points at
+    // nothing) is drawn without its tail; the room stays.
+    void setTailShown(bool shown);
+    bool isTailShown() const { return tailShown_; }
+
+    void setResizable(bool resizable);
+    bool isResizable() const { return resizable_; }
+    // The body's size (the popover without its tail) as the user made it
+    // with the grip; invalid until then and again at each opening. The
+    // body never gets smaller than its content needs.
+    QSize userBodySize() const { return userBodySize_; }
+    void setUserBodySize(QSize size);
+    // The popover's size without its tail.
+    QSize bodySize() const;
 
 signals:
     void opened();
@@ -109,6 +135,8 @@ private:
     void finishClosing();
     void fade(qreal from, qreal to, int ms, bool closing);
     void stopFade();
+    void stopResize();
+    void placeGrip();
     QList<QWidget*> tabChain() const;
 
     QPointer<QWidget> content_;
@@ -119,6 +147,11 @@ private:
     QList<QPointer<Popover>> children_;
     QPointer<const MotionSetting> motion_;
     QPointer<QVariantAnimation> fade_;
+    QPointer<QVariantAnimation> resize_;
+    QWidget* grip_ = nullptr;
+    QSize userBodySize_;
+    bool resizable_ = false;
+    bool tailShown_ = true;
     QRect rectInAnchor_;
     PopoverSide preferredSide_ = PopoverSide::Below;
     PopoverGeometry geometry_;

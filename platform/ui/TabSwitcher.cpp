@@ -19,10 +19,10 @@ ComVantorel_FerloTabSwitcher::ComVantorel_FerloTabSwitcher(QTabWidget* tabs, Ref
     connect(tabs_, &QTabWidget::currentChanged, this, &ComVantorel_FerloTabSwitcher::currentChanged);
 }
 
-bool ComVantorel_FerloTabSwitcher::desktopAllowsAnimations(const QTabWidget& tabs)
+bool ComVantorel_FerloTabSwitcher::desktopAllowsAnimations(const QWidget& widget)
 {
     return QApplication::isEffectEnabled(Qt::UI_General)
-        && tabs.style()->styleHint(QStyle::SH_Widget_Animation_Duration, nullptr, &tabs) > 0;
+        && widget.style()->styleHint(QStyle::SH_Widget_Animation_Duration, nullptr, &widget) > 0;
 }
 
 void ComVantorel_FerloTabSwitcher::currentChanged(int index)

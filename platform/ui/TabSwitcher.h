@@ -29,8 +29,9 @@ public:
 
     ComVantorel_FerloTabSwitcher(QTabWidget* tabs, Refresh refresh);
 
-    // Whether the desktop allows the slide (see above).
-    static bool desktopAllowsAnimations(const QTabWidget& tabs);
+    // Whether the desktop allows the slide (see above); `widget`'s style
+    // decides the animation time.
+    static bool desktopAllowsAnimations(const QWidget& widget);
     // The setting the slide follows besides Qt's effects; none: those alone.
     void setMotionSetting(const platform::ui::MotionSetting* setting) { motion_ = setting; }
     // Tests decide instead of the desktop.

@@ -5,6 +5,7 @@
 #include "platform/ui/TiledRowSlot.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
@@ -30,25 +31,56 @@ bool isTabStop(const QWidget* widget)
     return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
 }
 
-// The widgets of `slot` that Tab stops at, in their present chain order.
-// Widgets hidden inside the row (the other pages of a stacked control) are
-// left out: a row that shows one asks for a tiling, which chains it then,
-// and leaving them out keeps a large sheet's first chaining short.
+void collectInLayoutOrder(QWidget* widget, QList<QWidget*>& into);
+
+// The widgets a layout holds, nested layouts included, in the layout's
+// order, with what lies in them; `held` gets the layout's own widgets.
+void collectLayoutItems(const QLayout* layout, QList<QWidget*>& into, QSet<const QWidget*>& held)
+{
+    for (int index = 0; index < layout->count(); ++index) {
+        QLayoutItem* item = layout->itemAt(index);
+        if (QWidget* child = item->widget()) {
+            held.insert(child);
+            collectInLayoutOrder(child, into);
+        } else if (const QLayout* nested = item->layout()) {
+            collectLayoutItems(nested, into, held);
+        }
+    }
+}
+
+// `widget` and what it shows below it, in the order their layouts place
+// them (the order they are drawn in and read); children outside any layout
+// follow in the order they were made. Hidden widgets (the other pages of a
+// stacked control) and windows of their own (menus) are left out, with
+// all they hold.
+void collectInLayoutOrder(QWidget* widget, QList<QWidget*>& into)
+{
+    if (widget->isHidden() || widget->isWindow())
+        return;
+    into.append(widget);
+    QSet<const QWidget*> held;
+    if (const QLayout* layout = widget->layout())
+        collectLayoutItems(layout, into, held);
+    for (QObject* object : widget->children())
+        if (auto* child = qobject_cast<QWidget*>(object); child && !held.contains(child))
+            collectInLayoutOrder(child, into);
+}
+
+// The widgets of `slot` that Tab stops at, in the order the row's layouts
+// place them: a control made later (a page of a stacked control shown for
+// the first time) still comes where it is drawn, not where Qt put it in
+// the chain. Widgets hidden inside the row are left out: a row that shows
+// one asks for a tiling, which chains it then.
 QList<QWidget*> tabStopsIn(QWidget* slot)
 {
-    const auto isStop = [slot](const QWidget* widget) { return isTabStop(widget) && widget->isVisibleTo(slot); };
-    // The walk ends once every stop of the row is found: a row's stops are
-    // usually side by side in the chain, and the whole window's chain is
-    // long when there are many rows.
-    qsizetype expected = 0;
-    for (const QWidget* child : slot->findChildren<QWidget*>())
-        expected += child->window() == slot->window() && isStop(child) ? 1 : 0; // menus are windows of their own
+    QList<QWidget*> widgets;
+    for (QObject* object : slot->children())
+        if (auto* child = qobject_cast<QWidget*>(object))
+            collectInLayoutOrder(child, widgets);
     QList<QWidget*> stops;
-    for (QWidget* walk = slot->nextInFocusChain(); walk != slot && stops.size() < expected;
-         walk = walk->nextInFocusChain()) {
-        if (isStop(walk) && slot->isAncestorOf(walk))
-            stops.append(walk);
-    }
+    for (QWidget* widget : std::as_const(widgets))
+        if (isTabStop(widget))
+            stops.append(widget);
     return stops;
 }
 

@@ -45,9 +45,8 @@ public:
     // This row and every row nested in it, in display order.
     void enumerateTree(const std::function<void(TiledViewItem*)>& visit);
 
-    // The row's Tab stops in the order Tab takes them, given `stops` in
-    // their present focus-chain order (which follows the order the widgets
-    // were made in); as given by default.
+    // The row's Tab stops in the order Tab takes them, given `stops` in the
+    // order the row's layouts place them (as drawn); as given by default.
     virtual QList<QWidget*> orderTabStops(QList<QWidget*> stops) const { return stops; }
 
 protected:

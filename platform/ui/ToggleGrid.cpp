@@ -36,7 +36,10 @@ ToggleGrid::ToggleGrid(const QStringList& titles, int columns, QWidget* parent) 
         layout->addWidget(cell, index / columns_, index % columns_);
         cell->installEventFilter(this);
         // clicked() comes from the user only: a click, Space on the focused button.
-        connect(cell, &QToolButton::clicked, this, [this, index] { emit toggled(index); });
+        connect(cell, &QToolButton::clicked, this, [this, index] {
+            emit toggled(index);
+            mouseDown_ = false;
+        });
         cells_.append(cell);
     }
     if (!cells_.isEmpty()) {
@@ -47,8 +50,18 @@ ToggleGrid::ToggleGrid(const QStringList& titles, int columns, QWidget* parent) 
 
 bool ToggleGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress)
+        mouseDown_ = true;
+    else if (event->type() == QEvent::MouseButtonRelease)
+        // A release outside the button toggles nothing: the next toggle starts afresh.
+        QMetaObject::invokeMethod(this, [this] { mouseDown_ = false; }, Qt::QueuedConnection);
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
+    return moveFocus(watched, event);
+}
+
+bool ToggleGrid::moveFocus(QObject* watched, QEvent* event)
+{
     const auto* key = static_cast<QKeyEvent*>(event);
     const qsizetype from = cells_.indexOf(qobject_cast<QAbstractButton*>(watched));
     qsizetype step = 0;
@@ -67,6 +80,42 @@ bool ToggleGrid::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     cells_.at(to)->setFocus(Qt::TabFocusReason);
     return true;
+}
+
+QAbstractButton* ToggleGrid::keyCell() const
+{
+    for (QAbstractButton* cell : cells_)
+        if (cell->hasFocus())
+            return cell;
+    return nullptr;
+}
+
+void ToggleGrid::flickerCell(int index, std::function<void()> done)
+{
+    if (flicker_)
+        flicker_->finish();
+    QAbstractButton* cell = cells_.value(index);
+    if (!cell) {
+        if (done)
+            done();
+        return;
+    }
+    // The pointer resting on another button must not light it meanwhile.
+    for (QAbstractButton* each : std::as_const(cells_))
+        each->setAttribute(Qt::WA_Hover, false);
+    auto* flicker = new Flicker([cell](bool on) { cell->setDown(on); },
+                                [this, done = std::move(done)] {
+                                    for (QAbstractButton* each : std::as_const(cells_))
+                                        each->setAttribute(Qt::WA_Hover, true);
+                                    if (flicker_)
+                                        flicker_->deleteLater();
+                                    flicker_ = nullptr;
+                                    if (done)
+                                        done();
+                                },
+                                this);
+    flicker_ = flicker;
+    flicker->start();
 }
 
 void ToggleGrid::setAccessibleNames(const QStringList& names)

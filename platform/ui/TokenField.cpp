@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QtMath>
@@ -87,6 +89,23 @@ TokenField::TokenField(QWidget* parent)
 TokenField::~TokenField()
 {
     document()->documentLayout()->unregisterHandler(TokenChip::objectType, chip_.get());
+}
+
+bool TokenField::event(QEvent* event)
+{
+    if (event->type() != QEvent::Paint || frameShape() == QFrame::NoFrame)
+        return QTextEdit::event(event);
+    // The frame, as a line edit's: the style's focus ring included, which
+    // a plain text edit's frame does not show in every style.
+    QPainter painter(this);
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    option.rect = frameRect();
+    option.lineWidth = frameWidth();
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    style()->drawPrimitive(QStyle::PE_FrameLineEdit, &option, &painter, this);
+    return true;
 }
 
 void TokenField::setDelegate(TokenFieldDelegate* delegate)

@@ -43,6 +43,9 @@ class TokenChip;
 // go without moving that far, nothing but the selection changes. A second
 // press soon after (a double click) on a chip does the same.
 //
+// A framed field draws its frame as a line edit does, so that it shows the
+// focus as the text fields beside it do.
+//
 // Keyboard: the field takes the focus (Tab leaves it). Left and Right step
 // over strings a character at a time and select each token they reach;
 // Enter or Space on a selected token asks for its editor
@@ -136,6 +139,7 @@ signals:
     void elementsChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -3,7 +3,9 @@
 // reaches it.
 #include "tests/helper/HelperProcess.h"
 
+#include "model/engine/Helper.h"
 #include "model/engine/Notifier.h"
+#include "platform/ipc/DBusNotificationRelay.h"
 
 #include <QDBusMessage>
 
@@ -11,16 +13,30 @@ namespace {
 
 using Common = ComVantorel_FerloCommon;
 
-class HelperDesktopTest : public HelperProcessFixture {};
+class HelperDesktopTest : public HelperProcessFixture {
+protected:
+    // Waits until the helper's desktop parts are up (the notifier serves).
+    bool waitForDesktop()
+    {
+        return waitUntil([&] {
+            const QDBusReply<bool> owned = connection.interface()->isServiceRegistered(Common::notifierServerName);
+            return owned.isValid() && owned.value();
+        });
+    }
+
+    void callHelper(const QString& method)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(Common::schedulerServerName, Common::helperObjectPath,
+                                                              Common::helperInterfaceName, method);
+        ASSERT_TRUE(connection.send(message));
+    }
+};
 
 TEST_F(HelperDesktopTest, WithoutADisplayTheHelperServesTheNotifierAndTakesPosts)
 {
     deploy({});
     startHelper();
-    ASSERT_TRUE(waitUntil([&] {
-        const QDBusReply<bool> owned = connection.interface()->isServiceRegistered(Common::notifierServerName);
-        return owned.isValid() && owned.value();
-    }));
+    ASSERT_TRUE(waitForDesktop());
 
     QDBusMessage growl = QDBusMessage::createMethodCall(Common::notifierServerName, Common::notifierObjectPath,
                                                         Common::notifierInterfaceName,
@@ -38,6 +54,31 @@ TEST_F(HelperDesktopTest, WithoutADisplayTheHelperServesTheNotifierAndTakesPosts
          << false << QString();
     ASSERT_TRUE(connection.send(post));
     EXPECT_TRUE(waitUntil([&] { return helperLog().contains(QStringLiteral("Could not show notification \"Copy failed\"")); }));
+}
+
+// The shipped bundle names no update feed: a user who asks for a check is
+// told why none is made, and so is the log; a background check tells nobody.
+TEST_F(HelperDesktopTest, ACheckForUpdatesWithoutAFeedSaysWhyNothingIsChecked)
+{
+    using Announcements = ComVantorel_FerloHelper::Announcements;
+    deploy({});
+    startHelper();
+    ASSERT_TRUE(waitForDesktop());
+    QObject listener;
+    QList<QVariantMap> ends;
+    platform::DBusNotificationRelay::listen(connection, Common::helperObjectPath, Announcements::interface,
+                                            Announcements::interactiveUpdateCheckCompleted, &listener,
+                                            [&ends](const QString&, const QVariantMap& userInfo) { ends << userInfo; });
+
+    callHelper(QStringLiteral("checkForUpdatesInBackground"));
+    callHelper(QStringLiteral("checkForUpdates"));
+    ASSERT_TRUE(waitUntil([&] { return !ends.isEmpty(); }));
+    ASSERT_EQ(ends.size(), 1) << "only the user's check is announced";
+    EXPECT_TRUE(ends[0].value(Announcements::updateCheckFailureKey).toString().contains(QStringLiteral("package manager")))
+        << ends[0].value(Announcements::updateCheckFailureKey).toString().toStdString();
+    const QString logged = helperLog();
+    EXPECT_TRUE(logged.contains(QStringLiteral("names no update feed (\"SUFeedURL\")"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("No update check for the user:"))) << logged.toStdString();
 }
 
 } // namespace

@@ -244,3 +244,26 @@ TEST_F(HelperProgramTest, TheServerExportsTheSharedInterfaceDefinition)
 }
 
 } // namespace
+
+namespace {
+
+// After a crash the log must say where the helper was loaded, how it ended
+// and where it was: the frames' offsets map back to the source.
+TEST_F(HelperProgramTest, TheLogTellsWhereTheHelperWasLoadedAndHowItCrashed)
+{
+    deploy({});
+    for (const int signalNumber : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(signalNumber);
+        ASSERT_TRUE(!QFile::exists(ComVantorel_FerloCommon::ferloLogFilePath())
+                    || QFile::remove(ComVantorel_FerloCommon::ferloLogFilePath()));
+        QProcess& helper = startHelper();
+        EXPECT_TRUE(helperLog().contains(QStringLiteral("Load address of main: 0x"))) << helperLog().toStdString();
+        ASSERT_EQ(::kill(pid_t(helper.processId()), signalNumber), 0);
+        ASSERT_TRUE(helper.waitForFinished(60000));
+        const QString logged = helperLog();
+        EXPECT_TRUE(logged.contains(QStringLiteral("Caught signal: %1\n").arg(signalNumber))) << logged.toStdString();
+        EXPECT_TRUE(logged.contains(QStringLiteral("Call stack:\n\t"))) << logged.toStdString();
+    }
+}
+
+} // namespace

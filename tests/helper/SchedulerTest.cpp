@@ -5,12 +5,14 @@
 
 #include "tests/helper/HelperFixture.h"
 
+#include "tests/support/PrivateBus.h"
 #include "tests/support/ScopedMount.h"
 
 #include "model/engine/Helper.h"
 
 #include "platform/core/PropertyList.h"
 
+#include <QDBusMessage>
 #include <QFile>
 
 #include <fcntl.h>
@@ -185,6 +187,48 @@ TEST_F(SchedulerTest, AScanAskedForDuringARunIsNotLost)
     fireNextTimer();
     ASSERT_TRUE(waitForEnds(2));
     EXPECT_EQ(workerRuns().size(), 2);
+}
+
+// Qt's timers count only the time the machine is awake: a run that fell due
+// while it slept must start when it wakes, not hours later.
+TEST_F(SchedulerTest, TimersThatFellDueDuringSleepFireOnWakingAndTheRestStayArmed)
+{
+    ferlotest::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+    QDBusConnection logind = bus.connect();
+    ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+    scheduler->followWallClock(bus.connect());
+
+    const auto folders = deploy({work + QStringLiteral("/Soon"), work + QStringLiteral("/Later")});
+    setWorkerStatus(1); // no retries: only the timers the worker asks for below
+    scheduler->start();
+    fireNextTimer();
+    fireNextTimer();
+    ASSERT_TRUE(waitForEnds(2));
+    const auto askFor = [this](const ComVantorel_FerloFolder::Ptr& folder, double seconds) {
+        ASSERT_TRUE(scheduler->updateSchedulingForFolder(
+            folder->identifier(),
+            Dictionary{{SchedulerKeys::requestedSchedulingTimeKey, clock.now().addingTimeInterval(seconds)}}));
+    };
+    askFor(folders[0], 3600);
+    askFor(folders[1], 3 * 3600);
+
+    // Two hours asleep: the wall clock moved on, the timers' clock did not.
+    clock.advance(2 * 3600);
+    const auto prepareForSleep = [&logind](bool sleeping) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << sleeping;
+        ASSERT_TRUE(logind.send(signal));
+    };
+    prepareForSleep(false);
+    ASSERT_TRUE(waitForEnds(3));
+    EXPECT_EQ(workerRuns().mid(2), QStringList{folders[0]->identifier()});
+    const auto* later = scheduler->folderEntry(folders[1]->identifier());
+    ASSERT_TRUE(later && later->timer);
+    EXPECT_EQ(later->timer->fireDate.timeIntervalSince(clock.now()), 3600) << "not due yet: still armed";
+    EXPECT_EQ(later->timer->behavior, FerloScheduler::requestedBehavior);
 }
 
 // The window adds a folder and deploys it right after the helper read the

@@ -10,12 +10,19 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusReply>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -175,6 +182,38 @@ TEST_F(SettingsHostProcessTest, SecondStartHandsItsRulesFilesToTheOpenWindowAndE
     EXPECT_FALSE(output.contains("ferlosettings")) << output.constData();
 }
 
+// Whoever started the window may stop reading what it writes (a launcher
+// that ended, a terminal that closed), and the desktop starts it with the
+// default handling of SIGPIPE: the window's next line must not end it.
+TEST_F(SettingsHostProcessTest, AWindowWhoseOutputNobodyReadsKeepsRunning)
+{
+    int unread[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(unread, O_CLOEXEC), 0);
+    ::close(unread[0]);
+    prepare(window_, {});
+    const int writeEnd = unread[1];
+    window_.setChildProcessModifier([writeEnd] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::dup2(writeEnd, STDOUT_FILENO);
+        ::dup2(writeEnd, STDERR_FILENO);
+    });
+    window_.start();
+    ::close(writeEnd);
+    ASSERT_TRUE(window_.waitForStarted(boundMs));
+    // Handed a file, the window writes its "Received file" line.
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] {
+        return window_.state() == QProcess::NotRunning || connection_.interface()->isServiceRegistered(
+                                                              SettingsHostService::serviceName);
+    }, boundMs));
+    QByteArray output;
+    EXPECT_EQ(runSecondStart({makeRulesFile(QStringLiteral("rules.ferlorules"))}, root_.path(), &output), 0)
+        << output.constData();
+    const QDBusReply<void> reply = connection_.call(activateMessage(), QDBus::Block, boundMs);
+    EXPECT_TRUE(reply.isValid()) << reply.error().message().toStdString();
+    EXPECT_EQ(window_.state(), QProcess::Running) << "ended by signal " << window_.exitCode();
+}
+
 TEST_F(SettingsHostProcessTest, SecondStartWithoutFilesActivatesTheOpenWindowAndEnds)
 {
     startWindow();
@@ -218,15 +257,54 @@ TEST_F(SettingsHostProcessTest, OpenTakesOnlyAbsoluteLocalPathsOfSaneLength)
 
 TEST_F(SettingsHostProcessTest, SecondStartFailsWhenTheNamesOwnerDoesNotAnswer)
 {
-    // This connection owns the name but serves nothing: a window that hangs
-    // or is going away. The second start must not open a window of its own.
+    // This connection owns the name but serves nothing: a window that hangs.
+    // The second start must not open a window of its own, and says why (in
+    // an alert too, which waits for the user: it is ended here).
     ASSERT_TRUE(connection_.registerService(SettingsHostService::serviceName));
     const QString file = makeRulesFile(QStringLiteral("rules.ferlorules"));
+    QProcess second;
+    prepare(second, {file});
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start();
     QByteArray output;
-    const int status = runSecondStart({file}, root_.path(), &output);
-    EXPECT_GT(status, 0) << output.constData();
+    EXPECT_TRUE(ferlotest::processEventsUntil([&] {
+        output += second.readAll();
+        return output.contains("did not answer") || second.state() == QProcess::NotRunning;
+    }, boundMs)) << output.constData();
+    output += second.readAll();
     EXPECT_TRUE(output.contains("did not answer")) << output.constData();
     EXPECT_FALSE(output.contains("Received file")) << output.constData();
+    EXPECT_TRUE(second.state() == QProcess::Running || second.exitCode() != 0) << "it ended as if it had succeeded";
+    second.kill();
+    second.waitForFinished(boundMs);
+}
+
+// The open window is closing (it has let go of the name, and refuses what
+// reached it before that): the new start opens a window of its own instead
+// of ending as if the closing one had taken its files.
+TEST_F(SettingsHostProcessTest, SecondStartThatReachesAClosingWindowOpensItsOwn)
+{
+    class ClosingWindow : public QDBusVirtualObject {
+    public:
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+        {
+            QDBusConnection(connection).unregisterService(SettingsHostService::serviceName);
+            return connection.send(message.createErrorReply(SettingsHostService::closingError,
+                                                            QStringLiteral("The settings window is closing.")));
+        }
+    } closing;
+    QDBusConnection closingConnection = bus_.connect();
+    ASSERT_TRUE(closingConnection.registerVirtualObject(SettingsHostService::objectPath, &closing));
+    ASSERT_TRUE(closingConnection.registerService(SettingsHostService::serviceName));
+    const QString file = makeRulesFile(QStringLiteral("rules.ferlorules"));
+    launchWindow({file});
+    EXPECT_TRUE(windowReceived(file)) << windowOutput_.constData();
+    EXPECT_EQ(window_.state(), QProcess::Running);
+    const QDBusReply<uint> owner = connection_.interface()->servicePid(SettingsHostService::serviceName);
+    ASSERT_TRUE(owner.isValid());
+    EXPECT_EQ(qint64(owner.value()), window_.processId());
+    closingConnection.unregisterObject(SettingsHostService::objectPath);
 }
 
 TEST_F(SettingsHostProcessTest, WithoutASessionBusTheWindowRunsAlone)

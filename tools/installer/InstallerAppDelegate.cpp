@@ -1,8 +1,9 @@
 #include "tools/installer/InstallerAppDelegate.h"
 
+#include "host/PaneInstallation.h"
 #include "platform/files/TreeCopier.h"
 #include "platform/files/TreeRemover.h"
-#include "platform/system/DetachedProcess.h"
+#include "platform/system/ProcessRunner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,8 +14,55 @@
 #include <QtDebug>
 
 #include <cerrno>
+#include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// The end of what the host wrote is what tells why it stopped.
+constexpr qsizetype shownErrorOutputChars = 2000;
+
+FerloInstallerAppDelegate::HostOutcome runHost(const QString& bundle)
+{
+    platform::ProcessRunner::Request request;
+    request.program = bundle + QStringLiteral("/Contents/bin/ferlosettings");
+    request.arguments = {QStringLiteral("--install"), bundle, QStringLiteral("--installer-copy")};
+    request.collectOutput = false;
+    request.errorOutput = platform::ProcessRunner::ErrorOutput::Collect;
+    request.maxOutputBytes = 256 * 1024;
+    // No time limit: the host may be waiting for the user to answer its alert.
+    const platform::ProcessRunner::Result result = platform::ProcessRunner::run(request);
+    FerloInstallerAppDelegate::HostOutcome outcome;
+    outcome.started = result.started;
+    outcome.error = result.error;
+    outcome.exited = result.exited;
+    outcome.exitCode = result.exitCode;
+    outcome.signal = result.signal;
+    outcome.errorOutput = QString::fromLocal8Bit(result.standardError);
+    return outcome;
+}
+
+// Why a host that neither installed the copy nor said why stopped.
+QString whyTheHostStopped(const FerloInstallerAppDelegate::HostOutcome& outcome)
+{
+    QString why;
+    if (!outcome.started)
+        why = outcome.error.description;
+    else if (outcome.exited)
+        why = QObject::tr("The settings program ended with status %1 before Ferlo was installed.").arg(outcome.exitCode);
+    else if (outcome.signal != 0)
+        why = QObject::tr("The settings program was ended by signal %1 (%2) before Ferlo was installed.")
+                  .arg(outcome.signal)
+                  .arg(QString::fromLocal8Bit(::strsignal(outcome.signal)));
+    else
+        why = outcome.error.description;
+    const QString said = outcome.errorOutput.trimmed().right(shownErrorOutputChars);
+    return said.isEmpty() ? why : why + QStringLiteral("\n\n") + said;
+}
+
+} // namespace
 
 FerloInstallerAppDelegate::Environment FerloInstallerAppDelegate::defaultEnvironment()
 {
@@ -22,16 +70,13 @@ FerloInstallerAppDelegate::Environment FerloInstallerAppDelegate::defaultEnviron
     environment.contents = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
     environment.temporaryRoot = QDir::tempPath();
     environment.alert = [](const QString& message, const QString& text) {
+        // Also for the log of whoever started the installer.
+        std::fprintf(stderr, "Install-Ferlo: %s: %s\n", qPrintable(message), qPrintable(text));
         QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok);
         box.setInformativeText(text);
         box.exec();
     };
-    environment.opener = [](const QString& bundle, platform::Error* error) {
-        return platform::DetachedProcess::start(
-            {bundle + QStringLiteral("/Contents/bin/ferlosettings"), QStringLiteral("--install"), bundle,
-             QStringLiteral("--installer-copy")},
-            error);
-    };
+    environment.opener = runHost;
     return environment;
 }
 
@@ -92,7 +137,9 @@ int FerloInstallerAppDelegate::applicationDidFinishLaunching()
 void FerloInstallerAppDelegate::removeTempDir()
 {
     platform::Error error;
-    if (!tempDir_.isEmpty() && !platform::TreeRemover::remove(QFile::encodeName(tempDir_), {}, &error))
+    if (tempDir_.isEmpty() || !QFileInfo::exists(tempDir_))
+        return;
+    if (!platform::TreeRemover::remove(QFile::encodeName(tempDir_), {}, &error))
         qWarning().noquote() << "Could not remove" << tempDir_ << ":" << error.description;
 }
 
@@ -104,12 +151,16 @@ bool FerloInstallerAppDelegate::removeQuarantineAtPath(const QString&)
 
 bool FerloInstallerAppDelegate::performInstall()
 {
-    platform::Error error;
-    if (environment_.opener(prefPanePath_, &error))
-        return true;
+    const HostOutcome outcome = environment_.opener(prefPanePath_);
+    // The host removes the copy once the installed tree is in place, or
+    // once the installation failed; whatever it could not remove goes here.
     removeTempDir();
-    fail(couldNotInstall,
-         QObject::tr("There was a problem installing Ferlo. Please contact support for help.") + QStringLiteral("\n\n")
-             + error.description);
+    if (outcome.exited && outcome.exitCode == 0)
+        return true;
+    // The host showed its own alert, which says why.
+    if (outcome.exited && outcome.exitCode == PaneInstallation::failureShownStatus)
+        return false;
+    fail(couldNotInstall, QObject::tr("There was a problem installing Ferlo. Please contact support for help.")
+                              + QStringLiteral("\n\n") + whyTheHostStopped(outcome));
     return false;
 }

@@ -12,15 +12,31 @@
 // 0700) in the temporary folder, so no other user can swap its files before
 // the host runs them; each run makes its own and leaves earlier ones alone.
 //
+// The installer waits until the host has installed the bundle (the host then
+// starts the installed window and ends): a host that ends in any other way,
+// killed or crashed before it could say why, would otherwise leave nothing
+// installed and nothing on the screen. Whatever stops an installation ends in
+// one alert that says why (the host's own, or the installer's), and the
+// private copy is removed on every path.
+//
 // There is no quarantine attribute on Linux: its step stays and succeeds.
-// Every failure shows one alert and ends the run; run() answers the exit
-// status (0 when the host was started).
+// run() answers the exit status (0 when the bundle was installed).
 class FerloInstallerAppDelegate {
 public:
     // Shows one alert (message, informative text) with the button "OK".
     using Alert = std::function<void(const QString& message, const QString& text)>;
-    // Asks the settings host to install and open the copied bundle.
-    using Opener = std::function<bool(const QString& bundle, platform::Error* error)>;
+
+    // How the settings host that was asked to install the copy ended.
+    struct HostOutcome {
+        bool started = false;  // false: `error` says why
+        platform::Error error;
+        bool exited = false;   // it exited with `exitCode`; else signal `signal` ended it
+        int exitCode = -1;
+        int signal = 0;
+        QString errorOutput;   // what it wrote on its standard error
+    };
+    // Runs the settings host on the copied bundle to its end.
+    using Opener = std::function<HostOutcome(const QString& bundle)>;
 
     struct Environment {
         // The installer's bundle folder (".../Install-Ferlo.app/Contents").
@@ -39,7 +55,8 @@ public:
     int applicationDidFinishLaunching();
 
     static bool removeQuarantineAtPath(const QString& path);
-    // Hands the copy to the settings host; alerts when that failed.
+    // Hands the copy to the settings host and waits for its end; alerts
+    // when it did not install the copy and has not said why itself.
     bool performInstall();
 
     // The bundle carried, "" when missing.

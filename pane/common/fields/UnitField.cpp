@@ -1,6 +1,7 @@
 #include "pane/common/fields/UnitField.h"
 
 #include "model/files/Common.h"
+#include "platform/ui/PopUpButton.h"
 
 #include <QHBoxLayout>
 
@@ -15,7 +16,8 @@ ComVantorel_FerloUnitField::ComVantorel_FerloUnitField(std::vector<UnitPtr> unit
     amount_ = new QDoubleSpinBox();
     amount_->setRange(1, 1e6);
     amount_->setAccessibleName(accessibleName);
-    unit_ = new QComboBox();
+    // The pane's pop-up: image and title placed as in its other pop-ups.
+    unit_ = new ComVantorel_FerloPopUpButton();
     unit_->setAccessibleName(tr("%1 unit").arg(accessibleName));
     for (const UnitPtr& unit : units_)
         unit_->addItem(unit->dimension() == ComVantorel_FerloCommon::diskPercentageUnit()->dimension()

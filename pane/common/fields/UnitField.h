@@ -12,7 +12,8 @@
 // An amount with a unit: a number field and a unit pop-up. Units counted in
 // whole numbers (data capacities) take whole amounts; the disk percentage
 // takes up to three decimals from 0.001. Emits measurementChanged when the
-// user changes either part.
+// user changes either part. The unit pop-up is the pane's pop-up button
+// (ComVantorel_FerloPopUpButton).
 class ComVantorel_FerloUnitField : public QWidget {
     Q_OBJECT
 

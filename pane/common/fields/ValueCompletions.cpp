@@ -41,17 +41,15 @@ void valueTexts(const platform::Value& value, QStringList& into, QSet<QString>& 
         appendOnce(into, seen, word);
 }
 
-bool startsWith(const QString& word, const QString& prefix)
-{
-    return word.startsWith(prefix, Qt::CaseInsensitive);
-}
-
 } // namespace
 
 ComVantorel_FerloValueCompletions::ComVantorel_FerloValueCompletions(QString folderPath, QStringList ruleWords,
                                                                      QStringList tags, QObject* parent)
-    : QObject(parent), folderPath_(std::move(folderPath)), ruleWords_(std::move(ruleWords)), tags_(std::move(tags))
+    : QObject(parent), folderPath_(std::move(folderPath)), tags_(order_.sorted(tags))
 {
+    ruleWords.removeDuplicates();
+    ruleWords_ = order_.sorted(ruleWords);
+    knownRuleWords_ = QSet<QString>(ruleWords.cbegin(), ruleWords.cend());
 }
 
 ComVantorel_FerloValueCompletions::~ComVantorel_FerloValueCompletions()
@@ -82,13 +80,16 @@ void ComVantorel_FerloValueCompletions::completions(const QString& attributeKey,
 void ComVantorel_FerloValueCompletions::addWords(const QString& text)
 {
     for (const QString& word : ComVantorel_FerloStringOperators::ferloCompletionStrings(text))
-        if (!ruleWords_.contains(word))
-            ruleWords_.append(word);
+        if (!knownRuleWords_.contains(word)) {
+            knownRuleWords_.insert(word);
+            order_.insert(ruleWords_, word);
+        }
 }
 
 QStringList ComVantorel_FerloValueCompletions::folderValues(const QString& attributeKey) const
 {
-    return readings_.value(attributeKey).values;
+    const auto reading = readings_.constFind(attributeKey);
+    return reading != readings_.cend() ? ComVantorel_FerloCompletionOrder::texts(reading->values) : QStringList();
 }
 
 bool ComVantorel_FerloValueCompletions::isRead(const QString& attributeKey) const
@@ -99,18 +100,13 @@ bool ComVantorel_FerloValueCompletions::isRead(const QString& attributeKey) cons
 
 QStringList ComVantorel_FerloValueCompletions::matching(const QString& attributeKey, const QString& prefix) const
 {
-    QStringList words;
-    QSet<QString> seen;
-    const auto add = [&](const QStringList& list) {
-        for (const QString& word : list)
-            if (startsWith(word, prefix))
-                appendOnce(words, seen, word);
-    };
-    add(readings_.value(attributeKey).values);
+    std::vector<const Words*> lists{&ruleWords_};
+    const auto reading = readings_.constFind(attributeKey);
+    if (reading != readings_.cend())
+        lists.push_back(&reading->values);
     if (isTagsAttribute(attributeKey))
-        add(tags_);
-    add(ruleWords_);
-    return words;
+        lists.push_back(&tags_);
+    return ComVantorel_FerloCompletionOrder::matching(lists, prefix);
 }
 
 void ComVantorel_FerloValueCompletions::startReading(const QString& attributeKey)
@@ -119,12 +115,14 @@ void ComVantorel_FerloValueCompletions::startReading(const QString& attributeKey
     QPointer<ComVantorel_FerloValueCompletions> self(this);
     QThreadPool* pool = pool_ ? pool_ : QThreadPool::globalInstance();
     pool->start([self, stop = stop_, folder = folderPath_, key = attributeKey] {
-        const auto post = [&](QStringList values, bool done) {
+        // Sorted here, so that the main thread only merges.
+        const ComVantorel_FerloCompletionOrder order;
+        const auto post = [&](const QStringList& batch, bool done) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, key, values = std::move(values), done] {
+                [self, key, values = std::make_shared<Words>(order.sorted(batch)), done] {
                     if (self)
-                        self->takeBatch(key, values, done);
+                        self->takeBatch(key, std::move(*values), done);
                 },
                 Qt::QueuedConnection);
         };
@@ -154,12 +152,12 @@ void ComVantorel_FerloValueCompletions::startReading(const QString& attributeKey
     });
 }
 
-void ComVantorel_FerloValueCompletions::takeBatch(const QString& attributeKey, const QStringList& values, bool done)
+void ComVantorel_FerloValueCompletions::takeBatch(const QString& attributeKey, Words values, bool done)
 {
     const auto reading = readings_.find(attributeKey);
     if (reading == readings_.end())
         return;
-    reading->values += values;
+    ComVantorel_FerloCompletionOrder::merge(reading->values, std::move(values));
     reading->done = done;
     Answer waiting = done ? std::exchange(reading->waiting, {}) : reading->waiting;
     const QString prefix = reading->prefix;

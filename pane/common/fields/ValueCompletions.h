@@ -1,8 +1,11 @@
 #pragma once
 
+#include "pane/common/fields/CompletionOrder.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +19,10 @@ class QThreadPool;
 // rule editor sheet: the values the items of the rule's folder have for the
 // row's attribute (whole values and their words), the words of every loaded
 // rule's conditions and actions and of the values the user entered since,
-// and, for the tags attribute, the tags known.
+// and, for the tags attribute, the tags known. The words come in one list,
+// in the order a person reads them (ComVantorel_FerloCompletionOrder): the
+// folder's values are put in that order on the reading thread, batch by
+// batch, and only merged on the main thread.
 //
 // A folder's values for an attribute are read once, off the main thread, on
 // plain copies of the folder's path and the key: the items in the order the
@@ -46,14 +52,15 @@ public:
     void setThreadPool(QThreadPool* pool) { pool_ = pool; }
 
     // The known words for `attributeKey` (empty: none of the folder's) that
-    // start with `prefix`, without regard to case, each once: the folder's
-    // values first. `answer` runs on this object's thread, at once and again
+    // start with `prefix`, without regard to case, each once, in reading
+    // order. `answer` runs on this object's thread, at once and again
     // as more values arrive.
     void completions(const QString& attributeKey, const QString& prefix, Answer answer);
     // The words of a value the user entered join the rule words.
     void addWords(const QString& text);
 
-    // The folder's values for `attributeKey` read so far, and whether all are.
+    // The folder's values for `attributeKey` read so far (in reading order),
+    // and whether all are.
     QStringList folderValues(const QString& attributeKey) const;
     bool isRead(const QString& attributeKey) const;
 
@@ -64,8 +71,9 @@ signals:
     void valuesArrived(const QString& attributeKey);
 
 private:
+    using Words = ComVantorel_FerloCompletionOrder::Words;
     struct Reading {
-        QStringList values;
+        Words values;
         bool done = false;
         // The latest question waiting for more values.
         QString prefix;
@@ -73,12 +81,14 @@ private:
     };
 
     void startReading(const QString& attributeKey);
-    void takeBatch(const QString& attributeKey, const QStringList& values, bool done);
+    void takeBatch(const QString& attributeKey, Words values, bool done);
     QStringList matching(const QString& attributeKey, const QString& prefix) const;
 
     QString folderPath_;
-    QStringList ruleWords_;
-    QStringList tags_;
+    ComVantorel_FerloCompletionOrder order_;
+    Words ruleWords_;
+    QSet<QString> knownRuleWords_;
+    Words tags_;
     QHash<QString, Reading> readings_;
     std::shared_ptr<std::atomic_bool> stop_ = std::make_shared<std::atomic_bool>(false);
     QThreadPool* pool_ = nullptr;

@@ -70,6 +70,7 @@ void ComVantorel_FerloListPickerController::runForWindow(QWidget* anchor, CloseH
         popover_->setContent(panel_);
         popover_->setInitialFocus(panel_->searchField());
         popover_->setMotionSetting(motion_);
+        popover_->setResizable(settings_.resizable);
         connect(panel_->searchField(), &QLineEdit::textChanged, proxy_, &ComVantorel_FerloPickerFilterProxy::setSearchText);
         connect(panel_->table(), &ComVantorel_FerloPickerTableView::rowPicked, this,
                 &ComVantorel_FerloListPickerController::close);

@@ -43,6 +43,8 @@ public:
         double cacheSeconds = 0;
         bool showsDescriptions = false;
         QSize minimumSize;
+        // The user may make the popover larger than the list needs.
+        bool resizable = false;
     };
 
     ComVantorel_FerloListPickerController(Settings settings, std::shared_ptr<Cache> cache,

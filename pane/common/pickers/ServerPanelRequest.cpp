@@ -6,9 +6,12 @@
 #include "platform/net/URLObject.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDialog>
+#include <QEvent>
 #include <QWidget>
 
 namespace {
@@ -74,11 +77,12 @@ void ComVantorel_FerloServerPanelRequest::start(const ServerPtr& server, const Q
     QByteArray archive;
     if (server)
         archive = platform::KeyedArchiver::archivedData(platform::Value(server));
-    if (!helper_->send(Interface::run, {archive, completionURLs})) {
-        finish(nullptr);
+    send(archive, completionURLs, window);
+    if (!waiting_)
         return;
-    }
     if (window) {
+        window_ = window->window();
+        window_->installEventFilter(this);
         blocker_ = new QDialog(window->window(), Qt::FramelessWindowHint);
         blocker_->setObjectName(QStringLiteral("ServerPanelWait"));
         blocker_->setWindowModality(Qt::WindowModal);
@@ -86,6 +90,46 @@ void ComVantorel_FerloServerPanelRequest::start(const ServerPtr& server, const Q
         blocker_->resize(1, 1);
         blocker_->open();
     }
+}
+
+void ComVantorel_FerloServerPanelRequest::send(const QByteArray& archive, const QStringList& completionURLs,
+                                               QWidget* window)
+{
+    const qulonglong windowId = window ? qulonglong(window->window()->winId()) : 0;
+    QDBusMessage call = QDBusMessage::createMethodCall(helper_->service(), Interface::panelPath,
+                                                       Interface::panelInterface, Interface::runForWindow);
+    call << archive << completionURLs << windowId;
+    call.setAutoStartService(false);
+    QDBusConnection bus = helper_->connection();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, archive, completionURLs](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusError::ErrorType error = call->isError() ? call->error().type() : QDBusError::NoError;
+        if (error == QDBusError::UnknownObject || error == QDBusError::UnknownMethod
+            || error == QDBusError::UnknownInterface)
+            sendPlain(archive, completionURLs);
+        // A helper slow to confirm may still answer; one that leaves ends the wait.
+        else if (error != QDBusError::NoError && error != QDBusError::NoReply && error != QDBusError::Timeout)
+            finish(nullptr);
+    });
+}
+
+void ComVantorel_FerloServerPanelRequest::sendPlain(const QByteArray& archive, const QStringList& completionURLs)
+{
+    if (waiting_ && !helper_->send(Interface::run, {archive, completionURLs}))
+        finish(nullptr);
+}
+
+bool ComVantorel_FerloServerPanelRequest::eventFilter(QObject* watched, QEvent* event)
+{
+    if (waiting_ && watched == window_ && event->type() == QEvent::WindowActivate) {
+        QDBusMessage raise = QDBusMessage::createMethodCall(helper_->service(), Interface::panelPath,
+                                                            Interface::panelInterface, Interface::raise);
+        raise.setAutoStartService(false);
+        QDBusConnection(helper_->connection()).send(raise);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ComVantorel_FerloServerPanelRequest::serverDataSelected(const QByteArray& archive)
@@ -111,6 +155,8 @@ void ComVantorel_FerloServerPanelRequest::finish(const ServerPtr& server)
         blocker_->close();
         blocker_->deleteLater();
     }
+    if (window_)
+        window_->removeEventFilter(this);
     if (Completion done = std::exchange(done_, {}))
         done(server);
 }

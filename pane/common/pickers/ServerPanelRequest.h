@@ -23,6 +23,11 @@ class QWidget;
 // ComVantorel_FerloHelper::RemoteOpenPanel). While it waits, an
 // invisible window-modal dialog blocks the window that asked.
 //
+// The helper is told which window asked (its window id), so that its
+// windows stay above that window rather than above every program; while
+// the wait lasts, the window coming to the front brings them up too. A
+// helper that does not know such requests gets the plain one.
+//
 // The wait ends exactly once, with the chosen server or none (cancelled):
 // the helper's answer; the helper leaving the bus (its name's owner changes);
 // or at once when no helper can be asked. Only the helper that was asked is
@@ -51,14 +56,22 @@ public slots:
     // The helper's answer: an archive of the chosen server, empty for none.
     Q_SCRIPTABLE void serverDataSelected(const QByteArray& server);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void finish(const ServerPtr& server);
     bool listen();
+    // Sends the request naming `window`, else, to a helper without the
+    // request object, the plain one.
+    void send(const QByteArray& archive, const QStringList& completionURLs, QWidget* window);
+    void sendPlain(const QByteArray& archive, const QStringList& completionURLs);
 
     std::optional<platform::DBusProxy> helper_;
     QString helperOwner_;
     QDBusServiceWatcher* watcher_ = nullptr;
     QPointer<QDialog> blocker_;
+    QPointer<QWidget> window_;
     Completion done_;
     bool waiting_ = false;
     bool registered_ = false;

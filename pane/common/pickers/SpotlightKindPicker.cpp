@@ -9,7 +9,7 @@ namespace {
 ComVantorel_FerloListPickerController::Settings kindSettings()
 {
     return {ComVantorel_FerloSpotlightKindPicker::cacheKey, ComVantorel_FerloSpotlightKindPicker::cacheSeconds, false,
-            QSize(300, 260)};
+            QSize(300, 260), true};
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/ui/MotionSetting.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/TokenField.h"
 
 #include <QWidget>
 
@@ -33,9 +34,19 @@ void ComVantorel_FerloEditorController::runForWindow(QWidget* window, const QVar
     setObjectValue(startValue);
     closeBlock_ = std::move(closeBlock);
     anchorRect_ = QRect();
+    side_.reset();
     prepForWindow(window, fromView);
+    if (side_)
+        popover_->setPreferredSide(*side_);
     popover_->setInitialFocus(initialFirstResponder());
     popover_->open(fromView, anchorRect_);
+}
+
+void ComVantorel_FerloEditorController::pointAtToken(QWidget* sourceView, const platform::ObjectPtr& token)
+{
+    const auto* field = qobject_cast<const platform::ui::TokenField*>(sourceView);
+    anchorRect_ = field && token ? field->rectForToken(token) : QRect();
+    side_ = anchorRect_.isEmpty() ? platform::ui::PopoverSide::Right : platform::ui::PopoverSide::Below;
 }
 
 void ComVantorel_FerloEditorController::close()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Object.h"
 #include "platform/ui/MotionSetting.h"
 #include "platform/ui/Popover.h"
 
@@ -9,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -68,6 +70,11 @@ protected:
     // Points the popover of this run at `rect` of the source view (from
     // prepForWindow); an empty rectangle, the default, points at the whole view.
     void setAnchorRect(const QRect& rect) { anchorRect_ = rect; }
+    // Points the popover of this run at `token`'s chip in `sourceView` (a
+    // token field), opening below it so that the field stays in sight; a
+    // token the field does not show (or no token field) puts the popover
+    // beside the whole source view instead.
+    void pointAtToken(QWidget* sourceView, const platform::ObjectPtr& token);
 
 private:
     void createForWindow(QWidget* window);
@@ -79,4 +86,6 @@ private:
     QVariant object_;
     CloseBlock closeBlock_;
     QRect anchorRect_;
+    // The side pointAtToken chose for this run; none leaves the popover's own.
+    std::optional<platform::ui::PopoverSide> side_;
 };

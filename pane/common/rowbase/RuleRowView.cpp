@@ -185,6 +185,11 @@ void ComVantorel_FerloRuleRowView::setHasOptions(bool hasOptions)
         optionsButton()->setVisible(hasOptions);
 }
 
+bool ComVantorel_FerloRuleRowView::hasVisibleOptions() const
+{
+    return optionsButton_ && !optionsButton_->isHidden();
+}
+
 void ComVantorel_FerloRuleRowView::setOptionsEnabled(bool enabled)
 {
     optionsEnabled_ = enabled;

@@ -40,6 +40,7 @@ public:
     void setAddGroupEnabled(bool enabled);
     // The options button shows only for rows that have options.
     void setHasOptions(bool hasOptions);
+    bool hasVisibleOptions() const;
     // Whether the options button, made now or later, may be pressed.
     void setOptionsEnabled(bool enabled);
 

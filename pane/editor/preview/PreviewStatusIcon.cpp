@@ -18,3 +18,8 @@ QIcon ComVantorel_FerloPreviewStatusIcon::icon(const QStyle* style, ComVantorel_
     }
     return {};
 }
+
+QIcon ComVantorel_FerloPreviewStatusIcon::info(const QStyle* style)
+{
+    return QIcon::fromTheme(QStringLiteral("dialog-information"), style->standardIcon(QStyle::SP_MessageBoxInformation));
+}

@@ -14,4 +14,7 @@ public:
     ComVantorel_FerloPreviewStatusIcon() = delete;
 
     static QIcon icon(const QStyle* style, ComVantorel_FerloSamplePreview::Status status);
+    // A condition row's button before its result, or while its condition
+    // is incomplete: it opens the sample's values rather than a result.
+    static QIcon info(const QStyle* style);
 };

@@ -102,6 +102,8 @@ void ComVantorel_FerloRuleRowPreviewController::update(const Model::RecordPtr& r
 
 void ComVantorel_FerloRuleRowPreviewController::setCriteriaIsInvalid(bool invalid)
 {
+    if (model_.criteriaIsInvalid() == invalid)
+        return;
     model_.setCriteriaIsInvalid(invalid);
     reload();
 }
@@ -242,15 +244,16 @@ QWidget* ComVantorel_FerloRuleRowPreviewController::valueCell(int row, const Mod
     auto* layout = new QVBoxLayout(cell);
     layout->setContentsMargins(3, 0, 1, 2);
     layout->setSpacing(0);
-    auto* label = new QLabel;
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (QWidget* chips = chipsCell(entry)) {
         layout->addWidget(chips, 1);
         table_->setRowHeight(row, qMax(22, chips->sizeHint().height() + 4));
         return cell;
     }
+    // Made only for text: a label no layout takes stays a window of its own.
+    auto* label = new QLabel(cell);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (entry.key == Model::textContentKey && model_.record()) {
         label->setTextFormat(Qt::RichText);
         label->setText(highlightedText(entry.value));

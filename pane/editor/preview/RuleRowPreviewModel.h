@@ -50,6 +50,7 @@ public:
     // The condition is invalid: no "Matched" / "Not Matched" headers and no
     // custom attributes.
     void setCriteriaIsInvalid(bool invalid) { invalid_ = invalid; }
+    bool criteriaIsInvalid() const { return invalid_; }
     // The rule is being edited: the headers' status images show greyed,
     // as the result may no longer hold.
     void setCriteriaIsBeingEdited(bool editing) { editing_ = editing; }

@@ -109,9 +109,10 @@ ComVantorel_FerloSampleEvaluation::runWith(const Request& request, const Sampler
         result.superseded = result.superseded || (request.superseded && request.superseded());
         return result.superseded;
     };
-    if (!request.rule || !request.rule->cachedPredicate() ||
-        request.rule->cachedPredicate()->subpredicates().empty() || superseded())
+    if (!request.rule || superseded())
         return result;
+    const bool testable
+        = request.rule->cachedPredicate() && !request.rule->cachedPredicate()->subpredicates().empty();
     const std::shared_ptr<ComVantorel_FerloSampleDatabase> database
         = request.database ? request.database
                            : std::make_shared<ComVantorel_FerloSampleDatabase>(request.folderPath, request.databasePath);
@@ -122,12 +123,14 @@ ComVantorel_FerloSampleEvaluation::runWith(const Request& request, const Sampler
             // Another run may have held the snapshot all this while.
             if (!file || superseded())
                 return;
-            evaluateOn(request, file, result, superseded);
+            result.sampleFile = file;
+            if (testable)
+                evaluateOn(request, file, result, superseded);
         },
         &readError);
     if (!ran)
         return std::nullopt;
-    if (!result.record && !result.superseded && !readError.isEmpty())
+    if (testable && !result.record && !result.superseded && !readError.isEmpty())
         result.error = readError;
     return result;
 }

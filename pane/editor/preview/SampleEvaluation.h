@@ -49,6 +49,10 @@ public:
         // shows it (a record with the error text when it raised); null for
         // a null row condition.
         QList<std::shared_ptr<ComVantorel_FerloRuleMatchRecord>> conditionRecords;
+        // The sample's file data as the run read it (a copy of its own), also
+        // for a rule without conditions: an incomplete row still shows the
+        // sample's value of its attribute. Null when it could not be read.
+        std::shared_ptr<ComVantorel_FerloFileData> sampleFile;
         // The run stopped early because its request was superseded.
         bool superseded = false;
         bool matches() const { return record && record->doesMatch(); }

@@ -74,6 +74,7 @@ ComVantorel_FerloSheetPreview::ComVantorel_FerloSheetPreview(ComVantorel_FerloSh
 
 ComVantorel_FerloSheetPreview::~ComVantorel_FerloSheetPreview()
 {
+    delete panel_.data();
     qDeleteAll(popovers_);
     if (bar_ && !bar_->parent())
         delete bar_;
@@ -109,11 +110,15 @@ bool ComVantorel_FerloSheetPreview::previewFile(const QString& path)
             [](int) {});
         return false;
     }
+    // Results of another sample say nothing of this one.
+    rowRecords_.clear();
+    sampleFile_.reset();
+    lastSample_ = path;
     preview_->setSampleFile(pemmetStringByResolvingSymlinksInPath(folder->path()),
                             ComVantorel_FerloCommon::dbPathForFolder(*folder), path);
     button_->setChecked(true);
     button_->setToolTip(tr("Previewing “%1”. Click to stop preview.").arg(QFileInfo(path).fileName()));
-    refreshEditingState();
+    updatePreviewStatus();
     host_.previewStarted();
     return true;
 }
@@ -134,7 +139,9 @@ void ComVantorel_FerloSheetPreview::choose()
     if (!folder)
         return;
     auto* dialog = new ComVantorel_FerloSamplePanel(host_.previewWindow(), tr("Preview"), folder->path());
+    panel_ = dialog;
     dialog->setObjectName(QStringLiteral("previewPanel"));
+    dialog->setMessage(tr("Select a file/folder to preview your rule against."));
     dialog->setOption(QFileDialog::DontResolveSymlinks);
     dialog->setLabelText(QFileDialog::Accept, tr("Preview"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -145,6 +152,10 @@ void ComVantorel_FerloSheetPreview::choose()
     };
     auto* filter = new ComVantorel_FerloSampleFileFilter(admitted, dialog);
     dialog->setProxyModel(filter);
+    if (!lastSample_.isEmpty() && QFileInfo::exists(lastSample_)) {
+        dialog->setDirectory(QFileInfo(lastSample_).absolutePath());
+        dialog->selectFile(lastSample_);
+    }
     const auto* files = qobject_cast<const QFileSystemModel*>(filter->sourceModel());
     if (files && !folder->isSmartFolder()) {
         // Browsing out of the folder (by any way the panel offers) leads
@@ -164,32 +175,118 @@ void ComVantorel_FerloSheetPreview::choose()
 
 void ComVantorel_FerloSheetPreview::stop()
 {
+    // Rows make their preview buttons when first asked for: only a preview
+    // that ran has buttons to hide.
+    const bool previewing = preview_->isPreviewMode();
     preview_->stop();
     smartContents_.reset();
     button_->setChecked(false);
     button_->setToolTip(tr("Select file to preview"));
     badge_->hide();
     message_->hide();
-    for (QToolButton* row : host_.previewConditionButtons())
-        row->hide();
+    rowRecords_.clear();
+    sampleFile_.reset();
     for (ComVantorel_FerloRuleRowPreviewController* popover : std::as_const(popovers_))
         popover->close();
-    rowRecords_.clear();
+    if (previewing)
+        updatePreviewStatus();
 }
 
 void ComVantorel_FerloSheetPreview::ruleWasEdited()
 {
+    if (!preview_->isPreviewMode())
+        return;
     preview_->ruleWasEdited();
-    refreshEditingState();
+    updatePreviewStatus();
 }
 
-void ComVantorel_FerloSheetPreview::refreshEditingState()
+void ComVantorel_FerloSheetPreview::updatePreviewStatus()
 {
+    const bool previewing = preview_->isPreviewMode();
     const bool editing = preview_->isBeingEdited();
     badge_->setEnabled(!editing);
     message_->setEnabled(!editing);
-    for (ComVantorel_FerloRuleRowPreviewController* popover : std::as_const(popovers_))
+    const QList<Row> rows = host_.previewConditionRows();
+    forgetGoneRows(rows);
+    for (const Row& row : rows)
+        updateRowStatus(row, previewing, editing);
+}
+
+void ComVantorel_FerloSheetPreview::updateRowStatus(const Row& row, bool previewing, bool editing)
+{
+    QToolButton* button = row.button;
+    ComVantorel_FerloRuleRowPreviewController* popover = popovers_.value(button);
+    const bool shown = previewing && row.testsSample;
+    button->setVisible(shown);
+    if (!shown) {
+        invalidRows_.remove(button);
+        if (popover)
+            popover->close();
+        return;
+    }
+    if (!button->property(connectedProperty).toBool()) {
+        button->setProperty(connectedProperty, true);
+        connect(button, &QToolButton::clicked, this, [this, button] { showRowPreview(button); });
+    }
+    const bool invalid = !row.valid;
+    // A row just completed has no result yet; the sample's values are none.
+    if (!invalid && invalidRows_.remove(button))
+        rowRecords_.remove(button);
+    if (invalid)
+        invalidRows_.insert(button);
+    // An incomplete row's button shows the sample's values, which no edit
+    // makes stale; a result may be, until the evaluation that follows.
+    button->setEnabled(invalid || !editing);
+    if (invalid || !rowRecords_.contains(button)) {
+        const QString name = invalid ? tr("Show the previewed item's value") : tr("Condition not evaluated yet");
+        button->setIcon(ComVantorel_FerloPreviewStatusIcon::info(button->style()));
+        button->setAccessibleName(name);
+        button->setToolTip(name);
+    }
+    if (popover) {
         popover->setCriteriaIsBeingEdited(editing);
+        popover->setCriteriaIsInvalid(invalid);
+    }
+    if (!invalid)
+        return;
+    const RecordPtr record = sampleRecord(row.field);
+    rowRecords_.insert(button, record);
+    if (popover)
+        popover->update(record);
+}
+
+void ComVantorel_FerloSheetPreview::forgetGoneRows(const QList<Row>& rows)
+{
+    QSet<QToolButton*> buttons;
+    for (const Row& row : rows)
+        buttons.insert(row.button);
+    // A row deleted since takes its record and popover with it; its button's
+    // address may come back as another row's.
+    for (auto it = popovers_.begin(); it != popovers_.end();) {
+        if (buttons.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        delete it.value();
+        it = popovers_.erase(it);
+    }
+    for (auto it = rowRecords_.begin(); it != rowRecords_.end();)
+        it = buttons.contains(it.key()) ? std::next(it) : rowRecords_.erase(it);
+    for (auto it = invalidRows_.begin(); it != invalidRows_.end();)
+        it = buttons.contains(*it) ? std::next(it) : invalidRows_.erase(it);
+}
+
+ComVantorel_FerloSheetPreview::RecordPtr ComVantorel_FerloSheetPreview::sampleRecord(const platform::Value& field) const
+{
+    if (!sampleFile_)
+        return nullptr;
+    // Not evaluated: the popover lists the field without a result.
+    auto record = std::make_shared<ComVantorel_FerloRuleMatchRecord>(nullptr, sampleFile_);
+    if (field.isString())
+        record->addMatchedField(field);
+    else if (const platform::ObjectPtr token = field.toObject())
+        record->recordValuesForTokens({token});
+    return record;
 }
 
 void ComVantorel_FerloSheetPreview::showResult(const ComVantorel_FerloSamplePreview::Result& result)
@@ -206,39 +303,36 @@ void ComVantorel_FerloSheetPreview::showResult(const ComVantorel_FerloSamplePrev
         QAccessibleEvent event(message_, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
-    const QList<QToolButton*> buttons = host_.previewConditionButtons();
-    // Rows deleted since take their records and popovers with them.
-    for (auto it = popovers_.begin(); it != popovers_.end();) {
-        if (buttons.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        delete it.value();
-        rowRecords_.remove(it.key());
-        it = popovers_.erase(it);
-    }
-    for (qsizetype index = 0; index < buttons.size(); ++index)
-        showRowResult(buttons[index], index < result.conditionRecords.size() ? result.conditionRecords[index] : nullptr);
-    refreshEditingState();
+    sampleFile_ = result.sampleFile;
+    const QList<Row> rows = host_.previewConditionRows();
+    forgetGoneRows(rows);
+    for (qsizetype index = 0; index < rows.size(); ++index)
+        if (rows[index].valid && rows[index].testsSample)
+            showRowResult(rows[index].button,
+                          index < result.conditionRecords.size() ? result.conditionRecords[index] : nullptr);
+    updatePreviewStatus();
 }
 
-void ComVantorel_FerloSheetPreview::showRowResult(QToolButton* button,
-                                                  const std::shared_ptr<ComVantorel_FerloRuleMatchRecord>& record)
+void ComVantorel_FerloSheetPreview::showRowResult(QToolButton* button, const RecordPtr& record)
 {
     const Status status = recordStatus(record);
+    ComVantorel_FerloRuleRowPreviewController* popover = popovers_.value(button);
+    invalidRows_.remove(button);
+    if (status == Status::none) {
+        // Shown as not evaluated (updatePreviewStatus).
+        rowRecords_.remove(button);
+        if (popover)
+            popover->update(nullptr);
+        return;
+    }
     rowRecords_.insert(button, record);
-    button->setVisible(status != Status::none);
     button->setIcon(statusIcon(button->style(), status));
     const QString name = status == Status::matches ? tr("Condition matches")
                        : status == Status::error   ? tr("Error evaluating condition")
                                                    : tr("Condition does not match");
     button->setAccessibleName(name);
     button->setToolTip(record && record->errorString() ? *record->errorString() : name);
-    if (!button->property(connectedProperty).toBool()) {
-        button->setProperty(connectedProperty, true);
-        connect(button, &QToolButton::clicked, this, [this, button] { showRowPreview(button); });
-    }
-    if (ComVantorel_FerloRuleRowPreviewController* popover = popovers_.value(button))
+    if (popover)
         popover->update(record);
 }
 
@@ -250,6 +344,7 @@ void ComVantorel_FerloSheetPreview::showRowPreview(QToolButton* button)
         popover->popover()->setMotionSetting(host_.motionSetting());
         popover->setCriteriaIsBeingEdited(preview_->isBeingEdited());
     }
+    popover->setCriteriaIsInvalid(invalidRows_.contains(button));
     popover->open(button, rowRecords_.value(button));
 }
 

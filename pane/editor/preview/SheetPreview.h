@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include <optional>
 
 class ComVantorel_FerloRuleRowPreviewController;
+class ComVantorel_FerloSamplePanel;
 class ComVantorel_FerloRuleSchema;
 class QLabel;
 class QToolButton;
@@ -30,6 +32,13 @@ class QToolButton;
 // the message ("Rule matches", "Rule does not match", "Error evaluating
 // conditions") is announced to assistive technology when it changes, and is
 // greyed out while an edit waits for its evaluation.
+//
+// While preview mode is on every condition row that tests the sample shows
+// its button: its latest result, disabled while an edit waits for the next
+// one. An incomplete row (no value yet) shows an info button that stays
+// enabled: its popover lists the sample's value of the row's attribute,
+// without result headers. The open panel asks for the sample and starts at
+// the item previewed last in this sheet, else in the folder.
 class ComVantorel_FerloSheetPreview : public QObject {
     Q_OBJECT
 
@@ -61,11 +70,21 @@ public:
     ComVantorel_FerloRuleRowPreviewController* popoverOf(QToolButton* button) const;
 
 private:
+    using Row = ComVantorel_FerloSheetPreviewHost::ConditionRow;
+    using RecordPtr = std::shared_ptr<ComVantorel_FerloRuleMatchRecord>;
+
     void choose();
     void showResult(const ComVantorel_FerloSamplePreview::Result& result);
-    void showRowResult(QToolButton* button, const std::shared_ptr<ComVantorel_FerloRuleMatchRecord>& record);
+    void showRowResult(QToolButton* button, const RecordPtr& record);
     void showRowPreview(QToolButton* button);
-    void refreshEditingState();
+    // Every row's button, record and popover as preview mode, the pending
+    // edit and the row's validity have them now.
+    void updatePreviewStatus();
+    void updateRowStatus(const Row& row, bool previewing, bool editing);
+    // Forgets the records and popovers of rows no longer in `rows`.
+    void forgetGoneRows(const QList<Row>& rows);
+    // The record an incomplete row shows: the sample with the row's field.
+    RecordPtr sampleRecord(const platform::Value& field) const;
     QStringList smartFolderContents();
 
     ComVantorel_FerloSheetPreviewHost& host_;
@@ -78,6 +97,14 @@ private:
     QLabel* message_ = nullptr;
     std::weak_ptr<ComVantorel_FerloFolder> folder_;
     std::optional<QStringList> smartContents_;
-    QHash<QToolButton*, std::shared_ptr<ComVantorel_FerloRuleMatchRecord>> rowRecords_;
+    QHash<QToolButton*, RecordPtr> rowRecords_;
     QHash<QToolButton*, ComVantorel_FerloRuleRowPreviewController*> popovers_;
+    QSet<QToolButton*> invalidRows_;
+    // The sample's file data of the latest evaluation; null before one.
+    std::shared_ptr<ComVantorel_FerloFileData> sampleFile_;
+    // The item previewed last in this sheet; the panel starts there.
+    QString lastSample_;
+    // The open panel, a child of the sheet's window that asks this object
+    // what it may offer: it goes with it.
+    QPointer<ComVantorel_FerloSamplePanel> panel_;
 };

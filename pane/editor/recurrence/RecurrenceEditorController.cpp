@@ -1,5 +1,6 @@
 #include "pane/editor/recurrence/RecurrenceEditorController.h"
 
+#include "platform/ui/MotionSetting.h"
 #include "platform/ui/ToggleGrid.h"
 
 #include <QLocale>
@@ -94,8 +95,8 @@ void Editor::makeGrids()
     monthDayGrid_->setAccessibleNames(monthDayNames);
     monthGrid_ = new ToggleGrid(months, monthColumns);
     monthGrid_->setAccessibleNames(monthNames);
-    connect(weekdayGrid_, &ToggleGrid::toggled, this, [this] { chooseFromDayGrid(weekdayGrid_); });
-    connect(monthDayGrid_, &ToggleGrid::toggled, this, [this] { chooseFromDayGrid(monthDayGrid_); });
+    connect(weekdayGrid_, &ToggleGrid::toggled, this, [this](int cell) { chooseFromDayGrid(weekdayGrid_, cell); });
+    connect(monthDayGrid_, &ToggleGrid::toggled, this, [this](int cell) { chooseFromDayGrid(monthDayGrid_, cell); });
     connect(monthGrid_, &ToggleGrid::toggled, this, &Editor::chooseMonths);
     weekdayMenu_.reset(makeGridMenu(tr("days of the week"), weekdayGrid_));
     monthDayMenu_.reset(makeGridMenu(tr("days of the month"), monthDayGrid_));
@@ -232,12 +233,13 @@ void Editor::chooseDayKind(quint64 kind)
     finishChoice();
 }
 
-void Editor::chooseFromDayGrid(ToggleGrid* grid)
+void Editor::chooseFromDayGrid(ToggleGrid* grid, int cell)
 {
     const IndexSet chosen = numbersOf(grid->selectedIndexes());
     recurrence_->setDaysOfTheWeek(grid == weekdayGrid_ ? chosen : IndexSet());
     recurrence_->setDaysOfTheMonth(grid == monthDayGrid_ ? chosen : IndexSet());
     finishChoice();
+    confirmUnseenChoice(grid, cell);
 }
 
 void Editor::chooseAnyMonth()
@@ -246,10 +248,27 @@ void Editor::chooseAnyMonth()
     finishChoice();
 }
 
-void Editor::chooseMonths()
+void Editor::chooseMonths(int cell)
 {
     recurrence_->setMonths(numbersOf(monthGrid_->selectedIndexes()));
     finishChoice();
+    confirmUnseenChoice(monthGrid_, cell);
+}
+
+void Editor::confirmUnseenChoice(ToggleGrid* grid, int cell)
+{
+    // A click or a key in the grid is seen where it is made; a press that
+    // came from elsewhere gets a flicker of its cell, and the menu closes.
+    if (grid->receivedMouseDown() || grid->keyCell())
+        return;
+    const auto closeMenu = [this] {
+        for (QMenu* open : {weekdayMenu_.get(), monthDayMenu_.get(), monthMenu_.get(), menu_.get()})
+            open->hide();
+    };
+    if (platform::ui::MotionSetting::animates(motion_))
+        grid->flickerCell(cell, closeMenu);
+    else
+        closeMenu();
 }
 
 void Editor::updateTime()

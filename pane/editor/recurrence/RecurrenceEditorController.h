@@ -2,6 +2,7 @@
 
 #include "model/tokens/TimeRecurrence.h"
 #include "platform/core/Value.h"
+#include "platform/ui/MotionSetting.h"
 
 #include <QObject>
 #include <QPointer>
@@ -57,6 +58,10 @@ public:
     void setTimePicker(QTimeEdit* timePicker);
     bool allowsMonths() const { return allowsMonths_; }
     void setAllowsMonths(bool allowsMonths);
+    // A grid choice made without the pointer and without the keyboard in
+    // the grid (a screen reader's press) flickers its cell, then closes the
+    // menu; with reduced motion the menu closes at once.
+    void setMotionSetting(const platform::ui::MotionSetting* setting) { motion_ = setting; }
 
     // The recurrence itself, which the editor goes on changing: copy it to keep it.
     std::shared_ptr<Recurrence> recurrence() const { return recurrence_; }
@@ -86,9 +91,11 @@ private:
     void populateMenu();
     QAction* addChoice(const QString& title, bool indented);
     void chooseDayKind(quint64 kind);
-    void chooseFromDayGrid(platform::ui::ToggleGrid* grid);
+    void chooseFromDayGrid(platform::ui::ToggleGrid* grid, int cell);
     void chooseAnyMonth();
-    void chooseMonths();
+    void chooseMonths(int cell);
+    // Shows a choice in `grid` made without pointer or keyboard, then closes the menu.
+    void confirmUnseenChoice(platform::ui::ToggleGrid* grid, int cell);
     void updateTime();
     void showRecurrence();
     void showDays();
@@ -98,6 +105,7 @@ private:
     std::shared_ptr<Recurrence> recurrence_;
     QPointer<QToolButton> popUp_;
     QPointer<QTimeEdit> timePicker_;
+    QPointer<const platform::ui::MotionSetting> motion_;
     bool allowsMonths_ = false;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QMenu> weekdayMenu_;

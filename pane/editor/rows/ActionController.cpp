@@ -1,5 +1,6 @@
 #include "pane/editor/rows/ActionController.h"
 #include "pane/editor/rows/ValueType.h"
+#include "pane/editor/rows/VocabularyTexts.h"
 
 #include "model/actions/UnavailableKindAction.h"
 #include "model/files/Common.h"
@@ -13,6 +14,7 @@ using ValueType = ComVantorel_FerloValueType;
 namespace Entry = ComVantorel_FerloRuleSchemaEntry;
 using Action = ComVantorel_FerloAction;
 using State = ComVantorel_FerloActionValueState;
+using Texts = ComVantorel_FerloVocabularyTexts;
 using platform::Dictionary;
 using platform::Value;
 
@@ -75,13 +77,13 @@ bool ComVantorel_FerloActionController::showStored(QString* reason)
     // Showing another kind would replace the action with that kind on saving.
     if (name.isEmpty() || name == ComVantorel_FerloRuleSchema::separatorName
         || !schema_.actionDictionaryForName(name)) {
-        *reason = QStringLiteral("The vocabulary has no action named \"%1\".").arg(name);
+        *reason = tr("The vocabulary has no action named \"%1\".").arg(name);
         return false;
     }
     const QString type = Entry::ferloActionValueType(*schema_.actionDictionaryForName(name)).toString();
     if (State::unavailableValueTypes.contains(type) || !Action::actionClassWithName(name)
         || std::dynamic_pointer_cast<ComVantorel_FerloUnavailableKindAction>(Action::actionClassWithName(name)->make())) {
-        *reason = QStringLiteral("The action \"%1\" cannot run on this system.").arg(name);
+        *reason = tr("The action \"%1\" cannot run on this system.").arg(name);
         return false;
     }
     // The stored options are the stored kind's own; a copy, so that the
@@ -116,18 +118,18 @@ QList<ComVantorel_FerloActionController::KindItem> ComVantorel_FerloActionContro
         item.name = Entry::ferloActionName(kind).toString();
         item.separator = item.name == ComVantorel_FerloRuleSchema::separatorName;
         if (!item.separator) {
-            item.title = Entry::ferloActionDisplayName(kind).toString();
+            item.title = Texts::translated(Entry::ferloActionDisplayName(kind).toString());
             item.hidden = isHiddenKind(item.name);
         }
         if (item.name == continueName && !continueEnabled_) {
             item.enabled = false;
-            item.toolTip = QStringLiteral("Cannot use this action in conjunction with file moving operations.");
+            item.toolTip = tr("Cannot use this action in conjunction with file moving operations.");
         } else if (item.name == recurseName && !recurseEnabled_) {
             item.enabled = false;
-            item.toolTip = QStringLiteral("Cannot use this action in Smart Folder rules.");
+            item.toolTip = tr("Cannot use this action in Smart Folder rules.");
         } else if (item.name == keywordName) {
             item.enabled = false;
-            item.toolTip = keywordReason;
+            item.toolTip = keywordReason();
         }
         items.append(item);
     }
@@ -164,7 +166,7 @@ QString ComVantorel_FerloActionController::valueType() const
 QString ComVantorel_FerloActionController::valueLabel() const
 {
     const std::optional<Dictionary> kind = entry();
-    return kind ? Entry::ferloActionValueLabel(*kind).toString() : QString();
+    return kind ? Texts::translated(Entry::ferloActionValueLabel(*kind).toString()) : QString();
 }
 
 ComVantorel_FerloActionValueState::Context ComVantorel_FerloActionController::valueContext() const
@@ -202,8 +204,8 @@ ComVantorel_FerloActionController::MoveCopyShape ComVantorel_FerloActionControll
     const QString type = valueType();
     shape.showsDuplicates = type != urlType;
     shape.showsFolderStructure = type != folderPatternType;
-    shape.duplicatesTitle = Entry::ferloActionOptionDisplayName(*kind).toString();
-    shape.keepExistingTitle = Entry::ferloKeepExistingFileOptionName(*kind).toString();
+    shape.duplicatesTitle = Texts::translated(Entry::ferloActionOptionDisplayName(*kind).toString());
+    shape.keepExistingTitle = Texts::translated(Entry::ferloKeepExistingFileOptionName(*kind).toString());
     return shape;
 }
 

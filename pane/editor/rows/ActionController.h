@@ -6,6 +6,7 @@
 #include "model/rules/ConditionBehaviour.h"
 #include "model/rules/RuleSchema.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -27,20 +28,22 @@
 // give back unchanged; the sheet then keeps a preserved row. Main thread
 // only; nothing here throws.
 class ComVantorel_FerloActionController {
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloActionController)
+
 public:
     using Ptr = std::unique_ptr<ComVantorel_FerloActionController>;
 
     // The panel a kind's options popover shows.
     enum class OptionsPanel { none, moveCopy, openFile, notification };
-    // How the move/copy panel shows for the kind.
+    // How the move/copy panel shows for the kind (titles translated).
     struct MoveCopyShape {
         bool showsDuplicates = true;
         bool showsFolderStructure = true;
         QString duplicatesTitle;
         QString keepExistingTitle;
     };
-    // One item of the kind pop-up; hidden items are kinds this system
-    // cannot run, never offered for a new choice.
+    // One item of the kind pop-up, titled in the user's language; hidden
+    // items are kinds this system cannot run, never offered for a new choice.
     struct KindItem {
         QString name;
         QString title;
@@ -55,9 +58,11 @@ public:
     // "Add Keywords" always fails here: offered disabled, saying why; a
     // stored one stays as it is.
     static inline const QString keywordName = QStringLiteral("keyword");
-    static inline const QString keywordReason
-        = QStringLiteral("Keywords live inside documents, which Ferlo does not rewrite: this action reports an error "
-                         "instead of pretending to add them.");
+    static QString keywordReason()
+    {
+        return tr("Keywords live inside documents, which Ferlo does not rewrite: this action reports an error "
+                  "instead of pretending to add them.");
+    }
     static inline const QString soundNameKey = QStringLiteral("soundName");
     static inline const QString bringFrontKey = QStringLiteral("bringFront");
     // The sound of the panel's "Default Sound": the sound theme's own name

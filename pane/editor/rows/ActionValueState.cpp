@@ -43,9 +43,9 @@ bool ComVantorel_FerloActionValueState::takesValue(const QString& valueType)
 bool ComVantorel_FerloActionValueState::holdsObject(const QString& valueType)
 {
     static const QStringList objects{QString(ValueType::folder), QString(ValueType::url), QString(ValueType::application),
-                                     QStringLiteral("item or pattern"), QString(ValueType::tags)};
+                                     QString(ValueType::itemOrPattern), QString(ValueType::tags)};
     return objects.contains(valueType) || patternValueTypes.contains(valueType)
-           || scriptValueTypes.contains(valueType);
+           || ValueType::isScript(valueType);
 }
 
 void ComVantorel_FerloActionValueState::prepare(const Context& context)
@@ -118,14 +118,14 @@ bool ComVantorel_FerloActionValueState::show(const Context& context, const Value
 {
     const QString& type = context.valueType;
     if (!takesValue(type))
-        return stored.isNull() || refuse(reason, QStringLiteral("The action holds a value its kind does not take."));
+        return stored.isNull() || refuse(reason, tr("The action holds a value its kind does not take."));
     if (type == colorType) {
         if (!stored.isInteger() && !stored.isNull())
-            return refuse(reason, QStringLiteral("The colour label is not a number."));
+            return refuse(reason, tr("The colour label is not a number."));
         color = stored;
     } else if (type == ValueType::string) {
         if (!stored.isString())
-            return refuse(reason, QStringLiteral("The value is not a text."));
+            return refuse(reason, tr("The value is not a text."));
         text = stored.toString();
     } else if (type == arrayStringType) {
         QStringList parts;
@@ -135,16 +135,16 @@ bool ComVantorel_FerloActionValueState::show(const Context& context, const Value
     } else if (type == listType) {
         const qsizetype index = context.valueTemplate.toArray().indexOf(stored);
         if (index < 0)
-            return refuse(reason, QStringLiteral("The value is not among the kind's choices."));
+            return refuse(reason, tr("The value is not among the kind's choices."));
         listIndex = index;
     } else if (holdsObject(type)) {
         // Patterns and tags are lists; the other values are model objects.
         const bool isList = type == ValueType::tags || patternValueTypes.contains(type);
         if (!stored.isNull() && (isList ? !stored.isArray() : !stored.isObject()))
-            return refuse(reason, QStringLiteral("The value is not what the kind's control shows."));
+            return refuse(reason, tr("The value is not what the kind's control shows."));
         held.insert(context.actionName, stored);
     } else {
-        return refuse(reason, QStringLiteral("Unknown action value type: %1").arg(type));
+        return refuse(reason, tr("Unknown action value type: %1").arg(type));
     }
     return true;
 }

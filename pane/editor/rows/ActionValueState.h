@@ -3,6 +3,7 @@
 #include "platform/core/Value.h"
 #include "pane/editor/rows/ValueType.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,8 @@
 // Media-library and Automator values have no control here: rows holding
 // them stay preserved.
 class ComVantorel_FerloActionValueState {
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloActionValueState)
+
 public:
     // What the value area is shown for: the action's name and its entry's
     // value type, display values and template.
@@ -48,16 +51,11 @@ public:
             QString(ComVantorel_FerloValueType::commentPattern),
             QString(ComVantorel_FerloValueType::messagePattern)
         };
-    static inline const QStringList scriptValueTypes
-        = {
-            QString(ComVantorel_FerloValueType::appleScript),
-            QString(ComVantorel_FerloValueType::javaScript),
-            QString(ComVantorel_FerloValueType::shellScript)
-        };
     // Values whose lists come from applications this system does not have.
     static inline const QStringList unavailableValueTypes
-        = {QStringLiteral("itunes"), QStringLiteral("iphoto"), QStringLiteral("aperture"), QStringLiteral("photos"),
-           QStringLiteral("automator")};
+        = {QString(ComVantorel_FerloValueType::iTunes), QString(ComVantorel_FerloValueType::iPhoto),
+           QString(ComVantorel_FerloValueType::aperture), QString(ComVantorel_FerloValueType::photos),
+           QString(ComVantorel_FerloValueType::automator)};
 
     QString text;
     platform::Value color;

@@ -11,7 +11,7 @@ using Target = ComVantorel_FerloCompoundPredicate;
 
 namespace {
 
-bool isSubfileTarget(quint64 target)
+bool isSubfileTarget(Target::Target target)
 {
     return target == Target::anySubfile || target == Target::allSubfiles;
 }
@@ -58,7 +58,7 @@ ComVantorel_FerloCriteriaController::Ptr ComVantorel_FerloCompoundCriteriaContro
         group->typeTag_ = compound->compoundPredicateType() == CompoundPredicate::Or ? anyTag : allTag;
     }
     if (const auto* targeted = dynamic_cast<const Target*>(junction.get()))
-        group->target_ = targeted->predicateTarget();
+        group->target_ = Target::Target(targeted->predicateTarget());
     else
         group->plainJunction_ = true;
     for (const platform::PredicatePtr& condition : CompoundPredicate::cast(junction.get())->subpredicates())
@@ -66,7 +66,7 @@ ComVantorel_FerloCriteriaController::Ptr ComVantorel_FerloCompoundCriteriaContro
 
     const platform::PredicatePtr rebuilt = group->criteria();
     if (!rebuilt || !rebuilt->isEqual(*stored)) {
-        *reason = QStringLiteral("The group would not be built again as it was stored.");
+        *reason = tr("The group would not be built again as it was stored.");
         return nullptr;
     }
     return group;
@@ -80,14 +80,14 @@ bool ComVantorel_FerloCompoundCriteriaController::setTypeTag(int tag)
     return true;
 }
 
-bool ComVantorel_FerloCompoundCriteriaController::isTargetEnabled(quint64 target) const
+bool ComVantorel_FerloCompoundCriteriaController::isTargetEnabled(PredicateTarget target) const
 {
     if (target > Target::allSiblings)
         return false;
     return subfileTargetsEnabled_ || !isSubfileTarget(target);
 }
 
-bool ComVantorel_FerloCompoundCriteriaController::setPredicateTarget(quint64 target)
+bool ComVantorel_FerloCompoundCriteriaController::setPredicateTarget(PredicateTarget target)
 {
     if (!isTargetEnabled(target))
         return false;

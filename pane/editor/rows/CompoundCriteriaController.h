@@ -2,6 +2,9 @@
 
 #include "pane/editor/rows/CriteriaController.h"
 
+#include "model/rules/CompoundPredicate.h"
+
+#include <QCoreApplication>
 #include <QString>
 
 #include <vector>
@@ -20,6 +23,8 @@ class ComVantorel_FerloRuleSchema;
 // Targets nest: a group inside a group that tests any or all sub-files may
 // only test the file, its parent or its siblings (retile() applies that).
 class ComVantorel_FerloCompoundCriteriaController final : public ComVantorel_FerloCriteriaController {
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloCompoundCriteriaController)
+
 public:
     // The type pop-up's tags.
     enum TypeTag : int { noneTag = 0, allTag = 1, anyTag = 2 };
@@ -38,11 +43,12 @@ public:
     // False, changing nothing, for a tag other than the three above.
     bool setTypeTag(int tag);
 
-    quint64 predicateTarget() const { return target_; }
+    using PredicateTarget = ComVantorel_FerloCompoundPredicate::Target;
+    PredicateTarget predicateTarget() const { return target_; }
     // False, changing nothing, for a target beyond 5 or one not enabled;
     // nested groups are then retiled.
-    bool setPredicateTarget(quint64 target);
-    bool isTargetEnabled(quint64 target) const;
+    bool setPredicateTarget(PredicateTarget target);
+    bool isTargetEnabled(PredicateTarget target) const;
     // Applies the nesting rule of targets to this group and the groups
     // below it: under a sub-file group the sub-file targets are disabled
     // and a group that had one tests the file.
@@ -87,7 +93,7 @@ private:
 
     std::vector<Ptr> subitems_;
     int typeTag_ = allTag;
-    quint64 target_ = 0;
+    PredicateTarget target_ = ComVantorel_FerloCompoundPredicate::file;
     bool subfileTargetsEnabled_ = true;
     // How the stored group was built: an AND or OR of the platform class
     // (it has no target) and the stored NOT, whose class and target a

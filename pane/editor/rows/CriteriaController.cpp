@@ -27,7 +27,7 @@ RowKind rowKindFor(const platform::PredicatePtr& predicate, QString* reason)
     if (compound->compoundPredicateType() != CompoundPredicate::Not)
         return RowKind::group;
     if (compound->subpredicates().size() != 1) {
-        *reason = QStringLiteral("Rule criteria is invalid. Possibly corrupt.");
+        *reason = ComVantorel_FerloCriteriaController::tr("Rule criteria is invalid. Possibly corrupt.");
         return RowKind::preserved;
     }
     const CompoundPredicate* inner = CompoundPredicate::cast(compound->subpredicates().front().get());
@@ -35,7 +35,7 @@ RowKind rowKindFor(const platform::PredicatePtr& predicate, QString* reason)
         return RowKind::single;
     if (inner->compoundPredicateType() == CompoundPredicate::Or)
         return RowKind::group;
-    *reason = QStringLiteral("Rule criteria is invalid. Possibly corrupted.");
+    *reason = ComVantorel_FerloCriteriaController::tr("Rule criteria is invalid. Possibly corrupted.");
     return RowKind::preserved;
 }
 
@@ -46,7 +46,7 @@ ComVantorel_FerloCriteriaController::Ptr editableRowFor(const platform::Predicat
     switch (rowKindFor(predicate, reason)) {
     case RowKind::group:
         if (nestingLevel > ComVantorel_FerloCriteriaController::maxGroupNestingLevel) {
-            *reason = QObject::tr("Groups nested this deep cannot be shown here");
+            *reason = ComVantorel_FerloCriteriaController::tr("Groups nested this deep cannot be shown here");
             return nullptr;
         }
         return ComVantorel_FerloCompoundCriteriaController::makeForStoredCriteria(predicate, schema, nestingLevel,

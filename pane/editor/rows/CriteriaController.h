@@ -3,6 +3,7 @@
 #include "model/rules/ConditionBehaviour.h"
 #include "platform/predicates/Predicate.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <memory>
@@ -26,6 +27,8 @@ class ComVantorel_FerloRuleSchema;
 // Rows nest: a group owns its sub-rows and is their parentItem(); a row the
 // sheet holds at the top has none. Main thread only.
 class ComVantorel_FerloCriteriaController {
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloCriteriaController)
+
 public:
     using Ptr = std::unique_ptr<ComVantorel_FerloCriteriaController>;
 

@@ -142,7 +142,7 @@ std::optional<Value> ComVantorel_FerloCriteriaValueState::value(const Context& c
         return Value(rankingCount * rankingTag);
     if (type == tagsType)
         return tags;
-    if (scriptValueTypes.contains(type))
+    if (heldScriptValueTypes.contains(type))
         return script;
     if (type == recurrenceType) {
         const std::shared_ptr<Recurrence> shown = recurrence.as<Recurrence>();
@@ -168,7 +168,7 @@ bool ComVantorel_FerloCriteriaValueState::showPattern(const Context& context, co
 {
     const auto shown = stored.as<ComVantorel_FerloPattern>();
     if (!shown)
-        return refuse(reason, QStringLiteral("Not a pattern: %1").arg(stored.description()));
+        return refuse(reason, tr("Not a pattern: %1").arg(stored.description()));
     pattern = shown->patternArray();
     occurrence.reset();
     const Value chosen = shown->options().value(ComVantorel_FerloPattern::matchOccurrenceOption);
@@ -176,7 +176,7 @@ bool ComVantorel_FerloCriteriaValueState::showPattern(const Context& context, co
         occurrence = chosen.toInteger();
     // A name pattern's option would be lost on saving: not this row's to drop.
     if (!isContentPattern(context) && !chosen.isNull())
-        return refuse(reason, QStringLiteral("A name pattern with an occurrence: %1").arg(stored.description()));
+        return refuse(reason, tr("A name pattern with an occurrence: %1").arg(stored.description()));
     return true;
 }
 
@@ -192,7 +192,7 @@ bool ComVantorel_FerloCriteriaValueState::show(const Context& context, const Val
         return showText(context, stored, reason);
     if (type == numberType || type == intervalType || type == bytesType || type == colorType) {
         if (!stored.isNumber())
-            return refuse(reason, QStringLiteral("Not a number: %1").arg(stored.description()));
+            return refuse(reason, tr("Not a number: %1").arg(stored.description()));
         (type == numberType ? number : type == colorType ? color : amount) = stored;
         return true;
     }
@@ -201,13 +201,13 @@ bool ComVantorel_FerloCriteriaValueState::show(const Context& context, const Val
     if (type == arrayType) {
         const qsizetype index = context.valueTemplate.toArray().indexOf(stored);
         if (index < 0)
-            return refuse(reason, QStringLiteral("Not in the value template: %1").arg(stored.description()));
+            return refuse(reason, tr("Not in the value template: %1").arg(stored.description()));
         listIndex = index;
         return true;
     }
     if (type == kindType || type == tagsType) {
         if (type == kindType ? !stored.isString() : !isTagList(stored))
-            return refuse(reason, QStringLiteral("Not a %1 value: %2").arg(type, stored.description()));
+            return refuse(reason, tr("Not a %1 value: %2").arg(type, stored.description()));
         (type == kindType ? kind : tags) = stored;
         return true;
     }
@@ -217,18 +217,18 @@ bool ComVantorel_FerloCriteriaValueState::show(const Context& context, const Val
         return showRanking(context, stored, reason);
     if (type == recurrenceType)
         return showRecurrence(stored, reason);
-    if (scriptValueTypes.contains(type))
+    if (heldScriptValueTypes.contains(type))
         return showScript(context, stored, reason);
     if (type == patternType)
         return showPattern(context, stored, reason);
     PemmetLog(QStringLiteral("Value type not recognized: %1").arg(type));
-    return refuse(reason, QStringLiteral("Value type not recognized: %1").arg(type));
+    return refuse(reason, tr("Value type not recognized: %1").arg(type));
 }
 
 bool ComVantorel_FerloCriteriaValueState::showText(const Context& context, const Value& stored, QString* reason)
 {
     if (!stored.isString())
-        return refuse(reason, QStringLiteral("Not a text: %1").arg(stored.description()));
+        return refuse(reason, tr("Not a text: %1").arg(stored.description()));
     if (!context.valueTemplate.isString()) {
         text = stored.toString();
         return true;
@@ -236,7 +236,7 @@ bool ComVantorel_FerloCriteriaValueState::showText(const Context& context, const
     const std::optional<QString> typed
         = ComVantorel_FerloTemplateValueText::typedText(context.valueTemplate.toString(), stored.toString());
     if (!typed)
-        return refuse(reason, QStringLiteral("Does not fit its template: %1").arg(stored.toString()));
+        return refuse(reason, tr("Does not fit its template: %1").arg(stored.toString()));
     text = *typed;
     return true;
 }
@@ -259,14 +259,14 @@ bool ComVantorel_FerloCriteriaValueState::showDate(const Value& stored, QString*
         return true;
     }
     PemmetLog(QStringLiteral("Unknown date value type."));
-    return refuse(reason, QStringLiteral("Unknown date value type."));
+    return refuse(reason, tr("Unknown date value type."));
 }
 
 bool ComVantorel_FerloCriteriaValueState::showRanking(const Context& context, const Value& stored, QString* reason)
 {
     const platform::Array directions = context.valueTemplate.toArray();
     if (!stored.isInteger() || !directions.contains(Value(1)) || !directions.contains(Value(-1)))
-        return refuse(reason, QStringLiteral("Not a ranking: %1").arg(stored.description()));
+        return refuse(reason, tr("Not a ranking: %1").arg(stored.description()));
     const qint64 count = stored.toInteger();
     rankingTag = count < 0 ? -1 : 1;
     rankingCount = count < 0 ? -count : count;
@@ -277,7 +277,7 @@ bool ComVantorel_FerloCriteriaValueState::showRecurrence(const Value& stored, QS
 {
     const std::shared_ptr<Recurrence> given = stored.as<Recurrence>();
     if (!given)
-        return refuse(reason, QStringLiteral("Not a time recurrence: %1").arg(stored.description()));
+        return refuse(reason, tr("Not a time recurrence: %1").arg(stored.description()));
     // The stored condition keeps its own object: the editor changes this one.
     recurrence = Value(std::make_shared<Recurrence>(*given));
     return true;
@@ -298,7 +298,7 @@ bool ComVantorel_FerloCriteriaValueState::showScript(const Context& context, con
         shown = true;
     }
     if (!shown)
-        return refuse(reason, QStringLiteral("Not a %1 value: %2").arg(context.valueType, stored.description()));
+        return refuse(reason, tr("Not a %1 value: %2").arg(context.valueType, stored.description()));
     script = stored;
     return true;
 }

@@ -4,6 +4,7 @@
 #include "platform/core/Value.h"
 #include "pane/editor/rows/ValueType.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,8 @@
 //                            the pattern editor) and, for a text content
 //                            pattern, occurrence ("matchOccurrenceOption")
 class ComVantorel_FerloCriteriaValueState {
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloCriteriaValueState)
+
 public:
     // What the value area is shown for: the condition's attribute key and
     // the operator's value description.
@@ -54,8 +57,9 @@ public:
     static inline const QString extensionAttribute = QStringLiteral("extension");
     // The value type of a match pattern, the one that captures custom tokens.
     static inline const QString patternValueType = QString(ComVantorel_FerloValueType::pattern);
-    // Value types whose value is a script the row's script pop-up holds.
-    static inline const QStringList scriptValueTypes = {
+    // The script value types whose script the row's script pop-up holds
+    // (an AppleScript it cannot).
+    static inline const QStringList heldScriptValueTypes = {
         QString(ComVantorel_FerloValueType::shellScript),
         QString(ComVantorel_FerloValueType::javaScript)
     };

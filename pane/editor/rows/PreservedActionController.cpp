@@ -1,5 +1,7 @@
 #include "pane/editor/rows/PreservedActionController.h"
 
+#include "pane/editor/rows/VocabularyTexts.h"
+
 #include "model/actions/Action.h"
 #include "model/actions/AutomatorAction.h"
 #include "model/actions/OSAScriptAction.h"
@@ -43,7 +45,7 @@ QString ComVantorel_FerloPreservedActionController::kindName(const ComVantorel_F
     const std::optional<platform::Dictionary> kind = schema.actionDictionaryForName(action_->name());
     const QString title = kind ? ComVantorel_FerloRuleSchemaEntry::ferloActionDisplayName(*kind).toString() : QString();
     if (!title.isEmpty())
-        return QCoreApplication::translate("ComVantorel_FerloActionRowContent", qUtf8Printable(title));
+        return ComVantorel_FerloVocabularyTexts::translated(title);
     const char* unoffered = unofferedKindTitle(action_->name());
     return unoffered ? QCoreApplication::translate("ComVantorel_FerloActionRowContent", unoffered) : action_->name();
 }
@@ -57,7 +59,7 @@ QString ComVantorel_FerloPreservedActionController::reason() const
     {
         // An AppleScript never runs here, whatever the script it holds.
         if (script->languageDisplayName() == QLatin1String("AppleScript"))
-            why = QStringLiteral("AppleScript is not available on Linux.");
+            why = tr("AppleScript is not available on Linux.");
         else
             script->isValid(&why);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Object.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -16,6 +17,8 @@ class ComVantorel_FerloRuleSchema;
 // valid: the rule's actions leave it out and OK asks the user to fill it.
 // Widget-free; main thread only.
 class ComVantorel_FerloPreservedActionController {
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloPreservedActionController)
+
 public:
     using ActionPtr = std::shared_ptr<ComVantorel_FerloAction>;
 

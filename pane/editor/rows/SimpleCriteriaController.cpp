@@ -69,7 +69,7 @@ ComVantorel_FerloCriteriaController::Ptr ComVantorel_FerloSimpleCriteriaControll
     // (another class, options, a key path read as text) stays as stored.
     const platform::PredicatePtr rebuilt = row->criteria();
     if (!rebuilt || !rebuilt->isEqual(*stored)) {
-        *reason = QStringLiteral("The condition would not be built again as it was stored.");
+        *reason = tr("The condition would not be built again as it was stored.");
         return nullptr;
     }
     return row;
@@ -212,15 +212,15 @@ void ComVantorel_FerloSimpleCriteriaController::selectOperatorFor(const QStringL
         return;
     }
     // A script pop-up lends its type's only operator to the row.
-    if (keys.count() == 1 && scriptValueTypes.contains(valueTypeOfKey(keys.first())))
+    if (keys.count() == 1 && ComVantorel_FerloValueType::isScript(valueTypeOfKey(keys.first())))
         operatorKey_ = keys.first();
 }
 
 bool ComVantorel_FerloSimpleCriteriaController::hasEditor(const QString& valueType)
 {
-    if (ComVantorel_FerloCriteriaValueState::scriptValueTypes.contains(valueType))
+    if (ComVantorel_FerloCriteriaValueState::heldScriptValueTypes.contains(valueType))
         return true;
-    return !scriptValueTypes.contains(valueType) && !pendingEditorValueTypes.contains(valueType);
+    return !ComVantorel_FerloValueType::isScript(valueType) && !pendingEditorValueTypes.contains(valueType);
 }
 
 QString ComVantorel_FerloSimpleCriteriaController::valueTypeOfKey(const QString& operatorKey) const
@@ -316,12 +316,12 @@ bool ComVantorel_FerloSimpleCriteriaController::showStored(const platform::Predi
     const bool selected = proxy ? selectAttributeToken(proxy->sourceObject())
                                 : attribute.isString() && selectAttribute(attribute.toString());
     if (!selected)
-        return refuse(reason, QStringLiteral("Not an attribute of the vocabulary: %1").arg(attribute.description()));
+        return refuse(reason, tr("Not an attribute of the vocabulary: %1").arg(attribute.description()));
     if (!selectStoredOperator(*stored, reason))
         return false;
     const ComVantorel_FerloCriteriaValueState::Context context = valueContext();
     if (!hasEditor(context.valueType))
-        return refuse(reason, QStringLiteral("No editor for %1 values yet.").arg(context.valueType));
+        return refuse(reason, tr("No editor for %1 values yet.").arg(context.valueType));
     return value_.show(context, ferloValue(*stored), reason);
 }
 
@@ -329,14 +329,14 @@ bool ComVantorel_FerloSimpleCriteriaController::selectStoredOperator(const platf
 {
     const std::shared_ptr<ComVantorel_FerloOperator> op = ferloOperator(stored);
     if (!op)
-        return refuse(reason, QStringLiteral("The condition has no operator."));
+        return refuse(reason, tr("The condition has no operator."));
     if (operatorItems().count() < 2)
-        return operatorKey_ ? true : refuse(reason, QStringLiteral("The attribute offers no operator."));
+        return operatorKey_ ? true : refuse(reason, tr("The attribute offers no operator."));
     const std::optional<qsizetype> index = typedByClass() ? schema_.indexOfOperator(*op, typeClass())
                                                : schema_.indexOfOperatorForAttribute(*op, attributeKey_);
     if (!index) {
         PemmetLog(QStringLiteral("Could not find item in pop up for: %1").arg(op->description()));
-        return refuse(reason, QStringLiteral("Could not find item in pop up for: %1").arg(op->description()));
+        return refuse(reason, tr("Could not find item in pop up for: %1").arg(op->description()));
     }
     return selectOperatorKey(operatorItems().at(*index).key);
 }

@@ -6,6 +6,7 @@
 
 #include "model/rules/RuleSchema.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -32,20 +33,16 @@ class ComVantorel_FerloPredicateProxyToken;
 // A row without an operator (a type class the vocabulary gives fewer than
 // two operator keys, scripts aside) is invalid and builds no condition.
 class ComVantorel_FerloSimpleCriteriaController final : public ComVantorel_FerloCriteriaController {
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloSimpleCriteriaController)
+
 public:
     struct OperatorItem {
         QString key;
         QString displayName;
     };
-    // The script value types; those the value state cannot hold
-    // (AppleScript), and pendingEditorValueTypes, have no editor in the
-    // row: conditions holding them open as preserved rows.
-    static inline const QStringList scriptValueTypes
-        = {
-            QString(ComVantorel_FerloValueType::shellScript),
-            QString(ComVantorel_FerloValueType::appleScript),
-            QString(ComVantorel_FerloValueType::javaScript)
-        };
+    // The script value types the value state cannot hold (AppleScript),
+    // and pendingEditorValueTypes, have no editor in the row: conditions
+    // holding them open as preserved rows.
     static inline const QStringList pendingEditorValueTypes = {};
     static bool hasEditor(const QString& valueType);
 

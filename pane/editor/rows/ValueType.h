@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLatin1String>
+#include <QString>
 
 // The value types the vocabulary gives attributes and actions ("valueType"),
 // spelt here and nowhere else: the rows compare and hand them on by these
@@ -35,4 +36,16 @@ struct ComVantorel_FerloValueType {
     static constexpr QLatin1String shellScript{"shellscript"};
     static constexpr QLatin1String javaScript{"javascript"};
     static constexpr QLatin1String appleScript{"applescript"};
+    static constexpr QLatin1String automator{"automator"};
+    static constexpr QLatin1String itemOrPattern{"item or pattern"};
+    static constexpr QLatin1String iTunes{"itunes"};
+    static constexpr QLatin1String iPhoto{"iphoto"};
+    static constexpr QLatin1String aperture{"aperture"};
+    static constexpr QLatin1String photos{"photos"};
+
+    // Whether `type` holds a script, in any language.
+    static bool isScript(const QString& type)
+    {
+        return type == shellScript || type == javaScript || type == appleScript;
+    }
 };

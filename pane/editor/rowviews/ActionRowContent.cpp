@@ -50,7 +50,7 @@ platform::ui::MenuModel ComVantorel_FerloActionRowContent::kindMenu(const ComVan
         if (item.separator)
             menu.addSeparator();
         else if (!item.hidden || item.name == controller.actionName())
-            menu.addItem(tr(qUtf8Printable(item.title)), item.name, item.enabled).toolTip = item.toolTip;
+            menu.addItem(item.title, item.name, item.enabled).toolTip = item.toolTip;
     }
     return menu;
 }
@@ -65,6 +65,7 @@ void ComVantorel_FerloActionRowContent::refresh()
         kindPopUp_->setCurrentIndex(index);
     }
     valueArea_->showValue();
+    shownValueType_ = row_.valueType();
     nameControls();
 }
 
@@ -103,10 +104,15 @@ void ComVantorel_FerloActionRowContent::enterKind(const QString& name)
 {
     if (!row_.selectKind(name))
         return refresh();
+    // Another value type may show other controls on the same page (a
+    // script's pop-up, a pattern field for other tokens): the row is laid
+    // out and chained for Tab anew.
     const QString before = valueArea_->pageName();
+    const QString formerType = shownValueType_;
     valueArea_->showValue();
+    shownValueType_ = row_.valueType();
     nameControls();
-    if (valueArea_->pageName() != before)
+    if (valueArea_->pageName() != before || shownValueType_ != formerType)
         emit layoutChanged();
     emit changed();
 }
@@ -136,6 +142,7 @@ QWidget* ComVantorel_FerloActionRowContent::createOptionsPanel(QWidget* parent) 
     case ActionController::OptionsPanel::notification: {
         auto* notification = new ComVantorel_FerloDisplayNotificationOptionsController(row_.options(), parent);
         notification->setSoundPlayer(valueArea_->pickerContext().sounds);
+        notification->setPanelRunner(valueArea_->pickerContext().runPanel);
         connect(notification, &ComVantorel_FerloDisplayNotificationOptionsController::changed, this,
                 &ComVantorel_FerloActionRowContent::changed);
         panel = notification;

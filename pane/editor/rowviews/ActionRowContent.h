@@ -4,6 +4,8 @@
 
 #include "pane/editor/rowviews/RowContent.h"
 
+#include <QString>
+
 #include <functional>
 
 class ComVantorel_FerloActionController;
@@ -72,4 +74,6 @@ private:
     QComboBox* kindPopUp_ = nullptr;
     ComVantorel_FerloActionValueArea* valueArea_ = nullptr;
     platform::ui::AlertService* alerts_ = nullptr;
+    // The value type the value area shows controls for.
+    QString shownValueType_;
 };

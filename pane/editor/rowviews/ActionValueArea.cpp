@@ -3,6 +3,7 @@
 #include "pane/common/pickers/AppPopUpController.h"
 #include "pane/common/pickers/PopUpButtonBinding.h"
 #include "pane/editor/rows/ActionController.h"
+#include "pane/editor/rows/ValueType.h"
 #include "pane/editor/rowviews/RowTagField.h"
 
 #include "model/actions/ServerData.h"
@@ -35,6 +36,7 @@
 
 using platform::Value;
 using State = ComVantorel_FerloActionValueState;
+using ValueType = ComVantorel_FerloValueType;
 using Adapter = platform::ui::ComboBoxMenuAdapter;
 
 namespace {
@@ -51,13 +53,10 @@ const QString displayPage = QStringLiteral("Display");
 const QString patternPage = QStringLiteral("Pattern");
 const QString tagsPage = QStringLiteral("Tags");
 const QString fileSpecifierPage = QStringLiteral("FileSpecifier");
-const QString folderPatternType = QStringLiteral("folder pattern");
-const QString commentPatternType = QStringLiteral("comment pattern");
-const QString messagePatternType = QStringLiteral("message pattern");
 
 QString tokenClassForPatternType(const QString& type)
 {
-    return type == messagePatternType ? ComVantorel_FerloLogMessageFormatToken::archivedClassName()
+    return type == ValueType::messagePattern ? ComVantorel_FerloLogMessageFormatToken::archivedClassName()
                                       : ComVantorel_FerloFilenameFormatToken::archivedClassName();
 }
 
@@ -65,25 +64,25 @@ QString pageForValueType(const QString& type)
 {
     if (!State::takesValue(type))
         return blankPage;
-    if (type == QLatin1String("color"))
+    if (type == ValueType::color)
         return colorPage;
     if (State::textValueTypes.contains(type))
         return fieldPage;
-    if (type == QLatin1String("array"))
+    if (type == ValueType::array)
         return listPage;
-    if (type == QLatin1String("folder"))
+    if (type == ValueType::folder)
         return folderPage;
-    if (type == QLatin1String("application"))
+    if (type == ValueType::application)
         return appPage;
-    if (type == QLatin1String("url"))
+    if (type == ValueType::url)
         return serverPage;
-    if (type == QLatin1String("javascript") || type == QLatin1String("shellscript"))
+    if (type == ValueType::javaScript || type == ValueType::shellScript)
         return scriptPageName;
     if (State::patternValueTypes.contains(type))
         return patternPage;
-    if (type == QLatin1String("tags"))
+    if (type == ValueType::tags)
         return tagsPage;
-    if (type == QLatin1String("item or pattern"))
+    if (type == ValueType::itemOrPattern)
         return fileSpecifierPage;
     return State::holdsObject(type) ? displayPage : blankPage;
 }
@@ -172,9 +171,7 @@ void ComVantorel_FerloActionValueArea::setPickerContext(const ComVantorel_FerloP
     folderPicker_->setStartDirectory(context_.watchedFolderPath);
     appPicker_->setPanelRunner(context_.runPanel);
     appPicker_->setPanelParent(context_.window);
-    // A list of its own, taken once: what this row picks stays in it.
-    if (appPicker_->objectList().isEmpty())
-        appPicker_->setObjectList(QList<Value>(context_.referencedApps.begin(), context_.referencedApps.end()));
+    mergeReferencedApps();
     serverPicker_->linkToObjectList(context_.servers);
     serverPicker_->setWindow(context_.window);
     serverPicker_->setHelperLauncher(context_.launchHelper);
@@ -310,7 +307,7 @@ void ComVantorel_FerloActionValueArea::showHeld(platform::ui::ValueDisplay& disp
 {
     const Value held = row_.valueState().held.value(row_.actionName());
     display.setTags({});
-    if (row_.valueType() == QLatin1String("tags")) {
+    if (row_.valueType() == ValueType::tags) {
         QStringList tags;
         for (const Value& tag : held.toArray())
             tags.append(displayText(tag));
@@ -370,21 +367,22 @@ void ComVantorel_FerloActionValueArea::showFileSpecifier()
 
 void ComVantorel_FerloActionValueArea::makePatternEditor(const QString& valueType)
 {
-    if (valueType == commentPatternType)
+    if (valueType == ValueType::commentPattern)
         patternEditor_ = new ComVantorel_FerloCommentPatternEditorController(this);
-    else if (valueType == messagePatternType)
+    else if (valueType == ValueType::messagePattern)
         patternEditor_ = new ComVantorel_FerloLogMessagePatternEditorController(this);
     else
         patternEditor_ = new ComVantorel_FerloFilenamePatternEditorController(this);
     ComVantorel_FerloPatternEditorSetup::prepare(*patternEditor_, context_, this,
                                                  [this] { return row_.customMatchTokens(); });
-    patternEditor_->setAllowsPathSeparator(valueType == folderPatternType);
-    patternEditor_->setAllowsAnythingToken(valueType == folderPatternType);
-    patternEditor_->setInstructionText(valueType == folderPatternType
-                                           ? tr("Build the folder path from text and attributes. Type : or drag "
-                                                "the path separator to start a subfolder.")
-                                           : tr("Build the pattern from text and attributes. Drag or click "
-                                                "attributes to insert them."));
+    patternEditor_->setAllowsPathSeparator(valueType == ValueType::folderPattern);
+    patternEditor_->setAllowsAnythingToken(valueType == ValueType::folderPattern);
+    // A log message has no instruction.
+    using Filename = ComVantorel_FerloFilenamePatternEditorController;
+    patternEditor_->setInstructionText(valueType == ValueType::folderPattern    ? Filename::folderInstruction()
+                                       : valueType == ValueType::commentPattern ? Filename::commentInstruction()
+                                       : valueType == ValueType::messagePattern ? QString()
+                                                                         : Filename::renamingInstruction());
     patternEditor_->attachToField(patternField_);
     patternEditor_->setMotionSetting(context_.motion);
     connect(patternEditor_, &ComVantorel_FerloPatternEditorController::attachedPatternChanged, this,
@@ -448,6 +446,17 @@ void ComVantorel_FerloActionValueArea::showApplication()
     if (!state.held.contains(name))
         state.held.insert(name, Value(ComVantorel_FerloAppData::defaultAppData()));
     appPicker_->setObjectValue(state.held.value(name));
+}
+
+// A list of its own: what this row picks stays in it. The row may have
+// shown its stored application before the sheet's lists arrived, so the
+// referenced ones join whatever the list holds, each once.
+void ComVantorel_FerloActionValueArea::mergeReferencedApps()
+{
+    QList<Value> apps = appPicker_->objectList();
+    apps.append(QList<Value>(context_.referencedApps.begin(), context_.referencedApps.end()));
+    appPicker_->setObjectList(apps);
+    appPicker_->resetObjectValue();
 }
 
 void ComVantorel_FerloActionValueArea::takePicked(const ComVantorel_FerloPopUpController& picker)

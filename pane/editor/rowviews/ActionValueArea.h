@@ -117,6 +117,7 @@ private:
     QComboBox* bindPicker(ComVantorel_FerloPopUpController& picker);
     void showHeld(platform::ui::ValueDisplay& display);
     void showApplication();
+    void mergeReferencedApps();
     void showScript();
     void takePicked(const ComVantorel_FerloPopUpController& picker);
     void showPattern(const QString& valueType);

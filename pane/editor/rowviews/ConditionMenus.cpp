@@ -140,7 +140,7 @@ MenuModel ComVantorel_FerloConditionMenus::groupTypeMenu()
 MenuModel ComVantorel_FerloConditionMenus::targetMenu(const ComVantorel_FerloCompoundCriteriaController& group)
 {
     using Target = ComVantorel_FerloCompoundPredicate;
-    const std::pair<quint64, QString> targets[] = {
+    const std::pair<Target::Target, QString> targets[] = {
         {Target::file, tr("the file")},
         {Target::anySubfile, tr("any of its sub-files")},
         {Target::allSubfiles, tr("all of its sub-files")},
@@ -150,7 +150,7 @@ MenuModel ComVantorel_FerloConditionMenus::targetMenu(const ComVantorel_FerloCom
     };
     MenuModel menu;
     for (const auto& [target, title] : targets)
-        menu.addItem(title, target, group.isTargetEnabled(target));
+        menu.addItem(title, quint64(target), group.isTargetEnabled(target));
     return menu;
 }
 

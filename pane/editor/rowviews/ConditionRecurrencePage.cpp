@@ -20,6 +20,7 @@ void ComVantorel_FerloConditionRecurrencePage::fill()
     if (!editor_) {
         editor_ = new Editor(this);
         editor_->setAllowsMonths(true);
+        editor_->setMotionSetting(pickers_.motion);
         editor_->setPopUp(popUp_);
         editor_->setTimePicker(timePicker_);
         connect(editor_, &Editor::changed, this, [this] {

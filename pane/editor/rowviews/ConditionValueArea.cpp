@@ -48,10 +48,9 @@ QString pageForValueType(const QString& type)
         {QString(ValueType::recurrence), ComVantorel_FerloConditionRecurrencePage::name},
         {QString(ValueType::pattern), patternPageName},
     };
-    if (State::scriptValueTypes.contains(type))
+    if (State::heldScriptValueTypes.contains(type))
         return scriptPageName;
-    if (ComVantorel_FerloSimpleCriteriaController::pendingEditorValueTypes.contains(type)
-        || ComVantorel_FerloSimpleCriteriaController::scriptValueTypes.contains(type))
+    if (ComVantorel_FerloSimpleCriteriaController::pendingEditorValueTypes.contains(type) || ValueType::isScript(type))
         return ComVantorel_FerloConditionDisplayPage::name;
     return pages.value(type, nonePage);
 }
@@ -170,6 +169,7 @@ void ComVantorel_FerloConditionValueArea::announce()
 
 void ComVantorel_FerloConditionValueArea::showValue(const State::Context& context)
 {
+    const bool sameType = context.valueType == context_.valueType;
     context_ = context;
     const QString name = pageForValueType(context.valueType);
     QWidget* shown = ensurePage(name);
@@ -185,7 +185,13 @@ void ComVantorel_FerloConditionValueArea::showValue(const State::Context& contex
         patternPage_->showValue(context_);
     }
     filling_ = false;
+    const QWidget* former = currentWidget();
     showPage(name);
+    // One page may show other controls for another value type (a shell
+    // script's pop-up or a JavaScript's): they take their place in Tab's
+    // order as a new page's do.
+    if (currentWidget() == former && !sameType)
+        emit shapeChanged();
 }
 
 void ComVantorel_FerloConditionValueArea::showPage(const QString& name)

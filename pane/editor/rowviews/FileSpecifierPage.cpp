@@ -92,7 +92,7 @@ void ComVantorel_FerloFileSpecifierPage::makeEditor()
 {
     editor_ = new Editor(this);
     ComVantorel_FerloPatternEditorSetup::prepare(*editor_, context_, this);
-    editor_->setInstructionText(tr("Choose the folder and build the item's name from text and attributes."));
+    editor_->setInstructionText(Editor::folderInstruction());
     ComVantorel_FerloFolderPopUpController& folders = editor_->folderPopUpController();
     folders.linkToObjectList(context_.recentFolders);
     folders.setQuickList(quickFolders_);

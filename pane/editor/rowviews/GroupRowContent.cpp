@@ -42,7 +42,7 @@ void ComVantorel_FerloGroupRowContent::setInSmartFolder(bool inSmartFolder)
 void ComVantorel_FerloGroupRowContent::refresh()
 {
     Adapter::fill(*typePopUp_, Menus::groupTypeMenu(), group_.typeTag());
-    Adapter::fill(*targetPopUp_, Menus::targetMenu(group_), group_.predicateTarget());
+    Adapter::fill(*targetPopUp_, Menus::targetMenu(group_), quint64(group_.predicateTarget()));
     targetPopUp_->setVisible(!inSmartFolder_);
     description_->setText(inSmartFolder_ ? tr("of the following conditions are met")
                                          : tr("of the following conditions are met for"));
@@ -60,8 +60,9 @@ void ComVantorel_FerloGroupRowContent::typeChosen()
 void ComVantorel_FerloGroupRowContent::targetChosen()
 {
     const std::optional<QVariant> target = Adapter::selectedValue(*targetPopUp_);
-    if (target && !group_.setPredicateTarget(target->toULongLong()))
-        Adapter::select(*targetPopUp_, group_.predicateTarget());
+    using Target = ComVantorel_FerloCompoundCriteriaController::PredicateTarget;
+    if (target && !group_.setPredicateTarget(Target(target->toULongLong())))
+        Adapter::select(*targetPopUp_, quint64(group_.predicateTarget()));
     nameControls();
     emit changed();
 }

@@ -23,7 +23,7 @@ void ComVantorel_FerloMoveCopyOptionsController::build(const ComVantorel_FerloAc
     // the longest choice sets the panel's width once.
     sameNamePopUp_ = new QComboBox(this);
     const QString keepExisting
-        = shape.keepExistingTitle.isEmpty() ? tr("keep existing") : tr(qUtf8Printable(shape.keepExistingTitle));
+        = shape.keepExistingTitle.isEmpty() ? tr("keep existing") : shape.keepExistingTitle;
     sameNamePopUp_->addItem(tr("rename the new item"), qint64(Action::keepBothItems));
     sameNamePopUp_->addItem(tr("replace the existing item"), qint64(Action::replaceExistingItem));
     sameNamePopUp_->addItem(keepExisting, qint64(Action::skipExistingItem));
@@ -31,7 +31,7 @@ void ComVantorel_FerloMoveCopyOptionsController::build(const ComVantorel_FerloAc
     sameNamePopUp_->setAccessibleName(sameNameLabel_->text());
     layout->addRow(sameNameLabel_, sameNamePopUp_);
     duplicatesBox_ = new QCheckBox(
-        shape.duplicatesTitle.isEmpty() ? tr("Trash duplicates") : tr(qUtf8Printable(shape.duplicatesTitle)), this);
+        shape.duplicatesTitle.isEmpty() ? tr("Trash duplicates") : shape.duplicatesTitle, this);
     duplicatesBox_->setAccessibleName(duplicatesBox_->text());
     duplicatesBox_->setVisible(shape.showsDuplicates);
     layout->addRow(duplicatesBox_);

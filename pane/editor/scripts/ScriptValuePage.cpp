@@ -1,5 +1,7 @@
 #include "pane/editor/scripts/ScriptValuePage.h"
 
+#include "pane/editor/rows/ValueType.h"
+
 #include "pane/common/pickers/PopUpButtonBinding.h"
 #include "pane/editor/scripts/OSAScriptEditor.h"
 #include "pane/editor/scripts/OSAScriptPopUpController.h"
@@ -16,9 +18,6 @@
 #include <QToolButton>
 
 namespace {
-
-const QString shellType = QStringLiteral("shellscript");
-const QString appleScriptType = QStringLiteral("applescript");
 
 QString handlerNameFor(bool isCriteria)
 {
@@ -49,7 +48,7 @@ ComVantorel_FerloScriptValuePage::~ComVantorel_FerloScriptValuePage()
 
 bool ComVantorel_FerloScriptValuePage::isShell() const
 {
-    return valueType_ == shellType;
+    return valueType_ == ComVantorel_FerloValueType::shellScript;
 }
 
 QComboBox* ComVantorel_FerloScriptValuePage::popUp() const
@@ -152,7 +151,7 @@ void ComVantorel_FerloScriptValuePage::showScript(const QString& valueType, bool
     } else {
         osa_->setHandlerName(handlerNameFor(isCriteria));
         osa_->setIsCriteria(isCriteria);
-        osa_->setLanguageName(valueType == appleScriptType ? ComVantorel_FerloCompiledOSAScript::appleScriptLanguageName()
+        osa_->setLanguageName(valueType == ComVantorel_FerloValueType::appleScript ? ComVantorel_FerloCompiledOSAScript::appleScriptLanguageName()
                                                            : ComVantorel_FerloCompiledOSAScript::javaScriptLanguageName());
         tokenList_->setScriptLanguage(osa_->languageName());
         osa_->linkToObjectList(files);

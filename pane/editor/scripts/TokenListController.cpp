@@ -288,7 +288,7 @@ void ComVantorel_FerloTokenListController::reloadInputRows(int selectFirst, int 
 
 // ---------------------------------------------------------------- output rows
 
-void ComVantorel_FerloTokenListController::addOutputToken(quint64 type)
+void ComVantorel_FerloTokenListController::addOutputToken(MatchToken::CustomType type)
 {
     if (type != MatchToken::customText && type != MatchToken::customDate)
         return;

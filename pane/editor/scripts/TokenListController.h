@@ -4,6 +4,7 @@
 #include "pane/editor/scripts/TokenListAttributeMenu.h"
 #include "pane/editor/scripts/TokenListHost.h"
 #include "platform/core/Value.h"
+#include "model/tokens/MatchToken.h"
 
 #include <QPointer>
 #include <QString>
@@ -79,7 +80,7 @@ public:
     void removeInputAttribute();
     // After the selected row (or at the end): a new custom token of `type`
     // (1 text, 2 date), registered and announced, its name being edited.
-    void addOutputToken(quint64 type);
+    void addOutputToken(ComVantorel_FerloMatchToken::CustomType type);
     // Removes the selected token, asking first when the rule uses it.
     void removeOutputToken();
     // The pop-up of input row `row` chose the item of `itemValue`;

@@ -18,7 +18,7 @@ QString ComVantorel_FerloTokenListOutputModel::visibleName(const ComVantorel_Fer
     return ComVantorel_FerloMatchToken::withoutCustomPrefix(token.name());
 }
 
-QString ComVantorel_FerloTokenListOutputModel::typeMark(quint64 type)
+QString ComVantorel_FerloTokenListOutputModel::typeMark(ComVantorel_FerloMatchToken::CustomType type)
 {
     switch (type) {
     case ComVantorel_FerloMatchToken::customText:
@@ -55,7 +55,7 @@ QVariant ComVantorel_FerloTokenListOutputModel::data(const QModelIndex& index, i
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return typeCell ? typeMark(token->customTokenType()) : visibleName(*token);
+        return typeCell ? typeMark(ComVantorel_FerloMatchToken::CustomType(token->customTokenType())) : visibleName(*token);
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
         if (!typeCell)

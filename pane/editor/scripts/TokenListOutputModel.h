@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pane/editor/scripts/TokenListTableModel.h"
+#include "model/tokens/MatchToken.h"
 
 #include <memory>
 
@@ -23,7 +24,7 @@ public:
     std::shared_ptr<ComVantorel_FerloMatchToken> tokenAt(int row) const;
     // A custom token's visible name.
     static QString visibleName(const ComVantorel_FerloMatchToken& token);
-    static QString typeMark(quint64 type);
+    static QString typeMark(ComVantorel_FerloMatchToken::CustomType type);
 
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;

@@ -105,6 +105,8 @@ void ComVantorel_FerloDateMatchTokenEditorController::syncAutodetect()
             part->setEnabled(!detects);
             part->setVisible(!detects);
         }
+    // The popover grows and shrinks with the parts (at once while it opens,
+    // and with reduced motion).
     if (popover())
-        popover()->adjustSize();
+        popover()->resizeToContent();
 }

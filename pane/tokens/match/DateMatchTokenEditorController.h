@@ -8,7 +8,8 @@ class QCheckBox;
 // itself ("Automatically detect the date", on for a new token), and, when
 // it does not, the date parts and text that describe the date. While the
 // date is detected the sub-pattern and the date parts are hidden and the
-// sub-pattern does not count (no "(empty)" suffix). A date part with more
+// sub-pattern does not count (no "(empty)" suffix); the popover grows and
+// shrinks with them (Popover::resizeToContent). A date part with more
 // than one form has a menu of its forms in the sub-pattern.
 class ComVantorel_FerloDateMatchTokenEditorController : public ComVantorel_FerloMatchTokenEditorController {
     Q_OBJECT

@@ -2,8 +2,6 @@
 
 #include "pane/tokens/match/CustomTokenName.h"
 
-#include "platform/ui/Popover.h"
-
 #include <QFormLayout>
 #include <QLineEdit>
 
@@ -49,11 +47,7 @@ QWidget* ComVantorel_FerloMatchTokenEditorController::makeView()
 void ComVantorel_FerloMatchTokenEditorController::prepForWindow(QWidget* window, QWidget* sourceView)
 {
     ComVantorel_FerloMatchPatternEditorController::prepForWindow(window, sourceView);
-    disconnect(popover(), &platform::ui::Popover::opened, this, &ComVantorel_FerloPatternEditorController::adjustPopover);
-    const auto* field = qobject_cast<const platform::ui::TokenField*>(sourceView);
-    const platform::ObjectPtr token = representedObject().value<platform::ObjectPtr>();
-    // A token the field does not show: the popover points at the whole field.
-    setAnchorRect(field && token ? field->rectForToken(token) : QRect());
+    pointAtToken(sourceView, representedObject().value<platform::ObjectPtr>());
 }
 
 QWidget* ComVantorel_FerloMatchTokenEditorController::initialFirstResponder() const

@@ -42,6 +42,7 @@ protected:
     QWidget* initialFirstResponder() const override;
     // The popover points at the token in the pattern it was opened from
     // rather than covering that pattern.
+    bool coversSourceField() const override { return false; }
     void prepForWindow(QWidget* window, QWidget* sourceView) override;
     // Whether the sub-pattern counts: a date token that detects its date has none.
     virtual bool subPatternEnabled() const { return true; }

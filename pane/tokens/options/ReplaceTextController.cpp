@@ -30,6 +30,12 @@ QWidget* ComVantorel_FerloReplaceTextController::initialFirstResponder() const
     return shown.isEmpty() ? nullptr : shown.first()->findField();
 }
 
+void ComVantorel_FerloReplaceTextController::prepForWindow(QWidget* window, QWidget* sourceView)
+{
+    ComVantorel_FerloTokenOptionEditor::prepForWindow(window, sourceView);
+    popover()->setResizable(true);
+}
+
 void ComVantorel_FerloReplaceTextController::setReplacements(
     const ComVantorel_FerloFormatToken::TextReplacementList& replacements)
 {
@@ -77,10 +83,15 @@ void ComVantorel_FerloReplaceTextController::takeValueFromToken(const ComVantore
 void ComVantorel_FerloReplaceTextController::commitTypedText()
 {
     // Rows without a find text store nothing: they go, so that the next
-    // look at the rows matches what was stored.
+    // look at the rows matches what was stored. A grey flash first shows
+    // which ones go.
+    const bool flashes = platform::ui::MotionSetting::animates(motionSetting());
     for (ComVantorel_FerloReplaceTextRowController* row : rows())
-        if (!row->isValid())
+        if (!row->isValid()) {
+            if (flashes)
+                row->flashAsDropped();
             tiledView_->removeItem(row);
+        }
 }
 
 void ComVantorel_FerloReplaceTextController::applyValueToToken(ComVantorel_FerloFormatToken& token) const

@@ -14,7 +14,8 @@ class ComVantorel_FerloReplaceTextRowController;
 // view; rows are added after any row, removed, and dragged into another
 // order (the order the pairs apply in). It never opens empty: a token
 // without pairs shows one empty row. On close, rows without a find text
-// are dropped and the rest, in row order, become the token's list.
+// flash grey (unless motion is reduced) and are dropped, and the rest, in
+// row order, become the token's list.
 class ComVantorel_FerloReplaceTextController : public ComVantorel_FerloTokenOptionEditor {
     Q_OBJECT
 
@@ -32,6 +33,9 @@ public:
 protected:
     QWidget* makeView() override;
     QWidget* initialFirstResponder() const override;
+    // Opens at the size the rows need; the user may make it larger (wider
+    // fields), never smaller.
+    void prepForWindow(QWidget* window, QWidget* sourceView) override;
     void takeValueFromToken(const ComVantorel_FerloFormatToken& token) override;
     void commitTypedText() override;
     void applyValueToToken(ComVantorel_FerloFormatToken& token) const override;

@@ -4,6 +4,7 @@
 #include "platform/ui/TiledView.h"
 
 #include <QLineEdit>
+#include <QPalette>
 #include <QToolButton>
 
 ComVantorel_FerloReplaceTextRowController::ComVantorel_FerloReplaceTextRowController(const ReplacementPtr& replacement)
@@ -76,4 +77,19 @@ void ComVantorel_FerloReplaceTextRowController::deleteReplacement()
     findField()->clear();
     replaceField()->clear();
     findField()->setFocus();
+}
+
+QColor ComVantorel_FerloReplaceTextRowController::droppedColor()
+{
+    return QColor::fromRgbF(0.75f, 0.75f, 0.75f, 0.75f);
+}
+
+void ComVantorel_FerloReplaceTextRowController::flashAsDropped()
+{
+    ComVantorel_FerloReplaceTextRowView* view = rowView();
+    QPalette grey = view->palette();
+    grey.setColor(QPalette::Window, droppedColor());
+    view->setPalette(grey);
+    view->setAutoFillBackground(true);
+    view->repaint();
 }

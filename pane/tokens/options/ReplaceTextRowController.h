@@ -3,6 +3,8 @@
 #include "model/tokens/TextReplacement.h"
 #include "platform/ui/TiledViewItem.h"
 
+#include <QColor>
+
 #include <memory>
 
 class ComVantorel_FerloReplaceTextRowView;
@@ -34,4 +36,7 @@ public:
     // Removes this row; the only row left is emptied instead, so the
     // editor keeps a row with the button that adds more.
     void deleteReplacement();
+    // Paints the row grey at once: it is about to go, storing nothing.
+    void flashAsDropped();
+    static QColor droppedColor();
 };

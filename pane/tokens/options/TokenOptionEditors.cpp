@@ -167,7 +167,7 @@ void ComVantorel_FerloTokenOptionEditors::addListPart(QMenu* menu, const TokenPt
     const auto select = [token, context](qint64 value) {
         return [token, context, value] { change(token, context, [value](Token& t) { t.setListSelection(value); }); };
     };
-    addItem(menu, tr("First Item, %1, Last Item").arg(QChar(0x2026)), selection == Token::wholeList,
+    addItem(menu, tr("First Item,%1, Last Item").arg(QChar(0x2026)), selection == Token::wholeList,
             select(Token::wholeList));
     addItem(menu, tr("First Item"), selection == 0, select(0));
     addItem(menu, tr("Last Item"), selection == -1, select(-1));

@@ -6,8 +6,15 @@
 #include "helper/sweep/FerloSweeperWindowController.h"
 #include "helper/tabbar/FerloTabView.h"
 
+#include "platform/files/Trash.h"
+
+#include <QApplication>
 #include <QDBusMessage>
+#include <QImage>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -40,13 +47,13 @@ protected:
         ASSERT_TRUE(workerConnection.send(message));
     }
 
-    void sendUninstall(const QList<FerloAppSweepEntryPtr>& entries)
+    void sendUninstall(const QList<FerloAppSweepEntryPtr>& entries, const QString& directory = QString())
     {
         Interface::UninstallRequest request;
         request.entries = entries;
         request.file = QStringLiteral("/opt/Writer.AppImage");
         request.displayName = QStringLiteral("Writer");
-        request.directory = fixture.destination;
+        request.directory = directory.isEmpty() ? fixture.destination : directory;
         request.user = QStringLiteral("someone-else-entirely");
         send(Interface::uninstallMethod, Interface::uninstallArguments(request));
     }
@@ -116,6 +123,99 @@ TEST_F(AppSweepServiceTest, KeepingEverythingRemovesTheEmptyFolderWithoutAlert)
     EXPECT_TRUE(QFileInfo::exists(settings));
     EXPECT_FALSE(QFileInfo::exists(fixture.destination));
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+// What an outside Trash client lists: one original path per line.
+QStringList trashListing()
+{
+    QProcess list;
+    list.start(QStringLiteral("trash-list"), {});
+    EXPECT_TRUE(list.waitForFinished(30000)) << "trash-list (trash-cli) is needed";
+    QStringList paths;
+    for (const QString& line : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        paths.append(line.section(QLatin1Char(' '), 2));
+    return paths;
+}
+
+TEST_F(AppSweepServiceTest, AnEmptiedSweepFolderLeavesTheTrashAsAWholeItem)
+{
+    // The sweep folders as the worker makes them: Trash items with their
+    // info files, beside an item another program trashed.
+    const platform::Trash trash;
+    const auto homeTrash = trash.homeTrash(true, nullptr);
+    ASSERT_TRUE(homeTrash);
+    const QString kept = trash.makeDirectory(*homeTrash, QStringLiteral("Painter Support Files"), nullptr);
+    const QString swept = trash.makeDirectory(*homeTrash, QStringLiteral("Sketcher Support Files"), nullptr);
+    ASSERT_FALSE(kept.isEmpty());
+    ASSERT_FALSE(swept.isEmpty());
+    const QString other = fixture.write(QStringLiteral("notes.txt"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("trash-put"), {other}), 0);
+    EXPECT_EQ(trashListing().size(), 3);
+
+    // "Keep All": the emptied folder goes, info file and all.
+    const QString settings = fixture.write(QStringLiteral(".config/painter.conf"));
+    sendUninstall({FixtureHome::entry(settings)}, kept);
+    FerloSweeperController* tab = waitForTab();
+    ASSERT_NE(tab, nullptr);
+    tab->keepAllButton()->click();
+    ASSERT_TRUE(processEventsUntil([this] { return jobsFinished == 1; }));
+    EXPECT_TRUE(QFileInfo::exists(settings));
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_FALSE(QFileInfo::exists(homeTrash->infoFilePath(QFileInfo(kept).fileName())));
+
+    // Thrown away and put back: the folder goes the same way.
+    const QString sketcher = fixture.write(QStringLiteral(".config/sketcher/sketcher.conf"));
+    sendUninstall({FixtureHome::entry(sketcher)}, swept);
+    tab = waitForTab();
+    ASSERT_NE(tab, nullptr);
+    tab->throwAwayButton()->click();
+    ASSERT_TRUE(processEventsUntil([this] { return jobsFinished == 2; }));
+    send(Interface::reinstallMethod, {swept, QStringLiteral("/opt/Sketcher.AppImage")});
+    ASSERT_TRUE(processEventsUntil([this] { return jobsFinished == 3; }));
+    EXPECT_TRUE(QFileInfo::exists(sketcher));
+    EXPECT_FALSE(QFileInfo::exists(swept));
+    EXPECT_EQ(trashListing().join(QLatin1Char('\n')), other);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(AppSweepServiceTest, TheReinstallQuestionNamesTheApplicationAsItsEntryDoesWithItsIcon)
+{
+    const QString application = fixture.write(QStringLiteral(".local/share/applications/org.acme.Writer.desktop"),
+                                              "[Desktop Entry]\nType=Application\nName=Writer\nExec=acme-writer\n"
+                                              "Icon=org.acme.Writer\n");
+    QImage red(48, 48, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const QString icon = fixture.home + QStringLiteral("/.local/share/icons/hicolor/48x48/apps/org.acme.Writer.png");
+    QDir().mkpath(QFileInfo(icon).path());
+    ASSERT_TRUE(red.save(icon));
+    const QString settings = fixture.write(QStringLiteral(".config/writer/settings.conf"));
+    sendUninstall({FixtureHome::entry(settings)});
+    FerloSweeperController* tab = waitForTab();
+    ASSERT_NE(tab, nullptr);
+    tab->throwAwayButton()->click();
+    ASSERT_TRUE(processEventsUntil([this] { return jobsFinished == 1; }));
+
+    // The question as the user meets it, answered "Leave in Trash".
+    service.setReinstallQuestion(&FerloAppSweepService::askReinstallQuestion);
+    QString text;
+    QColor iconColour;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        text = box->text();
+        iconColour = box->iconPixmap().toImage().pixelColor(box->iconPixmap().rect().center());
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("Leave in Trash"))
+                button->click();
+    });
+    answerer.start(20);
+    send(Interface::reinstallMethod, {fixture.destination, application});
+    ASSERT_TRUE(processEventsUntil([&] { return !text.isEmpty() && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(text.toStdString(), "Writer has been re-installed.");
+    EXPECT_EQ(iconColour.name().toStdString(), "#ff0000");
+    EXPECT_FALSE(QFileInfo::exists(settings));
 }
 
 TEST_F(AppSweepServiceTest, AFailedPutBackEndsInOneAlertAndNothingIsAskedForAnEmptyFolder)

@@ -5,6 +5,7 @@
 #include "helper/tabbar/PSMTabStyle.h"
 
 #include <QMenu>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -97,6 +98,48 @@ TEST(TabBarHidingTest, ASingleTabHidesTheBarAndTheWindowGivesUpItsHeight)
     window.view->removeTabViewItem(window.view->tabViewItemAtIndex(0));
     EXPECT_TRUE(window.bar->isTabBarHidden());
     EXPECT_EQ(window.window->height(), 300 - 22);
+}
+
+TEST(TabBarHidingTest, OnceActiveTheBarSlidesUnlessLessMotionIsAsked)
+{
+    BarWindow window(400, 300);
+    window.bar->setHideForSingleTab(true);
+    window.bar->setDesktopAllowsAnimations([] { return true; });
+    window.addTab(QStringLiteral("Only"));
+    EXPECT_EQ(window.bar->slideAnimation(), nullptr) << "not before the window was first active";
+    EXPECT_EQ(window.window->height(), 300 - 22);
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(window.bar, &activation);
+
+    window.addTab(QStringLiteral("Second"));
+    QVariantAnimation* slide = window.bar->slideAnimation();
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(slide->duration(), 150);
+    EXPECT_FALSE(window.bar->isTabBarHidden());
+    EXPECT_TRUE(window.bar->isVisible());
+    slide->setCurrentTime(75);
+    EXPECT_EQ(window.bar->height(), 11);
+    EXPECT_EQ(window.window->height(), 300 - 11);
+    slide->setCurrentTime(150);
+    EXPECT_EQ(window.bar->slideAnimation(), nullptr);
+    EXPECT_EQ(window.bar->height(), 22);
+    EXPECT_EQ(window.window->height(), 300);
+
+    // Hiding slides the other way, and ends hidden.
+    window.view->removeTabViewItem(window.view->tabViewItemAtIndex(0));
+    slide = window.bar->slideAnimation();
+    ASSERT_NE(slide, nullptr);
+    slide->setCurrentTime(150);
+    EXPECT_FALSE(window.bar->isVisible());
+    EXPECT_EQ(window.window->height(), 300 - 22);
+
+    platform::ui::MotionSetting lessMotion;
+    lessMotion.setReduced(true);
+    window.bar->setMotionSetting(&lessMotion);
+    window.addTab(QStringLiteral("Third"));
+    EXPECT_EQ(window.bar->slideAnimation(), nullptr);
+    EXPECT_TRUE(window.bar->isVisible());
+    EXPECT_EQ(window.window->height(), 300);
 }
 
 TEST(TabBarCloseTest, TheOnlyTabCannotBeClosedUnlessAllowed)

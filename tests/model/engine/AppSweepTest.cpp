@@ -4,6 +4,7 @@
 #include "model/files/Common.h"
 #include "platform/core/PreferenceDomain.h"
 #include "tests/model/engine/SoftwareFixture.h"
+#include "tests/pemmet/LogCapture.h"
 #include "tests/support/CoreApplication.h"
 #include "tests/support/FakeSweeper.h"
 #include "tests/support/PrivateBus.h"
@@ -207,6 +208,48 @@ TEST_F(AppSweepTest, MatchesNamesAndIdentifiersInOneFolderAsDescribed)
     EXPECT_EQ(matched, (QStringList{"Writer.conf", "com.acme.Writer.LSSharedFileList.plist", "com.acme.Writer.plist",
                                     "writer"}));
     EXPECT_TRUE(ComVantorel_FerloSupportFileSearch::pathsForBaseDir(work + "/missing", {"a.b.c"}, {"ab"}).isEmpty());
+}
+
+TEST_F(AppSweepTest, OffersCompanyFoldersWholeOnlyWhenAllTheirEntriesAreTheApplications)
+{
+    // The vendor-folder layout of Qt's settings and of many programs, in
+    // each XDG folder, spelled as vendors spell it.
+    const QString ownConfig = configHome + "/Acme";
+    ASSERT_TRUE(writeFile(ownConfig + "/Writer.conf", "x"));
+    ASSERT_TRUE(writeFile(ownConfig + "/org.acme.Writer.LSSharedFileList.conf", "x"));
+    ASSERT_TRUE(writeFile(ownConfig + "/.lock", "x"));
+    ASSERT_TRUE(writeFile(dataHome + "/acme/Writer/library.db", "x"));
+    ASSERT_TRUE(writeFile(dataHome + "/acme/Writer Pro/library.db", "x"));
+    ASSERT_TRUE(writeFile(dataHome + "/acme/Painter/library.db", "x"));
+    ASSERT_TRUE(makeFolder(cacheHome + "/ACME"));
+    ASSERT_TRUE(writeFile(stateHome + "/Acme/acme-writer.log", "x"));
+    ASSERT_TRUE(writeFile(stateHome + "/Acme/acme-writer-pro.log", "x"));
+    // A link named like the vendor leads elsewhere: never followed.
+    ASSERT_TRUE(writeFile(work + "/elsewhere/Writer.conf", "x"));
+    ASSERT_TRUE(QFile::link(work + "/elsewhere", configHome + "/acme"));
+
+    PemmetLogCapture log(true);
+    const QString trashed = info->trash().moveToTrash(application, nullptr);
+    ASSERT_FALSE(trashed.isEmpty());
+    const auto entries = found(manager.associatedFilesForSoftwareAtPath(trashed));
+    const QList<QPair<QString, quint64>> expected{
+        {ownConfig, Entry::File},
+        {dataHome + "/acme/Writer", Entry::File},
+        {cacheHome + "/ACME", Entry::File},
+        {stateHome + "/Acme/acme-writer.log", Entry::File},
+    };
+    for (const auto& item : expected)
+        EXPECT_TRUE(entries.contains(item)) << item.first.toStdString();
+    for (const QString& path : {ownConfig + "/Writer.conf", dataHome + "/acme", dataHome + "/acme/Writer Pro",
+                                dataHome + "/acme/Painter", stateHome + "/Acme", stateHome + "/Acme/acme-writer-pro.log",
+                                configHome + "/acme", work + "/elsewhere/Writer.conf"})
+        EXPECT_FALSE(entries.contains({path, Entry::File})) << path.toStdString();
+
+    const QString text = log.text();
+    EXPECT_TRUE(text.contains("DEBUG: App Sweep timing results for " + trashed + ".")) << text.toStdString();
+    EXPECT_TRUE(text.contains("DEBUG: Main bundle search time ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("DEBUG: Subsidiary bundle search time ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("DEBUG: Sweep time: ")) << text.toStdString();
 }
 
 TEST_F(AppSweepTest, CountsCopiesInTheTrashOrIgnoredFoldersAsNotInstalled)

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <functional>
 
+#include <unistd.h>
+
 using Set = ComVantorel_FerloRuleSet;
 using Watcher = ComVantorel_FerloSharedRulesWatcher;
 using platform::Value;
@@ -150,6 +152,30 @@ TEST_F(SharedRulesWatching, AFileBeingWrittenIsReadOnlyOnceItSettledWhole)
     watcher.readQueuedEvents();
     watcher.checkPending();
     EXPECT_EQ(reported, QStringList{shared});
+}
+
+// A change is read once the file stays still, whether or not its writer
+// closed it: a file emptied through its path is never opened or closed.
+TEST_F(SharedRulesWatching, AChangeWithoutACloseIsReadOnceTheFileStaysStill)
+{
+    ASSERT_EQ(::truncate(QFile::encodeName(shared).constData(), 0), 0);
+    watcher.readQueuedEvents();
+    EXPECT_EQ(watcher.pendingPaths(), QStringList{shared});
+    watcher.checkPending();
+    EXPECT_EQ(reported, QStringList{shared}) << "an emptied file is told, as when its writer closes it";
+
+    // A writer that keeps the file open after writing it whole.
+    const QByteArray theirs = otherMachinesFile({QStringLiteral("Kept open")});
+    QFile writer(shared);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    ASSERT_EQ(writer.write(theirs), theirs.size());
+    ASSERT_TRUE(writer.flush());
+    EXPECT_EQ(reportedAfterSettling(), QStringList{shared});
+    platform::Error error;
+    ASSERT_TRUE(Set::refreshRuleSetForFolder(home, &error)) << error.toString().toStdString();
+    EXPECT_EQ(Set::ruleSetForFolder(home)->ruleList().size(), 1u);
+    writer.close();
+    EXPECT_EQ(reportedAfterSettling(), QStringList()) << "its close brings nothing new";
 }
 
 TEST_F(SharedRulesWatching, AConflictIsFoundWithoutTouchingTheCachedRules)

@@ -479,8 +479,72 @@ TEST_F(MatchTokenTest, archivesKeepTheMatchFields)
     EXPECT_TRUE(copy->matchesString(QStringLiteral("x y12Jan.2024-01-02"), false));
 }
 
+// The date that "<day> <month> <year>", the month a name of `digits`
+// letters, reads in `name` (handed over decomposed, as names reach
+// patterns); "-" when it does not match.
+std::string dateInName(const ferlotest::ScopedZone& scope, quint64 digits, const char* name)
+{
+    const auto date = dateToken(QStringLiteral("when"), Array{part("dayOfMonth", 1), QStringLiteral(" "),
+                                                              part("month", digits), QStringLiteral(" "),
+                                                              part("year", 4)});
+    const bool matches = pattern(Array{date})->matchesString(
+        QString::fromUtf8(name).normalized(QString::NormalizationForm_D), false);
+    return matches ? scope.wallClock(date->objectValue().toDate()).toStdString() : std::string("-");
+}
+
+// $LANGUAGE as a user's session sets it, for as long as it lives.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const char* value) : had_(qEnvironmentVariableIsSet("LANGUAGE")), old_(qgetenv("LANGUAGE"))
+    {
+        if (value)
+            qputenv("LANGUAGE", value);
+        else
+            qunsetenv("LANGUAGE");
+    }
+    ~ScopedLanguage()
+    {
+        if (had_)
+            qputenv("LANGUAGE", old_);
+        else
+            qunsetenv("LANGUAGE");
+    }
+    ScopedLanguage(const ScopedLanguage&) = delete;
+    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
+TEST_F(MatchTokenTest, monthNamesTryEachPreferredLanguageThenTheLocale)
+{
+    EXPECT_EQ(DatePart::preferredLocales("sr_RS@latin:de_DE.UTF-8::C:de_DE", "en_US"),
+              (QStringList{"sr_RS", "de_DE", "en_US"}));
+    EXPECT_EQ(DatePart::preferredLocales("", "en_US_POSIX"), QStringList{"en_US_POSIX"});
+
+    const ferlotest::ScopedZone scope("Europe/Berlin", "en_US");
+    const ScopedLanguage language("fr_FR.UTF-8:de");
+    struct Case {
+        quint64 digits;
+        const char* name;
+        const char* date; // "-" for no match
+    };
+    const Case cases[] = {
+        {4, "5 février 2025", "2025-02-05 00:00:00"}, // the first language
+        {4, "5 März 2025", "2025-03-05 00:00:00"},    // the second
+        {4, "5 March 2025", "2025-03-05 00:00:00"},   // the locale
+        {3, "5 Sept. 2025", "2025-09-05 00:00:00"},
+        {3, "5 févr 2025", "2025-02-05 00:00:00"},
+        {4, "5 marzo 2025", "-"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dateInName(scope, c.digits, c.name), c.date) << c.name;
+}
+
 TEST_F(MatchTokenTest, monthNamesFollowTheLocaleWithOrWithoutTheirPeriod)
 {
+    const ScopedLanguage language(nullptr);
     struct Case {
         const char* locale;
         quint64 digits;
@@ -503,15 +567,7 @@ TEST_F(MatchTokenTest, monthNamesFollowTheLocaleWithOrWithoutTheirPeriod)
     };
     for (const Case& c : cases) {
         const ferlotest::ScopedZone scope("Europe/Berlin", c.locale);
-        const auto date = dateToken(QStringLiteral("when"), Array{part("dayOfMonth", 1), QStringLiteral(" "),
-                                                                  part("month", c.digits), QStringLiteral(" "),
-                                                                  part("year", 4)});
-        const auto p = pattern(Array{date});
-        // Names reach patterns decomposed.
-        const QString name = QString::fromUtf8(c.name).normalized(QString::NormalizationForm_D);
-        const bool matches = p->matchesString(name, false);
-        EXPECT_EQ(matches ? scope.wallClock(date->objectValue().toDate()).toStdString() : std::string("-"), c.date)
-            << c.locale << " " << c.name;
+        EXPECT_EQ(dateInName(scope, c.digits, c.name), c.date) << c.locale << " " << c.name;
     }
 }
 

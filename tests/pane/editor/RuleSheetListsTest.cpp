@@ -238,5 +238,39 @@ TEST_F(RuleSheetListsTest, WhatTheOtherLoadedRulesNameIsOfferedInEveryRow)
         << "the Trash is left out";
 }
 
+// A stored "Open with" action shows its own application before the sheet's
+// lists reach the row; the applications the other rules use are offered
+// beside it all the same, each once, with the row's own still selected.
+TEST_F(RuleSheetListsTest, AStoredApplicationIsOfferedWithTheApplicationsOtherRulesUse)
+{
+    const auto desktopApp = [this](const QString& file, const QString& name) {
+        const QString path = home.filePath(file);
+        QFile entry(path);
+        EXPECT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true %f\n").arg(name).toUtf8());
+        entry.close();
+        const auto app = ComVantorel_FerloAppData::appDataWithPath(path);
+        EXPECT_TRUE(app);
+        return Value(platform::ObjectPtr(app));
+    };
+    const Value shared = desktopApp(QStringLiteral("shared.desktop"), QStringLiteral("Shared Viewer"));
+    const Value own = desktopApp(QStringLiteral("own.desktop"), QStringLiteral("Own Editor"));
+    const RulePtr other = ruleWith(QStringLiteral("Elsewhere"), {leaf("name", "string ends with", QStringLiteral("txt"))},
+                                   {rowstest::makeAction("open", shared), rowstest::makeAction("open", own)});
+    const auto elsewhere = ComVantorel_FerloFolder::folderWithPath(folder(QStringLiteral("Elsewhere")));
+    ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(elsewhere)->setRules(platform::Array{Value(other)});
+
+    open(stored(ruleWith(QStringLiteral("Mine"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
+                         {rowstest::makeAction("open", own)})));
+    ComVantorel_FerloAppPopUpController& picker = *firstActionArea().appPicker();
+    const QStringList shape = picker.menu().shape();
+    EXPECT_EQ(shape.count(QStringLiteral("Shared Viewer")), 1) << shape.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shape.count(QStringLiteral("Own Editor")), 1) << shape.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shape.contains(ComVantorel_FerloAppData::defaultAppData()->name()));
+    EXPECT_TRUE(shape.contains(QStringLiteral("Other\u2026")));
+    EXPECT_TRUE(picker.objectValue().isEqual(own)) << "the row's own application stays selected";
+    EXPECT_EQ(firstActionArea().appPopUp()->currentText(), QStringLiteral("Own Editor"));
+}
+
 } // namespace
 } // namespace sheettest

@@ -4,6 +4,7 @@
 
 #include "tests/pane/editor/RuleSheetTestSupport.h"
 #include "tests/pane/editor/preview/ManualPreviewDelay.h"
+#include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include "model/files/Folder.h"
@@ -23,9 +24,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSemaphore>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 namespace sheettest {
@@ -39,7 +42,8 @@ QString screenPath(const QString& name)
 }
 
 const QStringList screenNames{QStringLiteral("matches"), QStringLiteral("does-not-match"), QStringLiteral("editing"),
-                              QStringLiteral("error"), QStringLiteral("row-popover")};
+                              QStringLiteral("error"), QStringLiteral("row-popover"),
+                              QStringLiteral("incomplete-row"), QStringLiteral("panel")};
 
 using Popover = ComVantorel_FerloRuleRowPreviewController;
 
@@ -92,6 +96,26 @@ protected:
     {
         return ferlotest::processEventsUntil([&] { return preview().message()->text() == text; });
     }
+    // The evaluation last asked for has been shown.
+    bool waitForEvaluation()
+    {
+        auto& evaluator = preview().evaluator();
+        return ferlotest::processEventsUntil([&] { return evaluator.lastResult().generation == evaluator.generation(); });
+    }
+    QLineEdit* valueField(Row* row)
+    {
+        for (QLineEdit* candidate : row->rowView()->findChildren<QLineEdit*>())
+            if (candidate->isVisible())
+                return candidate;
+        return nullptr;
+    }
+    Popover* openPopover(QToolButton* button)
+    {
+        button->click();
+        Popover* popover = preview().popoverOf(button);
+        return popover && ferlotest::processEventsUntil([&] { return popover->isOpen(); }) ? popover : nullptr;
+    }
+    static QString canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
 
     QTemporaryDir root;
     QString inbox;
@@ -200,6 +224,8 @@ TEST_F(RuleSheetPreviewTest, TypingInARowEvaluatesOnceAfterTheLastKey)
     EXPECT_EQ(preview().evaluator().evaluationsStarted(), started);
     EXPECT_TRUE(preview().evaluator().isBeingEdited());
     EXPECT_FALSE(preview().message()->isEnabled());
+    EXPECT_TRUE(rowButton()->isVisible());
+    EXPECT_FALSE(rowButton()->isEnabled()) << "the row's result waits, dimmed, for the evaluation";
     ASSERT_FALSE(delay->lengths.isEmpty());
     EXPECT_EQ(delay->lengths.back(), 1000);
 
@@ -207,6 +233,7 @@ TEST_F(RuleSheetPreviewTest, TypingInARowEvaluatesOnceAfterTheLastKey)
     EXPECT_EQ(preview().evaluator().evaluationsStarted(), started + 1);
     ASSERT_TRUE(waitForMessage(QStringLiteral("Rule does not match")));
     EXPECT_TRUE(preview().message()->isEnabled());
+    EXPECT_TRUE(rowButton()->isEnabled());
     EXPECT_EQ(rowButton()->accessibleName(), QStringLiteral("Condition does not match"));
 }
 
@@ -262,18 +289,188 @@ TEST_F(RuleSheetPreviewTest, RowsInsideGroupsShowTheirOwnResultsAndRowsTestingOt
     EXPECT_EQ(popover->table()->item(0, 0)->text(), QStringLiteral("Not Matched"));
     popover->close();
 
-    // An emptied row builds no condition: it shows no result, and the rows
-    // after it keep their own.
-    QLineEdit* first = nullptr;
-    for (QLineEdit* candidate : rows.front()->rowView()->findChildren<QLineEdit*>())
-        if (candidate->isVisible() && !first)
-            first = candidate;
+    // An emptied row builds no condition: it shows no result but the
+    // sample's values, and the rows after it keep their own.
+    QLineEdit* first = valueField(rows.front());
     ASSERT_TRUE(first);
     first->clear();
     delay->fire();
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return button(0)->isHidden(); }));
+    ASSERT_TRUE(waitForEvaluation());
+    EXPECT_FALSE(button(0)->isHidden());
+    EXPECT_EQ(button(0)->accessibleName(), QStringLiteral("Show the previewed item's value"));
     EXPECT_EQ(button(2)->accessibleName(), QStringLiteral("Condition does not match"));
     EXPECT_EQ(button(3)->accessibleName(), QStringLiteral("Condition matches"));
+}
+
+TEST_F(RuleSheetPreviewTest, AnIncompleteRowShowsTheSamplesValueOfItsAttribute)
+{
+    openOn(ComVantorel_FerloRule::initWithName(QStringLiteral("New")));
+    ASSERT_EQ(conditionRows().size(), 1);
+    Row* row = conditionRows().front();
+    ASSERT_FALSE(row->isValid()) << "a new row has no value yet";
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForEvaluation());
+    EXPECT_FALSE(preview().message()->isVisible()) << "a rule without conditions has no result";
+    ASSERT_TRUE(rowButton()->isVisible());
+    ASSERT_TRUE(rowButton()->isEnabled());
+    Popover* popover = openPopover(rowButton());
+    ASSERT_TRUE(popover);
+    using RowType = ComVantorel_FerloRuleRowPreviewModel::RowType;
+    const auto shown = [&] {
+        QStringList pairs;
+        for (const auto& entry : popover->model().rows())
+            pairs.append((entry.type == RowType::attribute ? QString() : QStringLiteral("header ")) + entry.attribute
+                         + QStringLiteral(": ") + entry.value);
+        return pairs;
+    };
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Name: report.pdf")}) << "no result headers for an incomplete row";
+
+    // Another attribute lists its own value at once, the button still
+    // usable while the edit waits.
+    auto* content = qobject_cast<ComVantorel_FerloSimpleRowContent*>(row->rowView()->content());
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(rowviewstest::choose(*content->attributePopUp(), QStringLiteral("extension")));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Extension: pdf")});
+    EXPECT_TRUE(rowButton()->isEnabled());
+    EXPECT_EQ(popover->table()->item(0, 0)->text(), QStringLiteral("Extension"));
+
+    // Once complete, the row waits for its result like any other.
+    QTest::keyClicks(valueField(row), QStringLiteral("pdf"));
+    ASSERT_TRUE(row->isValid());
+    EXPECT_FALSE(rowButton()->isEnabled());
+    delay->fire();
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+    EXPECT_TRUE(rowButton()->isEnabled());
+    EXPECT_EQ(rowButton()->accessibleName(), QStringLiteral("Condition matches"));
+    EXPECT_EQ(shown().value(0), QStringLiteral("header Matched: "));
+}
+
+TEST_F(RuleSheetPreviewTest, ChangesToTheConditionListEvaluateTheRuleAgain)
+{
+    openOn(ruleWith(QStringLiteral("Two"),
+                    {leaf("name", "string ends with", QStringLiteral("pdf")),
+                     leaf("name", "string contains", QStringLiteral("zzz"))},
+                    {actionNamed(QStringLiteral("color"), 2)}));
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule does not match")));
+    conditionRows().at(1)->rowView()->removeButton()->click();
+    settle();
+    ASSERT_EQ(sheet().conditionView()->items().size(), 1);
+    EXPECT_TRUE(preview().evaluator().isBeingEdited());
+    EXPECT_FALSE(preview().message()->isEnabled()) << "the result of the rule before the removal no longer holds";
+    delay->fire();
+    EXPECT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+
+    // A group asked for where none may go is refused, and still counts as an edit.
+    openOn(ruleWith(QStringLiteral("Deep"), {any({any({any({leaf("name", "string ends with", QStringLiteral("pdf"))})})})},
+                    {actionNamed(QStringLiteral("color"), 2)}));
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+    Row* innermost = conditionRows().at(2);
+    ASSERT_EQ(innermost->nestingLevel(), 2);
+    alerts.queueAnswer(0);
+    EXPECT_FALSE(editor.addCondition(*innermost, true));
+    EXPECT_TRUE(preview().evaluator().isBeingEdited());
+}
+
+TEST_F(RuleSheetPreviewTest, ThePanelSaysWhatToChooseAndReopensAtTheItemPreviewedLast)
+{
+    const auto panelShown = [this]() -> ComVantorel_FerloSamplePanel* {
+        for (auto* panel : sheet().findChildren<ComVantorel_FerloSamplePanel*>(QStringLiteral("previewPanel")))
+            if (panel->isVisible())
+                return panel;
+        return nullptr;
+    };
+    preview().previewButton()->click();
+    ComVantorel_FerloSamplePanel* panel = panelShown();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->message());
+    EXPECT_EQ(panel->message()->text(), QStringLiteral("Select a file/folder to preview your rule against."));
+    EXPECT_TRUE(panel->message()->isVisible());
+    EXPECT_EQ(canonical(panel->directory().path()), canonical(inbox)) << "a first preview starts in the folder";
+    const QString notes = inbox + QStringLiteral("/notes.txt");
+    panel->selectFile(notes);
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return panel->selectedFiles() == QStringList{notes}; }, 5000));
+    panel->accept();
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule does not match")));
+    settle();
+
+    preview().previewButton()->click();
+    ASSERT_FALSE(preview().evaluator().isPreviewMode());
+    preview().previewButton()->click();
+    panel = panelShown();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(ferlotest::processEventsUntil(
+        [&] { return panel->selectedFiles().size() == 1 && canonical(panel->selectedFiles().front()) == canonical(notes); },
+        5000))
+        << panel->selectedFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(canonical(panel->directory().path()), canonical(inbox));
+    panel->reject();
+}
+
+// Each fill of the popover makes its value cells anew: none may be left
+// behind as a window of its own.
+TEST_F(RuleSheetPreviewTest, RefillingARowPopoverWithTagsLeavesNoWindowBehind)
+{
+    openOn(ruleWith(QStringLiteral("Tagged"), {leaf("tags", "tags are not empty", platform::Value())},
+                    {actionNamed(QStringLiteral("color"), 2)}));
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForEvaluation());
+    Popover* popover = openPopover(rowButton());
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(popover->table()->findChild<QWidget*>(QStringLiteral("tagChips"))) << "the tags show as chips";
+    const auto windowLabels = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            count += qobject_cast<QLabel*>(widget) != nullptr;
+        return count;
+    };
+    const int before = windowLabels();
+    for (int fill = 0; fill < 20; ++fill) {
+        preview().ruleWasEdited();
+        delay->fire();
+        ASSERT_TRUE(waitForEvaluation());
+    }
+    ASSERT_TRUE(popover->isOpen());
+    EXPECT_EQ(windowLabels(), before);
+}
+
+// The tip is dropped when its control is hidden once its delay ends: it
+// must point at something shown before any result has come.
+TEST_F(RuleSheetPreviewTest, ThePreviewTipPointsAtAButtonThatIsShown)
+{
+    QList<QPointer<QWidget>> anchors;
+    editor.setHelpTextShower(
+        [&anchors](const QString&, QWidget* view, int, const QString&) { anchors.append(QPointer<QWidget>(view)); });
+    // A database slow to read: no evaluation ends while the test looks.
+    QThreadPool slow;
+    slow.setMaxThreadCount(1);
+    QSemaphore gate;
+    slow.start([&gate] { gate.acquire(); });
+    const struct {
+        const char* what;
+        RulePtr rule;
+    } cases[] = {
+        {"a complete first row", ruleWith(QStringLiteral("Reports"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
+                                           {actionNamed(QStringLiteral("color"), 2)})},
+        {"an empty first row", ComVantorel_FerloRule::initWithName(QStringLiteral("New"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openOn(c.rule);
+        preview().evaluator().setThreadPool(&slow);
+        anchors.clear();
+        ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+        settle();
+        ASSERT_EQ(anchors.size(), 1);
+        ASSERT_TRUE(anchors.front());
+        EXPECT_TRUE(anchors.front()->isVisible());
+        EXPECT_EQ(preview().evaluator().lastResult().generation, 0u) << "nothing evaluated yet";
+        preview().stop();
+        preview().evaluator().setThreadPool(nullptr);
+    }
+    gate.release();
+    slow.waitForDone();
 }
 
 void RuleSheetPreviewTest::writeScreenshots()
@@ -308,6 +505,22 @@ void RuleSheetPreviewTest::writeScreenshots()
     ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
     ASSERT_TRUE(waitForMessage(QStringLiteral("Error evaluating conditions")));
     shoot(QStringLiteral("error"));
+
+    openOn(ComVantorel_FerloRule::initWithName(QStringLiteral("New")));
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForEvaluation());
+    Popover* popover = openPopover(rowButton());
+    ASSERT_TRUE(popover);
+    shoot(QStringLiteral("incomplete-row"));
+    popover->close();
+    preview().previewButton()->click();
+    preview().previewButton()->click();
+    auto* panel = sheet().findChild<ComVantorel_FerloSamplePanel*>(QStringLiteral("previewPanel"));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !panel->selectedFiles().isEmpty(); }, 5000));
+    settle();
+    EXPECT_TRUE(ferlotest::grabWindowToFile(panel, screenPath(QStringLiteral("panel"))));
+    panel->reject();
 }
 
 TEST_F(RuleSheetPreviewTest, WritesThePreviewStatesAndARowPopoverUnderXvfb)

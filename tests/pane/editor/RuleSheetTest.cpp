@@ -226,12 +226,15 @@ TEST_F(RuleSheetTest, EachOpeningStartsAfreshAndAFailingHandlerStaysInside)
     EXPECT_FALSE(editor.sheet());
 }
 
-TEST_F(RuleSheetTest, TheOnlyRowsMinusBeepsAndTheRowStays)
+TEST_F(RuleSheetTest, TheOnlyTopLevelConditionsMinusIsDisabledAndTheRowStays)
 {
     open(ComVantorel_FerloRule::initWithName(QStringLiteral("New")));
+    EXPECT_FALSE(conditionRows().front()->rowView()->removeButton()->isEnabled());
+    EXPECT_TRUE(actionRows().front()->rowView()->removeButton()->isEnabled()) << "the only action's minus beeps";
     for (Row* row : {conditionRows().front(), actionRows().front()}) {
+        // Asked all the same (a click on the action's, a stale one on the condition's), the sheet refuses.
         const int before = beeps;
-        row->rowView()->removeButton()->click();
+        editor.removeRow(*row);
         settle();
         EXPECT_EQ(beeps, before + 1);
     }
@@ -241,10 +244,26 @@ TEST_F(RuleSheetTest, TheOnlyRowsMinusBeepsAndTheRowStays)
     // With a second row both can go but the last.
     conditionRows().front()->rowView()->addButton()->click();
     ASSERT_EQ(conditionRows().size(), 2);
+    EXPECT_TRUE(conditionRows().front()->rowView()->removeButton()->isEnabled());
+    EXPECT_TRUE(conditionRows().back()->rowView()->removeButton()->isEnabled());
     conditionRows().front()->rowView()->removeButton()->click();
     settle();
-    EXPECT_EQ(sheet().conditionView()->items().size(), 1);
+    ASSERT_EQ(sheet().conditionView()->items().size(), 1);
+    EXPECT_FALSE(conditionRows().front()->rowView()->removeButton()->isEnabled());
     EXPECT_EQ(beeps, 2);
+    editor.cancelRuleSheet();
+    settle();
+
+    // A group as the only top-level row stays; the conditions in it can go.
+    open(ruleWith(QStringLiteral("Group"),
+                  {any({leaf("name", "string contains", QStringLiteral("a")),
+                        leaf("name", "string contains", QStringLiteral("b"))})},
+                  {}));
+    const QList<Row*> rows = conditionRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_FALSE(rows.at(0)->rowView()->removeButton()->isEnabled());
+    EXPECT_TRUE(rows.at(1)->rowView()->removeButton()->isEnabled());
+    EXPECT_TRUE(rows.at(2)->rowView()->removeButton()->isEnabled());
 }
 
 TEST_F(RuleSheetTest, ThePlusPullDownOffersAConditionAndAGroup)

@@ -2,6 +2,7 @@
 
 #include "model/rules/RulesFile.h"
 #include "pane/lists/DroppedFiles.h"
+#include "pane/lists/FlickerAnimation.h"
 #include "pane/lists/FolderTableView.h"
 #include "pane/lists/ListDragPayload.h"
 #include "pane/lists/RulePasteboard.h"
@@ -103,7 +104,7 @@ TEST_F(DragDropTest, AFolderFromAFileManagerIsAddedOnceWhereItIsDropped)
     EXPECT_EQ(ComVantorel_FerloDroppedFiles::folderPath(fileDrag({search}).get()), search);
 }
 
-TEST_F(DragDropTest, RulesDroppedOnAnotherFolderRowAreCopiedWithTheirSwitchesOrMovedSwitchedOff)
+TEST_F(DragDropTest, RulesDroppedOnAnotherFolderRowAreCopiedOrMovedWithTheirSwitches)
 {
     const auto inbox = addToTab(QStringLiteral("Inbox"), 3);
     const auto desk = addToTab(QStringLiteral("Desk"), 1);
@@ -122,20 +123,25 @@ TEST_F(DragDropTest, RulesDroppedOnAnotherFolderRowAreCopiedWithTheirSwitchesOrM
     EXPECT_EQ(activeNamesOf(desk), (QStringList{"Desk 1", "Inbox 1", "Inbox 2"}));
     EXPECT_EQ(activeNamesOf(inbox), (QStringList{"Inbox 1", "Inbox 2", "Inbox 3"}));
 
-    // With Shift: moved, and switched off in their new folder.
+    // With Shift: moved, a working rule still on in its new folder, a switched-off one still off.
     ASSERT_TRUE(ComVantorel_FerloRuleSet::flushRuleSets());
     EXPECT_TRUE(drop(view, dragRules({2}).get(), 1, false, Qt::ShiftModifier));
     EXPECT_EQ(namesOf(inbox), (QStringList{"Inbox 1", "Inbox 2"}));
     EXPECT_EQ(namesOf(desk), (QStringList{"Desk 1", "Inbox 1", "Inbox 2", "Inbox 3"}));
-    EXPECT_EQ(activeNamesOf(desk), (QStringList{"Desk 1", "Inbox 1", "Inbox 2"}));
-    EXPECT_EQ(tab->rules().currentRules().size(), 2u) << "the shown list lost the moved rule";
+    EXPECT_EQ(activeNamesOf(desk), (QStringList{"Desk 1", "Inbox 1", "Inbox 2", "Inbox 3"}));
+    const auto inboxSet = ComVantorel_FerloRuleSet::ruleSetForFolder(inbox);
+    inboxSet->setRuleActive(inboxSet->ruleList()[1], false);
+    EXPECT_TRUE(drop(view, dragRules({1}).get(), 1, false, Qt::ShiftModifier));
+    EXPECT_EQ(namesOf(desk).last(), QStringLiteral("Inbox 2"));
+    EXPECT_EQ(activeNamesOf(desk), (QStringList{"Desk 1", "Inbox 1", "Inbox 2", "Inbox 3"}));
+    EXPECT_EQ(tab->rules().currentRules().size(), 1u) << "the shown list lost the moved rules";
     // Both folders' rules files change.
     ASSERT_TRUE(ComVantorel_FerloRuleSet::flushRuleSets());
     for (const auto& folder : {inbox, desk}) {
         platform::Error error;
         const auto stored = ComVantorel_FerloRulesFile::read(ComVantorel_FerloRulesFile::pathForFolder(*folder), nullptr, &error);
         ASSERT_TRUE(stored) << error.toString().toStdString();
-        EXPECT_EQ(stored->rules().count(), folder == inbox ? 2 : 4);
+        EXPECT_EQ(stored->rules().count(), folder == inbox ? 1 : 5);
     }
     EXPECT_TRUE(pane.validated.contains(inbox->identifier()));
     EXPECT_TRUE(pane.validated.contains(desk->identifier()));
@@ -217,6 +223,69 @@ TEST_F(DragDropTest, TheSpaceBarOpensARowAtOnceAndSwitchedOffSpringLoadingOpensN
     QApplication::sendEvent(tab->folderView(), &space);
     EXPECT_EQ(tab->folders().currentFolder(), desk);
     EXPECT_FALSE(drops.isSpringLoadPending());
+}
+
+TEST(FlickerAnimationTest, TheHighlightShowsInTheSecondAndLastQuarters)
+{
+    struct Case {
+        qreal progress;
+        bool shown;
+    };
+    const Case cases[] = {{0.0, false}, {0.2, false}, {0.25, true},  {0.4, true}, {0.5, true},
+                          {0.6, false}, {0.74, false}, {0.75, true}, {0.9, true}, {1.0, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ComVantorel_FerloFlickerAnimation::highlightAtProgress(c.progress), c.shown) << c.progress;
+    EXPECT_EQ(ComVantorel_FerloFlickerAnimation().duration(), 350);
+}
+
+// The row under a rule drag blinks twice before it opens: the drop highlight
+// goes off, on, off and on again over the blink, and only its end opens the
+// folder. With the desktop's reduced motion the row opens without a blink.
+TEST_F(DragDropTest, AFolderRowBlinksTwiceBeforeItOpensAndAtOnceWithReducedMotion)
+{
+    const auto inbox = addToTab(QStringLiteral("Inbox"), 1);
+    const auto desk = addToTab(QStringLiteral("Desk"), 0);
+    const auto office = addToTab(QStringLiteral("Office"), 0);
+    tab->folders().setCurrentFolder(inbox);
+    auto& drops = tab->folderDrops();
+    auto* view = qobject_cast<ComVantorel_FerloFolderTableView*>(tab->folderView());
+    ASSERT_TRUE(view);
+    ComVantorel_FerloFlickerAnimation& blink = drops.flickerAnimation();
+    drops.setSpringLoadDelay(0);
+    const auto mime = dragRules({0});
+
+    hover(view, mime.get(), pointAt(view, 1, false));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return blink.state() == QAbstractAnimation::Running; }));
+    QList<bool> seen;
+    QObject::connect(&blink, &ComVantorel_FerloFlickerAnimation::highlightChanged, view,
+                     [&](bool shown) { seen.append(shown); });
+    EXPECT_FALSE(view->isDropHighlightShown()) << "the blink starts dark";
+    for (const int ms : {50, 100, 150, 200, 250, 300}) {
+        blink.setCurrentTime(ms);
+        EXPECT_EQ(tab->folders().currentFolder(), inbox) << "opened before the blink ended, at " << ms << " ms";
+    }
+    blink.setCurrentTime(ComVantorel_FerloFlickerAnimation::durationMs);
+    EXPECT_EQ(seen, (QList<bool>{true, false, true}));
+    EXPECT_TRUE(view->isDropHighlightShown());
+    EXPECT_EQ(tab->folders().currentFolder(), desk);
+    leave(view);
+
+    // Moving on to another row during the blink breaks it off and keeps the highlight.
+    tab->folders().setCurrentFolder(inbox);
+    hover(view, mime.get(), pointAt(view, 1, false));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return blink.state() == QAbstractAnimation::Running; }));
+    blink.setCurrentTime(200);
+    ASSERT_FALSE(view->isDropHighlightShown());
+    leave(view);
+    EXPECT_EQ(blink.state(), QAbstractAnimation::Stopped);
+    EXPECT_TRUE(view->isDropHighlightShown());
+    EXPECT_EQ(tab->folders().currentFolder(), inbox);
+
+    pane.motion.setReduced(true);
+    hover(view, mime.get(), pointAt(view, 2, false));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return tab->folders().currentFolder() == office; }));
+    EXPECT_EQ(blink.state(), QAbstractAnimation::Stopped) << "no blink with reduced motion";
+    EXPECT_TRUE(view->isDropHighlightShown());
 }
 
 TEST_F(DragDropTest, ARulesFileDroppedOnARowOrIntoTheListIsImportedThere)

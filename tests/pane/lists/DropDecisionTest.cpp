@@ -89,7 +89,7 @@ TEST(DropDecisionTest, ADropAboveAVisibleRowInsertsBeforeItsRealRule)
     EXPECT_EQ(Decision::indexAfterRemoving({4, 6}, 2), 2);
 }
 
-TEST(DropDecisionTest, MovesKeepTheirSwitchOnlyWithinTheirFolderCopiesOnlyOnAFolderRow)
+TEST(DropDecisionTest, RulesOnAFolderRowKeepTheirSwitchesInTheListOnlyMovesWithinTheirFolderDo)
 {
     using Route = Decision::Route;
     struct Case {
@@ -101,8 +101,9 @@ TEST(DropDecisionTest, MovesKeepTheirSwitchOnlyWithinTheirFolderCopiesOnlyOnAFol
     const Case cases[] = {
         {Route::ruleList, true, Qt::MoveAction, true, true},    {Route::ruleList, true, Qt::MoveAction, false, false},
         {Route::ruleList, true, Qt::CopyAction, true, false},   {Route::ruleList, false, Qt::MoveAction, true, false},
-        {Route::ruleList, false, Qt::CopyAction, true, false},  {Route::folderRow, false, Qt::MoveAction, true, false},
+        {Route::ruleList, false, Qt::CopyAction, true, false},  {Route::folderRow, false, Qt::MoveAction, true, true},
         {Route::folderRow, false, Qt::CopyAction, true, true},  {Route::folderRow, false, Qt::CopyAction, false, false},
+        {Route::folderRow, false, Qt::MoveAction, false, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Decision::activeAfterDrop(c.route, c.sameFolder, c.action, c.wasActive), c.expected)

@@ -13,7 +13,8 @@ namespace {
 
 // Set in the copy of this program that runs on the X server.
 constexpr const char* childVariable = "FERLO_FOLDERS_TAB_SCREENSHOT_CHILD";
-const QStringList shots{QStringLiteral("folders-tab-empty"), QStringLiteral("folders-tab-three-folders")};
+const QStringList shots{QStringLiteral("folders-tab-empty"), QStringLiteral("folders-tab-three-folders"),
+                        QStringLiteral("folders-tab-rule-search")};
 
 QString screenPath(const QString& name)
 {
@@ -59,6 +60,11 @@ protected:
         tab.rules().toggleActive(1, false, false);
         tab.rules().selectVisibleRows({2});
         shoot(tab, shots[1]);
+        // The search field shown from its button, with a search typed.
+        tab.show();
+        tab.toggleRuleSearchField();
+        tab.searchField()->setText(QStringLiteral("documents pictures"));
+        shoot(tab, shots[2]);
     }
 };
 

@@ -1,13 +1,18 @@
 #include "tests/pane/lists/ListsFixture.h"
 
 #include "pane/lists/FolderContextMenu.h"
+#include "pane/lists/AddFolderPanel.h"
 #include "pane/lists/FoldersTab.h"
+#include "pane/lists/RuleListDelegate.h"
+#include "pane/lists/RuleListModel.h"
 #include "pane/common/fields/UnitField.h"
 #include "tests/support/widgets/UrlRecorder.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QApplication>
@@ -17,6 +22,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
+#include <QSplitter>
 #include <QToolButton>
 
 // The tab on real widgets: what the user does reaches the lists, and the
@@ -389,18 +396,187 @@ TEST_F(FoldersTabTest, TheMenuButtonsAreNamedForTheirListsAndEmptyListsSayWhatTo
     EXPECT_FALSE(tab->ruleListHint()->isVisible());
 }
 
-TEST_F(FoldersTabTest, TheAddFolderPanelOpensInTheHomeFolder)
+// The add button's panel opens where the selected folder is (at home
+// without one, never in the process's working folder), and takes a saved
+// search as well as a folder, but no application bundle.
+TEST_F(FoldersTabTest, TheAddFolderPanelOpensAtTheCurrentFolderAndTakesASavedSearch)
 {
     ASSERT_NE(QDir::currentPath(), QDir::homePath());
-    addToTab(QStringLiteral("Inbox"), {});
     QToolButton* add = nullptr;
     for (QToolButton* button : tab->findChildren<QToolButton*>())
         if (button->toolTip() == QStringLiteral("Add a folder to watch"))
             add = button;
     ASSERT_NE(add, nullptr);
-    add->click();
-    auto* dialog = tab->window()->findChild<QFileDialog*>();
+    const auto openPanel = [&] {
+        add->click();
+        auto* dialog = tab->window()->findChild<ComVantorel_FerloAddFolderPanel*>();
+        EXPECT_NE(dialog, nullptr);
+        return dialog;
+    };
+    ComVantorel_FerloAddFolderPanel* dialog = openPanel();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->directory().absolutePath(), QDir(QDir::homePath()).absolutePath());
     dialog->reject();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const auto inbox = addToTab(QStringLiteral("Inbox"), {});
+    tab->folders().setCurrentFolder(inbox);
+    dialog = openPanel();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir(inbox->path()).absolutePath());
+
+    const QString bundle = inbox->path() + QStringLiteral("/Viewer.app");
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    dialog->selectFile(bundle);
+    dialog->accept();
+    EXPECT_TRUE(dialog->isVisible()) << "an application bundle is no folder to watch";
+    EXPECT_EQ(tab->folders().folderList().size(), 1u);
+
+    const QString search = inbox->path() + QStringLiteral("/Recent.savedSearch");
+    QFile searchFile(search);
+    ASSERT_TRUE(searchFile.open(QIODevice::WriteOnly));
+    searchFile.close();
+    dialog->selectFile(search);
+    dialog->accept();
+    ASSERT_EQ(tab->folders().folderList().size(), 2u);
+    EXPECT_EQ(tab->folders().folderList()[1]->path(), search);
+    EXPECT_TRUE(tab->folders().folderList()[1]->isSmartFolder());
+}
+
+// The rule search field hides behind its button until wanted: shown, it
+// filters; its clear button, or leaving it empty, puts it away and shows
+// every rule again, keeping the rows chosen; switching folders hides it.
+TEST_F(FoldersTabTest, TheSearchFieldShowsOnItsButtonAndGoesWhenClearedOrLeftEmpty)
+{
+    const auto inbox = addToTab(QStringLiteral("Inbox"), {QStringLiteral("Sort invoices"), QStringLiteral("Tag receipts"),
+                                                          QStringLiteral("Invoices to archive")});
+    addToTab(QStringLiteral("Desk"), {QStringLiteral("One")});
+    tab->folders().setCurrentFolder(inbox);
+    QLineEdit* field = tab->searchField();
+    QToolButton* button = tab->searchButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(button->isVisible());
+
+    button->click();
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_FALSE(button->isVisible());
+    field->setText(QStringLiteral("invoices"));
+    EXPECT_EQ(tab->ruleView()->model()->rowCount(), 2);
+    // The clear button: every rule again, and the field away.
+    tab->searchField()->cancelButtonAction()->trigger();
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(tab->ruleView()->model()->rowCount(), 3);
+
+    // Leaving it empty puts it away; the rows chosen stay chosen.
+    tab->toggleRuleSearchField();
+    ASSERT_TRUE(field->isVisible());
+    tab->rules().selectVisibleRows({2});
+    QFocusEvent leaving(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(field, &leaving);
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(tab->rules().selectedRows(), QList<int>{2});
+    // Not while it holds a search.
+    tab->toggleRuleSearchField();
+    field->setText(QStringLiteral("tag"));
+    QApplication::sendEvent(field, &leaving);
+    EXPECT_TRUE(field->isVisible());
+    // Another folder: the field goes and the filter with it.
+    tab->folders().setCurrentFolder(tab->folders().folderList().back());
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(tab->ruleView()->model()->rowCount(), 1);
+}
+
+// The field's width, set by the divider beside it, is kept for the next
+// time; the usual width of 100 points is no setting, and a narrower stored
+// one is taken as 100.
+TEST_F(FoldersTabTest, TheSearchFieldKeepsItsWidthInThePreferences)
+{
+    const QString key = ComVantorel_FerloFoldersTab::ruleSearchFieldWidthKey;
+    const auto inbox = addToTab(QStringLiteral("Inbox"), {QStringLiteral("Sort")});
+    tab->folders().setCurrentFolder(inbox);
+    auto* splitter = tab->findChild<QSplitter*>(QStringLiteral("RuleSearchSplitter"));
+    ASSERT_NE(splitter, nullptr);
+    const auto widen = [&](int width) {
+        tab->showRuleSearchField(true);
+        const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+        splitter->setSizes({total - width, width});
+        tab->showRuleSearchField(false);
+    };
+    widen(180);
+    EXPECT_EQ(pane.preferences.value(key), platform::Value(180.0));
+    tab->showRuleSearchField(true);
+    EXPECT_EQ(splitter->sizes().value(1), 180) << "shown again at its width";
+    tab->showRuleSearchField(false);
+    widen(100);
+    EXPECT_TRUE(pane.preferences.value(key).isNull()) << "the usual width is removed";
+
+    pane.preferences.setValue(key, 40.0);
+    ComVantorel_FerloFoldersTab narrow(pane);
+    EXPECT_EQ(narrow.ruleSearchFieldWidth(), 100.0);
+    pane.preferences.setValue(key, 240.0);
+    ComVantorel_FerloFoldersTab wide(pane);
+    EXPECT_EQ(wide.ruleSearchFieldWidth(), 240.0);
+}
+
+// While Alt is held the add button duplicates the selected rule, and says so.
+TEST_F(FoldersTabTest, WithAltHeldTheAddButtonDuplicatesTheSelectedRule)
+{
+    const auto inbox = addToTab(QStringLiteral("Inbox"), {QStringLiteral("Sort"), QStringLiteral("Tag")});
+    tab->folders().setCurrentFolder(inbox);
+    tab->rules().selectVisibleRows({1});
+    QToolButton* add = tab->addRuleButton();
+
+    QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(tab->ruleView(), &altDown);
+    EXPECT_EQ(add->toolTip(), ComVantorel_FerloFoldersTab::duplicateRuleToolTip());
+    EXPECT_TRUE(add->isEnabled());
+    add->click();
+    EXPECT_EQ(pane.edited, QStringList{QStringLiteral("Copy of Tag")});
+
+    // Nothing chosen: nothing to duplicate.
+    tab->rules().selectVisibleRows({});
+    EXPECT_FALSE(add->isEnabled());
+
+    QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(tab->ruleView(), &altUp);
+    EXPECT_EQ(add->toolTip(), ComVantorel_FerloFoldersTab::addRuleToolTip());
+    EXPECT_TRUE(add->isEnabled());
+    add->click();
+    EXPECT_EQ(pane.edited, (QStringList{QStringLiteral("Copy of Tag"), QStringLiteral("New Rule")}));
+}
+
+// A rule that cannot run shows the warning badge at its checkbox's left; a
+// valid rule leaves that room empty, so that the checkboxes line up.
+TEST_F(FoldersTabTest, AnInvalidRuleShowsTheWarningBadgeBeforeItsCheckbox)
+{
+    const auto inbox = addToTab(QStringLiteral("Inbox"), {QStringLiteral("Sort")});
+    tab->rules().addRuleForFolder(ComVantorel_FerloRule::initWithName(QStringLiteral("Unfinished")), inbox);
+    tab->folders().setCurrentFolder(inbox);
+    tab->rules().selectVisibleRows({});
+    QListView* view = tab->ruleView();
+    auto* delegate = qobject_cast<ComVantorel_FerloRuleListDelegate*>(view->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    ASSERT_FALSE(view->model()->index(0, 0).data(ComVantorel_FerloRuleListModel::invalidRole).toBool());
+    ASSERT_TRUE(view->model()->index(1, 0).data(ComVantorel_FerloRuleListModel::invalidRole).toBool());
+
+    const QImage shot = view->viewport()->grab().toImage();
+    const auto distinctColours = [&](int row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        const QRect badge = delegate->layoutForRow(rect).badge.toAlignedRect().intersected(rect);
+        QSet<QRgb> colours;
+        for (int y = badge.top(); y <= badge.bottom(); ++y)
+            for (int x = badge.left(); x <= badge.right(); ++x)
+                colours.insert(shot.pixel(x * shot.width() / view->viewport()->width(),
+                                          y * shot.height() / view->viewport()->height()));
+        return colours.size();
+    };
+    EXPECT_EQ(distinctColours(0), 1) << "a valid rule's badge room stays empty";
+    EXPECT_GT(distinctColours(1), 1) << "the badge of the rule that cannot run";
+    const auto layout = delegate->layoutForRow(QRect(0, 0, 200, 20));
+    EXPECT_EQ(layout.badge.left(), 0);
+    EXPECT_EQ(layout.interior.left(), ComVantorel_FerloRuleListDelegate::badgeSize - 3);
 }

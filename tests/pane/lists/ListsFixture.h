@@ -6,6 +6,7 @@
 #include "pane/lists/FolderListStore.h"
 #include "pane/lists/ListsPane.h"
 #include "pane/lists/RuleListController.h"
+#include "platform/ui/MotionSetting.h"
 #include "tests/model/rules/RuleTestSupport.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,11 @@ public:
         helpTexts.append(QStringLiteral("%1 %2: %3").arg(defaultsKey).arg(edge).arg(text));
     }
 
+    const platform::ui::MotionSetting* motionSetting() const override { return &motion; }
+
     platform::Dictionary preferences;
+    // The desktop's reduced-motion setting as the window hands it on.
+    platform::ui::MotionSetting motion;
     QStringList validated, removed, alerts, questions, edited, helpTexts;
     int validatedAll = 0, synced = 0, beeps = 0;
     bool answer = true;

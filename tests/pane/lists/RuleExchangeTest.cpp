@@ -2,6 +2,7 @@
 
 #include "pane/lists/RuleExchange.h"
 #include "model/actions/AddKeywordsAction.h"
+#include "model/actions/AddOpenMetaTagsAction.h"
 #include "model/actions/MoveAction.h"
 #include "model/actions/Registration.h"
 #include "model/rules/RulesFile.h"
@@ -192,8 +193,9 @@ TEST_F(RuleExchangeTest, AnExportNamesPlacesInTheHomeFolderForAnyHome)
     EXPECT_EQ(destination->identifier(), ComVantorel_FerloFolder::generateIdentifierForPath(destination->path()));
 }
 
-// A file from an older version whose keyword actions were dropped while
-// reading: the rest arrives, and the user is told once.
+// A file from an older version whose keyword and OpenMeta-tag actions were
+// dropped while reading: the rest arrives, and the user is told once for
+// each kind.
 TEST_F(RuleExchangeTest, ImportingAnOlderFileTellsWhenKeywordActionsWereDropped)
 {
     ferloRegisterActionClasses();
@@ -201,7 +203,9 @@ TEST_F(RuleExchangeTest, ImportingAnOlderFileTellsWhenKeywordActionsWereDropped)
     auto rule = ruletest::stampRule(QStringLiteral("Tagging"), QStringLiteral("x"));
     auto keywords = std::make_shared<ComVantorel_FerloAddKeywordsAction>();
     keywords->setParameter(platform::Value(QStringLiteral("work")));
-    rule->setActions(platform::Array{platform::Value(keywords)});
+    auto openMeta = std::make_shared<ComVantorel_FerloAddOpenMetaTagsAction>();
+    openMeta->setParameter(platform::Value(QStringLiteral("work")));
+    rule->setActions(platform::Array{platform::Value(keywords), platform::Value(openMeta)});
     const auto older = std::make_shared<ComVantorel_FerloRuleSet>();
     older->setRules(platform::Array{platform::Value(rule)});
     const QString path = exportPath(QStringLiteral("older.ferlorules"));
@@ -211,8 +215,14 @@ TEST_F(RuleExchangeTest, ImportingAnOlderFileTellsWhenKeywordActionsWereDropped)
     const QString retired = QStringLiteral("\"Add Keywords\" action no longer supported: The \"Add Keywords\" action "
                                            "is no longer supported.  Any instances of it in your rules have been "
                                            "removed. If you have any questions about this, please contact support.");
-    EXPECT_EQ(pane.alerts, QStringList{retired});
+    const QString retiredOpenMeta = QStringLiteral(
+        "\"Add OpenMeta tags\" action no longer supported: The \"Add OpenMeta tags\" action is no longer supported.  "
+        "Any instances of it in your rules have been removed. If you have any questions about this, please contact "
+        "support.");
+    EXPECT_EQ(pane.alerts.join(QLatin1Char('\n')).toStdString(),
+              QStringList({retired, retiredOpenMeta}).join(QLatin1Char('\n')).toStdString());
     EXPECT_FALSE(ComVantorel_FerloRuleSet::foundKeywordActions());
+    EXPECT_FALSE(ComVantorel_FerloRuleSet::foundOpenMetaActions());
     ASSERT_EQ(ComVantorel_FerloRuleSet::ruleSetForFolder(target)->ruleList().size(), 1u);
     EXPECT_TRUE(ComVantorel_FerloRuleSet::ruleSetForFolder(target)->ruleList()[0]->actionList().empty());
 }

@@ -8,7 +8,12 @@
 #include "pane/editor/RuleController.h"
 #include "tests/pane/lists/RuleSyncFixture.h"
 
+#include "model/files/DateExtensions.h"
+
+#include <QApplication>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QToolTip>
 
 using Set = ComVantorel_FerloRuleSet;
 using Sync = ComVantorel_FerloRuleSyncController;
@@ -41,6 +46,36 @@ TEST_F(RuleSync, TwoFoldersShareOneFileAndTakeAChangeRenamedOverIt)
     for (const auto& rule : lists->tab().rules().currentRules())
         shown << rule->name();
     EXPECT_EQ(shown, (QStringList{"Remote", "Mine"}));
+}
+
+// The sync marker of a folder whose rules live in a shared file says which
+// file and when the rules last synced; a folder that syncs nothing has no
+// marker text and shows its own place.
+TEST_F(RuleSync, TheSyncMarkerSaysWhichFileAndWhenItLastSynced)
+{
+    QWidget* window = pref->mainView();
+    window->resize(900, 600);
+    window->show();
+    QListView* view = lists->tab().folderView();
+    const auto lastSynced = Set::ruleSetForFolder(inbox)->lastSyncTime();
+    ASSERT_TRUE(lastSynced);
+    const QString expected = QStringLiteral("Syncing to %1\n\nLast Synced: %2")
+                                 .arg(QStringLiteral("~") + shared.mid(home.size()),
+                                      ferloDateDisplayValue(*lastSynced));
+    ASSERT_TRUE(shared.startsWith(home + QLatin1Char('/'))) << "the fixture's home holds the file";
+    EXPECT_EQ(view->model()->index(0, 0).data(ComVantorel_FerloFolderListModel::markerToolTipRole).toString(), expected);
+
+    // Resting the pointer on the marker shows it.
+    const QRect row = view->visualRect(view->model()->index(0, 0));
+    const QPoint marker(row.right() - 6 - 8, row.center().y());
+    QHelpEvent help(QEvent::ToolTip, marker, view->viewport()->mapToGlobal(marker));
+    QApplication::sendEvent(view->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), expected);
+    QToolTip::hideText();
+
+    sync->applySyncChoice(desk, QString(), false);
+    settle();
+    EXPECT_EQ(view->model()->index(1, 0).data(ComVantorel_FerloFolderListModel::markerToolTipRole).toString(), QString());
 }
 
 // The folders of one file each read it again when a change is taken in; the

@@ -1,6 +1,7 @@
 #include "tests/pane/preview/FolderPreviewFixture.h"
 
 #include "pane/preview/FilePreviewWindow.h"
+#include "platform/files/FileAnnotations.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -31,6 +32,11 @@ TEST_F(FolderPreviewScreensTest, FolderPreviewWithErrorsAnExpandedFolderAndTheSt
                countingRule(QStringLiteral("plan.txt"), QStringLiteral("Plans"))});
     ASSERT_TRUE(runWorker(true));
     addStoredErrorMessage(QStringLiteral("photo.png"), QStringLiteral("The disk is full."));
+    // Marks as a user gives them: tags and a colour label beside the names.
+    platform::Error error;
+    ASSERT_TRUE(platform::FileAnnotations::setTags(file(QStringLiteral("notes.txt")), {"Shopping", "Home"}, &error));
+    ASSERT_TRUE(platform::FileAnnotations::setLabel(file(QStringLiteral("notes.txt")), 6, &error));
+    ASSERT_TRUE(platform::FileAnnotations::setLabel(file(QStringLiteral("report.pdf")), 2, &error));
     const auto dialog = openPreview();
     dialog->resize(820, 480);
     dialog->show();

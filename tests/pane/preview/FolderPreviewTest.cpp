@@ -3,9 +3,13 @@
 #include "pane/preview/FileInfoController.h"
 
 #include "tests/support/PrivateBus.h"
+#include "tests/support/widgets/UrlRecorder.h"
 #include "tests/support/fake_desktop/RecordingFileManager.h"
 
 #include "pane/preview/FilePreviewWindow.h"
+#include "pane/preview/FolderPreviewFileDelegate.h"
+#include "platform/files/FileAnnotations.h"
+#include "platform/ui/LabelColourTable.h"
 #include "platform/ipc/FileManagerWindow.h"
 #include "pane/preview/FolderPreviewListing.h"
 #include "pane/preview/FolderPreviewSortProxy.h"
@@ -17,6 +21,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -388,4 +393,56 @@ TEST_F(FolderPreviewTest, ASmartFolderListsTheResultsOfItsSearchWithTheStatusBar
     EXPECT_EQ(cell(*dialog, file(QStringLiteral("notes (1).txt")), Model::rulesColumn), QString());
     EXPECT_TRUE(dialog->statusBar()->isVisible());
     EXPECT_TRUE(dialog->statusBar()->text().startsWith(QStringLiteral("Results of the saved search")));
+}
+
+// The file column shows each file's colour label and tags beside its name,
+// as a screen reader reads them too; Help opens the window's page.
+TEST_F(FolderPreviewTest, FilesShowTheirLabelAndTagsAndHelpOpensTheWindowsPage)
+{
+    makeFixtureFiles();
+    platform::Error error;
+    ASSERT_TRUE(platform::FileAnnotations::setTags(file(QStringLiteral("notes.txt")), {"Project", "Urgent"}, &error))
+        << error.toString().toStdString();
+    ASSERT_TRUE(platform::FileAnnotations::setLabel(file(QStringLiteral("notes.txt")), 2, &error))
+        << error.toString().toStdString();
+    saveRules({countingRule(QStringLiteral("notes.txt"), QStringLiteral("Notes"))});
+    const auto dialog = openPreview();
+    dialog->resize(900, 400);
+    dialog->show();
+    ASSERT_TRUE(waitForResults(*dialog));
+    const QModelIndex notes = dialog->previewModel()->indexForPath(file(QStringLiteral("notes.txt")));
+    const QModelIndex plain = dialog->previewModel()->indexForPath(file(QStringLiteral("report.pdf")));
+    EXPECT_EQ(notes.data(Model::tagsRole).toStringList(), (QStringList{"Project", "Urgent"}));
+    // The stored label number, as the colour table numbers it.
+    const int label = int(ComVantorel_FerloFileData::fileDataWithPath(file(QStringLiteral("notes.txt")))->labelColor());
+    ASSERT_NE(label, 0);
+    EXPECT_EQ(notes.data(Model::labelRole).toInt(), label);
+    EXPECT_TRUE(plain.data(Model::tagsRole).toStringList().isEmpty());
+    const QString spoken = notes.data(Qt::AccessibleTextRole).toString();
+    EXPECT_TRUE(spoken.contains(QStringLiteral("Project, Urgent"))) << spoken.toStdString();
+    EXPECT_TRUE(spoken.contains(platform::ui::LabelColourTable::name(label))) << spoken.toStdString();
+
+    // The label's dot is drawn in the row, where the name column ends.
+    QTreeView& outline = *dialog->outline();
+    const QModelIndex shown = qobject_cast<QAbstractProxyModel*>(outline.model())->mapFromSource(notes);
+    outline.scrollTo(shown);
+    QStyleOptionViewItem option;
+    option.initFrom(&outline);
+    option.rect = outline.visualRect(shown);
+    const QRect marks = ComVantorel_FerloFolderPreviewFileDelegate::marksRect(option, shown);
+    ASSERT_FALSE(marks.isEmpty());
+    const QImage drawn = outline.viewport()->grab().toImage();
+    const QColor dot = platform::ui::LabelColourTable::colour(label);
+    bool found = false;
+    for (int x = marks.left(); x <= marks.right() && !found; ++x)
+        for (int y = marks.top(); y <= marks.bottom() && !found; ++y)
+            found = drawn.pixelColor(x, y) == dot;
+    EXPECT_TRUE(found) << "the label's colour is drawn beside the name";
+
+    const UrlRecorder recorder({QStringLiteral("https"), QStringLiteral("file")});
+    auto* help = dialog->findChild<QPushButton*>(QStringLiteral("help"));
+    ASSERT_TRUE(help);
+    help->click();
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened.front().fragment(), QStringLiteral("RuleStatus"));
 }

@@ -1,5 +1,6 @@
 #include "tests/pane/shell/PaneFixture.h"
 
+#include "pane/shell/DebugOptionsController.h"
 #include "pane/shell/InfoTab.h"
 #include "pane/shell/NotificationOptionsController.h"
 #include "pane/shell/SystemProfileController.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QUrlQuery>
 
@@ -191,6 +193,27 @@ TEST_F(InfoTabLinksTest, TheNotificationSheetsHelpOpensItsAnchor)
     pref.notificationOptionsController()->help();
     ASSERT_EQ(recorder.opened.size(), 1);
     EXPECT_EQ(recorder.opened[0].fragment(), ComVantorel_FerloNotificationOptionsController::helpAnchor);
+}
+
+// The debug sheet's "Show Helper" shows the installed helper application;
+// with no file manager on the bus to select it, its folder opens. The
+// sheet stays up.
+TEST_F(InfoTabLinksTest, TheDebugSheetShowsTheHelperApplication)
+{
+    Info& info = tab();
+    info.showDebugOptions();
+    ComVantorel_FerloDebugOptionsController& sheet = *info.debugOptionsController();
+    QPushButton* show = sheet.sheet()->findChild<QPushButton*>(QStringLiteral("ShowHelperButton"));
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show, sheet.showHelperButton());
+    UrlRecorder recorder({QStringLiteral("file")});
+    show->click();
+    EXPECT_EQ(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(path(QStringLiteral("Ferlo.prefPane/Contents/bin")))});
+    EXPECT_TRUE(sheet.sheet()->isVisible());
+
+    ComVantorel_FerloCommon::setFerloBundle(std::nullopt);
+    EXPECT_FALSE(sheet.showFerloHelper()) << "no helper installed, nothing shown";
+    EXPECT_EQ(recorder.opened.size(), 1);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
+#include "tests/pane/shell/PaneAlerts.h"
 #include "tests/pane/shell/PaneFixture.h"
 
 #include "model/engine/Helper.h"
+#include "helper/upkeep/FerloUpdateChecker.h"
 #include "pane/shell/DebugOptionsController.h"
 #include "pane/shell/InfoTab.h"
+#include "platform/ipc/DBusNotificationRelay.h"
 
 #include <QDBusMessage>
 #include <QFileInfo>
@@ -82,6 +85,55 @@ TEST_F(InfoTabTest, TheCheckButtonComesBackWhenTheCheckEndsOrNoAnswerComes)
     info.checkNowButton()->click();
     info.updateCheckTimer()->start(0);
     ASSERT_TRUE(processUntil([&] { return info.checkNowButton()->isEnabled(); }));
+}
+
+// A check the helper could not make (no update feed in this copy, or an
+// unreadable one) is told to the user who asked, with the helper's reason.
+TEST_F(InfoTabTest, ACheckThatCouldNotBeMadeIsToldToTheUserWhoAsked)
+{
+    startHelper();
+    Info& info = tab();
+    info.initializeRunStatusUI();
+    QDBusConnection helperSide = bus_.connect();
+    const auto announceEnd = [&helperSide](const QString& failure) {
+        using Announcements = ComVantorel_FerloHelper::Announcements;
+        QDBusMessage signal = QDBusMessage::createSignal(ComVantorel_FerloCommon::helperObjectPath,
+                                                         Announcements::interface,
+                                                         Announcements::interactiveUpdateCheckCompleted);
+        signal << Announcements::object << QVariantMap{{Announcements::updateCheckFailureKey, failure}};
+        ASSERT_TRUE(helperSide.send(signal));
+    };
+    QStringList shown;
+    QObject::connect(pref_.get(), &Pref::alertShown, &info, [&shown](const QString& title, const QString& text) {
+        shown << title + QStringLiteral(": ") + text;
+    });
+
+    // Another window's check: not this tab's to tell. Heard on the pane's
+    // own connection, it has reached the tab too.
+    QObject listener;
+    int heard = 0;
+    platform::DBusNotificationRelay::listen(
+        ComVantorel_FerloCommon::busConnection(), ComVantorel_FerloCommon::helperObjectPath,
+        ComVantorel_FerloHelper::Announcements::interface,
+        ComVantorel_FerloHelper::Announcements::interactiveUpdateCheckCompleted, &listener, [&heard] { ++heard; });
+    announceEnd(QStringLiteral("Asked elsewhere."));
+    ASSERT_TRUE(processUntil([&heard] { return heard == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openAlert(), nullptr);
+    EXPECT_TRUE(shown.isEmpty());
+
+    // The helper's own words when its bundle names no feed.
+    const QString noFeed = FerloUpdateChecker::noFeedReason();
+    info.checkNowButton()->click();
+    announceEnd(noFeed);
+    ASSERT_TRUE(processUntil([] { return openAlert() != nullptr; }));
+    EXPECT_EQ(openAlert()->text(), QStringLiteral("Could not check for updates"));
+    EXPECT_EQ(openAlert()->informativeText(), noFeed);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Could not check for updates: ") + noFeed});
+    savePaneScreen(openAlert(), QStringLiteral("update-check-without-feed"));
+    EXPECT_TRUE(info.checkNowButton()->isEnabled());
+    EXPECT_FALSE(info.updateCheckTimer()->isActive());
+    EXPECT_TRUE(answerAlert(QStringLiteral("OK")));
 }
 
 TEST_F(InfoTabTest, TheStatusBarSwitchIsStoredAndAnnounced)

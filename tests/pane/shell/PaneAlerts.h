@@ -40,6 +40,14 @@ inline bool answerAlert(const QString& title)
     return false;
 }
 
+// Ends every message box still up, so that none outlives its test.
+inline void closeAlerts()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget))
+            box->done(0);
+}
+
 // Saves a picture of `widget` as <build>/screens/pane-<name>.png.
 inline void savePaneScreen(QWidget* widget, const QString& name)
 {

@@ -63,7 +63,6 @@ TEST_F(TrashSettingsTest, EachControlWritesItsKey)
     tab.ageCheckbox()->click();
     tab.sizeCheckbox()->click();
     tab.appSweepCheckbox()->click();
-    tab.multiuserCheckbox()->click();
     // Overwriting cannot promise the data is gone, and the choice says so.
     EXPECT_TRUE(tab.secureDeleteGroup()->button(1)->text().contains(QStringLiteral("best effort")));
     tab.secureDeleteGroup()->button(1)->click();
@@ -73,17 +72,13 @@ TEST_F(TrashSettingsTest, EachControlWritesItsKey)
     EXPECT_EQ(stored(Keys::purgeOldFilesKey), platform::Value(1));
     EXPECT_EQ(stored(Keys::maintainMaxSizeKey), platform::Value(1));
     EXPECT_EQ(stored(Keys::uninstallAppsKey), platform::Value(1));
-    EXPECT_EQ(stored(Keys::uninstallLogEnabledKey), platform::Value(1));
     EXPECT_EQ(stored(Keys::secureDeleteKey), platform::Value(true));
     EXPECT_EQ(stored(Keys::oversizeFileBehaviorKey), platform::Value(1));
     EXPECT_TRUE(tab.ageField()->isEnabled());
     EXPECT_EQ(tab.oversizeExplanation()->text(), Keys::oversizeExplanation(1, true));
     EXPECT_EQ(pref.pendingDeploymentForFolder(ComVantorel_FerloFolder::trashFolder()), Pref::deployAction);
 
-    // The multi-user switch keeps its value while the sweep is off.
     tab.appSweepCheckbox()->click();
-    EXPECT_FALSE(tab.multiuserCheckbox()->isEnabled());
-    EXPECT_TRUE(tab.multiuserCheckbox()->isChecked());
     EXPECT_EQ(pref.pendingDeploymentForFolder(ComVantorel_FerloFolder::trashFolder()), Pref::deployAction);
 }
 
@@ -99,7 +94,6 @@ TEST_F(TrashSettingsTest, ControlsSwitchedWithoutAClickStoreTheirSettingsToo)
     tab.ageCheckbox()->toggle();
     tab.sizeCheckbox()->setChecked(true);
     tab.appSweepCheckbox()->toggle();
-    tab.multiuserCheckbox()->setChecked(true);
     tab.secureDeleteGroup()->button(1)->toggle();
     tab.oversizeGroup()->button(2)->setChecked(true);
 
@@ -107,17 +101,41 @@ TEST_F(TrashSettingsTest, ControlsSwitchedWithoutAClickStoreTheirSettingsToo)
     EXPECT_EQ(stored(Keys::purgeOldFilesKey), platform::Value(1));
     EXPECT_EQ(stored(Keys::maintainMaxSizeKey), platform::Value(1));
     EXPECT_EQ(stored(Keys::uninstallAppsKey), platform::Value(1));
-    EXPECT_EQ(stored(Keys::uninstallLogEnabledKey), platform::Value(1));
     EXPECT_EQ(stored(Keys::secureDeleteKey), platform::Value(true));
     EXPECT_EQ(stored(Keys::oversizeFileBehaviorKey), platform::Value(2));
     EXPECT_TRUE(tab.ageField()->isEnabled());
     EXPECT_TRUE(tab.sizeField()->isEnabled());
-    EXPECT_TRUE(tab.multiuserCheckbox()->isEnabled());
     EXPECT_TRUE(tab.oversizeGroup()->button(1)->isEnabled());
 
     tab.ageCheckbox()->setChecked(false);
     EXPECT_EQ(stored(Keys::purgeOldFilesKey), platform::Value(0));
     EXPECT_FALSE(tab.ageField()->isEnabled());
+}
+
+// Other users' support files cannot be found from a per-user uninstall log:
+// the box stays off and disabled whatever is stored, says why, and neither
+// showing the tab nor the sweep's switch changes the stored choice.
+TEST_F(TrashSettingsTest, TheOtherUsersBoxIsOffDisabledAndSaysWhyKeepingTheStoredChoice)
+{
+    for (const int storedChoice : {0, 1}) {
+        domain().setValue(Keys::uninstallLogEnabledKey, storedChoice);
+        domain().setValue(Keys::uninstallAppsKey, 1);
+        Pref& pref = makePref();
+        pref.mainView();
+        ComVantorel_FerloTrashTab& tab = *pref.trashTab();
+        tab.refresh();
+        QCheckBox* box = tab.multiuserCheckbox();
+        EXPECT_FALSE(box->isChecked()) << storedChoice;
+        EXPECT_FALSE(box->isEnabled()) << storedChoice;
+        EXPECT_EQ(tab.multiuserExplanation()->text(), ComVantorel_FerloTrashTab::multiuserUnavailableText());
+        EXPECT_FALSE(tab.multiuserExplanation()->isHidden());
+        EXPECT_EQ(box->accessibleDescription(), ComVantorel_FerloTrashTab::multiuserUnavailableText());
+        tab.appSweepCheckbox()->click();
+        tab.appSweepCheckbox()->click();
+        box->click();
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_EQ(domain().value(Keys::uninstallLogEnabledKey), platform::Value(storedChoice));
+    }
 }
 
 TEST_F(TrashSettingsTest, ThePercentageTakesFractionsAndDataUnitsWholeAmounts)

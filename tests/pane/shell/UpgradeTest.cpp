@@ -1,3 +1,4 @@
+#include "tests/pane/shell/PaneAlerts.h"
 #include "tests/pane/shell/PaneFixture.h"
 
 #include "model/engine/TrashSettings.h"
@@ -28,9 +29,7 @@ class UpgradeTest : public PaneFixture {
 protected:
     void TearDown() override
     {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget))
-                box->done(0);
+        closeAlerts();
         PaneFixture::TearDown();
     }
 

@@ -14,6 +14,8 @@
 #include "pane/tokens/TokenPalette.h"
 #include "pane/tokens/TokenPasteboard.h"
 #include "pane/tokens/ValueObjectPlaceholder.h"
+#include "platform/ui/MenuImageStyle.h"
+#include "platform/ui/Popover.h"
 #include "platform/ui/MotionSetting.h"
 #include "tests/support/widgets/UrlRecorder.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
@@ -207,6 +209,34 @@ TEST(PatternEditorTest, TheInsertElementMenuListsEveryDragToken)
     QContextMenuEvent event(QContextMenuEvent::Mouse, empty, viewport->mapToGlobal(empty));
     QApplication::sendEvent(viewport, &event);
     EXPECT_EQ(firstItem, QStringLiteral("Insert Element"));
+}
+
+// Every item of "Insert Element" shows its token's chip, padded so that all
+// chips end at the same place, and the menu's icon column is as wide as the
+// widest of them: the titles line up after the chips.
+TEST(PatternEditorTest, TheInsertElementItemsShowTheirChipsAligned)
+{
+    const auto client = ComVantorel_FerloMatchToken::initCustomTokenWithName(QStringLiteral("Client"),
+                                                                              ComVantorel_FerloMatchToken::customText);
+    Sheet sheet;
+    sheet.editor->setCustomTokens([client] { return QList<ComVantorel_FerloFormatToken::TokenPtr>{client}; });
+    sheet.open({});
+    QMenu* menu = sheet.editor->insertTokensMenu();
+    ASSERT_TRUE(menu);
+    int width = -1;
+    int items = 0;
+    for (QAction* item : menu->actions()) {
+        if (item->isSeparator() || !item->isEnabled())
+            continue;
+        ++items;
+        const QList<QSize> sizes = item->icon().availableSizes();
+        ASSERT_FALSE(sizes.isEmpty()) << item->text().toStdString() << " has no image";
+        if (width < 0)
+            width = sizes.first().width();
+        EXPECT_EQ(sizes.first().width(), width) << item->text().toStdString();
+    }
+    EXPECT_EQ(items, sheet.editor->dragTokenBox()->count() + 1) << "the drag tokens and the custom token";
+    EXPECT_GE(platform::ui::MenuImageStyle::iconExtent(*menu), width);
 }
 
 TEST(PatternEditorTest, EachVariantDeletesOrSplitsColonsAsItsPatternAllows)
@@ -410,6 +440,21 @@ TEST(PatternEditorTest, EachDateTokenEditsItsOwnDefaultDatePattern)
     QApplication::processEvents();
 }
 
+// Laid over the row's field, the editor has nothing to point at and draws
+// no tail; the date pattern editor opened on one of its tokens points at it.
+TEST(PatternEditorTest, AnEditorLaidOverItsFieldDrawsNoTailAndOneOpenedOnATokenDoes)
+{
+    Sheet sheet;
+    sheet.open({text(QStringLiteral("Scan ")), token(QStringLiteral("dateAdded"))});
+    EXPECT_FALSE(sheet.editor->popover()->isTailShown());
+    sheet.editor->editDateFormat(sheet.field().elements().at(1).toObject());
+    ComVantorel_FerloDatePatternEditorController* dates = sheet.editor->dateController();
+    ASSERT_TRUE(dates && dates->isOpen());
+    EXPECT_TRUE(dates->popover()->isTailShown());
+    dates->close();
+    QApplication::processEvents();
+}
+
 TEST(PatternEditorTest, DateFormsAreMarkedAndAGoneTokenPutsTheCaretAtTheEnd)
 {
     Sheet sheet;
@@ -478,6 +523,18 @@ TEST(PatternEditorTest, AFolderPathOffersTheAnythingTokenAndTakesItPasted)
         sheet.editor->setAllowsAnythingToken(c.allows);
         sheet.open({});
         EXPECT_EQ(paletteNames(*sheet.editor->dragTokenBox()).contains(QStringLiteral("~anything")), c.allows);
+        // Its tool tip warns that such a folder cannot be made.
+        ComVantorel_FerloTokenPalette* box = sheet.editor->dragTokenBox();
+        for (qsizetype i = 0; i < box->count(); ++i) {
+            const Array held = box->field(i)->elements();
+            const auto token = held.isEmpty() ? nullptr : held.at(0).as<Match>();
+            if (token && token->name() == Match::anythingName) {
+                EXPECT_EQ(box->field(i)->toolTip(),
+                          QStringLiteral("Matches any text, including nothing. Use this to match an existing folder "
+                                         "without specifying the full name. Note that the folder cannot be created "
+                                         "for you when using this."));
+            }
+        }
         auto* mime = new QMimeData;
         mime->setData(c.type, ComVantorel_FerloTokenPasteboard::archiveElements(c.pasted));
         QApplication::clipboard()->setMimeData(mime);

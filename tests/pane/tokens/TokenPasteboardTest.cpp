@@ -11,6 +11,7 @@
 #include "pane/tokens/TokenField.h"
 #include "pane/tokens/TokenPasteboard.h"
 #include "platform/core/KeyedArchiver.h"
+#include "tests/pemmet/LogCapture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -178,6 +179,36 @@ TEST(TokenPasteboardTest, HostileDataInsertsNothingAndBeeps)
         target.widget.paste();
         EXPECT_EQ(describe(target.widget.elements()), QStringLiteral("[kept]"));
         EXPECT_EQ(target.beeps, 1);
+    }
+}
+
+// Text offered that cannot be read (no bytes behind the plain text type)
+// inserts nothing, and the log says why; readable text logs nothing.
+TEST(TokenPasteboardTest, UnreadableTextInsertsNothingAndIsLogged)
+{
+    const QString logged = QStringLiteral("Error reading string data from pasteboard.");
+    struct Case {
+        const char* what;
+        QByteArray text;
+        const char* pattern;
+        bool logs;
+    };
+    for (const Case& c : {Case{"unreadable", QByteArray(), "[kept]", true},
+                          Case{"readable", QByteArray("more "), "[more kept]", false}}) {
+        SCOPED_TRACE(c.what);
+        PemmetLogCapture log;
+        Field target;
+        target.widget.setElements({Value(QStringLiteral("kept"))});
+        auto* mime = new QMimeData;
+        mime->setData(QStringLiteral("text/plain"), c.text);
+        ASSERT_TRUE(mime->hasText());
+        QApplication::clipboard()->setMimeData(mime);
+        QTextCursor start = target.widget.textCursor();
+        start.setPosition(0);
+        target.widget.setTextCursor(start);
+        target.widget.paste();
+        EXPECT_EQ(describe(target.widget.elements()), QLatin1String(c.pattern));
+        EXPECT_EQ(log.text().contains(logged), c.logs) << log.text().toStdString();
     }
 }
 

@@ -276,6 +276,29 @@ TEST_F(TrashTest, MakeDirectoryReservesANameWithAnInfoFile)
     EXPECT_TRUE(t.makeDirectory(*home, QStringLiteral("../escape"), &error).isEmpty());
 }
 
+TEST_F(TrashTest, AnEmptyFolderLeavesWithItsInfoFileAndNothingElseIsTaken)
+{
+    const Trash t = trash();
+    Error error;
+    const std::optional<TrashDirectory> home = t.homeTrash(true, &error);
+    ASSERT_TRUE(home) << error.toString().toStdString();
+    const QString empty = t.makeDirectory(*home, QStringLiteral("Empty"), &error);
+    const QString holding = t.makeDirectory(*home, QStringLiteral("Holding"), &error);
+    ASSERT_FALSE(empty.isEmpty());
+    ASSERT_FALSE(holding.isEmpty());
+    QFile kept(holding + QStringLiteral("/kept"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+
+    EXPECT_TRUE(t.removeEmptyFolder(empty, &error)) << error.toString().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(empty));
+    EXPECT_FALSE(QFileInfo::exists(home->infoFilePath(QStringLiteral("Empty"))));
+    EXPECT_FALSE(t.removeEmptyFolder(holding, &error));
+    EXPECT_TRUE(QFileInfo::exists(holding + QStringLiteral("/kept")));
+    EXPECT_TRUE(QFileInfo::exists(home->infoFilePath(QStringLiteral("Holding"))));
+    EXPECT_FALSE(t.removeEmptyFolder(holding + QStringLiteral("/kept"), &error)) << "not an item of the Trash";
+}
+
 TEST_F(TrashTest, RefusesWhatCannotGoToTheTrash)
 {
     const Trash t = trash();

@@ -1,5 +1,6 @@
 #include "platform/ui/MotionSetting.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/PopoverResizeGrip.h"
 
 #include "tests/support/widgets/WidgetTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +191,100 @@ TEST_F(PopoverTest, FollowsTheWindowWhenItIsResized)
     EXPECT_TRUE(window_->rect().contains(popover->geometry()));
     const QRect anchor(buttons_[3]->pos(), buttons_[3]->size());
     EXPECT_TRUE(anchor.adjusted(-1, -1, 1, 1).contains(popover->mapTo(window_.get(), popover->tailTip())));
+}
+
+TEST_F(PopoverTest, GrowsAndShrinksToItsContentOverAnAnimationUnlessMotionIsReduced)
+{
+    Popover* popover = makePopover(window_.get());
+    openFrom(popover, buttons_[0]);
+    QWidget* content = popover->content();
+    motion_.setReduced(false);
+    struct Step {
+        int contentHeight;
+        bool grows;
+    };
+    for (const Step step : {Step{150, true}, Step{70, false}}) {
+        const QRect before = popover->geometry();
+        content->setMinimumSize(160, step.contentHeight);
+        popover->resizeToContent();
+        QVariantAnimation* animation = popover->resizeAnimation();
+        ASSERT_NE(animation, nullptr) << step.contentHeight;
+        EXPECT_EQ(popover->geometry(), before) << "it starts where it was";
+        EXPECT_EQ(animation->startValue().toRect(), before);
+        const QRect end = animation->endValue().toRect();
+        EXPECT_EQ(end.height() > before.height(), step.grows);
+        EXPECT_EQ(end.top(), before.top()) << "below its anchor it keeps its top edge";
+        animation->setCurrentTime(animation->duration() / 2);
+        EXPECT_TRUE(popover->height() > std::min(before.height(), end.height())
+                    && popover->height() < std::max(before.height(), end.height()));
+        animation->setCurrentTime(animation->duration());
+        EXPECT_EQ(popover->geometry(), end);
+    }
+
+    motion_.setReduced(true);
+    const QRect before = popover->geometry();
+    content->setMinimumSize(160, 150);
+    popover->resizeToContent();
+    EXPECT_EQ(popover->resizeAnimation(), nullptr);
+    EXPECT_GT(popover->height(), before.height()) << "at once";
+}
+
+namespace {
+
+void dragGrip(QWidget* grip, QPoint by)
+{
+    const QPoint from = grip->rect().center();
+    // Where the pointer is on the screen; the grip moves under it as the popover grows.
+    const QPoint start = grip->mapToGlobal(from);
+    QTest::mousePress(grip, Qt::LeftButton, {}, from);
+    // Two steps, as a hand moves.
+    for (const QPoint to : {start + by / 2, start + by}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip->mapFromGlobal(to)), QPointF(to), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grip, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(grip->mapFromGlobal(start + by)), QPointF(start + by),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grip, &release);
+}
+
+} // namespace
+
+TEST_F(PopoverTest, AResizablePopoverIsMadeLargerWithItsGripButNeverSmallerThanItsContent)
+{
+    Popover* plain = makePopover(window_.get());
+    openFrom(plain, buttons_[4]);
+    const auto* none = plain->findChild<PopoverResizeGrip*>();
+    EXPECT_TRUE(!none || !none->isVisible()) << "a popover is not resizable unless asked";
+    plain->dismiss();
+
+    Popover* popover = makePopover(window_.get());
+    popover->setResizable(true);
+    openFrom(popover, buttons_[0]);
+    auto* grip = popover->findChild<PopoverResizeGrip*>();
+    ASSERT_NE(grip, nullptr);
+    EXPECT_TRUE(grip->isVisible());
+    // In the body's corner away from the tail (below its anchor: bottom right).
+    const QRect inPopover(grip->pos(), grip->size());
+    EXPECT_TRUE(popover->rect().contains(inPopover));
+    EXPECT_LT(popover->width() - inPopover.right(), 2 * PopoverResizeGrip::extent);
+    EXPECT_LT(popover->height() - inPopover.bottom(), 2 * PopoverResizeGrip::extent);
+
+    const QSize fitted = popover->bodySize();
+    dragGrip(grip, QPoint(60, 40));
+    EXPECT_EQ(popover->bodySize(), fitted + QSize(60, 40));
+    EXPECT_TRUE(window_->rect().contains(popover->geometry()));
+    const QRect anchor(buttons_[0]->pos(), buttons_[0]->size());
+    EXPECT_TRUE(anchor.adjusted(-1, -1, 1, 1).contains(popover->mapTo(window_.get(), popover->tailTip())))
+        << "the tail stays on the anchor";
+
+    dragGrip(grip, QPoint(-300, -300));
+    EXPECT_EQ(popover->bodySize(), fitted) << "never smaller than the content needs";
+
+    dragGrip(grip, QPoint(30, 0));
+    popover->dismiss();
+    openFrom(popover, buttons_[0]);
+    EXPECT_EQ(popover->bodySize(), fitted) << "each opening fits the content again";
 }
 
 } // namespace

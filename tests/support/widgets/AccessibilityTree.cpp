@@ -186,6 +186,15 @@ std::optional<AccessibleNode> AccessibilityTree::readNode(const Reference& at, i
     node.description = property(QStringLiteral("Description"));
     if (const auto roleName = callAndWait(bus_, at.service, at.path, accessibleInterface, QStringLiteral("GetRoleName")))
         node.roleName = roleName->arguments().value(0).toString();
+    // The state set is two 32-bit words of AT-SPI's state bits.
+    if (const auto state = callAndWait(bus_, at.service, at.path, accessibleInterface, QStringLiteral("GetState"));
+        state && !state->arguments().isEmpty()) {
+        constexpr quint32 focusedBit = 12; // ATSPI_STATE_FOCUSED
+        QList<quint32> words;
+        const QDBusArgument set = state->arguments().front().value<QDBusArgument>();
+        set >> words;
+        node.focused = !words.isEmpty() && (words.front() & (1u << focusedBit));
+    }
     if (const auto extents = callAndWait(bus_, at.service, at.path, QStringLiteral("org.a11y.atspi.Component"),
                                          QStringLiteral("GetExtents"), {quint32(0)});
         extents && !extents->arguments().isEmpty()) {

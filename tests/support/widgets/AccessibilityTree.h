@@ -19,6 +19,7 @@ struct AccessibleNode {
     QString roleName; // AT-SPI's words: "combo box", "push button", "text", …
     quint32 role = 0;
     QRect extents; // on the screen; invalid when the object has no extents
+    bool focused = false; // the object holds the keyboard focus (AT-SPI's state "focused")
     QList<AccessibleNode> children;
 
     // This node and every node below it, depth first (the order a reader walks).

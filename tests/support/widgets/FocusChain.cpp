@@ -1,5 +1,6 @@
 #include "tests/support/widgets/FocusChain.h"
 
+#include "tests/support/widgets/RealInput.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QAbstractButton>
@@ -8,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -103,6 +105,55 @@ void expectEveryControlReachableAndNamed(QWidget* window, const QString& where)
         EXPECT_TRUE(chain.contains(widget) || groupReached) << where.toStdString() << ": Tab never reaches " << describe(widget).toStdString()
                                             << "\n  order: " << order.join(QStringLiteral(", ")).toStdString();
     }
+}
+
+QList<QWidget*> tabStopsAsDrawn(QWidget* within)
+{
+    const auto isPart = [within](const QWidget* widget) {
+        for (const QWidget* up = widget->parentWidget(); up && up != within; up = up->parentWidget())
+            if (qobject_cast<const QComboBox*>(up) || qobject_cast<const QAbstractSpinBox*>(up)
+                || qobject_cast<const QLineEdit*>(up) || qobject_cast<const QAbstractScrollArea*>(up))
+                return true;
+        return false;
+    };
+    QList<QWidget*> stops;
+    for (QWidget* widget : within->findChildren<QWidget*>())
+        if (widget->window() == within->window() && widget->isVisible() && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && !isPart(widget))
+            stops.append(widget);
+    std::stable_sort(stops.begin(), stops.end(), [within](const QWidget* a, const QWidget* b) {
+        const QPoint pa = a->mapTo(within, QPoint(0, 0));
+        const QPoint pb = b->mapTo(within, QPoint(0, 0));
+        return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
+    });
+    return stops;
+}
+
+QString describeEach(const QList<QWidget*>& widgets)
+{
+    QStringList lines;
+    for (const QWidget* widget : widgets)
+        lines.append(widget ? describe(widget) : QStringLiteral("(none)"));
+    return lines.join(QStringLiteral("\n    "));
+}
+
+QWidget* moveFocusWithRealKey(const QString& key)
+{
+    QWidget* start = QApplication::focusWidget();
+    constexpr int mostSections = 8;
+    for (int press = 0; press < mostSections; ++press) {
+        auto* sections = qobject_cast<QDateTimeEdit*>(start);
+        const int section = sections ? sections->currentSectionIndex() : -1;
+        EXPECT_TRUE(RealInput::key(key));
+        RealInput::waitFor(
+            [&] {
+                return QApplication::focusWidget() != start || (sections && sections->currentSectionIndex() != section);
+            },
+            5000);
+        if (QApplication::focusWidget() != start || !sections)
+            break;
+    }
+    return QApplication::focusWidget();
 }
 
 } // namespace ferlotest

@@ -27,4 +27,16 @@ QList<QWidget*> tabChain(QWidget* window);
 // tool button also has its own name and a tip.
 void expectEveryControlReachableAndNamed(QWidget* window, const QString& where);
 
+// The shown, enabled widgets of `within` that take the focus with Tab
+// themselves (not parts of another control, such as a combo box's line
+// edit or a scroll area's viewport), in the order they are drawn: left to
+// right, an upper one first where they share a column.
+QList<QWidget*> tabStopsAsDrawn(QWidget* within);
+// describe() of each, one a line, for failure messages.
+QString describeEach(const QList<QWidget*>& widgets);
+// Presses `key` ("Tab", "shift+Tab") with real input (xdotool) until the
+// focus leaves the focused widget, and answers where it went. A date or
+// time field takes a press for each of its sections first, as Qt's do.
+QWidget* moveFocusWithRealKey(const QString& key);
+
 } // namespace ferlotest

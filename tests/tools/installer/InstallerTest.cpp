@@ -1,5 +1,6 @@
 #include "tools/installer/InstallerAppDelegate.h"
 
+#include "host/PaneInstallation.h"
 #include "platform/system/DesktopEntry.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestSupport.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -20,6 +22,7 @@
 #include <functional>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,11 +62,9 @@ public:
         environment.alert = [this](const QString& message, const QString& text) {
             alerts_.append(message + QStringLiteral(" / ") + text);
         };
-        environment.opener = [this](const QString& bundle, platform::Error* error) {
+        environment.opener = [this](const QString& bundle) {
             opened_.append(bundle);
-            if (openerFails_)
-                *error = platform::Error{QStringLiteral("NSPOSIXErrorDomain"), ENOENT, QStringLiteral("no host")};
-            return !openerFails_;
+            return hostOutcome_;
         };
         return environment;
     }
@@ -98,12 +99,20 @@ public:
         ASSERT_TRUE(QFile::copy(ferlotest::binaryDir() + QStringLiteral("/resources/Info.plist"),
                                 pane + QStringLiteral("/Info.plist")));
         ASSERT_TRUE(QFile::link(QStringLiteral(FERLO_SETTINGS_PROGRAM), pane + QStringLiteral("/bin/ferlosettings")));
-        ASSERT_TRUE(QFile::link(QStringLiteral(FERLO_PANE_LIBRARY), pane + QStringLiteral("/lib/libFerloPane.so")));
+        // The library finds its bundle from where it lies: a link would lead
+        // it out of the bundle. A hard link costs no copy where it can be made.
+        const QString library = pane + QStringLiteral("/lib/libFerloPane.so");
+        if (::link(FERLO_PANE_LIBRARY, QFile::encodeName(library).constData()) != 0)
+            ASSERT_TRUE(QFile::copy(QStringLiteral(FERLO_PANE_LIBRARY), library));
         // A copy, not a link: the bus must run the installed file itself.
         ASSERT_TRUE(QFile::copy(QStringLiteral(FERLO_HELPER_PROGRAM), helper + QStringLiteral("/bin/FerloHelper")));
         ASSERT_TRUE(QFile::copy(QStringLiteral(FERLO_HELPER_INFO_PLIST), helper + QStringLiteral("/Info.plist")));
         ASSERT_TRUE(writeFile(pane + QStringLiteral("/Resources/applications/com.vantorel.FerloSettings.desktop"),
-                              "[Desktop Entry]\nType=Application\nName=Ferlo\nExec=ferlosettings %F\n"));
+                              "[Desktop Entry]\nType=Application\nName=Ferlo\nExec=ferlosettings %F\n"
+                              "MimeType=application/x-ferlorules;\n"));
+        ASSERT_TRUE(QDir().mkpath(pane + QStringLiteral("/Resources/mime/packages")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FERLO_RULES_MIME_TYPE),
+                                pane + QStringLiteral("/Resources/mime/packages/ferlo-rules.xml")));
         QProcess write;
         write.start(QStringLiteral(FERLO_SETTINGS_PROGRAM), {QStringLiteral("--write-entries"), pane});
         ASSERT_TRUE(write.waitForFinished(60000));
@@ -111,6 +120,40 @@ public:
         ASSERT_TRUE(QFile::copy(QStringLiteral(FERLO_INSTALLER_PROGRAM), installer + QStringLiteral("/bin/Install-Ferlo")));
         ASSERT_TRUE(QFile::link(QStringLiteral("../../../Ferlo.prefPane"),
                                 installer + QStringLiteral("/Resources/Ferlo.prefPane")));
+    }
+
+    // Stages the installer and its bundle in `home`/Downloads and runs it
+    // there with `env` on `bus` (which `env` is then set to), as a user would;
+    // the installation ends once the installed window is up on the bus.
+    void installFromDownloads(const QString& home, ferlotest::PrivateBus& bus, QProcessEnvironment& env)
+    {
+        ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+        ASSERT_TRUE(QDir().mkpath(env.value(QStringLiteral("TMPDIR"))));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        ASSERT_NO_FATAL_FAILURE(stageRealBundle(home + QStringLiteral("/Downloads")));
+        QProcess installer;
+        installer.setProcessEnvironment(env);
+        installer.setProcessChannelMode(QProcess::ForwardedChannels);
+        installer.start(home + QStringLiteral("/Downloads/Install-Ferlo.app/Contents/bin/Install-Ferlo"), {});
+        ASSERT_TRUE(installer.waitForFinished(180000));
+        EXPECT_EQ(installer.exitCode(), 0);
+        QDBusConnection connection = bus.connect();
+        ASSERT_TRUE(waitFor([&] {
+            return connection.interface()->isServiceRegistered(QStringLiteral("com.vantorel.FerloSettings")).value();
+        })) << "the settings window did not start";
+    }
+
+    // What `process` wrote on its standard error until that held `text`, or
+    // until it ended (or the generous wait passed).
+    static QByteArray standardErrorUntil(QProcess& process, const char* text)
+    {
+        QByteArray said;
+        waitFor([&] {
+            process.waitForReadyRead(100);
+            said += process.readAllStandardError();
+            return said.contains(text) || process.state() == QProcess::NotRunning;
+        });
+        return said + process.readAllStandardError();
     }
 
     // Waits for a condition, generously: other programs may load the machine.
@@ -128,7 +171,16 @@ public:
     QTemporaryDir root_;
     QStringList alerts_;
     QStringList opened_;
-    bool openerFails_ = false;
+    // The stand-in host installed the copy (and removed it, as the real one does).
+    Delegate::HostOutcome hostOutcome_ = installed();
+
+    static Delegate::HostOutcome installed()
+    {
+        Delegate::HostOutcome outcome;
+        outcome.started = outcome.exited = true;
+        outcome.exitCode = 0;
+        return outcome;
+    }
 };
 
 // Each failure of the installation shows its one alert, opens nothing and ends the run.
@@ -158,12 +210,36 @@ TEST_F(InstallerTest, EachFailureShowsItsAlertAndEndsTheRun)
              ASSERT_EQ(::mkfifo(QFile::encodeName(test.path(QStringLiteral("Ferlo.prefPane/Contents/pipe"))), 0600), 0);
          },
          couldNot, false},
-        {"the settings host cannot be asked",
+        {"the settings host cannot be started",
          [](InstallerTest& test, Delegate::Environment&) {
              test.stageBundle();
-             test.openerFails_ = true;
+             test.hostOutcome_ = {};
+             test.hostOutcome_.error =
+                 platform::Error{QStringLiteral("NSPOSIXErrorDomain"), ENOENT, QStringLiteral("no host")};
          },
          couldNot + QStringLiteral("There was a problem installing Ferlo. Please contact support for help.\n\nno host"),
+         true},
+        // It ended before it could say why: killed, crashed, or with a
+        // status it gives for nothing else.
+        {"the settings host is killed",
+         [](InstallerTest& test, Delegate::Environment&) {
+             test.stageBundle();
+             test.hostOutcome_ = {};
+             test.hostOutcome_.started = true;
+             test.hostOutcome_.signal = SIGKILL;
+             test.hostOutcome_.errorOutput = QStringLiteral("ferlosettings: copying\n");
+         },
+         couldNot + QStringLiteral("There was a problem installing Ferlo. Please contact support for help.\n\n"
+                                   "The settings program was ended by signal 9 (Killed) before Ferlo was installed."
+                                   "\n\nferlosettings: copying"),
+         true},
+        {"the settings host ends with another status",
+         [](InstallerTest& test, Delegate::Environment&) {
+             test.stageBundle();
+             test.hostOutcome_.exitCode = 1;
+         },
+         couldNot + QStringLiteral("There was a problem installing Ferlo. Please contact support for help.\n\n"
+                                   "The settings program ended with status 1 before Ferlo was installed."),
          true},
     };
     for (const Row& row : rows) {
@@ -172,7 +248,7 @@ TEST_F(InstallerTest, EachFailureShowsItsAlertAndEndsTheRun)
         root_ = QTemporaryDir();
         alerts_.clear();
         opened_.clear();
-        openerFails_ = false;
+        hostOutcome_ = installed();
         Delegate::Environment env = environment();
         row.arrange(*this, env);
         Delegate delegate(env);
@@ -186,26 +262,50 @@ TEST_F(InstallerTest, EachFailureShowsItsAlertAndEndsTheRun)
     }
 }
 
+// A host that failed and said so in its own alert gets no second alert; the
+// copy goes all the same, whatever the host left of it.
+TEST_F(InstallerTest, AHostThatSaidWhyItFailedGetsNoSecondAlert)
+{
+    stageBundle();
+    hostOutcome_.exitCode = PaneInstallation::failureShownStatus;
+    Delegate::Environment env = environment();
+    Delegate delegate(env);
+    EXPECT_EQ(delegate.applicationDidFinishLaunching(), 1);
+    EXPECT_EQ(alerts_, QStringList());
+    EXPECT_EQ(QDir(env.temporaryRoot).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
 TEST_F(InstallerTest, CopiesTheBundleIntoAFreshPrivateFolderAndOpensTheCopy)
 {
     stageBundle();
+    // What an earlier run left behind is not this run's to remove.
+    const QString earlier = path(QStringLiteral("tmp/Install-Ferlo-earlier"));
+    ASSERT_TRUE(writeFile(earlier + QStringLiteral("/Ferlo.prefPane/Contents/Info.plist"), "<plist/>\n"));
     QStringList folders;
     for (int run = 0; run < 2; ++run) {
-        Delegate delegate(environment());
+        Delegate::Environment env = environment();
+        // The host finds the copy in place, in a private folder.
+        env.opener = [&](const QString& bundle) {
+            opened_.append(bundle);
+            const QString folder = QFileInfo(bundle).absolutePath();
+            folders.append(folder);
+            EXPECT_EQ(QFileInfo(folder).absolutePath(), path(QStringLiteral("tmp")));
+            EXPECT_EQ(QFile::permissions(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+            // The carried link's bundle itself, not the link.
+            EXPECT_FALSE(QFileInfo(bundle).isSymLink());
+            EXPECT_TRUE(QFile::exists(bundle + QStringLiteral("/Contents/lib/libFerloPane.so")));
+            return installed();
+        };
+        Delegate delegate(env);
         ASSERT_EQ(delegate.applicationDidFinishLaunching(), 0);
-        folders.append(delegate.tempDir());
         EXPECT_EQ(opened_.last(), delegate.tempDir() + QStringLiteral("/Ferlo.prefPane"));
-        EXPECT_EQ(QFileInfo(delegate.tempDir()).absolutePath(), path(QStringLiteral("tmp")));
-        EXPECT_EQ(QFile::permissions(delegate.tempDir()),
-                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
-                      | QFile::ExeUser);
-        // The carried link's bundle itself, not the link.
-        EXPECT_FALSE(QFileInfo(opened_.last()).isSymLink());
-        EXPECT_TRUE(QFile::exists(opened_.last() + QStringLiteral("/Contents/lib/libFerloPane.so")));
+        EXPECT_FALSE(QFileInfo::exists(delegate.tempDir())) << "the copy outlived the run";
     }
     EXPECT_TRUE(alerts_.isEmpty());
+    ASSERT_EQ(folders.size(), 2);
     EXPECT_NE(folders.at(0), folders.at(1));
-    EXPECT_TRUE(QFile::exists(folders.at(0) + QStringLiteral("/Ferlo.prefPane/Contents/Info.plist")));
+    EXPECT_TRUE(QFile::exists(earlier + QStringLiteral("/Ferlo.prefPane/Contents/Info.plist")));
 }
 
 // The real installer on a staged bundle, in a home whose path holds a blank,
@@ -218,25 +318,13 @@ TEST_F(InstallerTest, TheProgramInstallsOpensTheWindowAndTheBusStartsTheInstalle
     const QString home = path(QStringLiteral("my home é 漢字 $x"));
     const QString data = home + QStringLiteral("/.local/share");
     const QString tmp = home + QStringLiteral("/tmp");
-    ASSERT_TRUE(QDir().mkpath(tmp));
     QProcessEnvironment env = homeEnvironment(home);
     env.insert(QStringLiteral("TMPDIR"), tmp);
     ferlotest::PrivateBus bus({data + QStringLiteral("/dbus-1/services")}, env);
-    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    ASSERT_NO_FATAL_FAILURE(stageRealBundle(home + QStringLiteral("/Downloads")));
-
-    QProcess installer;
-    installer.setProcessEnvironment(env);
-    installer.setProcessChannelMode(QProcess::ForwardedChannels);
-    installer.start(home + QStringLiteral("/Downloads/Install-Ferlo.app/Contents/bin/Install-Ferlo"), {});
-    ASSERT_TRUE(installer.waitForFinished(60000));
-    EXPECT_EQ(installer.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(installFromDownloads(home, bus, env));
 
     QDBusConnection connection = bus.connect();
     const QString settings = QStringLiteral("com.vantorel.FerloSettings");
-    ASSERT_TRUE(waitFor([&] { return connection.interface()->isServiceRegistered(settings).value(); }))
-        << "the settings window did not start";
     const QDBusReply<uint> owner = connection.interface()->servicePid(settings);
     ASSERT_TRUE(owner.isValid());
     // The installed settings library loaded: its first run stores its settings.
@@ -282,6 +370,146 @@ TEST_F(InstallerTest, TheProgramInstallsOpensTheWindowAndTheBusStartsTheInstalle
     EXPECT_TRUE(waitFor([&] { return !connection.interface()->isServiceRegistered(settings).value(); }));
 }
 
+// The settings host ends before it has installed anything and before it
+// could say why (here it is killed at once): the installer, which waits for
+// it, says so in its alert, and the private copy does not stay behind.
+TEST_F(InstallerTest, AnInstallStoppedBeforeTheHostCouldSayWhyEndsInAnAlertAndLeavesNoCopy)
+{
+    const QString home = path(QStringLiteral("home"));
+    QProcessEnvironment env = homeEnvironment(home);
+    const QString tmp = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    const QString installer = path(QStringLiteral("Install-Ferlo.app/Contents"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("Ferlo.prefPane/Contents/lib/libFerloPane.so")), "library"));
+    const QString host = path(QStringLiteral("Ferlo.prefPane/Contents/bin/ferlosettings"));
+    ASSERT_TRUE(writeFile(host, "#!/bin/sh\necho 'ferlosettings: starting' >&2\nkill -KILL $$\n"));
+    ASSERT_TRUE(QFile::setPermissions(host, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QDir().mkpath(installer + QStringLiteral("/bin")));
+    ASSERT_TRUE(QDir().mkpath(installer + QStringLiteral("/Resources")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FERLO_INSTALLER_PROGRAM), installer + QStringLiteral("/bin/Install-Ferlo")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../../../Ferlo.prefPane"),
+                            installer + QStringLiteral("/Resources/Ferlo.prefPane")));
+
+    QProcess run;
+    ferlotest::PrivateBus::killWithParent(run);
+    run.setProcessEnvironment(env);
+    run.start(installer + QStringLiteral("/bin/Install-Ferlo"), {});
+    ASSERT_TRUE(run.waitForStarted());
+    // The alert waits for an answer; it also goes to the standard error.
+    const QByteArray said = standardErrorUntil(run, "signal 9");
+    EXPECT_TRUE(said.contains("Could not install Ferlo")) << said.toStdString();
+    EXPECT_TRUE(said.contains("The settings program was ended by signal 9")) << said.toStdString();
+    EXPECT_TRUE(said.contains("ferlosettings: starting")) << "what the host said is shown too";
+    EXPECT_EQ(QDir(tmp).entryList({QStringLiteral("Install-Ferlo-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    run.kill();
+    run.waitForFinished(60000);
+}
+
+// What a new user meets after installing: the window, once opened, has made
+// the helper a login item, so that the next session (a new bus, with no
+// window and nothing that starts the helper through the bus) runs the
+// installed helper from the autostart entry, read and split by GLib's
+// launcher as a desktop does; and exported rules files are of Ferlo's type
+// for the desktop's MIME database, so a file manager opens them in the window.
+TEST_F(InstallerTest, AfterAnInstallTheNextSessionStartsTheHelperAndRulesFilesAreKnown)
+{
+    for (const char* tool : {"gio", "update-mime-database"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    const QString home = path(QStringLiteral("a home é 漢字 $x"));
+    const QString data = home + QStringLiteral("/.local/share");
+    QProcessEnvironment env = homeEnvironment(home);
+    env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+    const QString installed = data + QStringLiteral("/Ferlo.prefPane/Contents");
+    const QString helper = installed + QStringLiteral("/bin/FerloHelper.app/Contents/bin/FerloHelper");
+    const QString entry = home + QStringLiteral("/.config/autostart/com.vantorel.FerloHelper.desktop");
+    {
+        ferlotest::PrivateBus bus({data + QStringLiteral("/dbus-1/services")}, env);
+        ASSERT_NO_FATAL_FAILURE(installFromDownloads(home, bus, env));
+        QDBusConnection connection = bus.connect();
+        const QString settings = QStringLiteral("com.vantorel.FerloSettings");
+        EXPECT_TRUE(waitFor([&] { return QFile::exists(entry); })) << "the window made no login item";
+        // The session ends: the window and the helper it started end with it.
+        for (const QString& name : {settings, QStringLiteral("com.vantorel.FerloScheduler")}) {
+            ASSERT_TRUE(waitFor([&] { return connection.interface()->isServiceRegistered(name).value(); }))
+                << name.toStdString() << " did not start";
+            const QDBusReply<uint> owner = connection.interface()->servicePid(name);
+            ASSERT_TRUE(owner.isValid());
+            ::kill(pid_t(owner.value()), SIGTERM);
+            EXPECT_TRUE(waitFor([&] { return !connection.interface()->isServiceRegistered(name).value(); }));
+        }
+    }
+
+    // The next login: a new bus that starts nothing by itself.
+    ferlotest::PrivateBus session;
+    ASSERT_TRUE(session.isRunning()) << session.errorString().toStdString();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address());
+    QProcess launcher;
+    launcher.setProcessEnvironment(env);
+    launcher.setProcessChannelMode(QProcess::ForwardedChannels);
+    launcher.start(QStringLiteral("gio"), {QStringLiteral("launch"), entry});
+    ASSERT_TRUE(launcher.waitForFinished(60000));
+    EXPECT_EQ(launcher.exitCode(), 0);
+    QDBusConnection connection = session.connect();
+    const QString scheduler = QStringLiteral("com.vantorel.FerloScheduler");
+    ASSERT_TRUE(waitFor([&] { return connection.interface()->isServiceRegistered(scheduler).value(); }))
+        << "the login item did not start the helper";
+    const QDBusReply<uint> helperPid = connection.interface()->servicePid(scheduler);
+    ASSERT_TRUE(helperPid.isValid());
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(helperPid.value())).symLinkTarget(),
+              QFileInfo(helper).canonicalFilePath());
+    // It answers on the bus.
+    const QDBusMessage running = connection.call(
+        QDBusMessage::createMethodCall(scheduler, QStringLiteral("/com/vantorel/FerloScheduler"),
+                                       QStringLiteral("com.vantorel.FerloHelper"), QStringLiteral("isRunning")),
+        QDBus::Block, 60000);
+    EXPECT_EQ(running.type(), QDBusMessage::ReplyMessage) << running.errorMessage().toStdString();
+    ::kill(pid_t(helperPid.value()), SIGTERM);
+    EXPECT_TRUE(waitFor([&] { return !connection.interface()->isServiceRegistered(scheduler).value(); }));
+
+    // The desktop's MIME database, read by GLib as a file manager does.
+    const QString rules = home + QStringLiteral("/Exported.ferlorules");
+    ASSERT_TRUE(writeFile(rules, "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict/></plist>\n"));
+    QProcess info;
+    info.setProcessEnvironment(env);
+    info.start(QStringLiteral("gio"), {QStringLiteral("info"), QStringLiteral("-a"),
+                                       QStringLiteral("standard::content-type"), rules});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    EXPECT_TRUE(info.readAllStandardOutput().contains("standard::content-type: application/x-ferlorules"));
+}
+
+// The installed window dies as it starts (here: of a broken pipe, as it was
+// once seen to): the settings host that installed it says so, instead of
+// ending as if all were well with nothing on the screen.
+TEST_F(InstallerTest, TheHostSaysSoWhenTheInstalledWindowEndsAsItOpens)
+{
+    const QString home = path(QStringLiteral("home"));
+    QProcessEnvironment env = homeEnvironment(home);
+    ferlotest::PrivateBus bus({}, env);
+    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    const QString bundle = path(QStringLiteral("Install-Ferlo-a1B2c3/Ferlo.prefPane"));
+    ASSERT_TRUE(writeFile(bundle + QStringLiteral("/Contents/lib/libFerloPane.so"), "library"));
+    // Installs as the real host does; as the window, dies at once.
+    const QString program = bundle + QStringLiteral("/Contents/bin/ferlosettings");
+    ASSERT_TRUE(writeFile(program, QStringLiteral("#!/bin/sh\n[ \"$1\" = --install ] && exec '%1' \"$@\"\n"
+                                                  "kill -PIPE $$\n").arg(QStringLiteral(FERLO_SETTINGS_PROGRAM)).toUtf8()));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcess host;
+    ferlotest::PrivateBus::killWithParent(host);
+    host.setProcessEnvironment(env);
+    host.start(program, {QStringLiteral("--install"), bundle});
+    ASSERT_TRUE(host.waitForStarted());
+    const QByteArray said = standardErrorUntil(host, "ended as it opened");
+    EXPECT_TRUE(said.contains("Ferlo was installed, but its settings window ended as it opened."))
+        << said.toStdString();
+    EXPECT_EQ(host.state(), QProcess::Running) << "it ended before the user saw why";
+    EXPECT_TRUE(QFile::exists(home + QStringLiteral("/.local/share/Ferlo.prefPane/Contents/lib/libFerloPane.so")));
+    host.kill();
+    host.waitForFinished(60000);
+}
+
 // The host removes the installer's private copy also when the installation
 // fails, and never a folder that is not such a copy.
 TEST_F(InstallerTest, TheHostRemovesOnlyAnInstallersPrivateCopyAndAlsoWhenItFails)
@@ -318,12 +546,8 @@ TEST_F(InstallerTest, TheHostRemovesOnlyAnInstallersPrivateCopyAndAlsoWhenItFail
         if (row.removed) {
             EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(folder); }));
         } else {
-            QByteArray said;
-            EXPECT_TRUE(waitFor([&] {
-                host.waitForReadyRead(100);
-                said += host.readAllStandardError();
-                return said.contains("left in place");
-            })) << said.toStdString();
+            const QByteArray said = standardErrorUntil(host, "left in place");
+            EXPECT_TRUE(said.contains("left in place")) << said.toStdString();
             EXPECT_TRUE(QFile::exists(bundle + QStringLiteral("/Contents/lib/libFerloPane.so")));
         }
         host.kill();

@@ -48,7 +48,7 @@ protected:
     QSemaphore release;
 };
 
-TEST_F(ValueCompletionsTest, TheFoldersValuesComeFirstThenTheRulesWordsAndTagsOnlyForTags)
+TEST_F(ValueCompletionsTest, TheFoldersValuesAndTheRulesWordsComeInOneListAndTagsOnlyForTags)
 {
     makeFiles({QStringLiteral("Invoice March.pdf"), QStringLiteral("inventory.ods"), QStringLiteral("Report.txt")});
     Words words(dir.path(), {QStringLiteral("Invitation"), QStringLiteral("report")}, {QStringLiteral("Invest")});
@@ -57,11 +57,8 @@ TEST_F(ValueCompletionsTest, TheFoldersValuesComeFirstThenTheRulesWordsAndTagsOn
     words.completions(QStringLiteral("name"), QStringLiteral("inv"), [&](const QStringList& found) { last = found; });
     ASSERT_TRUE(ferlotest::processEventsUntil([&] { return words.isRead(QStringLiteral("name")); }));
     QCoreApplication::processEvents();
-    QStringList values = last.mid(0, last.size() - 1);
-    std::sort(values.begin(), values.end());
-    EXPECT_EQ(values, (QStringList{"Invoice", "Invoice March.pdf", "inventory.ods"}))
-        << last.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(last.last(), QStringLiteral("Invitation")) << "the rules' words after the folder's";
+    EXPECT_EQ(last, (QStringList{"inventory.ods", "Invitation", "Invoice", "Invoice March.pdf"}))
+        << "the folder's values and the rules' words in reading order";
     EXPECT_FALSE(last.contains(QStringLiteral("Invest"))) << "tags only for the tags attribute";
 
     QStringList tags;
@@ -74,6 +71,43 @@ TEST_F(ValueCompletionsTest, TheFoldersValuesComeFirstThenTheRulesWordsAndTagsOn
     words.completions(QString(), QStringLiteral("inv"), [&](const QStringList& found) { entered = found; });
     EXPECT_TRUE(entered.contains(QStringLiteral("Inverness")));
     EXPECT_TRUE(entered.contains(QStringLiteral("Invalid entry")));
+}
+
+// Completions read as a sorted list does: numbers by their value, case and
+// accents only breaking ties, the folder's values (sorted batch by batch
+// off the main thread) merged with the rules' words and the tags.
+TEST_F(ValueCompletionsTest, CompletionsComeInTheOrderAPersonReadsThem)
+{
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names.append(QStringLiteral("file-%1.%2").arg((i * 7919) % 300 * 67).arg(i % 2 ? "log" : "txt"));
+    names.append(QStringLiteral("File-199.csv"));
+    makeFiles(names);
+    Words words(dir.path(), {QStringLiteral("file-1990"), QStringLiteral("file-2")}, {QStringLiteral("file-19")});
+    words.setThreadPool(&pool);
+    QStringList last;
+    words.completions(QStringLiteral("name"), QStringLiteral("FILE-1"), [&](const QStringList& found) { last = found; });
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return words.isRead(QStringLiteral("name")); }));
+    ASSERT_GT(last.size(), 20);
+    const auto number = [](const QString& text) { return text.section(QLatin1Char('-'), 1).section(QLatin1Char('.'), 0, 0).toInt(); };
+    for (qsizetype i = 1; i < last.size(); ++i)
+        EXPECT_LE(number(last.at(i - 1)), number(last.at(i))) << last.at(i - 1).toStdString() << " before "
+                                                             << last.at(i).toStdString();
+    EXPECT_TRUE(last.at(0).startsWith(QStringLiteral("file-134."))) << last.at(0).toStdString();
+    EXPECT_EQ(last.at(1), QStringLiteral("File-199.csv"));
+    EXPECT_TRUE(last.contains(QStringLiteral("file-1990")));
+    EXPECT_FALSE(last.contains(QStringLiteral("file-2")));
+    EXPECT_FALSE(last.contains(QStringLiteral("file-19"))) << "tags only for the tags attribute";
+
+    Words plain(QString(), {QStringLiteral("zebra"), QStringLiteral("Éclair"), QStringLiteral("apple10"),
+                            QStringLiteral("eclipse"), QStringLiteral("Apple2"), QStringLiteral("apple")},
+                {});
+    QStringList all;
+    plain.completions(QString(), QString(), [&](const QStringList& found) { all = found; });
+    EXPECT_EQ(all, (QStringList{"apple", "Apple2", "apple10", "Éclair", "eclipse", "zebra"}));
+    plain.addWords(QStringLiteral("Apple3 ecole"));
+    plain.completions(QString(), QStringLiteral("app"), [&](const QStringList& found) { all = found; });
+    EXPECT_EQ(all, (QStringList{"apple", "Apple2", "Apple3", "apple10"}));
 }
 
 // A large folder: the question is answered at once with what is known, the

@@ -271,6 +271,25 @@ TEST(SpotlightKindPickerTest, KindsAreThoseOfTheFileData)
     EXPECT_EQ(picker.model()->columnCount(), 1);
 }
 
+// The kind picker opens at its list's size and may be made larger; the
+// attribute picker keeps its size.
+TEST(SpotlightKindPickerTest, ThePopoverCanBeResized)
+{
+    auto cache = std::make_shared<ComVantorel_FerloSpotlightKindPicker::Cache>();
+    cache->store(ComVantorel_FerloSpotlightKindPicker::cacheKey, {{"PDF document", "PDF document", QString(), false}},
+                 600);
+    ComVantorel_FerloSpotlightKindPicker kinds(cache);
+    Controller attributes(cache, FakeCatalogue().source());
+    AnchorWindow window;
+    for (ComVantorel_FerloListPickerController* picker :
+         std::initializer_list<ComVantorel_FerloListPickerController*>{&kinds, &attributes}) {
+        picker->runForWindow(window.anchor, [](const std::optional<PickerRow>&) {});
+        ASSERT_TRUE(picker->popover());
+        EXPECT_EQ(picker->popover()->isResizable(), picker == &kinds);
+        picker->close();
+    }
+}
+
 } // namespace
 
 namespace {

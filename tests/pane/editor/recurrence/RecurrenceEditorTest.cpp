@@ -4,6 +4,11 @@
 
 #include "tests/pane/editor/recurrence/RecurrenceEditorTestSupport.h"
 
+#include "platform/ui/Flicker.h"
+#include "platform/ui/MotionSetting.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLocale>
 #include <QMenu>
 #include <QSignalSpy>
@@ -254,6 +259,65 @@ TEST(RecurrenceEditorTest, TheKeyboardOpensAGridAndWorksItsButtons)
     QTest::keyClick(weekdays->focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(sameRecurrence(*editor.recurrence(), *recurrence(0, 0, 1, {2, 4})));
     EXPECT_TRUE(weekdays->isVisible()) << "several days are chosen in one go";
+    EXPECT_EQ(editor.dayOfTheWeekPicker()->flicker(), nullptr) << "a key in the grid is seen where it is made";
+    menu->close();
+}
+
+// A cell pressed from outside the grid (a screen reader's press: neither
+// the pointer nor the keyboard in the grid) flickers, on and off by the
+// flicker's phases, and then the menu closes; a click does not flicker; with
+// reduced motion the menu closes at once.
+TEST(RecurrenceEditorTest, ACellPressedFromOutsideTheGridFlickersAndTheMenuCloses)
+{
+    WiredEditor wired;
+    Editor& editor = *wired.editor;
+    platform::ui::MotionSetting motion;
+    editor.setMotionSetting(&motion);
+    ToggleGrid* grid = editor.monthPicker();
+    QMenu* menu = editor.menu();
+    const auto press = [](QAbstractButton* cell) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(cell);
+        ASSERT_TRUE(accessible && accessible->actionInterface());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+
+    QMenu* months = editor.monthsAction()->menu();
+    const auto openMenus = [&] {
+        menu->popup(QPoint(0, 0));
+        months->popup(QPoint(300, 0));
+        return QTest::qWaitForWindowExposed(menu) && QTest::qWaitForWindowExposed(months);
+    };
+    ASSERT_TRUE(openMenus());
+    ASSERT_EQ(grid->keyCell(), nullptr);
+    press(grid->cell(2));
+    EXPECT_TRUE(sameRecurrence(*editor.recurrence(), *recurrence(0, 0, 1, {}, {}, {3})));
+    platform::ui::Flicker* flicker = grid->flicker();
+    ASSERT_NE(flicker, nullptr);
+    EXPECT_TRUE(flicker->isRunning());
+    for (int phase = 1; phase < platform::ui::Flicker::phases; ++phase) {
+        EXPECT_EQ(flicker->phase(), phase);
+        EXPECT_EQ(grid->cell(2)->isDown(), phase % 2 == 1) << phase;
+        EXPECT_TRUE(menu->isVisible()) << phase;
+        flicker->step();
+    }
+    EXPECT_FALSE(grid->cell(2)->isDown()) << "left unhighlighted";
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(months->isVisible());
+    EXPECT_EQ(grid->flicker(), nullptr);
+
+    motion.setReduced(true);
+    ASSERT_TRUE(openMenus());
+    press(grid->cell(4));
+    EXPECT_EQ(grid->flicker(), nullptr);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(months->isVisible());
+
+    motion.setReduced(false);
+    ASSERT_TRUE(openMenus());
+    QTest::mouseClick(grid->cell(1), Qt::LeftButton);
+    EXPECT_TRUE(grid->cell(1)->isChecked());
+    EXPECT_EQ(grid->flicker(), nullptr) << "a click is seen where it is made";
+    EXPECT_TRUE(months->isVisible());
     menu->close();
 }
 

@@ -53,20 +53,21 @@ TEST_F(GroupRowTest, ConditionIsBuiltFromValidSubrowsOnly)
 
 TEST_F(GroupRowTest, SubfileTargetsAreRefusedInsideSubfileGroups)
 {
+    using Target = GroupRow::PredicateTarget;
     GroupRow outer(shippedSchema());
     auto* inner = static_cast<GroupRow*>(outer.addSubitem(std::make_unique<GroupRow>(shippedSchema())));
     ASSERT_TRUE(inner->setPredicateTarget(Group::allSubfiles));
-    ASSERT_TRUE(outer.setPredicateTarget(1));
-    EXPECT_EQ(inner->predicateTarget(), 0u) << "the nested group tests the file";
+    ASSERT_TRUE(outer.setPredicateTarget(Group::anySubfile));
+    EXPECT_EQ(inner->predicateTarget(), Group::file) << "the nested group tests the file";
     for (quint64 target = 0; target <= 5; ++target)
-        EXPECT_EQ(inner->isTargetEnabled(target), target != 1 && target != 2) << target;
-    EXPECT_FALSE(inner->setPredicateTarget(2));
-    EXPECT_TRUE(inner->setPredicateTarget(4));
+        EXPECT_EQ(inner->isTargetEnabled(Target(target)), target != 1 && target != 2) << target;
+    EXPECT_FALSE(inner->setPredicateTarget(Group::allSubfiles));
+    EXPECT_TRUE(inner->setPredicateTarget(Group::anySibling));
 
-    ASSERT_TRUE(outer.setPredicateTarget(0));
-    EXPECT_TRUE(inner->isTargetEnabled(1));
-    EXPECT_TRUE(inner->setPredicateTarget(1));
-    EXPECT_FALSE(outer.setPredicateTarget(6));
+    ASSERT_TRUE(outer.setPredicateTarget(Group::file));
+    EXPECT_TRUE(inner->isTargetEnabled(Group::anySubfile));
+    EXPECT_TRUE(inner->setPredicateTarget(Group::anySubfile));
+    EXPECT_FALSE(outer.setPredicateTarget(Target(6))) << "a target a stored file may hold, beyond the known ones";
 }
 
 TEST_F(GroupRowTest, GroupsNestThreeLevelsDeep)

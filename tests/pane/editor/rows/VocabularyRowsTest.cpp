@@ -67,7 +67,7 @@ TEST_F(VocabularyRowsTest, EveryOperatorOfEveryAttributeMakesARowThatReopensEqua
             const QString valueType
                 = ComVantorel_FerloRuleSchemaEntry::ferloValueType(*schema.valueDictForOperatorKey(key)).toString();
             // Scripts and patterns have editors of their own.
-            if (Simple::scriptValueTypes.contains(valueType) || Simple::pendingEditorValueTypes.contains(valueType))
+            if (ComVantorel_FerloValueType::isScript(valueType) || Simple::pendingEditorValueTypes.contains(valueType))
                 continue;
             Simple row(schema);
             ASSERT_TRUE(row.selectAttribute(attribute));

@@ -16,8 +16,10 @@
 
 #include "model/actions/ServerData.h"
 #include "model/files/DefaultAppData.h"
+#include "pemmet/ScopedSystemInfo.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -31,6 +33,8 @@
 using namespace rowviewstest;
 
 namespace {
+
+using Sounds = ComVantorel_FerloDisplayNotificationOptionsController;
 
 class ActionRowContentTest : public ActionRowsTest {
 protected:
@@ -232,8 +236,8 @@ TEST_F(ActionRowContentTest, ASoundMatchingNoItemStaysStoredAsADisabledItem)
     EXPECT_FALSE(isChoosable(popUp, QStringLiteral("/gone/chime.oga")));
     EXPECT_EQ(options.value("soundName"), Value("/gone/chime.oga"));
 
-    ASSERT_TRUE(choose(popUp, QStringLiteral("bell")));
-    EXPECT_EQ(options.value("soundName"), Value("bell"));
+    ASSERT_TRUE(choose(popUp, ActionRow::defaultSoundName));
+    EXPECT_EQ(options.value("soundName"), Value(ActionRow::defaultSoundName));
     ASSERT_TRUE(choose(popUp, QString()));
     EXPECT_EQ(options.value("soundName"), Value(""));
 
@@ -257,18 +261,73 @@ TEST_F(ActionRowContentTest, AChosenSoundPlaysOnceThroughTheSheetsPlayerAndNoneS
     OpenAction open = openAction(makeAction("notify", filenameTokens({"name"}), {{"soundName", ""}}));
     ASSERT_TRUE(open.content);
     const auto player = std::make_shared<RecordingSoundPlayer>();
+    const QString picked = dir_.filePath(QStringLiteral("chime.oga"));
     ComVantorel_FerloPickerContext context;
     context.sounds = player;
+    context.runPanel = [&](QWidget*, const ComVantorel_FerloOpenPanel::Request&) {
+        return std::optional<ComVantorel_FerloOpenPanel::Answer>({picked, 0});
+    };
     open.content->valueArea()->setPickerContext(context);
     std::unique_ptr<QWidget> panel(open.content->createOptionsPanel(nullptr));
     auto* sounds = dynamic_cast<ComVantorel_FerloDisplayNotificationOptionsController*>(panel.get());
     ASSERT_TRUE(sounds);
     EXPECT_TRUE(player->played.isEmpty()) << "showing the stored sound plays nothing";
     ASSERT_TRUE(choose(*sounds->soundPopUp(), ActionRow::defaultSoundName));
-    ASSERT_TRUE(choose(*sounds->soundPopUp(), QStringLiteral("bell")));
+    ASSERT_TRUE(choose(*sounds->soundPopUp(), Sounds::chooseFileValue)) << "Other… picks a file";
+    EXPECT_EQ(open.row->action()->options().value("soundName"), Value(picked));
     ASSERT_TRUE(choose(*sounds->soundPopUp(), QString()));
-    EXPECT_EQ(player->played, QStringList({"message-new-instant", "bell"}));
+    EXPECT_EQ(player->played, QStringList({"message-new-instant", picked}));
     EXPECT_EQ(open.row->action()->options().value("soundName"), Value(""));
+}
+
+// The pop-up lists the sound files of the system's sound themes and the
+// user's own (found off the main thread, by their names, themes apart
+// where names repeat); a sound file picked earlier stays offered, and can
+// be chosen again.
+TEST_F(ActionRowContentTest, TheSystemsAndTheUsersSoundFilesAreOffered)
+{
+    const auto makeSound = [this](const QString& path) {
+        QDir().mkpath(QFileInfo(dir_.filePath(path)).path());
+        QFile file(dir_.filePath(path));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return dir_.filePath(path);
+    };
+    const QString bell = makeSound(QStringLiteral("system1/sounds/freedesktop/stereo/bell.oga"));
+    const QString message = makeSound(QStringLiteral("system1/sounds/freedesktop/stereo/message.oga"));
+    makeSound(QStringLiteral("system1/sounds/freedesktop/index.theme"));
+    const QString otherBell = makeSound(QStringLiteral("system2/sounds/retro/bell.wav"));
+    const QString mine = makeSound(QStringLiteral("home/share/sounds/Mine.ogg"));
+    const QString picked = makeSound(QStringLiteral("Music/picked.wav"));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), dir_.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("home/share")));
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"),
+                       dir_.filePath(QStringLiteral("system1")) + QLatin1Char(':') + dir_.filePath(QStringLiteral("system2")));
+    const ComVantorel_PemmetScopedSystemInfo info(
+        std::make_shared<ComVantorel_PemmetSystemInfo>(ComVantorel_PemmetSystemInfo::Roots{environment}));
+
+    Dictionary options{{"soundName", picked}};
+    Sounds panel(options);
+    QSignalSpy listed(&panel, &Sounds::soundsListed);
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !listed.isEmpty(); }));
+    EXPECT_FALSE(panel.isListing());
+    QComboBox& popUp = *panel.soundPopUp();
+    EXPECT_EQ(popUp.currentData().toString(), picked);
+    EXPECT_TRUE(isChoosable(popUp, picked)) << "a sound file picked earlier stays offered";
+    QStringList shown;
+    for (int row = 0; row < popUp.count(); ++row)
+        shown.append(popUp.itemText(row).isEmpty() ? QStringLiteral("-") : popUp.itemText(row));
+    EXPECT_EQ(shown, (QStringList{"none", "Default Sound", "-", "bell (freedesktop)", "bell (retro)", "message", "-",
+                                  "Mine", "-", "picked", "-", "Other\u2026"}))
+        << shown.join(QLatin1Char('|')).toStdString();
+    for (const QString& sound : {bell, message, otherBell, mine})
+        EXPECT_TRUE(isChoosable(popUp, sound)) << sound.toStdString();
+    EXPECT_EQ(popUp.findText(QStringLiteral("index")), -1) << "only sound files";
+
+    ASSERT_TRUE(choose(popUp, mine));
+    EXPECT_EQ(options.value("soundName"), Value(mine));
+    ASSERT_TRUE(choose(popUp, picked));
+    EXPECT_EQ(options.value("soundName"), Value(picked));
 }
 
 TEST_F(ActionRowContentTest, OpenFilePanelSetsBringFront)
@@ -292,7 +351,7 @@ TEST_F(ActionRowContentTest, TheKeywordKindIsOfferedDisabledWithItsReasonAndASto
     const auto* model = qobject_cast<QStandardItemModel*>(kinds.model());
     ASSERT_TRUE(model);
     EXPECT_FALSE(model->item(item)->isEnabled());
-    EXPECT_EQ(kinds.itemData(item, Qt::ToolTipRole).toString(), ActionRow::keywordReason);
+    EXPECT_EQ(kinds.itemData(item, Qt::ToolTipRole).toString(), ActionRow::keywordReason());
 
     // Forced onto it anyway, the row keeps its kind and asks nothing.
     ASSERT_TRUE(choose(kinds, ActionContent::keywordKindName));

@@ -95,6 +95,9 @@ TEST_F(FileSpecifierRowTest, TheRowShowsTheFolderAndPatternAndAnUnchangedEditorK
     auto* editor = row.openEditor();
     ASSERT_TRUE(editor && editor->isOpen());
     EXPECT_EQ(names(editor->editField()->elements()), QStringLiteral("<name><extension>"));
+    EXPECT_EQ(editor->instructionField()->text(),
+              QStringLiteral("Type text and click/drag elements to create a folder pattern. Click on elements after "
+                             "you have added them for more options."));
     ASSERT_TRUE(editor->folderPopUp());
     EXPECT_EQ(editor->folderPopUpController().folderValue()->path(), folderPath("Inbox"));
     // The pop-up stands beside the pattern, which lies on the row's field's

@@ -19,6 +19,7 @@
 #include "platform/ui/Popover.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
+#include <QLabel>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
@@ -74,16 +75,25 @@ TEST_F(PatternRowTest, AClickOpensTheVariantsEditorAndAnUnchangedPatternBuildsTh
         ComVantorel_FerloActionPtr action;
         const char* editorClass;
         bool pathSeparators;
+        // Each but the log message's says what the pattern makes and that
+        // a placed token can be clicked for its options.
+        const char* instruction;
     };
     const QList<Case> cases{
         {"rename", makeAction("rename", filenameTokens({"name", "extension"})),
-         "ComVantorel_FerloFilenamePatternEditorController", false},
+         "ComVantorel_FerloFilenamePatternEditorController", false,
+         "Type text and click/drag elements to create a renaming pattern. Click on elements after you have added "
+         "them for more options."},
         {"create folder", makeAction("createfolder", filenameTokens({"extension"})),
-         "ComVantorel_FerloFilenamePatternEditorController", true},
+         "ComVantorel_FerloFilenamePatternEditorController", true,
+         "Type text and click/drag elements to create a folder pattern. Click on elements after you have added them "
+         "for more options."},
         {"comment", makeAction("comment", filenameTokens({"finderComment"})),
-         "ComVantorel_FerloCommentPatternEditorController", false},
+         "ComVantorel_FerloCommentPatternEditorController", false,
+         "Type text and click/drag elements to create a comment. Click on elements after you have added them for "
+         "more options."},
         {"notify", makeAction("notify", filenameTokens({"name"})),
-         "ComVantorel_FerloLogMessagePatternEditorController", false},
+         "ComVantorel_FerloLogMessagePatternEditorController", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,6 +109,8 @@ TEST_F(PatternRowTest, AClickOpensTheVariantsEditorAndAnUnchangedPatternBuildsTh
         EXPECT_TRUE(editor->isOpen());
         EXPECT_STREQ(editor->metaObject()->className(), c.editorClass);
         EXPECT_EQ(editor->allowsPathSeparator(), c.pathSeparators);
+        EXPECT_EQ(editor->instructionField()->text(), QString::fromUtf8(c.instruction));
+        EXPECT_EQ(editor->instructionField()->isVisible(), *c.instruction != '\0');
         EXPECT_EQ(describe(editor->editField()->elements()), shown);
         // The edit field lies exactly over the row's field, also once the
         // window changed size.

@@ -82,7 +82,7 @@ TEST_F(TokenListControllerTest, NamesAreUniqueAcrossTheRuleAndATokenKeepsItsOwn)
 TEST_F(TokenListControllerTest, NewTokensAreNumberedAcrossBothTypesAndCommittingAnUnchangedNameKeepsIt)
 {
     list.view();
-    for (quint64 type : {MatchToken::customText, MatchToken::customText, MatchToken::customText, MatchToken::customDate})
+    for (MatchToken::CustomType type : {MatchToken::customText, MatchToken::customText, MatchToken::customText, MatchToken::customDate})
         list.addOutputToken(type);
     EXPECT_EQ(outputNames(list), QStringList({"unnamed", "unnamed 1", "unnamed 2", "unnamed 3"}));
     EXPECT_EQ(list.outputModel()->data(list.outputModel()->index(3, 1), Qt::DisplayRole).toString(), QStringLiteral("\u25E6"));

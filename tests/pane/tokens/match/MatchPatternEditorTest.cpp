@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,47 @@ TEST(MatchPatternEditorTest, TheDateTokenEditorOffersAnythingAndUnderlinesNumeri
         dateEditor->selectDigitCount(shownMonth, form.code);
         EXPECT_EQ(delegate.isUnderlined(shownMonth), form.underlined) << form.code;
     }
+    sheet.closeTokenEditor();
+}
+
+// The date token editor grows as its date parts show and shrinks as they
+// go, over an animation ending in the frame that fits; with reduced motion,
+// and while it opens, it takes that frame at once.
+TEST(MatchPatternEditorTest, TheDateTokenEditorGrowsAndShrinksWithItsPartsUnlessMotionIsReduced)
+{
+    Sheet sheet;
+    const auto when = Token::initCustomTokenWithName(QStringLiteral("When"), Token::customDate);
+    when->setAutodetect(true);
+    sheet.open(Array{Value(when)});
+    ASSERT_TRUE(sheet.editor->editMatchToken(Value(when)));
+    auto* dateEditor = sheet.editor->dateTokenEditor();
+    ASSERT_NE(dateEditor, nullptr);
+    platform::ui::Popover* popover = dateEditor->popover();
+    EXPECT_EQ(popover->resizeAnimation(), nullptr) << "opening is not animated";
+    const int collapsed = popover->height();
+
+    sheet.motion.setReduced(false);
+    struct Step {
+        bool detect;
+        bool grows;
+    };
+    for (const Step step : {Step{false, true}, Step{true, false}}) {
+        const QRect before = popover->geometry();
+        dateEditor->autodetectCheckbox()->setChecked(step.detect);
+        QVariantAnimation* animation = popover->resizeAnimation();
+        ASSERT_NE(animation, nullptr) << "detect " << step.detect;
+        EXPECT_EQ(animation->startValue().toRect(), before);
+        const QRect end = animation->endValue().toRect();
+        EXPECT_EQ(end.height() > before.height(), step.grows) << "detect " << step.detect;
+        animation->setCurrentTime(animation->duration());
+        EXPECT_EQ(popover->geometry(), end);
+    }
+    EXPECT_EQ(popover->height(), collapsed);
+
+    sheet.motion.setReduced(true);
+    dateEditor->autodetectCheckbox()->setChecked(false);
+    EXPECT_EQ(popover->resizeAnimation(), nullptr);
+    EXPECT_GT(popover->height(), collapsed) << "the parts show at once";
     sheet.closeTokenEditor();
 }
 

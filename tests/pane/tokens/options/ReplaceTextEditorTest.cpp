@@ -9,6 +9,7 @@
 #include "pane/tokens/options/ReplaceTextRowView.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -83,6 +84,41 @@ TEST_F(ReplaceTextEditorTest, AddingInTheMiddleInsertsAfterThatRowAndClosingDrop
         << "a pair may replace with nothing; a row without a find text is not stored";
     EXPECT_EQ(storedPairs(host.token), (QStringList{"a→1", "b→2", "c→3"})) << "the token opened on is left alone";
     EXPECT_EQ(findTexts(editor), (QStringList{"a", "b", "c"})) << "the empty row went on close";
+}
+
+// As the editor closes, a row without a find text flashes grey while it
+// goes (a row with one does not); with reduced motion it just goes.
+TEST_F(ReplaceTextEditorTest, ClosingFlashesTheRowsWithoutAFindTextGreyUnlessMotionIsReduced)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        host.show(tokenWithPairs({{QStringLiteral("a"), QStringLiteral("1")}}));
+        host.open(editor);
+        host.still.setReduced(reduced);
+        editor.rows().at(0)->rowView()->addButton()->click();
+        editor.rows().at(1)->replaceField()->setText(QStringLiteral("orphan"));
+        const QPointer<QWidget> kept = editor.rows().at(0)->rowView();
+        const QPointer<QWidget> dropped = editor.rows().at(1)->rowView();
+        const auto isGrey = [](const QWidget* view) {
+            return view && view->autoFillBackground()
+                && view->palette().color(QPalette::Window) == Row::droppedColor();
+        };
+        editor.close();
+        EXPECT_EQ(isGrey(dropped), !reduced);
+        EXPECT_FALSE(isGrey(kept));
+        EXPECT_EQ(findTexts(editor), QStringList{QStringLiteral("a")});
+        ferlotest::processEventsUntil([&] { return !editor.isOpen() && !editor.popover()->isVisible(); });
+        host.still.setReduced(true);
+    }
+}
+
+// The popover opens at the size its rows need and may be made larger.
+TEST_F(ReplaceTextEditorTest, ThePopoverCanBeResized)
+{
+    host.show(tokenWithPairs({{QStringLiteral("a"), QStringLiteral("1")}}));
+    host.open(editor);
+    EXPECT_TRUE(editor.popover()->isResizable());
+    host.close(editor);
 }
 
 TEST_F(ReplaceTextEditorTest, RowsAreRemovedAndReorderedAndTheLastRowIsEmptiedNotRemoved)

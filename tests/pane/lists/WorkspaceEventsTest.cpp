@@ -1,0 +1,174 @@
+#include "tests/pane/lists/PaneListsFixture.h"
+
+#include "model/actions/ShellScriptAction.h"
+#include "pane/lists/FoldersTab.h"
+#include "pane/shell/PrefWorkspaceEvents.h"
+#include "pemmet/FileAlias.h"
+#include "platform/ipc/LoginSessionWatcher.h"
+#include "tests/support/PrivateBus.h"
+#include "tests/support/ScopedMount.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
+
+#include <optional>
+
+namespace {
+
+using Login = platform::LoginSessionWatcher;
+const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/_7");
+
+// logind as far as the pane hears it: the session of every process, and its "Active".
+class FakeLoginSession : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+    Q_PROPERTY(bool Active READ active)
+
+public:
+    bool active() const { return true; }
+};
+
+class FakeLoginManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+
+public slots:
+    QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(sessionPath); }
+};
+
+// The rule list of a real pane over a rule whose shell script lies where the
+// test puts it (or takes it away): its "contains errors" badge must follow
+// the desktop's events that can bring the script back or take it away.
+class WorkspaceEventsTest : public PaneListsFixture {
+protected:
+    void SetUp() override
+    {
+        PaneListsFixture::SetUp();
+        ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+        logind = bus.connect();
+        ASSERT_TRUE(logind.registerObject(sessionPath, &session, QDBusConnection::ExportAllContents));
+        ASSERT_TRUE(logind.registerObject(Login::managerPath, &manager, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(logind.registerService(Login::service));
+    }
+
+    // Inbox, shown, with one rule that runs the script at `script`.
+    void showRuleRunning(const QString& script)
+    {
+        auto rule = ruletest::stampRule(QStringLiteral("Tidy"), QStringLiteral("a.txt"));
+        auto action = std::make_shared<ComVantorel_FerloShellScriptAction>();
+        action->setParameter(platform::Value(ComVantorel_PemmetFileAlias::fileAliasWithPath(script)));
+        rule->setActions(platform::Array{platform::Value(action)});
+        // The list's own object of the folder.
+        const auto listed = lists->tab().folders().folderList().front();
+        ASSERT_TRUE(listed->isEqual(*inbox));
+        lists->tab().folders().setCurrentFolder(listed);
+        lists->tab().rules().addRuleForFolder(rule, listed);
+        ASSERT_EQ(lists->tab().rules().currentRules().size(), 1u);
+    }
+
+    bool badgeShown() const
+    {
+        auto* model = lists->tab().rules().model();
+        return model->data(model->index(0), ComVantorel_FerloRuleListModel::invalidRole).toBool();
+    }
+
+    static bool writeScript(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("#!/bin/sh\n") > 0
+            && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // logind says something on the manager or the session object; it has
+    // arrived once a call through the bus came back.
+    void sendFromLogind(QDBusMessage signal)
+    {
+        ASSERT_TRUE(logind.send(signal));
+        QDBusConnection client = bus.connect();
+        client.call(QDBusMessage::createMethodCall(Login::service, Login::managerPath,
+                                                   QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
+                    QDBus::Block, 10000);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+    }
+
+    void sessionActiveIs(bool active)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                         QStringLiteral("PropertiesChanged"));
+        signal << Login::sessionInterface << QVariantMap{{Login::activeProperty, active}} << QStringList();
+        sendFromLogind(signal);
+    }
+
+    ferlotest::PrivateBus bus;
+    QDBusConnection logind{QString()};
+    FakeLoginSession session;
+    FakeLoginManager manager;
+};
+
+TEST_F(WorkspaceEventsTest, AVolumeThatGoesOrComesBackChecksTheRulesAgain)
+{
+    QStringList heard;
+    QObject::connect(&pref->workspaceEvents(), &ComVantorel_FerloPrefWorkspaceEvents::changed,
+                     [&](const QString& event) { heard.append(event); });
+    // The mount table only says that it changed: each change is awaited
+    // before the next, or a mount and its unmount would cancel out.
+    const auto await = [&](const QString& event) {
+        return ferlotest::processEventsUntil([&] { return heard.removeAll(event) > 0; }, 30000);
+    };
+    const QString point = work + QStringLiteral("/Disk");
+    std::optional<ferlotest::ScopedMount> disk;
+    disk.emplace(ferlotest::ScopedMount::tmpfs(point));
+    if (!disk->isMounted())
+        GTEST_SKIP() << disk->why().toStdString();
+    ASSERT_TRUE(await(QStringLiteral("mount")));
+    const QString script = point + QStringLiteral("/tidy.sh");
+    ASSERT_TRUE(writeScript(script));
+    showRuleRunning(script);
+    ASSERT_FALSE(badgeShown());
+
+    disk.reset();
+    ASSERT_TRUE(await(QStringLiteral("unmount")));
+    EXPECT_TRUE(badgeShown()) << "the badge still says the rule can run after its disk went";
+    disk.emplace(ferlotest::ScopedMount::tmpfs(point));
+    ASSERT_TRUE(disk->isMounted());
+    ASSERT_TRUE(writeScript(script));
+    ASSERT_TRUE(await(QStringLiteral("mount")));
+    EXPECT_FALSE(badgeShown()) << "the badge stays after the disk came back";
+}
+
+TEST_F(WorkspaceEventsTest, WakingAndReturningToTheSessionCheckTheRulesAgain)
+{
+    pref->workspaceEvents().watchLogin(bus.connect());
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return pref->workspaceEvents().sessionPath() == sessionPath; }));
+    const QString script = work + QStringLiteral("/tidy.sh");
+    ASSERT_TRUE(writeScript(script));
+    showRuleRunning(script);
+    ASSERT_FALSE(badgeShown());
+
+    // Going to sleep says nothing yet; waking up does.
+    ASSERT_TRUE(QFile::remove(script));
+    QDBusMessage sleeping = QDBusMessage::createSignal(Login::managerPath, Login::managerInterface,
+                                                       QStringLiteral("PrepareForSleep"));
+    sleeping << true;
+    sendFromLogind(sleeping);
+    EXPECT_FALSE(badgeShown());
+    QDBusMessage woke = QDBusMessage::createSignal(Login::managerPath, Login::managerInterface,
+                                                   QStringLiteral("PrepareForSleep"));
+    woke << false;
+    sendFromLogind(woke);
+    EXPECT_TRUE(badgeShown()) << "the rule's script went while the machine slept";
+
+    // Back to this session from another account.
+    ASSERT_TRUE(writeScript(script));
+    sessionActiveIs(false);
+    EXPECT_TRUE(badgeShown());
+    sessionActiveIs(true);
+    EXPECT_FALSE(badgeShown()) << "the script came back while another account was active";
+}
+
+} // namespace
+
+#include "WorkspaceEventsTest.moc"

@@ -1,0 +1,55 @@
+// The wall-clock watcher against a stand-in logind on a private bus: only a
+// wake is heard, not the going to sleep, and only from logind's name.
+
+#include "platform/ipc/LoginSessionWatcher.h"
+#include "platform/ipc/WallClockWatcher.h"
+
+#include "tests/support/CoreApplication.h"
+#include "tests/support/PrivateBus.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
+#include <gtest/gtest.h>
+
+using platform::LoginSessionWatcher;
+using platform::WallClockWatcher;
+
+namespace {
+
+TEST(WallClockWatcherTest, AWakeFromLogindIsHeardAndGoingToSleepIsNot)
+{
+    ferlotest::ensureCoreApplication("test_platform_ipc");
+    ferlotest::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+    QDBusConnection logind = bus.connect();
+    QDBusConnection stranger = bus.connect();
+    ASSERT_TRUE(logind.registerService(LoginSessionWatcher::service));
+    WallClockWatcher watcher(bus.connect());
+    EXPECT_TRUE(watcher.watchesClockChanges()) << "the kernel's clock-change notice is armed";
+    int wakes = 0;
+    QObject::connect(&watcher, &WallClockWatcher::machineDidWake, [&wakes] { ++wakes; });
+
+    const auto prepareForSleep = [](QDBusConnection& from, bool sleeping) {
+        QDBusMessage signal = QDBusMessage::createSignal(LoginSessionWatcher::managerPath,
+                                                         LoginSessionWatcher::managerInterface,
+                                                         WallClockWatcher::prepareForSleepSignal);
+        signal << sleeping;
+        ASSERT_TRUE(from.send(signal));
+    };
+    // Sent in this order by one sender, they arrive in this order: once the
+    // last wake is heard, the ones before it were seen too.
+    prepareForSleep(logind, true);
+    prepareForSleep(stranger, false);
+    prepareForSleep(logind, false);
+    const QDeadlineTimer deadline(ferlotest::generousWaitMs);
+    while (wakes == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wakes, 1);
+}
+
+} // namespace
