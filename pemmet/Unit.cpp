@@ -5,6 +5,7 @@
 #include "platform/core/KeyedUnarchiver.h"
 #include "platform/core/Value.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 #include <cmath>
@@ -32,6 +33,8 @@ constexpr CalendarScale calendarScales[] = {
     {secondsPerYear, Component::Year},
 };
 
+// The plural names are what the unit pop-ups show: they are listed for the
+// translation tools under the context of the field that translates them.
 UnitPtr unit(const QString& dimension, const char* name, const char* plural, const char* abbreviation, double scale)
 {
     return std::make_shared<ComVantorel_PemmetUnit>(dimension, QString::fromLatin1(name), QString::fromLatin1(plural),
@@ -41,8 +44,11 @@ UnitPtr unit(const QString& dimension, const char* name, const char* plural, con
 std::vector<UnitPtr> capacityUnits(const QString& dimension, double base, const char* const abbreviations[5])
 {
     static const char* const names[][2] = {
-        {"byte", "bytes"}, {"kilobyte", "kilobytes"}, {"megabyte", "megabytes"},
-        {"gigabyte", "gigabytes"}, {"terabyte", "terabytes"},
+        {"byte", QT_TRANSLATE_NOOP("ComVantorel_FerloUnitField", "bytes")},
+        {"kilobyte", QT_TRANSLATE_NOOP("ComVantorel_FerloUnitField", "kilobytes")},
+        {"megabyte", QT_TRANSLATE_NOOP("ComVantorel_FerloUnitField", "megabytes")},
+        {"gigabyte", QT_TRANSLATE_NOOP("ComVantorel_FerloUnitField", "gigabytes")},
+        {"terabyte", QT_TRANSLATE_NOOP("ComVantorel_FerloUnitField", "terabytes")},
     };
     std::vector<UnitPtr> units;
     double scale = 1.0;
@@ -63,13 +69,20 @@ ComVantorel_PemmetUnit::ComVantorel_PemmetUnit(QString dimension, QString name, 
 const std::vector<UnitPtr>& ComVantorel_PemmetUnit::timeUnits()
 {
     static const std::vector<UnitPtr> units = {
-        unit(calendarDimension, "second", "seconds", "s", calendarScales[0].scale),
-        unit(calendarDimension, "minute", "minutes", "min", calendarScales[1].scale),
-        unit(calendarDimension, "hour", "hours", "h", calendarScales[2].scale),
-        unit(calendarDimension, "day", "days", "d", calendarScales[3].scale),
-        unit(calendarDimension, "week", "weeks", "wk", calendarScales[4].scale),
-        unit(calendarDimension, "month", "months", "mo", calendarScales[5].scale),
-        unit(calendarDimension, "year", "years", "yr", calendarScales[6].scale),
+        unit(calendarDimension, "second", QT_TRANSLATE_NOOP("ComVantorel_FerloUnitField", "seconds"), "s",
+             calendarScales[0].scale),
+        unit(calendarDimension, "minute", QT_TRANSLATE_NOOP("ComVantorel_FerloUnitField", "minutes"), "min",
+             calendarScales[1].scale),
+        unit(calendarDimension, "hour", QT_TRANSLATE_NOOP("ComVantorel_FerloUnitField", "hours"), "h",
+             calendarScales[2].scale),
+        unit(calendarDimension, "day", QT_TRANSLATE_NOOP("ComVantorel_FerloUnitField", "days"), "d",
+             calendarScales[3].scale),
+        unit(calendarDimension, "week", QT_TRANSLATE_NOOP("ComVantorel_FerloUnitField", "weeks"), "wk",
+             calendarScales[4].scale),
+        unit(calendarDimension, "month", QT_TRANSLATE_NOOP("ComVantorel_FerloUnitField", "months"), "mo",
+             calendarScales[5].scale),
+        unit(calendarDimension, "year", QT_TRANSLATE_NOOP("ComVantorel_FerloUnitField", "years"), "yr",
+             calendarScales[6].scale),
     };
     return units;
 }

@@ -148,6 +148,15 @@ int FerloHelperApplication::run(int argc, char** argv)
         return 1;
     }
     quitOnSignals(*application);
+    // Without its session bus nobody can reach or stop this helper and its
+    // workers cannot check in: one started as the session ended (or before
+    // it began) must not go on filing beside the helper the session starts.
+    if (!Common::busConnection().isConnected()) {
+        PemmetLog(QStringLiteral("Could not connect to the session bus: %1")
+                      .arg(Common::busConnection().lastError().message()));
+        PemmetFlushLog();
+        return 1;
+    }
 
     FerloScheduler scheduler;
     scheduler.followWallClock(QDBusConnection::systemBus());

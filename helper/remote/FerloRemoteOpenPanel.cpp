@@ -76,14 +76,12 @@ void FerloRemoteOpenPanel::buildWindow()
     upButton_->setAccessibleName(tr("Enclosing folder"));
     locationLabel_ = new QLabel(this);
     locationLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    locationLabel_->setAccessibleName(tr("Folder shown"));
     folderList_ = new QListWidget(this);
     folderList_->setAccessibleName(tr("Folder contents"));
     folderList_->setSelectionMode(QAbstractItemView::SingleSelection);
     folderList_->setMinimumSize(420, 260);
     errorLabel_ = new QLabel(this);
     errorLabel_->setWordWrap(true);
-    errorLabel_->setAccessibleName(tr("Error"));
     errorLabel_->setStyleSheet(QStringLiteral("color: palette(highlight);"));
     errorLabel_->hide();
     progressIndicator_ = new FerloBusyIndicator(tr("Talking to the server"), this);

@@ -74,6 +74,41 @@ void FerloRemoteOpenPanelController::raiseWindows()
     }
 }
 
+void FerloRemoteOpenPanelController::appDidHide()
+{
+    appHidden_ = true;
+    for (QWidget* window : {static_cast<QWidget*>(settingsForm_.data()), static_cast<QWidget*>(remoteOpenPanel_.data()),
+                            static_cast<QWidget*>(placeholder_.data()), static_cast<QWidget*>(alert_.data())})
+        holdWhileHidden(window);
+}
+
+void FerloRemoteOpenPanelController::appDidUnhide()
+{
+    appHidden_ = false;
+    const QList<QPointer<QWidget>> held = std::exchange(hiddenWindows_, {});
+    for (const QPointer<QWidget>& window : held) {
+        if (!window || window->isVisible())
+            continue;
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void FerloRemoteOpenPanelController::holdWhileHidden(QWidget* window)
+{
+    if (!appHidden_ || !window || !window->isVisible())
+        return;
+    window->hide();
+    if (!hiddenWindows_.contains(window))
+        hiddenWindows_.append(window);
+}
+
+void FerloRemoteOpenPanelController::forgetHidden(QWidget* window)
+{
+    hiddenWindows_.removeAll(QPointer<QWidget>(window));
+}
+
 bool FerloRemoteOpenPanelController::animates() const
 {
     const bool desktop = desktopAllowsAnimations_
@@ -89,6 +124,7 @@ void FerloRemoteOpenPanelController::beginRemoteURLInterface()
     reduceMotion_ = !animates();
     settingsForm_->setBusy(false);
     settingsForm_->beginWithCompletionHandler([this](int response) { return settingsCompleted(response); });
+    holdWhileHidden(settingsForm_);
 }
 
 bool FerloRemoteOpenPanelController::settingsCompleted(int response)
@@ -154,6 +190,7 @@ void FerloRemoteOpenPanelController::directoryCompleted(const std::optional<plat
     }
     settingsForm_->setCompletionHandler(nullptr);
     settingsForm_->hide();
+    forgetHidden(settingsForm_);
     settingsForm_->setBusy(false);
     showPanel(formFrame, animate);
 }
@@ -164,6 +201,7 @@ void FerloRemoteOpenPanelController::showPanel(const QRect& formFrame, bool anim
     remoteOpenPanel_->move(formFrame.center() - remoteOpenPanel_->rect().center());
     const auto begin = [this] {
         remoteOpenPanel_->beginWithCompletionHandler([this](int response) { panelCompleted(response); });
+        holdWhileHidden(remoteOpenPanel_);
     };
     if (!animate || !placeholder_) {
         begin();
@@ -174,8 +212,10 @@ void FerloRemoteOpenPanelController::showPanel(const QRect& formFrame, bool anim
     animation->setStartValue(formFrame);
     animation->setEndValue(QRect(remoteOpenPanel_->pos(), remoteOpenPanel_->size()));
     connect(animation, &QPropertyAnimation::finished, this, [this, begin] {
-        if (placeholder_)
+        if (placeholder_) {
+            forgetHidden(placeholder_);
             placeholder_->close();
+        }
         if (remoteOpenPanel_)
             begin();
     });
@@ -185,6 +225,7 @@ void FerloRemoteOpenPanelController::showPanel(const QRect& formFrame, bool anim
 
 void FerloRemoteOpenPanelController::panelCompleted(int response)
 {
+    forgetHidden(remoteOpenPanel_);
     if (response == FerloRemoteOpenPanel::okResponse) {
         chooseServer();
         QTimer::singleShot(0, this, [this] { cleanUpRemoteOpenPanel(); });
@@ -241,6 +282,7 @@ void FerloRemoteOpenPanelController::cleanUpRemoteOpenPanel()
     }
     remoteOpenPanel_ = nullptr;
     settingsForm_ = nullptr;
+    hiddenWindows_.clear();
 }
 
 void FerloRemoteOpenPanelController::answer(const ServerDataPtr& server)
@@ -258,5 +300,6 @@ QMessageBox* FerloRemoteOpenPanelController::showAlert(const QString& text, cons
     followParentWindow(box);
     alert_ = box;
     box->open();
+    holdWhileHidden(box);
     return box;
 }

@@ -67,6 +67,13 @@ public:
     // The settings window was brought to the front: so are the form and the
     // panel, unless the window system keeps them above it already.
     void raiseWindows();
+    // The settings window was minimised or hidden: the request's windows
+    // leave the screen, and those it shows meanwhile wait; when it comes
+    // back (appDidUnhide) they return to the front, except those the
+    // request has since put away.
+    void appDidHide();
+    void appDidUnhide();
+    bool isFollowingHiddenApp() const { return appHidden_; }
 
     static constexpr int placeholderDurationMs = 200;
     // The setting the form-to-panel change follows besides the desktop's effects.
@@ -106,6 +113,10 @@ private:
     // `animate`; the form is hidden by then.
     void showPanel(const QRect& formFrame, bool animate);
     QMessageBox* showAlert(const QString& text, const QString& informativeText);
+    // A window the request shows while the settings window is away waits
+    // off the screen; one it puts away is not brought back.
+    void holdWhileHidden(QWidget* window);
+    void forgetHidden(QWidget* window);
 
     platform::RemoteConnectionSettings trust_;
     QPointer<FerloConnectionSettingsWindowController> settingsForm_;
@@ -119,4 +130,6 @@ private:
     std::function<bool()> desktopAllowsAnimations_;
     QPointer<QLabel> placeholder_;
     QPointer<QPropertyAnimation> placeholderAnimation_;
+    bool appHidden_ = false;
+    QList<QPointer<QWidget>> hiddenWindows_;
 };

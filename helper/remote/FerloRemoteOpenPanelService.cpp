@@ -66,11 +66,28 @@ void FerloRemoteOpenPanelService::runRemoteOpenPanelForWindow(const QByteArray& 
     runRemoteOpenPanelWithServer(serverArchive, completionURLs, message().service(), WId(window));
 }
 
+bool FerloRemoteOpenPanelService::fromCaller() const
+{
+    return !caller_.isEmpty() && message().service() == caller_;
+}
+
 void FerloRemoteOpenPanelService::raiseRemoteOpenPanel()
 {
     // Only the pane whose request is under way.
-    if (!caller_.isEmpty() && message().service() == caller_)
+    if (fromCaller())
         controller_.raiseWindows();
+}
+
+void FerloRemoteOpenPanelService::appDidHide()
+{
+    if (fromCaller())
+        controller_.appDidHide();
+}
+
+void FerloRemoteOpenPanelService::appDidUnhide()
+{
+    if (fromCaller())
+        controller_.appDidUnhide();
 }
 
 void FerloRemoteOpenPanelService::runRemoteOpenPanelWithServer(const QByteArray& serverArchive,

@@ -48,6 +48,9 @@ public slots:
     Q_SCRIPTABLE void runRemoteOpenPanelForWindow(const QByteArray& serverArchive, const QStringList& completionURLs,
                                                   qulonglong window);
     Q_SCRIPTABLE Q_NOREPLY void raiseRemoteOpenPanel();
+    // The caller's window was minimised or hidden / came back.
+    Q_SCRIPTABLE Q_NOREPLY void appDidHide();
+    Q_SCRIPTABLE Q_NOREPLY void appDidUnhide();
 
     // Calls serverDataSelected at `caller`: the server's archive, or empty
     // for none. False (logged) when the message could not be sent.
@@ -58,6 +61,8 @@ public slots:
 
 private:
     void callerVanished(const QString& caller);
+    // Whether the message being served comes from the pane whose request is under way.
+    bool fromCaller() const;
 
     QDBusConnection bus_;
     QDBusServiceWatcher* callerWatcher_ = nullptr;

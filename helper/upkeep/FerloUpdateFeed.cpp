@@ -45,13 +45,13 @@ bool isWebAddress(const QUrl& url)
 std::optional<QByteArray> FerloUpdateFeed::fetch(const QUrl& url, platform::Error* error)
 {
     if (!isWebAddress(url)) {
-        refuse(error, QStringLiteral("The update feed address %1 is not an http or https address.")
+        refuse(error, tr("The update feed address %1 is not an http or https address.")
                           .arg(url.toString()));
         return std::nullopt;
     }
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) {
-        refuse(error, QStringLiteral("Could not set up the update check."));
+        refuse(error, tr("Could not set up the update check."));
         return std::nullopt;
     }
     const QByteArray address = url.toEncoded();
@@ -73,13 +73,13 @@ std::optional<QByteArray> FerloUpdateFeed::fetch(const QUrl& url, platform::Erro
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &download);
     const CURLcode result = curl_easy_perform(curl.get());
     if (download.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-        refuse(error, QStringLiteral("The update feed at %1 is larger than %2 bytes; it was not read.")
+        refuse(error, tr("The update feed at %1 is larger than %2 bytes; it was not read.")
                           .arg(url.toString())
                           .arg(maxFeedBytes));
         return std::nullopt;
     }
     if (result != CURLE_OK) {
-        refuse(error, QStringLiteral("Could not fetch the update feed at %1: %2")
+        refuse(error, tr("Could not fetch the update feed at %1: %2")
                           .arg(url.toString(), QString::fromUtf8(message[0] ? message : curl_easy_strerror(result))));
         return std::nullopt;
     }
@@ -88,12 +88,12 @@ std::optional<QByteArray> FerloUpdateFeed::fetch(const QUrl& url, platform::Erro
     if (status >= 300 && status < 400) {
         const char* location = nullptr;
         curl_easy_getinfo(curl.get(), CURLINFO_REDIRECT_URL, &location);
-        refuse(error, QStringLiteral("The update feed at %1 redirects to %2; the redirect was not followed.")
+        refuse(error, tr("The update feed at %1 redirects to %2; the redirect was not followed.")
                           .arg(url.toString(), QString::fromUtf8(location ? location : "another address")));
         return std::nullopt;
     }
     if (status != 200) {
-        refuse(error, QStringLiteral("The update feed at %1 answered HTTP status %2.").arg(url.toString()).arg(status));
+        refuse(error, tr("The update feed at %1 answered HTTP status %2.").arg(url.toString()).arg(status));
         return std::nullopt;
     }
     return download.body;
@@ -109,7 +109,7 @@ std::optional<QList<FerloUpdateFeed::Item>> FerloUpdateFeed::parse(const QByteAr
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD) {
-            refuse(error, QStringLiteral("The update feed declares a document type; it was not read."));
+            refuse(error, tr("The update feed declares a document type; it was not read."));
             return std::nullopt;
         }
         if (token == QXmlStreamReader::StartElement) {
@@ -122,7 +122,7 @@ std::optional<QList<FerloUpdateFeed::Item>> FerloUpdateFeed::parse(const QByteAr
                               name == QLatin1String("link")))
                 field = name.toString();
             else if (!inChannel && name != QLatin1String("rss")) {
-                refuse(error, QStringLiteral("The update feed is not an RSS channel (found <%1>).").arg(name));
+                refuse(error, tr("The update feed is not an RSS channel (found <%1>).").arg(name));
                 return std::nullopt;
             }
         } else if (token == QXmlStreamReader::Characters && item && !field.isEmpty()) {
@@ -143,13 +143,13 @@ std::optional<QList<FerloUpdateFeed::Item>> FerloUpdateFeed::parse(const QByteAr
         }
     }
     if (reader.hasError()) {
-        refuse(error, QStringLiteral("The update feed is malformed (line %1): %2")
+        refuse(error, tr("The update feed is malformed (line %1): %2")
                           .arg(reader.lineNumber())
                           .arg(reader.errorString()));
         return std::nullopt;
     }
     if (!inChannel) {
-        refuse(error, QStringLiteral("The update feed is not an RSS channel."));
+        refuse(error, tr("The update feed is not an RSS channel."));
         return std::nullopt;
     }
     return items;

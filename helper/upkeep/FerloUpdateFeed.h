@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -23,6 +24,8 @@
 // channel. Items without a version or with a page that is not http(s) are
 // skipped.
 class FerloUpdateFeed {
+    Q_DECLARE_TR_FUNCTIONS(FerloUpdateFeed)
+
 public:
     struct Item {
         QString title;

@@ -126,12 +126,16 @@ public:
         //       t window): as run, the windows following the caller's
         //       window (its X11 window id; 0 for none);
         //   raiseRemoteOpenPanel(), one-way: the caller's window came to
-        //       the front, so do the request's windows.
+        //       the front, so do the request's windows;
+        //   appDidHide(), appDidUnhide(), one-way: the caller's window was
+        //       minimised or hidden, or came back: so do the request's windows.
         // A helper without that object gets run instead.
         static inline const QString panelPath = QStringLiteral("/com/vantorel/FerloHelper/RemoteOpenPanel");
         static inline const QString panelInterface = QStringLiteral("com.vantorel.Ferlo.RemoteOpenPanel");
         static inline const QString runForWindow = QStringLiteral("runRemoteOpenPanelForWindow");
         static inline const QString raise = QStringLiteral("raiseRemoteOpenPanel");
+        static inline const QString hide = QStringLiteral("appDidHide");
+        static inline const QString unhide = QStringLiteral("appDidUnhide");
         // Limits on what one request may carry.
         static constexpr qsizetype maxServerArchiveBytes = 64 * 1024;
         static constexpr qsizetype maxCompletionURLs = 10000;

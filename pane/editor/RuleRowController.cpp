@@ -7,6 +7,7 @@
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rows/PreservedCriteriaController.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
+#include "pane/editor/rows/VocabularyTexts.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
 #include "pane/editor/rowviews/ActionValueArea.h"
 #include "pane/editor/rowviews/ConditionRowContent.h"
@@ -20,6 +21,7 @@ namespace {
 
 using RuleRow = ComVantorel_FerloRuleRowController;
 using View = ComVantorel_FerloRuleRowView;
+using Texts = ComVantorel_FerloVocabularyTexts;
 
 QWidget* preservedContent(const QString& text, QWidget* parent)
 {
@@ -46,9 +48,10 @@ QString simpleText(const ComVantorel_FerloSimpleCriteriaController& simple, cons
     if (simple.isAnyFile())
         return ComVantorel_FerloRuleRowController::tr("Any file");
     const std::optional<qsizetype> index = schema.indexOfAttribute(simple.attributeKey());
-    QStringList words{index ? schema.attributeDisplayNameAtIndex(*index) : simple.attributeName()};
+    QStringList words{index ? Texts::translated(schema.attributeDisplayNameAtIndex(*index)) : simple.attributeName()};
     if (simple.operatorKey()) {
-        words.append(schema.operatorDisplayNameForKey(*simple.operatorKey()).value_or(*simple.operatorKey()));
+        const std::optional<QString> name = schema.operatorDisplayNameForKey(*simple.operatorKey());
+        words.append(name ? Texts::translated(*name) : *simple.operatorKey());
     }
     if (!simple.valueState().text.isEmpty())
         words.append(simple.valueState().text);

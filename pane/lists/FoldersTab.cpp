@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/HybridPullDownButton.h"
 #include "platform/ui/ModifierKeySwapper.h"
+#include "pane/lists/RuleSearchReveal.h"
 #include "platform/ui/SearchField.h"
 #include "pane/common/fields/UnitField.h"
 
@@ -479,12 +480,14 @@ QLayout* ComVantorel_FerloFoldersTab::makeSearchRow(QWidget* column)
     row->addWidget(searchSplitter_, 1);
     row->addWidget(searchButton_);
     searchField_->hide();
+    searchReveal_ = new ComVantorel_FerloRuleSearchReveal(searchSplitter_, searchField_, searchButton_, this);
+    searchReveal_->setMotionSetting(pane_.motionSetting());
     return row;
 }
 
 bool ComVantorel_FerloFoldersTab::isRuleSearchFieldShown() const
 {
-    return !searchField_->isHidden();
+    return searchReveal_->isShown();
 }
 
 void ComVantorel_FerloFoldersTab::toggleRuleSearchField()
@@ -500,15 +503,15 @@ double ComVantorel_FerloFoldersTab::storedRuleSearchFieldWidth() const
 
 void ComVantorel_FerloFoldersTab::showRuleSearchField(bool show)
 {
+    // A step under way ends first, so that the width kept is the field's own.
+    searchReveal_->finish();
     if (show) {
         if (isRuleSearchFieldShown())
             return;
-        const int width = int(storedRuleSearchFieldWidth());
-        searchField_->show();
-        searchSplitter_->setSizes({std::max(0, searchSplitter_->width() - width), width});
-        searchButton_->hide();
-        searchField_->setFocus(Qt::OtherFocusReason);
-        QWidget::setTabOrder(editRuleButton_, searchField_);
+        searchReveal_->reveal(true, int(storedRuleSearchFieldWidth()), [this] {
+            searchField_->setFocus(Qt::OtherFocusReason);
+            QWidget::setTabOrder(editRuleButton_, searchField_);
+        });
         return;
     }
     if (searchField_->width() > 0 && searchField_->isVisible())
@@ -519,16 +522,14 @@ void ComVantorel_FerloFoldersTab::showRuleSearchField(bool show)
         searchField_->clear();
     }
     rules_.searchRules(QString());
-    if (!isRuleSearchFieldShown()) {
-        updateListHints();
-        return;
-    }
-    const bool hadFocus = searchField_->hasFocus();
-    searchButton_->show();
-    searchField_->hide();
-    if (hadFocus)
-        searchButton_->setFocus(Qt::OtherFocusReason);
     updateListHints();
+    if (!isRuleSearchFieldShown())
+        return;
+    const bool hadFocus = searchField_->hasFocus();
+    searchReveal_->reveal(false, searchField_->width(), [this, hadFocus] {
+        if (hadFocus)
+            searchButton_->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void ComVantorel_FerloFoldersTab::setRuleSearchFieldWidth(double width)

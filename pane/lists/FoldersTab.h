@@ -14,6 +14,7 @@
 
 class ComVantorel_FerloFolderContextMenu;
 class ComVantorel_FerloModifierKeySwapper;
+class ComVantorel_FerloRuleSearchReveal;
 class ComVantorel_FerloUnitField;
 class QAction;
 class QCheckBox;
@@ -108,6 +109,8 @@ public:
     void showRuleSearchField(bool show);
     bool isRuleSearchFieldShown() const;
     double ruleSearchFieldWidth() const { return ruleSearchFieldWidth_; }
+    // Showing and hiding animate unless the desktop asks for reduced motion.
+    ComVantorel_FerloRuleSearchReveal* ruleSearchReveal() const { return searchReveal_; }
 
     static QString duplicateRuleToolTip() { return tr("Duplicate the currently selected rule."); }
     static QString addRuleToolTip() { return tr("Add a rule"); }
@@ -167,6 +170,7 @@ private:
     ComVantorel_FerloSearchField* searchField_ = nullptr;
     QToolButton* searchButton_ = nullptr;
     QSplitter* searchSplitter_ = nullptr;
+    ComVantorel_FerloRuleSearchReveal* searchReveal_ = nullptr;
     double ruleSearchFieldWidth_ = defaultRuleSearchFieldWidth;
     bool addButtonDuplicates_ = false;
     ComVantorel_FerloModifierKeySwapper* swapper_ = nullptr;

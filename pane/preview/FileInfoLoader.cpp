@@ -4,6 +4,7 @@
 #include "model/rules/RuleMatchRecord.h"
 #include "model/rules/RuleSchema.h"
 #include "model/rules/RuleSchemaEntry.h"
+#include "pane/editor/rows/VocabularyTexts.h"
 #include "pane/preview/FileInfoGatherer.h"
 #include "platform/files/ContentSize.h"
 
@@ -23,7 +24,8 @@ QList<ComVantorel_FerloFileInfoLoader::VocabularyEntry> schemaVocabulary()
         const QString key = Entry::ferloAttributeDirectValueKey(entry).toString();
         if (key.isEmpty() || Entry::ferloAttributeName(entry).toString() == ComVantorel_FerloRuleSchema::separatorName)
             continue;
-        entries.append({key, Entry::ferloAttributeDisplayName(entry).toString()});
+        const QString title = Entry::ferloAttributeDisplayName(entry).toString();
+        entries.append({key, ComVantorel_FerloVocabularyTexts::translated(title)});
     }
     return entries;
 }

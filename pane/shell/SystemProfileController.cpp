@@ -78,7 +78,8 @@ QVariantMap row(const QString& key, const QString& visibleKey, const QVariant& v
 
 QString yesNo(bool yes)
 {
-    return yes ? QStringLiteral("Yes") : QStringLiteral("No");
+    using Controller = ComVantorel_FerloSystemProfileController;
+    return yes ? Controller::tr("Yes") : Controller::tr("No");
 }
 
 } // namespace
@@ -156,32 +157,32 @@ QList<QVariantMap> ComVantorel_FerloSystemProfileController::rowsForFacts(const 
 {
     QList<QVariantMap> rows;
     if (!facts.osVersion.isEmpty())
-        rows.append(row(QStringLiteral("osVersion"), QStringLiteral("OS Version"), facts.osVersion, facts.osVersion));
+        rows.append(row(QStringLiteral("osVersion"), tr("OS Version"), facts.osVersion, facts.osVersion));
     if (!facts.machine.isEmpty())
-        rows.append(row(QStringLiteral("cputype"), QStringLiteral("CPU Type"), facts.machine,
+        rows.append(row(QStringLiteral("cputype"), tr("CPU Type"), facts.machine,
                         visibleCpuType(facts.machine)));
-    rows.append(row(QStringLiteral("cpu64bit"), QStringLiteral("CPU is 64-Bit?"), facts.is64Bit, yesNo(facts.is64Bit)));
-    rows.append(row(QStringLiteral("cpusubtype"), QStringLiteral("CPU Subtype"), facts.cpuModel,
-                    facts.cpuModel.isEmpty() ? QStringLiteral("Other") : facts.cpuModel));
+    rows.append(row(QStringLiteral("cpu64bit"), tr("CPU is 64-Bit?"), facts.is64Bit, yesNo(facts.is64Bit)));
+    rows.append(row(QStringLiteral("cpusubtype"), tr("CPU Subtype"), facts.cpuModel,
+                    facts.cpuModel.isEmpty() ? tr("Other") : facts.cpuModel));
     if (!facts.model.isEmpty())
-        rows.append(row(QStringLiteral("model"), QStringLiteral("Mac Model"), facts.model,
+        rows.append(row(QStringLiteral("model"), tr("Mac Model"), facts.model,
                         modelTranslation.value(facts.model, facts.model).toString()));
-    rows.append(row(QStringLiteral("ncpu"), QStringLiteral("Number of CPUs"), facts.cpuCount,
+    rows.append(row(QStringLiteral("ncpu"), tr("Number of CPUs"), facts.cpuCount,
                     QString::number(facts.cpuCount)));
     if (!facts.language.isEmpty())
-        rows.append(row(QStringLiteral("lang"), QStringLiteral("Preferred Language"), facts.language, facts.language));
+        rows.append(row(QStringLiteral("lang"), tr("Preferred Language"), facts.language, facts.language));
     if (!facts.appName.isEmpty())
-        rows.append(row(QStringLiteral("appName"), QStringLiteral("Application Name"), facts.appName, facts.appName));
+        rows.append(row(QStringLiteral("appName"), tr("Application Name"), facts.appName, facts.appName));
     if (!facts.appVersion.isEmpty())
-        rows.append(row(QStringLiteral("appVersion"), QStringLiteral("Application Version"), facts.appVersion,
+        rows.append(row(QStringLiteral("appVersion"), tr("Application Version"), facts.appVersion,
                         facts.appVersion));
     if (facts.cpuMHz)
-        rows.append(row(QStringLiteral("cpuFreqMHz"), QStringLiteral("CPU Speed (MHz)"), *facts.cpuMHz,
+        rows.append(row(QStringLiteral("cpuFreqMHz"), tr("CPU Speed (MHz)"), *facts.cpuMHz,
                         QString::number(*facts.cpuMHz)));
-    rows.append(row(QStringLiteral("ramMB"), QStringLiteral("Memory (MB)"), facts.ramMB, QString::number(facts.ramMB)));
-    rows.append(row(QStringLiteral("uuid"), QStringLiteral("UUID"), facts.uuid, facts.uuid));
+    rows.append(row(QStringLiteral("ramMB"), tr("Memory (MB)"), facts.ramMB, QString::number(facts.ramMB)));
+    rows.append(row(QStringLiteral("uuid"), tr("UUID"), facts.uuid, facts.uuid));
     const QString usesCenter = yesNo(facts.usesNotificationCenter);
-    rows.append(row(QStringLiteral("useNotificationCenter"), QStringLiteral("Uses Notification Center"), usesCenter,
+    rows.append(row(QStringLiteral("useNotificationCenter"), tr("Uses Notification Center"), usesCenter,
                     usesCenter));
     return rows;
 }

@@ -136,7 +136,10 @@ void Popover::reposition()
 {
     if (!anchor_)
         return;
-    stopResize();
+    // A change of size cut short ends here, but is told only once the
+    // popover stands in its new frame: a listener that lays out the content
+    // again must not do so in the frame being left.
+    const bool resizeCutShort = stopResize();
     QWidget* window = parentWidget();
     const QRect inAnchor = rectInAnchor_.isEmpty() ? anchor_->rect() : rectInAnchor_;
     QSize body(2 * padding, 2 * padding);
@@ -161,6 +164,8 @@ void Popover::reposition()
     placeGrip();
     update();
     emit placed();
+    if (resizeCutShort)
+        emit resizeEnded();
 }
 
 void Popover::resizeToContent()
@@ -187,6 +192,7 @@ void Popover::resizeToContent()
         if (resize_)
             resize_->deleteLater();
         resize_ = nullptr;
+        emit resizeEnded();
     });
     resize_->start();
 }
@@ -196,14 +202,15 @@ QVariantAnimation* Popover::resizeAnimation() const
     return resize_;
 }
 
-void Popover::stopResize()
+bool Popover::stopResize()
 {
     if (!resize_)
-        return;
+        return false;
     QVariantAnimation* animation = resize_;
     resize_ = nullptr;
     animation->stop();
     animation->deleteLater();
+    return true;
 }
 
 void Popover::setResizable(bool resizable)

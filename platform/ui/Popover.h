@@ -116,6 +116,10 @@ signals:
     // may still be fading out.
     void closing();
     void closed();
+    // A change of size that resizeToContent animated is over: it reached
+    // its end, or was cut short by a new placement (the popover then stands
+    // in its new frame already). Not sent for a change made at once.
+    void resizeEnded();
 
 protected:
     bool event(QEvent* event) override;
@@ -135,7 +139,8 @@ private:
     void finishClosing();
     void fade(qreal from, qreal to, int ms, bool closing);
     void stopFade();
-    void stopResize();
+    // Whether a change of size was running.
+    bool stopResize();
     void placeGrip();
     QList<QWidget*> tabChain() const;
 

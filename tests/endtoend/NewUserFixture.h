@@ -39,6 +39,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace endtoend {
 
@@ -58,7 +59,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(root_.isValid());
-        ASSERT_TRUE(bus_.isRunning()) << bus_.errorString().toStdString();
+        ASSERT_TRUE(bus_->isRunning()) << bus_->errorString().toStdString();
         pemmetRegisterClasses();
         ferloRegisterFileModelClasses();
         ferloRegisterActionClasses();
@@ -66,10 +67,10 @@ protected:
         ComVantorel_FerloRuleSet::registerClasses();
         makeHome();
         makeBundle();
-        ComVantorel_FerloCommon::setBusConnection(bus_.connect());
-        ASSERT_TRUE(bus_.addService(ComVantorel_FerloCommon::schedulerServerName, QStringLiteral("/usr/bin/env"),
+        ComVantorel_FerloCommon::setBusConnection(bus_->connect());
+        ASSERT_TRUE(bus_->addService(ComVantorel_FerloCommon::schedulerServerName, QStringLiteral("/usr/bin/env"),
                                     helperCommand()))
-            << bus_.errorString().toStdString();
+            << bus_->errorString().toStdString();
     }
 
     void TearDown() override
@@ -249,6 +250,8 @@ protected:
     // The process that owns the scheduler's name, 0 when none.
     quint32 helperPid() const
     {
+        if (!controlConnection_.isConnected())
+            return 0;
         const QDBusReply<uint> reply =
             controlConnection_.interface()->servicePid(ComVantorel_FerloCommon::schedulerServerName);
         return reply.isValid() ? reply.value() : 0;
@@ -258,6 +261,43 @@ protected:
     {
         QFile log(home(QStringLiteral(".local/state/Ferlo/Ferlo.log")));
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+    // The session ends as a logout ends it: the window closes, every helper
+    // ends, and the bus goes away with the names it could start.
+    void endSession()
+    {
+        closeWindow();
+        stopHelpers();
+        ComVantorel_FerloCommon::setBusConnection(std::nullopt);
+        controlConnection_ = QDBusConnection(QString());
+        bus_.reset();
+    }
+
+    // The user's environment as a session gives it to the programs it
+    // starts: the test's home and XDG folders, no display.
+    QProcessEnvironment userEnvironment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        for (auto it = savedEnvironment_.cbegin(); it != savedEnvironment_.cend(); ++it)
+            environment.insert(QString::fromLatin1(it.key()), qEnvironmentVariable(it.key().constData()));
+        return environment;
+    }
+
+    QString bundlePath() const { return bundle_; }
+
+    // The folders the window last handed to the helper ("DeployedFolderIDs").
+    QStringList deployedFolderIDs() const
+    {
+        const platform::Value ids = pref().domain().value(ComVantorel_FerloPref::deployedFolderIDsKey);
+        QStringList list;
+        if (ids.isArray())
+            for (const platform::Value& id : ids.toArray())
+                list.append(id.toString());
+        return list;
     }
 
 private:
@@ -309,7 +349,7 @@ private:
                             QStringLiteral("WAYLAND_DISPLAY")};
         for (auto it = savedEnvironment_.cbegin(); it != savedEnvironment_.cend(); ++it)
             command << QString::fromLatin1(it.key()) + QLatin1Char('=') + qEnvironmentVariable(it.key().constData());
-        command << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + bus_.address()
+        command << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + bus_->address()
                 << QStringLiteral("FERLOHELPER_TEST_PANE_BUNDLE=") + bundle_
                 << bundle_ + QStringLiteral("/Contents/bin/FerloHelper.app/Contents/bin/FerloHelper");
         return command;
@@ -334,8 +374,8 @@ private:
     }
 
     QTemporaryDir root_;
-    ferlotest::PrivateBus bus_;
-    QDBusConnection controlConnection_ = bus_.connect();
+    std::optional<ferlotest::PrivateBus> bus_{std::in_place};
+    QDBusConnection controlConnection_ = bus_->connect();
     QString bundle_;
     QMap<QByteArray, QByteArray> savedEnvironment_;
     std::unique_ptr<ComVantorel_PemmetScopedSystemInfo> systemInfo_;

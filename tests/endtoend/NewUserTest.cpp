@@ -15,16 +15,6 @@ using Pref = ComVantorel_FerloPref;
 // it; "Stop Ferlo" holds the helper until it is started again.
 class NewUserTest : public NewUserFixture {
 protected:
-    QStringList deployedFolderIDs() const
-    {
-        const platform::Value ids = pref().domain().value(Pref::deployedFolderIDsKey);
-        QStringList list;
-        if (ids.isArray())
-            for (const platform::Value& id : ids.toArray())
-                list.append(id.toString());
-        return list;
-    }
-
     static QStringList entries(const QString& folder)
     {
         return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);

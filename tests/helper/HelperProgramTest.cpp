@@ -266,4 +266,24 @@ TEST_F(HelperProgramTest, TheLogTellsWhereTheHelperWasLoadedAndHowItCrashed)
     }
 }
 
+// A helper started without its session bus (the session gone, or not yet
+// come) could be neither reached nor stopped, and its workers could not
+// check in: it ends at once, saying why, rather than filing beside the
+// helper the session starts.
+TEST_F(HelperProgramTest, AHelperWithoutItsSessionBusEndsSayingWhy)
+{
+    deploy({});
+    QProcessEnvironment env = helperEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/ferlo-session-bus"));
+    QProcess helper;
+    ferlotest::PrivateBus::killWithParent(helper);
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    helper.start(helperProgram(), {});
+    ASSERT_TRUE(helper.waitForFinished(120000)) << "the helper ran on without a bus";
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 1);
+    EXPECT_TRUE(helperLog().contains(QStringLiteral("Could not connect to the session bus"))) << helperLog().toStdString();
+}
+
 } // namespace

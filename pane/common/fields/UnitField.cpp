@@ -3,6 +3,7 @@
 #include "model/files/Common.h"
 #include "platform/ui/PopUpButton.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 
 #include <cmath>
@@ -21,7 +22,9 @@ ComVantorel_FerloUnitField::ComVantorel_FerloUnitField(std::vector<UnitPtr> unit
     unit_->setAccessibleName(tr("%1 unit").arg(accessibleName));
     for (const UnitPtr& unit : units_)
         unit_->addItem(unit->dimension() == ComVantorel_FerloCommon::diskPercentageUnit()->dimension()
-                           ? unit->abbreviation() : unit->pluralName());
+                           ? unit->abbreviation()
+                           : QCoreApplication::translate("ComVantorel_FerloUnitField",
+                                                         unit->pluralName().toUtf8().constData()));
     layout->addWidget(amount_);
     layout->addWidget(unit_);
     layout->addStretch(1);

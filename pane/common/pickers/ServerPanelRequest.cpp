@@ -123,13 +123,38 @@ void ComVantorel_FerloServerPanelRequest::sendPlain(const QByteArray& archive, c
 
 bool ComVantorel_FerloServerPanelRequest::eventFilter(QObject* watched, QEvent* event)
 {
-    if (waiting_ && watched == window_ && event->type() == QEvent::WindowActivate) {
-        QDBusMessage raise = QDBusMessage::createMethodCall(helper_->service(), Interface::panelPath,
-                                                            Interface::panelInterface, Interface::raise);
-        raise.setAutoStartService(false);
-        QDBusConnection(helper_->connection()).send(raise);
+    if (waiting_ && watched == window_) {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+            tellPanel(Interface::raise);
+            break;
+        case QEvent::WindowStateChange:
+        case QEvent::Hide:
+        case QEvent::Show:
+            followWindowShown();
+            break;
+        default:
+            break;
+        }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ComVantorel_FerloServerPanelRequest::tellPanel(const QString& method)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(helper_->service(), Interface::panelPath,
+                                                       Interface::panelInterface, method);
+    call.setAutoStartService(false);
+    QDBusConnection(helper_->connection()).send(call);
+}
+
+void ComVantorel_FerloServerPanelRequest::followWindowShown()
+{
+    const bool away = window_->isHidden() || window_->isMinimized();
+    if (away == windowAway_)
+        return;
+    windowAway_ = away;
+    tellPanel(away ? Interface::hide : Interface::unhide);
 }
 
 void ComVantorel_FerloServerPanelRequest::serverDataSelected(const QByteArray& archive)

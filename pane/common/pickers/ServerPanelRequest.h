@@ -25,8 +25,9 @@ class QWidget;
 //
 // The helper is told which window asked (its window id), so that its
 // windows stay above that window rather than above every program; while
-// the wait lasts, the window coming to the front brings them up too. A
-// helper that does not know such requests gets the plain one.
+// the wait lasts, the window coming to the front brings them up too, and
+// the window being minimised or hidden takes them off the screen until it
+// comes back. A helper that does not know such requests gets the plain one.
 //
 // The wait ends exactly once, with the chosen server or none (cancelled):
 // the helper's answer; the helper leaving the bus (its name's owner changes);
@@ -66,6 +67,10 @@ private:
     // request object, the plain one.
     void send(const QByteArray& archive, const QStringList& completionURLs, QWidget* window);
     void sendPlain(const QByteArray& archive, const QStringList& completionURLs);
+    // Calls `method` of the helper's request object, one-way.
+    void tellPanel(const QString& method);
+    // Tells the helper when the window leaves the screen or comes back.
+    void followWindowShown();
 
     std::optional<platform::DBusProxy> helper_;
     QString helperOwner_;
@@ -75,4 +80,5 @@ private:
     Completion done_;
     bool waiting_ = false;
     bool registered_ = false;
+    bool windowAway_ = false; // minimised or hidden, as last told
 };

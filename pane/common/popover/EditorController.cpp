@@ -45,7 +45,9 @@ void ComVantorel_FerloEditorController::runForWindow(QWidget* window, const QVar
 void ComVantorel_FerloEditorController::pointAtToken(QWidget* sourceView, const platform::ObjectPtr& token)
 {
     const auto* field = qobject_cast<const platform::ui::TokenField*>(sourceView);
-    anchorRect_ = field && token ? field->rectForToken(token) : QRect();
+    // A chip scrolled out of the field's view is not shown either: a tail
+    // aimed at it would point past the field's edge at nothing.
+    anchorRect_ = field && token ? field->rectForToken(token).intersected(field->viewport()->geometry()) : QRect();
     side_ = anchorRect_.isEmpty() ? platform::ui::PopoverSide::Right : platform::ui::PopoverSide::Below;
 }
 

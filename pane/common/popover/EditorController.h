@@ -72,8 +72,9 @@ protected:
     void setAnchorRect(const QRect& rect) { anchorRect_ = rect; }
     // Points the popover of this run at `token`'s chip in `sourceView` (a
     // token field), opening below it so that the field stays in sight; a
-    // token the field does not show (or no token field) puts the popover
-    // beside the whole source view instead.
+    // token the field does not show (gone, or scrolled out of its view; or
+    // no token field) puts the popover beside the whole source view instead.
+    // A chip partly scrolled away is pointed at where it shows.
     void pointAtToken(QWidget* sourceView, const platform::ObjectPtr& token);
 
 private:

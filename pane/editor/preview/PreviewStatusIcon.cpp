@@ -1,5 +1,6 @@
 #include "pane/editor/preview/PreviewStatusIcon.h"
 
+#include <QPainter>
 #include <QStyle>
 
 QIcon ComVantorel_FerloPreviewStatusIcon::icon(const QStyle* style, ComVantorel_FerloSamplePreview::Status status)
@@ -22,4 +23,21 @@ QIcon ComVantorel_FerloPreviewStatusIcon::icon(const QStyle* style, ComVantorel_
 QIcon ComVantorel_FerloPreviewStatusIcon::info(const QStyle* style)
 {
     return QIcon::fromTheme(QStringLiteral("dialog-information"), style->standardIcon(QStyle::SP_MessageBoxInformation));
+}
+
+QIcon ComVantorel_FerloPreviewStatusIcon::pressed(const QIcon& icon, const QSize& size)
+{
+    QIcon tinted;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap = icon.pixmap(size, ratio);
+        if (pixmap.isNull())
+            continue;
+        QPainter painter(&pixmap);
+        // Over the drawn pixels only: the transparent ones stay so.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        painter.fillRect(QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()), QColor::fromRgbF(1, 1, 1, 0.3f));
+        painter.end();
+        tinted.addPixmap(pixmap);
+    }
+    return tinted;
 }

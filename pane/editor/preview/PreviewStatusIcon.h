@@ -17,4 +17,7 @@ public:
     // A condition row's button before its result, or while its condition
     // is incomplete: it opens the sample's values rather than a result.
     static QIcon info(const QStyle* style);
+    // `icon` as a held-down button shows it: its drawn parts lightened by
+    // white at 30 %, at `size` for standard and double-density screens.
+    static QIcon pressed(const QIcon& icon, const QSize& size);
 };

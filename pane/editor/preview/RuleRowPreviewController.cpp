@@ -8,6 +8,7 @@
 #include "model/rules/ValueText.h"
 #include "model/rules/Rule.h"
 #include "pane/editor/preview/PreviewStatusIcon.h"
+#include "pane/editor/rows/VocabularyTexts.h"
 #include "pemmet/SpotlightInfo.h"
 #include "platform/predicates/ValuePredicate.h"
 #include "platform/ui/LabelColourTable.h"
@@ -155,7 +156,7 @@ QString ComVantorel_FerloRuleRowPreviewController::displayName(const platform::V
         return ComVantorel_PemmetSpotlightInfo::displayNameForAttribute(
             key.mid(ComVantorel_FerloFileData::spotlightPrefix.size()));
     if (const std::optional<qsizetype> index = schema_.indexOfAttribute(key))
-        return schema_.attributeDisplayNameAtIndex(*index);
+        return ComVantorel_FerloVocabularyTexts::translated(schema_.attributeDisplayNameAtIndex(*index));
     return key;
 }
 

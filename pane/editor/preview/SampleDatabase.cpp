@@ -118,7 +118,7 @@ void ComVantorel_FerloSampleDatabase::runOnSample(const QString& samplePath,
         file.reset();
     }
     if (!file && error && error->isEmpty())
-        *error = QStringLiteral("The file cannot be read.");
+        *error = tr("The file cannot be read.");
     work(file);
     // The file data leaves with the result, to be read on the main thread
     // while later runs use the snapshot: it keeps no link into it.

@@ -2,6 +2,7 @@
 
 #include "platform/core/FileStamp.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <functional>
@@ -23,6 +24,8 @@ class ComVantorel_FerloFileDB;
 // lock, with a fresh execution context and its own copy of the sample's
 // record, so what one evaluation writes never reaches the next.
 class ComVantorel_FerloSampleDatabase {
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloSampleDatabase)
+
 public:
     using FilePtr = std::shared_ptr<ComVantorel_FerloFileData>;
 

@@ -3,9 +3,11 @@
 #include "model/files/Common.h"
 #include "model/files/FileData.h"
 #include "pane/editor/preview/PreviewStatusIcon.h"
+#include "pane/editor/preview/PreviewStatusReveal.h"
 #include "pane/editor/preview/RuleRowPreviewController.h"
 #include "pane/editor/preview/SampleFileFilter.h"
 #include "pane/editor/preview/SamplePanel.h"
+#include "pane/editor/preview/TimerPreviewDelay.h"
 #include "pemmet/PathHelpers.h"
 #include "platform/ui/AlertService.h"
 
@@ -51,22 +53,33 @@ ComVantorel_FerloSheetPreview::ComVantorel_FerloSheetPreview(ComVantorel_FerloSh
     bar_ = new QWidget;
     auto* layout = new QHBoxLayout(bar_);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The message keeps 8 px from the button and the badge 2 px from the
+    // message, wherever the message's width puts them.
+    layout->setSpacing(0);
     badge_ = new QLabel;
     badge_->setObjectName(QStringLiteral("previewBadge"));
     message_ = new QLabel;
     message_->setObjectName(QStringLiteral("previewMessage"));
-    message_->setAccessibleName(tr("Preview result"));
     button_ = new QToolButton;
     button_->setObjectName(QStringLiteral("preview"));
     button_->setText(tr("Preview…"));
     button_->setCheckable(true);
     button_->setAccessibleName(tr("Preview"));
     button_->setToolTip(tr("Select file to preview"));
+    // Badge and message keep to the button, each as wide as it needs.
+    layout->addStretch(1);
+    badge_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    message_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     layout->addWidget(badge_);
+    layout->addSpacing(2);
     layout->addWidget(message_);
+    layout->addSpacing(8);
     layout->addWidget(button_);
     badge_->hide();
     message_->hide();
+    reveal_ = new ComVantorel_FerloPreviewStatusReveal(badge_, message_, this);
+    reveal_->setMotionSource([this] { return host_.motionSetting(); });
+    setPanelDelay(nullptr);
     connect(button_, &QToolButton::clicked, this, [this] { togglePreview(); });
     connect(preview_.get(), &ComVantorel_FerloSamplePreview::evaluated, this,
             [this](const ComVantorel_FerloSamplePreview::Result& result) { showResult(result); });
@@ -78,6 +91,11 @@ ComVantorel_FerloSheetPreview::~ComVantorel_FerloSheetPreview()
     qDeleteAll(popovers_);
     if (bar_ && !bar_->parent())
         delete bar_;
+}
+
+void ComVantorel_FerloSheetPreview::setPanelDelay(std::unique_ptr<ComVantorel_FerloPreviewDelay> delay)
+{
+    panelDelay_ = delay ? std::move(delay) : std::make_unique<ComVantorel_FerloTimerPreviewDelay>();
 }
 
 void ComVantorel_FerloSheetPreview::setFolder(const ComVantorel_FerloFolder::Ptr& folder)
@@ -169,7 +187,10 @@ void ComVantorel_FerloSheetPreview::choose()
             },
             Qt::QueuedConnection);
     }
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { previewFile(path); });
+    // The panel has gone by the time the wait ends: the rows' first results
+    // do not come in behind it.
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& path) { panelDelay_->start(panelDelayMs, [this, path] { previewFile(path); }); });
     dialog->open();
 }
 
@@ -178,12 +199,14 @@ void ComVantorel_FerloSheetPreview::stop()
     // Rows make their preview buttons when first asked for: only a preview
     // that ran has buttons to hide.
     const bool previewing = preview_->isPreviewMode();
+    panelDelay_->stop();
     preview_->stop();
     smartContents_.reset();
     button_->setChecked(false);
     button_->setToolTip(tr("Select file to preview"));
-    badge_->hide();
-    message_->hide();
+    ruleStatus_ = Status::none;
+    ruleError_.reset();
+    reveal_->hide();
     rowRecords_.clear();
     sampleFile_.reset();
     for (ComVantorel_FerloRuleRowPreviewController* popover : std::as_const(popovers_))
@@ -198,6 +221,22 @@ void ComVantorel_FerloSheetPreview::ruleWasEdited()
         return;
     preview_->ruleWasEdited();
     updatePreviewStatus();
+    adoptRowError();
+}
+
+void ComVantorel_FerloSheetPreview::adoptRowError()
+{
+    // Mid-drag the rows are not in their places yet.
+    if (ruleStatus_ == Status::none || ruleError_ || host_.previewIsInDrag())
+        return;
+    for (const Row& row : host_.previewConditionRows()) {
+        const RecordPtr record = rowRecords_.value(row.button);
+        const std::optional<QString> error = record ? record->errorString() : std::nullopt;
+        if (error && !error->isEmpty()) {
+            showRuleStatus(Status::error, error);
+            return;
+        }
+    }
 }
 
 void ComVantorel_FerloSheetPreview::updatePreviewStatus()
@@ -227,6 +266,11 @@ void ComVantorel_FerloSheetPreview::updateRowStatus(const Row& row, bool preview
     if (!button->property(connectedProperty).toBool()) {
         button->setProperty(connectedProperty, true);
         connect(button, &QToolButton::clicked, this, [this, button] { showRowPreview(button); });
+        // The image lightens while the button is held down, as a pressed button's does.
+        connect(button, &QToolButton::pressed, this, [this, button] {
+            button->setIcon(ComVantorel_FerloPreviewStatusIcon::pressed(rowIcons_.value(button), button->iconSize()));
+        });
+        connect(button, &QToolButton::released, this, [this, button] { button->setIcon(rowIcons_.value(button)); });
     }
     const bool invalid = !row.valid;
     // A row just completed has no result yet; the sample's values are none.
@@ -239,7 +283,7 @@ void ComVantorel_FerloSheetPreview::updateRowStatus(const Row& row, bool preview
     button->setEnabled(invalid || !editing);
     if (invalid || !rowRecords_.contains(button)) {
         const QString name = invalid ? tr("Show the previewed item's value") : tr("Condition not evaluated yet");
-        button->setIcon(ComVantorel_FerloPreviewStatusIcon::info(button->style()));
+        setRowIcon(button, ComVantorel_FerloPreviewStatusIcon::info(button->style()));
         button->setAccessibleName(name);
         button->setToolTip(name);
     }
@@ -272,6 +316,8 @@ void ComVantorel_FerloSheetPreview::forgetGoneRows(const QList<Row>& rows)
     }
     for (auto it = rowRecords_.begin(); it != rowRecords_.end();)
         it = buttons.contains(it.key()) ? std::next(it) : rowRecords_.erase(it);
+    for (auto it = rowIcons_.begin(); it != rowIcons_.end();)
+        it = buttons.contains(it.key()) ? std::next(it) : rowIcons_.erase(it);
     for (auto it = invalidRows_.begin(); it != invalidRows_.end();)
         it = buttons.contains(*it) ? std::next(it) : invalidRows_.erase(it);
 }
@@ -291,18 +337,7 @@ ComVantorel_FerloSheetPreview::RecordPtr ComVantorel_FerloSheetPreview::sampleRe
 
 void ComVantorel_FerloSheetPreview::showResult(const ComVantorel_FerloSamplePreview::Result& result)
 {
-    const Status status = ComVantorel_FerloSamplePreview::statusOf(result);
-    const QString text = ComVantorel_FerloSamplePreview::statusText(status);
-    badge_->setPixmap(statusIcon(bar_->style(), status).pixmap(16, 16));
-    badge_->setVisible(status != Status::none);
-    message_->setVisible(status != Status::none);
-    message_->setToolTip(result.error.value_or(QString()));
-    if (message_->text() != text) {
-        message_->setText(text);
-        message_->setAccessibleDescription(text);
-        QAccessibleEvent event(message_, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
+    showRuleStatus(ComVantorel_FerloSamplePreview::statusOf(result), result.error);
     sampleFile_ = result.sampleFile;
     const QList<Row> rows = host_.previewConditionRows();
     forgetGoneRows(rows);
@@ -311,6 +346,31 @@ void ComVantorel_FerloSheetPreview::showResult(const ComVantorel_FerloSamplePrev
             showRowResult(rows[index].button,
                           index < result.conditionRecords.size() ? result.conditionRecords[index] : nullptr);
     updatePreviewStatus();
+}
+
+void ComVantorel_FerloSheetPreview::showRuleStatus(Status status, const std::optional<QString>& error)
+{
+    ruleStatus_ = status;
+    ruleError_ = error;
+    const QString text = ComVantorel_FerloSamplePreview::statusText(status);
+    badge_->setPixmap(statusIcon(bar_->style(), status).pixmap(16, 16));
+    message_->setToolTip(error.value_or(QString()));
+    if (message_->text() != text) {
+        message_->setText(text);
+        message_->setAccessibleDescription(text);
+        QAccessibleEvent event(message_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (status == Status::none)
+        reveal_->hide();
+    else
+        reveal_->show();
+}
+
+void ComVantorel_FerloSheetPreview::setRowIcon(QToolButton* button, const QIcon& icon)
+{
+    rowIcons_.insert(button, icon);
+    button->setIcon(button->isDown() ? ComVantorel_FerloPreviewStatusIcon::pressed(icon, button->iconSize()) : icon);
 }
 
 void ComVantorel_FerloSheetPreview::showRowResult(QToolButton* button, const RecordPtr& record)
@@ -326,7 +386,7 @@ void ComVantorel_FerloSheetPreview::showRowResult(QToolButton* button, const Rec
         return;
     }
     rowRecords_.insert(button, record);
-    button->setIcon(statusIcon(button->style(), status));
+    setRowIcon(button, statusIcon(button->style(), status));
     const QString name = status == Status::matches ? tr("Condition matches")
                        : status == Status::error   ? tr("Error evaluating condition")
                                                    : tr("Condition does not match");

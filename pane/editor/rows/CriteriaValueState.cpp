@@ -3,6 +3,7 @@
 
 #include "pane/editor/rows/RowValue.h"
 #include "pane/editor/rows/TemplateValueText.h"
+#include "pane/editor/rows/VocabularyTexts.h"
 
 #include "model/rules/PredicateProxyToken.h"
 #include "model/scripts/CompiledOSAScript.h"
@@ -88,7 +89,8 @@ ComVantorel_FerloCriteriaValueState::dateItems(const Context& context)
     QList<DateItem> items;
     for (qsizetype i = 0; i < titles.count() && i < keyPaths.count(); ++i) {
         const QString keyPath = keyPaths.at(i).toString();
-        items.append({titles.at(i).toString(), keyPath, keyPath != context.attributeKey});
+        const QString title = ComVantorel_FerloVocabularyTexts::translated(titles.at(i).toString());
+        items.append({title, keyPath, keyPath != context.attributeKey});
     }
     return items;
 }

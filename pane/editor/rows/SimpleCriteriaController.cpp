@@ -1,5 +1,6 @@
 #include "pane/editor/rows/SimpleCriteriaController.h"
 #include "pane/editor/rows/ValueType.h"
+#include "pane/editor/rows/VocabularyTexts.h"
 
 #include "model/files/FileData.h"
 #include "model/rules/ConditionTokens.h"
@@ -238,8 +239,10 @@ ComVantorel_FerloSimpleCriteriaController::operatorItems() const
     const QStringList keys = operatorKeys();
     if (keys.count() < 2)
         return items;
-    for (const QString& key : keys)
-        items.append({key, schema_.operatorDisplayNameForKey(key).value_or(QString())});
+    for (const QString& key : keys) {
+        const QString name = schema_.operatorDisplayNameForKey(key).value_or(QString());
+        items.append({key, ComVantorel_FerloVocabularyTexts::translated(name)});
+    }
     return items;
 }
 

@@ -2,6 +2,7 @@
 
 #include "pane/common/pickers/PopUpButtonBinding.h"
 #include "pane/common/pickers/SpotlightKindPopUpController.h"
+#include "pane/editor/rows/VocabularyTexts.h"
 
 #include <QComboBox>
 
@@ -45,7 +46,8 @@ void ComVantorel_FerloConditionKindPage::fill()
     for (const platform::Value& value : context_.valueTemplate.toArray()) {
         const qsizetype i = values.count();
         values.append(value.toString());
-        names.append(i < titles.count() ? titles.at(i).toString() : value.toString());
+        names.append(i < titles.count() ? ComVantorel_FerloVocabularyTexts::translatedKindName(titles.at(i).toString())
+                                     : value.toString());
     }
     picker_->setQuickListNames(names, values);
     picker_->setDefaultItemTitle(names.value(0));

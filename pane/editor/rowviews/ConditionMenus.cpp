@@ -2,6 +2,7 @@
 
 #include "pane/editor/rows/CompoundCriteriaController.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
+#include "pane/editor/rows/VocabularyTexts.h"
 
 #include "model/files/Common.h"
 #include "model/files/FileData.h"
@@ -17,6 +18,7 @@
 using platform::ui::MenuModel;
 using State = ComVantorel_FerloCriteriaValueState;
 using Group = ComVantorel_FerloCompoundCriteriaController;
+using Texts = ComVantorel_FerloVocabularyTexts;
 
 namespace {
 
@@ -80,7 +82,7 @@ MenuModel ComVantorel_FerloConditionMenus::attributeMenu(const ComVantorel_Ferlo
             menu.addItem(tr("Any File"), anyFileValue());
             menu.addSeparator();
         } else if (key != openMetaTagsKey || openMetaShown) {
-            menu.addItem(schema.attributeDisplayNameAtIndex(i), key);
+            menu.addItem(Texts::translated(schema.attributeDisplayNameAtIndex(i)), key);
         }
     }
     addCustomTokens(menu, choices.customTokens, choices.currentToken);
@@ -115,7 +117,7 @@ QString ComVantorel_FerloConditionMenus::attributeTitle(const ComVantorel_FerloR
     if (key.isEmpty())
         return tr("Any File");
     if (const std::optional<qsizetype> index = schema.indexOfAttribute(key))
-        return schema.attributeDisplayNameAtIndex(*index);
+        return Texts::translated(schema.attributeDisplayNameAtIndex(*index));
     const QString catalogue = catalogueAttributeTitle(key);
     return catalogue.isEmpty() ? key : catalogue;
 }
@@ -159,7 +161,7 @@ MenuModel ComVantorel_FerloConditionMenus::listMenu(const State::Context& contex
     MenuModel menu;
     const platform::Array titles = context.displayValues.toArray();
     for (qsizetype i = 0; i < titles.count(); ++i)
-        menu.addItem(titles.at(i).toString(), i);
+        menu.addItem(Texts::translated(titles.at(i).toString()), i);
     return menu;
 }
 
@@ -169,7 +171,7 @@ MenuModel ComVantorel_FerloConditionMenus::rankingMenu(const State::Context& con
     const platform::Array titles = context.displayValues.toArray();
     const platform::Array tags = context.valueTemplate.toArray();
     for (qsizetype i = 0; i < titles.count() && i < tags.count(); ++i)
-        menu.addItem(titles.at(i).toString(), int(tags.at(i).toInteger()));
+        menu.addItem(Texts::translated(titles.at(i).toString()), int(tags.at(i).toInteger()));
     return menu;
 }
 

@@ -20,7 +20,6 @@ ComVantorel_FerloOSAScriptEditor::ComVantorel_FerloOSAScriptEditor(QWidget* pare
     scriptView_->setAccessibleName(tr("Script"));
     status_ = new QLabel(this);
     status_->setWordWrap(true);
-    status_->setAccessibleName(tr("Script status"));
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ComVantorel_FerloScriptEditorStyle::styleErrorText(*status_);
     compileButton_ = new QToolButton(this);

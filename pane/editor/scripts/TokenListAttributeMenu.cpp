@@ -1,4 +1,5 @@
 #include "pane/editor/scripts/TokenListAttributeMenu.h"
+#include "pane/editor/rows/VocabularyTexts.h"
 
 #include "model/files/FileData.h"
 #include "model/rules/RuleSchema.h"
@@ -12,6 +13,7 @@
 namespace {
 
 namespace Entry = ComVantorel_FerloRuleSchemaEntry;
+using Texts = ComVantorel_FerloVocabularyTexts;
 
 const QString openMetaTagsKey = QStringLiteral("openMetaTags");
 
@@ -61,7 +63,7 @@ void ComVantorel_FerloTokenListAttributeMenu::addSchemaAttributes(const Sources&
             continue;
         if (key == openMetaTagsKey && !sources.offersOpenMetaTags)
             continue;
-        const QString title = Entry::ferloAttributeDisplayName(attribute).toString();
+        const QString title = Texts::translated(Entry::ferloAttributeDisplayName(attribute).toString());
         if (title.isEmpty()) {
             logInvalidAttribute(QStringLiteral("Built-in attribute has no display name"));
             continue;
@@ -152,7 +154,7 @@ QString ComVantorel_FerloTokenListAttributeMenu::titleOf(const Sources& sources,
     for (qsizetype i = 0; sources.schema && i < sources.schema->attributeCount(); ++i) {
         const platform::Dictionary attribute = sources.schema->attributeDictionaryAtIndex(i);
         if (Entry::ferloAttributeDirectValueKey(attribute).toString() == key) {
-            const QString title = Entry::ferloAttributeDisplayName(attribute).toString();
+            const QString title = Texts::translated(Entry::ferloAttributeDisplayName(attribute).toString());
             if (!title.isEmpty())
                 return title;
         }

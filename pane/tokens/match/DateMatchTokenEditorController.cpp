@@ -5,8 +5,12 @@
 #include "pane/tokens/TokenPalette.h"
 
 #include <QCheckBox>
+#include <QSizePolicy>
 #include <QLabel>
+#include <QLayout>
 #include <QVBoxLayout>
+
+#include <initializer_list>
 
 using Token = ComVantorel_FerloMatchToken;
 
@@ -97,16 +101,81 @@ void ComVantorel_FerloDateMatchTokenEditorController::tokenShown(const MatchToke
 
 void ComVantorel_FerloDateMatchTokenEditorController::syncAutodetect()
 {
-    const bool detects = autodetect_->isChecked();
-    // The date parts only describe a date that is not detected.
-    const QList<QWidget*> parts{editField(), dragTokenBox(), instructionField()};
-    for (QWidget* part : parts)
-        if (part) {
-            part->setEnabled(!detects);
-            part->setVisible(!detects);
-        }
-    // The popover grows and shrinks with the parts (at once while it opens,
-    // and with reduced motion).
+    if (autodetect_->isChecked())
+        collapseMiddleView();
+    else
+        expandMiddleView();
+}
+
+QList<QWidget*> ComVantorel_FerloDateMatchTokenEditorController::middleView() const
+{
+    QList<QWidget*> parts;
+    for (QWidget* part : std::initializer_list<QWidget*>{editField(), dragTokenBox(), instructionField()})
+        if (part)
+            parts << part;
+    return parts;
+}
+
+void ComVantorel_FerloDateMatchTokenEditorController::expandMiddleView()
+{
+    if (middleExpanded_)
+        return;
+    middleExpanded_ = true;
+    // The parts keep their room while still hidden, so that the popover
+    // grows to its final frame before they appear in it.
+    for (QWidget* part : middleView()) {
+        part->setEnabled(true);
+        retainRoom(part, true);
+    }
+    platform::ui::Popover* shown = popover();
+    if (shown)
+        shown->resizeToContent();
+    if (shown && shown->resizeAnimation())
+        connect(shown, &platform::ui::Popover::resizeEnded, this, &ComVantorel_FerloDateMatchTokenEditorController::revealMiddleView,
+                Qt::SingleShotConnection);
+    else
+        revealMiddleView();
+}
+
+void ComVantorel_FerloDateMatchTokenEditorController::revealMiddleView()
+{
+    // A collapse that came first has the last word.
+    if (!middleExpanded_)
+        return;
+    for (QWidget* part : middleView()) {
+        retainRoom(part, false);
+        part->setVisible(true);
+    }
+}
+
+void ComVantorel_FerloDateMatchTokenEditorController::collapseMiddleView()
+{
+    if (!middleExpanded_)
+        return;
+    middleExpanded_ = false;
+    // The parts go first; the popover then shrinks around what remains.
+    for (QWidget* part : middleView()) {
+        retainRoom(part, false);
+        part->setEnabled(false);
+        part->setVisible(false);
+    }
     if (popover())
         popover()->resizeToContent();
+}
+
+void ComVantorel_FerloDateMatchTokenEditorController::retainRoom(QWidget* part, bool retain)
+{
+    QSizePolicy policy = part->sizePolicy();
+    if (policy.retainSizeWhenHidden() == retain)
+        return;
+    policy.setRetainSizeWhenHidden(retain);
+    part->setSizePolicy(policy);
+    // A hidden widget does not tell its layouts that its policy changed, and
+    // the popover would be sized from their stale measure.
+    QWidget* view = part->parentWidget();
+    if (!view || !view->layout())
+        return;
+    for (QLayout* layout : view->findChildren<QLayout*>())
+        layout->invalidate();
+    view->layout()->invalidate();
 }

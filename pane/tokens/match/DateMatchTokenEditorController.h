@@ -8,8 +8,10 @@ class QCheckBox;
 // itself ("Automatically detect the date", on for a new token), and, when
 // it does not, the date parts and text that describe the date. While the
 // date is detected the sub-pattern and the date parts are hidden and the
-// sub-pattern does not count (no "(empty)" suffix); the popover grows and
-// shrinks with them (Popover::resizeToContent). A date part with more
+// sub-pattern does not count (no "(empty)" suffix). The popover grows
+// before they appear, and they go before it shrinks (over
+// Popover::resizeToContent's animation, at once with reduced motion and
+// while it opens). A date part with more
 // than one form has a menu of its forms in the sub-pattern.
 class ComVantorel_FerloDateMatchTokenEditorController : public ComVantorel_FerloMatchTokenEditorController {
     Q_OBJECT
@@ -39,6 +41,19 @@ protected:
 
 private:
     void syncAutodetect();
+    // The sub-pattern, its date parts and their instruction: the view that
+    // shows only while the date is not detected.
+    QList<QWidget*> middleView() const;
+    // The popover grows first (over its resize animation, unless motion is
+    // reduced or it is not shown yet) and the parts appear once it has.
+    void expandMiddleView();
+    void revealMiddleView();
+    // The parts go at once and the popover shrinks after them.
+    void collapseMiddleView();
+    static void retainRoom(QWidget* part, bool retain);
 
     QCheckBox* autodetect_ = nullptr;
+    // Whether the middle view is (or is growing to be) shown; the layout
+    // makes it shown.
+    bool middleExpanded_ = true;
 };

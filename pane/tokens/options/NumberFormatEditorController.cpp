@@ -29,7 +29,6 @@ QWidget* ComVantorel_FerloNumberFormatEditorController::makeView()
     digitField_->unitPopUp()->setEnabled(false);
     connect(amount, &QDoubleSpinBox::valueChanged, this, [this](double value) { updateIntegerDigits(qint64(value)); });
     exampleField_ = new QLabel(view);
-    exampleField_->setAccessibleName(tr("Example"));
     auto* layout = new QFormLayout(view);
     layout->addRow(tr("Minimum digits:"), digitField_);
     layout->addRow(tr("Example:"), exampleField_);

@@ -60,8 +60,7 @@ void ComVantorel_FerloTokenOptionEditor::prepForWindow(QWidget* window, QWidget*
     Q_UNUSED(sourceView);
     if (token_)
         takeValueFromToken(*token_);
-    // An empty rectangle (the token scrolled away or gone) points at the whole field.
-    setAnchorRect(field_ && token_ ? field_->rectForToken(token_) : QRect());
+    pointAtToken(field_, token_);
 }
 
 platform::ui::Int64SpinBox* ComVantorel_FerloTokenOptionEditor::makeOffsetField(const QString& accessibleName, QWidget* parent)

@@ -15,8 +15,9 @@ class Int64SpinBox;
 
 // The base of the popovers that set one option of one token of a pattern
 // (digits, default text, date or number offset, list item, replacements).
-// The popover points at the token's chip in its field, or at the whole
-// field while the token is not shown.
+// The popover points at the token's chip in its field, opening below it,
+// or opens beside the whole field while the token is not shown; either way
+// the field stays in sight.
 //
 // The editor never changes the token it was opened on: a pattern's tokens
 // may be shared with other patterns or with a class's prototypes, so an

@@ -74,6 +74,8 @@ TEST_P(RemoteOpenPanelTest, ListsFoldersOffTheMainThreadAndCreatesOne)
 
     panel.createFolder(QStringLiteral("../escape"));
     EXPECT_FALSE(panel.errorText().isEmpty()) << "a name with a slash is refused before the server sees it";
+    // A screen reader reads the folder shown and the error as they show.
+    EXPECT_GE(ferlotest::expectLabelsReadAsShown(&panel), 2);
     EXPECT_FALSE(QFileInfo::exists(server_->root() + QStringLiteral("/escape")));
 }
 

@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QWindow>
 
+#include <functional>
+
 namespace {
 
 using Kind = ferlotest::RemoteTestServer::Kind;
@@ -159,6 +161,81 @@ TEST(RemoteWindowsFollowTest, TheFormGrowsIntoThePanelUnlessLessMotionIsAsked)
     EXPECT_EQ(controller.placeholder(), nullptr);
     EXPECT_EQ(controller.placeholderAnimation(), nullptr);
     EXPECT_FALSE(form->isVisible());
+}
+
+// The settings window that asked is minimised, or hidden, while the request
+// is under way: the form and the panel leave the screen with it and come back
+// with it. A window the request shows meanwhile waits for it; one the
+// request has put away meanwhile stays away.
+TEST(RemoteWindowsFollowTest, TheFormAndThePanelHideAndComeBackWithTheSettingsWindow)
+{
+    QString skip;
+    const auto server = remotetest::startServer(Kind::webdav, &skip);
+    if (!server)
+        GTEST_SKIP() << skip.toStdString();
+    ComVantorel_FerloServerData::registerClass();
+    QDBusConnection helperBus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(helperBus.isConnected());
+    FerloRemoteOpenPanelService service(helperBus);
+    ASSERT_TRUE(service.registerObject());
+    FerloRemoteOpenPanelController& controller = service.controller();
+    controller.setConnectionSettings(server->trustingSettings());
+    controller.setDesktopAllowsAnimations([] { return false; });
+    QDBusConnection paneBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("pane-hides"));
+    ASSERT_TRUE(paneBus.isConnected());
+
+    QWidget settings;
+    settings.setWindowTitle(QStringLiteral("Ferlo Settings"));
+    settings.show();
+    ComVantorel_FerloServerPanelRequest request(platform::DBusProxy(helperBus.baseService(),
+                                                                    ComVantorel_FerloCommon::helperObjectPath,
+                                                                    QStringLiteral("com.vantorel.FerloHelper"),
+                                                                    paneBus, 10000));
+    request.start(nullptr, {}, &settings, [](const auto&) {});
+    ASSERT_TRUE(processEventsUntil([&] {
+        return controller.connectionSettingsController() && controller.connectionSettingsController()->isVisible();
+    }));
+    FerloConnectionSettingsWindowController* form = controller.connectionSettingsController();
+
+    // Minimised and restored, then hidden and shown: the form follows each time.
+    const std::function<void()> away[] = {[&] { settings.showMinimized(); }, [&] { settings.hide(); }};
+    for (const auto& leave : away) {
+        leave();
+        ASSERT_TRUE(processEventsUntil([&] { return !form->isVisible(); })) << "the form stayed";
+        settings.showNormal();
+        ASSERT_TRUE(processEventsUntil([&] { return form->isVisible(); })) << "the form did not come back";
+    }
+
+    // Connecting while the window is away: the panel waits off the screen.
+    form->setURL(server->url());
+    form->setPassword(server->password());
+    form->validate();
+    form->connectButton()->click();
+    settings.showMinimized();
+    ASSERT_TRUE(processEventsUntil([&] { return controller.isFollowingHiddenApp(); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return controller.remoteOpenPanel() && !form->isBusy();
+    }));
+    FerloRemoteOpenPanel* panel = controller.remoteOpenPanel();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(form->isVisible());
+    settings.showNormal();
+    ASSERT_TRUE(processEventsUntil([&] { return panel->isVisible(); }));
+    EXPECT_FALSE(form->isVisible()) << "the panel has taken the form's place";
+
+    // Away again; the panel, cancelled meanwhile, gives way to the form,
+    // which comes back alone.
+    settings.hide();
+    ASSERT_TRUE(processEventsUntil([&] { return !panel->isVisible(); }));
+    panel->cancel();
+    // The form comes back on the next turn of the event loop.
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+    settings.show();
+    ASSERT_TRUE(processEventsUntil([&] { return form->isVisible(); }));
+    EXPECT_FALSE(panel->isVisible());
+    form->cancel();
 }
 
 } // namespace

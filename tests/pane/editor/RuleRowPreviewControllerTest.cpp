@@ -13,11 +13,16 @@
 #include "model/rules/Rule.h"
 #include "pane/editor/preview/PreviewStatusIcon.h"
 #include "pane/editor/preview/RuleRowPreviewController.h"
+#include "pane/editor/rows/VocabularyTexts.h"
+#include "tests/support/RecordingTranslator.h"
+
+#include <QCoreApplication>
 #include "platform/files/FileAnnotations.h"
 #include "platform/predicates/ValuePredicate.h"
 #include "platform/ui/LabelColourTable.h"
 #include "platform/ui/ValueDisplay.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -215,6 +220,25 @@ TEST_F(RuleRowPreviewControllerTest, LabelsAndTagsShowAsChips)
     const int index = int(record->matchedFile()->valueForKey(QStringLiteral("labelColor")).toInteger());
     EXPECT_GT(index, 0);
     EXPECT_EQ(label->accessibleName(), platform::ui::LabelColourTable::name(index));
+}
+
+// The attribute names come from the vocabulary file, where the translation
+// tools do not look: they are asked for under the vocabulary's context.
+TEST_F(RuleRowPreviewControllerTest, AttributeNamesAreShownInTheUsersLanguage)
+{
+    ferlotest::RecordingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    const auto record = annotatedRecord(rowstest::leaf("name", "string contains", QStringLiteral("report")));
+    record->addMatchedField(platform::Value(QStringLiteral("name")));
+    popover.open(anchor, record);
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_TRUE(translator.wasAsked(QString::fromUtf8(ComVantorel_FerloVocabularyTexts::context), QStringLiteral("Name")));
+    bool shown = false;
+    for (int row = 0; row < popover.table()->rowCount(); ++row)
+        for (int column = 0; column < popover.table()->columnCount(); ++column)
+            if (const QTableWidgetItem* item = popover.table()->item(row, column))
+                shown = shown || item->text() == ferlotest::RecordingTranslator::quoted(QStringLiteral("Name"));
+    EXPECT_TRUE(shown) << "the translated name is the one shown";
 }
 
 } // namespace

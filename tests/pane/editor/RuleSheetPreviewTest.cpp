@@ -12,6 +12,7 @@
 #include "model/rules/PredicateExtensions.h"
 #include "model/scripts/ShellScript.h"
 #include "pane/editor/FileDropView.h"
+#include "pane/editor/preview/PreviewStatusReveal.h"
 #include "pane/editor/preview/RuleRowPreviewController.h"
 #include "pane/editor/preview/SamplePanel.h"
 #include "pane/editor/preview/SheetPreview.h"
@@ -27,9 +28,11 @@
 #include <QSemaphore>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QAccessible>
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace sheettest {
 namespace {
@@ -43,9 +46,20 @@ QString screenPath(const QString& name)
 
 const QStringList screenNames{QStringLiteral("matches"), QStringLiteral("does-not-match"), QStringLiteral("editing"),
                               QStringLiteral("error"), QStringLiteral("row-popover"),
-                              QStringLiteral("incomplete-row"), QStringLiteral("panel")};
+                              QStringLiteral("incomplete-row"), QStringLiteral("panel"), QStringLiteral("fading-in"),
+                              QStringLiteral("row-button-held")};
 
 using Popover = ComVantorel_FerloRuleRowPreviewController;
+
+// A script condition whose interpreter does not exist: its evaluation fails.
+platform::PredicatePtr failingScript()
+{
+    return ferloPredicateWithAttribute(
+        platform::Value(QStringLiteral("shellScript")),
+        ComVantorel_FerloOperator(ComVantorel_FerloOperator::customSelector, 0, QStringLiteral("passesShellScript:")),
+        platform::Value(std::make_shared<ComVantorel_FerloShellScript>(QStringLiteral("/nonexistent/sh"),
+                                                                       QByteArray("exit 0"))));
+}
 
 class RuleSheetPreviewTest : public SheetTest {
 protected:
@@ -235,6 +249,9 @@ TEST_F(RuleSheetPreviewTest, TypingInARowEvaluatesOnceAfterTheLastKey)
     EXPECT_TRUE(preview().message()->isEnabled());
     EXPECT_TRUE(rowButton()->isEnabled());
     EXPECT_EQ(rowButton()->accessibleName(), QStringLiteral("Condition does not match"));
+    const QAccessibleInterface* message = QAccessible::queryAccessibleInterface(preview().message());
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text(QAccessible::Name), QStringLiteral("Rule does not match")) << "read as it shows";
 }
 
 TEST_F(RuleSheetPreviewTest, RowPreviewButtonOpensItsRecordAndFollowsLaterEvaluations)
@@ -473,6 +490,174 @@ TEST_F(RuleSheetPreviewTest, ThePreviewTipPointsAtAButtonThatIsShown)
     slow.waitForDone();
 }
 
+TEST_F(RuleSheetPreviewTest, TheBadgeAndMessageFadeAndSlideInAndOutUnlessMotionIsReduced)
+{
+    auto& reveal = preview().reveal();
+    QLabel* message = preview().message();
+    QLabel* badge = preview().badge();
+    const QString report = inbox + QStringLiteral("/report.pdf");
+
+    still.setReduced(false);
+    ASSERT_TRUE(preview().previewFile(report));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+    QVariantAnimation* in = reveal.animation();
+    ASSERT_TRUE(in) << "the result comes in moving";
+    in->pause();
+    EXPECT_EQ(in->duration(), ComVantorel_FerloPreviewStatusReveal::durationMs);
+    in->setCurrentTime(0);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_DOUBLE_EQ(reveal.opacity(), 0.0);
+    EXPECT_EQ(message->maximumWidth(), ComVantorel_FerloPreviewStatusReveal::startWidth);
+    const int fitted = message->sizeHint().width();
+    in->setCurrentTime(in->duration() / 2);
+    EXPECT_GT(reveal.opacity(), 0.0);
+    EXPECT_LT(reveal.opacity(), 1.0);
+    EXPECT_GT(message->maximumWidth(), ComVantorel_FerloPreviewStatusReveal::startWidth);
+    EXPECT_LT(message->maximumWidth(), fitted);
+    in->setCurrentTime(in->duration());
+    EXPECT_FALSE(reveal.animation());
+    EXPECT_DOUBLE_EQ(reveal.opacity(), 1.0);
+    settle();
+    EXPECT_GE(message->width(), fitted) << "the whole text shows";
+
+    // Ending the preview takes them out the same way, hidden only at the end.
+    preview().previewButton()->click();
+    QVariantAnimation* out = reveal.animation();
+    ASSERT_TRUE(out);
+    out->pause();
+    out->setCurrentTime(out->duration() / 2);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_GT(reveal.opacity(), 0.0);
+    EXPECT_LT(reveal.opacity(), 1.0);
+    EXPECT_LT(message->maximumWidth(), fitted);
+    out->setCurrentTime(out->duration());
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_FALSE(reveal.animation());
+
+    // Shift held as it starts: ten times slower.
+    reveal.setSlowMotionCheck([] { return true; });
+    ASSERT_TRUE(preview().previewFile(report));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return reveal.animation() != nullptr; }));
+    EXPECT_EQ(reveal.animation()->duration(), 10 * ComVantorel_FerloPreviewStatusReveal::durationMs);
+    preview().stop();
+    ASSERT_TRUE(reveal.animation());
+    reveal.animation()->setCurrentTime(reveal.animation()->duration());
+    ASSERT_FALSE(message->isVisible());
+
+    // Where the desktop asks for less motion, nothing moves.
+    still.setReduced(true);
+    reveal.setSlowMotionCheck(nullptr);
+    ASSERT_TRUE(preview().previewFile(report));
+    ASSERT_TRUE(waitForEvaluation());
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_FALSE(reveal.animation());
+    EXPECT_DOUBLE_EQ(reveal.opacity(), 1.0);
+    preview().stop();
+    EXPECT_FALSE(reveal.animation());
+    EXPECT_FALSE(message->isVisible());
+}
+
+// A rule that matches on its first condition while a later one fails to
+// run: the next edit shows that failure on the whole rule.
+TEST_F(RuleSheetPreviewTest, AnEditCarriesTheFirstRowErrorToTheWholeRule)
+{
+    const platform::PredicatePtr script = failingScript();
+    openOn(ruleWith(QStringLiteral("Either"), {leaf("name", "string ends with", QStringLiteral("pdf")), script},
+                    {actionNamed(QStringLiteral("color"), 2)}, 2));
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForEvaluation());
+    settle();
+    QToolButton* failing = conditionRows().at(1)->rowView()->previewButton();
+    ASSERT_EQ(failing->accessibleName(), QStringLiteral("Error evaluating condition"));
+    const QString rowError = failing->toolTip();
+    ASSERT_FALSE(rowError.isEmpty());
+    ASSERT_EQ(preview().message()->text(), QStringLiteral("Rule matches"));
+    ASSERT_FALSE(preview().ruleError());
+
+    preview().ruleWasEdited();
+    EXPECT_EQ(preview().ruleError().value_or(QString()), rowError);
+    EXPECT_EQ(preview().message()->text(), QStringLiteral("Error evaluating conditions"));
+    EXPECT_EQ(preview().message()->toolTip(), rowError);
+    EXPECT_FALSE(preview().message()->isEnabled()) << "dimmed until the rule is evaluated again";
+
+    // The evaluation that follows shows the rule's own result again.
+    delay->fire();
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+    EXPECT_FALSE(preview().ruleError());
+}
+
+TEST_F(RuleSheetPreviewTest, ThePanelsOkStartsThePreviewAfterTheWait)
+{
+    auto manual = std::make_unique<ManualPreviewDelay>();
+    ManualPreviewDelay* wait = manual.get();
+    preview().setPanelDelay(std::move(manual));
+    const QString report = inbox + QStringLiteral("/report.pdf");
+    const auto accept = [&] {
+        preview().previewButton()->click();
+        auto* panel = sheet().findChild<ComVantorel_FerloSamplePanel*>(QStringLiteral("previewPanel"));
+        EXPECT_TRUE(panel);
+        if (!panel)
+            return;
+        panel->selectFile(report);
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return panel->selectedFiles() == QStringList{report}; }, 5000));
+        panel->accept();
+        EXPECT_FALSE(panel->isVisible());
+    };
+    accept();
+    EXPECT_FALSE(preview().evaluator().isPreviewMode()) << "nothing starts while the panel goes";
+    EXPECT_EQ(wait->lengths, QList<int>{500});
+    wait->fire();
+    EXPECT_TRUE(preview().evaluator().isPreviewMode());
+    EXPECT_EQ(preview().previewButton()->toolTip(), QStringLiteral("Previewing “report.pdf”. Click to stop preview."));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+
+    // The sheet's preview ended in the meantime: the chosen file waits no more.
+    preview().stop();
+    settle();
+    accept();
+    preview().stop();
+    wait->fire();
+    EXPECT_FALSE(preview().evaluator().isPreviewMode());
+}
+
+TEST_F(RuleSheetPreviewTest, AHeldRowButtonShowsItsImageLightened)
+{
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+    settle();
+    QToolButton* button = rowButton();
+    const auto image = [button] { return button->icon().pixmap(button->iconSize(), 1.0).toImage().convertToFormat(QImage::Format_ARGB32); };
+    const QImage normal = image();
+    ASSERT_FALSE(normal.isNull());
+
+    QTest::mousePress(button, Qt::LeftButton);
+    ASSERT_TRUE(button->isDown());
+    const QImage held = image();
+    ASSERT_EQ(held.size(), normal.size());
+    int opaque = 0;
+    for (int y = 0; y < normal.height(); ++y)
+        for (int x = 0; x < normal.width(); ++x) {
+            const QColor before = normal.pixelColor(x, y);
+            const QColor after = held.pixelColor(x, y);
+            EXPECT_EQ(after.alpha(), before.alpha()) << x << "," << y << ": the shape stays";
+            if (before.alpha() != 255)
+                continue;
+            ++opaque;
+            // White over the image at 30 %.
+            for (const auto& [was, is] : {std::pair{before.red(), after.red()}, std::pair{before.green(), after.green()},
+                                         std::pair{before.blue(), after.blue()}})
+                EXPECT_NEAR(is, was * 0.7 + 255 * 0.3, 2.0) << x << "," << y;
+        }
+    EXPECT_GT(opaque, 0);
+
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_EQ(image(), normal);
+    if (Popover* popover = preview().popoverOf(button))
+        popover->close();
+}
+
 void RuleSheetPreviewTest::writeScreenshots()
 {
     ASSERT_TRUE(QDir().mkpath(ferlotest::screensFolder() + QStringLiteral("/editor-preview")));
@@ -493,12 +678,22 @@ void RuleSheetPreviewTest::writeScreenshots()
     shoot(QStringLiteral("does-not-match"));
     preview().ruleWasEdited();
     shoot(QStringLiteral("editing"));
+    delay->fire();
+    ASSERT_TRUE(waitForEvaluation());
+    QTest::mousePress(rowButton(), Qt::LeftButton);
+    shoot(QStringLiteral("row-button-held"));
+    QTest::mouseRelease(rowButton(), Qt::LeftButton, {}, QPoint(-5, -5));
+    preview().stop();
+    still.setReduced(false);
+    ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/report.pdf")));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return preview().reveal().animation() != nullptr; }));
+    preview().reveal().animation()->pause();
+    preview().reveal().animation()->setCurrentTime(ComVantorel_FerloPreviewStatusReveal::durationMs / 2);
+    shoot(QStringLiteral("fading-in"));
+    preview().reveal().animation()->setCurrentTime(ComVantorel_FerloPreviewStatusReveal::durationMs);
+    still.setReduced(true);
 
-    const platform::PredicatePtr script = ferloPredicateWithAttribute(
-        platform::Value(QStringLiteral("shellScript")),
-        ComVantorel_FerloOperator(ComVantorel_FerloOperator::customSelector, 0, QStringLiteral("passesShellScript:")),
-        platform::Value(std::make_shared<ComVantorel_FerloShellScript>(QStringLiteral("/nonexistent/sh"),
-                                                                       QByteArray("exit 0"))));
+    const platform::PredicatePtr script = failingScript();
     openOn(ruleWith(QStringLiteral("Checked by a script"),
                     {leaf("name", "string ends with", QStringLiteral("pdf")), script},
                     {actionNamed(QStringLiteral("color"), 2)}));

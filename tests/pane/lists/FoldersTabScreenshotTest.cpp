@@ -1,6 +1,7 @@
 #include "tests/pane/lists/ListsFixture.h"
 
 #include "pane/lists/FoldersTab.h"
+#include "pane/lists/RuleSearchReveal.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
@@ -63,6 +64,7 @@ protected:
         // The search field shown from its button, with a search typed.
         tab.show();
         tab.toggleRuleSearchField();
+        tab.ruleSearchReveal()->finish();
         tab.searchField()->setText(QStringLiteral("documents pictures"));
         shoot(tab, shots[2]);
     }

@@ -3,6 +3,7 @@
 #include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/AddFolderPanel.h"
 #include "pane/lists/FoldersTab.h"
+#include "pane/lists/RuleSearchReveal.h"
 #include "pane/lists/RuleListDelegate.h"
 #include "pane/lists/RuleListModel.h"
 #include "pane/common/fields/UnitField.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QApplication>
 #include <QKeyEvent>
@@ -453,6 +455,8 @@ TEST_F(FoldersTabTest, TheSearchFieldShowsOnItsButtonAndGoesWhenClearedOrLeftEmp
                                                           QStringLiteral("Invoices to archive")});
     addToTab(QStringLiteral("Desk"), {QStringLiteral("One")});
     tab->folders().setCurrentFolder(inbox);
+    // Each step's end state at once (the steps themselves: the test below).
+    pane.motion.setReduced(true);
     QLineEdit* field = tab->searchField();
     QToolButton* button = tab->searchButton();
     ASSERT_NE(button, nullptr);
@@ -498,6 +502,7 @@ TEST_F(FoldersTabTest, TheSearchFieldKeepsItsWidthInThePreferences)
     const QString key = ComVantorel_FerloFoldersTab::ruleSearchFieldWidthKey;
     const auto inbox = addToTab(QStringLiteral("Inbox"), {QStringLiteral("Sort")});
     tab->folders().setCurrentFolder(inbox);
+    pane.motion.setReduced(true);
     auto* splitter = tab->findChild<QSplitter*>(QStringLiteral("RuleSearchSplitter"));
     ASSERT_NE(splitter, nullptr);
     const auto widen = [&](int width) {
@@ -520,6 +525,82 @@ TEST_F(FoldersTabTest, TheSearchFieldKeepsItsWidthInThePreferences)
     pane.preferences.setValue(key, 240.0);
     ComVantorel_FerloFoldersTab wide(pane);
     EXPECT_EQ(wide.ruleSearchFieldWidth(), 240.0);
+}
+
+// The field comes in from its button in one eased-in step: its side of the
+// divider widens to its width as it fades in and the button fades out; it
+// goes the same way back, the button then in its place. With reduced motion
+// asked for, and while the window is not shown, each step ends at once.
+TEST_F(FoldersTabTest, TheSearchFieldSlidesAndFadesInAndOutUnlessMotionIsReduced)
+{
+    const auto inbox = addToTab(QStringLiteral("Inbox"), {QStringLiteral("Sort")});
+    tab->folders().setCurrentFolder(inbox);
+    auto* splitter = tab->findChild<QSplitter*>(QStringLiteral("RuleSearchSplitter"));
+    ASSERT_NE(splitter, nullptr);
+    QLineEdit* field = tab->searchField();
+    QToolButton* button = tab->searchButton();
+    ComVantorel_FerloRuleSearchReveal* reveal = tab->ruleSearchReveal();
+    const auto opacity = [](QWidget* widget) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    };
+
+    button->click();
+    QVariantAnimation* in = reveal->animation();
+    ASSERT_NE(in, nullptr) << "shown at once";
+    EXPECT_EQ(in->easingCurve().type(), QEasingCurve::InQuad);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_TRUE(button->isVisible()) << "the button fades out, it does not vanish";
+    in->setCurrentTime(ComVantorel_FerloRuleSearchReveal::duration / 2);
+    const double halfway = in->currentValue().toDouble();
+    EXPECT_GT(halfway, 0.0);
+    EXPECT_LT(halfway, 0.5) << "eased in: slow at first";
+    EXPECT_DOUBLE_EQ(opacity(field), halfway);
+    EXPECT_DOUBLE_EQ(opacity(button), 1.0 - halfway);
+    EXPECT_LT(splitter->sizes().value(1), 100);
+    in->setCurrentTime(ComVantorel_FerloRuleSearchReveal::duration);
+    EXPECT_EQ(reveal->animation(), nullptr);
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_EQ(field->graphicsEffect(), nullptr);
+    EXPECT_EQ(splitter->sizes().value(1), 100);
+
+    // Hiding empties the field at once; the field then fades out.
+    field->setText(QStringLiteral("sort"));
+    tab->toggleRuleSearchField();
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(tab->isRuleSearchFieldShown());
+    QVariantAnimation* out = reveal->animation();
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    out->setCurrentTime(ComVantorel_FerloRuleSearchReveal::duration / 2);
+    EXPECT_DOUBLE_EQ(opacity(field), 1.0 - out->currentValue().toDouble());
+    EXPECT_GT(splitter->sizes().value(1), 0);
+    // Showing again before the step ends completes it first.
+    tab->toggleRuleSearchField();
+    EXPECT_TRUE(tab->isRuleSearchFieldShown());
+    ASSERT_NE(reveal->animation(), nullptr);
+    EXPECT_NE(reveal->animation(), out);
+    reveal->finish();
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_EQ(pane.preferences.value(ComVantorel_FerloFoldersTab::ruleSearchFieldWidthKey), platform::Value())
+        << "a width in passing is no width of the user's";
+
+    // Reduced motion, and a window not shown: no step, the end state at once.
+    for (const bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "window hidden");
+        pane.motion.setReduced(reduced);
+        if (!reduced)
+            tab->hide();
+        tab->toggleRuleSearchField();
+        EXPECT_EQ(reveal->animation(), nullptr);
+        EXPECT_TRUE(field->isHidden());
+        EXPECT_FALSE(button->isHidden());
+        tab->toggleRuleSearchField();
+        EXPECT_EQ(reveal->animation(), nullptr);
+        EXPECT_FALSE(field->isHidden());
+        EXPECT_TRUE(button->isHidden());
+    }
 }
 
 // While Alt is held the add button duplicates the selected rule, and says so.

@@ -3,6 +3,7 @@
 #include "tests/support/PrivateBus.h"
 #include "tests/support/fake_desktop/RecordingFileManager.h"
 #include "tests/support/widgets/UrlRecorder.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include "pane/preview/FilePreviewLoader.h"
 #include "pane/preview/FilePreviewWindow.h"
@@ -62,7 +63,8 @@ TEST_F(FilePreviewWindowTest, ShowsPicturesPdfPagesTextAndOtherFilesWithoutRunni
 }
 
 // A damaged PDF costs ferloimporter's process, never the pane: the window
-// says the page could not be drawn and shows the file's kind and size.
+// says the page could not be drawn and shows the file's kind and size, read
+// as shown.
 TEST_F(FilePreviewWindowTest, ADamagedPdfShowsItsKindAndSize)
 {
     makeFile(file(QStringLiteral("broken.pdf")), "%PDF-1.4\nthis is no document at all");
@@ -72,6 +74,8 @@ TEST_F(FilePreviewWindowTest, ADamagedPdfShowsItsKindAndSize)
     ASSERT_TRUE(ferlotest::processEventsUntil([&] { return !window.content().note.isEmpty(); }));
     EXPECT_EQ(window.content().kind, Content::Kind::other);
     EXPECT_GT(window.content().size, 0);
+    // A screen reader reads the kind and size as the window shows them.
+    EXPECT_GE(ferlotest::expectLabelsReadAsShown(&window), 1);
 }
 
 // A loader closed while ferloimporter draws its pages (the current one and

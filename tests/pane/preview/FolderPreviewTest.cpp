@@ -364,8 +364,8 @@ TEST_F(FolderPreviewTest, EveryControlIsReachedByTabAndNamed)
                                      ferlotest::tabWalk(dialog->outline(), 20));
 }
 
-// A smart folder lists its saved search's results and shows the status bar;
-// a rule on tags sees the user's tags in extended attributes.
+// A smart folder lists its saved search's results and shows the status bar,
+// read as it shows; a rule on tags sees the user's tags in extended attributes.
 TEST_F(FolderPreviewTest, ASmartFolderListsTheResultsOfItsSearchWithTheStatusBar)
 {
     makeFixtureFiles();
@@ -393,6 +393,8 @@ TEST_F(FolderPreviewTest, ASmartFolderListsTheResultsOfItsSearchWithTheStatusBar
     EXPECT_EQ(cell(*dialog, file(QStringLiteral("notes (1).txt")), Model::rulesColumn), QString());
     EXPECT_TRUE(dialog->statusBar()->isVisible());
     EXPECT_TRUE(dialog->statusBar()->text().startsWith(QStringLiteral("Results of the saved search")));
+    // A screen reader reads the status bar, and every other label, as shown.
+    EXPECT_GE(ferlotest::expectLabelsReadAsShown(dialog.get()), 3);
 }
 
 // The file column shows each file's colour label and tags beside its name,

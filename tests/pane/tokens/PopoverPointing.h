@@ -1,8 +1,9 @@
 #pragma once
 
 // Where an editor of one token opens, checked as drawn: its tail ends on the
-// token's chip in the field it was opened from, and its body leaves that
-// field uncovered, so the pattern being edited stays in sight.
+// token's chip in the field it was opened from (on the field's edge when
+// the field does not show the token), and its body leaves that field
+// uncovered, so the pattern being edited stays in sight.
 
 #include "platform/core/Object.h"
 #include "platform/ui/Popover.h"
@@ -49,6 +50,26 @@ inline void expectPointsAtTokenInSight(const platform::ui::Popover& popover, con
     EXPECT_TRUE(chipInWindow.adjusted(-1, -1, 1, 1).contains(tip))
         << "tail tip " << tip.x() << "," << tip.y() << " chip " << describeRect(chipInWindow).toStdString();
     const QRect fieldInWindow(field.mapTo(window, QPoint(0, 0)), field.size());
+    EXPECT_FALSE(popoverBody(popover).intersects(fieldInWindow))
+        << "body " << describeRect(popoverBody(popover)).toStdString() << " covers the field "
+        << describeRect(fieldInWindow).toStdString();
+}
+
+// For a token the field does not show: the popover opens beside the whole
+// field, its tail on the field's edge and its body clear of the field.
+inline void expectBesideFieldInSight(const platform::ui::Popover& popover, const platform::ui::TokenField& field,
+                                     const char* what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(popover.isOpen());
+    const platform::ui::PopoverSide side = popover.side();
+    EXPECT_TRUE(side == platform::ui::PopoverSide::Right || side == platform::ui::PopoverSide::Left)
+        << "opens on side " << int(side) << ", not beside the field";
+    QWidget* window = popover.parentWidget();
+    const QRect fieldInWindow(field.mapTo(window, QPoint(0, 0)), field.size());
+    const QPoint tip = popover.mapTo(window, popover.tailTip());
+    EXPECT_TRUE(fieldInWindow.adjusted(-1, -1, 1, 1).contains(tip))
+        << "tail tip " << tip.x() << "," << tip.y() << " field " << describeRect(fieldInWindow).toStdString();
     EXPECT_FALSE(popoverBody(popover).intersects(fieldInWindow))
         << "body " << describeRect(popoverBody(popover)).toStdString() << " covers the field "
         << describeRect(fieldInWindow).toStdString();

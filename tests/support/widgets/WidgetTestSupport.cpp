@@ -6,21 +6,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPalette>
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextDocument>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -235,6 +239,31 @@ QAction* menuItemTitled(const QMenu& menu, const QString& title)
                 return inner;
     }
     return nullptr;
+}
+
+int expectLabelsReadAsShown(QWidget* root)
+{
+    int looked = 0;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        QString shown = label->text();
+        const bool rich = label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown));
+        if (rich) {
+            QTextDocument document;
+            document.setHtml(shown);
+            shown = document.toPlainText();
+        }
+        shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        if (!label->isVisibleTo(root) || shown.trimmed().isEmpty())
+            continue;
+        ++looked;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+        EXPECT_TRUE(accessible) << shown.toStdString();
+        if (accessible)
+            EXPECT_EQ(accessible->text(QAccessible::Name).trimmed().toStdString(), shown.trimmed().toStdString())
+                << "a label (" << label->objectName().toStdString() << ") read by another name than it shows";
+    }
+    return looked;
 }
 
 } // namespace ferlotest

@@ -50,6 +50,11 @@ QSet<QWidget*> tabWalk(QWidget* start, int bound);
 // Fails the calling test for each stop without an accessible name or not
 // reached by Tab (`reached`, from tabWalk()).
 void expectNamedAndReached(const QSet<QWidget*>& stops, const QSet<QWidget*>& reached);
+// Fails the calling test for each label of `root`, visible in it and with a
+// text, that assistive technology reads by another name than the text it
+// shows (an accessible name set over the text); answers how many labels
+// were looked at.
+int expectLabelsReadAsShown(QWidget* root);
 
 // The palettes windows are shot in: "light" (the style's own) and "dark".
 const QStringList& screenshotThemes();

@@ -5,38 +5,23 @@
 #include "pane/editor/rows/CriteriaController.h"
 #include "pane/editor/rows/PreservedActionController.h"
 #include "pane/editor/rows/PreservedCriteriaController.h"
+#include "pane/editor/rows/SimpleCriteriaController.h"
 #include "pane/editor/rows/VocabularyTexts.h"
 #include "tests/pane/editor/rows/ActionRowsTestSupport.h"
 #include "tests/support/CoreApplication.h"
+#include "tests/support/RecordingTranslator.h"
 
 #include "model/rules/RuleSchemaEntry.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTranslator>
+#include <QXmlStreamReader>
 
 namespace rowstest {
 namespace {
 
-// Answers every text with itself in angle quotes, and remembers under which
-// context it was asked for.
-class RecordingTranslator : public QTranslator {
-public:
-    QString translate(const char* context, const char* sourceText, const char*, int) const override
-    {
-        asked.append({QString::fromUtf8(context), QString::fromUtf8(sourceText)});
-        return QStringLiteral("\u00ab%1\u00bb").arg(QString::fromUtf8(sourceText));
-    }
-    bool isEmpty() const override { return false; }
-
-    bool wasAsked(const QString& context, const QString& text) const
-    {
-        return asked.contains({context, text});
-    }
-
-    mutable QList<QPair<QString, QString>> asked;
-};
+using ferlotest::RecordingTranslator;
 
 class TranslatedTextsTest : public ::testing::Test {
 protected:
@@ -81,8 +66,8 @@ TEST_F(TranslatedTextsTest, TheRowsTextsAreLookedUpUnderTheirOwnContexts)
     EXPECT_EQ(kept->reason(), QStringLiteral("\u00abRule criteria is invalid. Possibly corrupt.\u00bb"));
     const ComVantorel_FerloPreservedActionController appleScript(makeAction("applescript"));
     EXPECT_EQ(appleScript.reason(), QStringLiteral("\u00abAppleScript is not available on Linux.\u00bb"));
-    for (const auto& [context, text] : std::as_const(translator.asked))
-        EXPECT_NE(context, QStringLiteral("QObject")) << text.toStdString();
+    for (const RecordingTranslator::Request& request : std::as_const(translator.asked))
+        EXPECT_NE(request.context, QStringLiteral("QObject")) << request.text.toStdString();
 }
 
 // Every text of the vocabulary's action kinds is listed for the tools.
@@ -100,6 +85,86 @@ TEST_F(TranslatedTextsTest, TheVocabularysActionTextsAreListedForTranslation)
             if (!text.toString().isEmpty())
                 EXPECT_TRUE(listed.contains(text.toString())) << text.toString().toStdString();
     }
+}
+
+// The texts the vocabulary file gives users to read: names, labels, option
+// titles and the named values of operators.
+QStringList vocabularyFileTexts()
+{
+    const QStringList textKeys{QStringLiteral("Display Name"), QStringLiteral("Value Label"), QStringLiteral("Option"),
+                               QStringLiteral("Keep Existing Option Title")};
+    QFile file(QStringLiteral(FERLO_VOCABULARY_PATH));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QStringList texts;
+    QString key;
+    int valuesDepth = 0;
+    int depth = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && --depth < valuesDepth)
+            valuesDepth = 0;
+        if (!xml.isStartElement())
+            continue;
+        ++depth;
+        const QStringView element = xml.name();
+        if (element == QLatin1String("key")) {
+            key = xml.readElementText();
+            --depth;
+        } else if (element == QLatin1String("array") && key == QLatin1String("Display Values")) {
+            valuesDepth = depth;
+        } else if (element == QLatin1String("string")) {
+            const bool shown = valuesDepth > 0 || textKeys.contains(key);
+            key.clear();
+            const QString text = xml.readElementText();
+            --depth;
+            if (shown && !texts.contains(text))
+                texts.append(text);
+        } else {
+            key.clear();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return texts;
+}
+
+// Every text the vocabulary file shows users is listed for the tools, read
+// from the file itself so that a text added to it is not missed. "Any File"
+// (the always-true condition) is written, and marked, by the menus.
+TEST_F(TranslatedTextsTest, EveryTextOfTheVocabularyFileIsListedForTranslation)
+{
+    const QStringList listed = ComVantorel_FerloVocabularyTexts::listed();
+    const QStringList texts = vocabularyFileTexts();
+    for (const QString& text : {QStringLiteral("Name"), QStringLiteral("is among the"), QStringLiteral("largest"),
+                                QStringLiteral("to folder:"), QStringLiteral("keep existing")})
+        EXPECT_TRUE(texts.contains(text)) << "not read from the file: " << text.toStdString();
+    for (const QString& text : texts)
+        if (text != QLatin1String("Any File"))
+            EXPECT_TRUE(listed.contains(text)) << text.toStdString();
+}
+
+// A condition row's operators and the dates it offers to compare with come
+// from the vocabulary and are shown in the user's language.
+TEST_F(TranslatedTextsTest, TheConditionRowsVocabularyTextsAreLookedUpUnderTheVocabularysContext)
+{
+    const QString context = QString::fromUtf8(ComVantorel_FerloVocabularyTexts::context);
+    ComVantorel_FerloSimpleCriteriaController row(shippedSchema());
+    ASSERT_TRUE(row.selectAttribute(QStringLiteral("dateAdded")));
+    QStringList operators;
+    for (const ComVantorel_FerloSimpleCriteriaController::OperatorItem& item : row.operatorItems())
+        operators.append(item.displayName);
+    EXPECT_TRUE(operators.contains(RecordingTranslator::quoted(QStringLiteral("is after"))))
+        << operators.join(u'|').toStdString();
+    EXPECT_TRUE(translator.wasAsked(context, QStringLiteral("is after")));
+    ASSERT_TRUE(row.selectOperatorKey(QStringLiteral("date after")));
+    QStringList dates;
+    for (const ComVantorel_FerloCriteriaValueState::DateItem& item :
+         ComVantorel_FerloCriteriaValueState::dateItems(row.valueContext()))
+        dates.append(item.title);
+    EXPECT_TRUE(dates.contains(RecordingTranslator::quoted(QStringLiteral("Date Created"))))
+        << dates.join(u'|').toStdString();
+    EXPECT_TRUE(dates.contains(RecordingTranslator::quoted(QStringLiteral("today"))));
+    EXPECT_TRUE(translator.wasAsked(context, QStringLiteral("today")));
 }
 
 // The translation tools read literal texts in tr() and know no context for
@@ -122,8 +187,8 @@ TEST_F(TranslatedTextsTest, ThePanesSourcesGiveTheToolsLiteralTextsWithAContext)
     EXPECT_GT(read, 100);
 }
 
-// Texts the user meets in dialogs, tool tips and rows are marked where they
-// are written, each time they are written.
+// Texts the user meets in dialogs, tool tips, rows and the helper's alerts
+// are marked where they are written, each time they are written.
 TEST_F(TranslatedTextsTest, TheTextsUsersMeetAreMarkedWhereverTheyAreWritten)
 {
     const QStringList texts{
@@ -135,19 +200,32 @@ TEST_F(TranslatedTextsTest, TheTextsUsersMeetAreMarkedWhereverTheyAreWritten)
         QStringLiteral("Rule criteria is invalid. Possibly corrupt."),
         QStringLiteral("The condition would not be built again as it was stored."),
         QStringLiteral("AppleScript is not available on Linux."),
+        // What a sample file's preview says when the file is gone.
+        QStringLiteral("The file cannot be read."),
+        // The system profile's table, and why an update check failed.
+        QStringLiteral("Number of CPUs"),
+        QStringLiteral("CPU is 64-Bit?"),
+        QStringLiteral("Could not set up the update check."),
+        QStringLiteral("The update feed is not an RSS channel."),
     };
     QString sources;
-    QDirIterator files(QStringLiteral(FERLO_SOURCE_DIR "/pane"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                       QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        sources += QString::fromUtf8(file.readAll());
+    for (const char* folder : {"/pane", "/helper", "/host"}) {
+        QDirIterator files(QStringLiteral(FERLO_SOURCE_DIR) + QLatin1String(folder),
+                           {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            sources += QString::fromUtf8(file.readAll());
+        }
     }
     for (const QString& text : texts) {
         const QString quoted = QLatin1Char('"') + text + QLatin1Char('"');
         int written = 0;
         for (qsizetype at = sources.indexOf(quoted); at >= 0; at = sources.indexOf(quoted, at + 1)) {
+            // A comment quoting the text writes nothing.
+            const qsizetype lineStart = sources.lastIndexOf(QLatin1Char('\n'), at) + 1;
+            if (sources.mid(lineStart, at - lineStart).trimmed().startsWith(QLatin1String("//")))
+                continue;
             ++written;
             const QString before = sources.mid(std::max<qsizetype>(0, at - 60), std::min<qsizetype>(at, 60));
             static const QRegularExpression marked(QStringLiteral(R"((\btr|QT_TRANSLATE_NOOP|QT_TR_NOOP)\((\s*"[^"]*",)?\s*$)"));

@@ -3,6 +3,7 @@
 // controls builds the expected condition.
 
 #include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
+#include "tests/support/RecordingTranslator.h"
 #include "tests/support/TestSupport.h"
 
 #include "model/rules/PredicateProxyToken.h"
@@ -11,6 +12,7 @@
 #include "pane/common/pickers/PickerContext.h"
 #include "pane/common/pickers/PickerTableView.h"
 #include "pane/editor/rows/SimpleCriteriaController.h"
+#include "pane/editor/rows/VocabularyTexts.h"
 #include "platform/ui/ColorLabelPicker.h"
 #include "platform/predicates/ValuePredicate.h"
 #include "platform/ui/ValueDisplay.h"
@@ -132,6 +134,34 @@ TEST_F(SimpleRowContentTest, StoredValuesShowInTheirControlsAndEditsBuildTheCond
         EXPECT_GE(changed.count(), 1);
         EXPECT_TRUE(sameCondition(open.criteria(), leaf(c.attribute, c.operatorKey, c.edited)));
     }
+}
+
+// The attribute, the operator and the file kinds the row's pop-ups show are
+// the vocabulary's texts in the user's language, looked up under the
+// vocabulary's context (a kind's name told from the same word for an action),
+// and so are the units of amounts.
+TEST_F(SimpleRowContentTest, ThePopUpsShowTheVocabularysTextsTranslated)
+{
+    ferlotest::RecordingTranslator translator;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    const OpenRow open = openRow(leaf("typeObject", "kind is", "public.image"));
+    ASSERT_TRUE(open.content);
+    SimpleContent& content = open.simple();
+    const QString context = QString::fromUtf8(ComVantorel_FerloVocabularyTexts::context);
+    EXPECT_EQ(content.attributePopUp()->currentText(), translator.quoted(QStringLiteral("Kind")));
+    EXPECT_NE(content.attributePopUp()->findText(translator.quoted(QStringLiteral("Date Added"))), -1);
+    EXPECT_TRUE(translator.wasAsked(context, QStringLiteral("Kind")));
+    EXPECT_EQ(content.operatorPopUp()->currentText(), translator.quoted(QStringLiteral("is")));
+    EXPECT_TRUE(translator.wasAsked(context, QStringLiteral("is not")));
+    EXPECT_EQ(open.area().kindPopUp()->currentText(), translator.quoted(QStringLiteral("Image")));
+    EXPECT_TRUE(translator.wasAsked(context, QStringLiteral("Archive"),
+                                    QString::fromUtf8(ComVantorel_FerloVocabularyTexts::kindDisambiguation)));
+    // The units of durations, which the vocabulary leaves to the field.
+    const OpenRow interval = openRow(leaf("dateAdded", "date in the last", 3 * 86400));
+    ASSERT_TRUE(interval.content);
+    EXPECT_EQ(amountText(*interval.area().durationField()),
+              QStringLiteral("3 ") + translator.quoted(QStringLiteral("days")));
+    QCoreApplication::removeTranslator(&translator);
 }
 
 TEST_F(SimpleRowContentTest, ListValuesShowAndChooseTheirTemplateElement)

@@ -94,6 +94,8 @@ TEST(OSAScriptPopUpController, TextThatDoesNotCompileGivesNoValueAndShowsTheErro
     controller->editor()->scriptView()->setPlainText(QStringLiteral("return 1 +;"));
     EXPECT_TRUE(controller->scriptValue().isNull());
     EXPECT_FALSE(controller->editor()->statusField()->text().isEmpty());
+    // A screen reader reads the error as shown.
+    EXPECT_GE(ferlotest::expectLabelsReadAsShown(controller->editor()), 1);
     // Typing does not move the cursor to the error.
     EXPECT_FALSE(controller->editor()->scriptView()->textCursor().hasSelection());
     controller->editor()->scriptView()->setPlainText(QStringLiteral("return 1;"));

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace matchtest;
@@ -347,17 +349,25 @@ TEST(MatchPatternEditorTest, TheDateTokenEditorOffersAnythingAndUnderlinesNumeri
     sheet.closeTokenEditor();
 }
 
+// Opens the date token editor on a token that detects its date (so its
+// parts are collapsed); null when it does not open.
+ComVantorel_FerloDateMatchTokenEditorController* openOnAutodetectingToken(Sheet& sheet)
+{
+    const auto when = Token::initCustomTokenWithName(QStringLiteral("When"), Token::customDate);
+    when->setAutodetect(true);
+    sheet.open(Array{Value(when)});
+    if (!sheet.editor->editMatchToken(Value(when)))
+        return nullptr;
+    return sheet.editor->dateTokenEditor();
+}
+
 // The date token editor grows as its date parts show and shrinks as they
 // go, over an animation ending in the frame that fits; with reduced motion,
 // and while it opens, it takes that frame at once.
 TEST(MatchPatternEditorTest, TheDateTokenEditorGrowsAndShrinksWithItsPartsUnlessMotionIsReduced)
 {
     Sheet sheet;
-    const auto when = Token::initCustomTokenWithName(QStringLiteral("When"), Token::customDate);
-    when->setAutodetect(true);
-    sheet.open(Array{Value(when)});
-    ASSERT_TRUE(sheet.editor->editMatchToken(Value(when)));
-    auto* dateEditor = sheet.editor->dateTokenEditor();
+    auto* dateEditor = openOnAutodetectingToken(sheet);
     ASSERT_NE(dateEditor, nullptr);
     platform::ui::Popover* popover = dateEditor->popover();
     EXPECT_EQ(popover->resizeAnimation(), nullptr) << "opening is not animated";
@@ -385,6 +395,73 @@ TEST(MatchPatternEditorTest, TheDateTokenEditorGrowsAndShrinksWithItsPartsUnless
     dateEditor->autodetectCheckbox()->setChecked(false);
     EXPECT_EQ(popover->resizeAnimation(), nullptr);
     EXPECT_GT(popover->height(), collapsed) << "the parts show at once";
+    sheet.closeTokenEditor();
+}
+
+// The date parts appear only once the popover has grown to the frame that
+// fits them, not while it grows, and go before it shrinks. A growth cut
+// short by a new placement shows them at once; a collapse during a growth
+// keeps them hidden. With reduced motion they come and go at once.
+TEST(MatchPatternEditorTest, TheDateTokenEditorShowsItsPartsOnceGrownAndHidesThemBeforeShrinking)
+{
+    Sheet sheet;
+    auto* dateEditor = openOnAutodetectingToken(sheet);
+    ASSERT_NE(dateEditor, nullptr);
+    platform::ui::Popover* popover = dateEditor->popover();
+    QCheckBox* detect = dateEditor->autodetectCheckbox();
+    const QList<QWidget*> parts{dateEditor->editField(), dateEditor->dragTokenBox()};
+    const auto partsShown = [&parts](bool shown) {
+        return std::all_of(parts.begin(), parts.end(), [shown](QWidget* part) { return part->isVisible() == shown; });
+    };
+    ASSERT_TRUE(partsShown(false)) << "an autodetecting token opens collapsed";
+    const int collapsed = popover->height();
+    sheet.motion.setReduced(false);
+
+    detect->setChecked(false);
+    QVariantAnimation* growth = popover->resizeAnimation();
+    ASSERT_NE(growth, nullptr);
+    EXPECT_TRUE(partsShown(false)) << "nothing shows as the growth starts";
+    growth->setCurrentTime(growth->duration() / 2);
+    EXPECT_TRUE(partsShown(false)) << "nothing shows halfway";
+    growth->setCurrentTime(growth->duration());
+    EXPECT_TRUE(partsShown(true)) << "the parts show once grown";
+    const QRect grown = popover->geometry();
+    popover->reposition();
+    EXPECT_EQ(popover->geometry(), grown) << "the growth ended in the frame that fits the parts";
+
+    detect->setChecked(true);
+    EXPECT_TRUE(partsShown(false)) << "the parts go before the popover shrinks";
+    QVariantAnimation* shrink = popover->resizeAnimation();
+    ASSERT_NE(shrink, nullptr);
+    EXPECT_EQ(shrink->startValue().toRect(), grown);
+    shrink->setCurrentTime(shrink->duration());
+    EXPECT_EQ(popover->height(), collapsed);
+
+    detect->setChecked(false);
+    ASSERT_NE(popover->resizeAnimation(), nullptr);
+    popover->reposition();
+    popover->reposition();
+    EXPECT_TRUE(partsShown(true)) << "a growth cut short by a new placement shows the parts";
+    EXPECT_EQ(popover->geometry(), grown);
+
+    detect->setChecked(true);
+    if (QVariantAnimation* running = popover->resizeAnimation())
+        running->setCurrentTime(running->duration());
+    detect->setChecked(false);
+    detect->setChecked(true);
+    if (QVariantAnimation* running = popover->resizeAnimation())
+        running->setCurrentTime(running->duration());
+    EXPECT_TRUE(partsShown(false)) << "a collapse during the growth keeps the parts hidden";
+    EXPECT_EQ(popover->height(), collapsed);
+
+    sheet.motion.setReduced(true);
+    detect->setChecked(false);
+    EXPECT_EQ(popover->resizeAnimation(), nullptr);
+    EXPECT_TRUE(partsShown(true)) << "with reduced motion the parts show at once";
+    EXPECT_EQ(popover->geometry(), grown);
+    detect->setChecked(true);
+    EXPECT_TRUE(partsShown(false));
+    EXPECT_EQ(popover->height(), collapsed);
     sheet.closeTokenEditor();
 }
 

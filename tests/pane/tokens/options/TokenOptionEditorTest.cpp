@@ -62,6 +62,8 @@ TEST_F(TokenOptionEditorTest, TypedDigitsAreClampedAndZeroReadsNoChange)
     EXPECT_EQ(editor.digitField()->amountField()->text(), QStringLiteral("No change"));
     editor.updateIntegerDigits(3);
     EXPECT_EQ(editor.exampleText(), QStringLiteral("007"));
+    // A screen reader reads the example itself, as for any label.
+    EXPECT_GT(ferlotest::expectLabelsReadAsShown(&host.window), 0);
     host.close(editor);
 }
 
