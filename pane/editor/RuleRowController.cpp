@@ -360,9 +360,9 @@ void RuleRow::tileWithIndex(int rowIndex)
     view->setSuppressTopBorder(rowIndex == 0);
     view->setSuppressBottomBorder(isBottomRow());
     view->setAddEnabled(true);
-    // The only top-level condition cannot go (rows fading out do not count);
-    // the only action keeps its minus, which beeps.
-    view->setRemoveEnabled(!(criteria_ && rowIndex == 0 && nestingLevel() == 0 && isLastItem()));
+    // The only top-level condition or action cannot go (rows fading out do
+    // not count): its minus is off rather than a button that only beeps.
+    view->setRemoveEnabled(!(rowIndex == 0 && nestingLevel() == 0 && isLastItem()));
     if (criteria_)
         view->setAddGroupEnabled(nestingLevel() + (criteria_->isCompound() ? 1 : 0)
                                  <= ComVantorel_FerloCriteriaController::maxGroupNestingLevel);

@@ -3,6 +3,7 @@
 #include "pane/lists/ListIcons.h"
 #include "pane/lists/RuleListModel.h"
 
+#include <QLineEdit>
 #include <QPainter>
 
 ComVantorel_FerloRuleListDelegate::ComVantorel_FerloRuleListDelegate(QObject* parent) : QStyledItemDelegate(parent)
@@ -63,4 +64,13 @@ void ComVantorel_FerloRuleListDelegate::updateEditorGeometry(QWidget* editor, co
                                                              const QModelIndex& index) const
 {
     QStyledItemDelegate::updateEditorGeometry(editor, contentsOption(option), index);
+}
+
+void ComVantorel_FerloRuleListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    // The rows are repainted whenever the rules are checked again (a disk
+    // came or went, the machine woke): the name being typed stays.
+    if (const auto* field = qobject_cast<QLineEdit*>(editor); field && field->isModified())
+        return;
+    QStyledItemDelegate::setEditorData(editor, index);
 }

@@ -25,6 +25,9 @@ public:
                      const QModelIndex& index) override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+    // Fills the rename editor with the rule's name, unless the user has
+    // typed in it already.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
 
 private:
     // The option of the row's contents: `option` moved into the interior.

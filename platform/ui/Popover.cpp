@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -61,6 +63,10 @@ QPainterPath outline(QRectF body, PopoverSide side, QPointF tip)
     return path.united(tailPath);
 }
 
+// The close button's room above the content.
+constexpr int closeButtonSize = 16;
+constexpr int closeButtonInset = 4;
+
 } // namespace
 
 Popover::Popover(QWidget* inWindow) : QWidget(inWindow->window())
@@ -98,6 +104,12 @@ void Popover::open(QWidget* anchor, QRect rectInAnchor)
     if (parentPopover_ && !parentPopover_->children_.contains(this))
         parentPopover_->children_.append(this);
     stopFade();
+    // Each opening attaches again: on its anchor, in no group, closed by a
+    // press elsewhere.
+    detached_ = false;
+    drag_.reset();
+    group_.clear();
+    closesOnOutsideClick_ = true;
     if (!open_) {
         userBodySize_ = QSize();
         focusBefore_ = QApplication::focusWidget();
@@ -155,13 +167,19 @@ void Popover::reposition()
     requestRoom(least);
     // Read after the window had its say: growing, it may have moved the anchor.
     const QRect anchorRect(anchor_->mapTo(window, inAnchor.topLeft()), inAnchor.size());
+    if (closeButton_)
+        body.rheight() += closeButtonSize;
     geometry_ = PopoverPlacement::place(body, anchorRect, window->rect(), preferredSide_, least);
-    const int tail = PopoverPlacement::tailLength;
-    const PopoverSide side = geometry_.side;
-    setContentsMargins(padding + (side == PopoverSide::Right ? tail : 0), padding + (side == PopoverSide::Below ? tail : 0),
-                       padding + (side == PopoverSide::Left ? tail : 0), padding + (side == PopoverSide::Above ? tail : 0));
+    if (detached_) {
+        // Dropped where the user wanted it: it grows or shrinks from there.
+        const QRect frame = detachedFrame(geometry().topLeft(), geometry_.frame.size());
+        geometry_.tailTip += frame.topLeft() - geometry_.frame.topLeft();
+        geometry_.frame = frame;
+    }
+    setMarginsFor(geometry_.side);
     setGeometry(geometry_.frame);
     placeGrip();
+    placeCloseButton();
     update();
     emit placed();
     if (resizeCutShort)
@@ -187,6 +205,7 @@ void Popover::resizeToContent()
     connect(resize_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         setGeometry(value.toRect());
         placeGrip();
+        placeCloseButton();
     });
     connect(resize_, &QVariantAnimation::finished, this, [this] {
         if (resize_)
@@ -252,6 +271,96 @@ void Popover::placeGrip()
     grip_->raise();
 }
 
+void Popover::setMarginsFor(PopoverSide side)
+{
+    const int tail = PopoverPlacement::tailLength;
+    const int top = padding + (side == PopoverSide::Below ? tail : 0) + (closeButton_ ? closeButtonSize : 0);
+    setContentsMargins(padding + (side == PopoverSide::Right ? tail : 0), top,
+                       padding + (side == PopoverSide::Left ? tail : 0), padding + (side == PopoverSide::Above ? tail : 0));
+}
+
+void Popover::setCloseButtonShown(bool shown)
+{
+    if (shown == (closeButton_ != nullptr))
+        return;
+    if (shown) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QStringLiteral("popoverClose"));
+        button->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        button->setAutoRaise(true);
+        button->setFixedSize(closeButtonSize, closeButtonSize);
+        button->setAccessibleName(tr("Close"));
+        button->setToolTip(tr("Close"));
+        connect(button, &QToolButton::clicked, this, &Popover::dismiss);
+        closeButton_ = button;
+    } else {
+        delete closeButton_;
+        closeButton_ = nullptr;
+    }
+    if (open_)
+        reposition();
+}
+
+void Popover::placeCloseButton()
+{
+    if (!closeButton_)
+        return;
+    const QRect body = bodyRect(rect(), geometry_.side);
+    closeButton_->move(body.topLeft() + QPoint(closeButtonInset, closeButtonInset));
+    closeButton_->raise();
+}
+
+QRect Popover::detachedFrame(QPoint topLeft, QSize size) const
+{
+    const QRect room = parentWidget()->rect();
+    QRect frame(topLeft, size);
+    // A popover larger than the window keeps its top-left corner in it.
+    frame.moveLeft(qMax(room.left(), qMin(frame.left(), room.right() + 1 - frame.width())));
+    frame.moveTop(qMax(room.top(), qMin(frame.top(), room.bottom() + 1 - frame.height())));
+    return frame;
+}
+
+void Popover::mousePressEvent(QMouseEvent* event)
+{
+    if (!detachable_ || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    drag_.emplace(event->globalPosition().toPoint(), pos());
+    event->accept();
+}
+
+void Popover::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!drag_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint moved = event->globalPosition().toPoint() - drag_->first;
+    if (!detached_ && moved.manhattanLength() < QApplication::startDragDistance())
+        return;
+    const QRect frame = detachedFrame(drag_->second + moved, size());
+    geometry_.tailTip += frame.topLeft() - geometry_.frame.topLeft();
+    geometry_.frame = frame;
+    setGeometry(frame);
+    if (!detached_) {
+        detached_ = true;
+        stopResize();
+        update();
+        emit detached();
+    }
+}
+
+void Popover::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!drag_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    drag_.reset();
+    event->accept();
+}
+
 QEvent::Type Popover::RoomRequest::eventType()
 {
     static const auto type = QEvent::Type(QEvent::registerEventType());
@@ -288,7 +397,8 @@ bool Popover::eventFilter(QObject* watched, QEvent* event)
         // travels on to the window: where it is decides, not who hears it.
         auto* widget = qobject_cast<QWidget*>(watched);
         const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        if (widget && widget->window() == window() && !containsWidget(widget) && !containsPoint(at))
+        if (closesOnOutsideClick_ && widget && widget->window() == window() && !containsWidget(widget)
+            && !containsPoint(at))
             dismiss();
     } else if (event->type() == QEvent::Resize && watched == parentWidget()) {
         reposition();
@@ -315,7 +425,7 @@ void Popover::paintEvent(QPaintEvent*)
     line.setAlphaF(0.35f);
     painter.setPen(QPen(line, 1.0));
     painter.setBrush(palette().color(QPalette::Window));
-    if (!tailShown_) {
+    if (!tailShown_ || detached_) {
         painter.drawRoundedRect(body, PopoverPlacement::cornerRadius, PopoverPlacement::cornerRadius);
         return;
     }

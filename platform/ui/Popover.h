@@ -9,6 +9,9 @@
 #include <QRect>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 class QVariantAnimation;
 
 namespace platform::ui {
@@ -32,6 +35,13 @@ namespace platform::ui {
 // popover has a grip in the corner away from its tail with which the user
 // makes it larger than its content needs (never smaller); each opening
 // sizes it to its content again.
+//
+// A detachable popover can be dragged off its anchor by its frame (the room
+// around its content): it then stands where it was dropped, inside the
+// window, without its tail, and stays there as its content changes size
+// (detached()). What a detached popover does next is its owner's to say:
+// whether a press elsewhere still closes it, which group it joins. Each
+// opening attaches it to its anchor again.
 class Popover : public QWidget {
     Q_OBJECT
 
@@ -96,6 +106,22 @@ public:
     void setTailShown(bool shown);
     bool isTailShown() const { return tailShown_; }
 
+    void setDetachable(bool detachable) { detachable_ = detachable; }
+    bool isDetachable() const { return detachable_; }
+    bool isDetached() const { return detached_; }
+    // Whether a press in the window outside the popover closes it (on by
+    // default; each opening turns it on again).
+    void setClosesOnOutsideClick(bool closes) { closesOnOutsideClick_ = closes; }
+    bool closesOnOutsideClick() const { return closesOnOutsideClick_; }
+    // The group a detached popover joined (empty for none; each opening
+    // leaves its group).
+    void setGroup(const QString& group) { group_ = group; }
+    QString group() const { return group_; }
+    // A close button ("Close") in the body's top-left corner, for popovers
+    // that a press elsewhere may not close.
+    void setCloseButtonShown(bool shown);
+    QWidget* closeButton() const { return closeButton_; }
+
     void setResizable(bool resizable);
     bool isResizable() const { return resizable_; }
     // The body's size (the popover without its tail) as the user made it
@@ -120,12 +146,17 @@ signals:
     // its end, or was cut short by a new placement (the popover then stands
     // in its new frame already). Not sent for a change made at once.
     void resizeEnded();
+    // Dragged off its anchor.
+    void detached();
 
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -142,6 +173,12 @@ private:
     // Whether a change of size was running.
     bool stopResize();
     void placeGrip();
+    void placeCloseButton();
+    // The margins around the content for a tail on `side`.
+    void setMarginsFor(PopoverSide side);
+    // Where a detached popover of `size` stands: at its top-left corner,
+    // moved inside the window when it would leave it.
+    QRect detachedFrame(QPoint topLeft, QSize size) const;
     QList<QWidget*> tabChain() const;
 
     QPointer<QWidget> content_;
@@ -154,6 +191,14 @@ private:
     QPointer<QVariantAnimation> fade_;
     QPointer<QVariantAnimation> resize_;
     QWidget* grip_ = nullptr;
+    QWidget* closeButton_ = nullptr;
+    QString group_;
+    // The press that may drag the popover off: where it was (on the
+    // screen) and where the popover stood then; no value outside a drag.
+    std::optional<std::pair<QPoint, QPoint>> drag_;
+    bool detachable_ = false;
+    bool detached_ = false;
+    bool closesOnOutsideClick_ = true;
     QSize userBodySize_;
     bool resizable_ = false;
     bool tailShown_ = true;

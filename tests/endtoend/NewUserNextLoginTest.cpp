@@ -101,17 +101,6 @@ protected:
         }
         FAIL() << "no sample rule " << name.toStdString();
     }
-
-    // GLib's launcher runs the entry as a desktop runs its autostart entries.
-    static void launch(const QString& entry, const QProcessEnvironment& environment)
-    {
-        QProcess launcher;
-        launcher.setProcessEnvironment(environment);
-        launcher.setProcessChannelMode(QProcess::ForwardedChannels);
-        launcher.start(QStringLiteral("gio"), {QStringLiteral("launch"), entry});
-        ASSERT_TRUE(launcher.waitForFinished(60000));
-        ASSERT_EQ(launcher.exitCode(), 0);
-    }
 };
 
 TEST_F(NewUserNextLoginTest, TheLoginItemFilesWithTheSampleRuleTakenInTheWelcomeWithNoWindowOpen)
@@ -146,7 +135,7 @@ TEST_F(NewUserNextLoginTest, TheLoginItemFilesWithTheSampleRuleTakenInTheWelcome
     ASSERT_NO_FATAL_FAILURE(makeUserFolders());
     QProcessEnvironment environment = userEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address());
-    ASSERT_NO_FATAL_FAILURE(launch(entry, environment));
+    ASSERT_EQ(ferlotest::launchDesktopEntry(entry, environment), 0);
     QDBusConnection connection = session.connect();
     const auto owner = [&]() -> quint32 {
         const QDBusReply<uint> reply = connection.interface()->servicePid(ComVantorel_FerloCommon::schedulerServerName);

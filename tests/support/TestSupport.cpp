@@ -25,6 +25,20 @@ int runProgram(const QString& program, const QStringList& arguments, QByteArray*
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+int launchDesktopEntry(const QString& entry, const QProcessEnvironment& environment, int timeoutMs)
+{
+    QProcess launcher;
+    launcher.setProcessEnvironment(environment);
+    launcher.setProcessChannelMode(QProcess::ForwardedChannels);
+    launcher.start(QStringLiteral("gio"), {QStringLiteral("launch"), entry});
+    if (!launcher.waitForFinished(timeoutMs)) {
+        launcher.kill();
+        launcher.waitForFinished();
+        return -1;
+    }
+    return launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1;
+}
+
 bool processEventsUntil(const std::function<bool()>& done, int boundMs)
 {
     QElapsedTimer timer;

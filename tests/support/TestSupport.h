@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -26,5 +27,10 @@ QString binaryDir();
 // code (-1 when it could not start, crashed or timed out); output goes to `output`.
 int runProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
                int timeoutMs = 30000);
+
+// Runs the desktop entry file `entry` as a desktop runs its autostart and
+// menu entries (GLib's launcher, `gio launch`), in `environment`; answers
+// the launcher's exit code like runProgram. Its output is the test's.
+int launchDesktopEntry(const QString& entry, const QProcessEnvironment& environment, int timeoutMs = 60000);
 
 } // namespace ferlotest

@@ -70,6 +70,16 @@ ComVantorel_FerloRuleRowPreviewController::ComVantorel_FerloRuleRowPreviewContro
     table_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     table_->setFocusPolicy(Qt::NoFocus);
     popover_->setContent(table_);
+    popover_->setResizable(true);
+    // Dragged off its row, the popover stays beside the rows being edited:
+    // a press elsewhere no longer closes it, its close button does.
+    popover_->setDetachable(true);
+    popover_->setCloseButtonShown(true);
+    connect(popover_, &platform::ui::Popover::detached, this, [this] {
+        popover_->setGroup(QString::fromLatin1(detachedGroup));
+        popover_->setClosesOnOutsideClick(false);
+        popover_->raise();
+    });
 }
 
 ComVantorel_FerloRuleRowPreviewController::~ComVantorel_FerloRuleRowPreviewController()

@@ -30,6 +30,11 @@ class QWidget;
 // text) shows that many of them, around the first match when there is one,
 // with "…" where it was cut: laying out the whole of it would stall the
 // window. The popover never evaluates anything.
+//
+// The popover can be dragged off its row: it then stays open beside the
+// rows while the user edits them (a press elsewhere no longer closes it;
+// its close button and Escape do) and keeps showing the row's latest
+// record. The row's preview button attaches it to the row again.
 class ComVantorel_FerloRuleRowPreviewController : public QObject {
     Q_OBJECT
 
@@ -37,6 +42,8 @@ public:
     static constexpr int tallRowHeight = 100;
     static constexpr int collapsedRowHeight = 75;
     static constexpr qsizetype shownTextLimit = 10000;
+    // The group the popovers dragged off their rows join.
+    static constexpr const char* detachedGroup = "ruleRowPreviewGroup";
 
     // The part [start, start + length) of a text of `size` characters the
     // row shows: all of it when short enough, else shownTextLimit

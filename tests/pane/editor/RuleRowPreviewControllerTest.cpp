@@ -16,7 +16,6 @@
 #include "pane/editor/rows/VocabularyTexts.h"
 #include "tests/support/RecordingTranslator.h"
 
-#include <QCoreApplication>
 #include "platform/files/FileAnnotations.h"
 #include "platform/predicates/ValuePredicate.h"
 #include "platform/ui/LabelColourTable.h"
@@ -26,6 +25,7 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -239,6 +239,46 @@ TEST_F(RuleRowPreviewControllerTest, AttributeNamesAreShownInTheUsersLanguage)
             if (const QTableWidgetItem* item = popover.table()->item(row, column))
                 shown = shown || item->text() == ferlotest::RecordingTranslator::quoted(QStringLiteral("Name"));
     EXPECT_TRUE(shown) << "the translated name is the one shown";
+}
+
+// Dragged off its row, the popover stays open beside the rows while the
+// user edits them, shows each new evaluation, and closes with its close
+// button; the row's button attaches it again.
+TEST_F(RuleRowPreviewControllerTest, DraggedOffItsRowItStaysOpenUntilClosed)
+{
+    auto* elsewhere = new QToolButton(&window);
+    elsewhere->setGeometry(600, 420, 40, 30);
+    elsewhere->show();
+    const auto named = annotatedRecord(rowstest::leaf("name", "string contains", QStringLiteral("report")));
+    named->addMatchedField(platform::Value(QStringLiteral("name")));
+    popover.open(anchor, named);
+    platform::ui::Popover* box = popover.popover();
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->isResizable());
+
+    // By the frame below the table, halfway across.
+    ferlotest::dragWithMouse(box, QPoint(box->width() / 2, box->height() - 3), QPoint(200, 150));
+    ASSERT_TRUE(box->isDetached());
+    EXPECT_EQ(box->group(), QStringLiteral("ruleRowPreviewGroup"));
+
+    QTest::mouseClick(elsewhere, Qt::LeftButton);
+    EXPECT_TRUE(popover.isOpen()) << "a detached preview stays open while the rows are edited";
+    named->addFailedField(platform::Value(QStringLiteral("kind")));
+    named->setMatch(false);
+    popover.update(named);
+    bool notMatched = false;
+    for (const auto& row : popover.model().rows())
+        notMatched = notMatched || row.attribute == QStringLiteral("Not Matched");
+    EXPECT_TRUE(notMatched) << "the detached preview shows the new evaluation";
+
+    ASSERT_NE(box->closeButton(), nullptr);
+    QTest::mouseClick(box->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(popover.isOpen());
+    popover.open(anchor, named);
+    EXPECT_FALSE(box->isDetached());
+    EXPECT_TRUE(box->group().isEmpty());
+    QTest::mouseClick(elsewhere, Qt::LeftButton);
+    EXPECT_FALSE(popover.isOpen()) << "attached again, a press elsewhere closes it";
 }
 
 } // namespace

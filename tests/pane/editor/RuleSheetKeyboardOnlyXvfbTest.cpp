@@ -192,7 +192,8 @@ void RuleSheetKeyboardOnlyXvfbTest::writeTheRule()
     press(QStringLiteral("Tab"));
     EXPECT_NE(topEdgeOf(tags), focusedEdge) << "the tag field shows no focus ring";
     EXPECT_EQ(tags->tagNames(), QStringList{QStringLiteral("data")});
-    EXPECT_EQ(QApplication::focusWidget(), action->rowView()->removeButton());
+    EXPECT_FALSE(action->rowView()->removeButton()->isEnabled()) << "the only action cannot go";
+    EXPECT_EQ(QApplication::focusWidget(), action->rowView()->addButton());
     // And back into it with Shift+Tab.
     EXPECT_EQ(press(QStringLiteral("shift+Tab")), tags);
     expectFocusReadAs(reader, tags);

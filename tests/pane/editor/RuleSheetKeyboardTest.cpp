@@ -71,7 +71,7 @@ TEST_F(RuleSheetKeyboardTest, TabReadsTheSheetTopToBottomAndEveryStopHasAName)
         // A row as drawn: its pop-ups and value, then its minus and plus.
         {"action's kind", actions.front()->actionContent()->kindPopUp()},
         {"action's colour", static_cast<QWidget*>(actions.front()->actionContent()->valueArea()->colorPicker())},
-        {"action's minus", actions.front()->rowView()->removeButton()},
+        // The only action's minus is off, and no stop.
         {"action's plus", actions.front()->rowView()->addButton()},
         {"preview", editor.preview()->previewButton()},
         {"Help", sheet().helpButton()},
@@ -108,8 +108,11 @@ TEST_F(RuleSheetKeyboardTest, AnOptionsButtonIsTabbedBeforeItsRowsMinusWheneverI
         SCOPED_TRACE(c.name);
         RulePtr rule = realisticRule();
         const bool moves = QLatin1String(c.openedKind) == QLatin1String("move");
-        rule->setActions(platform::Array{platform::Value(
-            actionNamed(QString::fromLatin1(c.openedKind), moves ? rowstest::folderAt(dir.path()) : platform::Value(2)))});
+        // A second action, so that the first one's minus is on.
+        rule->setActions(platform::Array{
+            platform::Value(actionNamed(QString::fromLatin1(c.openedKind),
+                                        moves ? rowstest::folderAt(dir.path()) : platform::Value(2))),
+            platform::Value(actionNamed(QStringLiteral("color"), platform::Value(3)))});
         openAndActivate(rule);
         Row* action = actionRows().front();
         ASSERT_TRUE(rowviewstest::choose(*action->actionContent()->kindPopUp(), QStringLiteral("move")));

@@ -45,7 +45,7 @@ QString screenPath(const QString& name)
 }
 
 const QStringList screenNames{QStringLiteral("matches"), QStringLiteral("does-not-match"), QStringLiteral("editing"),
-                              QStringLiteral("error"), QStringLiteral("row-popover"),
+                              QStringLiteral("error"), QStringLiteral("row-popover"), QStringLiteral("row-popover-detached"),
                               QStringLiteral("incomplete-row"), QStringLiteral("panel"), QStringLiteral("fading-in"),
                               QStringLiteral("row-button-held")};
 
@@ -672,6 +672,10 @@ void RuleSheetPreviewTest::writeScreenshots()
     rowButton()->click();
     ASSERT_TRUE(ferlotest::processEventsUntil([&] { return preview().popoverOf(rowButton())->isOpen(); }));
     shoot(QStringLiteral("row-popover"));
+    platform::ui::Popover* box = preview().popoverOf(rowButton())->popover();
+    ferlotest::dragWithMouse(box, QPoint(box->width() / 2, box->height() - 3), QPoint(-60, 50));
+    ASSERT_TRUE(box->isDetached());
+    shoot(QStringLiteral("row-popover-detached"));
     preview().popoverOf(rowButton())->close();
     ASSERT_TRUE(preview().previewFile(inbox + QStringLiteral("/notes.txt")));
     ASSERT_TRUE(waitForMessage(QStringLiteral("Rule does not match")));

@@ -226,13 +226,13 @@ TEST_F(RuleSheetTest, EachOpeningStartsAfreshAndAFailingHandlerStaysInside)
     EXPECT_FALSE(editor.sheet());
 }
 
-TEST_F(RuleSheetTest, TheOnlyTopLevelConditionsMinusIsDisabledAndTheRowStays)
+TEST_F(RuleSheetTest, TheOnlyTopLevelRowsMinusIsDisabledAndTheRowStays)
 {
     open(ComVantorel_FerloRule::initWithName(QStringLiteral("New")));
     EXPECT_FALSE(conditionRows().front()->rowView()->removeButton()->isEnabled());
-    EXPECT_TRUE(actionRows().front()->rowView()->removeButton()->isEnabled()) << "the only action's minus beeps";
+    EXPECT_FALSE(actionRows().front()->rowView()->removeButton()->isEnabled());
     for (Row* row : {conditionRows().front(), actionRows().front()}) {
-        // Asked all the same (a click on the action's, a stale one on the condition's), the sheet refuses.
+        // Asked all the same (a stale click), the sheet refuses.
         const int before = beeps;
         editor.removeRow(*row);
         settle();
@@ -250,6 +250,14 @@ TEST_F(RuleSheetTest, TheOnlyTopLevelConditionsMinusIsDisabledAndTheRowStays)
     settle();
     ASSERT_EQ(sheet().conditionView()->items().size(), 1);
     EXPECT_FALSE(conditionRows().front()->rowView()->removeButton()->isEnabled());
+    actionRows().front()->rowView()->addButton()->click();
+    ASSERT_EQ(actionRows().size(), 2);
+    EXPECT_TRUE(actionRows().front()->rowView()->removeButton()->isEnabled());
+    EXPECT_TRUE(actionRows().back()->rowView()->removeButton()->isEnabled());
+    actionRows().back()->rowView()->removeButton()->click();
+    settle();
+    ASSERT_EQ(actionRows().size(), 1);
+    EXPECT_FALSE(actionRows().front()->rowView()->removeButton()->isEnabled());
     EXPECT_EQ(beeps, 2);
     editor.cancelRuleSheet();
     settle();

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -268,6 +269,23 @@ TEST_F(FoldersTabTest, EndingTheRenameKeepsTheTypedName)
     EXPECT_EQ(ComVantorel_FerloRuleSet::ruleSetForFolder(folder)->ruleList()[0]->name(), QStringLiteral("New name"));
     EXPECT_FALSE(view->indexWidget(view->currentIndex()));
     tab->endRuleNameEditing(); // nothing open: nothing happens
+}
+
+// The rules are checked again when a disk comes or goes or the machine
+// wakes, which repaints every row: a name being typed is not reset.
+TEST_F(FoldersTabTest, ANameBeingTypedSurvivesTheRulesBeingCheckedAgain)
+{
+    const auto folder = addToTab(QStringLiteral("Inbox"), {QStringLiteral("Old name"), QStringLiteral("Other")});
+    QListView* view = tab->ruleView();
+    QLineEdit* editor = startRenaming(view, 0);
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Typed"));
+    tab->validateAllRules();
+    EXPECT_EQ(editor->text(), QStringLiteral("Typed"));
+    QTest::keyClicks(editor, QStringLiteral(" name"));
+    tab->endRuleNameEditing();
+    EXPECT_EQ(ComVantorel_FerloRuleSet::ruleSetForFolder(folder)->ruleList()[0]->name(), QStringLiteral("Typed name"));
 }
 
 TEST_F(FoldersTabTest, MenuItemsFollowTheFolderAndTheSelection)

@@ -81,15 +81,16 @@ protected:
             && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    // logind says something on the manager or the session object; it has
-    // arrived once a call through the bus came back.
+    // logind says something on the manager or the session object. The bus
+    // keeps one sender's messages in order for each receiver, so the signal
+    // has reached the pane once a ping over the pane's own connection came
+    // back; a ping over any other connection says nothing of the pane's.
     void sendFromLogind(QDBusMessage signal)
     {
         ASSERT_TRUE(logind.send(signal));
-        QDBusConnection client = bus.connect();
-        client.call(QDBusMessage::createMethodCall(Login::service, Login::managerPath,
-                                                   QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
-                    QDBus::Block, 10000);
+        paneBus.call(QDBusMessage::createMethodCall(Login::service, Login::managerPath,
+                                                    QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
+                     QDBus::Block, 10000);
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::processEvents();
     }
@@ -104,6 +105,7 @@ protected:
 
     ferlotest::PrivateBus bus;
     QDBusConnection logind{QString()};
+    QDBusConnection paneBus{QString()};
     FakeLoginSession session;
     FakeLoginManager manager;
 };
@@ -129,9 +131,13 @@ TEST_F(WorkspaceEventsTest, AVolumeThatGoesOrComesBackChecksTheRulesAgain)
     showRuleRunning(script);
     ASSERT_FALSE(badgeShown());
 
+    // Other programs mount and unmount too (the suite's own tests among
+    // them): only what is heard after this test's own change may answer it.
+    heard.clear();
     disk.reset();
     ASSERT_TRUE(await(QStringLiteral("unmount")));
     EXPECT_TRUE(badgeShown()) << "the badge still says the rule can run after its disk went";
+    heard.clear();
     disk.emplace(ferlotest::ScopedMount::tmpfs(point));
     ASSERT_TRUE(disk->isMounted());
     ASSERT_TRUE(writeScript(script));
@@ -141,7 +147,13 @@ TEST_F(WorkspaceEventsTest, AVolumeThatGoesOrComesBackChecksTheRulesAgain)
 
 TEST_F(WorkspaceEventsTest, WakingAndReturningToTheSessionCheckTheRulesAgain)
 {
-    pref->workspaceEvents().watchLogin(bus.connect());
+    // A mount anywhere on the machine checks the rules too; a table that
+    // never changes keeps this test to logind's events.
+    const QString stillTable = work + QStringLiteral("/mountinfo");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/proc/self/mountinfo"), stillTable));
+    pref->workspaceEvents().watchMounts(stillTable);
+    paneBus = bus.connect();
+    pref->workspaceEvents().watchLogin(paneBus);
     ASSERT_TRUE(ferlotest::processEventsUntil([&] { return pref->workspaceEvents().sessionPath() == sessionPath; }));
     const QString script = work + QStringLiteral("/tidy.sh");
     ASSERT_TRUE(writeScript(script));

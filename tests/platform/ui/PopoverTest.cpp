@@ -233,19 +233,7 @@ namespace {
 
 void dragGrip(QWidget* grip, QPoint by)
 {
-    const QPoint from = grip->rect().center();
-    // Where the pointer is on the screen; the grip moves under it as the popover grows.
-    const QPoint start = grip->mapToGlobal(from);
-    QTest::mousePress(grip, Qt::LeftButton, {}, from);
-    // Two steps, as a hand moves.
-    for (const QPoint to : {start + by / 2, start + by}) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(grip->mapFromGlobal(to)), QPointF(to), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(grip, &move);
-    }
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(grip->mapFromGlobal(start + by)), QPointF(start + by),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(grip, &release);
+    ferlotest::dragWithMouse(grip, grip->rect().center(), by);
 }
 
 } // namespace
@@ -285,6 +273,86 @@ TEST_F(PopoverTest, AResizablePopoverIsMadeLargerWithItsGripButNeverSmallerThanI
     popover->dismiss();
     openFrom(popover, buttons_[0]);
     EXPECT_EQ(popover->bodySize(), fitted) << "each opening fits the content again";
+}
+
+// Dragged by its frame, a detachable popover leaves its anchor: it stands
+// where it was dropped (inside the window), draws no tail, and its owner
+// decides whether a press elsewhere still closes it. Opening it again
+// attaches it.
+TEST_F(PopoverTest, ADetachablePopoverDraggedByItsFrameStaysWhereItWasDropped)
+{
+    Popover* plain = makePopover(window_.get());
+    openFrom(plain, buttons_[4]);
+    const QPoint stood = plain->pos();
+    // The left edge's room, halfway down: the popover's own frame.
+    const auto frameSpot = [](Popover* popover) { return QPoint(3, popover->height() / 2); };
+    ferlotest::dragWithMouse(plain, frameSpot(plain), QPoint(60, 40));
+    EXPECT_EQ(plain->pos(), stood) << "a popover stays on its anchor unless it may be detached";
+    EXPECT_FALSE(plain->isDetached());
+    plain->dismiss();
+
+    Popover* popover = makePopover(window_.get());
+    popover->setDetachable(true);
+    int heard = 0;
+    QObject::connect(popover, &Popover::detached, popover, [&] {
+        ++heard;
+        popover->setClosesOnOutsideClick(false);
+        popover->setGroup(QStringLiteral("previews"));
+    });
+    openFrom(popover, buttons_[0]);
+    const QPoint start = popover->pos();
+    ferlotest::dragWithMouse(popover, frameSpot(popover), QPoint(1, 1));
+    EXPECT_FALSE(popover->isDetached()) << "a jitter of the hand is not a drag";
+    EXPECT_EQ(popover->pos(), start);
+
+    ferlotest::dragWithMouse(popover, frameSpot(popover), QPoint(120, 90));
+    EXPECT_TRUE(popover->isDetached());
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(popover->pos(), start + QPoint(120, 90));
+    ferlotest::dragWithMouse(popover, frameSpot(popover), QPoint(2000, 2000));
+    EXPECT_EQ(heard, 1) << "told once";
+    EXPECT_TRUE(window_->rect().contains(popover->geometry())) << "dragged far, it stops at the window's edge";
+
+    // Its content grows: it grows from where it stands.
+    const QPoint dropped = popover->pos();
+    ferlotest::dragWithMouse(popover, frameSpot(popover), QPoint(-150, -100));
+    const QPoint topLeft = popover->pos();
+    popover->content()->setMinimumSize(220, 110);
+    popover->reposition();
+    EXPECT_EQ(popover->pos(), topLeft);
+    EXPECT_NE(topLeft, dropped);
+
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, QPoint(480, 200));
+    EXPECT_TRUE(popover->isOpen()) << "its owner kept it open on a press elsewhere";
+    EXPECT_EQ(popover->group(), QStringLiteral("previews"));
+
+    popover->dismiss();
+    openFrom(popover, buttons_[0]);
+    EXPECT_FALSE(popover->isDetached());
+    EXPECT_TRUE(popover->closesOnOutsideClick());
+    EXPECT_TRUE(popover->group().isEmpty());
+    const QRect anchor(buttons_[0]->pos(), buttons_[0]->size());
+    EXPECT_TRUE(anchor.adjusted(-1, -1, 1, 1).contains(popover->mapTo(window_.get(), popover->tailTip())))
+        << "opened again, it points at its anchor";
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, QPoint(480, 200));
+    EXPECT_FALSE(popover->isOpen());
+}
+
+TEST_F(PopoverTest, TheCloseButtonClosesThePopoverAndIsNamed)
+{
+    Popover* popover = makePopover(window_.get());
+    popover->setCloseButtonShown(true);
+    openFrom(popover, buttons_[4]);
+    QWidget* close = popover->closeButton();
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(close->accessibleName(), QStringLiteral("Close"));
+    const QRect button(close->mapTo(popover, QPoint()), close->size());
+    const QRect content(popover->content()->pos(), popover->content()->size());
+    EXPECT_TRUE(popover->rect().contains(button));
+    EXPECT_FALSE(button.intersects(content)) << "the button covers none of the content";
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(popover->isOpen());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QPalette>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QProcess>
@@ -239,6 +240,21 @@ QAction* menuItemTitled(const QMenu& menu, const QString& title)
                 return inner;
     }
     return nullptr;
+}
+
+void dragWithMouse(QWidget* widget, QPoint from, QPoint by)
+{
+    // Where the pointer is on the screen; the widget may move under it.
+    const QPoint start = widget->mapToGlobal(from);
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    for (const QPoint to : {start + by / 2, start + by}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(widget->mapFromGlobal(to)), QPointF(to), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(widget->mapFromGlobal(start + by)), QPointF(start + by),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
 }
 
 int expectLabelsReadAsShown(QWidget* root)

@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QList>
+#include <QPoint>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,11 @@ namespace ferlotest {
 
 // The item of `menu` or of any of its submenus titled `title`; null when none is.
 QAction* menuItemTitled(const QMenu& menu, const QString& title);
+
+// A drag with the left button, as the pointer's grab delivers it: a press at
+// `from` in `widget`, two moves (as a hand moves) by `by` in all, and the
+// release, each sent to `widget` even when it moves under the pointer.
+void dragWithMouse(QWidget* widget, QPoint from, QPoint by);
 
 // Screenshot tests draw on a real X server: the test program runs itself
 // again under xvfb-run, with `childVariable` set so that the copy knows to

@@ -445,12 +445,7 @@ TEST_F(InstallerTest, AfterAnInstallTheNextSessionStartsTheHelperAndRulesFilesAr
     ferlotest::PrivateBus session;
     ASSERT_TRUE(session.isRunning()) << session.errorString().toStdString();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address());
-    QProcess launcher;
-    launcher.setProcessEnvironment(env);
-    launcher.setProcessChannelMode(QProcess::ForwardedChannels);
-    launcher.start(QStringLiteral("gio"), {QStringLiteral("launch"), entry});
-    ASSERT_TRUE(launcher.waitForFinished(60000));
-    EXPECT_EQ(launcher.exitCode(), 0);
+    EXPECT_EQ(ferlotest::launchDesktopEntry(entry, env), 0);
     QDBusConnection connection = session.connect();
     const QString scheduler = QStringLiteral("com.vantorel.FerloScheduler");
     ASSERT_TRUE(waitFor([&] { return connection.interface()->isServiceRegistered(scheduler).value(); }))
