@@ -77,7 +77,7 @@ void FerloScheduler::start()
     isRunning_ = true;
     Common::preferenceDomain(Common::helperPreferencesDomainName)->setValue(Common::runStateKey, true);
     if (!mountWatcher_) {
-        mountWatcher_ = new platform::MountWatcher(platform::MountTable::defaultSource(), this);
+        mountWatcher_ = new platform::MountWatcher(mountSource(), this);
         connect(mountWatcher_, &platform::MountWatcher::mounted, this, &FerloScheduler::performMountPath);
         connect(mountWatcher_, &platform::MountWatcher::unmounted, this, &FerloScheduler::performUnmountPath);
     }
@@ -116,6 +116,18 @@ bool FerloScheduler::toggleRunState()
     return isRunning_;
 }
 
+void FerloScheduler::watchMounts(const QString& source)
+{
+    mountSource_ = source;
+    delete mountWatcher_;
+    mountWatcher_ = nullptr;
+}
+
+QString FerloScheduler::mountSource() const
+{
+    return mountSource_.isEmpty() ? platform::MountTable::defaultSource() : mountSource_;
+}
+
 void FerloScheduler::initializeMountTable()
 {
     mountTable_.clear();
@@ -134,7 +146,7 @@ QString FerloScheduler::mountPointForPath(const QString& path) const
         table = mountWatcher_->table();
     } else {
         platform::Error error;
-        table = platform::MountTable::read(platform::MountTable::defaultSource(), &error).value_or(table);
+        table = platform::MountTable::read(mountSource(), &error).value_or(table);
     }
     const platform::MountEntry* entry = table.entryForPath(resolvedPath(path));
     return entry ? entry->mountPoint : QString();

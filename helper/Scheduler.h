@@ -114,6 +114,9 @@ public:
     // Fires what is due whenever the machine wakes (logind's PrepareForSleep
     // on `loginBus`, normally the system bus) or the wall clock is set.
     void followWallClock(QDBusConnection loginBus);
+    // The mount table (a file in the mountinfo format) watched from the
+    // next start() on; the process's own unless told otherwise.
+    void watchMounts(const QString& source);
     std::optional<platform::Date> nextFireDate() const;
 
     // When set, no more workers start (the helper is quitting).
@@ -175,6 +178,7 @@ private:
                             const std::optional<platform::Date>& since) const;
     QString resolvedPath(const QString& path) const;
     void initializeMountTable();
+    QString mountSource() const;
 
     std::map<QString, std::unique_ptr<FerloSchedulerPathEntry>> pathTable_;
     std::map<QString, FerloSchedulerFolderEntry> folderTable_;
@@ -189,4 +193,5 @@ private:
     QTimer* wakeTimer_ = nullptr;
     platform::WallClockWatcher* wallClockWatcher_ = nullptr;
     platform::MountWatcher* mountWatcher_ = nullptr;
+    QString mountSource_;
 };

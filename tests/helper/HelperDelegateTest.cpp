@@ -64,6 +64,7 @@ protected:
         // The scheduler stays stopped: only the check starts workers.
         setHelperPreference(ComVantorel_FerloCommon::runStateKey, false);
         scheduler = std::make_unique<FerloScheduler>();
+        scheduler->watchMounts(stillMountTable());
         delegate = std::make_unique<FerloHelperDelegate>(*scheduler, connection);
         QObject::connect(scheduler.get(), &FerloScheduler::workerStarted,
                          [this](const QString& identifier) { started.append(identifier); });

@@ -45,6 +45,17 @@ protected:
         return made;
     }
 
+    // A copy of this process's mount table as it stands now: a scheduler
+    // that watches it hears no mount made elsewhere on the machine (the
+    // suite's own tests mount and unmount beside this one).
+    QString stillMountTable()
+    {
+        const QString copy = base + QStringLiteral("/mountinfo");
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(QStringLiteral("/proc/self/mountinfo"), copy));
+        return copy;
+    }
+
     // Runs the event loop until `done` answers true, at most `seconds`.
     static bool waitUntil(const std::function<bool()>& done, int seconds = ferlotest::generousWaitMs / 1000)
     {

@@ -40,6 +40,7 @@ protected:
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ComVantorel_FerloCommon::setFolderwatchPath(script);
         scheduler = std::make_unique<FerloScheduler>();
+        scheduler->watchMounts(stillMountTable());
         QObject::connect(scheduler.get(), &FerloScheduler::folderRunCompleted,
                          [this](const QString& identifier) { completed.append(identifier); });
         QObject::connect(scheduler.get(), &FerloScheduler::workerEnded, [this] { ++ended; });
@@ -343,6 +344,7 @@ TEST_F(SchedulerTest, AMountRunsOnlyTheFoldersOnThatVolume)
     if (!mount.isMounted())
         GTEST_SKIP() << mount.why().toStdString();
     const auto folders = deploy({point + QStringLiteral("/Inbox"), work + QStringLiteral("/Local")});
+    scheduler->watchMounts(stillMountTable()); // with the volume
     scheduler->start();
     const QString mountPoint = scheduler->mountPointForPath(point);
     ASSERT_EQ(mountPoint, QFileInfo(point).canonicalFilePath());

@@ -23,6 +23,7 @@ protected:
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ComVantorel_FerloCommon::setFolderwatchPath(script);
         scheduler = std::make_unique<FerloScheduler>();
+        scheduler->watchMounts(stillMountTable());
         QObject::connect(scheduler.get(), &FerloScheduler::workerEnded, [this] { ++ended; });
         model = std::make_unique<FerloStatusMenuModel>(*scheduler);
     }

@@ -137,8 +137,11 @@ protected:
     // Every kind of action the row's pop-up offers.
     void walkActionKinds()
     {
+        // Two actions, so that the walked one's minus is on (the only
+        // action's is off, as the only condition's).
         openWithKeyboard(ruleWith(QStringLiteral("Kinds"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
-                                  {actionNamed(QStringLiteral("color"), Value(2))}));
+                                  {actionNamed(QStringLiteral("color"), Value(2)),
+                                   actionNamed(QStringLiteral("color"), Value(3))}));
         Row* row = actionRows().front();
         ComVantorel_FerloActionController* controller = row->editableAction();
         ASSERT_TRUE(controller);
