@@ -161,14 +161,16 @@ void Popover::reposition()
         body += content_->sizeHint().expandedTo(minimum);
         least += minimum;
     }
+    if (closeButton_) {
+        body.rheight() += closeButtonSize;
+        least.rheight() += closeButtonSize;
+    }
     // Made larger by hand, but never smaller than the content needs.
     if (resizable_ && userBodySize_.isValid())
         body = body.expandedTo(userBodySize_);
     requestRoom(least);
     // Read after the window had its say: growing, it may have moved the anchor.
     const QRect anchorRect(anchor_->mapTo(window, inAnchor.topLeft()), inAnchor.size());
-    if (closeButton_)
-        body.rheight() += closeButtonSize;
     geometry_ = PopoverPlacement::place(body, anchorRect, window->rect(), preferredSide_, least);
     if (detached_) {
         // Dropped where the user wanted it: it grows or shrinks from there.

@@ -353,6 +353,16 @@ TEST_F(PopoverTest, TheCloseButtonClosesThePopoverAndIsNamed)
     EXPECT_FALSE(button.intersects(content)) << "the button covers none of the content";
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(popover->isOpen());
+
+    // Made larger with the grip, it is as large as the user made it: the
+    // button's room is counted once.
+    popover->setResizable(true);
+    openFrom(popover, buttons_[0]);
+    const QSize fitted = popover->bodySize();
+    dragGrip(popover->findChild<PopoverResizeGrip*>(), QPoint(60, 40));
+    EXPECT_EQ(popover->bodySize(), fitted + QSize(60, 40));
+    popover->reposition();
+    EXPECT_EQ(popover->bodySize(), fitted + QSize(60, 40));
 }
 
 } // namespace
