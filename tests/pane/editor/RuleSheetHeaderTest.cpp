@@ -24,11 +24,9 @@ TEST_F(RuleSheetHeaderTest, TheFolderShowsWithItsIcon)
     ASSERT_TRUE(root.isValid());
     const auto folder = ComVantorel_FerloFolder::folderWithPath(root.path());
     ASSERT_TRUE(folder);
-    editor.runForWindow(window.get(), folder,
-                        ruleWith(QStringLiteral("Reports"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
-                                 {actionNamed(QStringLiteral("color"), 2)}),
-                        [](const RulePtr&) {});
-    ASSERT_TRUE(editor.ruleSheet());
+    open(ruleWith(QStringLiteral("Reports"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
+                  {actionNamed(QStringLiteral("color"), 2)}),
+         folder);
     EXPECT_EQ(sheet().folderLabel()->text(), folder->displayName());
     ASSERT_TRUE(sheet().folderIcon());
     EXPECT_FALSE(sheet().folderIcon()->pixmap().isNull());

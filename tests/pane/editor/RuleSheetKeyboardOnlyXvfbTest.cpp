@@ -127,16 +127,6 @@ protected:
     }
 
     // A screen reader finds the focus on `control`, by its name.
-    static void expectFocusReadAs(ferlotest::AccessibilityTree& reader, QWidget* control)
-    {
-        const std::optional<AccessibleNode> tree = reader.readOwnApplication();
-        ASSERT_TRUE(tree) << reader.errorString().toStdString();
-        const AccessibleNode* focused = tree->find([](const AccessibleNode& node) { return node.focused; });
-        ASSERT_TRUE(focused) << "AT-SPI shows no focused object";
-        EXPECT_EQ(focused->name.toStdString(), ferlotest::accessibleName(control).toStdString())
-            << "focused: a " << focused->roleName.toStdString();
-    }
-
     void writeTheRule();
 };
 
@@ -184,7 +174,7 @@ void RuleSheetKeyboardOnlyXvfbTest::writeTheRule()
     EXPECT_EQ(press(QStringLiteral("Tab")), tags) << "Tab after the action pop-up went to "
                                                   << ferlotest::describeEach({QApplication::focusWidget()}).toStdString();
     ASSERT_TRUE(tags->hasFocus());
-    expectFocusReadAs(reader, tags);
+    ferlotest::expectFocusReadAs(reader, tags);
     ASSERT_TRUE(RealInput::type(QStringLiteral("data")));
     ASSERT_TRUE(RealInput::waitFor([tags] { return tags->typedText() == QLatin1String("data"); }));
     shoot(QStringLiteral("4-tag-typed"));
@@ -196,7 +186,7 @@ void RuleSheetKeyboardOnlyXvfbTest::writeTheRule()
     EXPECT_EQ(QApplication::focusWidget(), action->rowView()->addButton());
     // And back into it with Shift+Tab.
     EXPECT_EQ(press(QStringLiteral("shift+Tab")), tags);
-    expectFocusReadAs(reader, tags);
+    ferlotest::expectFocusReadAs(reader, tags);
 
     // Round the whole sheet: every control once, as drawn, each named, and
     // so read by AT-SPI.

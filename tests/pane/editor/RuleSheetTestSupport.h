@@ -109,9 +109,10 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    void open(const RulePtr& rule)
+    // Opens the sheet on `rule` of `folder` (none: a rule of no folder).
+    void open(const RulePtr& rule, const ComVantorel_FerloFolder::Ptr& folder = nullptr)
     {
-        editor.runForWindow(window.get(), nullptr, rule, [this](const RulePtr& edited) {
+        editor.runForWindow(window.get(), folder, rule, [this](const RulePtr& edited) {
             finished = edited;
             ++handled;
         });

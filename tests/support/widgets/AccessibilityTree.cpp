@@ -1,6 +1,7 @@
 #include "tests/support/widgets/AccessibilityTree.h"
 
 #include "tests/support/PrivateBus.h"
+#include "tests/support/widgets/FocusChain.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+
+#include <gtest/gtest.h>
 
 namespace ferlotest {
 
@@ -223,6 +226,16 @@ std::optional<AccessibleNode> AccessibilityTree::readOwnApplication(int maxDepth
         return std::nullopt;
     }
     return readNode({*service, rootPath}, maxDepth);
+}
+
+void expectFocusReadAs(AccessibilityTree& reader, QWidget* control)
+{
+    const std::optional<AccessibleNode> tree = reader.readOwnApplication();
+    ASSERT_TRUE(tree) << reader.errorString().toStdString();
+    const AccessibleNode* focused = tree->find([](const AccessibleNode& node) { return node.focused; });
+    ASSERT_TRUE(focused) << "AT-SPI shows no focused object";
+    EXPECT_EQ(focused->name.toStdString(), accessibleName(control).toStdString())
+        << "focused: a " << focused->roleName.toStdString();
 }
 
 } // namespace ferlotest

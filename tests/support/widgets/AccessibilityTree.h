@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace ferlotest {
 
 // One accessible object as a screen reader sees it over AT-SPI.
@@ -73,5 +75,9 @@ private:
     std::unique_ptr<QProcess> launcher_;
     QString error_;
 };
+
+// Reads this program's tree with `reader` and expects AT-SPI's focused
+// object to bear `control`'s accessible name, as a screen reader says it.
+void expectFocusReadAs(AccessibilityTree& reader, QWidget* control);
 
 } // namespace ferlotest
