@@ -4,6 +4,7 @@
 #include "host/SettingsHost.h"
 #include "host/SettingsHostService.h"
 #include "platform/system/DetachedProcess.h"
+#include "platform/system/ProcessTable.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -65,17 +66,6 @@ int failWithAlert(const QString& message, const QString& why, int status)
     return status;
 }
 
-// Whether the process `pid` has ended (gone, or a zombie nobody reaped yet).
-bool processEnded(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
-    return end >= 0 && line.mid(end + 2, 1) == "Z";
-}
-
 // Waits until the window started as `pid` is up (it, or the window it
 // handed its files to, owns the settings name) or has ended without that.
 // A window that died as it started would otherwise leave the user with
@@ -87,11 +77,13 @@ bool windowCameUp(qint64 pid)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return true;
+    // Known by its start too: once it ends, its identifier may name another process.
+    const std::optional<platform::ProcessTable::Facts> window = platform::ProcessTable::facts(pid_t(pid));
     QDeadlineTimer deadline(windowStartBoundMs);
     while (!deadline.hasExpired()) {
         if (bus.interface()->isServiceRegistered(SettingsHostService::serviceName).value())
             return true;
-        if (processEnded(pid))
+        if (!window || !platform::ProcessTable::isRunning(*window))
             return bus.interface()->isServiceRegistered(SettingsHostService::serviceName).value();
         QThread::msleep(windowPollMs);
     }

@@ -236,8 +236,8 @@ void RuleRow::refreshActionOptions()
     const bool hadOptions = view->hasVisibleOptions();
     view->setHasOptions(editable_->optionsPanel() != ComVantorel_FerloActionController::OptionsPanel::none);
     // A button that came or went takes its place in the Tab chain, as drawn.
-    if (view->hasVisibleOptions() != hadOptions && tiledView())
-        tiledView()->tile();
+    if (view->hasVisibleOptions() != hadOptions)
+        contentLayoutChanged();
     // While the popover is open its button stays off; closing it asks again.
     if (!popover_ || !popover_->isOpen())
         rowView()->setOptionsEnabled(editable_->optionsEnabled());

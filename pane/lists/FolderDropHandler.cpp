@@ -23,7 +23,7 @@ ComVantorel_FerloFolderDropHandler::ComVantorel_FerloFolderDropHandler(ComVantor
     connect(&springTimer_, &QTimer::timeout, this, [this] { springLoad(dragTargetRow_, true); });
     connect(&flicker_, &ComVantorel_FerloFlickerAnimation::highlightChanged, this,
             &ComVantorel_FerloFolderDropHandler::dropHighlightChanged);
-    connect(&flicker_, &ComVantorel_FerloFlickerAnimation::finished, this, [this] { openRow(flickerRow_); });
+    connect(&flicker_, &ComVantorel_FerloFlickerAnimation::finished, this, [this] { openRow(dragTargetRow_); });
 }
 
 QMimeData* ComVantorel_FerloFolderDropHandler::mimeDataForRows(const QList<int>& rows)
@@ -157,7 +157,7 @@ void ComVantorel_FerloFolderDropHandler::hover(int row, int sourceRow)
         return;
     dragTargetRow_ = row;
     springTimer_.stop();
-    flickerRow_ = -1;
+    // The blink ends only on the row it began on.
     flicker_.stop();
     // Only rules (or a rules file) resting on another folder open it.
     if (row >= 0 && row != folders_.selectedRow() && springLoadDelay_ >= 0)
@@ -176,11 +176,9 @@ void ComVantorel_FerloFolderDropHandler::springLoad(int row, bool animate)
     if (!folders_.model()->folderAt(row) || row != dragTargetRow_)
         return;
     if (animate && platform::ui::MotionSetting::animates(motion_)) {
-        flickerRow_ = row;
         flicker_.start();
         return;
     }
-    flickerRow_ = -1;
     flicker_.stop();
     openRow(row);
 }

@@ -83,7 +83,6 @@ private:
     QByteArray session_;
     QTimer springTimer_;
     ComVantorel_FerloFlickerAnimation flicker_;
-    int flickerRow_ = -1;
     QPointer<const platform::ui::MotionSetting> motion_;
     int springLoadDelay_ = defaultSpringLoadDelay;
     int dragSourceRow_ = -1;

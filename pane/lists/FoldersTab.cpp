@@ -547,14 +547,10 @@ void ComVantorel_FerloFoldersTab::setAddButtonDuplicates(bool duplicates)
     if (duplicates == addButtonDuplicates_)
         return;
     addButtonDuplicates_ = duplicates;
-    const QIcon icon = QIcon::fromTheme(duplicates ? QStringLiteral("edit-copy") : QStringLiteral("list-add"));
-    if (icon.isNull())
-        addRuleButton_->setText(duplicates ? QStringLiteral("⧉") : QStringLiteral("+"));
+    if (duplicates)
+        dressButton(addRuleButton_, QStringLiteral("edit-copy"), QStringLiteral("⧉"), duplicateRuleToolTip());
     else
-        addRuleButton_->setIcon(icon);
-    const QString tip = duplicates ? duplicateRuleToolTip() : addRuleToolTip();
-    addRuleButton_->setToolTip(tip);
-    addRuleButton_->setAccessibleName(tip);
+        dressButton(addRuleButton_, QStringLiteral("list-add"), QStringLiteral("+"), addRuleToolTip());
     updateControls();
 }
 

@@ -46,8 +46,7 @@ QWidget* ComVantorel_FerloPrefListsPane::window() const
 
 void ComVantorel_FerloPrefListsPane::showAlert(const QString& title, const QString& text)
 {
-    emit pref_.alertShown(title, text);
-    ComVantorel_FerloAlertHelper::runAlertWithCompletion(title, QCoreApplication::translate("ComVantorel_FerloPrefListsPane", "OK"), QString(), QString(), window(), text);
+    pref_.showAlertOnMainWindow(title, text);
 }
 
 void ComVantorel_FerloPrefListsPane::askUser(const QString& title, const QString& text, const QString& firstButton,

@@ -2,7 +2,6 @@
 
 #include "model/engine/Helper.h"
 #include "model/files/Common.h"
-#include "pane/shell/AlertHelper.h"
 #include "pane/shell/DebugOptionsController.h"
 #include "pane/shell/HelperConnection.h"
 #include "platform/ui/ModifierKeySwapper.h"
@@ -225,9 +224,7 @@ void ComVantorel_FerloInfoTab::interactiveUpdateCheckCompleted(const QString&, c
                                 .left(Announcements::maxUpdateCheckFailureLength);
     if (!asked || failure.isEmpty())
         return;
-    const QString title = tr("Could not check for updates");
-    emit pref_.alertShown(title, failure);
-    ComVantorel_FerloAlertHelper::runAlertWithCompletion(title, tr("OK"), QString(), QString(), window(), failure);
+    pref_.showAlertOnMainWindow(tr("Could not check for updates"), failure);
 }
 
 void ComVantorel_FerloInfoTab::statusItemVisibilityChanged(const QString&, const QVariantMap&)

@@ -318,6 +318,9 @@ public:
     bool didUninstall() const;
     bool isUninstalling() const;
 
+    // An alert with "OK" on the settings window, announced as alertShown.
+    void showAlertOnMainWindow(const QString& title, const QString& text);
+
 public slots:
     // The helper's "openFileNotification" (object "com.vantorel.FerloHelper",
     // the path under "file"): openFile once the pane is shown.
@@ -353,7 +356,6 @@ private:
     void storeSelection();
     // The window of the main view, for sheets; none before it is made.
     QWidget* window() const;
-    void showAlertOnMainWindow(const QString& title, const QString& text);
     // Every rule set's change starts a save (rulesetDidBecomeDirty), so no
     // change waits for another one to reach the disk and the worker.
     void observeDirtyRuleSets();

@@ -3,19 +3,11 @@
 #include "pemmet/Logging.h"
 #include "platform/files/MountWatcher.h"
 #include "platform/ipc/LoginSessionWatcher.h"
-
-namespace {
-
-const QString prepareForSleepSignal = QStringLiteral("PrepareForSleep");
-
-} // namespace
+#include "platform/ipc/WallClockWatcher.h"
 
 ComVantorel_FerloPrefWorkspaceEvents::ComVantorel_FerloPrefWorkspaceEvents(QObject* parent) : QObject(parent) {}
 
-ComVantorel_FerloPrefWorkspaceEvents::~ComVantorel_FerloPrefWorkspaceEvents()
-{
-    stopLogin();
-}
+ComVantorel_FerloPrefWorkspaceEvents::~ComVantorel_FerloPrefWorkspaceEvents() = default;
 
 void ComVantorel_FerloPrefWorkspaceEvents::start()
 {
@@ -35,14 +27,14 @@ void ComVantorel_FerloPrefWorkspaceEvents::watchMounts(const QString& source)
 
 void ComVantorel_FerloPrefWorkspaceEvents::watchLogin(QDBusConnection systemBus)
 {
-    stopLogin();
-    bus_ = std::move(systemBus);
-    if (!bus_.isConnected())
+    session_.reset();
+    sleep_.reset();
+    if (!systemBus.isConnected())
         return;
+    sleep_ = std::make_unique<platform::WallClockWatcher>(systemBus);
+    connect(sleep_.get(), &platform::WallClockWatcher::machineDidWake, this, [this] { emit changed(QStringLiteral("wake")); });
     using Login = platform::LoginSessionWatcher;
-    bus_.connect(Login::service, Login::managerPath, Login::managerInterface, prepareForSleepSignal, this,
-                 SLOT(prepareForSleep(bool)));
-    session_ = std::make_unique<Login>(bus_);
+    session_ = std::make_unique<Login>(std::move(systemBus));
     connect(session_.get(), &Login::sessionBecameActive, this, [this] { emit changed(QStringLiteral("session")); });
 }
 
@@ -51,18 +43,3 @@ QString ComVantorel_FerloPrefWorkspaceEvents::sessionPath() const
     return session_ ? session_->sessionPath() : QString();
 }
 
-void ComVantorel_FerloPrefWorkspaceEvents::prepareForSleep(bool sleeping)
-{
-    if (!sleeping)
-        emit changed(QStringLiteral("wake"));
-}
-
-void ComVantorel_FerloPrefWorkspaceEvents::stopLogin()
-{
-    session_.reset();
-    if (bus_.isConnected()) {
-        using Login = platform::LoginSessionWatcher;
-        bus_.disconnect(Login::service, Login::managerPath, Login::managerInterface, prepareForSleepSignal, this,
-                        SLOT(prepareForSleep(bool)));
-    }
-}

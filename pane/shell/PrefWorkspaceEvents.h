@@ -9,6 +9,7 @@
 namespace platform {
 class LoginSessionWatcher;
 class MountWatcher;
+class WallClockWatcher;
 } // namespace platform
 
 // The desktop's events after which what a rule refers to may have come or
@@ -43,13 +44,9 @@ signals:
     // What happened, for the log: "mount", "unmount", "wake" or "session".
     void changed(const QString& event);
 
-private slots:
-    void prepareForSleep(bool sleeping);
-
 private:
-    void stopLogin();
-
     std::unique_ptr<platform::MountWatcher> mounts_;
     std::unique_ptr<platform::LoginSessionWatcher> session_;
-    QDBusConnection bus_{QString()};
+    // Its wake only: the pane keeps no timers by the wall clock.
+    std::unique_ptr<platform::WallClockWatcher> sleep_;
 };

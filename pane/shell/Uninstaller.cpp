@@ -1,11 +1,13 @@
 #include "pane/shell/Uninstaller.h"
 
+#include "model/engine/HelperLoginItem.h"
 #include "model/files/Common.h"
 #include "pemmet/Logging.h"
 #include "pemmet/SystemInfo.h"
 #include "platform/core/PreferenceDomain.h"
 #include "platform/files/FileOperationJournal.h"
 #include "platform/files/LockFile.h"
+#include "platform/system/AutostartEntry.h"
 #include "platform/system/DetachedProcess.h"
 
 #include <QFileInfo>
@@ -72,7 +74,7 @@ QList<ComVantorel_FerloUninstaller::Item> ComVantorel_FerloUninstaller::items()
     for (const QString& file : preferenceFiles())
         items.append({file, fileFailure});
     items.append({Common::ferloSharedPath(), QStringLiteral("Could not remove shared directory: %1.")});
-    items.append({config + QStringLiteral("/autostart/com.vantorel.FerloHelper.desktop"), fileFailure});
+    items.append({platform::AutostartEntry::entryPath(config, ComVantorel_FerloHelperLoginItem::desktopId), fileFailure});
     items.append({data + QStringLiteral("/dbus-1/services/") + Common::schedulerServerName + QStringLiteral(".service"),
                   fileFailure});
     items.append({data + QStringLiteral("/applications/") + Common::settingsServerName + QStringLiteral(".desktop"),

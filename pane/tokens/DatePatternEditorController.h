@@ -32,7 +32,6 @@ public:
 protected:
     QStringList dragTokenNames() const override;
     QWidget* makeView() override;
-    bool coversSourceField() const override { return false; }
     void prepForWindow(QWidget* window, QWidget* sourceView) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/system/DesktopEntry.h"
 #include "platform/system/DesktopExecLine.h"
+#include "platform/system/DesktopKeyFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,38 +15,11 @@
 
 namespace platform {
 
-namespace {
-
-// Names and comments are single-line strings of the key file: its own
-// escapes keep a line break or a leading blank from ending or changing them.
-QString escaped(const QString& value)
-{
-    QString text;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c == QLatin1Char('\\'))
-            text += QStringLiteral("\\\\");
-        else if (c == QLatin1Char('\n'))
-            text += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\r'))
-            text += QStringLiteral("\\r");
-        else if (c == QLatin1Char('\t'))
-            text += QStringLiteral("\\t");
-        else if (c == QLatin1Char(' ') && i == 0)
-            text += QStringLiteral("\\s");
-        else
-            text += c;
-    }
-    return text;
-}
-
-} // namespace
-
 QByteArray AutostartEntry::text(const Description& description)
 {
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\n"
                           "NoDisplay=true\nX-GNOME-Autostart-enabled=true\n")
-        .arg(escaped(description.name), escaped(description.comment),
+        .arg(DesktopKeyFile::escape(description.name), DesktopKeyFile::escape(description.comment),
              DesktopExecLine::written(description.commandLine, DesktopExecLine::Target::DesktopEntry))
         .toUtf8();
 }

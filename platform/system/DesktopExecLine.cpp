@@ -1,5 +1,7 @@
 #include "platform/system/DesktopExecLine.h"
 
+#include "platform/system/DesktopKeyFile.h"
+
 #include <QFileInfo>
 #include <QUrl>
 
@@ -59,22 +61,6 @@ QString quotedArgument(const QString& argument, DesktopExecLine::Target target)
     return word;
 }
 
-// The string escapes of a key file's value.
-QString keyFileEscaped(const QString& value)
-{
-    QString escaped;
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '\\': escaped += QStringLiteral("\\\\"); break;
-        case '\n': escaped += QStringLiteral("\\n"); break;
-        case '\t': escaped += QStringLiteral("\\t"); break;
-        case '\r': escaped += QStringLiteral("\\r"); break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
-
 } // namespace
 
 QString DesktopExecLine::written(const QStringList& arguments, Target target)
@@ -82,7 +68,7 @@ QString DesktopExecLine::written(const QStringList& arguments, Target target)
     QStringList words;
     for (const QString& argument : arguments)
         words.append(quotedArgument(argument, target));
-    return keyFileEscaped(words.join(QLatin1Char(' ')));
+    return DesktopKeyFile::escape(words.join(QLatin1Char(' ')));
 }
 
 // Splits the line into arguments of literal and field-code pieces.

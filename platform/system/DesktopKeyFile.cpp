@@ -206,6 +206,23 @@ bool DesktopKeyFile::boolean(const QString& name, const QString& key, bool fallb
     return fallback;
 }
 
+QString DesktopKeyFile::escape(const QString& value)
+{
+    QString escaped;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        switch (c.unicode()) {
+        case '\\': escaped += QStringLiteral("\\\\"); break;
+        case '\n': escaped += QStringLiteral("\\n"); break;
+        case '\t': escaped += QStringLiteral("\\t"); break;
+        case '\r': escaped += QStringLiteral("\\r"); break;
+        case ' ': escaped += i == 0 ? QStringLiteral("\\s") : QStringLiteral(" "); break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
 QString DesktopKeyFile::unescape(const QString& raw)
 {
     return decode(raw, false).value(0);

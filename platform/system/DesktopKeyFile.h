@@ -52,6 +52,9 @@ public:
     QList<int> skippedLines() const { return skippedLines_; }
 
     static QString unescape(const QString& raw);
+    // `value` as a single-line string value: "\\", line breaks and tabs
+    // escaped, and a leading blank as "\s" so that it is not trimmed away.
+    static QString escape(const QString& value);
     static QStringList splitList(const QString& raw);
     // The keys suffixes tried for `locale`, best first (without the bare key).
     static QStringList localeVariants(const QString& locale);

@@ -45,14 +45,12 @@ protected:
         return made;
     }
 
-    // A copy of this process's mount table as it stands now: a scheduler
-    // that watches it hears no mount made elsewhere on the machine (the
-    // suite's own tests mount and unmount beside this one).
+    // The mount table as it stands now, for a scheduler to watch: it then
+    // hears no mount made elsewhere on the machine.
     QString stillMountTable()
     {
-        const QString copy = base + QStringLiteral("/mountinfo");
-        QFile::remove(copy);
-        EXPECT_TRUE(QFile::copy(QStringLiteral("/proc/self/mountinfo"), copy));
+        const QString copy = ferlotest::copyOfMountTable(base);
+        EXPECT_FALSE(copy.isEmpty());
         return copy;
     }
 

@@ -4,6 +4,7 @@
 #include "pemmet/SystemInfo.h"
 
 #include "platform/files/MountTable.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,11 +37,9 @@ protected:
         home = base + QStringLiteral("/home");
         dataHome = base + QStringLiteral("/data");
         work = home + QStringLiteral("/work");
-        mountInfo = base + QStringLiteral("/mountinfo");
         ASSERT_TRUE(QDir().mkpath(work));
-        QFile real(platform::MountTable::defaultSource());
-        ASSERT_TRUE(real.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(writeFile(mountInfo, real.readAll()));
+        mountInfo = ferlotest::copyOfMountTable(base);
+        ASSERT_FALSE(mountInfo.isEmpty());
         environment.insert(QStringLiteral("HOME"), home);
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), base + QStringLiteral("/config"));

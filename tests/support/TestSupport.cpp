@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 
 namespace ferlotest {
@@ -23,6 +24,13 @@ int runProgram(const QString& program, const QStringList& arguments, QByteArray*
     if (output)
         *output = process.readAllStandardOutput();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString copyOfMountTable(const QString& folder)
+{
+    const QString copy = folder + QStringLiteral("/mountinfo");
+    QFile::remove(copy);
+    return QFile::copy(QStringLiteral("/proc/self/mountinfo"), copy) ? copy : QString();
 }
 
 int launchDesktopEntry(const QString& entry, const QProcessEnvironment& environment, int timeoutMs)

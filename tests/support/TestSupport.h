@@ -28,6 +28,12 @@ QString binaryDir();
 int runProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
                int timeoutMs = 30000);
 
+// A copy of this process's mount table as it stands now, written as
+// `folder`/mountinfo; "" when it could not be written. A watcher of the
+// copy hears no mount made elsewhere on the machine (the suite's own tests
+// mount and unmount beside each other), and a test may edit it.
+QString copyOfMountTable(const QString& folder);
+
 // Runs the desktop entry file `entry` as a desktop runs its autostart and
 // menu entries (GLib's launcher, `gio launch`), in `environment`; answers
 // the launcher's exit code like runProgram. Its output is the test's.

@@ -1,6 +1,5 @@
 #include "pane/common/fields/CompletionOrder.h"
 
-#include <QSet>
 
 #include <algorithm>
 
@@ -67,7 +66,6 @@ QStringList Order::matching(const std::vector<const Words*>& lists, const QStrin
     for (std::size_t list = 0; list < lists.size(); ++list)
         skipToMatch(list);
     QStringList found;
-    QSet<QString> seen;
     for (;;) {
         std::size_t least = lists.size();
         for (std::size_t list = 0; list < lists.size(); ++list)
@@ -77,10 +75,10 @@ QStringList Order::matching(const std::vector<const Words*>& lists, const QStrin
         if (least == lists.size())
             return found;
         const QString& text = (*lists[least])[next[least]].text;
-        if (!seen.contains(text)) {
-            seen.insert(text);
+        // The order is total (key, then text): a text in several lists comes
+        // out with its copies in a row.
+        if (found.isEmpty() || found.last() != text)
             found.append(text);
-        }
         ++next[least];
         skipToMatch(least);
     }

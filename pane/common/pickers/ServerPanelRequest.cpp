@@ -142,10 +142,9 @@ bool ComVantorel_FerloServerPanelRequest::eventFilter(QObject* watched, QEvent* 
 
 void ComVantorel_FerloServerPanelRequest::tellPanel(const QString& method)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(helper_->service(), Interface::panelPath,
-                                                       Interface::panelInterface, method);
-    call.setAutoStartService(false);
-    QDBusConnection(helper_->connection()).send(call);
+    platform::DBusProxy(helper_->service(), Interface::panelPath, Interface::panelInterface, helper_->connection(),
+                        helper_->timeout())
+        .send(method, {});
 }
 
 void ComVantorel_FerloServerPanelRequest::followWindowShown()

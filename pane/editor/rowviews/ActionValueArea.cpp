@@ -4,6 +4,7 @@
 #include "pane/common/pickers/PopUpButtonBinding.h"
 #include "pane/editor/rows/ActionController.h"
 #include "pane/editor/rows/ValueType.h"
+#include "pane/editor/rows/VocabularyTexts.h"
 #include "pane/editor/rowviews/RowTagField.h"
 
 #include "model/actions/ServerData.h"
@@ -277,7 +278,9 @@ void ComVantorel_FerloActionValueArea::showValue()
         platform::ui::MenuModel menu;
         const platform::Array titles = context.displayValues.toArray();
         for (qsizetype i = 0; i < context.valueTemplate.toArray().count(); ++i)
-            menu.addItem(i < titles.count() ? titles.at(i).toString() : QString(), QVariant::fromValue(i));
+            menu.addItem(i < titles.count() ? ComVantorel_FerloVocabularyTexts::translated(titles.at(i).toString())
+                                            : QString(),
+                         QVariant::fromValue(i));
         Adapter::fill(*listPopUp_, menu, state.listIndex ? QVariant::fromValue(*state.listIndex) : QVariant());
         readList();
     } else if (page == folderPage) {

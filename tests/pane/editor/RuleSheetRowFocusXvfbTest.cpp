@@ -8,6 +8,7 @@
 // reader.
 
 #include "tests/pane/editor/RuleSheetTestSupport.h"
+#include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
 #include "tests/support/widgets/FocusChain.h"
 #include "tests/support/widgets/RealInput.h"
 
@@ -82,13 +83,6 @@ protected:
                     << ferlotest::describe(focused).toStdString();
     }
 
-    static void choose(QComboBox& popUp, const QVariant& value)
-    {
-        const int index = popUp.findData(value);
-        ASSERT_GE(index, 0) << value.toString().toStdString();
-        popUp.setCurrentIndex(index);
-    }
-
     // Each shape a condition's value controls take: every attribute and
     // operator of the vocabulary, and each choice of the date pop-up, the
     // first time its controls differ from those seen.
@@ -115,11 +109,11 @@ protected:
             const QString attribute = schema.attributeAtIndex(i);
             if (content->attributePopUp()->findData(attribute) < 0)
                 continue; // not offered here
-            choose(*content->attributePopUp(), attribute);
+            ASSERT_TRUE(rowviewstest::choose(*content->attributePopUp(), attribute)) << attribute.toStdString();
             for (const QString& key : schema.operatorKeysForAttribute(attribute).value_or(QStringList())) {
                 if (content->operatorPopUp()->isHidden() || content->operatorPopUp()->findData(key) < 0)
                     continue;
-                choose(*content->operatorPopUp(), key);
+                ASSERT_TRUE(rowviewstest::choose(*content->operatorPopUp(), key)) << key.toStdString();
                 const QString what = attribute + QLatin1Char(' ') + key;
                 walkNewShape(what);
                 QComboBox* dates = content->valueArea()->datePopUp();
@@ -149,7 +143,7 @@ protected:
         for (const ComVantorel_FerloActionController::KindItem& item : controller->kindItems()) {
             if (item.separator || item.hidden || !item.enabled)
                 continue;
-            choose(*row->actionContent()->kindPopUp(), item.name);
+            ASSERT_TRUE(rowviewstest::choose(*row->actionContent()->kindPopUp(), item.name)) << item.name.toStdString();
             walk(item.title, row);
             ++walked;
         }

@@ -149,8 +149,8 @@ TEST_F(WorkspaceEventsTest, WakingAndReturningToTheSessionCheckTheRulesAgain)
 {
     // A mount anywhere on the machine checks the rules too; a table that
     // never changes keeps this test to logind's events.
-    const QString stillTable = work + QStringLiteral("/mountinfo");
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/proc/self/mountinfo"), stillTable));
+    const QString stillTable = ferlotest::copyOfMountTable(work);
+    ASSERT_FALSE(stillTable.isEmpty());
     pref->workspaceEvents().watchMounts(stillTable);
     paneBus = bus.connect();
     pref->workspaceEvents().watchLogin(paneBus);

@@ -100,10 +100,9 @@ protected:
     QStringList startAsAtLogin()
     {
         QFile::remove(record());
-        QProcess launcher;
-        launcher.start(QStringLiteral("gio"), {QStringLiteral("launch"), entry()});
-        EXPECT_TRUE(launcher.waitForFinished(ferlotest::generousWaitMs));
-        EXPECT_EQ(launcher.exitCode(), 0) << launcher.readAllStandardError().toStdString();
+        EXPECT_EQ(ferlotest::launchDesktopEntry(entry(), QProcessEnvironment::systemEnvironment(),
+                                                ferlotest::generousWaitMs),
+                  0);
         EXPECT_TRUE(processUntil([&] { return QFileInfo(record()).size() > 0; })) << "the helper was not started";
         QFile started(record());
         if (!started.open(QIODevice::ReadOnly))

@@ -4,6 +4,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/files/MountTable.h"
+#include "tests/support/TestSupport.h"
 #include "platform/files/Trash.h"
 
 #include <QDir>
@@ -26,11 +27,9 @@ protected:
         base = QDir(root_.path()).canonicalPath();
         homeTrash = base + QStringLiteral("/data/Trash");
         work = base + QStringLiteral("/work");
-        mountInfo = base + QStringLiteral("/mountinfo");
         ASSERT_TRUE(QDir().mkpath(work));
-        QFile real(platform::MountTable::defaultSource());
-        ASSERT_TRUE(real.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(writeFile(mountInfo, real.readAll()));
+        mountInfo = ferlotest::copyOfMountTable(base);
+        ASSERT_FALSE(mountInfo.isEmpty());
     }
 
     platform::Trash trash() const { return platform::Trash(homeTrash, mountInfo); }
