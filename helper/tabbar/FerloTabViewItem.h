@@ -5,9 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-
-class QWidget;
+#include <QWidget>
 
 // One page of a FerloTabView: its label, the widget it shows and, when the
 // page has one, the content object whose icon, count and busy state the

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "helper/tabbar/PSMTabBarControl.h"
+
 #include <QBasicTimer>
+#include <QLabel>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -10,8 +13,6 @@
 #include <memory>
 
 class PSMTabBarCell;
-class QLabel;
-class PSMTabBarControl;
 
 // Runs the drag of one tab cell, within its bar or to another bar of this
 // program: while the pointer moves, a gap (a placeholder cell) opens under

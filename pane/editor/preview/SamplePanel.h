@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QPointer>
-
-class QLabel;
 
 // The open panel of the sheet preview: it picks a file, or a folder, to
 // preview the rule on. A folder is a sample like any file (rules test
