@@ -7,6 +7,7 @@
 #include "worker/WorkerRun.h"
 
 #include "model/actions/Action.h"
+#include "model/engine/CopyDestinationNotes.h"
 #include "model/engine/EventLogger.h"
 #include "model/engine/FileDB.h"
 #include "model/engine/RuleEngine.h"
@@ -476,6 +477,12 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
         throw OpenedSinceTheScan{};
     run.itemID = database_ && itemNow ? ComVantorel_FerloRuleEngine::fileIDForStat(run.itemPath, *itemNow) : QString();
     run.errorBefore = ErrorText::of(item.record);
+    // Where the rule's copies go is noted before each begins: a kill before
+    // this run is journaled as done must not make the next run copy again.
+    if (database_)
+        run.runDictionary.setValue(ComVantorel_FerloCopyDestinationNotes::runDictionaryKey,
+                                   platform::ObjectPtr(std::make_shared<ComVantorel_FerloCopyDestinationNotes>(
+                                       database_, run.itemPath, run.itemID, facts.signature, item.record)));
     const bool known = item.oldSignatures.contains(facts.signature);
     if (!known || item.countsAsForced) {
         if (pemmetDebugOn())
@@ -509,6 +516,8 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
     if (run.succeeded) {
         if (database_)
             database_->journalCompletedAction(run.itemPath, run.itemID, signature, item.file->path());
+        // Its copies are made: no later run is to look for them.
+        ComVantorel_FerloCopyDestinationNotes::forget(record, signature);
         // The record knows at once that these actions are done: should a
         // later rule of this evaluation raise, the signatures below are
         // not written, and the next pass would run the actions again (and
@@ -621,7 +630,7 @@ void ComVantorel_FerloWorkerRun::recordEvaluationOutcome(ItemEvaluation& item)
         PemmetLog(QStringLiteral("DEBUG: %1: Did not match any rules.").arg(item.name()));
     const std::initializer_list<QString> unmatched = {
         Keys::ruleSignature,           Keys::lastError,              Keys::lastErrorMessage, Keys::lastErrorTime,
-        Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};
+        Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed,    Keys::copyDestinations};
     if (record.count() > 8 || holdsAnyOf(record, unmatched)) {
         for (const QString& key : unmatched) {
             if (removeKey(record, key))

@@ -264,6 +264,15 @@ public:
     // as the path used. For keep-both moves, copies and renames.
     static bool _completelyMoveFileToFreeName(const FilePtr& file, QString* target, bool withinFileSystem = false);
     static bool _completelyCopyFileToFreeName(const FilePtr& file, QString* target);
+    // The copy of `file` into `destination` (the folder, before the folder
+    // structure option extends it) that an earlier run put at one of
+    // `earlier` and was cut short before it was recorded: the first of them
+    // in that folder holding the file's contents (and not the file itself).
+    // The file data then stands for it as after _completelyCopyFile (its
+    // path saved, the comment carried). Answers its path; "" when none is
+    // such a copy, with nothing changed.
+    static QString _adoptEarlierCopy(const FilePtr& file, const QString& destination, quint64 folderStructureOption,
+                                     const QStringList& earlier);
 
     // Whether `name` can be one component of a path: not empty, not "." or
     // "..", no "/" or NUL, at most 255 bytes in UTF-8.

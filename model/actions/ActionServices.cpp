@@ -322,6 +322,29 @@ bool Action::_completelyCopyFileToFreeName(const FilePtr& file, QString* target)
     return completeTransfer(file, target, TransferKind::copy, WhenTaken::takeFreeName);
 }
 
+QString Action::_adoptEarlierCopy(const FilePtr& file, const QString& destination, quint64 folderStructureOption,
+                                  const QStringList& earlier)
+{
+    if (earlier.isEmpty())
+        return QString();
+    const QString folder = withFolderStructure(destination, file, folderStructureOption);
+    const QString source = file->path();
+    for (const QString& target : earlier) {
+        // In the folder this copy goes to; the file itself is no copy of it
+        // (a hard link, or the same item reached again).
+        if (Paths::joined(folder, Paths::lastComponent(target)) != target || !Paths::exists(target)
+            || Paths::isSameItem(source, target) || !contentsEqual(source, target))
+            continue;
+        PemmetLog(QStringLiteral("%1 was copied to %2 by a run cut short: not copying it again.").arg(source, target));
+        const QString comment = commentOf(file);
+        file->savePath();
+        file->setLocalPath(target);
+        carryComment(file, comment);
+        return target;
+    }
+    return QString();
+}
+
 bool Action::isUsableFileName(const QString& name)
 {
     return platform::NativePath::checkNewName(name, nullptr);

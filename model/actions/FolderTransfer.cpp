@@ -3,6 +3,7 @@
 #include "model/actions/ActionPaths.h"
 #include "model/actions/FolderAsFound.h"
 
+#include "model/engine/CopyDestinationNotes.h"
 #include "model/engine/RuleEngine.h"
 #include "model/files/ConcreteFolder.h"
 #include "model/files/FileData.h"
@@ -186,6 +187,20 @@ bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, c
         if (!done)
             target = look->path;
     }
+    // A copy that an earlier run made before it was cut short is this
+    // copy: taken before the destination check, which would take it for
+    // another item (to keep beside, replace or skip). The Trash names its
+    // items itself: no copy into it is noted.
+    const std::shared_ptr<ComVantorel_FerloCopyDestinationNotes> notes =
+        kind == Kind::copy && !isTrash ? ComVantorel_FerloCopyDestinationNotes::inRunDictionary(runDictionary) : nullptr;
+    if (notes) {
+        const QString earlier = Action::_adoptEarlierCopy(file, target, folderStructure, notes->earlier());
+        if (!earlier.isEmpty()) {
+            notes->claim(earlier);
+            placedName = ComVantorel_FerloActionPaths::lastComponent(earlier);
+            done = true;
+        }
+    }
     if (!done) {
         platform::Error error;
         const int check = Action::_processMoveCopyOptions(file, &target, throwAwayDupes, replaceExisting,
@@ -193,6 +208,8 @@ bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, c
                                                           look ? &look->attributes : nullptr);
         if (check != Action::destinationReady)
             return refuse(check, kind, file, target, runDictionary);
+        if (notes)
+            notes->note(target);
         done = transfer(kind, file, &target, isTrash || replaceExisting == Action::keepBothItems, look);
         if (!done)
             return Action::reportFileError(words.failed, words.transferFailed, file, runDictionary,

@@ -13,6 +13,9 @@
 // name taken meanwhile makes it take the next free one. A move into the
 // Trash is a trashing, with the info file that lets the user put it back; a
 // copy into the Trash trashes the copy the same way (Trash::copyToTrash).
+// A copy notes its target before it begins, and takes a copy that an
+// earlier run of its rule noted and made as its own, through the notes the
+// worker put in the run dictionary (ComVantorel_FerloCopyDestinationNotes).
 class ComVantorel_FerloFolderTransfer {
 public:
     enum class Kind { move, copy };

@@ -51,8 +51,12 @@ class ComVantorel_FerloFileData;
 // action may leave the item's data object pointing at a copy, an alias or an
 // archive outside the root, and the original must still be known as done.
 // Lines of two fields (no identity) are what earlier versions wrote and
-// replay as before. Loading replays a journal left behind into the records;
-// a successful write of the database removes it.
+// replay as before. A line of four fields notes where a copy of the item is
+// about to go (see ComVantorel_FerloCopyDestinationNotes): the item, the
+// rule's signature, the identity ("" when unknown) and the copy's absolute
+// path; earlier versions pass it over, as a line they cannot read.
+// Loading replays a journal left behind into the records; a successful
+// write of the database removes it.
 // A line written is safe from a kill at once. Against a power cut the lines
 // are flushed together, by the first append journalSyncInterval or more
 // after the last flush and when the database is written or let go: a flush
@@ -92,6 +96,9 @@ public:
         // evaluation error sets too: a condition that cannot be evaluated
         // schedules a retry but never repeats an action that completed.
         static inline const QString actionsFailed = QStringLiteral("Actions Failed");
+        // Where copies of the item went for rules not yet recorded as done
+        // on it (ComVantorel_FerloCopyDestinationNotes).
+        static inline const QString copyDestinations = QStringLiteral("Copy Destinations");
         static inline const QString valueCache = QStringLiteral("ValueCache");
         static inline const QString updatedCachedValues = QStringLiteral("UpdatedCachedValues");
         static inline const QString uninstalledFilesDirectory = QStringLiteral("Uninstalled Files Directory");
@@ -176,6 +183,12 @@ public:
     // outside the root is no error, just not journaled).
     bool journalCompletedAction(const QString& itemPath, const QString& itemID, const QString& signature,
                                 const QString& outputPath = QString());
+    // Appends (flushed like the others) that the rule with `signature` is
+    // about to copy the item at `itemPath` (identity `itemID`, "" when
+    // unknown) to `target`, an absolute path. False when nothing could be
+    // written (an item outside the root is not journaled).
+    bool journalCopyDestination(const QString& itemPath, const QString& itemID, const QString& signature,
+                                const QString& target);
     // Flushes the lines appended so far to disk and lets the journal go.
     void closeJournal();
     // Puts the signatures of a journal left by an earlier process into the
@@ -184,6 +197,9 @@ public:
     // item, or nothing (it was renamed or moved away: its record then
     // carries the identity, so the next walk follows a rename); another
     // item now at that path is left alone.
+    // A copy's note not followed by the completed line of its rule and item
+    // goes into the item's record ("Copy Destinations"), while its path
+    // holds that item (or any, without an identity); it is not counted.
     int replayJournal();
 
     // ---- Functions on the dictionaries (FileDBEntries.cpp) ------------------------------
@@ -244,6 +260,18 @@ private:
                            const QByteArray& encodedSignature) const;
     // Puts `signature` into the record at `steps` below the root (see replayJournal).
     bool replayLine(const QStringList& steps, const QString& signature, const QString& itemID);
+    // Puts a copy's note into the record at `steps` (see replayJournal).
+    bool replayCopyDestination(const QStringList& steps, const QString& signature, const QString& itemID,
+                               const QString& target);
+    // The record at `steps` below the root, made (with the folders' records
+    // above it) when missing; a record made for the last step is given
+    // `itemID` when known.
+    platform::Dictionary replayedEntry(const QStringList& steps, const QString& itemID);
+    // Where the path below the root begins in `itemPath`; -1 when the item
+    // is not below the root.
+    qsizetype belowRootStart(const QString& itemPath) const;
+    // Appends the bytes of complete lines to the journal (see journalSyncInterval).
+    bool appendToJournal(const char* bytes, qsizetype size);
     // The journal open for appending, opened again when it was removed.
     int journalDescriptor();
     // Removes the journal, whose lines the database file now holds.

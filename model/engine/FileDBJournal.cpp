@@ -2,6 +2,7 @@
 
 #include "model/engine/FileDB.h"
 
+#include "model/engine/CopyDestinationNotes.h"
 #include "model/engine/RuleEngine.h"
 #include "pemmet/Logging.h"
 #include "platform/core/AtomicFile.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 using Keys = ComVantorel_FerloFileDB::Keys;
 using platform::Dictionary;
@@ -30,40 +32,60 @@ namespace {
 // cannot break a line.
 constexpr platform::PercentEncoder fieldEncoder("/ ()[]{},:;=+-_.!@#$&'~");
 
-// What the journal knows of one completed rule run.
+// What the journal knows of one completed rule run, or of a copy about to begin.
 struct JournalLine {
     QStringList steps;  // the item's path below the root
     QString signature;
     QString itemID;     // "" on lines of earlier versions
+    QString copyTarget; // where a copy goes; "" on the lines of completed runs
 };
 
 std::optional<JournalLine> parseLine(const QByteArray& line)
 {
     const QList<QByteArray> fields = line.split('\t');
-    if ((fields.size() != 2 && fields.size() != 3) || fields[1].isEmpty())
+    if (fields.size() < 2 || fields.size() > 4 || fields[1].isEmpty())
         return std::nullopt;
     JournalLine parsed;
     parsed.steps = QUrl::fromPercentEncoding(fields[0]).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     parsed.signature = QUrl::fromPercentEncoding(fields[1]);
-    if (fields.size() == 3)
+    if (fields.size() >= 3)
         parsed.itemID = QUrl::fromPercentEncoding(fields[2]);
+    if (fields.size() == 4) {
+        parsed.copyTarget = QUrl::fromPercentEncoding(fields[3]);
+        if (!parsed.copyTarget.startsWith(QLatin1Char('/')))
+            return std::nullopt;
+    }
     if (parsed.steps.isEmpty() || parsed.steps.contains(QStringLiteral("..")) || parsed.steps.contains(QStringLiteral(".")))
         return std::nullopt;
     return parsed;
 }
 
+// Whether `line` tells that the run `note` belongs to completed.
+bool completes(const JournalLine& line, const JournalLine& note)
+{
+    return line.copyTarget.isEmpty() && line.steps == note.steps && line.signature == note.signature;
+}
+
 } // namespace
 
-char* ComVantorel_FerloFileDB::writeJournalLine(char* p, const QString& itemPath, const QString& itemID,
-                                                const QByteArray& encodedSignature) const
+qsizetype ComVantorel_FerloFileDB::belowRootStart(const QString& itemPath) const
 {
     // The root's own spelling with or without its closing "/", compared in
     // place: a line costs no copy of the root.
     const qsizetype rootLength = rootPath_.endsWith(QLatin1Char('/')) ? rootPath_.size() - 1 : rootPath_.size();
     if (itemPath.size() < rootLength + 1 || !QStringView(itemPath).startsWith(QStringView(rootPath_).left(rootLength))
         || itemPath.at(rootLength) != QLatin1Char('/'))
+        return -1;
+    return rootLength + 1;
+}
+
+char* ComVantorel_FerloFileDB::writeJournalLine(char* p, const QString& itemPath, const QString& itemID,
+                                                const QByteArray& encodedSignature) const
+{
+    const qsizetype start = belowRootStart(itemPath);
+    if (start < 0)
         return nullptr;
-    p = fieldEncoder.write(p, QStringView(itemPath).mid(rootLength + 1));
+    p = fieldEncoder.write(p, QStringView(itemPath).mid(start));
     *p++ = '\t';
     p = std::copy_n(encodedSignature.constData(), encodedSignature.size(), p);
     if (!itemID.isEmpty()) {
@@ -134,10 +156,34 @@ bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, co
     }
     if (end == start)
         return false;
+    return appendToJournal(start, end - start);
+}
+
+bool ComVantorel_FerloFileDB::journalCopyDestination(const QString& itemPath, const QString& itemID,
+                                                     const QString& signature, const QString& target)
+{
+    const qsizetype start = belowRootStart(itemPath);
+    if (journalPath_.isEmpty() || start < 0 || !target.startsWith(QLatin1Char('/')))
+        return false;
+    // One per copy, beside a copy's own cost: built plainly. Four fields,
+    // the identity's empty when unknown.
+    QByteArray line = fieldEncoder.encoded(QStringView(itemPath).mid(start));
+    line += '\t';
+    line += fieldEncoder.encoded(signature);
+    line += '\t';
+    line += fieldEncoder.encoded(itemID);
+    line += '\t';
+    line += fieldEncoder.encoded(target);
+    line += '\n';
+    return appendToJournal(line.constData(), line.size());
+}
+
+bool ComVantorel_FerloFileDB::appendToJournal(const char* bytes, qsizetype size)
+{
     const int fd = journalDescriptor();
     if (fd < 0)
         return false;
-    bool written = platform::DescriptorIo::writeAll(fd, start, end - start);
+    bool written = platform::DescriptorIo::writeAll(fd, bytes, size);
     journalUnsynced_ = true;
     const auto now = std::chrono::steady_clock::now();
     if (written && now - journalSynced_ >= journalSyncInterval) {
@@ -175,19 +221,46 @@ int ComVantorel_FerloFileDB::replayJournal()
     if (!platform::AtomicFile::read(journalPath_, maxFileBytes, &data, &error))
         return 0;
     int replayed = 0;
+    // Notes of copies whose runs the journal does not show completed.
+    std::vector<JournalLine> copies;
     QList<QByteArray> lines = data.split('\n');
     // What follows the last line break is empty, or a line cut short by a kill.
     lines.removeLast();
     for (const QByteArray& line : lines) {
-        const std::optional<JournalLine> parsed = parseLine(line);
-        if (parsed && replayLine(parsed->steps, parsed->signature, parsed->itemID))
+        std::optional<JournalLine> parsed = parseLine(line);
+        if (!parsed)
+            continue;
+        if (!parsed->copyTarget.isEmpty()) {
+            copies.push_back(*std::move(parsed));
+            continue;
+        }
+        std::erase_if(copies, [&](const JournalLine& note) { return completes(*parsed, note); });
+        if (replayLine(parsed->steps, parsed->signature, parsed->itemID))
             ++replayed;
     }
-    if (replayed > 0) {
+    int noted = 0;
+    for (const JournalLine& note : copies)
+        noted += replayCopyDestination(note.steps, note.signature, note.itemID, note.copyTarget) ? 1 : 0;
+    if (replayed > 0 || noted > 0)
         isDirty_ = true;
+    if (replayed > 0)
         PemmetLog(QStringLiteral("Recovered %1 completed actions for %2 from its journal.").arg(replayed).arg(rootPath_));
-    }
+    if (noted > 0)
+        PemmetLog(QStringLiteral("Recovered %1 copies begun for %2 from its journal.").arg(noted).arg(rootPath_));
     return replayed;
+}
+
+bool ComVantorel_FerloFileDB::replayCopyDestination(const QStringList& steps, const QString& signature,
+                                                    const QString& itemID, const QString& target)
+{
+    const QString itemPath = rootPath_ + QLatin1Char('/') + steps.join(QLatin1Char('/'));
+    const QString present = ComVantorel_FerloRuleEngine::fileIDForPath(itemPath);
+    // The item copied is gone, or another took its name: nothing will
+    // copy it again.
+    if (present.isEmpty() || (!itemID.isEmpty() && present != itemID))
+        return false;
+    Dictionary entry = replayedEntry(steps, itemID);
+    return ComVantorel_FerloCopyDestinationNotes::addToRecord(entry, signature, target);
 }
 
 bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString& signature, const QString& itemID)
@@ -198,6 +271,21 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
     // record goes with it (or is dropped by the next walk).
     if (!present.isEmpty() && present != itemID)
         return false;
+    Dictionary entry = replayedEntry(steps, itemID);
+    // An item renamed since is found again through the map by its identity.
+    if (present.isEmpty() && !itemID.isEmpty() && entry.value(Keys::fileID).toString() == itemID)
+        updateFileMapEntry(mapTable_, itemID, steps.last());
+    platform::Array signatures = entry.value(Keys::ruleSignature).toArray();
+    if (!entry.value(Keys::ruleSignature).isArray())
+        entry.setValue(Keys::ruleSignature, signatures);
+    if (!signatures.contains(signature))
+        signatures.append(signature);
+    entry.remove(Keys::actionsFailed);
+    return true;
+}
+
+Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, const QString& itemID)
+{
     Dictionary contents = contentsTable();
     Dictionary entry;
     QString path = rootPath_;
@@ -223,14 +311,5 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
             }
         }
     }
-    // An item renamed since is found again through the map by its identity.
-    if (present.isEmpty() && !itemID.isEmpty() && entry.value(Keys::fileID).toString() == itemID)
-        updateFileMapEntry(mapTable_, itemID, steps.last());
-    platform::Array signatures = entry.value(Keys::ruleSignature).toArray();
-    if (!entry.value(Keys::ruleSignature).isArray())
-        entry.setValue(Keys::ruleSignature, signatures);
-    if (!signatures.contains(signature))
-        signatures.append(signature);
-    entry.remove(Keys::actionsFailed);
-    return true;
+    return entry;
 }

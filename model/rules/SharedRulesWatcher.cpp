@@ -35,7 +35,9 @@ bool ComVantorel_FerloSharedRulesWatcher::watchPath(const QString& path)
         auto* stream = new platform::FileEventStream(folder, this);
         // Every change starts the settle, not only a writer's close: a file
         // emptied by truncate(2) through its path is never opened or closed.
-        stream->setReportsModifications(true);
+        // Only the folder's own files count: what is written further down
+        // (a synced photo library) must not wake us at each block.
+        stream->setReportsRootModifications(true);
         if (!stream->start()) {
             PemmetLog(QStringLiteral("Could not watch the folder of the shared rules file %1.").arg(path));
             delete stream;

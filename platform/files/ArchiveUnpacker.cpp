@@ -295,6 +295,26 @@ private:
     QList<QByteArray> links_;
 };
 
+// Every format libarchive reads but mtree: a manifest names files and holds
+// none of their contents, and its reader takes any text whose lines look
+// like paths ("name,email,phone") for one, which would unpack to empty files.
+void supportFormatsWithContents(archive* a)
+{
+    archive_read_support_format_7zip(a);
+    archive_read_support_format_ar(a);
+    archive_read_support_format_cab(a);
+    archive_read_support_format_cpio(a);
+    archive_read_support_format_empty(a);
+    archive_read_support_format_iso9660(a);
+    archive_read_support_format_lha(a);
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_support_format_tar(a);
+    archive_read_support_format_warc(a);
+    archive_read_support_format_xar(a);
+    archive_read_support_format_zip(a);
+}
+
 bool readInto(const QStringList& parts, int rootFd, const QByteArray& rootPath, const ArchiveUnpacker::Limits& limits,
               Error* error)
 {
@@ -302,7 +322,7 @@ bool readInto(const QStringList& parts, int rootFd, const QByteArray& rootPath, 
     const ArchiveNameLocale nameLocale(ArchiveNameLocale::Names::utf8);
     ReadHandle a(archive_read_new(), archive_read_free);
     archive_read_support_filter_all(a.get());
-    archive_read_support_format_all(a.get());
+    supportFormatsWithContents(a.get());
     std::vector<QByteArray> names;
     for (const QString& part : parts)
         names.push_back(NativePath::encode(part));

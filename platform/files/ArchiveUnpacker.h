@@ -8,7 +8,8 @@
 namespace platform {
 
 // Unpacks an archive (zip, tar with any compression, 7z, rar, ... as
-// libarchive reads them) next to it, treating its contents as hostile:
+// libarchive reads them; never a manifest that only names files, such as
+// mtree) next to it, treating its contents as hostile:
 //
 // - Everything is written into a new hidden folder inside the destination
 //   (a ScratchFolder, so one that a killed process left is cleared later),

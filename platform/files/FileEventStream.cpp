@@ -188,8 +188,9 @@ bool FileEventStream::addWatch(const QString& directory)
         startPolling(QStringLiteral("The watch limit was reached at %1: the folder is polled.").arg(directory));
         return false;
     }
+    const bool modifications = reportsRootModifications_ && directory == root_;
     const int watch = ::inotify_add_watch(fd_, QFile::encodeName(directory).constData(),
-                                          watchMask | (reportsModifications_ ? quint32(IN_MODIFY) : 0u));
+                                          watchMask | (modifications ? quint32(IN_MODIFY) : 0u));
     if (watch < 0) {
         if (errno == ENOSPC)
             startPolling(QStringLiteral("The kernel's inotify watch limit (fs.inotify.max_user_watches) was reached at "

@@ -63,11 +63,13 @@ public:
     QString pollingReason() const { return pollingReason_; }
 
     // A file is reported when it was written and closed, not at each write.
-    // With modifications reported, every change of a file's contents is,
-    // also one made without an open (truncate(2) by path) or by a writer
-    // that keeps the file open. Set before start().
-    void setReportsModifications(bool on) { reportsModifications_ = on; }
-    bool reportsModifications() const { return reportsModifications_; }
+    // With the root's modifications reported, every change of the contents
+    // of a file directly in the root is, also one made without an open
+    // (truncate(2) by path) or by a writer that keeps the file open. Files
+    // further down are still reported once closed: a large file written
+    // below the root must not wake the stream at each block. Set before start().
+    void setReportsRootModifications(bool on) { reportsRootModifications_ = on; }
+    bool reportsRootModifications() const { return reportsRootModifications_; }
 
     void setIgnoredNameSuffixes(const QStringList& suffixes) { ignoredSuffixes_ = suffixes; }
     QStringList ignoredNameSuffixes() const { return ignoredSuffixes_; }
@@ -122,7 +124,7 @@ private:
     bool running_ = false;
     QString pollingReason_;
     int watchLimit_ = -1;
-    bool reportsModifications_ = false;
+    bool reportsRootModifications_ = false;
     QHash<int, QString> directoryForWatch_;
     QHash<QString, int> watchForDirectory_;
     QHash<QString, QByteArray> fingerprints_;

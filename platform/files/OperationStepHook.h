@@ -13,7 +13,8 @@ namespace platform {
 // Steps: "operation recorded" (the journal holds the intent, nothing changed
 // yet), "trash name reserved" (the info file exists, the item has not moved),
 // "copy placed" (the finished copy carries its name, a moved source is still
-// there) and "item removed" (one item of a tree went).
+// there), "item removed" (one item of a tree went) and "empty folder checked"
+// (a trashed folder was found empty and is about to be removed).
 class OperationStepHook {
 public:
     using Step = std::function<void(const char* step)>;

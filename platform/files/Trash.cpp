@@ -480,11 +480,12 @@ bool Trash::removeEmptyFolder(const QString& trashedPath, Error* error) const
     const QDir folder(trash.itemPath(located->name));
     if (!S_ISDIR(status.st_mode) || !folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
         return fail(error, posixError(ENOTEMPTY, QStringLiteral("%1 is not an empty folder").arg(trashedPath)));
-    if (!trash.removeInfo(located->name, error))
-        return false;
+    OperationStepHook::reached("empty folder checked");
+    // Something may land in it after the look: only the removal itself
+    // tells, and a folder that stays keeps its info file.
     if (::unlinkat(files.get(), name.constData(), AT_REMOVEDIR) != 0)
         return fail(error, posixError(errno, QStringLiteral("Cannot remove %1 from the Trash").arg(trashedPath)));
-    return TrashDirectorySizes::remove(trash.path(), name, error);
+    return trash.removeInfo(located->name, error) && TrashDirectorySizes::remove(trash.path(), name, error);
 }
 
 QString Trash::makeDirectory(const TrashDirectory& trash, const QString& baseName, Error* error) const

@@ -94,9 +94,10 @@ public:
     bool removeSecurely(const QString& trashedPath, Error* error) const;
 
     // Deletes the trashed folder `trashedPath` for good when it is empty:
-    // its info file first, so that no listing ever shows an item whose
-    // folder is gone, then the folder and its line in "directorysizes".
-    // Anything but an empty folder is refused and keeps its info file.
+    // the folder first, then its info file and its line in
+    // "directorysizes". Anything but an empty folder is refused, also one
+    // that something entered just before its removal, and stays a whole
+    // item with its info file (a folder without one no listing shows).
     bool removeEmptyFolder(const QString& trashedPath, Error* error) const;
 
     // The Trash directory whose "files" folder is `filesPath` (the home

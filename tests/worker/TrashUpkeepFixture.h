@@ -8,10 +8,10 @@
 #include "platform/files/TrashDirectory.h"
 #include "platform/files/TrashDirectorySizes.h"
 #include "platform/files/TrashInfo.h"
+#include "tests/support/TrashList.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QProcessEnvironment>
 
 // The user's Trash as the worker's folder: items trashed through the
 // platform's Trash at chosen moments of the test clock (so their info files
@@ -88,33 +88,19 @@ protected:
         lines.sort();
         return lines;
     }
-    // The same from trash-list, or none when trash-cli is not installed.
-    std::optional<QStringList> trashCliListing() const
+    // Checks that trash-list sees the Trash as we do (the test is skipped
+    // without trash-cli).
+    void expectTrashCliAgrees() const
     {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
-        if (program.isEmpty())
-            return std::nullopt;
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& key : environment.keys())
             env.insert(key, environment.value(key));
-        process.setProcessEnvironment(env);
-        process.start(program, QStringList());
-        EXPECT_TRUE(process.waitForFinished(60000));
-        QStringList lines;
-        for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-            if (line.contains(base))
-                lines << line;
-        }
-        lines.sort();
-        return lines;
-    }
-    // Checks that trash-list sees the Trash as we do (skipped without trash-cli).
-    void expectTrashCliAgrees() const
-    {
-        if (const std::optional<QStringList> theirs = trashCliListing()) {
-            EXPECT_EQ(*theirs, ourListing());
-        }
+        const std::optional<QStringList> lines = ferlotest::trashList(env);
+        if (!lines)
+            return;
+        QStringList theirs = lines->filter(base);
+        theirs.sort();
+        EXPECT_EQ(theirs, ourListing());
     }
 
     platform::Date start;

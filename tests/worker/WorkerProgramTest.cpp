@@ -7,6 +7,7 @@
 #include "tests/support/CoreApplication.h"
 #include "tests/support/FakeSweeper.h"
 #include "tests/support/RemoteTestServer.h"
+#include "tests/support/ScopedMount.h"
 #include "tests/support/TestKeyring.h"
 
 #include "model/actions/ArchiveAction.h"
@@ -296,6 +297,83 @@ TEST_F(WorkerProgramTest, RunsKilledBetweenRealActionsRepeatNoneAndLeaveNothingB
     EXPECT_EQ(entriesOf(mirror), expected[3]) << "one mirror of each, no working folder left";
     const QStringList archives = entriesOf(watched).filter(QStringLiteral(".zip"));
     EXPECT_EQ(archives.size(), perKind) << archives.join(QLatin1Char(' ')).toStdString();
+}
+
+// Workers killed right after a copy carries its final name, before the
+// rule's run is journaled as done (the counting action after the copy kills
+// its process): the next run takes the copy it finds at the noted place for
+// the one it would make, when it holds the file's contents, and so never
+// leaves "x.cp" and "x 2.cp" side by side; a copy changed meanwhile is no
+// such copy, and the file is copied again beside it.
+class CopyKilledBeforeItsJournalLineTest : public WorkerProgramTest {
+protected:
+    void killAfterCopiesInto(const QString& copies)
+    {
+        ferloRegisterActionClasses();
+        auto copy = std::make_shared<ComVantorel_FerloCopyAction>();
+        copy->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(copies)));
+        auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Copy"));
+        rule->setCriteria(platform::Array{Value(ruletest::leaf("extension", ruletest::equalTo(), Value(QStringLiteral("cp"))))});
+        rule->setActions(platform::Array{Value(copy), Value(CountingAction::make(QStringLiteral("cp"), actionLog))});
+        saveRules({rule});
+        startScheduler();
+        const auto killAtCount = [](int count) {
+            QProcessEnvironment extra;
+            extra.insert(QStringLiteral("FERLO_TEST_KILL_AT_ACTION"), QString::number(count));
+            return extra;
+        };
+
+        // Each run completes one file and is killed after the next one's copy.
+        const int files = 5;
+        QStringList expected;
+        for (int i = 0; i < files; ++i) {
+            expected << QStringLiteral("f-%1.cp").arg(i, 3, 10, QLatin1Char('0'));
+            makeFile(watched + QLatin1Char('/') + expected.last(), expected.last().toUtf8());
+        }
+        for (int round = 0; round < 2 * files && loggedActions().size() < files - 1; ++round)
+            ASSERT_EQ(runProgram(testWorker, {folder->identifier()}, killAtCount(2)).status, QProcess::CrashExit);
+        ASSERT_EQ(entriesOf(copies), expected) << "the last run was killed after the last copy";
+        ASSERT_EQ(loggedActions().size(), files - 1);
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+            EXPECT_EQ(entriesOf(copies), expected) << "run " << run;
+            const QStringList actions = loggedActions();
+            EXPECT_EQ(actions.size(), files) << "run " << run;
+            EXPECT_EQ(QSet<QString>(actions.begin(), actions.end()).size(), files) << "run " << run;
+        }
+        for (const QString& name : std::as_const(expected)) {
+            EXPECT_EQ(readAll(copies + QLatin1Char('/') + name), name.toUtf8());
+            EXPECT_FALSE(storedRecord(name).contains(ComVantorel_FerloFileDB::Keys::copyDestinations)) << "done with";
+        }
+
+        // The copy found at the noted place changed after the kill: copied again, both kept.
+        makeFile(watched + QStringLiteral("/changed.cp"), "original");
+        ASSERT_EQ(runProgram(testWorker, {folder->identifier()}, killAtCount(1)).status, QProcess::CrashExit);
+        ASSERT_EQ(readAll(copies + QStringLiteral("/changed.cp")), QByteArray("original"));
+        ASSERT_TRUE(writeFile(copies + QStringLiteral("/changed.cp"), "edited since"));
+        ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+        ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+        EXPECT_EQ(readAll(copies + QStringLiteral("/changed.cp")), QByteArray("edited since"));
+        EXPECT_EQ(readAll(copies + QStringLiteral("/changed 2.cp")), QByteArray("original"));
+        EXPECT_EQ(entriesOf(copies).size(), files + 2);
+        EXPECT_EQ(loggedActions().size(), files + 1);
+    }
+};
+
+TEST_F(CopyKilledBeforeItsJournalLineTest, OnTheSameFileSystem)
+{
+    const QString copies = work + QStringLiteral("/Copies");
+    ASSERT_TRUE(QDir().mkpath(copies));
+    killAfterCopiesInto(copies);
+}
+
+TEST_F(CopyKilledBeforeItsJournalLineTest, AcrossFileSystems)
+{
+    const QString copies = work + QStringLiteral("/Copies");
+    const ferlotest::ScopedMount mount = ferlotest::ScopedMount::tmpfs(copies);
+    if (!mount.isMounted())
+        GTEST_SKIP() << mount.why().toStdString();
+    killAfterCopiesInto(copies);
 }
 
 // Runs killed between uploads to a WebDAV server on 127.0.0.1 upload each

@@ -7,6 +7,7 @@
 #include "helper/tabbar/FerloTabView.h"
 
 #include "platform/files/Trash.h"
+#include "tests/support/TrashList.h"
 
 #include <QApplication>
 #include <QDBusMessage>
@@ -125,18 +126,6 @@ TEST_F(AppSweepServiceTest, KeepingEverythingRemovesTheEmptyFolderWithoutAlert)
     EXPECT_TRUE(alerts.isEmpty());
 }
 
-// What an outside Trash client lists: one original path per line.
-QStringList trashListing()
-{
-    QProcess list;
-    list.start(QStringLiteral("trash-list"), {});
-    EXPECT_TRUE(list.waitForFinished(30000)) << "trash-list (trash-cli) is needed";
-    QStringList paths;
-    for (const QString& line : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        paths.append(line.section(QLatin1Char(' '), 2));
-    return paths;
-}
-
 TEST_F(AppSweepServiceTest, AnEmptiedSweepFolderLeavesTheTrashAsAWholeItem)
 {
     // The sweep folders as the worker makes them: Trash items with their
@@ -148,9 +137,13 @@ TEST_F(AppSweepServiceTest, AnEmptiedSweepFolderLeavesTheTrashAsAWholeItem)
     const QString swept = trash.makeDirectory(*homeTrash, QStringLiteral("Sketcher Support Files"), nullptr);
     ASSERT_FALSE(kept.isEmpty());
     ASSERT_FALSE(swept.isEmpty());
+    const std::optional<QStringList> before = ferlotest::trashList();
+    if (!before)
+        return;
+    EXPECT_EQ(before->size(), 2);
     const QString other = fixture.write(QStringLiteral("notes.txt"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("trash-put"), {other}), 0);
-    EXPECT_EQ(trashListing().size(), 3);
+    EXPECT_EQ(ferlotest::trashList().value_or(QStringList()).size(), 3);
 
     // "Keep All": the emptied folder goes, info file and all.
     const QString settings = fixture.write(QStringLiteral(".config/painter.conf"));
@@ -174,7 +167,9 @@ TEST_F(AppSweepServiceTest, AnEmptiedSweepFolderLeavesTheTrashAsAWholeItem)
     ASSERT_TRUE(processEventsUntil([this] { return jobsFinished == 3; }));
     EXPECT_TRUE(QFileInfo::exists(sketcher));
     EXPECT_FALSE(QFileInfo::exists(swept));
-    EXPECT_EQ(trashListing().join(QLatin1Char('\n')), other);
+    const QStringList after = ferlotest::trashList().value_or(QStringList());
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(ferlotest::trashListedPath(after.first()), other);
     EXPECT_TRUE(alerts.isEmpty());
 }
 

@@ -121,5 +121,46 @@ TEST_F(ArchiveActionsTest, HostileAndNonArchivesFailAndStayWhereTheyAre)
     EXPECT_EQ(QDir(path(QStringLiteral("in"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
 }
 
+// Text whose lines look like paths reads as a manifest of files, which holds
+// no contents: unpacking one would make empty files and trash the text.
+TEST_F(ArchiveActionsTest, TextThatNamesFilesIsNoArchiveAndStays)
+{
+    const QByteArray contacts = "name,email,phone\nAda,ada@example.org,555-0100\nGrace,grace@example.org,555-0101\n";
+    struct Case {
+        const char* name;
+        QByteArray contents;
+    };
+    const Case texts[] = {{"contacts.csv", contacts}, {"word.txt", "hello\n"}};
+    for (const Case& text : texts) {
+        SCOPED_TRACE(text.name);
+        const QString name = QString::fromLatin1(text.name);
+        write(QStringLiteral("in/") + name, text.contents);
+        const FilePtr file = data(name);
+        platform::Dictionary runDictionary;
+        const bool unpacked = run<ComVantorel_FerloUnarchiveAction>(file, &runDictionary);
+        EXPECT_FALSE(unpacked) << "unpacked to " << file->path().toStdString();
+        if (unpacked)
+            continue;
+        EXPECT_TRUE(Action::runFlag(&runDictionary, Action::dirtyKey));
+        EXPECT_FALSE(Action::runFlag(&runDictionary, Action::fileChangedKey));
+        EXPECT_TRUE(lastErrorMessage(file).contains(QLatin1String("Failed to unpack archive")));
+        EXPECT_EQ(file->path(), in(name));
+        EXPECT_EQ(read(in(name)), text.contents);
+    }
+    EXPECT_EQ(listing(path(QStringLiteral("in"))).toStdString(),
+              ("contacts.csv=" + contacts + "; word.txt=hello\n").toStdString());
+    EXPECT_EQ(trashed(path(QStringLiteral("home"))), 0);
+
+    // A real archive beside them still unpacks.
+    ASSERT_TRUE(Fixture::write(in(QStringLiteral("people.tar.gz")), Fixture::Format::TarGzip,
+                               {Fixture::file("people/contacts.csv", contacts)}));
+    const FilePtr archive = data(QStringLiteral("people.tar.gz"));
+    platform::Dictionary runDictionary;
+    ASSERT_TRUE(run<ComVantorel_FerloUnarchiveAction>(archive, &runDictionary)) << lastErrorMessage(archive).toStdString();
+    EXPECT_EQ(archive->path(), in(QStringLiteral("people")));
+    EXPECT_EQ(read(in(QStringLiteral("people/contacts.csv"))), contacts);
+    EXPECT_EQ(trashed(path(QStringLiteral("home"))), 1);
+}
+
 } // namespace
 } // namespace actiontest

@@ -2,13 +2,13 @@
 
 #include "model/actions/CopyAction.h"
 #include "model/actions/MoveAction.h"
+#include "model/engine/CopyDestinationNotes.h"
+#include "model/engine/FileDB.h"
 #include "model/files/TrashFolder.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/files/FileAnnotations.h"
 #include "platform/files/Trash.h"
-
-#include <QProcess>
-#include <QStandardPaths>
+#include "tests/support/TrashList.h"
 
 #include <fcntl.h>
 
@@ -20,6 +20,7 @@
 using namespace actiontest;
 using Action = ComVantorel_FerloAction;
 using platform::Dictionary;
+using platform::Value;
 
 namespace {
 
@@ -192,6 +193,84 @@ TEST_P(MoveCopyActionTest, EachModeAndConflict)
         if (c.result && QByteArray(c.flags).contains("Track")) {
             EXPECT_TRUE(QFileInfo::exists(data->path())) << "the file data follows the item";
         }
+    }
+}
+
+// A copy that a run cut short (a kill) made at a place it noted: the next
+// run of the rule takes it as the copy it would make when it holds the
+// file's contents, whatever the mode; anything else there is no such copy.
+// The source is "w/a/b/report.txt" holding "new"; the notes are the rule's
+// own unless said otherwise, and "out..." lies on the destination's file system.
+struct NotedCopyCase {
+    const char* name;
+    Dictionary options;
+    QList<std::pair<const char*, const char*>> before;
+    QStringList noted;      // places noted by an earlier run
+    bool otherRule;         // the notes are another rule's
+    const char* after;      // listing() of everything but Trash folders
+    const char* standsFor;  // where the file data ends
+    QStringList notedAfter; // the places the record notes afterwards
+};
+
+TEST_P(MoveCopyActionTest, ACopyNotedByARunCutShortIsTakenOnlyWhenItHoldsTheContents)
+{
+    const QString out = QStringLiteral("out/report.txt");
+    const QString rest = QStringLiteral("w/a/b/report.txt=new");
+    const QList<NotedCopyCase> cases{
+        {"TakesItsCopy", keepBoth, {{"out/report.txt", "new"}}, {out}, false, "out/report.txt=new", "out/report.txt", {out}},
+        {"CopiesAgainBesideOtherContents", keepBoth, {{"out/report.txt", "edited"}}, {out}, false,
+         "out/report 2.txt=new; out/report.txt=edited", "out/report 2.txt", {out, QStringLiteral("out/report 2.txt")}},
+        {"CopiesWhenNothingIsThere", keepBoth, {}, {out}, false, "out/report.txt=new", "out/report.txt", {out}},
+        {"NotesWhereItCopiesBeforeCopying", keepBoth, {}, {}, false, "out/report.txt=new", "out/report.txt", {out}},
+        {"LeavesACopyNotedInAnotherFolder", keepBoth, {{"out2/report.txt", "new"}}, {QStringLiteral("out2/report.txt")},
+         false, "out/report.txt=new; out2/report.txt=new", "out/report.txt", {QStringLiteral("out2/report.txt"), out}},
+        {"LeavesACopyAnotherRuleNoted", keepBoth, {{"out/report.txt", "new"}}, {out}, true,
+         "out/report 2.txt=new; out/report.txt=new", "out/report 2.txt", {QStringLiteral("out/report 2.txt")}},
+        {"ReplacingTakesItsCopyInsteadOfTrashingIt", replace, {{"out/report.txt", "new"}}, {out}, false,
+         "out/report.txt=new", "out/report.txt", {out}},
+        {"ThrowingDupesAwayTakesItsCopyAndGoesOn", dupes, {{"out/report.txt", "new"}}, {out}, false,
+         "out/report.txt=new", "out/report.txt", {out}},
+        {"TakesItsCopyBelowTheKeptStructure", structure(1), {{"out/b/report.txt", "new"}},
+         {QStringLiteral("out/b/report.txt")}, false, "out/b/report.txt=new", "out/b/report.txt",
+         {QStringLiteral("out/b/report.txt")}},
+    };
+    const QString rule = QStringLiteral("{rule}");
+    for (const NotedCopyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* folder : {"w", "out", "out2"})
+            QDir(path(placed(QString::fromLatin1(folder)))).removeRecursively();
+        const int trashedBefore = trashed(root_.path());
+        const QString file = write(QStringLiteral("w/a/b/report.txt"), "new");
+        QDir().mkpath(path(placed(QStringLiteral("out"))));
+        for (const auto& [relative, contents] : c.before)
+            write(placed(QString::fromUtf8(relative)), contents);
+        const FilePtr data = fileData(file, path(QStringLiteral("w")));
+        Dictionary record = *data->ferloAttributes();
+        for (const QString& noted : c.noted)
+            ComVantorel_FerloCopyDestinationNotes::addToRecord(record, c.otherRule ? QStringLiteral("{other}") : rule,
+                                                               path(placed(noted)));
+        const auto notes = std::make_shared<ComVantorel_FerloCopyDestinationNotes>(nullptr, file, QString(), rule, record);
+        const std::shared_ptr<Action> action =
+            transferInto("copy", ComVantorel_FerloFolder::folderWithPath(path(placed(QStringLiteral("out")))));
+        for (const auto& [key, value] : c.options)
+            action->options().setValue(key, value);
+
+        Dictionary run{{ComVantorel_FerloCopyDestinationNotes::runDictionaryKey, platform::ObjectPtr(notes)}};
+        EXPECT_TRUE(action->executeWithObject(data, &run));
+        EXPECT_EQ(trueKeys(run), QString::fromUtf8(copied));
+        EXPECT_EQ(everything(), QString::fromUtf8(c.after) + QStringLiteral("; ") + rest);
+        EXPECT_EQ(trashed(root_.path()), trashedBefore) << "its own copy is never trashed";
+        EXPECT_EQ(data->path(), path(placed(QString::fromUtf8(c.standsFor))));
+        QStringList notedAfter;
+        for (const Value& note : record.value(ComVantorel_FerloFileDB::Keys::copyDestinations).toArray())
+            if (note.toDictionary().value(ComVantorel_FerloFileDB::Keys::ruleSignature).toString() == rule)
+                notedAfter << note.toDictionary().value(ComVantorel_FerloCopyDestinationNotes::pathKey).toString();
+        QStringList expectedNotes;
+        for (const QString& noted : c.notedAfter)
+            expectedNotes << path(placed(noted));
+        EXPECT_EQ(notedAfter, expectedNotes);
+        data->restorePath();
+        EXPECT_EQ(data->path(), file) << "the worker points it back at the source";
     }
 }
 
@@ -388,15 +467,11 @@ TEST_F(MoveCopyFailuresTest, CopiesIntoTheTrashCarryInfoFilesThatTrashClientsRea
         EXPECT_EQ(trash.originalPath(files + name, nullptr), file);
     }
 
-    const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
-    if (!trashList.isEmpty()) {
-        QProcess lister;
-        lister.start(trashList, {});
-        ASSERT_TRUE(lister.waitForFinished(60000));
+    if (const std::optional<QStringList> lines = ferlotest::trashList()) {
         QStringList listed;
-        for (const QString& line : QString::fromUtf8(lister.readAllStandardOutput()).split(QLatin1Char('\n')))
+        for (const QString& line : *lines)
             if (line.contains(path(QStringLiteral("w/"))))
-                listed << line.section(QLatin1Char(' '), 2);
+                listed << ferlotest::trashListedPath(line);
         listed.sort();
         EXPECT_EQ(listed, (QStringList{path(QStringLiteral("w/album")), file, file}));
     }

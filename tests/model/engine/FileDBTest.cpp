@@ -638,4 +638,67 @@ TEST_F(FileDBTest, TheJournalNamesTheItemAsItWasBeforeItsActions)
     EXPECT_EQ(followed.value(Keys::ruleSignature).toArray().count(), 2);
 }
 
+// A copy's note in the journal: a kill before its rule's run completed
+// leaves it, and loading puts it into the record of the item copied, for
+// the next run to find the copy there. A run journaled as completed, an item
+// gone and another item under the name leave no note; the lines of earlier
+// versions replay as before, and the notes are not counted as replayed.
+TEST_F(FileDBTest, TheJournalKeepsWhereACopyWentUntilItsRuleCompletes)
+{
+    const QString copies = QFileInfo(dbPath).path() + QStringLiteral("/copies");
+    for (const char* name : {"cut short", "completed", "replaced", "gone", "old"})
+        ASSERT_TRUE(write(item(QString::fromLatin1(name)), name));
+    const auto idOf = [this](const char* name) { return ComVantorel_FerloRuleEngine::fileIDForPath(item(QString::fromLatin1(name))); };
+    const QString cutShortID = idOf("cut short");
+    {
+        auto database = DB::initWithPath(root);
+        database->setJournalPath(dbPath + QStringLiteral(".journal"));
+        for (const char* name : {"cut short", "completed", "replaced", "gone"})
+            ASSERT_TRUE(database->journalCopyDestination(item(QString::fromLatin1(name)), idOf(name), QStringLiteral("{c\t1}"),
+                                                         copies + QLatin1Char('/') + QString::fromLatin1(name)));
+        ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("completed")), idOf("completed"), QStringLiteral("{c\t1}"),
+                                                     copies + QStringLiteral("/completed")));
+        // Without an identity too, for a second copy of the same run.
+        ASSERT_TRUE(database->journalCopyDestination(item(QStringLiteral("cut short")), QString(), QStringLiteral("{c\t1}"),
+                                                     copies + QStringLiteral("/cut short 2")));
+        EXPECT_FALSE(database->journalCopyDestination(QStringLiteral("/elsewhere/x"), QString(), QStringLiteral("{c}"), copies));
+        EXPECT_FALSE(database->journalCopyDestination(item(QStringLiteral("old")), QString(), QStringLiteral("{c}"),
+                                                      QStringLiteral("relative/path")));
+    }
+    // Four fields, percent-encoded as those of the other lines.
+    const auto encoded = [](const QString& text) { return text.toUtf8().toPercentEncoding("/ ()[]{},:;=+-_.!@#$&'~"); };
+    EXPECT_TRUE(read(dbPath + QStringLiteral(".journal"))
+                    .startsWith(encoded(QStringLiteral("cut short")) + '\t' + encoded(QStringLiteral("{c\t1}")) + '\t'
+                                + encoded(cutShortID) + '\t' + encoded(copies + QStringLiteral("/cut short")) + '\n'));
+    QFile journal(dbPath + QStringLiteral(".journal"));
+    ASSERT_TRUE(journal.open(QIODevice::Append));
+    journal.write("old\t{o}\n");
+    journal.close();
+    ASSERT_TRUE(QFile::remove(item(QStringLiteral("replaced"))));
+    ASSERT_TRUE(write(item(QStringLiteral("replaced")), "another item"));
+    ASSERT_TRUE(QFile::remove(item(QStringLiteral("gone"))));
+
+    auto database = DB::initWithPath(root);
+    database->setJournalPath(dbPath + QStringLiteral(".journal"));
+    EXPECT_EQ(database->replayJournal(), 2) << "the completed run and the line of an earlier version";
+    EXPECT_TRUE(database->isDirty());
+    const Dictionary contents = database->root().value(Keys::contents).toDictionary();
+    const auto notes = [&](const QString& name) {
+        QStringList found;
+        for (const Value& note : contents.value(name).toDictionary().value(Keys::copyDestinations).toArray())
+            found << note.toDictionary().value(Keys::ruleSignature).toString() + QLatin1Char(' ')
+                         + note.toDictionary().value(QStringLiteral("Path")).toString();
+        return found;
+    };
+    EXPECT_EQ(notes(QStringLiteral("cut short")),
+              (QStringList{QStringLiteral("{c\t1} ") + copies + QStringLiteral("/cut short"),
+                           QStringLiteral("{c\t1} ") + copies + QStringLiteral("/cut short 2")}));
+    EXPECT_EQ(contents.value(QStringLiteral("cut short")).toDictionary().value(Keys::fileID).toString(), cutShortID);
+    EXPECT_EQ(notes(QStringLiteral("completed")), QStringList());
+    EXPECT_EQ(notes(QStringLiteral("replaced")), QStringList());
+    EXPECT_EQ(notes(QStringLiteral("gone")), QStringList());
+    EXPECT_EQ(contents.value(QStringLiteral("old")).toDictionary().value(Keys::ruleSignature).toArray().at(0).toString(),
+              QStringLiteral("{o}"));
+}
+
 } // namespace

@@ -6,11 +6,15 @@
 
 #include "model/rules/RulesFile.h"
 #include "model/rules/SharedRulesWatcher.h"
+#include "platform/files/FileEventStream.h"
 
 #include "platform/core/Clock.h"
 #include "tests/model/rules/RuleTestSupport.h"
 #include "tests/support/CoreApplication.h"
+#include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include <cstdio>
@@ -176,6 +180,47 @@ TEST_F(SharedRulesWatching, AChangeWithoutACloseIsReadOnceTheFileStaysStill)
     EXPECT_EQ(Set::ruleSetForFolder(home)->ruleList().size(), 1u);
     writer.close();
     EXPECT_EQ(reportedAfterSettling(), QStringList()) << "its close brings nothing new";
+}
+
+// A synced folder may hold much besides the rules file: a large file
+// written below it, block after block, never wakes the watcher; a write to
+// the rules file itself, with its writer keeping it open, still does.
+TEST_F(SharedRulesWatching, WritesBelowTheFolderDoNotWakeTheWatcher)
+{
+    const QList<platform::FileEventStream*> streams = watcher.findChildren<platform::FileEventStream*>();
+    ASSERT_EQ(streams.size(), 1);
+    int wakes = 0;
+    QStringList heard;
+    QObject::connect(streams.first(), &platform::FileEventStream::eventsReceived,
+                     [&](const QList<platform::FileEventStream::Event>& events) {
+                         ++wakes;
+                         for (const auto& event : events)
+                             heard << event.path;
+                     });
+    const QString photos = work + QStringLiteral("/Sync/Photos");
+    const QString large = photos + QStringLiteral("/holiday.raw");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return heard.contains(photos); })) << "the new folder is followed";
+    QFile writer(large);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return heard.contains(large); })) << "the new file is heard";
+
+    wakes = 0;
+    const QByteArray block(64 * 1024, 'p');
+    for (int i = 0; i < 160; ++i) {
+        ASSERT_EQ(writer.write(block), block.size());
+        ASSERT_TRUE(writer.flush());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(wakes, 0) << "10 MB written below the folder";
+    EXPECT_TRUE(watcher.pendingPaths().isEmpty());
+
+    QFile own(shared);
+    ASSERT_TRUE(own.open(QIODevice::Append));
+    ASSERT_EQ(own.write("more"), 4);
+    ASSERT_TRUE(own.flush());
+    EXPECT_TRUE(ferlotest::processEventsUntil([&] { return watcher.pendingPaths() == QStringList{shared}; }));
+    EXPECT_EQ(wakes, 1);
 }
 
 TEST_F(SharedRulesWatching, AConflictIsFoundWithoutTouchingTheCachedRules)

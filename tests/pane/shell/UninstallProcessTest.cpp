@@ -4,6 +4,7 @@
 // lock files) is where a user's would be.
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/TrashList.h"
 
 #include <gtest/gtest.h>
 
@@ -79,13 +80,8 @@ protected:
         return items.join(QLatin1Char('\n'));
     }
 
-    // What an outside Trash client lists: "<date> <time> <original path>" lines.
-    QStringList trashList() const
-    {
-        QStringList lines = run(QStringLiteral("trash-list"), {}, QProcess::NormalExit).split(QLatin1Char('\n'));
-        lines.removeAll(QString());
-        return lines;
-    }
+    // What an outside Trash client lists (none, the test skipped, without it).
+    std::optional<QStringList> trashList() const { return ferlotest::trashList(environment()); }
 
     // The entries whose info file describes an item that is not in the Trash.
     QStringList orphans() const
@@ -154,12 +150,15 @@ TEST_F(UninstallProcessTest, AnUninstallKilledMidwayIsSettledByTheNextOne)
 
         kit({QStringLiteral("uninstall"), item}, QProcess::CrashExit);
         EXPECT_TRUE(QFileInfo::exists(item)) << "the item stays in place";
-        EXPECT_EQ(listedAs(trashList(), item).size(), 1) << trashList().join(QLatin1Char('\n')).toStdString();
+        const std::optional<QStringList> killed = trashList();
+        if (!killed)
+            return;
+        EXPECT_EQ(listedAs(*killed, item).size(), 1) << killed->join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(orphans().size(), 1);
 
         kit({QStringLiteral("uninstall")});
         EXPECT_EQ(orphans(), QStringList());
-        const QStringList listed = trashList();
+        const QStringList listed = trashList().value_or(QStringList());
         EXPECT_EQ(listedAs(listed, item).size(), 1) << listed.join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(QFileInfo::exists(item));
         EXPECT_EQ(listing().toStdString(), emptyHome.toStdString());

@@ -6,6 +6,7 @@
 #include "pemmet/SystemInfo.h"
 #include "platform/system/ProcessTable.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TrashList.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QProcess>
@@ -227,13 +228,12 @@ TEST_F(UninstallTest, EndsTheHelperThenLeavesNoFerloFileOutsideARestorableTrash)
     EXPECT_EQ(ferloFilesOutsideTrash().join(QLatin1Char('\n')).toStdString(), "");
 
     // An outside Trash client lists every item as restorable to where it was.
-    QProcess list;
     QProcessEnvironment env = ComVantorel_PemmetSystemInfo::sharedInstance()->roots().environment;
     env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-    list.setProcessEnvironment(env);
-    list.start(QStringLiteral("trash-list"), {});
-    ASSERT_TRUE(list.waitForFinished(20000)) << "trash-list (trash-cli) is needed";
-    const QString listed = QString::fromUtf8(list.readAllStandardOutput());
+    const std::optional<QStringList> lines = ferlotest::trashList(env);
+    if (!lines)
+        return;
+    const QString listed = lines->join(QLatin1Char('\n')) + QLatin1Char('\n');
     for (const QString& item : {ComVantorel_FerloCommon::ferloApplicationSupportPath(),
                                 ComVantorel_FerloCommon::ferloCachesPath(), domain().filePath(),
                                 ComVantorel_FerloCommon::ferloLogFolder(), ComVantorel_FerloCommon::ferloSharedPath(),

@@ -5,11 +5,11 @@
 
 #include "TrashFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TrashList.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -92,22 +92,16 @@ protected:
     }
 
     // How many items trash-list (trash-cli) lists from the home Trash on
-    // /dev/shm with an original path below `prefix`; none without trash-cli.
+    // /dev/shm with an original path below `prefix`; none, the test
+    // skipped, without trash-cli.
     std::optional<int> listedByTrashCli(const QString& prefix) const
     {
-        const QString trashList = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
-        if (trashList.isEmpty())
-            return std::nullopt;
-        QProcess lister;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_DATA_HOME"), other.path() + QStringLiteral("/data"));
-        lister.setProcessEnvironment(environment);
-        lister.start(trashList, {});
-        EXPECT_TRUE(lister.waitForFinished(60000));
-        int listed = 0;
-        for (const QByteArray& line : lister.readAllStandardOutput().split('\n'))
-            listed += line.contains(QFile::encodeName(prefix)) ? 1 : 0;
-        return listed;
+        const std::optional<QStringList> lines = ferlotest::trashList(environment);
+        if (!lines)
+            return std::nullopt;
+        return int(lines->filter(prefix).size());
     }
 
     // What a whole run leaves in the Trash at `home` after a killed one: no
@@ -214,7 +208,7 @@ TEST_F(InterruptedTransferTest, KilledTrashingsAcrossVolumesLeaveNoInfoWithoutIt
     // An outside Trash client lists exactly the items there are.
     const std::optional<int> listed = listedByTrashCli(volume + QStringLiteral("/items/"));
     if (!listed)
-        GTEST_SKIP() << "trash-list (trash-cli) is not installed";
+        return;
     EXPECT_EQ(*listed, trashed.size());
 }
 
@@ -267,6 +261,6 @@ TEST_F(InterruptedTransferTest, KilledCopiesIntoTheTrashLeaveNothingOrACompleteC
 
     const std::optional<int> listed = listedByTrashCli(volume + QStringLiteral("/items/"));
     if (!listed)
-        GTEST_SKIP() << "trash-list (trash-cli) is not installed";
+        return;
     EXPECT_EQ(*listed, files.size());
 }

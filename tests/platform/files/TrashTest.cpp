@@ -1,8 +1,10 @@
 #include "TrashFixture.h"
 
+#include "platform/files/OperationStepHook.h"
 #include "platform/files/TrashDirectorySizes.h"
 #include "platform/files/TrashInfo.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TrashList.h"
 
 #include <QSet>
 
@@ -297,6 +299,37 @@ TEST_F(TrashTest, AnEmptyFolderLeavesWithItsInfoFileAndNothingElseIsTaken)
     EXPECT_TRUE(QFileInfo::exists(holding + QStringLiteral("/kept")));
     EXPECT_TRUE(QFileInfo::exists(home->infoFilePath(QStringLiteral("Holding"))));
     EXPECT_FALSE(t.removeEmptyFolder(holding + QStringLiteral("/kept"), &error)) << "not an item of the Trash";
+}
+
+// Something that lands in an emptied folder as it is about to go keeps the
+// folder, and with it its info file: the item stays whole, and listed.
+TEST_F(TrashTest, AFolderFilledAsItGoesStaysWholeAndListed)
+{
+    const Trash t = trash();
+    Error error;
+    const std::optional<TrashDirectory> home = t.homeTrash(true, &error);
+    ASSERT_TRUE(home) << error.toString().toStdString();
+    const QString folder = t.makeDirectory(*home, QStringLiteral("Late Support Files"), &error);
+    ASSERT_FALSE(folder.isEmpty()) << error.toString().toStdString();
+    const QString original = QDir::homePath() + QStringLiteral("/Late Support Files");
+
+    {
+        const OperationStepHook landing([&folder](const char* step) {
+            if (qstrcmp(step, "empty folder checked") == 0)
+                ASSERT_TRUE(writeFile(folder + QStringLiteral("/late.conf"), "late"));
+        });
+        EXPECT_FALSE(t.removeEmptyFolder(folder, &error));
+    }
+    EXPECT_EQ(readFile(folder + QStringLiteral("/late.conf")), QByteArray("late"));
+    EXPECT_TRUE(exists(home->infoFilePath(QStringLiteral("Late Support Files"))));
+    EXPECT_EQ(t.originalPath(folder, &error).toStdString(), original.toStdString()) << error.toString().toStdString();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), base + QStringLiteral("/data"));
+    const std::optional<QStringList> listed = ferlotest::trashList(environment);
+    if (!listed)
+        return;
+    EXPECT_EQ(listed->filter(QLatin1Char(' ') + original).size(), 1) << listed->join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(TrashTest, RefusesWhatCannotGoToTheTrash)
