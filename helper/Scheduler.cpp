@@ -478,18 +478,16 @@ void FerloScheduler::armWakeTimer()
     wakeTimer_->start(int(milliseconds));
 }
 
-void FerloScheduler::followWallClock(QDBusConnection loginBus)
+void FerloScheduler::followWallClock(platform::WallClockWatcher& watcher)
 {
-    delete wallClockWatcher_;
-    wallClockWatcher_ = new platform::WallClockWatcher(std::move(loginBus), this);
     // The QTimer slept with the machine: what fell due meanwhile runs now,
     // and the QTimer is armed again from the wall clock for the rest.
-    connect(wallClockWatcher_, &platform::WallClockWatcher::machineDidWake, this, [this] {
+    connect(&watcher, &platform::WallClockWatcher::machineDidWake, this, [this] {
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Machine woke up; running the folder timers that fell due."));
         fireDueTimers();
     });
-    connect(wallClockWatcher_, &platform::WallClockWatcher::clockChanged, this, [this] {
+    connect(&watcher, &platform::WallClockWatcher::clockChanged, this, [this] {
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: The clock was set; running the folder timers that fell due."));
         fireDueTimers();

@@ -111,9 +111,10 @@ public:
 
     // Runs every timer whose fire date has come.
     void fireDueTimers();
-    // Fires what is due whenever the machine wakes (logind's PrepareForSleep
-    // on `loginBus`, normally the system bus) or the wall clock is set.
-    void followWallClock(QDBusConnection loginBus);
+    // Fires what is due whenever `watcher` says the machine woke or the
+    // wall clock was set. The watcher is the helper's one (its other parts
+    // follow it too); call once.
+    void followWallClock(platform::WallClockWatcher& watcher);
     // The mount table (a file in the mountinfo format) watched from the
     // next start() on; the process's own unless told otherwise.
     void watchMounts(const QString& source);
@@ -191,7 +192,6 @@ private:
     std::optional<platform::FileStamp> sourceFoldersStamp_;
     QList<DelayedRun> delayedRuns_;
     QTimer* wakeTimer_ = nullptr;
-    platform::WallClockWatcher* wallClockWatcher_ = nullptr;
     platform::MountWatcher* mountWatcher_ = nullptr;
     QString mountSource_;
 };

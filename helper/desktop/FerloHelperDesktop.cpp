@@ -25,7 +25,7 @@ using Common = ComVantorel_FerloCommon;
 using Announcements = ComVantorel_FerloHelper::Announcements;
 
 FerloHelperDesktop::FerloHelperDesktop(FerloHelperDelegate& delegate, FerloScheduler& scheduler, QDBusConnection bus,
-                                       QObject* parent)
+                                       platform::WallClockWatcher& wallClock, QObject* parent)
     : QObject(parent), delegate_(delegate), scheduler_(scheduler), bus_(std::move(bus)),
       logRotation_(std::make_unique<FerloLogRotation>())
 {
@@ -36,12 +36,11 @@ FerloHelperDesktop::FerloHelperDesktop(FerloHelperDelegate& delegate, FerloSched
     logRotation_->scheduleLogRotation();
     FerloFilePurges::purgeBogusPreferencesFiles(platform::Clock::currentDate());
     // The rotation timer counts only time awake and ignores a set clock.
-    auto* wallClock = new platform::WallClockWatcher(QDBusConnection::systemBus(), this);
-    connect(wallClock, &platform::WallClockWatcher::machineDidWake, this, [this] {
+    connect(&wallClock, &platform::WallClockWatcher::machineDidWake, this, [this] {
         PemmetLog(QStringLiteral("DEBUG: Thread %1: Machine woke up.").arg(quintptr(QThread::currentThreadId()), 0, 16));
         logRotation_->fireIfDue();
     });
-    connect(wallClock, &platform::WallClockWatcher::clockChanged, logRotation_.get(), &FerloLogRotation::fireIfDue);
+    connect(&wallClock, &platform::WallClockWatcher::clockChanged, logRotation_.get(), &FerloLogRotation::fireIfDue);
 }
 
 FerloHelperDesktop::~FerloHelperDesktop() = default;

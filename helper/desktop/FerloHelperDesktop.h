@@ -13,6 +13,10 @@ class FerloStatusMenuModel;
 class FerloUpdateChecker;
 class FerloUserNotificationDelegate;
 
+namespace platform {
+class WallClockWatcher;
+}
+
 // The helper's parts that face the user, made and joined at start-up:
 // - log upkeep at once (weekly rotation with the purges of the uninstall log
 //   and of old Trash databases; leftover preference copies at start-up);
@@ -21,8 +25,9 @@ class FerloUserNotificationDelegate;
 //   display) and update checks (of the feed the helper's bundle names in
 //   "SUFeedURL"; without one nothing is checked, and a check the user asks
 //   for ends at once with the reason, which the pane shows).
-// On waking from sleep, and when the clock is set, a log rotation that fell
-// due meanwhile runs at once.
+// On waking from sleep, and when the clock is set (as `wallClock`, the
+// helper's one watcher, tells), a log rotation that fell due meanwhile runs
+// at once.
 // The pane's requests reach them through the delegate's signals. A newer
 // version found is logged and shown as a notification with its page; the
 // helper never downloads or runs anything from the feed.
@@ -31,7 +36,7 @@ class FerloHelperDesktop : public QObject {
 
 public:
     FerloHelperDesktop(FerloHelperDelegate& delegate, FerloScheduler& scheduler, QDBusConnection bus,
-                       QObject* parent = nullptr);
+                       platform::WallClockWatcher& wallClock, QObject* parent = nullptr);
     ~FerloHelperDesktop() override;
 
     void applicationDidFinishLaunching();

@@ -14,6 +14,7 @@
 #include "platform/core/PreferenceDomain.h"
 #include "platform/ipc/DBusServer.h"
 #include "platform/ipc/LoginSessionWatcher.h"
+#include "platform/ipc/WallClockWatcher.h"
 #include "platform/system/Bundle.h"
 #include "platform/ui/DesktopMotionSource.h"
 #include "platform/ui/MotionSetting.h"
@@ -158,13 +159,16 @@ int FerloHelperApplication::run(int argc, char** argv)
         return 1;
     }
 
+    // One watcher of logind's wakes and of the clock being set, which the
+    // scheduler's timers and the log rotation both follow.
+    platform::WallClockWatcher wallClock(QDBusConnection::systemBus());
     FerloScheduler scheduler;
-    scheduler.followWallClock(QDBusConnection::systemBus());
+    scheduler.followWallClock(wallClock);
     platform::DBusServer sweeperServer(Common::busConnection());
     FerloHelperDelegate delegate(scheduler, Common::busConnection());
     QObject::connect(&delegate, &FerloHelperDelegate::quitRequested, application.get(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    FerloHelperDesktop desktop(delegate, scheduler, Common::busConnection());
+    FerloHelperDesktop desktop(delegate, scheduler, Common::busConnection(), wallClock);
     if (!delegate.publishServers())
         PemmetLog(QStringLiteral("Running without the scheduler's server."));
     // The windows' motion: the desktop's reduced-motion setting, else the

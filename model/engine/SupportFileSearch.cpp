@@ -4,6 +4,7 @@
 #include "pemmet/Logging.h"
 #include "pemmet/PathHelpers.h"
 #include "pemmet/SystemInfo.h"
+#include "platform/files/FileIdentity.h"
 #include "platform/files/LockFile.h"
 #include "platform/system/DesktopEntry.h"
 
@@ -128,6 +129,28 @@ QList<ComVantorel_FerloSupportFileSearch::Match> ComVantorel_FerloSupportFileSea
     return matches;
 }
 
+ComVantorel_FerloSupportFileSearch::Locations ComVantorel_FerloSupportFileSearch::distinctBases() const
+{
+    Locations bases = locations_;
+    QList<platform::FileIdentity> seen;
+    QStringList seenPaths; // of folders that cannot be read: their spelling is all there is
+    for (QString* base : {&bases.configHome, &bases.dataHome, &bases.cacheHome, &bases.stateHome}) {
+        if (base->isEmpty())
+            continue;
+        const std::optional<platform::FileIdentity> identity =
+            platform::FileIdentity::ofPath(*base, platform::FileIdentity::Links::follow);
+        const QString spelling = QDir::cleanPath(*base);
+        if (identity ? seen.contains(*identity) : seenPaths.contains(spelling)) {
+            base->clear();
+            continue;
+        }
+        if (identity)
+            seen.append(*identity);
+        seenPaths.append(spelling);
+    }
+    return bases;
+}
+
 bool ComVantorel_FerloSupportFileSearch::isExcluded(const QString& path) const
 {
     if (software_.startsWith(QLatin1Char('/')) && (path == software_ || pemmetIsDescendantOfPath(path, software_)))
@@ -174,7 +197,7 @@ void ComVantorel_FerloSupportFileSearch::addCompanyMatches(const QStringList& id
     }
     if (companies.isEmpty())
         return;
-    for (const QString& base : {locations_.configHome, locations_.dataHome, locations_.cacheHome, locations_.stateHome}) {
+    for (const QString& base : {bases_.configHome, bases_.dataHome, bases_.cacheHome, bases_.stateHome}) {
         if (base.isEmpty())
             continue;
         // Vendors spell their folder as they like ("Acme", "acme"): every
@@ -261,12 +284,13 @@ QList<FerloAppSweepEntryPtr> ComVantorel_FerloSupportFileSearch::search(const QS
     for (QHash<QString, bool>& set : sets_)
         set.clear();
     const PemmetTiming timing = PemmetStartTiming();
-    const Locations& at = locations_;
-    addMatches(Set::Files, at.configHome, identifiers, names);
-    addMatches(Set::Files, at.dataHome, identifiers, names);
-    addMatches(Set::Files, at.cacheHome, identifiers, names);
-    addMatches(Set::Files, at.stateHome, identifiers, names);
+    bases_ = distinctBases();
+    addMatches(Set::Files, bases_.configHome, identifiers, names);
+    addMatches(Set::Files, bases_.dataHome, identifiers, names);
+    addMatches(Set::Files, bases_.cacheHome, identifiers, names);
+    addMatches(Set::Files, bases_.stateHome, identifiers, names);
     addCompanyMatches(identifiers, names);
+    const Locations& at = locations_;
     addMatches(Set::Files, at.home + QStringLiteral("/.var/app"), identifiers, {});
     addMatches(Set::Files, at.dataHome + QStringLiteral("/applications"), identifiers, names);
     addIconMatches(identifiers, names);

@@ -30,6 +30,9 @@
 // Its entries are matched as below; when every entry whose name does not
 // begin with "." matched (or it has none), the company folder itself is
 // offered, else only the matching entries.
+// XDG folders set to one folder, or reaching it through a link, are searched
+// once (as the first of them in the order above), so nothing is offered
+// twice under two paths.
 // The system-wide counterparts ($XDG_DATA_DIRS, $XDG_CONFIG_DIRS,
 // /etc/xdg/autostart, /usr/lib/systemd/user, /etc/systemd/user) belong to
 // the package manager: they are named here so nobody adds them, and are
@@ -96,8 +99,13 @@ private:
                                   const QStringList& names);
     void loginItems(const QStringList& softwarePaths, const QStringList& names);
     bool isExcluded(const QString& path) const;
+    // The XDG base folders, each folder once (see above); "" for one that
+    // is another's.
+    Locations distinctBases() const;
 
     Locations locations_;
+    // The search's base folders: locations_ without repeats.
+    Locations bases_;
     QString software_;
     QHash<QString, bool> sets_[3];
 };

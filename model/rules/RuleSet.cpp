@@ -65,6 +65,7 @@ void ComVantorel_FerloRuleSet::setOption(const platform::Value& value, const QSt
 void ComVantorel_FerloRuleSet::setRulesFile(std::shared_ptr<ComVantorel_PemmetFileAlias> alias)
 {
     rulesFile_ = std::move(alias);
+    sharedFileUnresolved_ = false;
 }
 
 QString ComVantorel_FerloRuleSet::filePath() const

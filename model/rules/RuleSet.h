@@ -210,6 +210,12 @@ public:
     std::shared_ptr<ComVantorel_PemmetFileAlias> rulesFile() const { return rulesFile_; }
     void setRulesFile(std::shared_ptr<ComVantorel_PemmetFileAlias> alias);
     bool usesSharedFile() const { return rulesFile_ != nullptr; }
+    // Whether, when the set was read, its local database named a shared
+    // rules file that cannot be found (a bookmark that cannot be decoded or
+    // leads to no path): the folder's own copy of the rules stands in for
+    // it. A set that failed to load tells it too; choosing a shared file, or
+    // none, since settles it.
+    bool sharedFileUnresolved() const { return sharedFileUnresolved_; }
     // The shared file's path when there is one, else the own rules file's.
     QString filePath() const;
 
@@ -285,6 +291,11 @@ public:
     platform::ObjectPtr awakeAfterDecoding() override;
 
 private:
+    // readRuleSetForFolder, also telling through `sharedFileUnresolved`
+    // (see the member of that name) what a set that failed to load cannot
+    // carry, so that the database is read once.
+    static ComVantorel_FerloRuleSetPtr readRuleSetForFolder(const FolderPtr& folder, platform::Error* error,
+                                                            bool* sharedFileUnresolved);
     // Whether both the cached rules (`cached`, may be null) and the file
     // read again (`fresh`) changed since the cached set's last sync.
     static bool bothChangedSinceSync(const ComVantorel_FerloRuleSet* cached, const ComVantorel_FerloRuleSet& fresh);
@@ -311,4 +322,5 @@ private:
     std::optional<platform::Error> syncError_;
     QByteArray sharedFileDigest_;
     QHash<QString, bool> activeFlags_;
+    bool sharedFileUnresolved_ = false;
 };

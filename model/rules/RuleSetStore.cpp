@@ -155,6 +155,14 @@ SetPtr ComVantorel_FerloRuleSet::readRuleSetFromFile(const QString& path, bool* 
 
 SetPtr ComVantorel_FerloRuleSet::readRuleSetForFolder(const FolderPtr& folder, platform::Error* error)
 {
+    bool sharedFileUnresolved = false;
+    return readRuleSetForFolder(folder, error, &sharedFileUnresolved);
+}
+
+SetPtr ComVantorel_FerloRuleSet::readRuleSetForFolder(const FolderPtr& folder, platform::Error* error,
+                                                      bool* sharedFileUnresolved)
+{
+    *sharedFileUnresolved = false;
     if (!folder)
         return nullptr;
     if (error)
@@ -171,6 +179,7 @@ SetPtr ComVantorel_FerloRuleSet::readRuleSetForFolder(const FolderPtr& folder, p
         // The file at the stored path, whatever became of the item once there.
         if (alias)
             sharedPath = alias->lastResolvedPath();
+        *sharedFileUnresolved = sharedPath.isEmpty();
     }
     const QString ownPath = _ruleSetFilePathForFolder(*folder);
     const QString path = sharedPath.isEmpty() ? ownPath : sharedPath;
@@ -203,6 +212,7 @@ SetPtr ComVantorel_FerloRuleSet::readRuleSetForFolder(const FolderPtr& folder, p
                                       .arg(sharedPath, readError.description)));
     }
     set->rulesFile_ = alias;
+    set->sharedFileUnresolved_ = *sharedFileUnresolved;
     if (!sharedPath.isEmpty() && !set->readError_)
         set->sharedFileDigest_ = sharedDigest;
     const platform::Value syncTime = database->value(ComVantorel_FerloLocalRulesDatabase::lastSyncTimeKey);
@@ -239,10 +249,12 @@ SetPtr ComVantorel_FerloRuleSet::ruleSetForFolder(const FolderPtr& folder)
     if (SetPtr cached = cachedSet(folder))
         return cached;
     platform::Error error;
-    SetPtr set = readRuleSetForFolder(folder, &error);
+    bool sharedFileUnresolved = false;
+    SetPtr set = readRuleSetForFolder(folder, &error, &sharedFileUnresolved);
     if (!set) {
         set = std::make_shared<Set>();
         set->readError_ = error;
+        set->sharedFileUnresolved_ = sharedFileUnresolved;
     }
     if (set->usesSharedFile())
         set->joinSharedRules(false);
@@ -422,6 +434,7 @@ bool ComVantorel_FerloRuleSet::syncToFile(const QString& path, platform::Error* 
         if (!store().sharedRules.contains(filePath()))
             store().sharedRules.insert(filePath(), rules_);
     }
+    sharedFileUnresolved_ = false;
     dirty();
     if (!flushWithError(&failure))
         return failed();

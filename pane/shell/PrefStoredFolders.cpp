@@ -1,8 +1,6 @@
 #include "pane/shell/PrefStoredFolders.h"
 
 #include "model/files/Common.h"
-#include "model/rules/LocalRulesDatabase.h"
-#include "pemmet/FileAlias.h"
 #include "pane/shell/Pref.h"
 #include "pane/shell/RetiredActionAlert.h"
 #include "pane/shell/StoredFolderList.h"
@@ -17,20 +15,12 @@ using FolderPtr = ComVantorel_FerloFolder::Ptr;
 
 namespace {
 
-// The folder's rules are kept in a shared file whose path cannot be found:
-// its local database names the file by a bookmark that resolves to no path,
-// so the folder's own copy of the rules stands in for them.
-bool sharedFileUnresolved(const ComVantorel_FerloFolder& folder, const ComVantorel_FerloRuleSet& set)
+// The folder's rules are kept in a shared file whose path cannot be found,
+// so the folder's own copy of the rules stands in for them. The set's load
+// read the folder's local database, which says so: it is not read again.
+bool sharedFileUnresolved(const ComVantorel_FerloRuleSet& set)
 {
-    if (set.usesSharedFile())
-        return set.filePath().isEmpty();
-    const std::optional<platform::Dictionary> database = ComVantorel_FerloLocalRulesDatabase::read(folder, nullptr);
-    const platform::Value bookmark =
-        database ? database->value(ComVantorel_FerloLocalRulesDatabase::rulesFileKey) : platform::Value();
-    if (!bookmark.isData())
-        return false;
-    const auto alias = ComVantorel_PemmetFileAlias::fileAliasWithBookmarkData(bookmark.toData());
-    return !alias || alias->lastResolvedPath().isEmpty();
+    return set.usesSharedFile() ? set.filePath().isEmpty() : set.sharedFileUnresolved();
 }
 
 } // namespace
@@ -92,7 +82,7 @@ void ComVantorel_FerloPrefStoredFolders::loadRuleSets()
     bool failed = false;
     for (const FolderPtr& folder : pref_.folderList().folders()) {
         const ComVantorel_FerloRuleSetPtr set = ComVantorel_FerloRuleSet::ruleSetForFolder(folder);
-        if (set && sharedFileUnresolved(*folder, *set)) {
+        if (set && sharedFileUnresolved(*set)) {
             PemmetLog(QStringLiteral("Could not resolve path for rulset file for folder %1.").arg(folder->path()));
             failed = true;
         }

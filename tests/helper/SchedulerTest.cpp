@@ -5,14 +5,15 @@
 
 #include "tests/helper/HelperFixture.h"
 
+#include "tests/support/FakeLogind.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ScopedMount.h"
 
 #include "model/engine/Helper.h"
 
 #include "platform/core/PropertyList.h"
+#include "platform/ipc/WallClockWatcher.h"
 
-#include <QDBusMessage>
 #include <QFile>
 
 #include <fcntl.h>
@@ -196,9 +197,10 @@ TEST_F(SchedulerTest, TimersThatFellDueDuringSleepFireOnWakingAndTheRestStayArme
 {
     ferlotest::PrivateBus bus;
     ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
-    QDBusConnection logind = bus.connect();
-    ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
-    scheduler->followWallClock(bus.connect());
+    ferlotest::FakeLogind logind;
+    ASSERT_TRUE(logind.publish(bus.connect()));
+    platform::WallClockWatcher wallClock(bus.connect());
+    scheduler->followWallClock(wallClock);
 
     const auto folders = deploy({work + QStringLiteral("/Soon"), work + QStringLiteral("/Later")});
     setWorkerStatus(1); // no retries: only the timers the worker asks for below
@@ -216,14 +218,7 @@ TEST_F(SchedulerTest, TimersThatFellDueDuringSleepFireOnWakingAndTheRestStayArme
 
     // Two hours asleep: the wall clock moved on, the timers' clock did not.
     clock.advance(2 * 3600);
-    const auto prepareForSleep = [&logind](bool sleeping) {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
-                                                         QStringLiteral("org.freedesktop.login1.Manager"),
-                                                         QStringLiteral("PrepareForSleep"));
-        signal << sleeping;
-        ASSERT_TRUE(logind.send(signal));
-    };
-    prepareForSleep(false);
+    ASSERT_TRUE(logind.prepareForSleep(false));
     ASSERT_TRUE(waitForEnds(3));
     EXPECT_EQ(workerRuns().mid(2), QStringList{folders[0]->identifier()});
     const auto* later = scheduler->folderEntry(folders[1]->identifier());

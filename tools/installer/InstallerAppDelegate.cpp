@@ -33,15 +33,7 @@ FerloInstallerAppDelegate::HostOutcome runHost(const QString& bundle)
     request.errorOutput = platform::ProcessRunner::ErrorOutput::Collect;
     request.maxOutputBytes = 256 * 1024;
     // No time limit: the host may be waiting for the user to answer its alert.
-    const platform::ProcessRunner::Result result = platform::ProcessRunner::run(request);
-    FerloInstallerAppDelegate::HostOutcome outcome;
-    outcome.started = result.started;
-    outcome.error = result.error;
-    outcome.exited = result.exited;
-    outcome.exitCode = result.exitCode;
-    outcome.signal = result.signal;
-    outcome.errorOutput = QString::fromLocal8Bit(result.standardError);
-    return outcome;
+    return platform::ProcessRunner::run(request);
 }
 
 // Why a host that neither installed the copy nor said why stopped.
@@ -58,7 +50,7 @@ QString whyTheHostStopped(const FerloInstallerAppDelegate::HostOutcome& outcome)
                   .arg(QString::fromLocal8Bit(::strsignal(outcome.signal)));
     else
         why = outcome.error.description;
-    const QString said = outcome.errorOutput.trimmed().right(shownErrorOutputChars);
+    const QString said = QString::fromLocal8Bit(outcome.standardError).trimmed().right(shownErrorOutputChars);
     return said.isEmpty() ? why : why + QStringLiteral("\n\n") + said;
 }
 

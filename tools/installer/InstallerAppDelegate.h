@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/system/ProcessRunner.h"
 
 #include <QString>
 
@@ -26,15 +27,9 @@ public:
     // Shows one alert (message, informative text) with the button "OK".
     using Alert = std::function<void(const QString& message, const QString& text)>;
 
-    // How the settings host that was asked to install the copy ended.
-    struct HostOutcome {
-        bool started = false;  // false: `error` says why
-        platform::Error error;
-        bool exited = false;   // it exited with `exitCode`; else signal `signal` ended it
-        int exitCode = -1;
-        int signal = 0;
-        QString errorOutput;   // what it wrote on its standard error
-    };
+    // How the settings host that was asked to install the copy ended, with
+    // what it wrote on its standard error.
+    using HostOutcome = platform::ProcessRunner::Result;
     // Runs the settings host on the copied bundle to its end.
     using Opener = std::function<HostOutcome(const QString& bundle)>;
 

@@ -5,6 +5,10 @@
 
 #include "../../support/widgets/WidgetTestSupport.h"
 
+#include "helper/remote/FerloConnectionSettingsWindowController.h"
+
+#include <QPushButton>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,6 +33,18 @@ inline std::unique_ptr<ferlotest::RemoteTestServer> startServer(ferlotest::Remot
     }
     EXPECT_TRUE(server->failure().isEmpty()) << server->failure().toStdString();
     return server->failure().isEmpty() ? std::move(server) : nullptr;
+}
+
+// Fills the connection form with the address and password of `server`, as
+// the user would, and asks to connect. Wrap in ASSERT_NO_FATAL_FAILURE: a
+// form that cannot connect ends the test.
+inline void connectTo(FerloConnectionSettingsWindowController& form, const ferlotest::RemoteTestServer& server)
+{
+    form.setURL(server.url());
+    form.setPassword(server.password());
+    form.validate();
+    ASSERT_TRUE(form.connectButton()->isEnabled());
+    form.connectButton()->click();
 }
 
 } // namespace remotetest

@@ -90,11 +90,7 @@ TEST_P(RemoteOpenPanelTest, AnswersTheChosenFolderAndFilesThePassword)
                                             [&](const auto& server) { answers.push_back(server); });
     FerloConnectionSettingsWindowController* form = controller.connectionSettingsController();
     ASSERT_TRUE(form && form->isVisible());
-    form->setURL(server_->url());
-    form->setPassword(server_->password());
-    form->validate();
-    ASSERT_TRUE(form->connectButton()->isEnabled());
-    form->connectButton()->click();
+    ASSERT_NO_FATAL_FAILURE(remotetest::connectTo(*form, *server_));
     EXPECT_TRUE(form->isBusy());
     ASSERT_TRUE(processEventsUntil([&] { return controller.remoteOpenPanel() && controller.remoteOpenPanel()->isVisible(); }));
     EXPECT_FALSE(form->isVisible()) << "the panel takes the form's place";

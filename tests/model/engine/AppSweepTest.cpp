@@ -252,6 +252,25 @@ TEST_F(AppSweepTest, OffersCompanyFoldersWholeOnlyWhenAllTheirEntriesAreTheAppli
     EXPECT_TRUE(text.contains("DEBUG: Sweep time: ")) << text.toStdString();
 }
 
+// XDG folders that are one folder, named alike but for a slash or reached
+// through a link, are searched once: no item, and no vendor folder, is
+// offered twice under two paths.
+TEST_F(AppSweepTest, OffersEachItemOnceWhenXdgFoldersAreOneFolder)
+{
+    ASSERT_TRUE(writeFile(dataHome + "/acme/Writer.conf", "x")); // a vendor folder, offered whole
+    const QString stateLink = work + "/state";
+    ASSERT_TRUE(QFile::link(dataHome, stateLink));
+    using Search = ComVantorel_FerloSupportFileSearch;
+    Search search(Search::Locations{home, configHome, dataHome, dataHome + "/", stateLink, {}});
+    QStringList items;
+    for (const FerloAppSweepEntryPtr& entry : search.search(application, {"org.acme.Writer"}, {"Writer", "acme-writer"}))
+        items.append(QFileInfo(entry->path()).canonicalFilePath());
+    const std::string listed = items.join('\n').toStdString();
+    EXPECT_EQ(items.count(QFileInfo(dataHome + "/acme").canonicalFilePath()), 1) << listed;
+    EXPECT_EQ(items.count(QFileInfo(dataHome + "/org.acme.Writer").canonicalFilePath()), 1) << listed;
+    EXPECT_EQ(QSet<QString>(items.begin(), items.end()).size(), items.size()) << listed;
+}
+
 TEST_F(AppSweepTest, CountsCopiesInTheTrashOrIgnoredFoldersAsNotInstalled)
 {
     const QString trashed = info->trash().moveToTrash(application, nullptr);

@@ -4,39 +4,18 @@
 #include "pane/lists/FoldersTab.h"
 #include "pane/shell/PrefWorkspaceEvents.h"
 #include "pemmet/FileAlias.h"
-#include "platform/ipc/LoginSessionWatcher.h"
+#include "tests/support/FakeLogind.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ScopedMount.h"
 #include "tests/support/TestSupport.h"
 
-#include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QFile>
 
 #include <optional>
 
 namespace {
 
-using Login = platform::LoginSessionWatcher;
-const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/_7");
-
-// logind as far as the pane hears it: the session of every process, and its "Active".
-class FakeLoginSession : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
-    Q_PROPERTY(bool Active READ active)
-
-public:
-    bool active() const { return true; }
-};
-
-class FakeLoginManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
-
-public slots:
-    QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(sessionPath); }
-};
+using ferlotest::FakeLogind;
 
 // The rule list of a real pane over a rule whose shell script lies where the
 // test puts it (or takes it away): its "contains errors" badge must follow
@@ -47,10 +26,7 @@ protected:
     {
         PaneListsFixture::SetUp();
         ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
-        logind = bus.connect();
-        ASSERT_TRUE(logind.registerObject(sessionPath, &session, QDBusConnection::ExportAllContents));
-        ASSERT_TRUE(logind.registerObject(Login::managerPath, &manager, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(logind.registerService(Login::service));
+        ASSERT_TRUE(logind.publish(bus.connect()));
     }
 
     // Inbox, shown, with one rule that runs the script at `script`.
@@ -81,33 +57,9 @@ protected:
             && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    // logind says something on the manager or the session object. The bus
-    // keeps one sender's messages in order for each receiver, so the signal
-    // has reached the pane once a ping over the pane's own connection came
-    // back; a ping over any other connection says nothing of the pane's.
-    void sendFromLogind(QDBusMessage signal)
-    {
-        ASSERT_TRUE(logind.send(signal));
-        paneBus.call(QDBusMessage::createMethodCall(Login::service, Login::managerPath,
-                                                    QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
-                     QDBus::Block, 10000);
-        for (int pass = 0; pass < 3; ++pass)
-            QCoreApplication::processEvents();
-    }
-
-    void sessionActiveIs(bool active)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                         QStringLiteral("PropertiesChanged"));
-        signal << Login::sessionInterface << QVariantMap{{Login::activeProperty, active}} << QStringList();
-        sendFromLogind(signal);
-    }
-
     ferlotest::PrivateBus bus;
-    QDBusConnection logind{QString()};
+    FakeLogind logind;
     QDBusConnection paneBus{QString()};
-    FakeLoginSession session;
-    FakeLoginManager manager;
 };
 
 TEST_F(WorkspaceEventsTest, AVolumeThatGoesOrComesBackChecksTheRulesAgain)
@@ -154,7 +106,8 @@ TEST_F(WorkspaceEventsTest, WakingAndReturningToTheSessionCheckTheRulesAgain)
     pref->workspaceEvents().watchMounts(stillTable);
     paneBus = bus.connect();
     pref->workspaceEvents().watchLogin(paneBus);
-    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return pref->workspaceEvents().sessionPath() == sessionPath; }));
+    ASSERT_TRUE(ferlotest::processEventsUntil(
+        [&] { return pref->workspaceEvents().sessionPath() == FakeLogind::sessionPath; }));
     const QString script = work + QStringLiteral("/tidy.sh");
     ASSERT_TRUE(writeScript(script));
     showRuleRunning(script);
@@ -162,25 +115,21 @@ TEST_F(WorkspaceEventsTest, WakingAndReturningToTheSessionCheckTheRulesAgain)
 
     // Going to sleep says nothing yet; waking up does.
     ASSERT_TRUE(QFile::remove(script));
-    QDBusMessage sleeping = QDBusMessage::createSignal(Login::managerPath, Login::managerInterface,
-                                                       QStringLiteral("PrepareForSleep"));
-    sleeping << true;
-    sendFromLogind(sleeping);
+    ASSERT_TRUE(logind.prepareForSleep(true));
+    logind.deliverTo(paneBus);
     EXPECT_FALSE(badgeShown());
-    QDBusMessage woke = QDBusMessage::createSignal(Login::managerPath, Login::managerInterface,
-                                                   QStringLiteral("PrepareForSleep"));
-    woke << false;
-    sendFromLogind(woke);
+    ASSERT_TRUE(logind.prepareForSleep(false));
+    logind.deliverTo(paneBus);
     EXPECT_TRUE(badgeShown()) << "the rule's script went while the machine slept";
 
     // Back to this session from another account.
     ASSERT_TRUE(writeScript(script));
-    sessionActiveIs(false);
+    ASSERT_TRUE(logind.announceActive(false));
+    logind.deliverTo(paneBus);
     EXPECT_TRUE(badgeShown());
-    sessionActiveIs(true);
+    ASSERT_TRUE(logind.announceActive(true));
+    logind.deliverTo(paneBus);
     EXPECT_FALSE(badgeShown()) << "the script came back while another account was active";
 }
 
 } // namespace
-
-#include "WorkspaceEventsTest.moc"

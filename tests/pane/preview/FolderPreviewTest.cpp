@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPainter>
+#include <QStandardItemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -44,6 +46,17 @@ QStringList names(const std::vector<ComVantorel_FerloFolderPreviewListing::Entry
     listed.sort();
     return listed;
 }
+
+// A file column whose cells count how often each role was asked for.
+class CountingModel : public QStandardItemModel {
+public:
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        ++reads[role];
+        return QStandardItemModel::data(index, role);
+    }
+    mutable QHash<int, int> reads;
+};
 
 } // namespace
 
@@ -447,4 +460,26 @@ TEST_F(FolderPreviewTest, FilesShowTheirLabelAndTagsAndHelpOpensTheWindowsPage)
     help->click();
     ASSERT_EQ(recorder.opened.size(), 1);
     EXPECT_EQ(recorder.opened.front().fragment(), QStringLiteral("RuleStatus"));
+}
+
+// Drawing a file's cell asks the model for the file's label and tags once,
+// both to make room for its marks and to draw them.
+TEST_F(FolderPreviewTest, DrawingAFileReadsItsLabelAndTagsOnce)
+{
+    CountingModel model;
+    auto* file = new QStandardItem(QStringLiteral("notes.txt"));
+    file->setData(2, Model::labelRole);
+    file->setData(QStringList{QStringLiteral("Project")}, Model::tagsRole);
+    model.appendRow(file);
+    const QModelIndex cell = model.index(0, Model::fileColumn);
+    ComVantorel_FerloFolderPreviewFileDelegate delegate;
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 400, 24);
+    option.fontMetrics = QFontMetrics(QApplication::font());
+    QImage canvas(option.rect.size(), QImage::Format_ARGB32);
+    QPainter painter(&canvas);
+    model.reads.clear();
+    delegate.paint(&painter, option, cell);
+    EXPECT_EQ(model.reads.value(Model::labelRole), 1);
+    EXPECT_EQ(model.reads.value(Model::tagsRole), 1);
 }

@@ -1,6 +1,7 @@
 #include "tests/pane/shell/PaneAlerts.h"
 #include "tests/pane/shell/PaneFixture.h"
 #include "tests/pemmet/LogCapture.h"
+#include "tests/support/OpenCounter.h"
 
 #include "model/rules/CompoundPredicate.h"
 #include "model/rules/LocalRulesDatabase.h"
@@ -19,6 +20,7 @@ namespace panetest {
 namespace {
 
 using Pref = ComVantorel_FerloPref;
+using Database = ComVantorel_FerloLocalRulesDatabase;
 
 class StoredRuleSetsTest : public PaneFixture {
 protected:
@@ -31,7 +33,6 @@ protected:
     // The folder's local database names its shared rules file by `bookmark`.
     static void storeSharedFileBookmark(const ComVantorel_FerloFolder& folder, const QByteArray& bookmark)
     {
-        using Database = ComVantorel_FerloLocalRulesDatabase;
         const platform::Dictionary database{{Database::versionKey, 1},
                                             {Database::rulesKey, platform::Dictionary()},
                                             {Database::rulesFileKey, bookmark}};
@@ -41,6 +42,19 @@ protected:
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(platform::KeyedArchiver::archivedData(platform::Value(database)));
     }
+
+    // Two watched folders with stored rules, the first naming a shared rules
+    // file that cannot be found, as a pane of this version left them.
+    void storeSharedAndPlainFolders(QList<ComVantorel_FerloFolder::Ptr>* folders)
+    {
+        *folders = storeWatchedFolders({QStringLiteral("Shared"), QStringLiteral("Plain")});
+        for (const auto& folder : *folders)
+            ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
+        ASSERT_TRUE(ComVantorel_FerloRuleSet::flushRuleSets());
+        ComVantorel_FerloRuleSet::deleteAllRules();
+        storeSharedFileBookmark(*folders->at(0), QByteArrayLiteral("no bookmark at all"));
+        domain().setValue(Pref::lastRunVersionKey, ComVantorel_FerloCommon::ferloVersion());
+    }
 };
 
 // A folder whose shared rules file cannot be found runs on its own copy of
@@ -48,13 +62,8 @@ protected:
 // about rules that could not be loaded.
 TEST_F(StoredRuleSetsTest, ASharedFileThatCannotBeFoundIsLoggedAndReported)
 {
-    const auto folders = storeWatchedFolders({QStringLiteral("Shared"), QStringLiteral("Plain")});
-    for (const auto& folder : folders)
-        ComVantorel_FerloRuleSet::generateNewRuleSetForFolder(folder);
-    ASSERT_TRUE(ComVantorel_FerloRuleSet::flushRuleSets());
-    ComVantorel_FerloRuleSet::deleteAllRules();
-    storeSharedFileBookmark(*folders[0], QByteArrayLiteral("no bookmark at all"));
-    domain().setValue(Pref::lastRunVersionKey, ComVantorel_FerloCommon::ferloVersion());
+    QList<ComVantorel_FerloFolder::Ptr> folders;
+    ASSERT_NO_FATAL_FAILURE(storeSharedAndPlainFolders(&folders));
 
     PemmetLogCapture log;
     QStringList alerts;
@@ -68,6 +77,23 @@ TEST_F(StoredRuleSetsTest, ASharedFileThatCannotBeFoundIsLoggedAndReported)
     EXPECT_TRUE(alerts.isEmpty()) << "not before the pane is shown";
     pref.didSelect();
     EXPECT_EQ(alerts, QStringList{QStringLiteral("Could not load rules")});
+}
+
+// Starting the pane reads each folder's local rules database once: the rule
+// set's load tells whether the shared file it names can be found.
+TEST_F(StoredRuleSetsTest, EachFoldersLocalDatabaseIsReadOnceAtStart)
+{
+    QList<ComVantorel_FerloFolder::Ptr> folders;
+    ASSERT_NO_FATAL_FAILURE(storeSharedAndPlainFolders(&folders));
+
+    Pref& pref = makePref();
+    ferlotest::OpenCounter shared(Database::pathForFolder(*folders[0]));
+    ferlotest::OpenCounter plain(Database::pathForFolder(*folders[1]));
+    ASSERT_TRUE(shared.isValid() && plain.isValid());
+    pref.mainViewDidLoad();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shared.count(), 1) << "the database of the folder whose shared file cannot be found";
+    EXPECT_EQ(plain.count(), 1);
 }
 
 // Rules of an older version whose "is among the" condition lies too deep

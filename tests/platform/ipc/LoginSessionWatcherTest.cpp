@@ -2,13 +2,10 @@
 #include "tests/support/TestSupport.h"
 
 #include "tests/support/CoreApplication.h"
+#include "tests/support/FakeLogind.h"
 #include "tests/support/PrivateBus.h"
 
 #include <QCoreApplication>
-#include <QDBusArgument>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
-#include <QDBusObjectPath>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
@@ -18,44 +15,8 @@ using platform::LoginSessionWatcher;
 
 namespace {
 
-const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/_32");
-
-// logind's session object as far as the watcher reads it: "Active".
-class FakeSession : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
-    Q_PROPERTY(bool Active READ active)
-
-public:
-    bool active() const { return active_; }
-    bool active_ = false;
-};
-
-// logind's manager: every process belongs to the one session.
-class FakeManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
-
-public slots:
-    QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(sessionPath); }
-};
-
-// logind's user/self, for a process outside any session: its "Display"
-// session, (so) inside the property's variant.
-class FakeUser : public QDBusVirtualObject {
-public:
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.member() != QLatin1String("Get") || message.arguments().value(1).toString() != QLatin1String("Display"))
-            return false;
-        QDBusArgument display;
-        display.beginStructure();
-        display << QStringLiteral("2") << QDBusObjectPath(sessionPath);
-        display.endStructure();
-        return connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(display)))));
-    }
-};
+using ferlotest::FakeLogind;
+const QString sessionPath = FakeLogind::sessionPath;
 
 class LoginSessionWatcherTest : public ::testing::Test {
 protected:
@@ -63,21 +24,16 @@ protected:
     {
         ferlotest::ensureCoreApplication("test_platform_ipc");
         ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
-        logind = bus.connect();
         client = bus.connect();
-        ASSERT_TRUE(logind.registerObject(sessionPath, &session, QDBusConnection::ExportAllContents));
-        ASSERT_TRUE(logind.registerObject(LoginSessionWatcher::managerPath, &manager, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(logind.registerService(LoginSessionWatcher::service));
+        logind.setActive(false);
+        ASSERT_TRUE(logind.publish(bus.connect()));
     }
 
     // Sends logind's PropertiesChanged for the session and lets it arrive.
     void announce(const QString& interface, const QVariantMap& changed, const QStringList& invalidated = {})
     {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
-        signal << interface << changed << invalidated;
-        ASSERT_TRUE(logind.send(signal));
-        settle();
+        ASSERT_TRUE(logind.announce(interface, changed, invalidated));
+        logind.deliverTo(client);
     }
 
     // Announces the watched session going inactive, then active again, and
@@ -92,18 +48,6 @@ protected:
         return heard;
     }
 
-    // Runs the event loop until a ping through the bus came back, so that
-    // everything sent before it was delivered.
-    void settle()
-    {
-        QDBusMessage ping = QDBusMessage::createMethodCall(LoginSessionWatcher::service, LoginSessionWatcher::managerPath,
-                                                           QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                           QStringLiteral("Ping"));
-        client.call(ping, QDBus::Block, 10000);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-
     static bool waitUntil(const std::function<bool()>& done)
     {
         const QDeadlineTimer deadline(ferlotest::generousWaitMs);
@@ -113,11 +57,8 @@ protected:
     }
 
     ferlotest::PrivateBus bus;
-    QDBusConnection logind{QString()};
     QDBusConnection client{QString()};
-    FakeSession session;
-    FakeManager manager;
-    FakeUser user;
+    FakeLogind logind;
 };
 
 TEST_F(LoginSessionWatcherTest, OnlyASwitchBackToTheSessionIsHeard)
@@ -138,7 +79,7 @@ TEST_F(LoginSessionWatcherTest, OnlyASwitchBackToTheSessionIsHeard)
 
     // logind may only say that the value changed: it is asked for.
     announce(sessionInterface, {{QStringLiteral("Active"), false}});
-    session.active_ = true;
+    logind.setActive(true);
     announce(sessionInterface, {}, {QStringLiteral("Active")});
     EXPECT_TRUE(waitUntil([&] { return heard == 2; }));
 }
@@ -153,8 +94,7 @@ TEST_F(LoginSessionWatcherTest, TheOwnSessionIsFoundThroughLogind)
 // Started by the bus, as the helper usually is, the process is in no session.
 TEST_F(LoginSessionWatcherTest, OutsideASessionTheUsersGraphicalSessionIsWatched)
 {
-    logind.unregisterObject(LoginSessionWatcher::managerPath);
-    ASSERT_TRUE(logind.registerVirtualObject(LoginSessionWatcher::selfUserPath, &user));
+    logind.setOutsideSession(true);
     LoginSessionWatcher watcher(client);
     ASSERT_TRUE(waitUntil([&] { return watcher.sessionPath() == sessionPath; }));
     EXPECT_EQ(activationsOverOffAndOn(watcher), 1);
@@ -162,12 +102,11 @@ TEST_F(LoginSessionWatcherTest, OutsideASessionTheUsersGraphicalSessionIsWatched
 
 TEST_F(LoginSessionWatcherTest, WithoutLogindNothingIsWatched)
 {
-    ASSERT_TRUE(logind.unregisterService(LoginSessionWatcher::service));
+    ASSERT_TRUE(logind.withdraw());
     LoginSessionWatcher watcher(client);
-    settle();
+    // Nobody answers: the watcher's question comes back as an error.
+    logind.deliverTo(client);
     EXPECT_TRUE(watcher.sessionPath().isEmpty());
 }
 
 } // namespace
-
-#include "LoginSessionWatcherTest.moc"

@@ -2,15 +2,14 @@
 // wake is heard, not the going to sleep, and only from logind's name. And
 // against the real clock: setting it is heard, again and again.
 
-#include "platform/ipc/LoginSessionWatcher.h"
 #include "platform/ipc/WallClockWatcher.h"
 
 #include "tests/support/CoreApplication.h"
+#include "tests/support/FakeLogind.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
@@ -20,7 +19,6 @@
 #include <cstring>
 #include <ctime>
 
-using platform::LoginSessionWatcher;
 using platform::WallClockWatcher;
 
 namespace {
@@ -30,26 +28,19 @@ TEST(WallClockWatcherTest, AWakeFromLogindIsHeardAndGoingToSleepIsNot)
     ferlotest::ensureCoreApplication("test_platform_ipc");
     ferlotest::PrivateBus bus;
     ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
-    QDBusConnection logind = bus.connect();
+    ferlotest::FakeLogind logind;
+    ASSERT_TRUE(logind.publish(bus.connect()));
     QDBusConnection stranger = bus.connect();
-    ASSERT_TRUE(logind.registerService(LoginSessionWatcher::service));
     WallClockWatcher watcher(bus.connect());
     EXPECT_TRUE(watcher.watchesClockChanges()) << "the kernel's clock-change notice is armed";
     int wakes = 0;
     QObject::connect(&watcher, &WallClockWatcher::machineDidWake, [&wakes] { ++wakes; });
 
-    const auto prepareForSleep = [](QDBusConnection& from, bool sleeping) {
-        QDBusMessage signal = QDBusMessage::createSignal(LoginSessionWatcher::managerPath,
-                                                         LoginSessionWatcher::managerInterface,
-                                                         WallClockWatcher::prepareForSleepSignal);
-        signal << sleeping;
-        ASSERT_TRUE(from.send(signal));
-    };
     // Sent in this order by one sender, they arrive in this order: once the
     // last wake is heard, the ones before it were seen too.
-    prepareForSleep(logind, true);
-    prepareForSleep(stranger, false);
-    prepareForSleep(logind, false);
+    ASSERT_TRUE(logind.prepareForSleep(true));
+    ASSERT_TRUE(stranger.send(ferlotest::FakeLogind::prepareForSleepSignal(false)));
+    ASSERT_TRUE(logind.prepareForSleep(false));
     const QDeadlineTimer deadline(ferlotest::generousWaitMs);
     while (wakes == 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

@@ -227,7 +227,7 @@ TEST_F(InstallerTest, EachFailureShowsItsAlertAndEndsTheRun)
              test.hostOutcome_ = {};
              test.hostOutcome_.started = true;
              test.hostOutcome_.signal = SIGKILL;
-             test.hostOutcome_.errorOutput = QStringLiteral("ferlosettings: copying\n");
+             test.hostOutcome_.standardError = QByteArrayLiteral("ferlosettings: copying\n");
          },
          couldNot + QStringLiteral("There was a problem installing Ferlo. Please contact support for help.\n\n"
                                    "The settings program was ended by signal 9 (Killed) before Ferlo was installed."

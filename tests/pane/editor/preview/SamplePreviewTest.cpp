@@ -6,6 +6,7 @@
 
 #include "tests/pane/editor/preview/ManualPreviewDelay.h"
 #include "tests/support/CoreApplication.h"
+#include "tests/support/OpenCounter.h"
 #include "tests/worker/WorkerFixture.h"
 
 #include "model/files/FileData.h"
@@ -15,13 +16,9 @@
 
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QFileInfo>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
-
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace {
 
@@ -243,49 +240,13 @@ TEST_F(SamplePreviewTest, RuleWithoutConditionsShowsNoResult)
     EXPECT_TRUE(Preview::statusText(Preview::statusOf(*result)).isEmpty());
 }
 
-// Counts the times a file is opened (by anyone), through inotify on its
-// folder: the worker writes the file anew by a rename, which a watch on the
-// file itself would not follow.
-class OpenCounter {
-public:
-    explicit OpenCounter(const QString& path)
-        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(QFile::encodeName(QFileInfo(path).fileName()))
-    {
-        if (fd_ >= 0)
-            inotify_add_watch(fd_, QFile::encodeName(QFileInfo(path).path()).constData(), IN_OPEN);
-    }
-    ~OpenCounter()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool isValid() const { return fd_ >= 0; }
-    int count()
-    {
-        alignas(inotify_event) char buffer[8192];
-        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if ((event->mask & IN_OPEN) && event->len > 0 && name_ == QByteArray(event->name))
-                    ++opened_;
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        return opened_;
-    }
-
-private:
-    int fd_;
-    QByteArray name_;
-    int opened_ = 0;
-};
-
 // Edits of the rule re-evaluate the one file without reading the folder's
 // database again; once the worker wrote it, the next evaluation reads it
 // once more and sees what the worker recorded.
 TEST_F(SamplePreviewTest, EditsReadTheDatabaseOnlyAfterTheWorkerWroteIt)
 {
     const QString database = ComVantorel_FerloCommon::dbPathForFolder(*folder);
-    OpenCounter opened(database);
+    ferlotest::OpenCounter opened(database);
     ASSERT_TRUE(opened.isValid());
     previewFile(invoice);
     ASSERT_TRUE(nextResult());
