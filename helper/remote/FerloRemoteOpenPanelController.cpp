@@ -4,7 +4,7 @@
 #include "helper/remote/FerloRemoteOpenPanel.h"
 #include "model/actions/ProtocolInfo.h"
 #include "pemmet/Logging.h"
-#include "platform/ui/TabSwitcher.h"
+#include "platform/ui/MotionSetting.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -111,10 +111,7 @@ void FerloRemoteOpenPanelController::forgetHidden(QWidget* window)
 
 bool FerloRemoteOpenPanelController::animates() const
 {
-    const bool desktop = desktopAllowsAnimations_
-                             ? desktopAllowsAnimations_()
-                             : settingsForm_ && ComVantorel_FerloTabSwitcher::desktopAllowsAnimations(*settingsForm_);
-    return desktop && platform::ui::MotionSetting::animates(motion_);
+    return settingsForm_ && platform::ui::MotionSetting::animates(motion_, *settingsForm_);
 }
 
 void FerloRemoteOpenPanelController::beginRemoteURLInterface()

@@ -78,8 +78,6 @@ public:
     static constexpr int placeholderDurationMs = 200;
     // The setting the form-to-panel change follows besides the desktop's effects.
     void setMotionSetting(const platform::ui::MotionSetting* setting) { motion_ = setting; }
-    // Tests decide instead of the desktop's effects.
-    void setDesktopAllowsAnimations(std::function<bool()> allows) { desktopAllowsAnimations_ = std::move(allows); }
     // The settings window of the request as this program sees it, none
     // where it cannot be had.
     QWindow* parentWindow() const { return parentWindow_.data(); }
@@ -127,7 +125,6 @@ private:
     bool reduceMotion_ = false;
     QPointer<QWindow> parentWindow_;
     QPointer<const platform::ui::MotionSetting> motion_;
-    std::function<bool()> desktopAllowsAnimations_;
     QPointer<QLabel> placeholder_;
     QPointer<QPropertyAnimation> placeholderAnimation_;
     bool appHidden_ = false;

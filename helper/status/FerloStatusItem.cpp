@@ -5,6 +5,7 @@
 #include "model/files/Common.h"
 #include "pemmet/Logging.h"
 #include "platform/core/PreferenceDomain.h"
+#include "platform/ui/ToolTipMenu.h"
 
 #include <QApplication>
 #include <QDBusMessage>
@@ -134,7 +135,8 @@ QMenu* FerloStatusItem::menu()
     connect(menu_->addAction(model_.toggleTitle()), &QAction::triggered, &model_,
             &FerloStatusMenuModel::toggleRunState);
     menu_->addSeparator();
-    QMenu* runMenu = menu_->addMenu(tr("Run Rules"));
+    auto* runMenu = new platform::ui::ToolTipMenu(tr("Run Rules"), menu_.get());
+    menu_->addMenu(runMenu);
     runMenu->setIcon(QIcon::fromTheme(QStringLiteral("system-run")));
     connect(menu_->addAction(QIcon::fromTheme(QStringLiteral("text-x-generic")), tr("View Log")),
             &QAction::triggered, this, &FerloStatusItem::viewLogsRequested);
@@ -162,7 +164,6 @@ void FerloStatusItem::refreshMenu()
 void FerloStatusItem::fillRunMenu(QMenu* runMenu)
 {
     runMenu->clear();
-    runMenu->setToolTipsVisible(true);
     const QList<FerloStatusMenuModel::RunEntry> entries = model_.runEntries();
     if (entries.isEmpty()) {
         runMenu->addAction(FerloStatusMenuModel::noneTitle())->setEnabled(false);

@@ -8,7 +8,7 @@
 #include "helper/tabbar/PSMRolloverButton.h"
 #include "helper/tabbar/PSMTabBarCell.h"
 #include "helper/tabbar/PSMTabDragAssistant.h"
-#include "platform/ui/TabSwitcher.h"
+#include "platform/ui/MotionSetting.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -466,9 +466,7 @@ void PSMTabBarControl::hideTabBar(bool hide, bool animate)
 
 bool PSMTabBarControl::animatesSlide() const
 {
-    const bool desktop = desktopAllowsAnimations_ ? desktopAllowsAnimations_()
-                                                  : ComVantorel_FerloTabSwitcher::desktopAllowsAnimations(*this);
-    return desktop && platform::ui::MotionSetting::animates(motion_);
+    return platform::ui::MotionSetting::animates(motion_, *this);
 }
 
 QVariantAnimation* PSMTabBarControl::slideAnimation() const

@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,8 +83,6 @@ public:
     static constexpr int slideDurationMs = 150;
     // The setting the slide follows besides the desktop's effects.
     void setMotionSetting(const platform::ui::MotionSetting* setting) { motion_ = setting; }
-    // Tests decide instead of the desktop's effects.
-    void setDesktopAllowsAnimations(std::function<bool()> allows) { desktopAllowsAnimations_ = std::move(allows); }
     // The slide running now, none when there is none.
     QVariantAnimation* slideAnimation() const;
 
@@ -186,6 +183,5 @@ private:
     bool updating_ = false;
     QHash<const PSMTabBarCell*, QList<QMetaObject::Connection>> bindings_;
     QPointer<const platform::ui::MotionSetting> motion_;
-    std::function<bool()> desktopAllowsAnimations_;
     QPointer<QVariantAnimation> slide_;
 };

@@ -10,6 +10,7 @@
 #include "model/files/NumberProxy.h"
 #include "model/files/String.h"
 #include "model/files/TextContentProxy.h"
+#include "model/files/TextExtraction.h"
 #include "pemmet/Logging.h"
 #include "pemmet/ThreadSafeManager.h"
 #include "platform/core/FerloException.h"
@@ -255,6 +256,25 @@ void ComVantorel_FerloFileData::setCachedTextContent(const QString& text)
     QString kept = text;
     std::lock_guard lock(propertyMutex_);
     cachedTextContent_.swap(kept);
+}
+
+std::shared_ptr<ComVantorel_FerloTextExtraction> ComVantorel_FerloFileData::joinTextExtraction(bool* runs)
+{
+    // Made outside the lock, under which nothing is let go or allocated.
+    auto made = std::make_shared<ComVantorel_FerloTextExtraction>();
+    std::lock_guard lock(propertyMutex_);
+    *runs = !textExtraction_;
+    if (*runs)
+        textExtraction_.swap(made);
+    return textExtraction_;
+}
+
+void ComVantorel_FerloFileData::endTextExtraction(const std::shared_ptr<ComVantorel_FerloTextExtraction>& extraction)
+{
+    std::shared_ptr<ComVantorel_FerloTextExtraction> ended;
+    std::lock_guard lock(propertyMutex_);
+    if (textExtraction_ == extraction)
+        ended.swap(textExtraction_);
 }
 
 Value ComVantorel_FerloFileData::contextValue(const QString& key) const

@@ -40,6 +40,7 @@ class ComVantorel_FerloNumberProxy;
 class ComVantorel_FerloFileSizeProxy;
 class ComVantorel_FerloFileContentTypeProxy;
 class ComVantorel_FerloTextContentProxy;
+class ComVantorel_FerloTextExtraction;
 class ComVantorel_FerloCurrentDateProxy;
 class ComVantorel_FerloChildFileDataEnumerator;
 class ComVantorel_FerloFolderFacts;
@@ -255,6 +256,12 @@ public:
     // The extracted text of the file (set by the text-content proxy); null when none.
     QString cachedTextContent() const;
     void setCachedTextContent(const QString& text);
+    // The extraction of the text under way, shared by the text proxies that
+    // read the text meanwhile. When there is none, one is made, `*runs` is
+    // set and the caller runs it, then ends it with endTextExtraction (after
+    // keeping the text, so that a later reader finds it).
+    std::shared_ptr<ComVantorel_FerloTextExtraction> joinTextExtraction(bool* runs);
+    void endTextExtraction(const std::shared_ptr<ComVantorel_FerloTextExtraction>& extraction);
 
     // ------------------------------------------------------------ caches (FileData.cpp)
 
@@ -694,6 +701,7 @@ private:
     std::optional<platform::Dictionary> context_;
     std::optional<platform::Dictionary> parentContentsDB_;
     QString cachedTextContent_;
+    std::shared_ptr<ComVantorel_FerloTextExtraction> textExtraction_;
     std::thread::id sizeCalculatingThread_;
 
     std::atomic<quint64> subfolderLevel_{0};

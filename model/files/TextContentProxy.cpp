@@ -5,6 +5,7 @@
 #include "model/files/FileData.h"
 #include "model/files/StringMatching.h"
 #include "model/files/TextContentCache.h"
+#include "model/files/TextExtraction.h"
 #include "model/files/TextSearch.h"
 #include "model/files/ValueWrapper.h"
 #include "pemmet/Logging.h"
@@ -70,7 +71,28 @@ std::optional<QString> ComVantorel_FerloTextContentProxy::textContent()
         return std::nullopt;
     if (const QString cached = file->cachedTextContent(); !cached.isNull())
         return cached;
-    const QString path = file->path();
+    // Every read makes a proxy of its own: those of one file data that come
+    // while its text is being extracted wait for that extraction.
+    bool runs = false;
+    const std::shared_ptr<ComVantorel_FerloTextExtraction> extraction = file->joinTextExtraction(&runs);
+    if (!runs)
+        return extraction->wait();
+    try {
+        std::optional<QString> text = extraction->run([&] { return extract(*file); });
+        file->endTextExtraction(extraction);
+        return text;
+    } catch (...) {
+        file->endTextExtraction(extraction);
+        throw;
+    }
+}
+
+std::optional<QString> ComVantorel_FerloTextContentProxy::extract(ComVantorel_FerloFileData& file) const
+{
+    // The extraction that kept the text may have ended since it was looked for.
+    if (const QString cached = file.cachedTextContent(); !cached.isNull())
+        return cached;
+    const QString path = file.path();
     ComVantorel_FerloFileContentTypeProxy types(fileData_);
     const bool pdf = types.isType(pdfType);
     // Plain text is its own text: keeping a copy would save nothing.
@@ -79,7 +101,7 @@ std::optional<QString> ComVantorel_FerloTextContentProxy::textContent()
     const auto identity = kept ? ComVantorel_FerloTextContentCache::identityOfFileAtPath(path) : std::nullopt;
     if (identity) {
         if (std::optional<QString> text = cache.text(*identity)) {
-            file->setCachedTextContent(*text);
+            file.setCachedTextContent(*text);
             return text;
         }
     }
@@ -93,7 +115,7 @@ std::optional<QString> ComVantorel_FerloTextContentProxy::textContent()
     QString decomposed = text->normalized(QString::NormalizationForm_D);
     if (decomposed.isNull())
         decomposed = QLatin1String(""); // an empty document has text: none at all
-    file->setCachedTextContent(decomposed);
+    file.setCachedTextContent(decomposed);
     // A file that changed while it was read may have given a mixture: not kept.
     platform::Error error;
     if (identity && ComVantorel_FerloTextContentCache::identityOfFileAtPath(path) == identity

@@ -14,7 +14,9 @@ class ComVantorel_FerloFileData;
 
 // A file's text as text conditions test it ("textContent" of the file data,
 // made anew on every read; the text itself is kept on the file data, so it
-// is extracted once per file data).
+// is extracted once per file data: the proxies that read it while it is
+// being extracted wait for that extraction, ComVantorel_FerloTextExtraction,
+// and get its text or its error).
 //
 // Extraction: PDF documents are read by the text tool "ferloimporter"
 // (ComVantorel_FerloCommon::importerPath) in a process of its own, so that a
@@ -90,6 +92,9 @@ public:
     platform::ObjectPtr copy() const override;
 
 private:
+    // Extracts the text of `file` (taking it from the user's text cache when
+    // kept there) and keeps it on the file data.
+    std::optional<QString> extract(ComVantorel_FerloFileData& file) const;
     QString extractWithImporter(const QString& path) const;
     void startLoadingJob();
     QString textOrReason();

@@ -21,12 +21,22 @@ ComVantorel_FerloAddFolderPanel::ComVantorel_FerloAddFolderPanel(QWidget* parent
     setFileMode(QFileDialog::Directory);
     setOption(QFileDialog::ShowDirsOnly, false);
     setProxyModel(new ComVantorel_FerloOpenPanelFilter(false, {ComVantorel_FerloFolder::savedSearchExtension}, this));
-    // Not the process's working directory, which means nothing to the user.
-    setDirectory(QFileInfo(startDirectory).isDir() ? startDirectory : QDir::homePath());
+    setDirectory(startingDirectory(startDirectory));
     QList<QUrl> sidebar = sidebarUrls();
     sidebar.append(places);
     setSidebarUrls(sidebar);
     connect(this, &QFileDialog::currentChanged, this, &ComVantorel_FerloAddFolderPanel::enableChoosing);
+}
+
+QString ComVantorel_FerloAddFolderPanel::startingDirectory(const QString& path)
+{
+    // Never the process's working directory, which means nothing to the user.
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        return QDir::homePath();
+    QDir directory(QDir::cleanPath(path));
+    while (!directory.isRoot() && !QFileInfo(directory.path()).isDir())
+        directory.setPath(QFileInfo(directory.path()).path());
+    return directory.isRoot() ? QDir::homePath() : directory.path();
 }
 
 void ComVantorel_FerloAddFolderPanel::enableChoosing(const QString& path)

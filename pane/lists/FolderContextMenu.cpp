@@ -2,6 +2,7 @@
 
 #include "model/files/Common.h"
 #include "platform/ipc/FileManagerWindow.h"
+#include "platform/ui/ToolTipMenu.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -13,7 +14,7 @@
 ComVantorel_FerloFolderContextMenu::ComVantorel_FerloFolderContextMenu(QMenu* pullDown, FolderSource currentFolder,
                                                                        Flag alwaysShow, QWidget* parent)
     : QObject(parent),
-      menu_(new QMenu(parent)),
+      menu_(new platform::ui::ToolTipMenu(parent)),
       timer_(new QTimer(this)),
       currentFolder_(std::move(currentFolder)),
       alwaysShow_(std::move(alwaysShow)),

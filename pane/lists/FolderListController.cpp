@@ -115,6 +115,16 @@ bool ComVantorel_FerloFolderListController::replaceFolder(const FolderPtr& oldFo
     return true;
 }
 
+void ComVantorel_FerloFolderListController::showSyncOptions(int row)
+{
+    const FolderPtr folder = model_.folderAt(row);
+    if (!folder)
+        return;
+    setCurrentFolder(folder);
+    if (model_.index(row).data(ComVantorel_FerloFolderListModel::syncingRole).toBool())
+        emit syncOptionsRequested();
+}
+
 void ComVantorel_FerloFolderListController::deleteFolder()
 {
     const FolderPtr folder = model_.folderAt(selectedRow());

@@ -65,6 +65,10 @@ public:
     void deleteFolder();
     void deleteFolderAlertDidEnd(bool confirmed, const FolderPtr& folder);
 
+    // The row's sync button: selects the row and, when the folder's rules
+    // live in a shared file, asks for its sync options (syncOptionsRequested).
+    void showSyncOptions(int row);
+
     void invalidateFolder(const ComVantorel_FerloFolder* folder) { model_.invalidateFolder(folder); }
     void invalidateAllFolders() { model_.invalidateAllFolders(); }
     bool folderNameIsUnique(const ComVantorel_FerloFolder& folder) const { return model_.folderNameIsUnique(folder); }
@@ -72,6 +76,8 @@ public:
 signals:
     // The selection changed while enabled (the table's own action).
     void folderSelected(ComVantorel_FerloFolder::Ptr folder);
+    // The sync options of the current folder are wanted (its sync button).
+    void syncOptionsRequested();
 
 private:
     void selectRow(int row);

@@ -16,6 +16,13 @@ constexpr int markerMargin = 6;
 
 } // namespace
 
+QRect ComVantorel_FerloFolderListDelegate::statusMarkerRect(const QRect& rowRect)
+{
+    QStyleOptionViewItem option;
+    option.rect = rowRect;
+    return markerRect(option, 0);
+}
+
 QRect ComVantorel_FerloFolderListDelegate::markerRect(const QStyleOptionViewItem& option, int slot)
 {
     const QRect row = option.rect;
@@ -47,11 +54,12 @@ void ComVantorel_FerloFolderListDelegate::paint(QPainter* painter, const QStyleO
     const QColor ink = option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
                                                                                  : QPalette::Text);
     int slot = 0;
-    if (failed || syncing) {
+    if ((failed || syncing) && !(syncing && syncMarkersAreButtons_)) {
         const QIcon icon = failed ? ComVantorel_FerloListIcons::warningIcon() : ComVantorel_FerloListIcons::syncIcon();
         icon.paint(painter, markerRect(option, slot));
-        ++slot;
     }
+    if (failed || syncing)
+        ++slot;
     if (paused) {
         // Two bars, like a player's pause button.
         const QRect box = markerRect(option, slot);

@@ -6,6 +6,7 @@
 #include "pane/lists/FolderTableView.h"
 #include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/FolderListDelegate.h"
+#include "pane/lists/FolderSyncButtons.h"
 #include "pane/lists/RuleListDelegate.h"
 #include "model/engine/TrashSettings.h"
 #include "platform/ui/Button.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/ModifierKeySwapper.h"
 #include "pane/lists/RuleSearchReveal.h"
 #include "platform/ui/SearchField.h"
+#include "platform/ui/ToolTipMenu.h"
 #include "pane/common/fields/UnitField.h"
 
 #include <QAbstractItemDelegate>
@@ -180,7 +182,9 @@ QWidget* ComVantorel_FerloFoldersTab::makeFolderColumn()
     folderView_->setAccessibleName(tr("Watched folders"));
     folderView_->setModel(folders_.model());
     folderView_->setSelectionModel(folders_.selectionModel());
-    folderView_->setItemDelegate(new ComVantorel_FerloFolderListDelegate(folderView_));
+    auto* delegate = new ComVantorel_FerloFolderListDelegate(folderView_);
+    delegate->setSyncMarkersAreButtons(true);
+    folderView_->setItemDelegate(delegate);
     folderView_->setIconSize(QSize(20, 20));
     folderView_->setUniformItemSizes(true);
     folderView_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -208,6 +212,9 @@ QWidget* ComVantorel_FerloFoldersTab::makeFolderColumn()
     folderActionsButton_ = menuButton(menu, tr("Folder Actions"), tr("Folder actions"), column);
     buttons->addWidget(folderActionsButton_);
     folderListHint_ = emptyListHint(folderView_, tr("Add a folder with +"));
+    syncButtons_ = new ComVantorel_FerloFolderSyncButtons(folderView_);
+    connect(syncButtons_, &ComVantorel_FerloFolderSyncButtons::clicked, this,
+            [this](int row) { folders_.showSyncOptions(row); });
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(folderView_);
@@ -312,7 +319,7 @@ QLayout* ComVantorel_FerloFoldersTab::makeFolderOptions()
 
 QMenu* ComVantorel_FerloFoldersTab::makeFolderMenu()
 {
-    auto* menu = new QMenu(this);
+    auto* menu = new platform::ui::ToolTipMenu(this);
     pauseAction_ = menu->addAction(tr("Pause Rules"), this, [this] { store_.toggleFolderPause(folders_); });
     return menu;
 }
@@ -563,24 +570,31 @@ void ComVantorel_FerloFoldersTab::addOrDuplicateRule()
         rules_.addRule();
 }
 
-void ComVantorel_FerloFoldersTab::chooseNewFolder()
+ComVantorel_FerloAddFolderPanel* ComVantorel_FerloFoldersTab::openFolderPanel(const QString& title, const QString& start,
+                                                                              std::function<void(const QString&)> chosen)
 {
     // The special folders that exist are offered beside the file system's places.
     QList<QUrl> places;
     for (const auto& quick : folders_.quickFolders())
         if (quick->isValid() && !quick->path().isEmpty())
             places.append(QUrl::fromLocalFile(quick->path()));
+    auto* panel = new ComVantorel_FerloAddFolderPanel(window(), title, start, places);
+    panel->setObjectName(QStringLiteral("AddFolderPanel"));
+    connect(panel, &QFileDialog::fileSelected, this, std::move(chosen));
+    panel->open();
+    return panel;
+}
+
+void ComVantorel_FerloFoldersTab::chooseNewFolder()
+{
     const auto current = folders_.currentFolder();
     const QString start = current && !current->isSmartFolder() ? current->path() : QString();
-    auto* panel = new ComVantorel_FerloAddFolderPanel(window(), tr("Add Folder"), start, places);
-    panel->setObjectName(QStringLiteral("AddFolderPanel"));
-    connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
+    openFolderPanel(tr("Add Folder"), start, [this](const QString& path) {
         platform::Error error;
         if (!folders_.addFolderAtPath(path, &error))
             pane_.showAlert(tr("Ferlo has encountered an error."), error.description);
         folderView_->scrollTo(folders_.model()->index(folders_.selectedRow()));
     });
-    panel->open();
 }
 
 void ComVantorel_FerloFoldersTab::offerReplacement(const ComVantorel_FerloFolder::Ptr& folder)
@@ -601,13 +615,17 @@ void ComVantorel_FerloFoldersTab::offerReplacement(const ComVantorel_FerloFolder
 void ComVantorel_FerloFoldersTab::chooseReplacementFolder(const ComVantorel_FerloFolder::Ptr& folder)
 {
     const std::weak_ptr<ComVantorel_FerloFolder> weak = folder;
-    QFileDialog* dialog = fileDialog(window(), tr("Select Folder"), QFileDialog::Directory, this, [this, weak](const QString& path) {
+    // The same panel as the add button's: a saved search may take the place
+    // of a folder, an application bundle may not. It opens where the missing
+    // folder was, as far as that still exists.
+    const QString start = folder->isSmartFolder() ? QString() : folder->path();
+    ComVantorel_FerloAddFolderPanel* panel = openFolderPanel(tr("Select Folder"), start, [this, weak](const QString& path) {
         platform::Error error;
         if (const auto missing = weak.lock(); missing && !folders_.replaceFolder(missing, path, &error) && error.isSet())
             pane_.showAlert(tr("Ferlo has encountered an error."), error.description);
+        folderView_->scrollTo(folders_.model()->index(folders_.selectedRow()));
     });
-    connect(dialog, &QFileDialog::rejected, this, [this] { folders_.setCurrentFolder(folders_.currentFolder()); });
-    dialog->open();
+    connect(panel, &QFileDialog::rejected, this, [this] { folders_.setCurrentFolder(folders_.currentFolder()); });
 }
 
 void ComVantorel_FerloFoldersTab::chooseImportFile()

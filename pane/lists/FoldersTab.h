@@ -12,7 +12,11 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class ComVantorel_FerloAddFolderPanel;
 class ComVantorel_FerloFolderContextMenu;
+class ComVantorel_FerloFolderSyncButtons;
 class ComVantorel_FerloModifierKeySwapper;
 class ComVantorel_FerloRuleSearchReveal;
 class ComVantorel_FerloUnitField;
@@ -47,6 +51,8 @@ public:
     ComVantorel_FerloRuleDropHandler& ruleDrops() { return ruleDrops_; }
 
     QListView* folderView() const { return folderView_; }
+    // The rows' sync buttons, over the folder list.
+    ComVantorel_FerloFolderSyncButtons* folderSyncButtons() const { return syncButtons_; }
     QListView* ruleView() const { return ruleView_; }
     ComVantorel_FerloSearchField* searchField() const { return searchField_; }
     // The button that shows the search field (hidden while the field shows).
@@ -142,6 +148,9 @@ private:
     QLayout* makeFolderOptions();
     QMenu* makeFolderMenu();
     QMenu* makeRuleMenu();
+    // The add button's panel, on this window, opening at `start`; `chosen` gets the chosen path.
+    ComVantorel_FerloAddFolderPanel* openFolderPanel(const QString& title, const QString& start,
+                                                     std::function<void(const QString&)> chosen);
     void chooseNewFolder();
     QLayout* makeSearchRow(QWidget* column);
     void setRuleSearchFieldWidth(double width);
@@ -167,6 +176,7 @@ private:
 
     QListView* folderView_ = nullptr;
     QListView* ruleView_ = nullptr;
+    ComVantorel_FerloFolderSyncButtons* syncButtons_ = nullptr;
     ComVantorel_FerloSearchField* searchField_ = nullptr;
     QToolButton* searchButton_ = nullptr;
     QSplitter* searchSplitter_ = nullptr;

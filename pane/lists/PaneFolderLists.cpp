@@ -86,6 +86,9 @@ void ComVantorel_FerloPaneFolderLists::installRuleSync(ComVantorel_FerloPref& pr
         connect(menu, &QMenu::aboutToShow, action,
                 [action, tab = tab_] { action->setEnabled(bool(tab->folders().currentFolder())); });
     }
+    // A row's sync button opens the same sheet, for its row.
+    connect(&tab_->folders(), &ComVantorel_FerloFolderListController::syncOptionsRequested, ruleSync_,
+            &ComVantorel_FerloRuleSyncController::showSyncOptions);
     // A removed folder may leave a shared file that no folder uses.
     connect(tab_->folders().model(), &QAbstractItemModel::rowsRemoved, ruleSync_,
             &ComVantorel_FerloRuleSyncController::unwatchUnusedPaths);

@@ -44,7 +44,8 @@ QString unsoundness(const ComVantorel_FerloRule& rule)
     for (const platform::PredicatePtr& condition : rule.criteriaList())
         if (condition && nesting(*condition, ComVantorel_FerloRulePasteboard::maxConditionNesting)
                              > ComVantorel_FerloRulePasteboard::maxConditionNesting)
-            return QStringLiteral("the conditions of the rule \"%1\" are nested more than %2 levels deep.")
+            return ComVantorel_FerloRulePasteboard::tr(
+                       "the conditions of the rule \"%1\" are nested more than %2 levels deep.")
                 .arg(rule.name())
                 .arg(ComVantorel_FerloRulePasteboard::maxConditionNesting);
     return {};
@@ -64,7 +65,7 @@ std::vector<ComVantorel_FerloRulePasteboard::RulePtr> ComVantorel_FerloRulePaste
     const QByteArray& data, platform::Error* error)
 {
     if (data.size() > maxArchiveSize) {
-        refuse(error, QStringLiteral("the data is %1 MB, more than rules ever take.").arg(data.size() >> 20));
+        refuse(error, tr("the data is %1 MB, more than rules ever take.").arg(data.size() >> 20));
         return {};
     }
     ComVantorel_FerloRuleSet::registerClasses();
@@ -86,7 +87,7 @@ std::vector<ComVantorel_FerloRulePasteboard::RulePtr> ComVantorel_FerloRulePaste
     const platform::Array list = root.toArray();
     std::vector<RulePtr> rules = list.objectsOfClass<ComVantorel_FerloRule>();
     if (!root.isArray() || rules.empty() || qsizetype(rules.size()) != list.count()) {
-        refuse(error, QStringLiteral("the data holds something other than a list of rules."));
+        refuse(error, tr("the data holds something other than a list of rules."));
         return {};
     }
     for (const RulePtr& rule : rules)

@@ -2,6 +2,7 @@
 
 #include "pane/tokens/TokenField.h"
 #include "platform/core/Object.h"
+#include "platform/ui/ToolTipMenu.h"
 
 #include <QAction>
 #include <QMenu>
@@ -26,7 +27,7 @@ public:
         const auto choices = part.subformatDisplayStrings();
         if (choices.size() < 2)
             return nullptr;
-        auto* menu = new QMenu(parent);
+        auto* menu = new platform::ui::ToolTipMenu(parent);
         for (const auto& choice : choices) {
             QAction* item = menu->addAction(choice.text);
             item->setToolTip(choice.toolTip);

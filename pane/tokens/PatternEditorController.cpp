@@ -11,6 +11,7 @@
 #include "platform/ui/MenuImageStyle.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/PopoverPlacement.h"
+#include "platform/ui/ToolTipMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -294,7 +295,7 @@ QWidget* ComVantorel_FerloPatternEditorController::makeView()
     if (QWidget* bottom = makeBottomView())
         layout->addWidget(bottom);
 
-    insertMenu_ = new QMenu(tr("Insert Element"), view);
+    insertMenu_ = new platform::ui::ToolTipMenu(tr("Insert Element"), view);
     setCustomTokens(customTokenList_);
     setupDragTokens();
     editField_->setElements(objectValue_);

@@ -42,10 +42,10 @@ ValueObjectPlaceholder::ValueObjectPlaceholder(QString path) : path_(std::move(p
 QString ValueObjectPlaceholder::volumeName() const
 {
     if (path_.isEmpty())
-        return QStringLiteral("Home");
+        return tr("Home");
     const QStorageInfo volume(path_);
     const QString name = volume.isValid() ? volume.displayName() : QString();
-    return name.isEmpty() ? QStringLiteral("Home") : name;
+    return name.isEmpty() ? tr("Home") : name;
 }
 
 Value ValueObjectPlaceholder::valueForKeyPath(const QString& keyPath)
@@ -56,20 +56,22 @@ Value ValueObjectPlaceholder::valueForKeyPath(const QString& keyPath)
 
 Value ValueObjectPlaceholder::ownValue(const QString& key) const
 {
-    static const QString item = QStringLiteral("item.xxx");
-    static const QHash<QString, QString> texts{
+    const QString base = tr("item");
+    const QString item = base + QStringLiteral(".xxx");
+    const QString sourceFolder = tr("source folder");
+    const QHash<QString, QString> texts{
         {QStringLiteral("name"), item},
         {QStringLiteral("displayName"), item},
-        {QStringLiteral("displayBasename"), QStringLiteral("item")},
+        {QStringLiteral("displayBasename"), base},
         {QStringLiteral("displayExtension"), QStringLiteral("xxx")},
         {QStringLiteral("displaySmartExtension"), QStringLiteral(".xxx")},
-        {QStringLiteral("originalDirectoryName"), QStringLiteral("source folder")},
+        {QStringLiteral("originalDirectoryName"), sourceFolder},
         {QStringLiteral("originalDirectoryRelativeToWatchedFolder"),
-         QStringLiteral(" %1 … %1 source folder %1 ").arg(pointer)},
-        {QStringLiteral("kindCategoryString"), QStringLiteral("Documents")},
-        {QStringLiteral("kind"), QStringLiteral("Document")},
+         QStringLiteral(" %1 … %1 %2 %1 ").arg(pointer).arg(sourceFolder)},
+        {QStringLiteral("kindCategoryString"), tr("Documents")},
+        {QStringLiteral("kind"), tr("Document")},
         {QStringLiteral("pathSeparator"), QStringLiteral(" %1 ").arg(pointer)},
-        {QStringLiteral("finderComment"), QStringLiteral("comment")},
+        {QStringLiteral("finderComment"), tr("comment")},
         {QStringLiteral("sourceDomain"), QString::fromLatin1(sampleHost)},
         {QStringLiteral("baseSourceDomain"), withoutFirstLabel(QString::fromLatin1(sampleHost))},
         {QStringLiteral("coreSourceDomain"), QString::fromLatin1(sampleHost).section(QLatin1Char('.'), 1, 1)},
@@ -77,7 +79,7 @@ Value ValueObjectPlaceholder::ownValue(const QString& key) const
     if (const auto text = texts.constFind(key); text != texts.cend())
         return Value(*text);
     if (key == QLatin1String("originalDirectory"))
-        return Value(QStringLiteral(" %1 %2 %1 … %1 source folder %1 ").arg(pointer).arg(volumeName()));
+        return Value(QStringLiteral(" %1 %2 %1 … %1 %3 %1 ").arg(pointer).arg(volumeName(), tr("source folder")));
     if (isDateKey(key))
         return now();
     if (key == QLatin1String("persistentCounterValue"))

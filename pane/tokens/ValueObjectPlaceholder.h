@@ -3,12 +3,14 @@
 #include "platform/core/Object.h"
 #include "platform/predicates/KeyValueSource.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 // The file a pattern editor's live example is rendered for: it answers
 // every value a format token can ask for with a fixed sample ("item.xxx",
 // a source folder, counters 7 and 1, the dates of the moment of asking), so
-// that an example reads alike for every rule. Tokens reach it as they reach
+// that an example reads alike for every rule. The sample words are in the
+// user's language. Tokens reach it as they reach
 // a real file's data, through KeyValueSource.
 //
 // Keys it does not hold itself: "ferlobuiltin:" + a key asks the rest of
@@ -17,6 +19,8 @@
 // date, true, or the attribute's display name); anything else answers the
 // key as it was asked, so an unknown token shows what it asked for.
 class ValueObjectPlaceholder : public platform::Object, public platform::KeyValueSource {
+    Q_DECLARE_TR_FUNCTIONS(ValueObjectPlaceholder)
+
 public:
     // The sample host name behind the source-domain tokens.
     static constexpr auto sampleHost = "downloads.example.com";

@@ -154,20 +154,30 @@ void Popover::reposition()
     const bool resizeCutShort = stopResize();
     QWidget* window = parentWidget();
     const QRect inAnchor = rectInAnchor_.isEmpty() ? anchor_->rect() : rectInAnchor_;
-    QSize body(2 * padding, 2 * padding);
-    QSize least = body;
+    // The room around the content: the padding and the close button's row.
+    const QSize around(2 * padding, 2 * padding + (closeButton_ ? closeButtonSize : 0));
+    QSize body = around;
+    QSize least = around;
+    // Room beyond what the content can take would only stay blank.
+    QSize most(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (content_) {
-        const QSize minimum = content_->minimumSizeHint().expandedTo(content_->minimumSize());
-        body += content_->sizeHint().expandedTo(minimum);
+        // As a layout reads them: a minimum size set on the content stands
+        // over its hint (a scroll area's hint counts its scroll bars in).
+        QSize minimum = content_->minimumSizeHint().boundedTo(content_->maximumSize());
+        if (content_->minimumWidth() > 0)
+            minimum.setWidth(content_->minimumWidth());
+        if (content_->minimumHeight() > 0)
+            minimum.setHeight(content_->minimumHeight());
+        minimum = minimum.expandedTo(QSize(0, 0));
+        const QSize maximum = content_->maximumSize().expandedTo(minimum);
+        body += content_->sizeHint().expandedTo(minimum).boundedTo(maximum);
         least += minimum;
+        most = most.boundedTo(maximum + around);
     }
-    if (closeButton_) {
-        body.rheight() += closeButtonSize;
-        least.rheight() += closeButtonSize;
-    }
-    // Made larger by hand, but never smaller than the content needs.
+    // Made larger by hand, but never smaller than the content needs nor
+    // larger than it can be.
     if (resizable_ && userBodySize_.isValid())
-        body = body.expandedTo(userBodySize_);
+        body = body.expandedTo(userBodySize_.boundedTo(most));
     requestRoom(least);
     // Read after the window had its say: growing, it may have moved the anchor.
     const QRect anchorRect(anchor_->mapTo(window, inAnchor.topLeft()), inAnchor.size());
@@ -208,6 +218,8 @@ void Popover::resizeToContent()
         setGeometry(value.toRect());
         placeGrip();
         placeCloseButton();
+        // A frame that only moves keeps its pixels: the tail must be drawn again.
+        update();
     });
     connect(resize_, &QVariantAnimation::finished, this, [this] {
         if (resize_)
@@ -216,6 +228,13 @@ void Popover::resizeToContent()
         emit resizeEnded();
     });
     resize_->start();
+}
+
+// Aimed where the placement put the tip: the frame it ends in has the tip
+// there, a frame on its way has it on its own edge, as near as it reaches.
+QPoint Popover::tailTip() const
+{
+    return PopoverPlacement::tailTip(geometry(), geometry_.side, geometry_.tailTip) - pos();
 }
 
 QVariantAnimation* Popover::resizeAnimation() const

@@ -33,8 +33,9 @@ namespace platform::ui {
 // child leave the parent open, and closing the parent closes the child.
 // It fades in and out unless its motion setting is reduced. A resizable
 // popover has a grip in the corner away from its tail with which the user
-// makes it larger than its content needs (never smaller); each opening
-// sizes it to its content again.
+// makes it larger than its content needs (never smaller, nor larger than
+// the content's maximum size, which would only add blank room); each
+// opening sizes it to its content again.
 //
 // A detachable popover can be dragged off its anchor by its frame (the room
 // around its content): it then stands where it was dropped, inside the
@@ -87,8 +88,10 @@ public:
     bool isOpen() const { return open_; }
     QWidget* anchor() const { return anchor_; }
     PopoverSide side() const { return geometry_.side; }
-    // The tail's tip in this widget's coordinates.
-    QPoint tailTip() const { return geometry_.tailTip - geometry_.frame.topLeft(); }
+    // The tail's tip in this widget's coordinates, on the edge facing the
+    // anchor of the frame the popover stands in now (while its size
+    // animates too).
+    QPoint tailTip() const;
     Popover* parentPopover() const { return parentPopover_; }
 
     // Places the popover again, as after a change of the content's size.

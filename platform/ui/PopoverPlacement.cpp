@@ -101,10 +101,8 @@ PopoverGeometry placeVertically(QSize body, QSize minimum, QRect anchor, QRect b
     const int x = centredStart(anchor.center().x(), width, bounds.left() + margin, bounds.right() - margin);
     const int y = insideBounds(side == PopoverSide::Below ? anchor.bottom() + 1 : anchor.top() - height, height,
                                bounds.top() + margin, bounds.bottom() - margin);
-    PopoverGeometry geometry{QRect(x, y, width, height), side, {}};
-    const int tipX = tailPosition(anchor.center().x(), x, width);
-    geometry.tailTip = QPoint(tipX, side == PopoverSide::Below ? geometry.frame.top() : geometry.frame.bottom());
-    return geometry;
+    const QRect frame(x, y, width, height);
+    return {frame, side, PopoverPlacement::tailTip(frame, side, anchor.center())};
 }
 
 PopoverGeometry placeHorizontally(QSize body, QSize minimum, QRect anchor, QRect bounds, PopoverSide side)
@@ -117,10 +115,8 @@ PopoverGeometry placeHorizontally(QSize body, QSize minimum, QRect anchor, QRect
     const int y = centredStart(anchor.center().y(), height, bounds.top() + margin, bounds.bottom() - margin);
     const int x = insideBounds(side == PopoverSide::Right ? anchor.right() + 1 : anchor.left() - width, width,
                                bounds.left() + margin, bounds.right() - margin);
-    PopoverGeometry geometry{QRect(x, y, width, height), side, {}};
-    const int tipY = tailPosition(anchor.center().y(), y, height);
-    geometry.tailTip = QPoint(side == PopoverSide::Right ? geometry.frame.left() : geometry.frame.right(), tipY);
-    return geometry;
+    const QRect frame(x, y, width, height);
+    return {frame, side, PopoverPlacement::tailTip(frame, side, anchor.center())};
 }
 
 } // namespace
@@ -134,6 +130,17 @@ int PopoverPlacement::room(PopoverSide side, QRect anchor, QRect bounds)
     case PopoverSide::Left: return anchor.left() - (bounds.left() + margin);
     }
     return 0;
+}
+
+QPoint PopoverPlacement::tailTip(QRect frame, PopoverSide side, QPoint aim)
+{
+    switch (side) {
+    case PopoverSide::Below: return {tailPosition(aim.x(), frame.x(), frame.width()), frame.top()};
+    case PopoverSide::Above: return {tailPosition(aim.x(), frame.x(), frame.width()), frame.bottom()};
+    case PopoverSide::Right: return {frame.left(), tailPosition(aim.y(), frame.y(), frame.height())};
+    case PopoverSide::Left: return {frame.right(), tailPosition(aim.y(), frame.y(), frame.height())};
+    }
+    return frame.center();
 }
 
 PopoverGeometry PopoverPlacement::place(QSize bodySize, QRect anchor, QRect bounds, PopoverSide preferred,

@@ -37,6 +37,13 @@ public:
     // The room on `side` of `anchor` inside `bounds`, along the axis that
     // the tail crosses.
     static int room(PopoverSide side, QRect anchor, QRect bounds);
+
+    // Where the tail of a popover standing in `frame` on `side` of its
+    // anchor ends: on the frame's edge facing the anchor, across from
+    // `aim` as nearly as the body's rounded corners allow. A frame on its
+    // way to another size has its tail here too, not where the frame it
+    // ends in would put it.
+    static QPoint tailTip(QRect frame, PopoverSide side, QPoint aim);
 };
 
 } // namespace platform::ui

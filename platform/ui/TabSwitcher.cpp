@@ -1,11 +1,9 @@
 #include "platform/ui/TabSwitcher.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTabWidget>
 
 #include <utility>
@@ -13,16 +11,7 @@
 ComVantorel_FerloTabSwitcher::ComVantorel_FerloTabSwitcher(QTabWidget* tabs, Refresh refresh)
     : QObject(tabs), tabs_(tabs), refresh_(std::move(refresh)), shownIndex_(tabs->currentIndex())
 {
-    animationsEnabled_ = [this] {
-        return platform::ui::MotionSetting::animates(motion_) && desktopAllowsAnimations(*tabs_);
-    };
     connect(tabs_, &QTabWidget::currentChanged, this, &ComVantorel_FerloTabSwitcher::currentChanged);
-}
-
-bool ComVantorel_FerloTabSwitcher::desktopAllowsAnimations(const QWidget& widget)
-{
-    return QApplication::isEffectEnabled(Qt::UI_General)
-        && widget.style()->styleHint(QStyle::SH_Widget_Animation_Duration, nullptr, &widget) > 0;
 }
 
 void ComVantorel_FerloTabSwitcher::currentChanged(int index)
@@ -32,7 +21,8 @@ void ComVantorel_FerloTabSwitcher::currentChanged(int index)
         return;
     if (refresh_)
         refresh_(tabs_->widget(index)->objectName());
-    if (previous >= 0 && previous != index && tabs_->isVisible() && animationsEnabled_())
+    if (previous >= 0 && previous != index && tabs_->isVisible()
+        && platform::ui::MotionSetting::animates(motion_, *tabs_))
         slide(previous, index);
 }
 

@@ -29,13 +29,8 @@ public:
 
     ComVantorel_FerloTabSwitcher(QTabWidget* tabs, Refresh refresh);
 
-    // Whether the desktop allows the slide (see above); `widget`'s style
-    // decides the animation time.
-    static bool desktopAllowsAnimations(const QWidget& widget);
     // The setting the slide follows besides Qt's effects; none: those alone.
     void setMotionSetting(const platform::ui::MotionSetting* setting) { motion_ = setting; }
-    // Tests decide instead of the desktop.
-    void setAnimationsEnabled(std::function<bool()> enabled) { animationsEnabled_ = std::move(enabled); }
     // The slide running now, none when there is none.
     QAbstractAnimation* currentAnimation() const
     {
@@ -48,7 +43,6 @@ private:
 
     QTabWidget* tabs_;
     Refresh refresh_;
-    std::function<bool()> animationsEnabled_;
     QPointer<const platform::ui::MotionSetting> motion_;
     int shownIndex_ = -1;
     QPointer<QAbstractAnimation> animation_;

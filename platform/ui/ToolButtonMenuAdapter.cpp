@@ -1,5 +1,7 @@
 #include "platform/ui/ToolButtonMenuAdapter.h"
 
+#include "platform/ui/ToolTipMenu.h"
+
 #include <QMenu>
 #include <QToolButton>
 
@@ -15,7 +17,7 @@ constexpr const char* selectedProperty = "platformUiSelectedValue";
 void ToolButtonMenuAdapter::fill(QToolButton& button, const MenuModel& menu, const QVariant& selected, Chosen chosen)
 {
     QMenu* old = button.menu();
-    auto* popUp = new QMenu(&button);
+    auto* popUp = new ToolTipMenu(&button);
     for (const MenuModel::Item& item : menu.items()) {
         if (item.separator) {
             popUp->addSeparator();
@@ -32,7 +34,6 @@ void ToolButtonMenuAdapter::fill(QToolButton& button, const MenuModel& menu, con
                 chosen(value);
         });
     }
-    popUp->setToolTipsVisible(true);
     button.setMenu(popUp);
     button.setPopupMode(QToolButton::InstantPopup);
     button.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

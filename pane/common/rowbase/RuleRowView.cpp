@@ -1,5 +1,7 @@
 #include "pane/common/rowbase/RuleRowView.h"
 
+#include "platform/ui/ToolTipMenu.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -27,6 +29,7 @@ ComVantorel_FerloRuleRowView::ComVantorel_FerloRuleRowView(Kind kind, QWidget* p
         addGroupAction_ = new QAction(tr("Add group"), addButton_);
         addButton_->addActions({addConditionAction_, addGroupAction_});
         addButton_->setPopupMode(QToolButton::MenuButtonPopup);
+        platform::ui::ToolTipMenu::showToolTipsOfMenusMadeBy(*addButton_);
         connect(addConditionAction_, &QAction::triggered, this, [this] { emit addRequested(false); });
         connect(addGroupAction_, &QAction::triggered, this, [this] { emit addRequested(true); });
     }
@@ -197,6 +200,12 @@ void ComVantorel_FerloRuleRowView::setOptionsEnabled(bool enabled)
         optionsButton_->setEnabled(enabled);
 }
 
+void ComVantorel_FerloRuleRowView::setBackgroundTint(const QColor& tint)
+{
+    if (std::exchange(backgroundTint_, tint) != tint)
+        update();
+}
+
 void ComVantorel_FerloRuleRowView::setSuppressTopBorder(bool suppress)
 {
     if (std::exchange(suppressTopBorder_, suppress) != suppress)
@@ -214,6 +223,8 @@ void ComVantorel_FerloRuleRowView::paintEvent(QPaintEvent* event)
     Q_UNUSED(event);
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Base));
+    if (backgroundTint_.isValid())
+        painter.fillRect(rect(), backgroundTint_);
     const QColor line = palette().color(QPalette::Mid);
     const QRect bounds = rect();
     if (!suppressTopBorder_) {

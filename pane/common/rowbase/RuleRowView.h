@@ -44,6 +44,11 @@ public:
     // Whether the options button, made now or later, may be pressed.
     void setOptionsEnabled(bool enabled);
 
+    // A colour laid over the row's background (invalid: none), as the grey
+    // of a row about to go.
+    void setBackgroundTint(const QColor& tint);
+    QColor backgroundTint() const { return backgroundTint_; }
+
     void setSuppressTopBorder(bool suppress);
     void setSuppressBottomBorder(bool suppress);
     bool suppressesTopBorder() const { return suppressTopBorder_; }
@@ -85,6 +90,7 @@ private:
     QAction* addConditionAction_ = nullptr;
     QAction* addGroupAction_ = nullptr;
     QString summary_;
+    QColor backgroundTint_;
     bool optionsEnabled_ = true;
     bool suppressTopBorder_ = false;
     bool suppressBottomBorder_ = false;

@@ -21,10 +21,13 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +35,11 @@ using Model = ComVantorel_FerloRuleRowPreviewModel;
 using RowType = Model::RowType;
 
 constexpr int tableWidth = 360;
+constexpr int headerRowHeight = 22;
+// The table's height before it scrolls, unless the user makes it taller.
+constexpr int shownTableHeight = 480;
+// The label of a value shown as text.
+constexpr const char* valueTextName = "valueText";
 
 // Whether the record is that of an "Any File" row: its one condition is
 // the always-true one, which names no attribute to list.
@@ -66,9 +74,16 @@ ComVantorel_FerloRuleRowPreviewController::ComVantorel_FerloRuleRowPreviewContro
     table_->setColumnWidth(0, tableWidth / 3);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setMinimumWidth(tableWidth);
-    // The popover takes its content's size hint: the table's is its rows.
-    table_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // The popover takes its content's size hint within its minimum and
+    // maximum sizes, which fitHeight() sets from the rows: a hint that
+    // followed the stretched column would keep a widened popover from
+    // being made narrow again.
+    table_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->setFocusPolicy(Qt::NoFocus);
+    // The rows' heights follow the value column's width: widened with the
+    // grip, a long value takes fewer lines and may no longer be collapsed.
+    table_->viewport()->installEventFilter(this);
     popover_->setContent(table_);
     popover_->setResizable(true);
     // Dragged off its row, the popover stays beside the rows being edited:
@@ -90,7 +105,6 @@ ComVantorel_FerloRuleRowPreviewController::~ComVantorel_FerloRuleRowPreviewContr
 
 void ComVantorel_FerloRuleRowPreviewController::load(const Model::RecordPtr& record)
 {
-    expandedRows_.clear();
     loading_.clear();
     const bool anyFile = record && record->matchedFile() && isAnyFileRecord(*record);
     model_.setMatchedPath(anyFile ? record->matchedFile()->displayPath() : QString());
@@ -99,6 +113,8 @@ void ComVantorel_FerloRuleRowPreviewController::load(const Model::RecordPtr& rec
 
 void ComVantorel_FerloRuleRowPreviewController::open(QWidget* anchor, const Model::RecordPtr& record)
 {
+    // Rows expanded stay so through the evaluations shown while it is open.
+    expandedAttributes_.clear();
     load(record);
     fill();
     popover_->open(anchor);
@@ -106,9 +122,13 @@ void ComVantorel_FerloRuleRowPreviewController::open(QWidget* anchor, const Mode
 
 void ComVantorel_FerloRuleRowPreviewController::update(const Model::RecordPtr& record)
 {
+    // A closed popover reads nothing: loading asks the file for its values
+    // again (a document's text is extracted anew), and its next opening
+    // brings the record to show.
+    if (!isOpen())
+        return;
     load(record);
-    if (isOpen())
-        fill();
+    fill();
 }
 
 void ComVantorel_FerloRuleRowPreviewController::setCriteriaIsInvalid(bool invalid)
@@ -236,7 +256,6 @@ void ComVantorel_FerloRuleRowPreviewController::fill()
             value->setFont(bold);
             value->setBackground(table_->palette().alternateBase());
             table_->setItem(row, 1, value);
-            table_->setRowHeight(row, 22);
             continue;
         }
         key->setTextAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -244,9 +263,7 @@ void ComVantorel_FerloRuleRowPreviewController::fill()
         table_->setItem(row, 1, new QTableWidgetItem());
         table_->setCellWidget(row, 1, valueCell(row, entry));
     }
-    table_->setFixedHeight(qMin(480, table_->verticalHeader()->length() + 2 * table_->frameWidth()));
-    if (popover_ && popover_->isOpen())
-        popover_->reposition();
+    measureRows();
 }
 
 QWidget* ComVantorel_FerloRuleRowPreviewController::valueCell(int row, const Model::PreviewRow& entry)
@@ -257,11 +274,11 @@ QWidget* ComVantorel_FerloRuleRowPreviewController::valueCell(int row, const Mod
     layout->setSpacing(0);
     if (QWidget* chips = chipsCell(entry)) {
         layout->addWidget(chips, 1);
-        table_->setRowHeight(row, qMax(22, chips->sizeHint().height() + 4));
         return cell;
     }
     // Made only for text: a label no layout takes stays a window of its own.
     auto* label = new QLabel(cell);
+    label->setObjectName(QString::fromLatin1(valueTextName));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -273,26 +290,97 @@ QWidget* ComVantorel_FerloRuleRowPreviewController::valueCell(int row, const Mod
         label->setText(boundedText(entry.value));
     }
     layout->addWidget(label, 1);
-    const int width = table_->columnWidth(1) > 0 ? table_->columnWidth(1) : 2 * tableWidth / 3;
-    const int height = qMax(20, label->heightForWidth(width - 4)) + 6;
-    if (height <= tallRowHeight) {
-        table_->setRowHeight(row, height);
-        return cell;
-    }
-    const bool expanded = expandedRows_.contains(row);
+    // Shown while the text is too tall for its row (measureRow).
     auto* expand = new QToolButton;
     expand->setObjectName(QStringLiteral("expand"));
     expand->setAutoRaise(true);
-    expand->setText(expanded ? QStringLiteral("▲") : QStringLiteral("•••"));
-    expand->setAccessibleName(expanded ? tr("Collapse") : tr("Expand"));
+    expand->hide();
     layout->addWidget(expand, 0, Qt::AlignHCenter);
-    connect(expand, &QToolButton::clicked, this, [this, row] {
-        if (!expandedRows_.removeOne(row))
-            expandedRows_.append(row);
-        fill();
+    connect(expand, &QToolButton::clicked, this, [this, row, attribute = entry.attribute] {
+        if (!expandedAttributes_.remove(attribute))
+            expandedAttributes_.insert(attribute);
+        table_->setRowHeight(row, measureRow(row));
+        fitHeight();
     });
-    table_->setRowHeight(row, expanded ? height + 20 : collapsedRowHeight);
     return cell;
+}
+
+bool ComVantorel_FerloRuleRowPreviewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == table_->viewport())
+        remeasure();
+    return QObject::eventFilter(watched, event);
+}
+
+int ComVantorel_FerloRuleRowPreviewController::valueColumnWidth() const
+{
+    // The value column stretches over what the key column leaves; the
+    // header sets its width only later, once the view is laid out.
+    const int width = table_->viewport()->width() - table_->columnWidth(0);
+    return width > 0 ? width : 2 * tableWidth / 3;
+}
+
+int ComVantorel_FerloRuleRowPreviewController::keyHeight(int row) const
+{
+    const QTableWidgetItem* key = table_->item(row, 0);
+    if (!key)
+        return 0;
+    // Inside the margins the view draws an item's text in.
+    const int margin = table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1;
+    const QRect room(0, 0, qMax(1, table_->columnWidth(0) - 2 * margin), QWIDGETSIZE_MAX);
+    return table_->fontMetrics().boundingRect(room, Qt::TextWordWrap, key->text()).height();
+}
+
+int ComVantorel_FerloRuleRowPreviewController::measureRow(int row)
+{
+    QWidget* cell = table_->cellWidget(row, 1);
+    if (!cell)
+        return headerRowHeight;
+    auto* label = cell->findChild<QLabel*>(QString::fromLatin1(valueTextName), Qt::FindDirectChildrenOnly);
+    if (!label) {
+        const QWidget* chips = cell->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        return std::max({headerRowHeight, chips ? chips->sizeHint().height() + 4 : 0, keyHeight(row) + 6});
+    }
+    // A long attribute name wraps in its column too.
+    const int height = std::max({20, keyHeight(row), label->heightForWidth(valueColumnWidth() - 4)}) + 6;
+    const bool tall = height > tallRowHeight;
+    const QTableWidgetItem* key = table_->item(row, 0);
+    const bool expanded = tall && key && expandedAttributes_.contains(key->text());
+    auto* expand = cell->findChild<QToolButton*>(QStringLiteral("expand"), Qt::FindDirectChildrenOnly);
+    if (expand) {
+        expand->setVisible(tall);
+        expand->setText(expanded ? QStringLiteral("▲") : QStringLiteral("•••"));
+        expand->setAccessibleName(expanded ? tr("Collapse") : tr("Expand"));
+    }
+    if (!tall)
+        return height;
+    return expanded ? height + 20 : collapsedRowHeight;
+}
+
+void ComVantorel_FerloRuleRowPreviewController::measureRows()
+{
+    measuredWidth_ = valueColumnWidth();
+    for (int row = 0; row < table_->rowCount(); ++row)
+        table_->setRowHeight(row, measureRow(row));
+    fitHeight();
+}
+
+void ComVantorel_FerloRuleRowPreviewController::remeasure()
+{
+    if (valueColumnWidth() == measuredWidth_)
+        return;
+    measureRows();
+}
+
+void ComVantorel_FerloRuleRowPreviewController::fitHeight()
+{
+    // A long list scrolls, unless the user makes the popover taller; the
+    // table never grows past its last row, which would only add blank room.
+    const int rows = table_->verticalHeader()->length() + 2 * table_->frameWidth();
+    table_->setMinimumHeight(qMin(shownTableHeight, rows));
+    table_->setMaximumHeight(rows);
+    if (popover_ && popover_->isOpen())
+        popover_->reposition();
 }
 
 ComVantorel_FerloRuleRowPreviewController::Excerpt ComVantorel_FerloRuleRowPreviewController::excerptOf(qsizetype size,

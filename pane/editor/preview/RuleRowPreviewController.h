@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 
@@ -26,10 +27,18 @@ class QWidget;
 // shows the text with what the condition's pattern matched highlighted like
 // a selection and what custom tokens captured in yellow. A row taller than
 // tallRowHeight shows collapsedRowHeight of it until its expand button is
-// pressed. A value longer than shownTextLimit characters (a long file's
-// text) shows that many of them, around the first match when there is one,
-// with "…" where it was cut: laying out the whole of it would stall the
-// window. The popover never evaluates anything.
+// pressed; a row expanded stays so through the evaluations shown while the
+// popover is open. A row is as tall as the longer of the attribute's name
+// and its value, each wrapped in its column. A value longer than
+// shownTextLimit characters (a long file's text) shows that many of them,
+// around the first match when there is one, with "…" where it was cut:
+// laying out the whole of it would stall the window. The popover never
+// evaluates anything.
+//
+// The popover can be resized with its grip: every row is measured again at
+// each width of the value column (widened, a long value takes fewer lines,
+// and is no longer collapsed once it fits), and the table is never taller
+// than its rows.
 //
 // The popover can be dragged off its row: it then stays open beside the
 // rows while the user edits them (a press elsewhere no longer closes it;
@@ -63,7 +72,8 @@ public:
 
     // Opens at `anchor` on `record`.
     void open(QWidget* anchor, const ComVantorel_FerloRuleRowPreviewModel::RecordPtr& record);
-    // A new evaluation: shown at once when open (always reloaded), else kept.
+    // A new evaluation: shown at once when open (always reloaded); a closed
+    // popover reads nothing of it, as its next opening brings the record.
     void update(const ComVantorel_FerloRuleRowPreviewModel::RecordPtr& record);
     void setCriteriaIsInvalid(bool invalid);
     // While the rule waits to be evaluated again the headers' status
@@ -77,6 +87,9 @@ public:
     QTableWidget* table() const { return table_; }
     const ComVantorel_FerloRuleRowPreviewModel& model() const { return model_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QString displayName(const platform::Value& field) const;
     QString valueText(const ComVantorel_FerloRuleMatchRecord& record, const platform::Value& field);
@@ -85,6 +98,18 @@ private:
     void load(const ComVantorel_FerloRuleRowPreviewModel::RecordPtr& record);
     void fill();
     QWidget* valueCell(int row, const ComVantorel_FerloRuleRowPreviewModel::PreviewRow& entry);
+    int valueColumnWidth() const;
+    // The height of the attribute's name, wrapped in its column.
+    int keyHeight(int row) const;
+    // The height of `row` at the value column's width; shows or hides its
+    // expand button.
+    int measureRow(int row);
+    void measureRows();
+    // Measures every row again when the value column's width changed (the
+    // table's viewport was resized).
+    void remeasure();
+    // The table's height range from its rows; places the popover again.
+    void fitHeight();
     // A label or the tags as chips; null for any other row.
     QWidget* chipsCell(const ComVantorel_FerloRuleRowPreviewModel::PreviewRow& entry) const;
     QIcon markIcon(ComVantorel_FerloRuleRowPreviewModel::Mark mark) const;
@@ -94,7 +119,10 @@ private:
     ComVantorel_FerloRuleRowPreviewModel model_;
     QPointer<platform::ui::Popover> popover_;
     QTableWidget* table_ = nullptr;
-    QList<int> expandedRows_;
+    // The attributes of the rows expanded since the popover opened.
+    QSet<QString> expandedAttributes_;
+    // The value column's width the rows were measured at.
+    int measuredWidth_ = -1;
     // The size and text proxies still working for the record on display:
     // a proxy's job answers only while someone holds the proxy.
     QList<platform::ObjectPtr> loading_;

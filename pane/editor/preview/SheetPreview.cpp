@@ -220,16 +220,18 @@ void ComVantorel_FerloSheetPreview::ruleWasEdited()
     if (!preview_->isPreviewMode())
         return;
     preview_->ruleWasEdited();
-    updatePreviewStatus();
-    adoptRowError();
+    // One walk of the rows per edit serves both.
+    const QList<Row> rows = host_.previewConditionRows();
+    updatePreviewStatus(rows);
+    adoptRowError(rows);
 }
 
-void ComVantorel_FerloSheetPreview::adoptRowError()
+void ComVantorel_FerloSheetPreview::adoptRowError(const QList<Row>& rows)
 {
     // Mid-drag the rows are not in their places yet.
     if (ruleStatus_ == Status::none || ruleError_ || host_.previewIsInDrag())
         return;
-    for (const Row& row : host_.previewConditionRows()) {
+    for (const Row& row : rows) {
         const RecordPtr record = rowRecords_.value(row.button);
         const std::optional<QString> error = record ? record->errorString() : std::nullopt;
         if (error && !error->isEmpty()) {
@@ -241,11 +243,15 @@ void ComVantorel_FerloSheetPreview::adoptRowError()
 
 void ComVantorel_FerloSheetPreview::updatePreviewStatus()
 {
+    updatePreviewStatus(host_.previewConditionRows());
+}
+
+void ComVantorel_FerloSheetPreview::updatePreviewStatus(const QList<Row>& rows)
+{
     const bool previewing = preview_->isPreviewMode();
     const bool editing = preview_->isBeingEdited();
     badge_->setEnabled(!editing);
     message_->setEnabled(!editing);
-    const QList<Row> rows = host_.previewConditionRows();
     forgetGoneRows(rows);
     for (const Row& row : rows)
         updateRowStatus(row, previewing, editing);
@@ -345,7 +351,7 @@ void ComVantorel_FerloSheetPreview::showResult(const ComVantorel_FerloSamplePrev
         if (rows[index].valid && rows[index].testsSample)
             showRowResult(rows[index].button,
                           index < result.conditionRecords.size() ? result.conditionRecords[index] : nullptr);
-    updatePreviewStatus();
+    updatePreviewStatus(rows);
 }
 
 void ComVantorel_FerloSheetPreview::showRuleStatus(Status status, const std::optional<QString>& error)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -93,13 +94,15 @@ private:
     void showResult(const ComVantorel_FerloSamplePreview::Result& result);
     void showRuleStatus(ComVantorel_FerloSamplePreview::Status status, const std::optional<QString>& error);
     // The first row's error becomes the rule's when the rule's result has none.
-    void adoptRowError();
+    void adoptRowError(const QList<Row>& rows);
     void setRowIcon(QToolButton* button, const QIcon& icon);
     void showRowResult(QToolButton* button, const RecordPtr& record);
     void showRowPreview(QToolButton* button);
     // Every row's button, record and popover as preview mode, the pending
-    // edit and the row's validity have them now.
+    // edit and the row's validity have them now; `rows` are the sheet's
+    // condition rows as they are now.
     void updatePreviewStatus();
+    void updatePreviewStatus(const QList<Row>& rows);
     void updateRowStatus(const Row& row, bool previewing, bool editing);
     // Forgets the records and popovers of rows no longer in `rows`.
     void forgetGoneRows(const QList<Row>& rows);

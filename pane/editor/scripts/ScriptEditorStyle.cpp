@@ -44,8 +44,8 @@ QToolButton* ComVantorel_FerloScriptEditorStyle::makeHelpButton(QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setText(QStringLiteral("?"));
-    button->setToolTip(QToolButton::tr("Help"));
-    button->setAccessibleName(QToolButton::tr("Help on scripts"));
+    button->setToolTip(tr("Help"));
+    button->setAccessibleName(tr("Help on scripts"));
     return button;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QIcon>
 
 class QLabel;
@@ -13,6 +14,8 @@ class QString;
 // everywhere in the sheet; error text in red; the token image of the
 // attribute list's button; and bold words in instructions.
 class ComVantorel_FerloScriptEditorStyle {
+    Q_DECLARE_TR_FUNCTIONS(ComVantorel_FerloScriptEditorStyle)
+
 public:
     static void styleScriptView(QPlainTextEdit& view);
     static void styleErrorText(QLabel& label);

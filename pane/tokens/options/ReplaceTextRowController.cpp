@@ -4,7 +4,6 @@
 #include "platform/ui/TiledView.h"
 
 #include <QLineEdit>
-#include <QPalette>
 #include <QToolButton>
 
 ComVantorel_FerloReplaceTextRowController::ComVantorel_FerloReplaceTextRowController(const ReplacementPtr& replacement)
@@ -86,10 +85,7 @@ QColor ComVantorel_FerloReplaceTextRowController::droppedColor()
 
 void ComVantorel_FerloReplaceTextRowController::flashAsDropped()
 {
-    ComVantorel_FerloReplaceTextRowView* view = rowView();
-    QPalette grey = view->palette();
-    grey.setColor(QPalette::Window, droppedColor());
-    view->setPalette(grey);
-    view->setAutoFillBackground(true);
-    view->repaint();
+    // The row view paints its own background: the grey goes over it there.
+    rowView()->setBackgroundTint(droppedColor());
+    rowView()->repaint();
 }

@@ -85,11 +85,10 @@ void followTheSettingsWindow()
     const QString shot = ferlotest::screensFolder() + QStringLiteral("/remote-form-over-settings.png");
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(shot)) << shot.toStdString();
 
-    service.controller().setDesktopAllowsAnimations([] { return false; });
-    form->setURL(server->url());
-    form->setPassword(server->password());
-    form->validate();
-    form->connectButton()->click();
+    platform::ui::MotionSetting still;
+    still.setDesktopAllowsAnimations(false);
+    service.controller().setMotionSetting(&still);
+    ASSERT_NO_FATAL_FAILURE(remotetest::connectTo(*form, *server));
     ASSERT_TRUE(processEventsUntil([&] {
         return service.controller().remoteOpenPanel() && service.controller().remoteOpenPanel()->isVisible();
     }));
@@ -126,16 +125,13 @@ TEST(RemoteWindowsFollowTest, TheFormGrowsIntoThePanelUnlessLessMotionIsAsked)
         GTEST_SKIP() << skip.toStdString();
     FerloRemoteOpenPanelController controller;
     controller.setConnectionSettings(server->trustingSettings());
-    controller.setDesktopAllowsAnimations([] { return true; });
     platform::ui::MotionSetting motion;
+    motion.setDesktopAllowsAnimations(true);
     controller.setMotionSetting(&motion);
     controller.runRemoteOpenPanelWithServer(nullptr, {}, [](const auto&) {});
     FerloConnectionSettingsWindowController* form = controller.connectionSettingsController();
     ASSERT_TRUE(form && form->isVisible());
-    form->setURL(server->url());
-    form->setPassword(server->password());
-    form->validate();
-    form->connectButton()->click();
+    ASSERT_NO_FATAL_FAILURE(remotetest::connectTo(*form, *server));
     ASSERT_TRUE(processEventsUntil([&] { return controller.placeholderAnimation() != nullptr; }));
     QLabel* placeholder = controller.placeholder();
     ASSERT_NE(placeholder, nullptr);
@@ -180,7 +176,9 @@ TEST(RemoteWindowsFollowTest, TheFormAndThePanelHideAndComeBackWithTheSettingsWi
     ASSERT_TRUE(service.registerObject());
     FerloRemoteOpenPanelController& controller = service.controller();
     controller.setConnectionSettings(server->trustingSettings());
-    controller.setDesktopAllowsAnimations([] { return false; });
+    platform::ui::MotionSetting still;
+    still.setDesktopAllowsAnimations(false);
+    controller.setMotionSetting(&still);
     QDBusConnection paneBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("pane-hides"));
     ASSERT_TRUE(paneBus.isConnected());
 
@@ -207,10 +205,7 @@ TEST(RemoteWindowsFollowTest, TheFormAndThePanelHideAndComeBackWithTheSettingsWi
     }
 
     // Connecting while the window is away: the panel waits off the screen.
-    form->setURL(server->url());
-    form->setPassword(server->password());
-    form->validate();
-    form->connectButton()->click();
+    ASSERT_NO_FATAL_FAILURE(remotetest::connectTo(*form, *server));
     settings.showMinimized();
     ASSERT_TRUE(processEventsUntil([&] { return controller.isFollowingHiddenApp(); }));
     ASSERT_TRUE(processEventsUntil([&] {

@@ -4,6 +4,7 @@
 #include "model/engine/Helper.h"
 #include "platform/core/PreferenceDomain.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QAction>
 #include <QDBusConnection>
@@ -45,6 +46,11 @@ TEST_F(StatusItemTest, TheMenuShowsStateCommandsAndRunEntries)
                                         QStringLiteral("Hide Status Icon")}));
     EXPECT_FALSE(menu->actions()[0]->isEnabled());
     EXPECT_EQ(texts(menu->actions()[3]->menu()), QStringList{QStringLiteral("Music")});
+    // A folder's entry tells which folder it is when the pointer rests on it.
+    QMenu* run = menu->actions()[3]->menu();
+    QAction* music = run->actions()[0];
+    EXPECT_EQ(ferlotest::toolTipShownOver(*run, music), music->toolTip());
+    EXPECT_FALSE(music->toolTip().isEmpty());
 
     menu->actions()[1]->trigger();
     EXPECT_TRUE(scheduler->isRunning());

@@ -104,7 +104,9 @@ TEST(TabBarHidingTest, OnceActiveTheBarSlidesUnlessLessMotionIsAsked)
 {
     BarWindow window(400, 300);
     window.bar->setHideForSingleTab(true);
-    window.bar->setDesktopAllowsAnimations([] { return true; });
+    platform::ui::MotionSetting motion;
+    motion.setDesktopAllowsAnimations(true);
+    window.bar->setMotionSetting(&motion);
     window.addTab(QStringLiteral("Only"));
     EXPECT_EQ(window.bar->slideAnimation(), nullptr) << "not before the window was first active";
     EXPECT_EQ(window.window->height(), 300 - 22);

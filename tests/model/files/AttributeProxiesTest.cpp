@@ -454,6 +454,60 @@ TEST_F(AttributeProxiesTest, aTextToolThatHangsIsKilledAtItsTimeLimitAndReported
     EXPECT_EQ(errno, ESRCH);
 }
 
+// Each read makes a proxy of its own (the pane's preview makes one per
+// refresh): those that come while a document's text is being extracted wait
+// for that one importer run and get its text, or its error. A failure is
+// not kept: a read after it runs the importer again.
+TEST_F(AttributeProxiesTest, concurrentReadsOfOneFileShareOneExtraction)
+{
+    const QString runs = base + QStringLiteral("/runs");
+    const QString release = base + QStringLiteral("/release");
+    const auto runCount = [&] {
+        QFile log(runs);
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("run")) : 0;
+    };
+    const struct {
+        const char* tool;
+        const char* outcome;
+        bool fails;
+    } cases[] = {
+        // Failing first: the text the other one extracts is kept in the user's cache.
+        {"failing", "echo partial\nexit 5\n", true},
+        {"succeeding", "echo Quarterly report\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        QFile::remove(runs);
+        QFile::remove(release);
+        // The first run holds until the test lets it go, so that the others come while it runs.
+        installImporter(script(QString::fromLatin1(c.tool),
+                               "echo run >> '" + runs.toUtf8() + "'\nwhile [ ! -e '" + release.toUtf8()
+                                   + "' ]; do sleep 0.05; done\n" + c.outcome));
+        const auto data = file(tree.pdf);
+        const auto read = [data]() -> QString {
+            try {
+                return data->textContent()->textContent().value_or(QStringLiteral("(none)"));
+            } catch (const platform::FerloException& e) {
+                return e.reason();
+            }
+        };
+        std::vector<std::future<QString>> reads;
+        reads.push_back(std::async(std::launch::async, read));
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return runCount() == 1; }));
+        for (int reader = 1; reader < 6; ++reader)
+            reads.push_back(std::async(std::launch::async, read));
+        ASSERT_TRUE(writeFile(release, QByteArray()));
+        const QString expected = c.fails ? QStringLiteral("Could not import text from %1.").arg(tree.pdf)
+                                         : QStringLiteral("Quarterly report\n");
+        for (auto& each : reads)
+            EXPECT_EQ(each.get(), expected);
+        EXPECT_EQ(runCount(), 1) << "the readers shared one run of the importer";
+
+        read();
+        EXPECT_EQ(runCount(), c.fails ? 2 : 1) << "a text is kept, a failure is not";
+    }
+}
+
 TEST_F(AttributeProxiesTest, textDisplayIsInlineForTheWorkerAndInTheBackgroundForThePane)
 {
     EXPECT_EQ(file(tree.plain)->textContent()->ferloDisplayValue(), QStringLiteral("hello world\n"));

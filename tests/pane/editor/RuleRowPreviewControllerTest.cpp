@@ -19,8 +19,10 @@
 #include "platform/files/FileAnnotations.h"
 #include "platform/predicates/ValuePredicate.h"
 #include "platform/ui/LabelColourTable.h"
+#include "platform/ui/PopoverResizeGrip.h"
 #include "platform/ui/ValueDisplay.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTableWidget>
@@ -98,13 +100,11 @@ TEST_F(RuleRowPreviewControllerTest, TextRowLoadsThenMarksWhatThePatternAndToken
 {
     const auto record = textRecord("Invoice 2024 for Ann", {{0, 7}}, {{8, 4}});
     // Until the event loop turns, the text cannot have arrived.
-    popover.update(record);
+    popover.open(anchor, record);
+    ASSERT_TRUE(popover.isOpen());
     const int row = popover.model().textContentRow();
     ASSERT_EQ(row, 1);
     EXPECT_EQ(popover.model().rows()[row].value, ComVantorel_FerloTextContentProxy::loadingText());
-
-    popover.open(anchor, record);
-    ASSERT_TRUE(popover.isOpen());
 
     ASSERT_TRUE(ferlotest::processEventsUntil(
         [&] { return valueLabel(row) && valueLabel(row)->text().contains(QStringLiteral("for Ann")); }, 15000));
@@ -119,7 +119,8 @@ TEST_F(RuleRowPreviewControllerTest, TallRowIsCollapsedUntilExpanded)
     QByteArray text;
     for (int line = 0; line < 40; ++line)
         text += "A line of the letter that goes on for a while.\n";
-    popover.open(anchor, textRecord(text, {}));
+    const auto record = textRecord(text, {});
+    popover.open(anchor, record);
     const int row = popover.model().textContentRow();
     ASSERT_TRUE(ferlotest::processEventsUntil(
         [&] { return valueLabel(row) && valueLabel(row)->text().contains(QStringLiteral("A line")); }, 15000));
@@ -129,6 +130,92 @@ TEST_F(RuleRowPreviewControllerTest, TallRowIsCollapsedUntilExpanded)
     EXPECT_EQ(expand->accessibleName(), QStringLiteral("Expand"));
     expand->click();
     EXPECT_GT(popover.table()->rowHeight(row), Popover::tallRowHeight);
+
+    // A new evaluation shown while it is open keeps the row expanded; a new
+    // opening starts collapsed.
+    popover.update(record);
+    ASSERT_TRUE(valueLabel(row) && valueLabel(row)->text().contains(QStringLiteral("A line")));
+    EXPECT_GT(popover.table()->rowHeight(row), Popover::tallRowHeight) << "collapsed by a new evaluation";
+    popover.close();
+    popover.open(anchor, record);
+    EXPECT_EQ(popover.table()->rowHeight(row), Popover::collapsedRowHeight);
+}
+
+// A row is as tall as the longer of its two columns: an attribute's name
+// that wraps in its narrow column is shown whole beside a short value.
+TEST_F(RuleRowPreviewControllerTest, ALongAttributeNameWrapsInItsRow)
+{
+    const auto record = annotatedRecord(rowstest::leaf("basename", "string contains", QStringLiteral("report")));
+    record->addMatchedField(platform::Value(QStringLiteral("basename")));
+    popover.open(anchor, record);
+    QApplication::processEvents();
+    QTableWidget* table = popover.table();
+    ASSERT_EQ(table->rowCount(), 2);
+    const QTableWidgetItem* key = table->item(1, 0);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(key->text(), QStringLiteral("Name without extension"));
+    const QRect column = table->visualItemRect(key);
+    const int oneLine = table->fontMetrics().height();
+    const QRect wrapped = table->fontMetrics().boundingRect(QRect(0, 0, column.width() - 6, 10000), Qt::TextWordWrap,
+                                                            key->text());
+    ASSERT_GT(wrapped.height(), oneLine) << "the name takes more than one line in its column";
+    EXPECT_GE(table->rowHeight(1), wrapped.height() + 6) << "the row has room for the whole name";
+    EXPECT_EQ(popover.popover()->contentsRect().height(), table->height())
+        << "a short table leaves no blank room in the popover";
+}
+
+// Made wider with its grip, the popover measures its rows again: a long
+// value takes fewer lines, is no longer collapsed once it fits, and the
+// table keeps to its rows with no blank room below them. Made narrow
+// again, the value is collapsed again.
+TEST_F(RuleRowPreviewControllerTest, ResizingThePopoverMeasuresEveryRowAgain)
+{
+    window.resize(1300, 700);
+    QByteArray text;
+    for (int sentence = 0; sentence < 8; ++sentence)
+        text += "Minutes of the board meeting held in the spring. ";
+    popover.open(anchor, textRecord(text, {}));
+    const int row = popover.model().textContentRow();
+    QTableWidget* table = popover.table();
+    platform::ui::Popover* box = popover.popover();
+    const auto expandButton = [&] { return table->cellWidget(row, 1)->findChild<QToolButton*>(QStringLiteral("expand")); };
+    // The height the value needs at the value column's width now.
+    const auto needed = [&] {
+        QLabel* label = valueLabel(row);
+        return label ? qMax(20, label->heightForWidth(table->columnWidth(1) - 4)) + 6 : -1;
+    };
+    const auto rowsHeight = [&] {
+        int height = 2 * table->frameWidth();
+        for (int each = 0; each < table->rowCount(); ++each)
+            height += table->rowHeight(each);
+        return height;
+    };
+    ASSERT_TRUE(ferlotest::processEventsUntil(
+        [&] { return valueLabel(row) && valueLabel(row)->text().contains(QStringLiteral("spring")); }, 15000));
+    QApplication::processEvents();
+    ASSERT_GT(needed(), Popover::tallRowHeight) << "a value too tall for the popover's first width";
+    EXPECT_EQ(table->rowHeight(row), Popover::collapsedRowHeight);
+    ASSERT_TRUE(expandButton());
+    EXPECT_TRUE(expandButton()->isVisible());
+    const int narrowColumn = table->columnWidth(1);
+
+    auto* grip = box->findChild<platform::ui::PopoverResizeGrip*>();
+    ASSERT_TRUE(grip);
+    ferlotest::dragWithMouse(grip, grip->rect().center(), QPoint(640, 0));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return table->columnWidth(1) >= narrowColumn + 600; }, 15000));
+    QApplication::processEvents();
+    ASSERT_LT(needed(), Popover::collapsedRowHeight) << "the value takes less room in the widened column";
+    EXPECT_EQ(table->rowHeight(row), needed()) << "measured again at the new width";
+    EXPECT_FALSE(expandButton()->isVisible()) << "a value that fits is not collapsed";
+    EXPECT_EQ(table->height(), rowsHeight()) << "no blank room below the rows";
+    EXPECT_EQ(box->contentsRect().height(), table->height()) << "nor below the table";
+
+    ferlotest::dragWithMouse(grip, grip->rect().center(), QPoint(-640, 0));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return table->columnWidth(1) == narrowColumn; }, 15000));
+    QApplication::processEvents();
+    EXPECT_EQ(table->rowHeight(row), Popover::collapsedRowHeight) << "collapsed again at the narrow width";
+    EXPECT_TRUE(expandButton()->isVisible());
+    EXPECT_EQ(table->height(), rowsHeight());
 }
 
 // A long file's text is shown in part, around what the pattern matched:

@@ -45,12 +45,9 @@ void RuleRowPreviewXvfbTest::tryTheRowPreview()
     report.close();
     const auto folder = ComVantorel_FerloFolder::folderWithPath(inbox);
     ASSERT_TRUE(folder);
-    open(ruleWith(QStringLiteral("Reports"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
-                  {actionNamed(QStringLiteral("color"), 2)}),
-         folder);
-    sheet().move(20, 20);
-    sheet().show();
-    ASSERT_TRUE(RealInput::focusWindow(&sheet()));
+    openWithKeyboard(ruleWith(QStringLiteral("Reports"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
+                              {actionNamed(QStringLiteral("color"), 2)}),
+                     folder);
     ComVantorel_FerloSheetPreview& preview = *editor.preview();
     ASSERT_TRUE(preview.previewFile(report.fileName()));
     ASSERT_TRUE(RealInput::waitFor([&] { return preview.message()->text() == QLatin1String("Rule matches"); }));

@@ -1,9 +1,9 @@
 // The rule editor sheet as a screen reader and a keyboard user meet it, on
 // Qt's X platform under Xvfb: the names, roles and extents AT-SPI gives its
-// pop-ups and pattern field, the order real Tab presses (xdotool) walk, the
-// warning a move into the watched folder gets at OK, answered with real
-// clicks, and a rule nested deeper than the rows show opened as a preserved
-// row. Pictures of the preserved row and the warning go to
+// pop-ups and pattern field, the order real Tab presses (xdotool) walk and
+// the name a screen reader hears at each stop, the warning a move into the
+// watched folder gets at OK, answered with real clicks, and a rule nested
+// deeper than the rows show opened as a preserved row. Pictures of the preserved row and the warning go to
 // <build>/screens/editor.
 
 #include "tests/pane/editor/RuleSheetTestSupport.h"
@@ -13,6 +13,8 @@
 #include "pane/editor/rowviews/ActionRowContent.h"
 #include "tests/pane/editor/rows/ActionRowsTestSupport.h"
 #include "tests/support/widgets/AccessibilityTree.h"
+#include "tests/support/widgets/AccessibleFocusListener.h"
+#include "tests/support/widgets/FocusChain.h"
 #include "tests/support/widgets/RealInput.h"
 
 #include <QAbstractButton>
@@ -65,15 +67,7 @@ protected:
         QDir().mkpath(inbox());
         // The pane holds its folders; the sheet only refers to them.
         folder = ComVantorel_FerloFolder::folderWithPath(inbox());
-        editor.runForWindow(window.get(), folder, rule,
-                            [this](const RulePtr& edited) {
-                                finished = edited;
-                                ++handled;
-                            });
-        ASSERT_TRUE(editor.ruleSheet());
-        sheet().move(20, 20);
-        sheet().show();
-        ASSERT_TRUE(ferlotest::RealInput::focusWindow(&sheet()));
+        openWithKeyboard(rule, folder);
     }
 
     QString inbox() const { return QDir::cleanPath(dir.filePath(QStringLiteral("Inbox"))); }
@@ -152,6 +146,10 @@ TEST_F(RuleSheetAccessXvfbTest, TabWalksEachRowAsDrawnAndThePreviewBeforeHelpCan
 {
     if (!isChild())
         return runChild(QStringLiteral("RuleSheetAccessXvfbTest.TabWalksEachRowAsDrawnAndThePreviewBeforeHelpCancelAndOk"));
+    ferlotest::AccessibilityTree reader;
+    ASSERT_TRUE(reader.start()) << reader.errorString().toStdString();
+    ferlotest::AccessibleFocusListener listener(reader);
+    ASSERT_TRUE(listener.start()) << reader.errorString().toStdString();
     openShown(everyKindOfControl());
     RealInput input;
     ASSERT_TRUE(input.click(sheet().nameField()));
@@ -159,9 +157,13 @@ TEST_F(RuleSheetAccessXvfbTest, TabWalksEachRowAsDrawnAndThePreviewBeforeHelpCan
     QList<QWidget*> walked{sheet().nameField()};
     for (int step = 0; step < 60; ++step) {
         QWidget* before = QApplication::focusWidget();
+        const int heard = listener.heard();
         ASSERT_TRUE(input.key(QStringLiteral("Tab")));
         ferlotest::processEventsUntil([&] { return QApplication::focusWidget() != before; }, 5000);
         QWidget* now = QApplication::focusWidget();
+        // As a screen reader hears it: by the name of the control reached.
+        ferlotest::expectFocusHeardAs(listener, heard, now,
+                                      QStringLiteral("Tab from ") + (before ? ferlotest::describe(before) : QString()));
         if (!now || now == sheet().nameField())
             break;
         walked.append(now);

@@ -77,14 +77,9 @@ protected:
             {folderValue(made(QStringLiteral("Clients"))), folderValue(made(QStringLiteral("Archive 2026"))),
              folderValue(made(QStringLiteral("Taxes")))}));
 
-        editor.runForWindow(window.get(), ComVantorel_FerloFolder::folderWithPath(inbox),
-                            ruleWith(QStringLiteral("Invoices"), {leaf("name", "string contains", QStringLiteral("x"))},
-                                     {rowstest::makeAction("move", folderValue(made(QStringLiteral("Clients"))))}),
-                            [](const RulePtr&) {});
-        ASSERT_TRUE(editor.ruleSheet());
-        sheet().move(20, 20);
-        sheet().show();
-        ASSERT_TRUE(ferlotest::RealInput::focusWindow(&sheet()));
+        openWithKeyboard(ruleWith(QStringLiteral("Invoices"), {leaf("name", "string contains", QStringLiteral("x"))},
+                                  {rowstest::makeAction("move", folderValue(made(QStringLiteral("Clients"))))}),
+                         ComVantorel_FerloFolder::folderWithPath(inbox));
 
         ASSERT_FALSE(conditionRows().isEmpty());
         const auto* content = conditionRows().front()->rowView()->findChild<ComVantorel_FerloSimpleRowContent*>();

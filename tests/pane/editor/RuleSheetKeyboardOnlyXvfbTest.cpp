@@ -7,6 +7,7 @@
 
 #include "tests/pane/editor/RuleSheetTestSupport.h"
 #include "tests/support/widgets/AccessibilityTree.h"
+#include "tests/support/widgets/AccessibleFocusListener.h"
 #include "tests/support/widgets/FocusChain.h"
 #include "tests/support/widgets/RealInput.h"
 
@@ -87,14 +88,18 @@ protected:
         return order;
     }
 
-    // Tab from the name field round the sheet back to it.
-    QList<QWidget*> tabRound()
+    // Tab from the name field round the sheet back to it, a screen reader
+    // hearing each control the focus reaches by that control's name.
+    QList<QWidget*> tabRound(ferlotest::AccessibleFocusListener& listener)
     {
         sheet().nameField()->setFocus(Qt::TabFocusReason);
         EXPECT_TRUE(RealInput::waitFor([this] { return sheet().nameField()->hasFocus(); }));
         QList<QWidget*> walked{sheet().nameField()};
         for (int step = 0; step < 60; ++step) {
+            const int before = listener.heard();
             QWidget* now = press(QStringLiteral("Tab"));
+            ferlotest::expectFocusHeardAs(listener, before, now,
+                                          QStringLiteral("Tab from ") + ferlotest::describe(walked.last()));
             if (!now || now == sheet().nameField())
                 break;
             walked.append(now);
@@ -134,11 +139,9 @@ void RuleSheetKeyboardOnlyXvfbTest::writeTheRule()
 {
     ferlotest::AccessibilityTree reader;
     ASSERT_TRUE(reader.start()) << reader.errorString().toStdString();
-    open(ruleWith(QString(), {}, {}));
-    sheet().move(20, 20);
-    sheet().show();
-    ASSERT_TRUE(RealInput::focusWindow(&sheet()));
-    settle();
+    ferlotest::AccessibleFocusListener listener(reader);
+    ASSERT_TRUE(listener.start()) << reader.errorString().toStdString();
+    openWithKeyboard(ruleWith(QString(), {}, {}));
     shoot(QStringLiteral("1-new-rule"));
 
     // The name first.
@@ -188,9 +191,9 @@ void RuleSheetKeyboardOnlyXvfbTest::writeTheRule()
     EXPECT_EQ(press(QStringLiteral("shift+Tab")), tags);
     ferlotest::expectFocusReadAs(reader, tags);
 
-    // Round the whole sheet: every control once, as drawn, each named, and
-    // so read by AT-SPI.
-    const QList<QWidget*> walked = tabRound();
+    // Round the whole sheet: every control once, as drawn, each heard by
+    // its name, and read by AT-SPI where it is drawn.
+    const QList<QWidget*> walked = tabRound(listener);
     const QList<QWidget*> drawn = drawnOrder();
     EXPECT_EQ(walked, drawn) << "Tab went\n    " << ferlotest::describeEach(walked).toStdString() << "\n  drawn:\n    "
                              << ferlotest::describeEach(drawn).toStdString();

@@ -2,8 +2,7 @@
 // on the sheet, results on the sheet and on the rows, the wait after edits
 // and a row's preview popover.
 
-#include "tests/pane/editor/RuleSheetTestSupport.h"
-#include "tests/pane/editor/preview/ManualPreviewDelay.h"
+#include "tests/pane/editor/SheetPreviewTestSupport.h"
 #include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
@@ -16,6 +15,7 @@
 #include "pane/editor/preview/RuleRowPreviewController.h"
 #include "pane/editor/preview/SamplePanel.h"
 #include "pane/editor/preview/SheetPreview.h"
+#include "platform/ui/PopoverResizeGrip.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -47,9 +47,8 @@ QString screenPath(const QString& name)
 const QStringList screenNames{QStringLiteral("matches"), QStringLiteral("does-not-match"), QStringLiteral("editing"),
                               QStringLiteral("error"), QStringLiteral("row-popover"), QStringLiteral("row-popover-detached"),
                               QStringLiteral("incomplete-row"), QStringLiteral("panel"), QStringLiteral("fading-in"),
-                              QStringLiteral("row-button-held")};
-
-using Popover = ComVantorel_FerloRuleRowPreviewController;
+                              QStringLiteral("row-button-held"), QStringLiteral("row-popover-long-text"),
+                              QStringLiteral("row-popover-widened")};
 
 // A script condition whose interpreter does not exist: its evaluation fails.
 platform::PredicatePtr failingScript()
@@ -60,82 +59,6 @@ platform::PredicatePtr failingScript()
         platform::Value(std::make_shared<ComVantorel_FerloShellScript>(QStringLiteral("/nonexistent/sh"),
                                                                        QByteArray("exit 0"))));
 }
-
-class RuleSheetPreviewTest : public SheetTest {
-protected:
-    void SetUp() override
-    {
-        SheetTest::SetUp();
-        ASSERT_TRUE(root.isValid());
-        inbox = root.filePath(QStringLiteral("Inbox"));
-        ASSERT_TRUE(QDir().mkpath(inbox));
-        for (const QString& name : {QStringLiteral("Inbox/report.pdf"), QStringLiteral("Inbox/notes.txt"),
-                                    QStringLiteral("outside.pdf")}) {
-            QFile file(root.filePath(name));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        }
-        folder = ComVantorel_FerloFolder::folderWithPath(inbox);
-        ASSERT_TRUE(folder);
-        openOn(ruleWith(QStringLiteral("Reports"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
-                        {actionNamed(QStringLiteral("color"), 2)}));
-    }
-    void openOn(const RulePtr& rule)
-    {
-        editor.cancelRuleSheet();
-        settle();
-        editor.runForWindow(window.get(), folder, rule, [](const RulePtr&) {});
-        ASSERT_TRUE(editor.ruleSheet());
-        sheet().show();
-        auto manual = std::make_unique<ManualPreviewDelay>();
-        delay = manual.get();
-        preview().evaluator().setDelay(std::move(manual));
-    }
-    void writeScreenshots();
-
-    ComVantorel_FerloSheetPreview& preview() { return *editor.preview(); }
-    QToolButton* rowButton() { return conditionRows().front()->rowView()->previewButton(); }
-
-    void drop(const QString& path)
-    {
-        auto* view = sheet().findChild<ComVantorel_FerloFileDropView*>(QStringLiteral("previewDrop"));
-        ASSERT_TRUE(view);
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &enter);
-        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &event);
-    }
-    bool waitForMessage(const QString& text)
-    {
-        return ferlotest::processEventsUntil([&] { return preview().message()->text() == text; });
-    }
-    // The evaluation last asked for has been shown.
-    bool waitForEvaluation()
-    {
-        auto& evaluator = preview().evaluator();
-        return ferlotest::processEventsUntil([&] { return evaluator.lastResult().generation == evaluator.generation(); });
-    }
-    QLineEdit* valueField(Row* row)
-    {
-        for (QLineEdit* candidate : row->rowView()->findChildren<QLineEdit*>())
-            if (candidate->isVisible())
-                return candidate;
-        return nullptr;
-    }
-    Popover* openPopover(QToolButton* button)
-    {
-        button->click();
-        Popover* popover = preview().popoverOf(button);
-        return popover && ferlotest::processEventsUntil([&] { return popover->isOpen(); }) ? popover : nullptr;
-    }
-    static QString canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
-
-    QTemporaryDir root;
-    QString inbox;
-    ComVantorel_FerloFolder::Ptr folder;
-    ManualPreviewDelay* delay = nullptr;
-};
 
 TEST_F(RuleSheetPreviewTest, OnlyItemsInsideTheFolderCanBeDropped)
 {
@@ -658,6 +581,8 @@ TEST_F(RuleSheetPreviewTest, AHeldRowButtonShowsItsImageLightened)
         popover->close();
 }
 
+} // namespace
+
 void RuleSheetPreviewTest::writeScreenshots()
 {
     ASSERT_TRUE(QDir().mkpath(ferlotest::screensFolder() + QStringLiteral("/editor-preview")));
@@ -720,7 +645,40 @@ void RuleSheetPreviewTest::writeScreenshots()
     settle();
     EXPECT_TRUE(ferlotest::grabWindowToFile(panel, screenPath(QStringLiteral("panel"))));
     panel->reject();
+
+    // A long text in a row's preview, collapsed; then the popover widened
+    // with its grip, where the text takes fewer lines and fits.
+    QFile minutes(inbox + QStringLiteral("/minutes.txt"));
+    ASSERT_TRUE(minutes.open(QIODevice::WriteOnly));
+    for (int sentence = 0; sentence < 8; ++sentence)
+        minutes.write("Minutes of the board meeting held in the spring. ");
+    minutes.close();
+    openOn(ruleWith(QStringLiteral("Minutes"), {leaf("textContent", "content contains", QStringLiteral("board"))},
+                    {actionNamed(QStringLiteral("color"), 2)}));
+    ASSERT_TRUE(preview().previewFile(minutes.fileName()));
+    ASSERT_TRUE(waitForMessage(QStringLiteral("Rule matches")));
+    Popover* text = openPopover(rowButton());
+    ASSERT_TRUE(text);
+    const int row = text->model().textContentRow();
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] {
+        QWidget* cell = text->table()->cellWidget(row, 1);
+        const QLabel* label = cell ? cell->findChild<QLabel*>() : nullptr;
+        return label && label->text().contains(QStringLiteral("spring"));
+    }));
+    shoot(QStringLiteral("row-popover-long-text"));
+    EXPECT_EQ(text->table()->rowHeight(row), Popover::collapsedRowHeight);
+    auto* grip = text->popover()->findChild<platform::ui::PopoverResizeGrip*>();
+    ASSERT_TRUE(grip);
+    // As wide as the sheet lets it be: it moves left to stay inside.
+    ferlotest::dragWithMouse(grip, grip->rect().center(), QPoint(300, 0));
+    ASSERT_TRUE(ferlotest::processEventsUntil([&] { return text->table()->rowHeight(row) != Popover::collapsedRowHeight; }));
+    settle();
+    EXPECT_TRUE(ferlotest::grabWindowToFile(&sheet(), screenPath(QStringLiteral("row-popover-widened"))));
+    text->close();
 }
+
+namespace {
 
 TEST_F(RuleSheetPreviewTest, WritesThePreviewStatesAndARowPopoverUnderXvfb)
 {

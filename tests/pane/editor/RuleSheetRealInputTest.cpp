@@ -68,14 +68,12 @@ QString filter(const char* test)
 
 class RuleSheetRealInputTest : public SheetTest {
 protected:
-    // Opens `rule` and gives the sheet the keyboard.
+    // Opens `rule` afresh (nothing finished yet) and gives the sheet the keyboard.
     void openWithKeyboard(const RulePtr& rule)
     {
         finished.reset();
         handled = 0;
-        open(rule);
-        ASSERT_TRUE(RealInput::focusWindow(&sheet()));
-        settle();
+        SheetTest::openWithKeyboard(rule);
     }
 
     ComVantorel_FerloActionValueArea* actionArea(int row)

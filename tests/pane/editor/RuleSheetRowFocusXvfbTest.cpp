@@ -4,21 +4,31 @@
 // group and a row kept as stored: the focus visits every control the row
 // shows once, in the order they are drawn (a date field's sections take a
 // press each, as Qt's do), then leaves the row; Shift+Tab walks back the
-// same way; and every object the focus lands on has a name for a screen
-// reader.
+// same way; and a screen reader (AT-SPI) hears every object the focus
+// lands on by that control's name. Rows that hold a value walk too: "Act
+// on" with a name pattern, a chosen script, "Any File" and a condition on a
+// custom token.
 
 #include "tests/pane/editor/RuleSheetTestSupport.h"
 #include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
+#include "tests/pane/editor/rows/ActionRowsTestSupport.h"
+#include "tests/support/widgets/AccessibleFocusListener.h"
 #include "tests/support/widgets/FocusChain.h"
 #include "tests/support/widgets/RealInput.h"
 
 #include "model/rules/CompoundPredicate.h"
+#include "model/rules/ConditionTokens.h"
+#include "model/tokens/MatchToken.h"
+#include "model/tokens/Pattern.h"
 #include "pane/editor/rows/ActionController.h"
 #include "pane/editor/rowviews/ActionRowContent.h"
+#include "pane/editor/rowviews/ActionValueArea.h"
+#include "pane/editor/rowviews/ConditionMenus.h"
 #include "pane/editor/rowviews/ConditionValueArea.h"
 #include "pane/editor/rowviews/SimpleRowContent.h"
 
 #include <QComboBox>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -35,15 +45,35 @@ QString filter(const char* test)
     return QStringLiteral("RuleSheetRowFocusXvfbTest.") + QLatin1String(test);
 }
 
+// Runs `cases` in a copy under Xvfb with AT-SPI on.
+void runWithScreenReader(const std::function<void()>& cases, const char* test)
+{
+    if (!qEnvironmentVariableIsSet(childVariable))
+        ferlotest::AccessibilityTree::enableForChildren();
+    ferlotest::runWithRealInput(childVariable, cases, filter(test));
+}
+
 class RuleSheetRowFocusXvfbTest : public SheetTest {
 protected:
-    void openWithKeyboard(const RulePtr& rule)
+    // Opens `rule` with the keyboard, a screen reader listening.
+    void openListened(const RulePtr& rule)
     {
-        open(rule);
-        sheet().move(20, 20);
-        sheet().show();
-        ASSERT_TRUE(RealInput::focusWindow(&sheet()));
-        settle();
+        if (!listener_) {
+            ASSERT_TRUE(reader_.start()) << reader_.errorString().toStdString();
+            listener_ = std::make_unique<ferlotest::AccessibleFocusListener>(reader_);
+            ASSERT_TRUE(listener_->start()) << reader_.errorString().toStdString();
+        }
+        openWithKeyboard(rule);
+    }
+
+    // Moves the focus with `key` (a real press) and expects a screen reader
+    // to hear the control it went to by that control's name.
+    QWidget* pressAndHear(const QString& key, const QString& what)
+    {
+        const int before = listener_->heard();
+        QWidget* now = ferlotest::moveFocusWithRealKey(key);
+        ferlotest::expectFocusHeardAs(*listener_, before, now, what + QStringLiteral(", ") + key);
+        return now;
     }
 
     // Walks `row` from its first control with Tab until the focus leaves
@@ -53,13 +83,18 @@ protected:
         settle(10);
         QWidget* view = row->rowView();
         const QList<QWidget*> controls = ferlotest::tabStopsAsDrawn(view);
-        ASSERT_GE(controls.size(), 3) << what.toStdString(); // a pop-up, minus and plus at least
+        // A pop-up and plus at least ("Any File" as the only condition, whose minus is off).
+        ASSERT_GE(controls.size(), 2) << what.toStdString();
+        const bool moves = !controls.first()->hasFocus();
+        const int before = listener_->heard();
         controls.first()->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(RealInput::waitFor([&] { return controls.first()->hasFocus(); })) << what.toStdString();
+        if (moves)
+            ferlotest::expectFocusHeardAs(*listener_, before, controls.first(), what);
 
         QList<QWidget*> forward;
         for (qsizetype step = 1; step <= controls.size(); ++step)
-            forward.append(ferlotest::moveFocusWithRealKey(QStringLiteral("Tab")));
+            forward.append(pressAndHear(QStringLiteral("Tab"), what));
         QWidget* after = forward.takeLast();
         const QList<QWidget*> rest = controls.mid(1);
         EXPECT_EQ(forward, rest) << what.toStdString() << ": Tab went\n    " << ferlotest::describeEach(forward).toStdString()
@@ -69,27 +104,21 @@ protected:
 
         QList<QWidget*> backward;
         for (qsizetype step = 1; step <= controls.size(); ++step)
-            backward.append(ferlotest::moveFocusWithRealKey(QStringLiteral("shift+Tab")));
+            backward.append(pressAndHear(QStringLiteral("shift+Tab"), what));
         QList<QWidget*> reversed = controls;
         std::reverse(reversed.begin(), reversed.end());
         EXPECT_EQ(backward, reversed) << what.toStdString() << ": Shift+Tab went\n    "
                                       << ferlotest::describeEach(backward).toStdString() << "\n  drawn, backwards:\n    "
                                       << ferlotest::describeEach(reversed).toStdString();
-
-        for (QWidget* focused : forward + backward)
-            if (focused)
-                EXPECT_FALSE(ferlotest::accessibleName(focused).isEmpty())
-                    << what.toStdString() << ": the focus is on an object without a name, "
-                    << ferlotest::describe(focused).toStdString();
     }
 
-    // Each shape a condition's value controls take: every attribute and
-    // operator of the vocabulary, and each choice of the date pop-up, the
-    // first time its controls differ from those seen.
+    // Each shape a condition's value controls take: "Any File", every
+    // attribute and operator of the vocabulary, and each choice of the date
+    // pop-up, the first time its controls differ from those seen.
     void walkConditionShapes()
     {
-        openWithKeyboard(ruleWith(QStringLiteral("Shapes"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
-                                  {actionNamed(QStringLiteral("color"), Value(2))}));
+        openListened(ruleWith(QStringLiteral("Shapes"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
+                              {actionNamed(QStringLiteral("color"), Value(2))}));
         Row* row = conditionRows().front();
         auto* content = row->rowView()->findChild<ComVantorel_FerloSimpleRowContent*>();
         ASSERT_TRUE(content);
@@ -105,6 +134,8 @@ protected:
             seen.insert(shape.join(u','));
             walk(what, row);
         };
+        ASSERT_TRUE(rowviewstest::choose(*content->attributePopUp(), ComVantorel_FerloConditionMenus::anyFileValue()));
+        walkNewShape(QStringLiteral("Any File"));
         for (qsizetype i = 1; i < schema.attributeCount(); ++i) {
             const QString attribute = schema.attributeAtIndex(i);
             if (content->attributePopUp()->findData(attribute) < 0)
@@ -133,9 +164,9 @@ protected:
     {
         // Two actions, so that the walked one's minus is on (the only
         // action's is off, as the only condition's).
-        openWithKeyboard(ruleWith(QStringLiteral("Kinds"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
-                                  {actionNamed(QStringLiteral("color"), Value(2)),
-                                   actionNamed(QStringLiteral("color"), Value(3))}));
+        openListened(ruleWith(QStringLiteral("Kinds"), {leaf("name", "string ends with", QStringLiteral("pdf"))},
+                              {actionNamed(QStringLiteral("color"), Value(2)),
+                               actionNamed(QStringLiteral("color"), Value(3))}));
         Row* row = actionRows().front();
         ComVantorel_FerloActionController* controller = row->editableAction();
         ASSERT_TRUE(controller);
@@ -152,10 +183,10 @@ protected:
 
     void walkGroupRow()
     {
-        openWithKeyboard(ruleWith(QStringLiteral("Group"),
-                                  {any({leaf("extension", "string is", QStringLiteral("pdf")),
-                                        leaf("name", "string contains", QStringLiteral("invoice"))})},
-                                  {actionNamed(QStringLiteral("color"), Value(2))}));
+        openListened(ruleWith(QStringLiteral("Group"),
+                              {any({leaf("extension", "string is", QStringLiteral("pdf")),
+                                    leaf("name", "string contains", QStringLiteral("invoice"))})},
+                              {actionNamed(QStringLiteral("color"), Value(2))}));
         const QList<Row*> rows = conditionRows();
         ASSERT_EQ(rows.size(), 3);
         for (Row* row : rows)
@@ -170,7 +201,7 @@ protected:
         for (int level = 0; level < 5; ++level)
             nested = (level % 2 ? any : all)({nested, leaf("extension", "string is", QStringLiteral("pdf"))},
                                              ComVantorel_FerloCompoundPredicate::file);
-        openWithKeyboard(stored(ruleWith(QStringLiteral("Deep"), {nested}, {actionNamed(QStringLiteral("color"), Value(2))})));
+        openListened(stored(ruleWith(QStringLiteral("Deep"), {nested}, {actionNamed(QStringLiteral("color"), Value(2))})));
         int preserved = 0;
         for (Row* row : conditionRows()) {
             preserved += row->criteriaController()->isPreserved() ? 1 : 0;
@@ -178,29 +209,71 @@ protected:
         }
         EXPECT_GE(preserved, 1);
     }
+
+    // Rows whose value shows more than their kind's empty one: a condition
+    // on a custom token an earlier row captures, "Act on" with a folder and
+    // a name pattern, a chosen shell script.
+    void walkRowsHoldingValues()
+    {
+        using Token = ComVantorel_FerloMatchToken;
+        const auto client = rowstest::customToken(QStringLiteral("client"), Token::customText);
+        const platform::Value invoice(ComVantorel_FerloPattern::patternWithArray(
+            platform::Array{QStringLiteral("Invoice "), Value(platform::ObjectPtr(client))}));
+        QTemporaryDir dir;
+        const auto storedAction = [&dir](const char* label) {
+            for (const rowstest::StoredAction& held : rowstest::storedActions(dir.path()))
+                if (held.label == QLatin1String(label))
+                    return held.action;
+            return ComVantorel_FerloActionPtr();
+        };
+        RulePtr rule = ruleWith(QStringLiteral("Held"), {leaf("name", "string matches", invoice)},
+                                {storedAction("retarget"), storedAction("shellscript")});
+        rule->fixCustomMatchTokens();
+        appendTokenCondition(rule, client, QStringLiteral("string is"), Value(QStringLiteral("ACME")));
+        rule->fixCustomMatchTokens();
+        openListened(stored(rule));
+        const QList<Row*> conditions = conditionRows();
+        ASSERT_EQ(conditions.size(), 2);
+        auto* onToken = conditions.back()->rowView()->findChild<ComVantorel_FerloSimpleRowContent*>();
+        ASSERT_TRUE(onToken);
+        EXPECT_TRUE(ComVantorel_FerloConditionMenus::tokenOfValue(onToken->attributePopUp()->currentData()))
+            << "the second condition is on the token";
+        for (Row* row : conditions + actionRows())
+            walk(row->summary(), row);
+        const QList<Row*> actions = actionRows();
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_EQ(actions.front()->actionContent()->valueArea()->pageName(), QStringLiteral("FileSpecifier"));
+        EXPECT_EQ(actions.back()->actionContent()->valueArea()->pageName(), QStringLiteral("Script"));
+    }
+
+    ferlotest::AccessibilityTree reader_;
+    std::unique_ptr<ferlotest::AccessibleFocusListener> listener_;
 };
 
-TEST_F(RuleSheetRowFocusXvfbTest, EveryActionKindIsWalkedAsDrawnAndEveryStopIsNamed)
+TEST_F(RuleSheetRowFocusXvfbTest, EveryActionKindIsWalkedAsDrawnAndEveryStopIsHeardByName)
 {
-    ferlotest::runWithRealInput(childVariable, [this] { walkActionKinds(); },
-                                filter("EveryActionKindIsWalkedAsDrawnAndEveryStopIsNamed"));
+    runWithScreenReader([this] { walkActionKinds(); }, "EveryActionKindIsWalkedAsDrawnAndEveryStopIsHeardByName");
 }
 
-TEST_F(RuleSheetRowFocusXvfbTest, EveryConditionValueShapeIsWalkedAsDrawnAndEveryStopIsNamed)
+TEST_F(RuleSheetRowFocusXvfbTest, EveryConditionValueShapeIsWalkedAsDrawnAndEveryStopIsHeardByName)
 {
-    ferlotest::runWithRealInput(childVariable, [this] { walkConditionShapes(); },
-                                filter("EveryConditionValueShapeIsWalkedAsDrawnAndEveryStopIsNamed"));
+    runWithScreenReader([this] { walkConditionShapes(); },
+                        "EveryConditionValueShapeIsWalkedAsDrawnAndEveryStopIsHeardByName");
 }
 
 TEST_F(RuleSheetRowFocusXvfbTest, AGroupAndItsMembersAreWalkedAsDrawn)
 {
-    ferlotest::runWithRealInput(childVariable, [this] { walkGroupRow(); },
-                                filter("AGroupAndItsMembersAreWalkedAsDrawn"));
+    runWithScreenReader([this] { walkGroupRow(); }, "AGroupAndItsMembersAreWalkedAsDrawn");
 }
 
 TEST_F(RuleSheetRowFocusXvfbTest, ARowKeptAsStoredIsWalkedAsDrawn)
 {
-    ferlotest::runWithRealInput(childVariable, [this] { walkPreservedRow(); }, filter("ARowKeptAsStoredIsWalkedAsDrawn"));
+    runWithScreenReader([this] { walkPreservedRow(); }, "ARowKeptAsStoredIsWalkedAsDrawn");
+}
+
+TEST_F(RuleSheetRowFocusXvfbTest, RowsHoldingATokenAPatternOrAScriptAreWalkedAsDrawn)
+{
+    runWithScreenReader([this] { walkRowsHoldingValues(); }, "RowsHoldingATokenAPatternOrAScriptAreWalkedAsDrawn");
 }
 
 } // namespace

@@ -295,6 +295,24 @@ TEST_F(RuleSheetTest, ThePlusPullDownOffersAConditionAndAGroup)
     EXPECT_TRUE(conditionRows().at(1)->criteriaController()->isCompound());
 }
 
+// The menu a condition's plus pulls down tells where "Add group" puts the
+// group when the pointer rests on it.
+TEST_F(RuleSheetTest, ThePlusMenuShowsItsItemsToolTips)
+{
+    open(pdfRule());
+    ComVantorel_FerloRuleRowView* view = conditionRows().front()->rowView();
+    QString shown = QStringLiteral("no menu");
+    QTimer::singleShot(0, [&shown] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = ferlotest::toolTipShownOver(*menu, menu->actions().value(1));
+            menu->close();
+        }
+    });
+    view->addButton()->showMenu();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Add group after"))) << shown.toStdString();
+    EXPECT_EQ(shown, view->addGroupAction()->toolTip());
+}
+
 TEST_F(RuleSheetTest, RowsAreAddedAfterTheirRowAndGroupsTakeNewRowsFirstUpToThreeLevels)
 {
     open(pdfRule());

@@ -6,6 +6,7 @@
 
 #include "model/actions/Action.h"
 #include "model/actions/Registration.h"
+#include "model/rules/ConditionTokens.h"
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/Rule.h"
 #include "pane/editor/RuleController.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/ScriptedAlertService.h"
 #include "platform/ui/TiledView.h"
 #include "tests/pane/editor/rows/RowsTestSupport.h"
+#include "tests/support/widgets/RealInput.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QCoreApplication>
@@ -59,6 +61,19 @@ inline RulePtr ruleWith(const QString& name, std::vector<platform::PredicatePtr>
     rule->setActions(list);
     rule->setPredicateType(type);
     return rule;
+}
+
+// Appends to `rule`'s conditions one on the custom token `token` (a later
+// condition reading what a match pattern captured).
+inline void appendTokenCondition(const RulePtr& rule, const std::shared_ptr<ComVantorel_FerloMatchToken>& token,
+                                 const QString& operatorKey, const platform::Value& value)
+{
+    const auto op = rowstest::shippedSchema().operatorForKey(operatorKey);
+    ASSERT_TRUE(op) << operatorKey.toStdString();
+    platform::Array criteria = rule->criteria();
+    criteria.append(platform::Value(ferloPredicateWithAttribute(
+        platform::Value(ComVantorel_FerloConditionTokens::tokenForPredicates(token)), *op, value)));
+    rule->setCriteria(criteria);
 }
 
 inline QByteArray archived(const platform::Value& value)
@@ -117,6 +132,18 @@ protected:
             ++handled;
         });
         ASSERT_TRUE(editor.ruleSheet());
+    }
+
+    // Opens the sheet as open() does, where the X server draws it, and
+    // gives it the keyboard: the first step of the tests with real input
+    // under Xvfb.
+    void openWithKeyboard(const RulePtr& rule, const ComVantorel_FerloFolder::Ptr& folder = nullptr)
+    {
+        open(rule, folder);
+        sheet().move(20, 20);
+        sheet().show();
+        ASSERT_TRUE(ferlotest::RealInput::focusWindow(&sheet()));
+        settle();
     }
 
     ComVantorel_FerloRuleSheet& sheet() { return *editor.ruleSheet(); }

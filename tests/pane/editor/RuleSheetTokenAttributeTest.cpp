@@ -50,11 +50,7 @@ RulePtr clientRule()
                              nameMatches(QStringLiteral("Paid "), amount)},
                             {actionNamed(QStringLiteral("color"), Value(2))});
     rule->fixCustomMatchTokens();
-    platform::Array criteria = rule->criteria();
-    criteria.append(Value(ferloPredicateWithAttribute(
-        Value(ComVantorel_FerloConditionTokens::tokenForPredicates(client)),
-        *shippedSchema().operatorForKey(QStringLiteral("string is")), Value(QStringLiteral("ACME")))));
-    rule->setCriteria(criteria);
+    appendTokenCondition(rule, client, QStringLiteral("string is"), Value(QStringLiteral("ACME")));
     rule->fixCustomMatchTokens();
     return stored(rule);
 }

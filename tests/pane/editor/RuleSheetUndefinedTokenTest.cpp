@@ -73,12 +73,8 @@ RulePtr chainedRule()
     const auto ref = rowstest::customToken(QStringLiteral("ref"), Token::customText);
     RulePtr rule = ruleWith(QStringLiteral("Chained"), {nameMatches(QStringLiteral("Invoice "), client)}, {renameTo(ref)});
     rule->fixCustomMatchTokens();
-    platform::Array criteria = rule->criteria();
-    criteria.append(Value(ferloPredicateWithAttribute(
-        Value(ComVantorel_FerloConditionTokens::tokenForPredicates(client)),
-        *shippedSchema().operatorForKey(QStringLiteral("string matches")),
-        Value(ComVantorel_FerloPattern::patternWithArray(Array{Value(platform::ObjectPtr(ref))})))));
-    rule->setCriteria(criteria);
+    appendTokenCondition(rule, client, QStringLiteral("string matches"),
+                         Value(ComVantorel_FerloPattern::patternWithArray(Array{Value(platform::ObjectPtr(ref))})));
     return fixed(rule);
 }
 

@@ -1,4 +1,4 @@
-#include "tests/pane/lists/ListsFixture.h"
+#include "tests/pane/lists/FoldersTabFixture.h"
 
 #include "pane/lists/FolderContextMenu.h"
 #include "pane/lists/AddFolderPanel.h"
@@ -8,6 +8,7 @@
 #include "pane/lists/RuleListModel.h"
 #include "pane/common/fields/UnitField.h"
 #include "tests/support/widgets/UrlRecorder.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,35 +32,13 @@
 
 // The tab on real widgets: what the user does reaches the lists, and the
 // controls follow the selection.
-class FoldersTabTest : public ListsFixture {
+class FoldersTabTest : public FoldersTabFixture {
 protected:
-    void SetUp() override
-    {
-        ListsFixture::SetUp();
-        tab = std::make_unique<ComVantorel_FerloFoldersTab>(pane);
-        tab->resize(800, 500);
-        tab->show();
-    }
-    void TearDown() override
-    {
-        tab.reset();
-        ListsFixture::TearDown();
-    }
-    ComVantorel_FerloFolder::Ptr addToTab(const QString& name, const QStringList& ruleNames)
-    {
-        const auto folder = watchedFolder(name);
-        tab->folders().insertFolder(folder, -1);
-        for (const QString& ruleName : ruleNames)
-            tab->rules().addRuleForFolder(ruletest::stampRule(ruleName, QStringLiteral("x")), folder);
-        return folder;
-    }
     static void pressKey(QWidget* widget, int key)
     {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
     }
-
-    std::unique_ptr<ComVantorel_FerloFoldersTab> tab;
 };
 
 TEST_F(FoldersTabTest, SelectingAFolderShowsItsRulesAndEnablesTheControls)
@@ -173,6 +152,32 @@ TEST_F(FoldersTabTest, TheListsTakeTheHeightTheWindowGives)
     const int options = tab->height() - tab->purgeDupesBox()->geometry().top();
     EXPECT_GT(tab->folderView()->height(), tab->height() * 3 / 4);
     EXPECT_LT(options, tab->purgeDupesBox()->sizeHint().height() * 3);
+}
+
+// The folder's items tell what they do when the pointer rests on them, in
+// the action button's menu and in the context menu alike.
+TEST_F(FoldersTabTest, TheFolderMenusShowTheirItemsToolTips)
+{
+    const auto folder = addToTab(QStringLiteral("Inbox"), {QStringLiteral("a")});
+    tab->folders().setCurrentFolder(folder);
+    QAction* pause = tab->pauseFolderAction();
+    ASSERT_EQ(pause->toolTip(), QStringLiteral("Pauses rule processing for the selected folder."));
+    ComVantorel_FerloFolderContextMenu* context = tab->folderContextMenu();
+    QMenu* pullDown = nullptr;
+    for (QObject* holder : pause->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(holder); menu && menu != context->menu())
+            pullDown = menu;
+    ASSERT_TRUE(pullDown);
+    EXPECT_EQ(ferlotest::toolTipShownOver(*pullDown, pause), pause->toolTip());
+
+    pane.preferences.setValue(ComVantorel_FerloFolderContextMenu::alwaysShowRunPeriodicallyKey, true);
+    context->menu()->popup(tab->folderView()->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(context->runPeriodicallyAction()->isVisible());
+    EXPECT_EQ(ferlotest::toolTipShownOver(*context->menu(), pause), pause->toolTip());
+    EXPECT_EQ(ferlotest::toolTipShownOver(*context->menu(), context->runPeriodicallyAction()),
+              context->runPeriodicallyAction()->toolTip());
+    EXPECT_TRUE(context->runPeriodicallyAction()->toolTip().startsWith(QStringLiteral("Also looks at the folder")));
+    context->menu()->hide();
 }
 
 // The context menu: reveal first, the action menu's own items, and "Run

@@ -6,6 +6,7 @@
 #include "platform/core/KeyedArchiver.h"
 #include "platform/core/PropertyList.h"
 #include "platform/ui/ScriptedAlertService.h"
+#include "tests/support/RecordingTranslator.h"
 
 #include <functional>
 
@@ -180,4 +181,37 @@ TEST_F(HostileRulesTest, CopiedRulesStillPasteAndDrop)
     EXPECT_TRUE(drop(tab->folderView(), &mime, 1));
     EXPECT_EQ(namesOf(desk), (QStringList{"Desk 1", "Inbox 1"}));
     EXPECT_TRUE(alerts.service.asked().isEmpty());
+}
+
+// Why the rules were refused reaches the user in the user's language, as
+// the words around it do.
+TEST_F(HostileRulesTest, TheReasonOfARefusalIsTranslated)
+{
+    ferlotest::RecordingTranslator translator;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    const QString context = QStringLiteral("ComVantorel_FerloRulePasteboard");
+    const struct {
+        const char* name;
+        QByteArray data;
+        const char* text;
+    } cases[] = {
+        {"50 MB", QByteArray(qsizetype(50) << 20, 'r'), "the data is %1 MB, more than rules ever take."},
+        {"a list of texts", platform::KeyedArchiver::archivedData(platform::Value(platform::Array{"Inbox 1"})),
+         "the data holds something other than a list of rules."},
+        {"conditions nested 100 deep", deeplyNestedRule(100),
+         "the conditions of the rule \"%1\" are nested more than %2 levels deep."},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.name);
+        tab->rules().pasteData(refused.data);
+        ASSERT_FALSE(alerts.service.asked().isEmpty());
+        const QString text = alerts.service.asked().last().request.text;
+        const QString source = QString::fromUtf8(refused.text);
+        EXPECT_TRUE(translator.wasAsked(context, source));
+        // The translation up to its first placeholder, inside the refusal's words.
+        const QString translated = ferlotest::RecordingTranslator::quoted(source).section(QLatin1Char('%'), 0, 0);
+        EXPECT_TRUE(text.contains(translated)) << text.toStdString();
+        expectNothingChanged();
+    }
+    QCoreApplication::removeTranslator(&translator);
 }

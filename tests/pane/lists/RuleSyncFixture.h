@@ -149,3 +149,24 @@ protected:
     Sync* sync = nullptr;
     QString shared;
 };
+
+// The folders of RuleSync, made only in the child process that a trial on
+// its own display starts with `childVariable` set: the parent only starts it.
+class RuleSyncInChild : public RuleSync {
+protected:
+    explicit RuleSyncInChild(const char* childVariable) : childVariable_(childVariable) {}
+
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsSet(childVariable_))
+            RuleSync::SetUp();
+    }
+    void TearDown() override
+    {
+        if (qEnvironmentVariableIsSet(childVariable_))
+            RuleSync::TearDown();
+    }
+
+private:
+    const char* childVariable_;
+};

@@ -54,18 +54,9 @@ QAbstractButton* buttonOf(QMessageBox* box, const QString& text)
 
 } // namespace
 
-class SharedRulesXvfbTest : public RuleSync {
+class SharedRulesXvfbTest : public RuleSyncInChild {
 protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsSet(childVariable))
-            RuleSync::SetUp();
-    }
-    void TearDown() override
-    {
-        if (qEnvironmentVariableIsSet(childVariable))
-            RuleSync::TearDown();
-    }
+    SharedRulesXvfbTest() : RuleSyncInChild(childVariable) {}
 
     QWidget* showWindow()
     {

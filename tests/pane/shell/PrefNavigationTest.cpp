@@ -170,8 +170,9 @@ TEST_F(PrefNavigationTest, SwitchingTabsRefreshesThePageAndSlidesTowardsIt)
     auto* tabs = pref.tabView();
     auto* switcher = tabs->findChild<ComVantorel_FerloTabSwitcher*>();
     ASSERT_TRUE(switcher);
-    bool animate = true;
-    switcher->setAnimationsEnabled([&animate] { return animate; });
+    platform::ui::MotionSetting motion;
+    motion.setDesktopAllowsAnimations(true);
+    switcher->setMotionSetting(&motion);
     QStringList refreshed;
     QObject::connect(&pref, &Pref::willShowTab, [&refreshed](const QString& identifier) { refreshed.append(identifier); });
 
@@ -202,7 +203,7 @@ TEST_F(PrefNavigationTest, SwitchingTabsRefreshesThePageAndSlidesTowardsIt)
     EXPECT_EQ(trash->pos(), QPoint(0, 0));
     switcher->currentAnimation()->setCurrentTime(switcher->currentAnimation()->totalDuration());
 
-    animate = false;
+    motion.setDesktopAllowsAnimations(false);
     pref.selectTabWithIdentifier(Pref::infoTabIdentifier);
     EXPECT_FALSE(switcher->currentAnimation());
     EXPECT_EQ(refreshed, (QStringList{Pref::infoTabIdentifier, Pref::trashTabIdentifier, Pref::foldersTabIdentifier,

@@ -35,14 +35,6 @@ QString shownText(const QLabel& label)
     return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
 }
 
-// Where `widget` is drawn, in the screen's pixels.
-QRect drawnAt(const QWidget* widget)
-{
-    return QRect(RealInput::screenPoint(widget, QPoint(0, 0)),
-                 RealInput::screenPoint(widget, QPoint(widget->width(), widget->height())))
-        .adjusted(0, 0, -1, -1);
-}
-
 class SettingsAccessXvfbTest : public PaneFixture {
 protected:
     // The settings window shown on the screen, on `tab`.
@@ -118,7 +110,7 @@ void SettingsAccessXvfbTest::labelsAreReadAsShown()
             if (!label->isVisible() || text.isEmpty())
                 continue;
             ++labels;
-            const QRect drawn = drawnAt(label);
+            const QRect drawn = RealInput::screenRect(label);
             const AccessibleNode* node = tree->find([&](const AccessibleNode& n) {
                 return n.roleName == QLatin1String("label") && n.extents == drawn;
             });

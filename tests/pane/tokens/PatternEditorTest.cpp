@@ -17,6 +17,7 @@
 #include "platform/ui/MenuImageStyle.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/MotionSetting.h"
+#include "tests/support/RecordingTranslator.h"
 #include "tests/support/widgets/UrlRecorder.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
@@ -193,6 +194,12 @@ TEST(PatternEditorTest, TheInsertElementMenuListsEveryDragToken)
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->title(), QStringLiteral("Insert Element"));
     EXPECT_EQ(menu->actions().size(), sheet.editor->dragTokenBox()->count());
+    // Each item tells what its token gives when the pointer rests on it.
+    const auto firstToken = std::dynamic_pointer_cast<ComVantorel_FerloFormatToken>(
+        sheet.editor->dragTokenBox()->field(0)->elements().at(0).toObject());
+    ASSERT_TRUE(firstToken);
+    ASSERT_FALSE(firstToken->helpText().isEmpty());
+    EXPECT_EQ(ferlotest::toolTipShownOver(*menu, menu->actions().constFirst()), firstToken->helpText());
     menu->actions().constFirst()->trigger();
     EXPECT_EQ(sheet.field().elements().count(), 1);
 
@@ -317,6 +324,30 @@ TEST(PatternEditorTest, TheSampleFileAnswersEveryKey)
     EXPECT_EQ(sample.volumeName(), QStringLiteral("Home"));
     EXPECT_TRUE(sample.valueForKeyPath(QStringLiteral("originalDirectory")).toString().contains(QStringLiteral("Home")));
     EXPECT_FALSE(ValueObjectPlaceholder(QDir::tempPath()).volumeName().isEmpty());
+}
+
+// The sample's words are in the user's language; names of the sample's
+// file parts that are not words (the extension) are not.
+TEST(PatternEditorTest, TheSampleFilesWordsAreTranslated)
+{
+    ferlotest::RecordingTranslator translator;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    ValueObjectPlaceholder sample(QString{});
+    const auto shown = [&sample](const char* key) { return sample.valueForKeyPath(QString::fromUtf8(key)).toString(); };
+    const auto quoted = [](const char* text) { return ferlotest::RecordingTranslator::quoted(QString::fromUtf8(text)); };
+    EXPECT_EQ(shown("name"), quoted("item") + QStringLiteral(".xxx"));
+    EXPECT_EQ(shown("displayBasename"), quoted("item"));
+    EXPECT_EQ(shown("displayExtension"), QStringLiteral("xxx"));
+    EXPECT_EQ(shown("originalDirectoryName"), quoted("source folder"));
+    EXPECT_TRUE(shown("originalDirectory").contains(quoted("Home") + QStringLiteral(" \u25B8 \u2026 \u25B8 ") + quoted("source folder")))
+        << shown("originalDirectory").toStdString();
+    EXPECT_TRUE(shown("originalDirectoryRelativeToWatchedFolder").contains(quoted("source folder")));
+    EXPECT_EQ(shown("kindCategoryString"), quoted("Documents"));
+    EXPECT_EQ(shown("kind"), quoted("Document"));
+    EXPECT_EQ(shown("finderComment"), quoted("comment"));
+    QCoreApplication::removeTranslator(&translator);
+    for (const char* text : {"item", "source folder", "Home", "Documents", "Document", "comment"})
+        EXPECT_TRUE(translator.wasAsked(QStringLiteral("ValueObjectPlaceholder"), QString::fromUtf8(text))) << text;
 }
 
 TEST(PatternEditorTest, HostilePastesLeaveTheEditFieldUnchangedWithABeep)

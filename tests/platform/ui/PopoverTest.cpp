@@ -229,6 +229,60 @@ TEST_F(PopoverTest, GrowsAndShrinksToItsContentOverAnAnimationUnlessMotionIsRedu
     EXPECT_GT(popover->height(), before.height()) << "at once";
 }
 
+// While its size animates, the tail belongs to the frame the popover stands
+// in, not to the one it ends in: its tip is on the current edge facing the
+// anchor and on the anchor, above, below and beside it.
+TEST_F(PopoverTest, ItsTailStaysOnItsEdgeAndItsAnchorWhileItsSizeAnimates)
+{
+    struct Case {
+        const char* name;
+        int button;
+        PopoverSide preferred;
+        PopoverSide side;
+        QSize grown;
+    };
+    const Case cases[] = {
+        {"above", 3, PopoverSide::Below, PopoverSide::Above, {160, 200}},
+        {"below, centred", 4, PopoverSide::Below, PopoverSide::Below, {360, 70}},
+        {"right", 4, PopoverSide::Right, PopoverSide::Right, {160, 200}},
+        {"left", 1, PopoverSide::Left, PopoverSide::Left, {260, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        motion_.setReduced(true);
+        Popover* popover = makePopover(window_.get());
+        popover->setPreferredSide(c.preferred);
+        openFrom(popover, buttons_[c.button]);
+        ASSERT_EQ(popover->side(), c.side);
+        motion_.setReduced(false);
+        popover->content()->setMinimumSize(c.grown);
+        popover->resizeToContent();
+        QVariantAnimation* animation = popover->resizeAnimation();
+        ASSERT_NE(animation, nullptr);
+        ASSERT_EQ(popover->side(), c.side) << "it grows on the same side";
+        const QRect anchor(buttons_[c.button]->pos(), buttons_[c.button]->size());
+        for (const int percent : {25, 50, 75, 100}) {
+            animation->setCurrentTime(animation->duration() * percent / 100);
+            const QRect now = popover->geometry();
+            const QPoint tip = popover->tailTip();
+            switch (c.side) {
+            case PopoverSide::Below: EXPECT_EQ(tip.y(), 0) << percent; break;
+            case PopoverSide::Above: EXPECT_EQ(tip.y(), now.height() - 1) << percent; break;
+            case PopoverSide::Right: EXPECT_EQ(tip.x(), 0) << percent; break;
+            case PopoverSide::Left: EXPECT_EQ(tip.x(), now.width() - 1) << percent; break;
+            }
+            EXPECT_TRUE(popover->rect().contains(tip)) << percent;
+            const QPoint inWindow = popover->mapTo(window_.get(), tip);
+            EXPECT_TRUE(anchor.adjusted(-1, -1, 1, 1).contains(inWindow))
+                << percent << "%: tip at " << inWindow.x() << "," << inWindow.y() << " in " << now.x() << ","
+                << now.y() << " " << now.width() << "x" << now.height();
+        }
+        motion_.setReduced(true);
+        popover->dismiss();
+        delete popover;
+    }
+}
+
 namespace {
 
 void dragGrip(QWidget* grip, QPoint by)

@@ -228,6 +228,26 @@ std::optional<AccessibleNode> AccessibilityTree::readOwnApplication(int maxDepth
     return readNode({*service, rootPath}, maxDepth);
 }
 
+std::optional<AccessibleNode> AccessibilityTree::readObject(const QString& service, const QString& path)
+{
+    return readNode({service, path}, 0);
+}
+
+bool AccessibilityTree::registerForEvent(const QString& event)
+{
+    if (!bus_.isConnected() && !start())
+        return false;
+    if (!callAndWait(bus_, QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+                     QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"), {event})) {
+        error_ = QStringLiteral("the accessibility registry did not take the event ") + event;
+        return false;
+    }
+    // The toolkit hears of the new listener from the registry's signal, on
+    // a connection of its own: let it arrive.
+    pause();
+    return true;
+}
+
 void expectFocusReadAs(AccessibilityTree& reader, QWidget* control)
 {
     const std::optional<AccessibleNode> tree = reader.readOwnApplication();

@@ -60,6 +60,16 @@ public:
     // it did not show up within `boundMs`.
     std::optional<AccessibleNode> readOwnApplication(int maxDepth = 40, int boundMs = 30000);
 
+    // Reads the one object at `path` of `service` (no children); none when
+    // it does not answer.
+    std::optional<AccessibleNode> readObject(const QString& service, const QString& path);
+    // Asks the registry for `event` ("object:state-changed:focused") for
+    // this reader, as a screen reader does: toolkits send only the events
+    // someone listens for. False (see errorString()) when it did not answer.
+    bool registerForEvent(const QString& event);
+    // The accessibility bus, once start() found it.
+    QDBusConnection bus() const { return bus_; }
+
     QString errorString() const { return error_; }
 
 private:

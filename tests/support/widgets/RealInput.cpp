@@ -58,6 +58,12 @@ QPoint RealInput::screenPoint(const QWidget* widget, const QPoint& inWidget)
     return origin + QPoint(qRound((global.x() - origin.x()) * ratio), qRound((global.y() - origin.y()) * ratio));
 }
 
+QRect RealInput::screenRect(const QWidget* widget)
+{
+    return QRect(screenPoint(widget, QPoint(0, 0)), screenPoint(widget, QPoint(widget->width(), widget->height())))
+        .adjusted(0, 0, -1, -1);
+}
+
 QPoint RealInput::globalCentre(const QWidget* widget)
 {
     return screenPoint(widget, widget->rect().center());

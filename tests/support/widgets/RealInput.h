@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,8 @@ public:
     // screen's pixels.
     static QPoint globalCentre(const QWidget* widget);
     static QPoint screenPoint(const QWidget* widget, const QPoint& inWidget);
+    // Where `widget` is drawn, in the screen's pixels (as AT-SPI gives extents).
+    static QRect screenRect(const QWidget* widget);
 
     // Commands (to be joined and run) that move the pointer to `point`, a
     // screen pixel from globalCentre()/screenPoint().

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QImage>
@@ -26,6 +27,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -240,6 +242,23 @@ QAction* menuItemTitled(const QMenu& menu, const QString& title)
                 return inner;
     }
     return nullptr;
+}
+
+QString toolTipShownOver(QMenu& menu, QAction* item)
+{
+    const bool opened = !menu.isVisible();
+    if (opened)
+        menu.popup(QPoint(40, 40));
+    const QPoint at = menu.actionGeometry(item).center();
+    QHelpEvent rest(QEvent::ToolTip, at, menu.mapToGlobal(at));
+    QApplication::sendEvent(&menu, &rest);
+    // A menu that keeps its items' tips to itself leaves the event to the
+    // widget, which has no tip of its own and ignores it.
+    const QString shown = rest.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    if (opened)
+        menu.close();
+    return shown;
 }
 
 void dragWithMouse(QWidget* widget, QPoint from, QPoint by)

@@ -18,6 +18,9 @@ namespace ferlotest {
 
 // The item of `menu` or of any of its submenus titled `title`; null when none is.
 QAction* menuItemTitled(const QMenu& menu, const QString& title);
+// The tool tip that shows when the pointer rests on `item` of `menu` (the
+// menu pops up for it, if it is not up): "" when none shows.
+QString toolTipShownOver(QMenu& menu, QAction* item);
 
 // A drag with the left button, as the pointer's grab delivers it: a press at
 // `from` in `widget`, two moves (as a hand moves) by `by` in all, and the

@@ -9,6 +9,7 @@
 #include "pane/tokens/TokenPalette.h"
 #include "model/tokens/DateMatchToken.h"
 #include "pane/tokens/options/OccurrencePicker.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QCheckBox>
 #include <QMenu>
@@ -296,6 +297,12 @@ TEST(MatchPatternEditorTest, DatePartsOfADateTokenOfferTheirFormsAndTheChoiceSti
     const QList<QAction*> items = menu->actions();
     ASSERT_GT(items.size(), 1);
     EXPECT_EQ(std::count_if(items.cbegin(), items.cend(), [](QAction* item) { return item->isChecked(); }), 1);
+    // A form says what it is when the pointer rests on it.
+    const auto tipped = std::find_if(items.cbegin(), items.cend(), [](QAction* item) {
+        return item->toolTip().startsWith(QStringLiteral("Minimum "));
+    });
+    ASSERT_NE(tipped, items.cend());
+    EXPECT_EQ(ferlotest::toolTipShownOver(*menu, *tipped), (*tipped)->toolTip());
     // A single-form part has no menu; text has none at all.
     EXPECT_EQ(dateEditor->menuForPart(nullptr, nullptr), nullptr);
 

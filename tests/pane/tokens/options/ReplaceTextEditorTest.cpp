@@ -8,10 +8,14 @@
 #include "pane/tokens/options/ReplaceTextRowController.h"
 #include "pane/tokens/options/ReplaceTextRowView.h"
 
+#include <QColor>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace {
 
@@ -86,28 +90,63 @@ TEST_F(ReplaceTextEditorTest, AddingInTheMiddleInsertsAfterThatRowAndClosingDrop
     EXPECT_EQ(findTexts(editor), (QStringList{"a", "b", "c"})) << "the empty row went on close";
 }
 
-// As the editor closes, a row without a find text flashes grey while it
-// goes (a row with one does not); with reduced motion it just goes.
+// Counts the times a widget is drawn.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
+// The colour drawn at a point of `row`'s own background (left of its
+// fields, halfway down), as the row paints itself.
+QColor backgroundOf(QWidget* row)
+{
+    return row->grab().toImage().pixelColor(3, row->height() / 2);
+}
+
+// As the editor closes, a row without a find text is drawn grey while it
+// goes (a row with one is not); with reduced motion it goes undrawn.
 TEST_F(ReplaceTextEditorTest, ClosingFlashesTheRowsWithoutAFindTextGreyUnlessMotionIsReduced)
 {
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced motion" : "motion");
         host.show(tokenWithPairs({{QStringLiteral("a"), QStringLiteral("1")}}));
         host.open(editor);
-        host.still.setReduced(reduced);
         editor.rows().at(0)->rowView()->addButton()->click();
         editor.rows().at(1)->replaceField()->setText(QStringLiteral("orphan"));
+        host.still.setReduced(reduced);
         const QPointer<QWidget> kept = editor.rows().at(0)->rowView();
         const QPointer<QWidget> dropped = editor.rows().at(1)->rowView();
-        const auto isGrey = [](const QWidget* view) {
-            return view && view->autoFillBackground()
-                && view->palette().color(QPalette::Window) == Row::droppedColor();
-        };
+        const QColor before = backgroundOf(dropped);
+        ASSERT_EQ(backgroundOf(kept), before);
+        PaintCounter droppedPaints(dropped);
+
         editor.close();
-        EXPECT_EQ(isGrey(dropped), !reduced);
-        EXPECT_FALSE(isGrey(kept));
+        if (reduced) {
+            EXPECT_TRUE(dropped.isNull()) << "the row goes at once";
+            EXPECT_EQ(droppedPaints.count, 0) << "and is not drawn on its way";
+        } else {
+            ASSERT_FALSE(dropped.isNull()) << "the row goes as the editor fades";
+            EXPECT_GT(droppedPaints.count, 0) << "drawn at once, not at the next turn of the event loop";
+            const QColor during = backgroundOf(dropped);
+            EXPECT_NE(during, before);
+            // The grey at its alpha over the row's own background.
+            const QColor grey = Row::droppedColor();
+            const auto over = [&](int channel, float greyChannel) {
+                return int(std::lround(greyChannel * 255 * grey.alphaF() + channel * (1 - grey.alphaF())));
+            };
+            EXPECT_NEAR(during.red(), over(before.red(), grey.redF()), 2);
+            EXPECT_NEAR(during.green(), over(before.green(), grey.greenF()), 2);
+            EXPECT_NEAR(during.blue(), over(before.blue(), grey.blueF()), 2);
+        }
+        EXPECT_EQ(backgroundOf(kept), before) << "a row with a find text stays as it was";
         EXPECT_EQ(findTexts(editor), QStringList{QStringLiteral("a")});
-        ferlotest::processEventsUntil([&] { return !editor.isOpen() && !editor.popover()->isVisible(); });
+        ferlotest::processEventsUntil([&] { return !editor.isOpen() && !editor.popover()->isVisible() && !dropped; });
+        EXPECT_TRUE(dropped.isNull()) << "after the flash the row is gone";
         host.still.setReduced(true);
     }
 }

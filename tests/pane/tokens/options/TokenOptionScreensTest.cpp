@@ -13,10 +13,14 @@
 #include "pane/tokens/options/OccurrencePicker.h"
 #include "pane/tokens/options/PatternTokenMenus.h"
 #include "pane/tokens/options/ReplaceTextController.h"
+#include "pane/tokens/options/ReplaceTextRowController.h"
+#include "pane/tokens/options/ReplaceTextRowView.h"
 #include "pane/tokens/options/TokenOptionEditors.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -29,8 +33,9 @@ using Editors = ComVantorel_FerloTokenOptionEditors;
 // Set in the copy of this program that draws on the X server.
 constexpr const char* childVariable = "FERLO_TOKEN_OPTION_SCREENS_CHILD";
 
-const QStringList shots{"digits",       "default-text", "date-adjustment",   "number-adjustment", "list-item",
-                        "replace-text", "token-menu",   "list-item-in-editor"};
+const QStringList shots{"digits",       "default-text", "date-adjustment",     "number-adjustment",
+                        "list-item",    "replace-text", "replace-text-closing", "token-menu",
+                        "list-item-in-editor"};
 
 QString screensFolder()
 {
@@ -109,10 +114,30 @@ void writeEditorShot(const QString& path)
     editor.close();
 }
 
+// The replace-text editor as it closes: the row without a find text is
+// grey on its way out, the rows that are kept are not.
+void writeClosingShot(const QString& path)
+{
+    FieldWindow host;
+    host.window.resize(520, 340);
+    host.show(shotToken(QStringLiteral("replace-text")));
+    Editors editors;
+    ComVantorel_FerloReplaceTextController& editor = editors.replaceTextEditor();
+    host.open(editor);
+    editor.rows().at(0)->rowView()->addButton()->click();
+    editor.rows().at(1)->replaceField()->setText(QStringLiteral("orphan"));
+    host.still.setReduced(false);
+    editor.close();
+    EXPECT_TRUE(ferlotest::grabWindowToFile(&host.window, path)) << path.toStdString();
+    ferlotest::processEventsUntil([&] { return !editor.isOpen() && !editor.popover()->isVisible(); });
+}
+
 void writeShot(const QString& shot, const QString& path)
 {
     if (shot == QStringLiteral("list-item-in-editor"))
         return writeEditorShot(path);
+    if (shot == QStringLiteral("replace-text-closing"))
+        return writeClosingShot(path);
     FieldWindow host;
     host.window.resize(520, 340);
     host.show(shotToken(shot));
