@@ -69,8 +69,11 @@ void ComVantorel_FerloRuleListDelegate::updateEditorGeometry(QWidget* editor, co
 void ComVantorel_FerloRuleListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     // The rows are repainted whenever the rules are checked again (a disk
-    // came or went, the machine woke): the name being typed stays.
-    if (const auto* field = qobject_cast<QLineEdit*>(editor); field && field->isModified())
+    // came or went, the machine woke): the name being typed stays, and so
+    // does a selection made in the name not yet changed (filled again, it
+    // would be lost, and the keys that follow would add to the old name).
+    if (const auto* field = qobject_cast<QLineEdit*>(editor);
+        field && (field->isModified() || field->text() == index.data(Qt::EditRole).toString()))
         return;
     QStyledItemDelegate::setEditorData(editor, index);
 }

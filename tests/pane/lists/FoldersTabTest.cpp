@@ -284,7 +284,11 @@ TEST_F(FoldersTabTest, ANameBeingTypedSurvivesTheRulesBeingCheckedAgain)
     QListView* view = tab->ruleView();
     QLineEdit* editor = startRenaming(view, 0);
     ASSERT_TRUE(editor);
+    // The check may come between the user's select-all and the first key:
+    // the selection stays, so what is typed replaces the old name.
     editor->selectAll();
+    tab->validateAllRules();
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("Old name"));
     QTest::keyClicks(editor, QStringLiteral("Typed"));
     tab->validateAllRules();
     EXPECT_EQ(editor->text(), QStringLiteral("Typed"));
