@@ -18,6 +18,16 @@ QString itemsFolder(const platform::TrashDirectory& trash)
     return trash.filesPath();
 }
 
+// `roots` with the mount table their environment names, where they keep
+// the kernel's.
+ComVantorel_PemmetSystemInfo::Roots withNamedMountTable(ComVantorel_PemmetSystemInfo::Roots roots)
+{
+    const QString named = roots.environment.value(ComVantorel_PemmetSystemInfo::mountTableVariable());
+    if (!named.isEmpty() && roots.mountTableSource == platform::MountTable::defaultSource())
+        roots.mountTableSource = named;
+    return roots;
+}
+
 } // namespace
 
 std::shared_ptr<const ComVantorel_PemmetSystemInfo> ComVantorel_PemmetSystemInfo::sharedInstance()
@@ -39,7 +49,7 @@ std::shared_ptr<const ComVantorel_PemmetSystemInfo> ComVantorel_PemmetSystemInfo
 ComVantorel_PemmetSystemInfo::ComVantorel_PemmetSystemInfo() : ComVantorel_PemmetSystemInfo(Roots()) {}
 
 ComVantorel_PemmetSystemInfo::ComVantorel_PemmetSystemInfo(Roots roots)
-    : roots_(std::move(roots)),
+    : roots_(withNamedMountTable(std::move(roots))),
       paths_(roots_.environment),
       userDirectories_(paths_),
       trash_(paths_.dataHome() + QStringLiteral("/Trash"), roots_.mountTableSource),

@@ -46,7 +46,9 @@ public:
     struct Roots {
         // HOME, XDG_*_HOME and XDG_SESSION_ID are read from here.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // The mount table that decides what a volume is.
+        // The mount table that decides what a volume is: which volumes'
+        // Trash directories there are, where an item is trashed, what a
+        // volume is called.
         QString mountTableSource = platform::MountTable::defaultSource();
         // Where systemd-logind publishes the sessions ("/run/systemd").
         QString loginRuntimeRoot = QStringLiteral("/run/systemd");
@@ -57,6 +59,13 @@ public:
     // ComVantorel_PemmetScopedSystemInfo lives, else one made from the
     // process's environment on first use.
     static std::shared_ptr<const ComVantorel_PemmetSystemInfo> sharedInstance();
+
+    // The variable of the environment that names a mount table file to take
+    // (as mountTableSource) where the roots keep the kernel's. The tests
+    // start our programs with a table of only the volumes they made, so that
+    // no program they run empties or counts the Trash of the machine's other
+    // disks; the programs' mount watching still hears the kernel's table.
+    static QString mountTableVariable() { return QStringLiteral("FERLO_TEST_MOUNT_TABLE"); }
 
     // From the process's environment and the system's own folders.
     ComVantorel_PemmetSystemInfo();

@@ -210,6 +210,18 @@ private:
     void trackMovedItem(const FilePtr& file, const ComVantorel_FerloChildFileDataEnumerator& walker,
                         platform::Dictionary& record, const QString& originalPath,
                         const std::optional<platform::Dictionary>& parentContents);
+    // What stands now at `originalPath`, the name under which `walker`
+    // offered its last item: nothing, that very item (volume, inode and birth
+    // time as the walk read them), or another item.
+    enum class NameHolder { nothing, walkedItem, anotherItem };
+    static NameHolder holderOfName(const ComVantorel_FerloChildFileDataEnumerator& walker,
+                                   const QString& originalPath);
+    // The record of an item that left its name: the move counted and dated
+    // (the next walk gives the name's new file a record of its own, and
+    // the count guards against cycles), its matches forgotten.
+    void markMovedAway(platform::Dictionary& record);
+    // Forgets what the record's item matched and when, and its errors.
+    void forgetMatches(platform::Dictionary& record);
     // Whether the path `directory` still leads to the folder the run set out
     // to process (rootIdentity_); true when that was not known.
     bool isStillTheProcessedFolder(const QString& directory) const;

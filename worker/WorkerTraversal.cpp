@@ -89,20 +89,25 @@ bool sameItem(const struct statx& a, const struct statx& b)
     return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
 }
 
+// Whether `now` is the item the walk read as `walked`: the same volume and
+// inode, and the same birth time where both reads have one (an inode number
+// freed by a move to another volume and taken by a new file shows there).
+bool isWalkedItem(const struct statx& now, const struct statx& walked)
+{
+    if (!(now.stx_mask & walked.stx_mask & STATX_INO) || !sameItem(now, walked))
+        return false;
+    const bool births = (now.stx_mask & walked.stx_mask & STATX_BTIME) != 0;
+    return !births
+        || (now.stx_btime.tv_sec == walked.stx_btime.tv_sec && now.stx_btime.tv_nsec == walked.stx_btime.tv_nsec);
+}
+
 // Whether `now`, read at the item's new name, is the item the walk read
 // (`walked`) and has no other name: then nothing of it can still stand under
 // the name it was walked under. A hard link, a copy or an item read without
 // its identity or link count tells nothing.
 bool isSoleNameOfWalkedItem(const struct statx& now, const std::optional<struct statx>& walked)
 {
-    constexpr unsigned needed = STATX_INO | STATX_NLINK;
-    if (!walked || (now.stx_mask & needed) != needed || !(walked->stx_mask & STATX_INO) || now.stx_nlink != 1
-        || !sameItem(now, *walked))
-        return false;
-    // A number reused by a newer item would show in the birth time.
-    const bool births = (now.stx_mask & walked->stx_mask & STATX_BTIME) != 0;
-    return !births
-        || (now.stx_btime.tv_sec == walked->stx_btime.tv_sec && now.stx_btime.tv_nsec == walked->stx_btime.tv_nsec);
+    return walked && (now.stx_mask & STATX_NLINK) && now.stx_nlink == 1 && isWalkedItem(now, *walked);
 }
 
 // Whether the folder at `path` is the root of a mounted file system (bind
@@ -604,11 +609,11 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
     // entry goes with the next garbage collection, so nothing marks it again.
     if (currentPath == originalPath)
         return;
-    // Asked of the folder the walk read the item from, without walking the path again.
-    const auto stillThere = [&] {
-        const std::optional<bool> exists = walker.currentItemExists();
-        return exists ? *exists : pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath);
-    };
+    // Only the walked item itself counts as still there: a new file written
+    // at the name once ours had left it (by a later action, or by another
+    // program meanwhile) is another item, which must not inherit this
+    // record's signatures and so never be acted on.
+    const NameHolder holder = holderOfName(walker, originalPath);
     const qsizetype slash = currentPath.lastIndexOf(QLatin1Char('/'));
     const QStringView directory = slash <= 0 ? QStringView(u"/") : QStringView(currentPath).left(slash);
     if (directoryViewOf(originalPath) == directory) {
@@ -619,22 +624,64 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
         if (!parentContents)
             return;
         const std::optional<struct statx> renamed = statItemNow(currentPath);
-        if (!(renamed && isSoleNameOfWalkedItem(*renamed, walker.fileStatx())) && stillThere())
+        if (!(renamed && isSoleNameOfWalkedItem(*renamed, walker.fileStatx())) && holder == NameHolder::walkedItem)
             return;
         ComVantorel_FerloFileDB::fileDBEntryForName(*parentContents, std::nullopt, directory.toString(),
                                                    currentPath.mid(slash + 1), nullptr, renamed ? &*renamed : nullptr);
+        // The old record stays under the old name until the garbage
+        // collection, its file's matches forgotten: a file that takes the
+        // name meanwhile is acted on as new. One that has taken it already
+        // gets a record of its own at the next walk.
+        if (holder == NameHolder::anotherItem)
+            markMovedAway(record);
+        else
+            forgetMatches(record);
         return;
     }
-    if (stillThere())
+    if (holder == NameHolder::walkedItem)
         return;
+    markMovedAway(record);
+    if (pemmetDebugOn())
+        PemmetLog(QStringLiteral("DEBUG: File %1 moved out of folder. No longer tracking.").arg(currentPath));
+}
+
+void ComVantorel_FerloWorkerRun::markMovedAway(Dictionary& record)
+{
     record.setValue(Keys::movedCount, record.value(Keys::movedCount).toInteger() + 1);
-    databaseDirty_ = true;
     if (!record.contains(Keys::dateMoved))
         record.setValue(Keys::dateMoved, platform::Clock::currentDate());
+    forgetMatches(record);
+}
+
+void ComVantorel_FerloWorkerRun::forgetMatches(Dictionary& record)
+{
+    databaseDirty_ = true;
     for (const QString& key : {Keys::dateAdded, Keys::ruleSignature, Keys::lastError, Keys::lastErrorMessage,
                                Keys::lastErrorTime, Keys::dateMatched, Keys::firstExecutionErrorTime,
                                Keys::lastExecutionErrorTime, Keys::actionsFailed})
         record.remove(key);
-    if (pemmetDebugOn())
-        PemmetLog(QStringLiteral("DEBUG: File %1 moved out of folder. No longer tracking.").arg(currentPath));
+}
+
+ComVantorel_FerloWorkerRun::NameHolder
+ComVantorel_FerloWorkerRun::holderOfName(const ComVantorel_FerloChildFileDataEnumerator& walker,
+                                         const QString& originalPath)
+{
+    const auto standing = [](bool exists) { return exists ? NameHolder::walkedItem : NameHolder::nothing; };
+    // A saved search's result carries no identity: whatever stands there
+    // is taken for it.
+    const std::optional<struct statx>& walked = walker.fileStatx();
+    if (!walked || !(walked->stx_mask & STATX_INO))
+        return standing(pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath));
+    // Asked of the folder the walk read the item from, without walking the path again.
+    struct statx now {};
+    std::optional<bool> read = walker.currentItemNow(originalPath, &now);
+    if (!read) {
+        const std::optional<struct statx> byPath = statItemNow(originalPath);
+        read = byPath.has_value();
+        if (byPath)
+            now = *byPath;
+    }
+    if (!*read)
+        return NameHolder::nothing;
+    return isWalkedItem(now, *walked) ? NameHolder::walkedItem : NameHolder::anotherItem;
 }

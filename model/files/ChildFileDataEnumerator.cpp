@@ -130,11 +130,6 @@ bool ComVantorel_FerloChildFileDataEnumerator::currentFolderFoundAtItsPath()
     return !walk_ || walk_->currentFolderFoundAtItsPath();
 }
 
-std::optional<bool> ComVantorel_FerloChildFileDataEnumerator::currentItemExists() const
-{
-    return walk_ ? walk_->currentItemExists() : std::nullopt;
-}
-
 std::optional<bool> ComVantorel_FerloChildFileDataEnumerator::currentItemNow(const QString& path,
                                                                            struct statx* attributes) const
 {

@@ -83,10 +83,6 @@ public:
     // caller that reads items, and asks the question above only of those it
     // acts on.
     bool currentFolderFoundAtItsPath();
-    // Whether the item returned last still stands under its name in the
-    // folder it was read from, asked without walking its path; nothing for a
-    // saved search or when it cannot be told.
-    std::optional<bool> currentItemExists() const;
     // The attributes of the item returned last read now, when `path` names
     // it (see ComVantorel_FerloDescendantWalk::currentItemNow); nothing for
     // a saved search or another path.

@@ -190,18 +190,6 @@ bool ComVantorel_FerloDescendantWalk::currentFolderFoundAtItsPath()
     return holder.foundAtPath;
 }
 
-std::optional<bool> ComVantorel_FerloDescendantWalk::currentItemExists() const
-{
-    if (frames_.empty() || lastLevel_ == 0)
-        return std::nullopt;
-    struct statx info {};
-    if (::statx(frames_.back().fd.get(), lastName_.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, 0, &info) == 0)
-        return true;
-    if (errno == ENOENT)
-        return false;
-    return std::nullopt;
-}
-
 std::optional<bool> ComVantorel_FerloDescendantWalk::currentItemNow(const QString& path, struct statx* attributes) const
 {
     if (frames_.empty() || lastLevel_ == 0)

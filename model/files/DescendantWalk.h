@@ -94,11 +94,6 @@ public:
     // for a caller that only reads the items; one about to act on an item
     // asks currentFolderStillAtItsPath right before.
     bool currentFolderFoundAtItsPath();
-    // Whether the item returned last still stands under its name in the
-    // folder the walk opened (read relative to that folder's descriptor, so
-    // no path is walked); nothing when the walk has no current item or the
-    // read fails otherwise.
-    std::optional<bool> currentItemExists() const;
     // When `path` names the item returned last (as nextPath() spelled it):
     // its attributes read now into *attributes, relative to the folder the
     // walk opened, as fresh as a read by path without walking the path (link

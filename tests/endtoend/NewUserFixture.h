@@ -314,6 +314,10 @@ private:
         set("XDG_DATA_HOME", home(QStringLiteral(".local/share")));
         set("XDG_CACHE_HOME", home(QStringLiteral(".cache")));
         set("XDG_STATE_HOME", home(QStringLiteral(".local/state")));
+        // The programs it starts see only the volumes of the test's own folder.
+        ASSERT_TRUE(ferlotest::useOwnMountTable(environment, root_.path()));
+        set(ComVantorel_PemmetSystemInfo::mountTableVariable().toLatin1().constData(),
+            environment.value(ComVantorel_PemmetSystemInfo::mountTableVariable()));
         systemInfo_ = std::make_unique<ComVantorel_PemmetScopedSystemInfo>(
             std::make_shared<ComVantorel_PemmetSystemInfo>(ComVantorel_PemmetSystemInfo::Roots{environment}));
     }

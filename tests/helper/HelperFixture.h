@@ -49,7 +49,7 @@ protected:
     // hears no mount made elsewhere on the machine.
     QString stillMountTable()
     {
-        const QString copy = ferlotest::copyOfMountTable(base);
+        const QString copy = ferlotest::ownMountTable(base);
         EXPECT_FALSE(copy.isEmpty());
         return copy;
     }

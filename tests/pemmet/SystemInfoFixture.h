@@ -24,10 +24,13 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 // A user of our own in a temporary folder: a home, XDG folders, a login
-// session folder and a copy of the real mount table to which a test can add
-// volumes (folders that the table calls mount points). The system
-// information made from them is installed for the test's duration, so the
-// Trash, the file manager and aliases all work inside the temporary folder.
+// session folder and a mount table of the test's own (the volumes that hold
+// the folder and those mounted in it: ferlotest::ownMountTable) to which a
+// test can add volumes (folders that the table calls mount points). The
+// system information made from them is installed for the test's duration,
+// and the environment hands the table to the programs a test starts, so the
+// Trash, the file manager and aliases all work inside the temporary folder
+// and never reach the Trash of the machine's other disks.
 class SystemInfoFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -38,13 +41,15 @@ protected:
         dataHome = base + QStringLiteral("/data");
         work = home + QStringLiteral("/work");
         ASSERT_TRUE(QDir().mkpath(work));
-        mountInfo = ferlotest::copyOfMountTable(base);
+        mountInfo = ferlotest::ownMountTable(base);
         ASSERT_FALSE(mountInfo.isEmpty());
         environment.insert(QStringLiteral("HOME"), home);
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), base + QStringLiteral("/config"));
         environment.insert(QStringLiteral("XDG_STATE_HOME"), base + QStringLiteral("/state"));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), base + QStringLiteral("/cache"));
+        // Our programs that a test starts in this environment see the same volumes.
+        environment.insert(ComVantorel_PemmetSystemInfo::mountTableVariable(), mountInfo);
         install();
     }
 

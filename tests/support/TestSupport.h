@@ -28,11 +28,24 @@ QString binaryDir();
 int runProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
                int timeoutMs = 30000);
 
-// A copy of this process's mount table as it stands now, written as
-// `folder`/mountinfo; "" when it could not be written. A watcher of the
-// copy hears no mount made elsewhere on the machine (the suite's own tests
-// mount and unmount beside each other), and a test may edit it.
-QString copyOfMountTable(const QString& folder);
+// The test's own mount table, written as `folder`/mountinfo from this
+// process's table as it stands now; "" when it could not be written. It
+// holds only the mounts a test's things live on: those that hold `folder`
+// and those mounted at or below it (the test's own volumes; call it again
+// after mounting one). The machine's other disks are not in it, so that
+// nothing a test drives walks, empties or counts their Trash; nor are the
+// volumes other tests of the suite mount beside it, so a watcher of the
+// table hears none of theirs. A test may edit it. Our programs started with
+// the table in ComVantorel_PemmetSystemInfo::mountTableVariable() take it
+// for their own.
+QString ownMountTable(const QString& folder);
+// Writes the test's own mount table in `folder` (ownMountTable) and names
+// it in `environment`, for the system information made from it and the
+// programs started in it; false when it could not be written.
+bool useOwnMountTable(QProcessEnvironment& environment, const QString& folder);
+// The mount points of the table at `table` that lie in the folder holding
+// it: the volumes a test mounted, or added to its table, in its own folder.
+QStringList ownVolumes(const QString& table);
 
 // Runs the desktop entry file `entry` as a desktop runs its autostart and
 // menu entries (GLib's launcher, `gio launch`), in `environment`; answers

@@ -2,6 +2,9 @@
 
 #include "tests/support/TestSupport.h"
 
+#include "pemmet/SystemInfo.h"
+
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -17,9 +20,29 @@ std::optional<QStringList> trashList(const QProcessEnvironment& environment)
         [] { GTEST_SKIP() << "trash-list (trash-cli) is not installed"; }();
         return std::nullopt;
     }
+    // trash-list itself, run by its own interpreter (its first line names
+    // it), with the volumes it would take from the kernel's table handed to
+    // its listing instead.
+    QFile script(program);
+    const QStringList interpreter = script.open(QIODevice::ReadOnly)
+        ? QString::fromUtf8(script.readLine().trimmed()).mid(2).split(QLatin1Char(' '), Qt::SkipEmptyParts)
+        : QStringList();
+    EXPECT_FALSE(interpreter.isEmpty()) << "trash-list names no interpreter";
+    if (interpreter.isEmpty())
+        return std::nullopt;
+    const QStringList volumes =
+        ownVolumes(environment.value(ComVantorel_PemmetSystemInfo::mountTableVariable()));
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(program, {});
+    process.start(interpreter.first(),
+                  interpreter.mid(1)
+                      + QStringList{QStringLiteral("-c"),
+                              QStringLiteral("import os, sys\n"
+                                             "from trashcli.list import ListCmd\n"
+                                             "volumes = sys.argv[1:]\n"
+                                             "ListCmd(out=sys.stdout, err=sys.stderr, environ=os.environ,\n"
+                                             "        getuid=os.getuid, list_volumes=lambda: volumes).run('trash-list')\n")}
+                      + volumes);
     const bool finished = process.waitForFinished(generousWaitMs);
     EXPECT_TRUE(finished) << "trash-list did not finish";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

@@ -3,6 +3,7 @@
 #include "helper/sweep/FerloAppSweepJobs.h"
 #include "model/engine/AppSweepEntry.h"
 #include "pemmet/ScopedSystemInfo.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QCoreApplication>
@@ -40,10 +41,21 @@ struct FixtureHome {
         qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
         qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toUtf8());
         qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
+        // Only the volumes of the test's own folder, for this process's
+        // Trash and for trash-list.
+        qputenv(tableVariable(), QFile::encodeName(ferlotest::ownMountTable(root.path())));
         // The process keeps the system info it made on first use, which
         // would hold an earlier test's home: this test's is installed.
         systemInfo = std::make_unique<ComVantorel_PemmetScopedSystemInfo>(std::make_shared<ComVantorel_PemmetSystemInfo>(
             ComVantorel_PemmetSystemInfo::Roots{QProcessEnvironment::systemEnvironment()}));
+    }
+
+    ~FixtureHome() { qunsetenv(tableVariable()); }
+
+    static const char* tableVariable()
+    {
+        static const QByteArray name = ComVantorel_PemmetSystemInfo::mountTableVariable().toLatin1();
+        return name.constData();
     }
 
     FerloAppSweepJobs::Locations locations() const { return FerloAppSweepJobs::Locations::current(); }

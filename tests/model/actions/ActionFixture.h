@@ -11,6 +11,7 @@
 #include "platform/files/LockFile.h"
 #include "platform/files/NativePath.h"
 #include "tests/support/ScopedMount.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,12 @@ protected:
             saved_.append({name, qgetenv(name)});
             qputenv(name, QFile::encodeName(place));
         }
+        // The process's own environment names the table too: trash-list reads it.
+        ASSERT_TRUE(ferlotest::useOwnMountTable(environment, root_.path()));
+        static const QByteArray tableVariable = ComVantorel_PemmetSystemInfo::mountTableVariable().toLatin1();
+        saved_.append({tableVariable.constData(), qgetenv(tableVariable.constData())});
+        qputenv(tableVariable.constData(),
+                QFile::encodeName(environment.value(ComVantorel_PemmetSystemInfo::mountTableVariable())));
         ComVantorel_PemmetSystemInfo::Roots roots;
         roots.environment = environment;
         systemInfo_ = std::make_unique<ComVantorel_PemmetScopedSystemInfo>(
@@ -63,6 +70,16 @@ protected:
     }
 
     QString path(const QString& relative) const { return root_.filePath(relative); }
+
+    // Mounts a small file system of the test's own at `relative` and adds it
+    // to the test's mount table; check isMounted().
+    std::unique_ptr<ferlotest::ScopedMount> mountOwnVolume(const QString& relative)
+    {
+        auto mount = std::make_unique<ferlotest::ScopedMount>(ferlotest::ScopedMount::tmpfs(path(relative)));
+        if (mount->isMounted())
+            EXPECT_FALSE(ferlotest::ownMountTable(root_.path()).isEmpty());
+        return mount;
+    }
 
     // Writes `contents` at `relative`, making its folders.
     QString write(const QString& relative, const QByteArray& contents)
@@ -111,7 +128,8 @@ protected:
     }
 
     // "relative=contents" of every file below `folder` (links as "->target"),
-    // sorted, joined with "; ". Lock files are left out, and Trash folders: trashed() counts them.
+    // sorted, joined with "; ". Lock files are left out, the test's mount
+    // table, and Trash folders: trashed() counts them.
     static QString listing(const QString& folder)
     {
         QStringList lines;
@@ -123,7 +141,7 @@ protected:
             const QString relative = QDir(folder).relativeFilePath(entry);
             if (relative.contains(QLatin1String(".Trash")) || relative.startsWith(QLatin1String("home"))
                 || platform::LockFile::isLockFilePath(entry)
-                || relative.contains(QLatin1String("lost+found")))
+                || relative.contains(QLatin1String("lost+found")) || relative == QLatin1String("mountinfo"))
                 continue;
             if (info.isSymLink())
                 lines << relative + QStringLiteral("->") + info.symLinkTarget();

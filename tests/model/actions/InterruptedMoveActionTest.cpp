@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         ActionFixture::SetUp();
-        mount_ = std::make_unique<ferlotest::ScopedMount>(ferlotest::ScopedMount::tmpfs(path(QStringLiteral("other"))));
+        mount_ = mountOwnVolume(QStringLiteral("other"));
         if (!mount_->isMounted())
             GTEST_SKIP() << "No second file system: " << mount_->why().toStdString();
         a_ = path(QStringLiteral("a"));

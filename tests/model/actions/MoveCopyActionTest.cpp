@@ -122,7 +122,7 @@ protected:
     {
         ActionFixture::SetUp();
         if (GetParam() == Place::acrossFileSystems) {
-            mount_ = std::make_unique<ferlotest::ScopedMount>(ferlotest::ScopedMount::tmpfs(path(QStringLiteral("other"))));
+            mount_ = mountOwnVolume(QStringLiteral("other"));
             if (!mount_->isMounted())
                 GTEST_SKIP() << "No second file system: " << mount_->why().toStdString();
         }

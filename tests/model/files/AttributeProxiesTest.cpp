@@ -15,6 +15,7 @@
 #include "model/files/StringMatching.h"
 #include "model/files/TextContentCache.h"
 #include "model/files/TextContentProxy.h"
+#include "model/files/TextExtraction.h"
 #include "pemmet/Measurement.h"
 #include "pemmet/PathSet.h"
 #include "pemmet/Task.h"
@@ -494,8 +495,19 @@ TEST_F(AttributeProxiesTest, concurrentReadsOfOneFileShareOneExtraction)
         std::vector<std::future<QString>> reads;
         reads.push_back(std::async(std::launch::async, read));
         ASSERT_TRUE(ferlotest::processEventsUntil([&] { return runCount() == 1; }));
-        for (int reader = 1; reader < 6; ++reader)
+        const int readers = 5;
+        for (int reader = 0; reader < readers; ++reader)
             reads.push_back(std::async(std::launch::async, read));
+        // Let go only once every reader waits for the run: a reader that came
+        // after it would run the importer again, whatever the sharing does.
+        // Each holds the extraction while it waits, as do the file data, the
+        // first reader and the test itself.
+        bool runs = true;
+        std::shared_ptr<ComVantorel_FerloTextExtraction> joined = data->joinTextExtraction(&runs);
+        ASSERT_FALSE(runs) << "the first reader's run is under way";
+        ASSERT_TRUE(ferlotest::processEventsUntil([&] { return joined.use_count() == 3 + readers; }))
+            << joined.use_count();
+        joined.reset();
         ASSERT_TRUE(writeFile(release, QByteArray()));
         const QString expected = c.fails ? QStringLiteral("Could not import text from %1.").arg(tree.pdf)
                                          : QStringLiteral("Quarterly report\n");

@@ -556,11 +556,12 @@ TEST_F(ChildFileDataEnumeratorTest, AWalkTellsWhetherItsCurrentFolderAndItemAreS
     ASSERT_TRUE(QDir().mkpath(other));
     const auto enumerator = passRoot()->enumeratorForDescendants();
 
+    struct statx read {};
     ASSERT_TRUE(enumerator->nextObject());
     EXPECT_TRUE(enumerator->currentFolderStillAtItsPath());
-    EXPECT_EQ(enumerator->currentItemExists(), true);
+    EXPECT_EQ(enumerator->currentItemNow(at(QStringLiteral("a.txt")), &read), true);
     ASSERT_TRUE(QFile::rename(at(QStringLiteral("a.txt")), at(QStringLiteral("a2.txt"))));
-    EXPECT_EQ(enumerator->currentItemExists(), false);
+    EXPECT_EQ(enumerator->currentItemNow(at(QStringLiteral("a.txt")), &read), false);
 
     ASSERT_TRUE(enumerator->nextObject()); // b.txt
     ASSERT_EQ(relative(enumerator->nextObject()->path()), QStringLiteral("sub"));
@@ -571,7 +572,7 @@ TEST_F(ChildFileDataEnumeratorTest, AWalkTellsWhetherItsCurrentFolderAndItemAreS
     ASSERT_TRUE(QFile::link(other, at(QStringLiteral("sub"))));
     EXPECT_FALSE(enumerator->currentFolderStillAtItsPath());
     // The item is asked of the folder the walk opened, not of the path.
-    EXPECT_EQ(enumerator->currentItemExists(), true);
+    EXPECT_EQ(enumerator->currentItemNow(at(QStringLiteral("sub/c.txt")), &read), true);
 }
 
 // The item about to be acted on is read again relative to the folder the
@@ -612,7 +613,8 @@ TEST_F(ChildFileDataEnumeratorTest, AWalkReadsItsCurrentItemAgainByNameAndOnlyFo
         const QString item = at(QString::fromUtf8(c.item));
         for (FileDataPtr next = enumerator->nextObject(); next && next->path() != item; next = enumerator->nextObject()) {
         }
-        ASSERT_EQ(enumerator->currentItemExists(), true);
+        struct statx before {};
+        ASSERT_EQ(enumerator->currentItemNow(item, &before), true);
         if (c.meanwhile)
             c.meanwhile(item);
         struct statx read {};

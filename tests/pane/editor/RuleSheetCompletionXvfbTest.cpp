@@ -15,6 +15,7 @@
 #include "pane/editor/rowviews/SimpleRowContent.h"
 #include "pemmet/ScopedSystemInfo.h"
 #include "tests/pane/editor/rows/ActionRowsTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/widgets/RealInput.h"
 
 #include <QAbstractItemView>
@@ -65,6 +66,7 @@ protected:
             QDir().mkpath(home.filePath(QString::fromLatin1(name)));
             environment.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
         }
+        ASSERT_TRUE(ferlotest::useOwnMountTable(environment, home.path()));
         ComVantorel_PemmetScopedSystemInfo info(
             std::make_shared<ComVantorel_PemmetSystemInfo>(ComVantorel_PemmetSystemInfo::Roots{environment}));
         const QString inbox = made(QStringLiteral("Inbox"));

@@ -18,6 +18,7 @@
 #include "platform/core/PreferenceDomain.h"
 #include "tests/pane/editor/rows/ActionRowsTestSupport.h"
 #include "tests/pane/editor/rowviews/RowViewsTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -43,6 +44,7 @@ protected:
             QDir().mkpath(place);
             environment.insert(QString::fromLatin1(name), place);
         }
+        ASSERT_TRUE(ferlotest::useOwnMountTable(environment, home.path()));
         systemInfo = std::make_unique<ComVantorel_PemmetScopedSystemInfo>(
             std::make_shared<ComVantorel_PemmetSystemInfo>(ComVantorel_PemmetSystemInfo::Roots{environment}));
         SheetTest::SetUp();

@@ -101,7 +101,7 @@ TEST_F(WorkspaceEventsTest, WakingAndReturningToTheSessionCheckTheRulesAgain)
 {
     // A mount anywhere on the machine checks the rules too; a table that
     // never changes keeps this test to logind's events.
-    const QString stillTable = ferlotest::copyOfMountTable(work);
+    const QString stillTable = ferlotest::ownMountTable(work);
     ASSERT_FALSE(stillTable.isEmpty());
     pref->workspaceEvents().watchMounts(stillTable);
     paneBus = bus.connect();

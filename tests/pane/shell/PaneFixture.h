@@ -42,6 +42,7 @@ protected:
             environment.insert(QString::fromLatin1(name), place);
         }
         QDir().mkpath(path(QStringLiteral("home/Downloads")));
+        ASSERT_TRUE(ferlotest::useOwnMountTable(environment, root_.path()));
         systemInfo_ = std::make_unique<ComVantorel_PemmetScopedSystemInfo>(
             std::make_shared<ComVantorel_PemmetSystemInfo>(ComVantorel_PemmetSystemInfo::Roots{environment}));
         ASSERT_TRUE(bus_.isRunning()) << bus_.errorString().toStdString();

@@ -23,6 +23,7 @@ protected:
     {
         ASSERT_TRUE(root_.isValid());
         ASSERT_TRUE(QDir().mkpath(home()));
+        ASSERT_TRUE(ferlotest::useOwnMountTable(volumes_, root_.path()));
     }
 
     QString home() const { return root_.filePath(QStringLiteral("home")); }
@@ -35,6 +36,8 @@ protected:
                                  "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("HOME"), home());
+        for (const QString& name : volumes_.keys())
+            env.insert(name, volumes_.value(name));
         return env;
     }
 
@@ -97,6 +100,8 @@ protected:
     }
 
     QTemporaryDir root_;
+    // Names the test's own mount table, for the programs it runs.
+    QProcessEnvironment volumes_;
 };
 
 // The folders a desktop session makes for itself, which are not Ferlo's.

@@ -16,9 +16,10 @@
 #include <ctime>
 #include <unistd.h>
 
-// A home Trash in a temporary folder, a work folder beside it, a copy of the
-// real mount table to which a test can add volumes of its own (folders that
-// the table calls mount points), and a clock that stands still.
+// A home Trash in a temporary folder, a work folder beside it, a mount table
+// of the test's own (the volumes that hold the folder: see
+// ferlotest::ownMountTable) to which a test can add volumes of its own
+// (folders that the table calls mount points), and a clock that stands still.
 class TrashFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -28,7 +29,7 @@ protected:
         homeTrash = base + QStringLiteral("/data/Trash");
         work = base + QStringLiteral("/work");
         ASSERT_TRUE(QDir().mkpath(work));
-        mountInfo = ferlotest::copyOfMountTable(base);
+        mountInfo = ferlotest::ownMountTable(base);
         ASSERT_FALSE(mountInfo.isEmpty());
     }
 

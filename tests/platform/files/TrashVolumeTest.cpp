@@ -218,8 +218,8 @@ TEST_F(TrashVolumeTest, TheListShowsEveryTrashOnceAndSkipsPseudoFileSystems)
     const QString pseudo = addVolume(QStringLiteral("pseudo"), "proc");
     ASSERT_TRUE(TrashDirectory::forVolume(pseudo, true, &error));
 
-    // Real volumes of the copied table may hold Trash folders of their own
-    // (another test may be using /dev/shm's right now): only ours are judged.
+    // The volume that holds the test's folder may hold a Trash of its own
+    // at its top: only ours are judged.
     QStringList paths;
     for (const TrashDirectory& trash : t.trashDirectories(&error))
         if (trash.path().startsWith(base + QLatin1Char('/')))
@@ -228,38 +228,28 @@ TEST_F(TrashVolumeTest, TheListShowsEveryTrashOnceAndSkipsPseudoFileSystems)
                                   second + QStringLiteral("/.Trash/") + uid(), second + QStringLiteral("/.Trash-") + uid()}));
 }
 
-TEST_F(TrashVolumeTest, ATmpfsInDevShmGetsItsOwnTrash)
+// A real tmpfs of the test's own, as the kernel's table lists it (never a
+// volume of the machine's, whose Trash is its user's).
+TEST_F(TrashVolumeTest, ATmpfsGetsItsOwnTrashFromTheKernelsTable)
 {
-    // The real mount table this time: /dev/shm must really be another volume.
-    const QString shm = QStringLiteral("/dev/shm");
-    Error error;
-    const std::optional<MountTable> table = MountTable::read(MountTable::defaultSource(), &error);
-    ASSERT_TRUE(table);
-    const MountEntry* shmMount = table->entryForPath(shm);
-    const MountEntry* homeMount = table->entryForPath(base);
-    if (!shmMount || shmMount->mountPoint != shm || shmMount->mountId == homeMount->mountId
-        || ::access("/dev/shm", W_OK) != 0)
-        GTEST_SKIP() << "/dev/shm is not a writable volume of its own here";
-    const QString volumeTrash = shm + QStringLiteral("/.Trash-") + uid();
-    const bool trashExisted = exists(volumeTrash);
+    const QString point = base + QStringLiteral("/shm");
+    const ScopedTmpfs tmpfs(point);
+    if (!tmpfs.isMounted())
+        GTEST_SKIP() << "mount(2) not permitted here: " << tmpfs.why();
+    const Trash t(homeTrash, ferlotest::ownMountTable(base));
+    const QString volumeTrash = point + QStringLiteral("/.Trash-") + uid();
 
-    QTemporaryDir dir(shm + QStringLiteral("/ferlo-trash-test-XXXXXX"));
-    ASSERT_TRUE(dir.isValid());
-    const QString original = dir.filePath(QStringLiteral("shared memory.txt"));
+    const QString folder = point + QStringLiteral("/ferlo-trash-test");
+    const QString original = folder + QStringLiteral("/shared memory.txt");
     ASSERT_TRUE(writeFile(original, "shm"));
-    const Trash t(homeTrash, MountTable::defaultSource());
+    Error error;
     const QString trashed = t.moveToTrash(original, &error);
     const QString name = QFileInfo(trashed).fileName();
     EXPECT_EQ(QFileInfo(trashed).path(), volumeTrash + QStringLiteral("/files")) << error.toString().toStdString();
-    EXPECT_EQ(infoPathLine(infoFile(volumeTrash, name)),
-              TrashInfo::escapePath(dir.path().mid(shm.size() + 1)) + "/shared%20memory.txt");
-    EXPECT_TRUE(t.trashDirectories(&error).contains(*TrashDirectory::forVolume(shm, false, &error)));
+    EXPECT_EQ(infoPathLine(infoFile(volumeTrash, name)), "ferlo-trash-test/shared%20memory.txt");
+    EXPECT_TRUE(t.trashDirectories(&error).contains(*TrashDirectory::forVolume(point, false, &error)));
     EXPECT_TRUE(t.remove(trashed, &error)) << error.toString().toStdString();
-    // Another run may be using the same Trash at this moment: only empty folders go.
-    if (!trashExisted) {
-        for (const char* part : {"/files", "/info", ""})
-            QDir().rmdir(volumeTrash + QLatin1String(part));
-    }
+    EXPECT_FALSE(exists(trashed));
 }
 
 TEST_F(TrashVolumeTest, AVolumeWithoutATrashSendsItemsHomeAcrossDevices)
@@ -268,7 +258,7 @@ TEST_F(TrashVolumeTest, AVolumeWithoutATrashSendsItemsHomeAcrossDevices)
     const ScopedTmpfs tmpfs(point);
     if (!tmpfs.isMounted())
         GTEST_SKIP() << "mount(2) not permitted here: " << tmpfs.why();
-    const Trash t(homeTrash, MountTable::defaultSource());
+    const Trash t(homeTrash, ferlotest::ownMountTable(base));
 
     // With its own Trash possible, the item stays on the volume.
     ASSERT_TRUE(writeFile(point + QStringLiteral("/local.txt"), "local"));

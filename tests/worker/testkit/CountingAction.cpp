@@ -4,7 +4,10 @@
 #include "model/rules/RuleSet.h"
 #include "platform/core/ClassRegistry.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
@@ -67,6 +70,40 @@ pid_t holdOpenElsewhere(const QString& path)
     return opened ? child : -1;
 }
 
+// `target`, or when it is taken the first free "<base> <n>.<extension>".
+QString freeName(const QString& target)
+{
+    if (!QFileInfo::exists(target))
+        return target;
+    const QFileInfo info(target);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char(' ')
+                                  + QString::number(n) + suffix;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+// Whether this is the first time `step` is taken for the log `log`; notes it.
+bool firstTime(const QString& log, const QString& step, const QString& path)
+{
+    QFile marker(log + QLatin1Char('.') + step + QLatin1Char('-') + QFileInfo(path).fileName());
+    return marker.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+bool waitUntilExists(const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(path)) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
 } // namespace
 
 bool CountingAction::executeWithObject(const std::shared_ptr<ComVantorel_FerloFileData>& file,
@@ -114,8 +151,10 @@ bool CountingAction::executeWithObject(const std::shared_ptr<ComVantorel_FerloFi
     const QString renameTo = opts.value(QStringLiteral("renameTo")).toString();
     const QString moveTo = opts.value(QStringLiteral("moveTo")).toString();
     if (!renameTo.isEmpty() || !moveTo.isEmpty()) {
-        const QString target = renameTo.isEmpty() ? moveTo + QLatin1Char('/') + name
-                                                  : file->directoryPath() + QLatin1Char('/') + renameTo;
+        QString target = renameTo.isEmpty() ? moveTo + QLatin1Char('/') + name
+                                            : file->directoryPath() + QLatin1Char('/') + renameTo;
+        if (opts.value(QStringLiteral("keepBoth")).toBool())
+            target = freeName(target);
         if (!QFile::rename(file->path(), target))
             return false;
         file->setURL(QUrl::fromLocalFile(target));
@@ -135,6 +174,16 @@ bool CountingAction::executeWithObject(const std::shared_ptr<ComVantorel_FerloFi
         if (runDictionary)
             runDictionary->setValue(dirtyKey, true);
     }
+    const QString log = opts.value(QStringLiteral("log")).toString();
+    const QString writeOnce = opts.value(QStringLiteral("writeOnce")).toString();
+    if (!writeOnce.isEmpty() && firstTime(log, QStringLiteral("wrote"), writeOnce)) {
+        QFile second(writeOnce);
+        if (!second.open(QIODevice::WriteOnly | QIODevice::NewOnly) || second.write("second") != 6)
+            return false;
+    }
+    const QString awaitOnce = opts.value(QStringLiteral("awaitOnce")).toString();
+    if (!awaitOnce.isEmpty() && firstTime(log, QStringLiteral("awaited"), awaitOnce) && !waitUntilExists(awaitOnce))
+        return false;
     // The line is the action's last step, one write(2): it is there exactly
     // when the action has done its work, whenever the process is killed.
     const QByteArray line =

@@ -20,6 +20,13 @@
 //   "continue" (true)      sets "Continue"
 //   "renameTo" (name)      renames the item in its folder and tracks the output
 //   "moveTo" (folder)      moves the item into that folder
+//   "keepBoth" (true)      with renameTo or moveTo: a name taken there gives
+//                          "<base> 2.<extension>", "<base> 3..." instead of failing
+//   "writeOnce" (path)     after the rest, writes a new file "second" at that
+//                          path (the item's old name, say), once per log
+//   "awaitOnce" (path)     after the rest, waits until that path exists (put
+//                          there by another process), once per log; answers
+//                          false when it never comes
 //   "linkTo" (name)        makes a hard link of that name in the item's folder
 //                          and leaves the file data on it, as a copy would
 //   "holdOpen" (path)      leaves a child process that keeps that path open

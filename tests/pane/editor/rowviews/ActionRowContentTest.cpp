@@ -28,6 +28,7 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include "tests/support/TestSupport.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 using namespace rowviewstest;
@@ -303,6 +304,7 @@ TEST_F(ActionRowContentTest, TheSystemsAndTheUsersSoundFilesAreOffered)
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("home/share")));
     environment.insert(QStringLiteral("XDG_DATA_DIRS"),
                        dir_.filePath(QStringLiteral("system1")) + QLatin1Char(':') + dir_.filePath(QStringLiteral("system2")));
+    ASSERT_TRUE(ferlotest::useOwnMountTable(environment, dir_.path()));
     const ComVantorel_PemmetScopedSystemInfo info(
         std::make_shared<ComVantorel_PemmetSystemInfo>(ComVantorel_PemmetSystemInfo::Roots{environment}));
 
