@@ -3,6 +3,7 @@
 #include "pane/shell/Pref.h"
 #include "platform/core/PreferenceDomain.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,7 @@ protected:
         environment_.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("home/.cache")));
         environment_.insert(QStringLiteral("XDG_STATE_HOME"), path(QStringLiteral("home/.local/state")));
         environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
+        ASSERT_TRUE(ferlotest::useOwnMountTable(environment_, root_.path()));
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("home/.config"))));
         platform::PreferenceDomain preferences(ComVantorel_FerloCommon::preferencesDomainName,
                                                path(QStringLiteral("home/.config")));

@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -83,6 +84,8 @@ public:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
         env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
         QDir().mkpath(home);
+        // The test's folder holds the home: the programs see its volumes only.
+        EXPECT_TRUE(ferlotest::useOwnMountTable(env, QFileInfo(home).path()));
         return env;
     }
 
