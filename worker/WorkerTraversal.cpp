@@ -666,12 +666,12 @@ ComVantorel_FerloWorkerRun::NameHolder
 ComVantorel_FerloWorkerRun::holderOfName(const ComVantorel_FerloChildFileDataEnumerator& walker,
                                          const QString& originalPath)
 {
-    const auto standing = [](bool exists) { return exists ? NameHolder::walkedItem : NameHolder::nothing; };
     // A saved search's result carries no identity: whatever stands there
     // is taken for it.
     const std::optional<struct statx>& walked = walker.fileStatx();
     if (!walked || !(walked->stx_mask & STATX_INO))
-        return standing(pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath));
+        return pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath) ? NameHolder::walkedItem
+                                                                              : NameHolder::nothing;
     // Asked of the folder the walk read the item from, without walking the path again.
     struct statx now {};
     std::optional<bool> read = walker.currentItemNow(originalPath, &now);

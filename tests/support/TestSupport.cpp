@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "pemmet/SystemInfo.h"
+#include "platform/files/MountTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+
+#include <optional>
 
 namespace ferlotest {
 
@@ -33,52 +36,28 @@ int runProgram(const QString& program, const QStringList& arguments, QByteArray*
 
 namespace {
 
-// The mount point of a mountinfo line (its fifth field), with the table's
-// octal escapes ("\040" for a blank) undone.
-QByteArray mountPointOf(const QByteArray& line)
+// The mount point of one line of a mount table; empty for a line that is none.
+QString mountPointOf(const QByteArray& line)
 {
-    const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() < 5)
-        return QByteArray();
-    const QByteArray& escaped = fields.at(4);
-    QByteArray point;
-    for (qsizetype i = 0; i < escaped.size(); ++i) {
-        if (escaped.at(i) == '\\' && i + 3 < escaped.size()) {
-            bool octal = false;
-            const int code = escaped.mid(i + 1, 3).toInt(&octal, 8);
-            if (octal) {
-                point += char(code);
-                i += 3;
-                continue;
-            }
-        }
-        point += escaped.at(i);
-    }
-    return point;
-}
-
-// Whether `path` is `directory` or lies below it, by whole components.
-bool liesIn(const QByteArray& path, const QByteArray& directory)
-{
-    if (directory == "/")
-        return path.startsWith('/');
-    return path == directory || path.startsWith(directory + '/');
+    const std::optional<platform::MountTable> table = platform::MountTable::parse(line, nullptr);
+    return table && !table->entries().empty() ? table->entries().front().mountPoint : QString();
 }
 
 } // namespace
 
 QString ownMountTable(const QString& folder)
 {
-    QFile real(QStringLiteral("/proc/self/mountinfo"));
+    QFile real(platform::MountTable::defaultSource());
     if (!real.open(QIODevice::ReadOnly))
         return QString();
-    const QByteArray place = QFile::encodeName(QDir(folder).canonicalPath());
+    const QString place = QDir(folder).canonicalPath();
     if (place.isEmpty())
         return QString();
     QByteArray own;
     for (const QByteArray& line : real.readAll().split('\n')) {
-        const QByteArray point = mountPointOf(line);
-        if (!point.isEmpty() && (liesIn(place, point) || liesIn(point, place)))
+        const QString point = mountPointOf(line);
+        if (!point.isEmpty()
+            && (platform::MountTable::pathIsInside(place, point) || platform::MountTable::pathIsInside(point, place)))
             own += line + '\n';
     }
     // Whole or not at all for a reader of the table, which may be another process.
@@ -98,15 +77,14 @@ bool useOwnMountTable(QProcessEnvironment& environment, const QString& folder)
 
 QStringList ownVolumes(const QString& table)
 {
-    QFile file(table);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<platform::MountTable> read = platform::MountTable::read(table, nullptr);
+    if (!read)
         return {};
-    const QByteArray folder = QFile::encodeName(QFileInfo(table).canonicalPath());
+    const QString folder = QFileInfo(table).canonicalPath();
     QStringList volumes;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QByteArray point = mountPointOf(line);
-        if (point != folder && liesIn(point, folder) && !volumes.contains(QFile::decodeName(point)))
-            volumes << QFile::decodeName(point);
+    for (const QString& point : read->mountPoints()) {
+        if (point != folder && platform::MountTable::pathIsInside(point, folder))
+            volumes << point;
     }
     return volumes;
 }
