@@ -1,11 +1,13 @@
 #include "pemmet/SystemInfo.h"
 
+#include "pemmet/Logging.h"
 #include "pemmet/SoundFiles.h"
 
 #include "platform/files/TrashDirectory.h"
 
 #include <QDir>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -19,12 +21,22 @@ QString itemsFolder(const platform::TrashDirectory& trash)
 }
 
 // `roots` with the mount table their environment names, where they keep
-// the kernel's.
+// the kernel's. A named table that cannot be read would fail every Trash
+// call: the kernel's serves instead, said once per process.
 ComVantorel_PemmetSystemInfo::Roots withNamedMountTable(ComVantorel_PemmetSystemInfo::Roots roots)
 {
     const QString named = roots.environment.value(ComVantorel_PemmetSystemInfo::mountTableVariable());
-    if (!named.isEmpty() && roots.mountTableSource == platform::MountTable::defaultSource())
+    if (named.isEmpty() || roots.mountTableSource != platform::MountTable::defaultSource())
+        return roots;
+    platform::Error error;
+    if (platform::MountTable::read(named, &error)) {
         roots.mountTableSource = named;
+        return roots;
+    }
+    static std::atomic_bool told = false;
+    if (!told.exchange(true))
+        PemmetLog(QStringLiteral("Cannot read the mount table %1 named by %2 (%3); using the system's.")
+                      .arg(named, ComVantorel_PemmetSystemInfo::mountTableVariable(), error.description));
     return roots;
 }
 

@@ -196,8 +196,8 @@ private:
     bool isOpenElsewhereNow(const QString& path, const std::optional<struct statx>& item);
     // The item's attributes as the busy test and the journal's identifier
     // read them (link not followed, birth time asked); none when it cannot
-    // be read.
-    static std::optional<struct statx> statItemNow(const QString& path);
+    // be read. `flags` adds to the statx flags (AT_NO_AUTOMOUNT).
+    static std::optional<struct statx> statItemNow(const QString& path, int flags = 0);
     // The same for an item about to be acted on: the walk's current item is
     // read relative to the folder the walk opened (as fresh, without walking
     // its path again), any other by path.
@@ -212,10 +212,18 @@ private:
                         const std::optional<platform::Dictionary>& parentContents);
     // What stands now at `originalPath`, the name under which `walker`
     // offered its last item: nothing, that very item (volume, inode and birth
-    // time as the walk read them), or another item.
+    // time as the walk read them), or another item, whose attributes are
+    // then in *holder.
     enum class NameHolder { nothing, walkedItem, anotherItem };
     static NameHolder holderOfName(const ComVantorel_FerloChildFileDataEnumerator& walker,
-                                   const QString& originalPath);
+                                   const QString& originalPath, struct statx* holder);
+    // The record of an item that an action renamed in place, given to the
+    // item that now stands at its old name `path` (attributes `holder`).
+    void adoptRecord(platform::Dictionary& record, const QString& path, const struct statx& holder);
+    // Gives the item now at `path` (attributes `holder`) in `contents` a
+    // fresh record that counts the move of `record`'s item, just marked.
+    void carryMoveTo(const platform::Dictionary& contents, const platform::Dictionary& record, const QString& path,
+                     const struct statx& holder);
     // The record of an item that left its name: the move counted and dated
     // (the next walk gives the name's new file a record of its own, and
     // the count guards against cycles), its matches forgotten.

@@ -470,10 +470,11 @@ platform::OpenFileIndex& ComVantorel_FerloWorkerRun::openFileIndex()
     return *openFiles_;
 }
 
-std::optional<struct statx> ComVantorel_FerloWorkerRun::statItemNow(const QString& path)
+std::optional<struct statx> ComVantorel_FerloWorkerRun::statItemNow(const QString& path, int flags)
 {
     struct statx info {};
-    if (::statx(AT_FDCWD, platform::NativePath::encode(path).constData(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW,
+    if (::statx(AT_FDCWD, platform::NativePath::encode(path).constData(),
+                AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW | flags,
                 STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0)
         return std::nullopt;
     return info;
@@ -609,11 +610,8 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
     // entry goes with the next garbage collection, so nothing marks it again.
     if (currentPath == originalPath)
         return;
-    // Only the walked item itself counts as still there: a new file written
-    // at the name once ours had left it (by a later action, or by another
-    // program meanwhile) is another item, which must not inherit this
-    // record's signatures and so never be acted on.
-    const NameHolder holder = holderOfName(walker, originalPath);
+    struct statx holderNow {};
+    const NameHolder holder = holderOfName(walker, originalPath, &holderNow);
     const qsizetype slash = currentPath.lastIndexOf(QLatin1Char('/'));
     const QStringView directory = slash <= 0 ? QStringView(u"/") : QStringView(currentPath).left(slash);
     if (directoryViewOf(originalPath) == directory) {
@@ -628,14 +626,18 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
             return;
         ComVantorel_FerloFileDB::fileDBEntryForName(*parentContents, std::nullopt, directory.toString(),
                                                    currentPath.mid(slash + 1), nullptr, renamed ? &*renamed : nullptr);
-        // The old record stays under the old name until the garbage
-        // collection, its file's matches forgotten: a file that takes the
-        // name meanwhile is acted on as new. One that has taken it already
-        // gets a record of its own at the next walk.
-        if (holder == NameHolder::anotherItem)
-            markMovedAway(record);
-        else
+        if (holder == NameHolder::anotherItem) {
+            // A rewrite that kept the original as a backup (sed -i.bak,
+            // exiftool): the file at the name is the rule's own output and
+            // keeps the name's record, signatures and all, or the rule would
+            // rewrite it again at every pass and lose the original text.
+            adoptRecord(record, originalPath, holderNow);
+        } else {
+            // The old record stays under the old name until the garbage
+            // collection, its file's matches forgotten: a file that takes
+            // the name meanwhile is acted on as new.
             forgetMatches(record);
+        }
         return;
     }
     if (holder == NameHolder::walkedItem)
@@ -643,6 +645,37 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
     markMovedAway(record);
     if (pemmetDebugOn())
         PemmetLog(QStringLiteral("DEBUG: File %1 moved out of folder. No longer tracking.").arg(currentPath));
+    // Only the walked item itself counts as still there: a new file at the
+    // name is another item, acted on as new. Already there by the end of
+    // the actions, it may be their own doing (a script that refills the
+    // name it files from): its record counts the move, so that the cycle
+    // guard stops such a rule instead of letting it run for ever.
+    if (holder == NameHolder::anotherItem && parentContents)
+        carryMoveTo(*parentContents, record, originalPath, holderNow);
+}
+
+void ComVantorel_FerloWorkerRun::adoptRecord(Dictionary& record, const QString& path, const struct statx& holder)
+{
+    // Its identifier follows, so that the lookup at the next walk, and a
+    // later rename of the file, find it as this record's item.
+    const QString directory = directoryOf(path);
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    record.setValue(Keys::fileID, ComVantorel_FerloRuleEngine::fileIDForStat(directory, name, holder,
+                                                                             record.value(Keys::fileID).toString()));
+    databaseDirty_ = true;
+}
+
+void ComVantorel_FerloWorkerRun::carryMoveTo(const Dictionary& contents, const Dictionary& record,
+                                             const QString& path, const struct statx& holder)
+{
+    // The record just marked moved gives way to a fresh one for the holder.
+    Dictionary fresh = ComVantorel_FerloFileDB::fileDBEntryForName(
+        contents, std::nullopt, directoryOf(path), path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), nullptr, &holder);
+    if (fresh.value(Keys::fileID).toString() == record.value(Keys::fileID).toString())
+        return;
+    fresh.setValue(Keys::movedCount, record.value(Keys::movedCount));
+    fresh.setValue(Keys::dateMoved, record.value(Keys::dateMoved));
+    databaseDirty_ = true;
 }
 
 void ComVantorel_FerloWorkerRun::markMovedAway(Dictionary& record)
@@ -664,7 +697,7 @@ void ComVantorel_FerloWorkerRun::forgetMatches(Dictionary& record)
 
 ComVantorel_FerloWorkerRun::NameHolder
 ComVantorel_FerloWorkerRun::holderOfName(const ComVantorel_FerloChildFileDataEnumerator& walker,
-                                         const QString& originalPath)
+                                         const QString& originalPath, struct statx* holder)
 {
     // A saved search's result carries no identity: whatever stands there
     // is taken for it.
@@ -672,16 +705,17 @@ ComVantorel_FerloWorkerRun::holderOfName(const ComVantorel_FerloChildFileDataEnu
     if (!walked || !(walked->stx_mask & STATX_INO))
         return pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath) ? NameHolder::walkedItem
                                                                               : NameHolder::nothing;
-    // Asked of the folder the walk read the item from, without walking the path again.
-    struct statx now {};
-    std::optional<bool> read = walker.currentItemNow(originalPath, &now);
+    // Asked of the folder the walk read the item from, without walking the
+    // path again, and read as the walk read it (no automount triggered).
+    *holder = {};
+    std::optional<bool> read = walker.currentItemNow(originalPath, holder);
     if (!read) {
-        const std::optional<struct statx> byPath = statItemNow(originalPath);
+        const std::optional<struct statx> byPath = statItemNow(originalPath, AT_NO_AUTOMOUNT);
         read = byPath.has_value();
         if (byPath)
-            now = *byPath;
+            *holder = *byPath;
     }
     if (!*read)
         return NameHolder::nothing;
-    return isWalkedItem(now, *walked) ? NameHolder::walkedItem : NameHolder::anotherItem;
+    return isWalkedItem(*holder, *walked) ? NameHolder::walkedItem : NameHolder::anotherItem;
 }

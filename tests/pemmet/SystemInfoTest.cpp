@@ -1,4 +1,5 @@
 #include "SystemInfoFixture.h"
+#include "LogCapture.h"
 
 #include "pemmet/UserAccount.h"
 
@@ -81,6 +82,46 @@ TEST_F(SystemInfoTest, TrashDirectoriesAreTheItemsFoldersHomeFirst)
     EXPECT_EQ(info->trashDirectoriesForPath(volume + QStringLiteral("/a")), (QStringList{homeTrash, volumeTrash}));
     EXPECT_EQ(info->trashDirectoriesForPath(work + QStringLiteral("/a")), QStringList{homeTrash});
     EXPECT_EQ(info->trashDirectoryForPath(work + QStringLiteral("/a"), false, &error), homeTrash);
+}
+
+// The test's own table presents its folder as a volume of its own, as a
+// bind mount would: the Trash of the volume that holds the folder (say a
+// tmpfs /tmp with the user's Trash at its root) is no volume of the test's.
+TEST_F(SystemInfoTest, TheTestsVolumesAllLieInItsFolder)
+{
+    platform::Error error;
+    const std::optional<platform::MountTable> table = platform::MountTable::read(mountInfo, &error);
+    ASSERT_TRUE(table) << error.toString().toStdString();
+    ASSERT_FALSE(table->mountPoints().isEmpty());
+    for (const QString& point : table->mountPoints())
+        EXPECT_TRUE(platform::MountTable::pathIsInside(point, base)) << point.toStdString();
+    const platform::MountEntry* holder = table->entryForPath(work);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->mountPoint, base);
+    for (const QString& trash : info->trashDirectories(&error))
+        EXPECT_TRUE(platform::MountTable::pathIsInside(trash, base)) << trash.toStdString();
+}
+
+// Our programs take the table the variable names; one that cannot be read
+// would fail every Trash call, so the system's serves instead, said once.
+TEST_F(SystemInfoTest, ANamedMountTableThatCannotBeReadGivesWayToTheSystemsOnce)
+{
+    const PemmetLogCapture log;
+    ComVantorel_PemmetSystemInfo::Roots named = roots();
+    named.mountTableSource = platform::MountTable::defaultSource();
+    EXPECT_EQ(SystemInfo(named).roots().mountTableSource, mountInfo);
+
+    named.environment.insert(SystemInfo::mountTableVariable(), base + QStringLiteral("/missing/mountinfo"));
+    for (int i = 0; i < 2; ++i) {
+        const SystemInfo fallen(named);
+        EXPECT_EQ(fallen.roots().mountTableSource, platform::MountTable::defaultSource());
+        platform::Error error;
+        EXPECT_EQ(fallen.trashDirectoryForPath(work + QStringLiteral("/a"), true, &error),
+                  dataHome + QStringLiteral("/Trash/files"))
+            << error.toString().toStdString();
+    }
+    EXPECT_EQ(log.text().count(QStringLiteral("Cannot read the mount table")), 1) << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains(base + QStringLiteral("/missing/mountinfo")));
 }
 
 TEST_F(SystemInfoTest, LoginIsActiveUnlessLogindSaysOtherwise)

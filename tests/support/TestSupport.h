@@ -30,15 +30,21 @@ int runProgram(const QString& program, const QStringList& arguments, QByteArray*
 
 // The test's own mount table, written as `folder`/mountinfo from this
 // process's table as it stands now; "" when it could not be written. It
-// holds only the mounts a test's things live on: those that hold `folder`
-// and those mounted at or below it (the test's own volumes; call it again
-// after mounting one). The machine's other disks are not in it, so that
-// nothing a test drives walks, empties or counts their Trash; nor are the
-// volumes other tests of the suite mount beside it, so a watcher of the
-// table hears none of theirs. A test may edit it. Our programs started with
-// the table in ComVantorel_PemmetSystemInfo::mountTableVariable() take it
-// for their own.
+// holds only the mounts a test's things live on: `folder` itself, as a
+// volume of its own (the mount that holds it, presented as a bind mount of
+// the folder: same device and file system, the folder its root and mount
+// point), and those mounted below it (the test's own volumes; call it again
+// after mounting one). No other volume is in it, not even the one that
+// holds the folder, so that nothing a test drives walks, empties or counts a
+// Trash it did not make (a tmpfs /tmp keeps the user's at its root); nor
+// are the volumes other tests of the suite mount beside it, so a watcher of
+// the table hears none of theirs. A test may edit it. Our programs started
+// with the table in ComVantorel_PemmetSystemInfo::mountTableVariable() take
+// it for their own.
 QString ownMountTable(const QString& folder);
+// Adds to the test's own table `table` another folder of the test's on
+// another volume (say one in /dev/shm), presented the same way.
+bool addOwnFolder(const QString& table, const QString& folder);
 // Writes the test's own mount table in `folder` (ownMountTable) and names
 // it in `environment`, for the system information made from it and the
 // programs started in it; false when it could not be written.

@@ -1,7 +1,10 @@
 // A new file that takes the name of an item the rule's actions have just
-// moved or renamed away is a new item: the next run acts on it as on any
-// other, and never takes it for the item that left. An item still standing
-// under its own name keeps its record and is not acted on again.
+// moved out of the folder is a new item: the next run acts on it as on any
+// other, and never takes it for the item that left. A file written at the
+// name of an item the actions renamed in place (a rewrite that keeps a
+// backup) is their own output and is not acted on again; nor is an item
+// still standing under its own name. A rule that keeps refilling the name
+// it files from is stopped by the move-cycle guard.
 
 #include "tests/worker/WorkerFixture.h"
 
@@ -9,6 +12,7 @@
 #include "model/actions/Registration.h"
 #include "model/actions/ShellScriptAction.h"
 #include "model/scripts/ShellScript.h"
+#include "tests/pemmet/LogCapture.h"
 
 #include <QProcess>
 
@@ -48,6 +52,30 @@ protected:
         scheduler->events.push_back(Dictionary());
         scheduler->events.push_back(ScriptedScheduler::changed(watched));
         return runWorker();
+    }
+
+    // A shell-script action running `body` with the item's path as $1.
+    static ComVantorel_FerloActionPtr script(const QString& body)
+    {
+        auto action = std::make_shared<ComVantorel_FerloShellScriptAction>();
+        action->setParameter(std::make_shared<ComVantorel_FerloShellScript>(QStringLiteral("/bin/sh"), body.toUtf8()));
+        return action;
+    }
+
+    // A rule on the extension `extension` running `actions`.
+    static ComVantorel_FerloRulePtr extensionRule(const QString& extension, const Array& actions)
+    {
+        auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("On ") + extension);
+        rule->setCriteria(Array{Value(ruletest::leaf("extension", ruletest::equalTo(), Value(extension)))});
+        rule->setActions(actions);
+        return rule;
+    }
+
+    // How many lines the scripts wrote to `path`.
+    static qsizetype linesIn(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
     }
 
     // "name=contents" of each item of `folder`, sorted.
@@ -110,10 +138,12 @@ TEST_F(NameLeftByAMoveTest, ANewFileAnotherProgramWritesBeforeTheRuleEndsIsMoved
     EXPECT_EQ(contentsOf(watched), QStringList());
 }
 
-// Which name keeps which record: an item that left its name leaves it to a
-// new file, whenever that comes; an item that still stands there (a link
-// beside it, a file replaced under its name by a save outside any action)
-// keeps its record and is not acted on again.
+// Which name keeps which record: an item moved out of the folder leaves its
+// name to a new file, whenever that comes; one renamed in place leaves it to
+// a file that comes later, but a file its own actions wrote there is their
+// output; an item that still stands there (a link beside it, a file replaced
+// under its name by a save outside any action) keeps its record and is not
+// acted on again.
 TEST_F(NameLeftByAMoveTest, ANameLeftByItsItemIsANewItemsAndANameStillHeldKeepsItsRecord)
 {
     struct Case {
@@ -144,7 +174,7 @@ TEST_F(NameLeftByAMoveTest, ANameLeftByItsItemIsANewItemsAndANameStillHeldKeepsI
          {{QStringLiteral("renameTo"), QStringLiteral("renamed-done.txt")}, {QStringLiteral("keepBoth"), true},
           {QStringLiteral("writeOnce"), watched + QStringLiteral("/renamed.txt")}},
          {},
-         {QStringLiteral("renamed.txt"), QStringLiteral("renamed.txt")}},
+         {QStringLiteral("renamed.txt")}},
         {"late.txt",
          {{QStringLiteral("renameTo"), QStringLiteral("late-done.txt")}, {QStringLiteral("keepBoth"), true}},
          write,
@@ -188,8 +218,92 @@ TEST_F(NameLeftByAMoveTest, ANameLeftByItsItemIsANewItemsAndANameStillHeldKeepsI
     }
     EXPECT_EQ(contentsOf(elsewhere), (QStringList{QStringLiteral("moved 2.txt=second"), QStringLiteral("moved.txt=first")}));
     const QStringList left = contentsOf(watched);
-    for (const char* expected : {"renamed-done.txt=first", "renamed-done 2.txt=second", "late-done.txt=first",
+    for (const char* expected : {"renamed-done.txt=first", "renamed.txt=second", "late-done.txt=first",
                                  "late-done 2.txt=second", "linked.txt=first", "linked-link.txt=first",
                                  "saved.txt=saved"})
         EXPECT_TRUE(left.contains(QLatin1String(expected))) << expected << "\n" << left.join(QLatin1Char('\n')).toStdString();
+}
+
+// A rule that rewrites its file in place and keeps the original beside it
+// under another name (sed -i.bak, a script's mv to a backup) acts once: the
+// new file at the name is its own output, and the original text survives
+// the runs that follow.
+TEST_F(NameLeftByAMoveTest, ARewriteThatKeepsABackupRunsOnceAndKeepsTheOriginal)
+{
+    struct Case {
+        const char* name;
+        QString rewrite;
+    };
+    const QList<Case> cases{
+        {"sed.txt", QStringLiteral("sed -i.bak 's/$/ x/' \"$1\"")},
+        {"mv.txt", QStringLiteral("mv \"$1\" \"$1.bak\" && sed 's/$/ x/' \"$1.bak\" > \"$1\"")},
+    };
+    QList<ComVantorel_FerloRulePtr> rules;
+    for (const Case& c : cases) {
+        makeFile(watched + QLatin1Char('/') + QLatin1String(c.name), "line\n");
+        const QString runs = base + QStringLiteral("/runs-") + QLatin1String(c.name);
+        auto rule = ComVantorel_FerloRule::initWithName(QLatin1String(c.name));
+        rule->setCriteria(Array{Value(ruletest::leaf("displayName", ruletest::equalTo(), Value(QLatin1String(c.name))))});
+        // It gives up after eight runs, so that a loop ends.
+        rule->setActions(Array{Value(script(
+            QStringLiteral("echo run >> '%1'\n[ \"$(wc -l < '%1')\" -gt 8 ] && exit 0\n").arg(runs) + c.rewrite))});
+        rules.append(rule);
+    }
+    saveRules(rules);
+
+    ASSERT_TRUE(runWorker());
+    ASSERT_TRUE(runAgainForAChange());
+    ASSERT_TRUE(runAgainForAChange());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(linesIn(base + QStringLiteral("/runs-") + QLatin1String(c.name)), 1);
+    }
+    EXPECT_EQ(contentsOf(watched), (QStringList{QStringLiteral("mv.txt.bak=line\n"), QStringLiteral("mv.txt=line x\n"),
+                                                QStringLiteral("sed.txt.bak=line\n"),
+                                                QStringLiteral("sed.txt=line x\n")}));
+}
+
+// A rule that moves its file away and then writes a new one at the name
+// keeps finding a new file there. Each new file counts the moves before it,
+// so the move-cycle guard ends the round after six moves (the run ends,
+// every version kept) and lets it go on once the moves are half an hour old.
+TEST_F(NameLeftByAMoveTest, ARuleThatRefillsTheNameItFilesFromIsStoppedByTheCycleGuard)
+{
+    makeFile(watched + QStringLiteral("/app.log"), "0");
+    const QString runs = base + QStringLiteral("/runs");
+    // It gives up after twenty runs, so that a loop ends.
+    const QString refill = QStringLiteral("echo run >> '%1'\nrun=$(wc -l < '%1')\n[ \"$run\" -gt 20 ] && exit 0\n"
+                                          "printf \"%s\" \"$run\" > '%2/app.log'\n")
+                               .arg(runs, watched);
+    auto move = std::make_shared<ComVantorel_FerloMoveAction>();
+    move->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(dest)));
+    saveRules({extensionRule(QStringLiteral("log"), Array{Value(move), Value(script(refill))})});
+
+    {
+        const PemmetLogCapture log;
+        ASSERT_TRUE(runWorker());
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Cycle detected. Skipping file: app.log")))
+            << log.text().toStdString();
+    }
+    const qsizetype first = linesIn(runs);
+    EXPECT_GE(first, 1);
+    EXPECT_LE(first, 7);
+    // Every version is kept: the moved ones in Dest, the last at its name.
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files).size() + contentsOf(watched).size(), first + 1);
+    EXPECT_EQ(contentsOf(watched), QStringList{QStringLiteral("app.log=%1").arg(first)});
+
+    ASSERT_TRUE(runAgainForAChange());
+    EXPECT_EQ(linesIn(runs), first) << "the guard holds within the half hour";
+
+    clock.advance(1801);
+    {
+        const PemmetLogCapture log;
+        ASSERT_TRUE(runAgainForAChange());
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Cycle detected. Skipping file: app.log")));
+    }
+    const qsizetype second = linesIn(runs);
+    EXPECT_GT(second, first) << "the rule takes up again";
+    EXPECT_LE(second, first + 7);
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files).size() + contentsOf(watched).size(), second + 1);
 }

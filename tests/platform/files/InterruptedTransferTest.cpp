@@ -64,6 +64,7 @@ protected:
         ASSERT_TRUE(other.isValid());
         if (filetest::lstatOf(base).st_dev == filetest::lstatOf(other.path()).st_dev)
             GTEST_SKIP() << "/tmp and /dev/shm are one file system here";
+        ASSERT_TRUE(ferlotest::addOwnFolder(mountInfo, other.path()));
         if (!QFile::exists(helperPath()))
             GTEST_SKIP() << "the helper program is not built";
         stateHome = base + QStringLiteral("/state");

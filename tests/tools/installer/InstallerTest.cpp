@@ -103,10 +103,10 @@ public:
                                 pane + QStringLiteral("/Info.plist")));
         ASSERT_TRUE(QFile::link(QStringLiteral(FERLO_SETTINGS_PROGRAM), pane + QStringLiteral("/bin/ferlosettings")));
         // The library finds its bundle from where it lies: a link would lead
-        // it out of the bundle. A hard link costs no copy where it can be made.
-        const QString library = pane + QStringLiteral("/lib/libFerloPane.so");
-        if (::link(FERLO_PANE_LIBRARY, QFile::encodeName(library).constData()) != 0)
-            ASSERT_TRUE(QFile::copy(QStringLiteral(FERLO_PANE_LIBRARY), library));
+        // it out of the bundle. Nor a hard link: the installer rightly refuses
+        // a file whose status changes while it copies, and the links that
+        // tests running beside this one add and remove change the inode's.
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FERLO_PANE_LIBRARY), pane + QStringLiteral("/lib/libFerloPane.so")));
         // A copy, not a link: the bus must run the installed file itself.
         ASSERT_TRUE(QFile::copy(QStringLiteral(FERLO_HELPER_PROGRAM), helper + QStringLiteral("/bin/FerloHelper")));
         ASSERT_TRUE(QFile::copy(QStringLiteral(FERLO_HELPER_INFO_PLIST), helper + QStringLiteral("/Info.plist")));
