@@ -500,6 +500,35 @@ TEST_F(WorkerProgramTest, ARealMoveRuleMovesTheFileAndASecondRunDoesNothing)
     EXPECT_EQ(platform::ExtendedAttributes::value(watched, counter, nullptr).value_or(QByteArray()), QByteArray("1"));
 }
 
+// The program as the helper starts it, run after run: a script rule that
+// rewrites its file with GNU sed's backup acts once, and the backup keeps
+// the original text.
+TEST_F(WorkerProgramTest, ARealSedRewriteWithABackupRunsOnceOverThreeRuns)
+{
+    ferloRegisterActionClasses();
+    makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+    const QString runs = base + QStringLiteral("/runs");
+    auto rewrite = ComVantorel_FerloRule::initWithName(QStringLiteral("Rewrite"));
+    rewrite->setCriteria(platform::Array{Value(ruletest::leaf("extension", ruletest::equalTo(), Value(QStringLiteral("txt"))))});
+    auto script = std::make_shared<ComVantorel_FerloShellScriptAction>();
+    // It gives up after eight runs, so that a loop ends.
+    script->setParameter(std::make_shared<ComVantorel_FerloShellScript>(
+        QStringLiteral("/bin/sh"),
+        QStringLiteral("echo run >> '%1'\n[ \"$(wc -l < '%1')\" -gt 8 ] && exit 0\nsed -i.bak 's/$/ x/' \"$1\"\n")
+            .arg(runs)
+            .toUtf8()));
+    rewrite->setActions(platform::Array{Value(script)});
+    saveRules({rewrite});
+
+    startScheduler();
+    for (int run = 0; run < 3; ++run)
+        ASSERT_EQ(runProgram(realWorker, {folder->identifier()}).code, 0);
+
+    EXPECT_EQ(readAll(runs), QByteArray("run\n"));
+    EXPECT_EQ(readAll(watched + QStringLiteral("/a.txt")), QByteArray("line x\n"));
+    EXPECT_EQ(readAll(watched + QStringLiteral("/a.txt.bak")), QByteArray("line\n"));
+}
+
 } // namespace
 
 namespace {
