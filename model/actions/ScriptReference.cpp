@@ -33,9 +33,14 @@ ComVantorel_FerloScriptReference::Follower::Follower(const std::shared_ptr<ComVa
 void ComVantorel_FerloScriptReference::Follower::follow(platform::Dictionary* runDictionary)
 {
     const QString now = alias_ ? alias_->path() : QString();
-    if (now.isEmpty() || now == file_->path())
+    if (now.isEmpty() || now == file_->path()) {
         file_->invalidateCachedData();
-    else
+    } else {
         file_->setURL(QUrl::fromLocalFile(now));
+        // The file the script renamed or moved is the rule's output: a rule
+        // that still matches it there must not act on it again (a script
+        // adding a prefix would otherwise rename it without end).
+        ComVantorel_FerloAction::setRunFlag(runDictionary, ComVantorel_FerloAction::trackOutputFileKey);
+    }
     ComVantorel_FerloAction::setRunFlag(runDictionary, ComVantorel_FerloAction::fileChangedKey);
 }

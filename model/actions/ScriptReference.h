@@ -23,8 +23,9 @@ public:
 
     // Follows the file a script was handed: made before the run from the
     // file's path, follow() afterwards points the file data at where the item
-    // went (or drops its cached attributes when it stayed or cannot be
-    // found) and sets "File Changed".
+    // went, marking it the rule's output ("Track Output File"), or drops its
+    // cached attributes when it stayed or cannot be found; and sets "File
+    // Changed".
     class Follower {
     public:
         explicit Follower(const std::shared_ptr<ComVantorel_FerloFileData>& file);

@@ -307,3 +307,44 @@ TEST_F(NameLeftByAMoveTest, ARuleThatRefillsTheNameItFilesFromIsStoppedByTheCycl
     EXPECT_LE(second, first + 7);
     EXPECT_EQ(QDir(dest).entryList(QDir::Files).size() + contentsOf(watched).size(), second + 1);
 }
+
+// A script that renames its file to a name the rule still matches acts
+// once: the file at its new name is the rule's output. So does one that
+// keeps a backup the rule also matches.
+TEST_F(NameLeftByAMoveTest, AScriptsRenamedFileIsItsOutputAndNotActedOnAgain)
+{
+    struct Case {
+        const char* name;
+        QString action;
+        QStringList left;
+    };
+    const QList<Case> cases{
+        {"prefix", QStringLiteral("mv \"$1\" \"$(dirname \"$1\")/x-$(basename \"$1\")\""),
+         {QStringLiteral("x-prefix.md=line\n")}},
+        {"backup", QStringLiteral("mv \"$1\" \"$1.md\" && sed 's/$/ x/' \"$1.md\" > \"$1\""),
+         {QStringLiteral("backup.md.md=line\n"), QStringLiteral("backup.md=line x\n")}},
+    };
+    Array actions;
+    for (const Case& c : cases) {
+        makeFile(watched + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".md"), "line\n");
+        // Each script gives up after eight runs, so that a loop ends.
+        const QString runs = base + QStringLiteral("/runs-") + QLatin1String(c.name);
+        actions.append(Value(script(QStringLiteral("case \"$(basename \"$1\")\" in *%1*) ;; *) exit 0;; esac\n"
+                                                   "echo run >> '%2'\n[ \"$(wc -l < '%2')\" -gt 8 ] && exit 0\n")
+                                        .arg(QLatin1String(c.name), runs)
+                                    + c.action)));
+    }
+    // One rule for both: each script acts only on the files of its case.
+    saveRules({extensionRule(QStringLiteral("md"), actions)});
+
+    ASSERT_TRUE(runWorker());
+    ASSERT_TRUE(runAgainForAChange());
+
+    const QStringList left = contentsOf(watched);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(linesIn(base + QStringLiteral("/runs-") + QLatin1String(c.name)), 1);
+        for (const QString& item : c.left)
+            EXPECT_TRUE(left.contains(item)) << left.join(QLatin1Char(' ')).toStdString();
+    }
+}

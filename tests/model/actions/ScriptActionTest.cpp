@@ -137,6 +137,10 @@ TEST_F(ScriptActionTest, ShellScriptsPassFailAndAreFollowed)
     Dictionary flags;
     EXPECT_TRUE(shell("mv \"$1\" \"$1.done\"\n")->executeWithObject(file_, &flags));
     EXPECT_EQ(file_->path(), path(QStringLiteral("w/report.txt.done")));
+    // Where it went is the rule's output.
+    EXPECT_EQ(trueKeys(flags), (QStringList{Action::fileChangedKey, Action::trackOutputFileKey}));
+    flags = Dictionary();
+    EXPECT_TRUE(shell("echo more >> \"$1\"\n")->executeWithObject(file_, &flags));
     EXPECT_EQ(trueKeys(flags), QStringList{Action::fileChangedKey});
 
     flags = Dictionary();
@@ -150,7 +154,7 @@ TEST_F(ScriptActionTest, ShellScriptsPassFailAndAreFollowed)
     fromFile.setParameter(ComVantorel_PemmetFileAlias::fileAliasWithPath(scriptFile));
     EXPECT_TRUE(fromFile.isValid());
     EXPECT_TRUE(fromFile.executeWithObject(file_, nullptr));
-    EXPECT_EQ(read(path(QStringLiteral("w/report.txt.done"))), "text" "tagged\n");
+    EXPECT_EQ(read(path(QStringLiteral("w/report.txt.done"))), "text" "more\n" "tagged\n");
     QFile::remove(scriptFile);
     EXPECT_FALSE(fromFile.executeWithObject(file_, &flags));
     EXPECT_TRUE(lastErrorMessage(file_).startsWith(QLatin1String("Could not locate shell script:")));
