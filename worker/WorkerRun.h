@@ -218,12 +218,15 @@ private:
     static NameHolder holderOfName(const ComVantorel_FerloChildFileDataEnumerator& walker,
                                    const QString& originalPath, struct statx* holder);
     // The record of an item that an action renamed in place, given to the
-    // item that now stands at its old name `path` (attributes `holder`).
-    void adoptRecord(platform::Dictionary& record, const QString& path, const struct statx& holder);
-    // Gives the item now at `path` (attributes `holder`) in `contents` a
-    // fresh record that counts the move of `record`'s item, just marked.
-    void carryMoveTo(const platform::Dictionary& contents, const platform::Dictionary& record, const QString& path,
+    // item that now stands at its old name `name` in `directory`
+    // (attributes `holder`).
+    void adoptRecord(platform::Dictionary& record, const QString& directory, const QString& name,
                      const struct statx& holder);
+    // Gives the item now at `name` in `directory` (attributes `holder`) in
+    // `contents` a fresh record that counts the move of `record`'s item,
+    // just marked.
+    void carryMoveTo(const platform::Dictionary& contents, const platform::Dictionary& record,
+                     const QString& directory, const QString& name, const struct statx& holder);
     // The record of an item that left its name: the move counted and dated
     // (the next walk gives the name's new file a record of its own, and
     // the count guards against cycles), its matches forgotten.

@@ -612,6 +612,9 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
         return;
     struct statx holderNow {};
     const NameHolder holder = holderOfName(walker, originalPath, &holderNow);
+    // The name the item left, where another item may stand now.
+    const QString oldDirectory = directoryOf(originalPath);
+    const QString oldName = originalPath.mid(originalPath.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype slash = currentPath.lastIndexOf(QLatin1Char('/'));
     const QStringView directory = slash <= 0 ? QStringView(u"/") : QStringView(currentPath).left(slash);
     if (directoryViewOf(originalPath) == directory) {
@@ -631,7 +634,7 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
             // exiftool): the file at the name is the rule's own output and
             // keeps the name's record, signatures and all, or the rule would
             // rewrite it again at every pass and lose the original text.
-            adoptRecord(record, originalPath, holderNow);
+            adoptRecord(record, oldDirectory, oldName, holderNow);
         } else {
             // The old record stays under the old name until the garbage
             // collection, its file's matches forgotten: a file that takes
@@ -651,26 +654,26 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
     // name it files from): its record counts the move, so that the cycle
     // guard stops such a rule instead of letting it run for ever.
     if (holder == NameHolder::anotherItem && parentContents)
-        carryMoveTo(*parentContents, record, originalPath, holderNow);
+        carryMoveTo(*parentContents, record, oldDirectory, oldName, holderNow);
 }
 
-void ComVantorel_FerloWorkerRun::adoptRecord(Dictionary& record, const QString& path, const struct statx& holder)
+void ComVantorel_FerloWorkerRun::adoptRecord(Dictionary& record, const QString& directory, const QString& name,
+                                             const struct statx& holder)
 {
     // Its identifier follows, so that the lookup at the next walk, and a
     // later rename of the file, find it as this record's item.
-    const QString directory = directoryOf(path);
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     record.setValue(Keys::fileID, ComVantorel_FerloRuleEngine::fileIDForStat(directory, name, holder,
                                                                              record.value(Keys::fileID).toString()));
     databaseDirty_ = true;
 }
 
 void ComVantorel_FerloWorkerRun::carryMoveTo(const Dictionary& contents, const Dictionary& record,
-                                             const QString& path, const struct statx& holder)
+                                             const QString& directory, const QString& name,
+                                             const struct statx& holder)
 {
     // The record just marked moved gives way to a fresh one for the holder.
-    Dictionary fresh = ComVantorel_FerloFileDB::fileDBEntryForName(
-        contents, std::nullopt, directoryOf(path), path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), nullptr, &holder);
+    Dictionary fresh =
+        ComVantorel_FerloFileDB::fileDBEntryForName(contents, std::nullopt, directory, name, nullptr, &holder);
     if (fresh.value(Keys::fileID).toString() == record.value(Keys::fileID).toString())
         return;
     fresh.setValue(Keys::movedCount, record.value(Keys::movedCount));
