@@ -500,33 +500,65 @@ TEST_F(WorkerProgramTest, ARealMoveRuleMovesTheFileAndASecondRunDoesNothing)
     EXPECT_EQ(platform::ExtendedAttributes::value(watched, counter, nullptr).value_or(QByteArray()), QByteArray("1"));
 }
 
-// The program as the helper starts it, run after run: a script rule that
-// rewrites its file with GNU sed's backup acts once, and the backup keeps
-// the original text.
-TEST_F(WorkerProgramTest, ARealSedRewriteWithABackupRunsOnceOverThreeRuns)
+// The program as the helper starts it, unforced, run after run, over rules
+// that each change their file in its own way: a script rewriting it with GNU
+// sed's backup, a script saving it as editors do (a new file renamed over
+// it), a move out of the folder and a rename in place. Each acts once per
+// file, every run ends, the backup keeps the original text, and a file that
+// comes later to the moved file's name is filed too.
+TEST_F(WorkerProgramTest, RealRulesThatChangeTheirFilesActOncePerFileOverThreeUnforcedRuns)
 {
     ferloRegisterActionClasses();
     makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+    makeFile(watched + QStringLiteral("/b.md"), "draft\n");
+    makeFile(watched + QStringLiteral("/app.log"), "first\n");
+    makeFile(watched + QStringLiteral("/c.jpg"), "jpeg\n");
+    const QString done = work + QStringLiteral("/Done");
+    ASSERT_TRUE(QDir().mkpath(done));
     const QString runs = base + QStringLiteral("/runs");
-    auto rewrite = ComVantorel_FerloRule::initWithName(QStringLiteral("Rewrite"));
-    rewrite->setCriteria(platform::Array{Value(ruletest::leaf("extension", ruletest::equalTo(), Value(QStringLiteral("txt"))))});
-    auto script = std::make_shared<ComVantorel_FerloShellScriptAction>();
-    // It gives up after eight runs, so that a loop ends.
-    script->setParameter(std::make_shared<ComVantorel_FerloShellScript>(
-        QStringLiteral("/bin/sh"),
-        QStringLiteral("echo run >> '%1'\n[ \"$(wc -l < '%1')\" -gt 8 ] && exit 0\nsed -i.bak 's/$/ x/' \"$1\"\n")
-            .arg(runs)
-            .toUtf8()));
-    rewrite->setActions(platform::Array{Value(script)});
-    saveRules({rewrite});
+    const auto onExtension = [](const char* extension, const platform::Array& actions) {
+        auto rule = ComVantorel_FerloRule::initWithName(QLatin1String(extension));
+        rule->setCriteria(
+            platform::Array{Value(ruletest::leaf("extension", ruletest::equalTo(), Value(QLatin1String(extension))))});
+        rule->setActions(actions);
+        return rule;
+    };
+    // Each script notes its file and gives up after eight runs, so that a loop ends.
+    const auto script = [&](const QString& body) {
+        auto action = std::make_shared<ComVantorel_FerloShellScriptAction>();
+        action->setParameter(std::make_shared<ComVantorel_FerloShellScript>(
+            QStringLiteral("/bin/sh"),
+            (QStringLiteral("basename \"$1\" >> '%1'\n[ \"$(wc -l < '%1')\" -gt 8 ] && exit 0\n").arg(runs) + body)
+                .toUtf8()));
+        return Value(action);
+    };
+    auto move = std::make_shared<ComVantorel_FerloMoveAction>();
+    move->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(done)));
+    auto rename = std::make_shared<ComVantorel_FerloRenameAction>();
+    rename->setParameter(platform::Array{QStringLiteral("photo-"),
+                                         Value(ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("counter"))),
+                                         QStringLiteral(".jpg")});
+    saveRules({onExtension("txt", {script(QStringLiteral("sed -i.bak 's/$/ x/' \"$1\"\n"))}),
+               onExtension("md", {script(QStringLiteral("printf 'saved\\n' > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n"))}),
+               onExtension("log", {Value(move)}), onExtension("jpg", {Value(rename)})});
+    const auto contents = [](const QString& path) {
+        return QDir(path).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    };
 
     startScheduler();
-    for (int run = 0; run < 3; ++run)
+    ASSERT_EQ(runProgram(realWorker, {folder->identifier()}).code, 0);
+    makeFile(watched + QStringLiteral("/app.log"), "second\n", 0);
+    for (int run = 0; run < 2; ++run)
         ASSERT_EQ(runProgram(realWorker, {folder->identifier()}).code, 0);
 
-    EXPECT_EQ(readAll(runs), QByteArray("run\n"));
+    EXPECT_EQ(readAll(runs), QByteArray("a.txt\nb.md\n"));
     EXPECT_EQ(readAll(watched + QStringLiteral("/a.txt")), QByteArray("line x\n"));
     EXPECT_EQ(readAll(watched + QStringLiteral("/a.txt.bak")), QByteArray("line\n"));
+    EXPECT_EQ(readAll(watched + QStringLiteral("/b.md")), QByteArray("saved\n"));
+    EXPECT_EQ(contents(watched), (QStringList{QStringLiteral("a.txt"), QStringLiteral("a.txt.bak"),
+                                              QStringLiteral("b.md"), QStringLiteral("photo-1.jpg")}));
+    EXPECT_EQ(contents(done), (QStringList{QStringLiteral("app 2.log"), QStringLiteral("app.log")}));
+    EXPECT_EQ(readAll(done + QStringLiteral("/app 2.log")), QByteArray("second\n"));
 }
 
 } // namespace
