@@ -433,10 +433,15 @@ TEST_F(InstallerTest, AfterAnInstallTheNextSessionStartsTheHelperAndRulesFilesAr
         QDBusConnection connection = bus.connect();
         const QString settings = QStringLiteral("com.vantorel.FerloSettings");
         EXPECT_TRUE(waitFor([&] { return QFile::exists(entry); })) << "the window made no login item";
-        // The session ends: the window and the helper it started end with it.
-        for (const QString& name : {settings, QStringLiteral("com.vantorel.FerloScheduler")}) {
+        // The window asks for the helper only after it wrote the login item:
+        // both are up before the session ends, or a window ended in between
+        // would never have asked.
+        const QStringList names{settings, QStringLiteral("com.vantorel.FerloScheduler")};
+        for (const QString& name : names)
             ASSERT_TRUE(waitFor([&] { return connection.interface()->isServiceRegistered(name).value(); }))
                 << name.toStdString() << " did not start";
+        // The session ends: the window and the helper it started end with it.
+        for (const QString& name : names) {
             const QDBusReply<uint> owner = connection.interface()->servicePid(name);
             ASSERT_TRUE(owner.isValid());
             ::kill(pid_t(owner.value()), SIGTERM);
