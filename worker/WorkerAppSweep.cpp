@@ -7,6 +7,7 @@
 
 #include "worker/WorkerRun.h"
 
+#include "model/actions/ActionPaths.h"
 #include "model/engine/FileDB.h"
 #include "model/engine/SoftwareManager.h"
 #include "model/engine/Sweeper.h"
@@ -22,6 +23,7 @@
 
 using Keys = ComVantorel_FerloFileDB::Keys;
 using Manager = ComVantorel_FerloSoftwareManager;
+using Paths = ComVantorel_FerloActionPaths;
 using Sweeper = ComVantorel_FerloSweeper;
 using platform::Dictionary;
 using platform::Value;
@@ -29,17 +31,6 @@ using platform::Value;
 namespace {
 
 const QString supportFilesSuffix = QStringLiteral(" Support Files");
-
-QString directoryOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QString fileNameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 void debugLog(const QString& line)
 {
@@ -108,15 +99,16 @@ bool ComVantorel_FerloWorkerRun::sweepTrashedApplication(const FilePtr& file, Di
                     PemmetLog(QStringLiteral("Error retrieving uninstall entry from event."));
             }
             if (!manager.isInstalled(path) && !files.isEmpty()) {
-                const QString baseName = QFileInfo(fileNameOf(path)).completeBaseName() + supportFilesSuffix;
-                const QString directory = makeSupportFilesDirectory(directoryOf(path), baseName);
+                const QString baseName = QFileInfo(Paths::lastComponent(path)).completeBaseName() + supportFilesSuffix;
+                const QString directory = makeSupportFilesDirectory(Paths::parentPath(path), baseName);
                 if (!directory.isEmpty()) {
                     debugLog(QStringLiteral("DEBUG: Associated files found for %1.").arg(path));
                     record.setValue(Keys::uninstalledFilesDirectory, directory);
                     if (parentContents) {
                         Dictionary entry = ComVantorel_FerloFileDB::fileDBEntryForName(
-                            *parentContents, fileMap, directoryOf(directory), fileNameOf(directory), nullptr);
-                        entry.setValue(Keys::associatedUninstalledApp, fileNameOf(path));
+                            *parentContents, fileMap, Paths::parentPath(directory), Paths::lastComponent(directory),
+                            nullptr);
+                        entry.setValue(Keys::associatedUninstalledApp, Paths::lastComponent(path));
                     }
                     debugLog(QStringLiteral("DEBUG: About to display associated files for %1").arg(path));
                     if (const std::optional<platform::DBusProxy> proxy = sweeperServerProxy())
@@ -168,9 +160,9 @@ bool ComVantorel_FerloWorkerRun::restoreSweptFilesIfReinstalled(const QString& n
         Sweeper::sendReinstall(*proxy, {directory, *location});
     record.remove(Keys::uninstalledFilesDirectory);
     // Nor does the folder offer itself again when it is looked at next.
-    if (database_ && directoryOf(directory) == database_->rootPath()) {
-        Dictionary folderRecord =
-            database_->root().value(Keys::contents).toDictionary().value(fileNameOf(directory)).toDictionary();
+    if (database_ && Paths::parentPath(directory) == database_->rootPath()) {
+        const Dictionary contents = database_->root().value(Keys::contents).toDictionary();
+        Dictionary folderRecord = contents.value(Paths::lastComponent(directory)).toDictionary();
         folderRecord.remove(Keys::associatedUninstalledApp);
     }
     return true;
@@ -214,7 +206,7 @@ bool ComVantorel_FerloWorkerRun::processUninstallLogEntries(ComVantorel_FerloFil
         debugLog(QStringLiteral("DEBUG: Created dest folder: %1").arg(directory));
         if (const FilePtr folder = rootData->fileDataForDescendantAtURL(QUrl::fromLocalFile(directory))) {
             if (std::optional<Dictionary> record = folder->ferloAttributes())
-                record->setValue(Keys::associatedUninstalledApp, fileNameOf(name));
+                record->setValue(Keys::associatedUninstalledApp, Paths::lastComponent(name));
         }
         platform::Array list;
         for (const FerloAppSweepEntryPtr& file : files)

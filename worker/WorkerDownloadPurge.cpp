@@ -4,6 +4,7 @@
 
 #include "worker/WorkerRun.h"
 
+#include "model/actions/ActionPaths.h"
 #include "model/engine/EventLogger.h"
 #include "model/engine/FileDB.h"
 #include "model/engine/RuleEngine.h"
@@ -23,19 +24,10 @@
 
 using Engine = ComVantorel_FerloRuleEngine;
 using Keys = ComVantorel_FerloFileDB::Keys;
+using Paths = ComVantorel_FerloActionPaths;
 using platform::Dictionary;
 
 namespace {
-
-// The folder part of `path`, as a view into it (every item of a pass asks,
-// and most are compared only, not kept).
-QStringView directoryViewOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringView(u"/") : QStringView(path).left(slash);
-}
-
-QString directoryOf(const QString& path) { return directoryViewOf(path).toString(); }
 
 std::optional<platform::Date> dateOf(const ComVantorel_FerloFileData::DatePtr& date)
 {
@@ -56,7 +48,7 @@ bool ComVantorel_FerloWorkerRun::purgeDuplicateOrIncompleteDownload(const FilePt
     const quint32 browserBits = Engine::safariBit | Engine::firefoxBit | Engine::chromeBit;
     FilePtr companion;
     const QString path = file->path();
-    const bool inRoot = directoryViewOf(path) == rootData->path();
+    const bool inRoot = Paths::parentView(path) == rootData->path();
     const bool partial = inRoot && (folderFlags_ & browserBits) && Engine::isPartialDownload(file, &companion, folderFlags_);
     const platform::Date now = platform::Clock::currentDate();
     if (partial) {
@@ -90,7 +82,7 @@ bool ComVantorel_FerloWorkerRun::purgeDuplicateOrIncompleteDownload(const FilePt
         return false;
 
     const FilePtr parent =
-        inRoot ? rootData : rootData->fileDataForDescendantAtURL(QUrl::fromLocalFile(directoryOf(path)));
+        inRoot ? rootData : rootData->fileDataForDescendantAtURL(QUrl::fromLocalFile(Paths::parentPath(path)));
     FilePtr original;
     if (!Engine::isPotentialDupe(file, parent, &original) || !original)
         return false;

@@ -5,6 +5,7 @@
 
 #include "worker/WorkerRun.h"
 
+#include "model/actions/ActionPaths.h"
 #include "model/engine/FileDB.h"
 #include "model/engine/RuleEngine.h"
 #include "model/files/ChildFileDataEnumerator.h"
@@ -38,6 +39,7 @@
 #include <vector>
 
 using Keys = ComVantorel_FerloFileDB::Keys;
+using Paths = ComVantorel_FerloActionPaths;
 using platform::Dictionary;
 using platform::Value;
 
@@ -60,19 +62,6 @@ namespace {
 double nowSeconds()
 {
     return platform::Clock::currentDate().timeIntervalSinceReferenceDate();
-}
-
-QString directoryOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-// directoryOf() without making a string.
-QStringView directoryViewOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringView(u"/") : QStringView(path).left(slash);
 }
 
 std::optional<struct statx> statPath(const QString& path)
@@ -117,7 +106,7 @@ bool isVolumeRoot(const QString& path, const struct statx& info)
 {
     if (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
         return info.stx_attributes & STATX_ATTR_MOUNT_ROOT;
-    const std::optional<struct statx> parent = statPath(directoryOf(path));
+    const std::optional<struct statx> parent = statPath(Paths::parentPath(path));
     return parent && (parent->stx_dev_major != info.stx_dev_major || parent->stx_dev_minor != info.stx_dev_minor);
 }
 
@@ -125,13 +114,13 @@ bool isVolumeRoot(const QString& path, const struct statx& info)
 // (a bind mount of an ancestor would lead the walk round in a circle).
 bool isOwnAncestor(const QString& path, const QString& root, const struct statx& info)
 {
-    QString ancestor = directoryOf(path);
+    QString ancestor = Paths::parentPath(path);
     while (true) {
         if (const std::optional<struct statx> above = statPath(ancestor); above && sameItem(*above, info))
             return true;
         if (ancestor == root || ancestor.size() <= root.size() || ancestor == QLatin1String("/"))
             return false;
-        ancestor = directoryOf(ancestor);
+        ancestor = Paths::parentPath(ancestor);
     }
 }
 
@@ -211,15 +200,15 @@ ComVantorel_FerloWorkerRun::expandEventPaths(const std::shared_ptr<ComVantorel_P
         expanded->addPath(path, depth);
         if (path == root)
             return;
-        const QString parent = directoryOf(path);
+        const QString parent = Paths::parentPath(path);
         expanded->addPath(parent, ComVantorel_PemmetPathSet::childrenDepth);
         if (rankedAttribute == QLatin1String("dateModified") || rankedAttribute == QLatin1String("subitemCount")) {
             if (parent != root)
-                expanded->addPath(directoryOf(parent), ComVantorel_PemmetPathSet::childrenDepth);
+                expanded->addPath(Paths::parentPath(parent), ComVantorel_PemmetPathSet::childrenDepth);
         } else if (rankedAttribute == QLatin1String("sizeObject")) {
             QString ancestor = parent;
             while (ancestor != root && ancestor != QLatin1String("/")) {
-                ancestor = directoryOf(ancestor);
+                ancestor = Paths::parentPath(ancestor);
                 expanded->addPath(ancestor, ComVantorel_PemmetPathSet::childrenDepth);
             }
         }
@@ -353,7 +342,7 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
                 walker->skipDescendants();
         } else if (!(checksEachItemsFolder() ? walker->currentFolderStillAtItsPath()
                                              : walker->currentFolderFoundAtItsPath())) {
-            stopForChangedFolder(directoryOf(path));
+            stopForChangedFolder(Paths::parentPath(path));
             break;
         } else {
             bool descend = false;
@@ -551,7 +540,7 @@ bool ComVantorel_FerloWorkerRun::mayActOnWalkedItem(const FilePtr& file)
 {
     if (!walkedBy_ || walkedBy_->currentFolderStillAtItsPath())
         return true;
-    stopForChangedFolder(directoryOf(file->path()));
+    stopForChangedFolder(Paths::parentPath(file->path()));
     return false;
 }
 
@@ -613,11 +602,10 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
     struct statx holderNow {};
     const NameHolder holder = holderOfName(walker, originalPath, &holderNow);
     // The name the item left, where another item may stand now.
-    const QString oldDirectory = directoryOf(originalPath);
-    const QString oldName = originalPath.mid(originalPath.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype slash = currentPath.lastIndexOf(QLatin1Char('/'));
-    const QStringView directory = slash <= 0 ? QStringView(u"/") : QStringView(currentPath).left(slash);
-    if (directoryViewOf(originalPath) == directory) {
+    const QString oldDirectory = Paths::parentPath(originalPath);
+    const QString oldName = Paths::lastComponent(originalPath);
+    const QStringView directory = Paths::parentView(currentPath);
+    if (directory == oldDirectory) {
         // Renamed in place: the entry of the new name is made (or found) and
         // marked, with the identity of what stands there now. The walked item
         // itself, alone under its new name, cannot also be at the old one:
@@ -628,7 +616,8 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
         if (!(renamed && isSoleNameOfWalkedItem(*renamed, walker.fileStatx())) && holder == NameHolder::walkedItem)
             return;
         ComVantorel_FerloFileDB::fileDBEntryForName(*parentContents, std::nullopt, directory.toString(),
-                                                   currentPath.mid(slash + 1), nullptr, renamed ? &*renamed : nullptr);
+                                                   Paths::lastComponent(currentPath), nullptr,
+                                                   renamed ? &*renamed : nullptr);
         if (holder == NameHolder::anotherItem) {
             // A rewrite that kept the original as a backup (sed -i.bak,
             // exiftool): the file at the name is the rule's own output and

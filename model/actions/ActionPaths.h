@@ -6,16 +6,20 @@
 
 #include <sys/stat.h>
 
-// Path text and item tests the action kinds share. Items are looked at
-// without following a final symbolic link, and two paths name one item when
-// device and inode agree (never by comparing names).
+// Path text and item tests the action kinds and the worker share. Items are
+// looked at without following a final symbolic link, and two paths name one
+// item when device and inode agree (never by comparing names).
 struct ComVantorel_FerloActionPaths {
     static QString lastComponent(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
-    static QString parentPath(const QString& path)
+    static QString parentPath(const QString& path) { return parentView(path).toString(); }
+
+    // parentPath() as a view into `path`, for the many parents that are
+    // only compared, never kept.
+    static QStringView parentView(const QString& path)
     {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+        return slash <= 0 ? QStringView(u"/") : QStringView(path).left(slash);
     }
 
     static QString joined(const QString& folder, const QString& name)
