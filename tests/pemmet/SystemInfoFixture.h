@@ -80,7 +80,7 @@ protected:
         EXPECT_TRUE(table.open(QIODevice::Append));
         ++volumes_;
         table.write(QByteArray::number(90000 + volumes_) + " 1 0:" + QByteArray::number(250 + volumes_) + " / "
-                    + escaped(path) + " rw,relatime - " + type + " " + source + " rw\n");
+                    + ferlotest::mountField(path) + " rw,relatime - " + type + " " + source + " rw\n");
         return path;
     }
 
@@ -90,7 +90,7 @@ protected:
         QFile table(mountInfo);
         ASSERT_TRUE(table.open(QIODevice::ReadOnly));
         QByteArray kept;
-        const QByteArray point = " " + escaped(path) + " ";
+        const QByteArray point = " " + ferlotest::mountField(path) + " ";
         for (const QByteArray& line : table.readAll().split('\n')) {
             if (!line.isEmpty() && !line.contains(point))
                 kept += line + '\n';
@@ -100,9 +100,6 @@ protected:
     }
 
 public:
-    // A mount point as the table writes it.
-    static QByteArray escaped(const QString& path) { return QFile::encodeName(path).replace(" ", "\\040"); }
-
     static bool writeFile(const QString& path, const QByteArray& data)
     {
         QDir().mkpath(QFileInfo(path).path());

@@ -55,19 +55,6 @@ std::vector<MountLine> mountLines(const QByteArray& table)
     return lines;
 }
 
-// `path` as a field of a mount table spells it.
-QByteArray mountField(const QString& path)
-{
-    QByteArray field;
-    for (const char c : QFile::encodeName(path)) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\\')
-            field += '\\' + QByteArray::number(int(uchar(c)), 8).rightJustified(3, '0');
-        else
-            field += c;
-    }
-    return field;
-}
-
 // `line` (the mount that holds `place`) presented as a bind mount of
 // `place`: its root the folder's place in the file system, its mount point
 // the folder.
@@ -121,6 +108,18 @@ bool writeTable(const QString& table, const QByteArray& text)
 }
 
 } // namespace
+
+QByteArray mountField(const QString& path)
+{
+    QByteArray field;
+    for (const char c : QFile::encodeName(path)) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\\')
+            field += '\\' + QByteArray::number(int(uchar(c)), 8).rightJustified(3, '0');
+        else
+            field += c;
+    }
+    return field;
+}
 
 QString ownMountTable(const QString& folder)
 {

@@ -28,6 +28,8 @@ QString binaryDir();
 int runProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
                int timeoutMs = 30000);
 
+// `path` as a field of a mount table spells it (a space as "\040", and so on).
+QByteArray mountField(const QString& path);
 // The test's own mount table, written as `folder`/mountinfo from this
 // process's table as it stands now; "" when it could not be written. It
 // holds only the mounts a test's things live on: `folder` itself, as a

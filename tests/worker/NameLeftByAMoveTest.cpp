@@ -10,8 +10,6 @@
 
 #include "model/actions/MoveAction.h"
 #include "model/actions/Registration.h"
-#include "model/actions/ShellScriptAction.h"
-#include "model/scripts/ShellScript.h"
 #include "tests/pemmet/LogCapture.h"
 
 #include <QProcess>
@@ -38,10 +36,7 @@ protected:
     {
         auto move = std::make_shared<ComVantorel_FerloMoveAction>();
         move->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(dest)));
-        auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("E2E move"));
-        rule->setCriteria(Array{Value(ruletest::leaf("extension", ruletest::equalTo(), Value(QStringLiteral("mv"))))});
-        rule->setActions(Array{Value(move), Value(more)});
-        return rule;
+        return extensionRule(QStringLiteral("mv"), Array{Value(move), Value(more)});
     }
 
     // The second run, as the helper starts one: not forced, for a change
@@ -52,23 +47,6 @@ protected:
         scheduler->events.push_back(Dictionary());
         scheduler->events.push_back(ScriptedScheduler::changed(watched));
         return runWorker();
-    }
-
-    // A shell-script action running `body` with the item's path as $1.
-    static ComVantorel_FerloActionPtr script(const QString& body)
-    {
-        auto action = std::make_shared<ComVantorel_FerloShellScriptAction>();
-        action->setParameter(std::make_shared<ComVantorel_FerloShellScript>(QStringLiteral("/bin/sh"), body.toUtf8()));
-        return action;
-    }
-
-    // A rule on the extension `extension` running `actions`.
-    static ComVantorel_FerloRulePtr extensionRule(const QString& extension, const Array& actions)
-    {
-        auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("On ") + extension);
-        rule->setCriteria(Array{Value(ruletest::leaf("extension", ruletest::equalTo(), Value(extension)))});
-        rule->setActions(actions);
-        return rule;
     }
 
     // How many lines the scripts wrote to `path`.
@@ -103,11 +81,8 @@ TEST_F(NameLeftByAMoveTest, ANewFileALaterActionWritesAtTheMovedFilesNameIsMoved
 {
     makeFile(watched + QStringLiteral("/same.mv"), "first");
     const QString marker = base + QStringLiteral("/script-wrote");
-    auto script = std::make_shared<ComVantorel_FerloShellScriptAction>();
-    script->setParameter(std::make_shared<ComVantorel_FerloShellScript>(
-        QStringLiteral("/bin/sh"),
-        QStringLiteral("[ -e '%1' ] && exit 0\n: > '%1'\nprintf second > '%2/same.mv'\n").arg(marker, watched).toUtf8()));
-    saveRules({moveRule(script)});
+    saveRules({moveRule(shellScriptAction(
+        QStringLiteral("[ -e '%1' ] && exit 0\n: > '%1'\nprintf second > '%2/same.mv'\n").arg(marker, watched)))});
 
     ASSERT_TRUE(runWorker());
     ASSERT_TRUE(QFileInfo::exists(marker)) << "the script ran";
@@ -245,7 +220,7 @@ TEST_F(NameLeftByAMoveTest, ARewriteThatKeepsABackupRunsOnceAndKeepsTheOriginal)
         auto rule = ComVantorel_FerloRule::initWithName(QLatin1String(c.name));
         rule->setCriteria(Array{Value(ruletest::leaf("displayName", ruletest::equalTo(), Value(QLatin1String(c.name))))});
         // It gives up after eight runs, so that a loop ends.
-        rule->setActions(Array{Value(script(
+        rule->setActions(Array{Value(shellScriptAction(
             QStringLiteral("echo run >> '%1'\n[ \"$(wc -l < '%1')\" -gt 8 ] && exit 0\n").arg(runs) + c.rewrite))});
         rules.append(rule);
     }
@@ -278,7 +253,7 @@ TEST_F(NameLeftByAMoveTest, ARuleThatRefillsTheNameItFilesFromIsStoppedByTheCycl
                                .arg(runs, watched);
     auto move = std::make_shared<ComVantorel_FerloMoveAction>();
     move->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(dest)));
-    saveRules({extensionRule(QStringLiteral("log"), Array{Value(move), Value(script(refill))})});
+    saveRules({extensionRule(QStringLiteral("log"), Array{Value(move), Value(shellScriptAction(refill))})});
 
     {
         const PemmetLogCapture log;
@@ -329,10 +304,10 @@ TEST_F(NameLeftByAMoveTest, AScriptsRenamedFileIsItsOutputAndNotActedOnAgain)
         makeFile(watched + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".md"), "line\n");
         // Each script gives up after eight runs, so that a loop ends.
         const QString runs = base + QStringLiteral("/runs-") + QLatin1String(c.name);
-        actions.append(Value(script(QStringLiteral("case \"$(basename \"$1\")\" in *%1*) ;; *) exit 0;; esac\n"
-                                                   "echo run >> '%2'\n[ \"$(wc -l < '%2')\" -gt 8 ] && exit 0\n")
-                                        .arg(QLatin1String(c.name), runs)
-                                    + c.action)));
+        const QString guard = QStringLiteral("case \"$(basename \"$1\")\" in *%1*) ;; *) exit 0;; esac\n"
+                                             "echo run >> '%2'\n[ \"$(wc -l < '%2')\" -gt 8 ] && exit 0\n")
+                                  .arg(QLatin1String(c.name), runs);
+        actions.append(Value(shellScriptAction(guard + c.action)));
     }
     // One rule for both: each script acts only on the files of its case.
     saveRules({extensionRule(QStringLiteral("md"), actions)});

@@ -3,10 +3,12 @@
 #include "tests/model/rules/RuleTestSupport.h"
 #include "tests/worker/testkit/CountingAction.h"
 
+#include "model/actions/ShellScriptAction.h"
 #include "model/engine/FileDB.h"
 #include "model/engine/RuleEngine.h"
 #include "model/files/Common.h"
 #include "model/files/Registration.h"
+#include "model/scripts/ShellScript.h"
 #include "pemmet/Logging.h"
 #include "pemmet/Measurement.h"
 #include "pemmet/Unit.h"
@@ -144,6 +146,24 @@ protected:
             platform::Value(ruletest::leaf("displayName", ruletest::equalTo(), platform::Value(fileName)))});
         rule->setActions(platform::Array{platform::Value(CountingAction::make(label, actionLog, options))});
         return rule;
+    }
+
+    // A rule, named after `extension`, on the items of that extension, running `actions`.
+    static ComVantorel_FerloRulePtr extensionRule(const QString& extension, const platform::Array& actions)
+    {
+        auto rule = ComVantorel_FerloRule::initWithName(extension);
+        rule->setCriteria(platform::Array{
+            platform::Value(ruletest::leaf("extension", ruletest::equalTo(), platform::Value(extension)))});
+        rule->setActions(actions);
+        return rule;
+    }
+
+    // A real shell-script action running `body` with the item's path as $1.
+    static ComVantorel_FerloActionPtr shellScriptAction(const QString& body)
+    {
+        auto action = std::make_shared<ComVantorel_FerloShellScriptAction>();
+        action->setParameter(std::make_shared<ComVantorel_FerloShellScript>(QStringLiteral("/bin/sh"), body.toUtf8()));
+        return action;
     }
 
     void saveRules(const QList<ComVantorel_FerloRulePtr>& rules, const platform::Dictionary& options = {})

@@ -18,11 +18,9 @@
 #include "model/actions/Registration.h"
 #include "model/actions/RenameAction.h"
 #include "model/actions/ServerData.h"
-#include "model/actions/ShellScriptAction.h"
 #include "model/actions/SyncAction.h"
 #include "model/actions/UploadAction.h"
 #include "model/files/FileData.h"
-#include "model/scripts/ShellScript.h"
 #include "model/tokens/FilenameFormatToken.h"
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/security/SecretStore.h"
@@ -256,9 +254,8 @@ TEST_F(WorkerProgramTest, RunsKilledBetweenRealActionsRepeatNoneAndLeaveNothingB
     copy->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(copies)));
     auto alias = std::make_shared<ComVantorel_FerloCreateAliasAction>();
     alias->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(links)));
-    auto script = std::make_shared<ComVantorel_FerloShellScriptAction>();
-    script->setParameter(std::make_shared<ComVantorel_FerloShellScript>(
-        QStringLiteral("/bin/sh"), QStringLiteral("basename \"$1\" >> '%1'\n").arg(scriptLog).toUtf8()));
+    const ComVantorel_FerloActionPtr script =
+        shellScriptAction(QStringLiteral("basename \"$1\" >> '%1'\n").arg(scriptLog));
     auto sync = std::make_shared<ComVantorel_FerloSyncAction>();
     sync->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(mirror)));
     saveRules({realKindRule(kinds[0], actionLog, copy), realKindRule(kinds[1], actionLog, alias),
@@ -516,31 +513,20 @@ TEST_F(WorkerProgramTest, RealRulesThatChangeTheirFilesActOncePerFileOverThreeUn
     const QString done = work + QStringLiteral("/Done");
     ASSERT_TRUE(QDir().mkpath(done));
     const QString runs = base + QStringLiteral("/runs");
-    const auto onExtension = [](const char* extension, const platform::Array& actions) {
-        auto rule = ComVantorel_FerloRule::initWithName(QLatin1String(extension));
-        rule->setCriteria(
-            platform::Array{Value(ruletest::leaf("extension", ruletest::equalTo(), Value(QLatin1String(extension))))});
-        rule->setActions(actions);
-        return rule;
-    };
     // Each script notes its file and gives up after eight runs, so that a loop ends.
-    const auto script = [&](const QString& body) {
-        auto action = std::make_shared<ComVantorel_FerloShellScriptAction>();
-        action->setParameter(std::make_shared<ComVantorel_FerloShellScript>(
-            QStringLiteral("/bin/sh"),
-            (QStringLiteral("basename \"$1\" >> '%1'\n[ \"$(wc -l < '%1')\" -gt 8 ] && exit 0\n").arg(runs) + body)
-                .toUtf8()));
-        return Value(action);
-    };
+    const QString noted = QStringLiteral("basename \"$1\" >> '%1'\n[ \"$(wc -l < '%1')\" -gt 8 ] && exit 0\n").arg(runs);
+    const auto script = [&](const QString& body) { return Value(shellScriptAction(noted + body)); };
     auto move = std::make_shared<ComVantorel_FerloMoveAction>();
     move->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(done)));
     auto rename = std::make_shared<ComVantorel_FerloRenameAction>();
     rename->setParameter(platform::Array{QStringLiteral("photo-"),
                                          Value(ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("counter"))),
                                          QStringLiteral(".jpg")});
-    saveRules({onExtension("txt", {script(QStringLiteral("sed -i.bak 's/$/ x/' \"$1\"\n"))}),
-               onExtension("md", {script(QStringLiteral("printf 'saved\\n' > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n"))}),
-               onExtension("log", {Value(move)}), onExtension("jpg", {Value(rename)})});
+    saveRules({extensionRule(QStringLiteral("txt"), {script(QStringLiteral("sed -i.bak 's/$/ x/' \"$1\"\n"))}),
+               extensionRule(QStringLiteral("md"),
+                             {script(QStringLiteral("printf 'saved\\n' > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n"))}),
+               extensionRule(QStringLiteral("log"), {Value(move)}),
+               extensionRule(QStringLiteral("jpg"), {Value(rename)})});
     const auto contents = [](const QString& path) {
         return QDir(path).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     };

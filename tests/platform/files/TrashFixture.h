@@ -48,7 +48,7 @@ protected:
     {
         QFile table(mountInfo);
         EXPECT_TRUE(table.open(QIODevice::Append));
-        const QByteArray point = QFile::encodeName(mountPoint).replace(" ", "\\040");
+        const QByteArray point = ferlotest::mountField(mountPoint);
         ++volumes_;
         table.write(QByteArray::number(90000 + volumes_) + " 1 0:" + QByteArray::number(250 + volumes_) + " / "
                     + point + " " + options + " - " + type + " /dev/fake" + QByteArray::number(volumes_) + " rw\n");
