@@ -21,8 +21,10 @@ QString itemsFolder(const platform::TrashDirectory& trash)
 }
 
 // `roots` with the mount table their environment names, where they keep
-// the kernel's. A named table that cannot be read would fail every Trash
-// call: the kernel's serves instead, said once per process.
+// the kernel's. A named table that cannot be read stands for no volume at
+// all, said once per process: it names the only volumes its caller (a test
+// whose folder may be gone while a program of it still runs) lets us touch,
+// and the kernel's would reach the Trash of every disk.
 ComVantorel_PemmetSystemInfo::Roots withNamedMountTable(ComVantorel_PemmetSystemInfo::Roots roots)
 {
     const QString named = roots.environment.value(ComVantorel_PemmetSystemInfo::mountTableVariable());
@@ -35,8 +37,9 @@ ComVantorel_PemmetSystemInfo::Roots withNamedMountTable(ComVantorel_PemmetSystem
     }
     static std::atomic_bool told = false;
     if (!told.exchange(true))
-        PemmetLog(QStringLiteral("Cannot read the mount table %1 named by %2 (%3); using the system's.")
+        PemmetLog(QStringLiteral("Cannot read the mount table %1 named by %2 (%3); no volume is used.")
                       .arg(named, ComVantorel_PemmetSystemInfo::mountTableVariable(), error.description));
+    roots.mountTableSource = platform::MountTable::emptySource();
     return roots;
 }
 

@@ -268,7 +268,8 @@ const ComVantorel_FerloWorkerRun::RuleFacts& ComVantorel_FerloWorkerRun::factsOf
 {
     auto known = ruleFacts_.find(&rule);
     if (known == ruleFacts_.end())
-        known = ruleFacts_.insert(&rule, RuleFacts{rule.ruleSignature(), rule.requiresExtraPass(), rule.alwaysRun()});
+        known = ruleFacts_.insert(&rule, RuleFacts{rule.ruleSignature(), rule.requiresExtraPass(), rule.alwaysRun(),
+                                                   int(rule.actionList().size())});
     return *known;
 }
 
@@ -351,6 +352,12 @@ struct ComVantorel_FerloWorkerRun::ActionRun {
     Dictionary runDictionary;
     ErrorText errorBefore;
     bool succeeded = false;
+    // Whether the run went on after actions a kill had cut it short after.
+    bool resumed = false;
+    // How many of the run dictionary's created paths and output identities
+    // the journal has.
+    qsizetype journaledPaths = 0;
+    qsizetype journaledIdentities = 0;
 };
 
 void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& record, Dictionary& context,
@@ -378,15 +385,78 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         // Copied: the table may grow (and move its entries) for a later rule.
         const RuleFacts facts = factsOf(rule);
         item.newSignatures.append(facts.signature);
-        if (skipsKnownSignature(item, match, facts))
+        if (actionsDoneBeforeAKill(item, facts) == 0 && skipsKnownSignature(item, match, facts))
             break;
         ActionRun run = runActions(item, rule, facts);
+        if (run.runDictionary.value(Action::fileChangedKey).toBool())
+            actionsChangedItem_ = true;
         if (!recordRuleOutcome(item, match, facts, run))
             break;
     }
     if (item.lastEvaluated)
         item.nameRule(*item.lastEvaluated);
+    if (database_ && database_->hasCutRules())
+        dropCutRules(item);
     recordEvaluationOutcome(item);
+}
+
+int ComVantorel_FerloWorkerRun::actionsDoneBeforeAKill(const ItemEvaluation& item, const RuleFacts& facts) const
+{
+    // Only a journal left by a kill puts the key into records.
+    if (!database_ || !database_->hasCutRules())
+        return 0;
+    const qint64 done = item.record.value(Keys::actionsDone).toDictionary().value(facts.signature).toInteger();
+    return done > 0 && done < facts.actionCount ? int(done) : 0;
+}
+
+void ComVantorel_FerloWorkerRun::dropCutRules(ItemEvaluation& item)
+{
+    const Value& cut = item.record.value(Keys::actionsDone);
+    if (cut.isNull())
+        return;
+    for (const auto& [signature, done] : cut.toDictionary()) {
+        QString name = signature;
+        if (ruleSet_) {
+            for (const ComVantorel_FerloRulePtr& rule : ruleSet_->ruleList())
+                if (factsOf(*rule).signature == signature)
+                    name = rule->name();
+        }
+        PemmetLog(QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions and no longer matches as it "
+                                 "did: the actions after action %3 are not run.")
+                      .arg(item.name(), name)
+                      .arg(done.toInteger()));
+    }
+    item.record.remove(Keys::actionsDone);
+    databaseDirty_ = true;
+}
+
+void ComVantorel_FerloWorkerRun::journalActionStep(ItemEvaluation& item, ActionRun& run,
+                                                   const ComVantorel_FerloRule& rule, const RuleFacts& facts, int done)
+{
+    // The last action's line is the rule's completed line.
+    if (!database_ || done >= facts.actionCount)
+        return;
+    journalNewOutputs(run, facts.signature);
+    const QString left = item.file->path();
+    database_->journalActionStep(run.itemPath, run.itemID, facts.signature, rule.name(), done, left,
+                                 ComVantorel_FerloRuleEngine::fileIDForPath(left));
+}
+
+void ComVantorel_FerloWorkerRun::journalNewOutputs(ActionRun& run, const QString& signature)
+{
+    const platform::Array paths = run.runDictionary.value(Action::createdPathsKey).toArray();
+    const platform::Array identities = run.runDictionary.value(Action::outputIdentitiesKey).toArray();
+    if (paths.count() == run.journaledPaths && identities.count() == run.journaledIdentities)
+        return;
+    QStringList newPaths;
+    QStringList newIdentities;
+    for (qsizetype i = run.journaledPaths; i < paths.count(); ++i)
+        newPaths.append(paths.at(i).toString());
+    for (qsizetype i = run.journaledIdentities; i < identities.count(); ++i)
+        newIdentities.append(identities.at(i).toString());
+    database_->journalOutputs(run.itemPath, signature, newPaths, newIdentities);
+    run.journaledPaths = paths.count();
+    run.journaledIdentities = identities.count();
 }
 
 bool ComVantorel_FerloWorkerRun::matchRule(ItemEvaluation& item, RuleMatch& match)
@@ -484,7 +554,19 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
                                    platform::ObjectPtr(std::make_shared<ComVantorel_FerloCopyDestinationNotes>(
                                        database_, run.itemPath, run.itemID, facts.signature, item.record)));
     const bool known = item.oldSignatures.contains(facts.signature);
-    if (!known || item.countsAsForced) {
+    const auto step = [&](int done) { journalActionStep(item, run, rule, facts, done); };
+    ComVantorel_FerloRule::ActionStep journaled;
+    if (facts.actionCount > 1 && database_)
+        journaled = step;
+    if (const int done = actionsDoneBeforeAKill(item, facts); done > 0) {
+        // The actions done before the kill are not done again.
+        PemmetLog(QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions: going on with action %4.")
+                      .arg(item.name(), ruleName)
+                      .arg(done)
+                      .arg(done + 1));
+        run.resumed = true;
+        run.succeeded = rule.performActionsOnObject(item.file, &run.runDictionary, done, journaled);
+    } else if (!known || item.countsAsForced) {
         if (pemmetDebugOn())
             PemmetLog(!known ? QStringLiteral("DEBUG: New rule signature. Executing actions.\nOld signatures: %1\n"
                                               "New Signature:%2")
@@ -493,7 +575,7 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
         const bool throttled = eventLogger_ && eventLogger_->throttlesErrors();
         if (eventLogger_)
             eventLogger_->setThrottlesErrors(false);
-        run.succeeded = rule.performActionsOnObject(item.file, &run.runDictionary);
+        run.succeeded = rule.performActionsOnObject(item.file, &run.runDictionary, 0, journaled);
         if (eventLogger_)
             eventLogger_->setThrottlesErrors(throttled);
     } else if (facts.alwaysRun) {
@@ -501,21 +583,30 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
     } else {
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Got error last time. Re-trying actions."));
-        run.succeeded = rule.performActionsOnObject(item.file, &run.runDictionary);
+        run.succeeded = rule.performActionsOnObject(item.file, &run.runDictionary, 0, journaled);
     }
     return run;
 }
 
 bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMatch& match, const RuleFacts& facts,
-                                                   const ActionRun& run)
+                                                   ActionRun& run)
 {
     ComVantorel_FerloRule& rule = *match.entry.rule;
     const QString& signature = facts.signature;
     Dictionary& record = item.record;
     bool goOn = false;
     if (run.succeeded) {
-        if (database_)
-            database_->journalCompletedAction(run.itemPath, run.itemID, signature, item.file->path());
+        if (database_) {
+            journalNewOutputs(run, signature);
+            database_->journalCompletedAction(run.itemPath, identityLeftAtStart(item, run), signature,
+                                              item.file->path());
+        }
+        if (run.resumed) {
+            Dictionary cut = record.value(Keys::actionsDone).toDictionary();
+            cut.remove(signature);
+            if (cut.isEmpty())
+                record.remove(Keys::actionsDone);
+        }
         // Its copies are made: no later run is to look for them.
         ComVantorel_FerloCopyDestinationNotes::forget(record, signature);
         // The record knows at once that these actions are done: should a
@@ -576,6 +667,15 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
     return run.succeeded && goOn && item.file->originalDirectoryPath() == item.file->directoryPath();
 }
 
+QString ComVantorel_FerloWorkerRun::identityLeftAtStart(const ItemEvaluation& item, const ActionRun& run) const
+{
+    if (run.itemID.isEmpty() || item.file->path() != run.itemPath
+        || !run.runDictionary.value(Action::fileChangedKey).toBool())
+        return run.itemID;
+    const std::optional<struct statx> now = statActedItemNow(run.itemPath);
+    return now ? ComVantorel_FerloRuleEngine::fileIDForStat(run.itemPath, *now) : run.itemID;
+}
+
 bool ComVantorel_FerloWorkerRun::recordCompletedRun(ItemEvaluation& item, const QString& signature,
                                                     const Dictionary& runDictionary)
 {
@@ -590,6 +690,10 @@ bool ComVantorel_FerloWorkerRun::recordCompletedRun(ItemEvaluation& item, const 
         carriedSignatures_.setValue(item.file->path(), signature);
     for (const Value& created : runDictionary.value(Action::createdPathsKey).toArray())
         carriedSignatures_.setValue(created.toString(), signature);
+    if (database_) {
+        for (const Value& output : runDictionary.value(Action::outputIdentitiesKey).toArray())
+            database_->noteOutputIdentity(output.toString(), signature);
+    }
     const std::initializer_list<QString> errorKeys = {
         Keys::lastError,          Keys::lastErrorMessage,       Keys::lastErrorTime,
         Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};

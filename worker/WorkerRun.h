@@ -217,9 +217,14 @@ private:
     enum class NameHolder { nothing, walkedItem, anotherItem };
     static NameHolder holderOfName(const ComVantorel_FerloChildFileDataEnumerator& walker,
                                    const QString& originalPath, struct statx* holder);
-    // The record of an item that an action renamed in place, given to the
-    // item that now stands at its old name `name` in `directory`
-    // (attributes `holder`).
+    // After actions that changed the item and left its data at `path`, the
+    // walked item's name: the record follows what the actions left there (a
+    // rewrite) or marks the item gone from it.
+    void trackItemLeftAtItsName(const ComVantorel_FerloChildFileDataEnumerator& walker, platform::Dictionary& record,
+                                const QString& path);
+    // The record of an item that actions rewrote at its name `name` in
+    // `directory`, given to the item that now stands there (attributes
+    // `holder`).
     void adoptRecord(platform::Dictionary& record, const QString& directory, const QString& name,
                      const struct statx& holder);
     // Gives the item now at `name` in `directory` (attributes `holder`) in
@@ -263,6 +268,7 @@ private:
         QString signature;
         bool requiresExtraPass = false;
         bool alwaysRun = false;
+        int actionCount = 0;
     };
     const RuleFacts& factsOf(const ComVantorel_FerloRule& rule);
     // One matcher per entry of `rules`, made again when the set gives another list.
@@ -292,9 +298,23 @@ private:
     // Runs the rule's actions (all of them, or those that always run).
     // Raises when the item's folder changed or the item was opened since the scan.
     ActionRun runActions(ItemEvaluation& item, ComVantorel_FerloRule& rule, const RuleFacts& facts);
+    // How many of the rule's actions a kill cut short after on the item
+    // (its record's "Actions Done"); 0 for none.
+    int actionsDoneBeforeAKill(const ItemEvaluation& item, const RuleFacts& facts) const;
+    // Journals, after the `done`-th of the rule's actions (not the last),
+    // how far the run got and the outputs noted so far.
+    void journalActionStep(ItemEvaluation& item, ActionRun& run, const ComVantorel_FerloRule& rule,
+                           const RuleFacts& facts, int done);
+    // Journals the outputs the run dictionary names that are not yet journaled.
+    void journalNewOutputs(ActionRun& run, const QString& signature);
+    // Logs and forgets what a kill left of rules the evaluation did not resume.
+    void dropCutRules(ItemEvaluation& item);
     // Records a run's outcome in the item's record; true when the next rule
     // is evaluated too (the actions asked to continue, on the item in place).
-    bool recordRuleOutcome(ItemEvaluation& item, RuleMatch& match, const RuleFacts& facts, const ActionRun& run);
+    bool recordRuleOutcome(ItemEvaluation& item, RuleMatch& match, const RuleFacts& facts, ActionRun& run);
+    // The identity of the item the run left at the path it began with: the
+    // one it began with, unless its actions changed what stands there.
+    QString identityLeftAtStart(const ItemEvaluation& item, const ActionRun& run) const;
     // What a completed run asks for besides its signature; true when it continues.
     bool recordCompletedRun(ItemEvaluation& item, const QString& signature, const platform::Dictionary& runDictionary);
     // The item's signatures, predicted time and polling, and, when no rule
@@ -395,6 +415,10 @@ private:
     // Set by the evaluation of the item that it held back as busy before its
     // actions ran; the walk then keeps its busy keys.
     bool heldBackBusy_ = false;
+    // Set by the evaluation when actions that ran on the item said they
+    // changed it (a script among them may have rewritten it at its name, or
+    // taken it away); the walk then looks at what stands at its name.
+    bool actionsChangedItem_ = false;
     // The walk that offered the item being evaluated; null between items.
     ComVantorel_FerloChildFileDataEnumerator* walkedBy_ = nullptr;
 

@@ -73,21 +73,14 @@ std::optional<struct statx> statPath(const QString& path)
     return info;
 }
 
-bool sameItem(const struct statx& a, const struct statx& b)
+// Whether `now` is the item read earlier as `before` (the walk's read, or a
+// folder's): the same volume and inode, and the same birth time where both
+// reads have one (an inode number freed by a move to another volume and
+// taken by a new file shows there).
+bool sameItem(const struct statx& now, const struct statx& before)
 {
-    return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
-}
-
-// Whether `now` is the item the walk read as `walked`: the same volume and
-// inode, and the same birth time where both reads have one (an inode number
-// freed by a move to another volume and taken by a new file shows there).
-bool isWalkedItem(const struct statx& now, const struct statx& walked)
-{
-    if (!(now.stx_mask & walked.stx_mask & STATX_INO) || !sameItem(now, walked))
-        return false;
-    const bool births = (now.stx_mask & walked.stx_mask & STATX_BTIME) != 0;
-    return !births
-        || (now.stx_btime.tv_sec == walked.stx_btime.tv_sec && now.stx_btime.tv_nsec == walked.stx_btime.tv_nsec);
+    const std::optional<platform::FileIdentity> identity = platform::FileIdentity::ofItem(now);
+    return identity && identity == platform::FileIdentity::ofItem(before);
 }
 
 // Whether `now`, read at the item's new name, is the item the walk read
@@ -96,7 +89,7 @@ bool isWalkedItem(const struct statx& now, const struct statx& walked)
 // its identity or link count tells nothing.
 bool isSoleNameOfWalkedItem(const struct statx& now, const std::optional<struct statx>& walked)
 {
-    return walked && (now.stx_mask & STATX_NLINK) && now.stx_nlink == 1 && isWalkedItem(now, *walked);
+    return walked && (now.stx_mask & STATX_NLINK) && now.stx_nlink == 1 && sameItem(now, *walked);
 }
 
 // Whether the folder at `path` is the root of a mounted file system (bind
@@ -327,6 +320,16 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
             break;
         }
 
+        // An item a script of a rule put where its path was not known (a
+        // subfolder) is that rule's output, found by its identity.
+        if (database.hasOutputIdentities()) {
+            const Value signature = database.takeOutputSignature(record.value(Keys::fileID).toString());
+            if (!signature.isNull()) {
+                record.setValue(Keys::ruleSignature, platform::Array{signature});
+                databaseDirty_ = true;
+            }
+        }
+
         const bool lookedAt = (nowSeconds() >= recordTime(record, Keys::predictedProcessTime).value_or(0.0))
                               || (!recentlyPolled && record.value(Keys::shouldPoll).toBool())
                               || wholeTreeChanged || changeSet->coversPath(path)
@@ -348,6 +351,7 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
             bool descend = false;
             try {
                 heldBackBusy_ = false;
+                actionsChangedItem_ = false;
                 walkedBy_ = walker.get();
                 descend = processFile(file, rootData);
                 walkedBy_ = nullptr;
@@ -595,17 +599,18 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
                                                 const std::optional<Dictionary>& parentContents)
 {
     const QString currentPath = file->path();
-    // Left where it stood, or deleted there (purged from the Trash): its
-    // entry goes with the next garbage collection, so nothing marks it again.
-    if (currentPath == originalPath)
+    if (currentPath == originalPath) {
+        // Left where it stood by actions that did not change it, or deleted
+        // there (purged from the Trash): its entry goes with the next garbage
+        // collection, so nothing marks it again.
+        if (actionsChangedItem_)
+            trackItemLeftAtItsName(walker, record, originalPath);
         return;
+    }
     struct statx holderNow {};
     const NameHolder holder = holderOfName(walker, originalPath, &holderNow);
-    // The name the item left, where another item may stand now.
-    const QString oldDirectory = Paths::parentPath(originalPath);
-    const QString oldName = Paths::lastComponent(originalPath);
     const QStringView directory = Paths::parentView(currentPath);
-    if (directory == oldDirectory) {
+    if (directory == Paths::parentView(originalPath)) {
         // Renamed in place: the entry of the new name is made (or found) and
         // marked, with the identity of what stands there now. The walked item
         // itself, alone under its new name, cannot also be at the old one:
@@ -618,23 +623,21 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
         ComVantorel_FerloFileDB::fileDBEntryForName(*parentContents, std::nullopt, directory.toString(),
                                                    Paths::lastComponent(currentPath), nullptr,
                                                    renamed ? &*renamed : nullptr);
-        if (holder == NameHolder::anotherItem) {
-            // A rewrite that kept the original as a backup (sed -i.bak,
-            // exiftool): the file at the name is the rule's own output and
-            // keeps the name's record, signatures and all, or the rule would
-            // rewrite it again at every pass and lose the original text.
-            adoptRecord(record, oldDirectory, oldName, holderNow);
-        } else {
-            // The old record stays under the old name until the garbage
-            // collection, its file's matches forgotten: a file that takes
-            // the name meanwhile is acted on as new.
-            forgetMatches(record);
-        }
+        // The old record stays under the old name until the garbage
+        // collection, its file's matches forgotten: whatever stands at the
+        // name now, or comes to it later, is another item, acted on as new.
+        forgetMatches(record);
         return;
     }
     if (holder == NameHolder::walkedItem)
         return;
     markMovedAway(record);
+    // Gone from its volume (moved to another disk, which copies it and
+    // frees its inode): where the volume keeps no birth times, the next file
+    // given that inode would pass for it.
+    if (const std::optional<platform::FileIdentity> moved = Paths::identityOf(currentPath);
+        !walker.fileStatx() || !moved || !(moved == platform::FileIdentity::ofItem(*walker.fileStatx())))
+        record.setValue(Keys::fileID, QString());
     if (pemmetDebugOn())
         PemmetLog(QStringLiteral("DEBUG: File %1 moved out of folder. No longer tracking.").arg(currentPath));
     // Only the walked item itself counts as still there: a new file at the
@@ -643,7 +646,32 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
     // name it files from): its record counts the move, so that the cycle
     // guard stops such a rule instead of letting it run for ever.
     if (holder == NameHolder::anotherItem && parentContents)
-        carryMoveTo(*parentContents, record, oldDirectory, oldName, holderNow);
+        carryMoveTo(*parentContents, record, Paths::parentPath(originalPath), Paths::lastComponent(originalPath),
+                    holderNow);
+}
+
+void ComVantorel_FerloWorkerRun::trackItemLeftAtItsName(const ComVantorel_FerloChildFileDataEnumerator& walker,
+                                                        Dictionary& record, const QString& path)
+{
+    struct statx holderNow {};
+    switch (holderOfName(walker, path, &holderNow)) {
+    case NameHolder::walkedItem:
+        return;
+    case NameHolder::anotherItem:
+        // Rewritten at its name (a script's sed -i, an editor-style save):
+        // the record, with the signatures the actions gave it, is the
+        // rewritten file's, its identity included, so that no later walk
+        // hands it to the item the script kept as a backup.
+        adoptRecord(record, Paths::parentPath(path), Paths::lastComponent(path), holderNow);
+        return;
+    case NameHolder::nothing:
+        // Taken away by the actions where no name of it is known (a script
+        // that filed it into a subfolder), or deleted: the name is free for
+        // a new file, which is acted on as new.
+        markMovedAway(record);
+        record.setValue(Keys::fileID, QString());
+        return;
+    }
 }
 
 void ComVantorel_FerloWorkerRun::adoptRecord(Dictionary& record, const QString& directory, const QString& name,
@@ -709,5 +737,5 @@ ComVantorel_FerloWorkerRun::holderOfName(const ComVantorel_FerloChildFileDataEnu
     }
     if (!*read)
         return NameHolder::nothing;
-    return isWalkedItem(*holder, *walked) ? NameHolder::walkedItem : NameHolder::anotherItem;
+    return sameItem(*holder, *walked) ? NameHolder::walkedItem : NameHolder::anotherItem;
 }

@@ -59,6 +59,11 @@ public:
     static inline const QString fileChangedKey = QStringLiteral("File Changed");
     static inline const QString trackOutputFileKey = QStringLiteral("Track Output File");
     static inline const QString createdPathsKey = QStringLiteral("Created Paths"); // array of paths
+    // Items the actions put where no path of theirs tells (a script that
+    // moved its file into a subfolder): array of file identifiers
+    // (ComVantorel_FerloRuleEngine::fileIDForStat), each the rule's output
+    // wherever the walk meets it.
+    static inline const QString outputIdentitiesKey = QStringLiteral("Output Identities");
     static inline const QString dirtyKey = QStringLiteral("Dirty");
     static inline const QString stopKey = QStringLiteral("Stop");
     static inline const QString recurseKey = QStringLiteral("Recurse");

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "platform/files/FileIdentity.h"
 #include "platform/files/NativePath.h"
 
 #include <QString>
 
 #include <sys/stat.h>
+#include <fcntl.h>
+
+#include <optional>
 
 // Path text and item tests the action kinds and the worker share. Items are
 // looked at without following a final symbolic link, and two paths name one
-// item when device and inode agree (never by comparing names).
+// item when their identities agree (platform::FileIdentity: volume, inode and
+// birth time; never by comparing names).
 struct ComVantorel_FerloActionPaths {
     static QString lastComponent(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
@@ -40,11 +45,20 @@ struct ComVantorel_FerloActionPaths {
         return ::lstat(platform::NativePath::encode(path).constData(), &status) == 0;
     }
 
+    // The identity of the item at `path` (link not followed, birth time
+    // asked, no automount triggered); none when it cannot be read.
+    static std::optional<platform::FileIdentity> identityOf(const QString& path)
+    {
+        struct statx info {};
+        if (::statx(AT_FDCWD, platform::NativePath::encode(path).constData(),
+                    AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0)
+            return std::nullopt;
+        return platform::FileIdentity::ofItem(info);
+    }
+
     static bool isSameItem(const QString& first, const QString& second)
     {
-        struct stat a, b;
-        return ::lstat(platform::NativePath::encode(first).constData(), &a) == 0
-            && ::lstat(platform::NativePath::encode(second).constData(), &b) == 0 && a.st_dev == b.st_dev
-            && a.st_ino == b.st_ino;
+        const std::optional<platform::FileIdentity> a = identityOf(first);
+        return a && a == identityOf(second);
     }
 };

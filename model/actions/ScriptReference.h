@@ -3,10 +3,13 @@
 #include "model/actions/Action.h"
 
 #include "pemmet/FileAlias.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/files/FileIdentity.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ComVantorel_FerloFileData;
 
@@ -21,18 +24,38 @@ public:
     // the debug line `debugFormat` ("%1" the path).
     static void upgradePathParameter(ComVantorel_FerloAction& action, const QString& debugFormat);
 
-    // Follows the file a script was handed: made before the run from the
-    // file's path, follow() afterwards points the file data at where the item
-    // went, marking it the rule's output ("Track Output File"), or drops its
-    // cached attributes when it stayed or cannot be found; and sets "File
-    // Changed".
+    // Follows the file a script was handed. Made before the run from the
+    // file's path, it holds the item (so that its inode names nothing else
+    // while the script runs); follow() afterwards tells what the script did
+    // with it and sets "File Changed":
+    // - the item is still at its path: its cached attributes are dropped;
+    // - another item stands at the path (sed -i.bak, an editor's save, a
+    //   backup kept under another name): the script rewrote the file, which
+    //   stays at its path for the actions after the script; the item handed
+    //   over, wherever it went, is the rule's output;
+    // - nothing stands there: the file data follows the item to its new name
+    //   in the folder or in the Trash, marked the rule's output ("Track
+    //   Output File"); an item that went where no name of it can be found
+    //   (a subfolder, another folder of the volume) is the rule's output by
+    //   its identity. An item gone for good (deleted, or moved to another
+    //   volume, which frees its inode) leaves nothing to follow.
+    // The rule's output is named by "Created Paths" where its path is known,
+    // else by "Output Identities".
     class Follower {
     public:
         explicit Follower(const std::shared_ptr<ComVantorel_FerloFileData>& file);
         void follow(platform::Dictionary* runDictionary);
 
     private:
+        // Notes the item handed over, no longer at its path, as the rule's
+        // output: at `found` (where its alias found it, "" for nowhere), or
+        // by its identity.
+        void noteOutput(const QString& found, platform::Dictionary* runDictionary);
+
         std::shared_ptr<ComVantorel_FerloFileData> file_;
         std::shared_ptr<ComVantorel_PemmetFileAlias> alias_;
+        QString path_;
+        platform::FileDescriptor held_;
+        std::optional<platform::FileIdentity> given_;
     };
 };

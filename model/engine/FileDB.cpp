@@ -99,7 +99,7 @@ const QStringList& recordKeys()
         Keys::lastErrorTime, Keys::lastError, Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime,
         Keys::actionsFailed, Keys::valueCache, Keys::updatedCachedValues, Keys::uninstalledFilesDirectory,
         Keys::uninstallPromptedDate, Keys::associatedUninstalledApp, Keys::version, Keys::fileMap,
-        Keys::lastPollTime, Keys::name,
+        Keys::lastPollTime, Keys::name, Keys::actionsDone, Keys::outputIdentities,
     };
     return keys;
 }
@@ -310,11 +310,65 @@ void ComVantorel_FerloFileDB::foldFolderTimes(Dictionary entry)
     }
 }
 
+void ComVantorel_FerloFileDB::noteOutputIdentity(const QString& fileID, const QString& signature)
+{
+    if (fileID.isEmpty())
+        return;
+    Dictionary outputs = root_.value(Keys::outputIdentities).toDictionary();
+    if (!root_.value(Keys::outputIdentities).isDictionary())
+        root_.setValue(Keys::outputIdentities, outputs);
+    outputs.setValue(fileID, platform::Array{signature, platform::Clock::currentDate()});
+    isDirty_ = true;
+}
+
+bool ComVantorel_FerloFileDB::hasOutputIdentities() const
+{
+    const Value& outputs = root_.value(Keys::outputIdentities);
+    return outputs.isDictionary() && !outputs.toDictionary().isEmpty();
+}
+
+Value ComVantorel_FerloFileDB::takeOutputSignature(const QString& fileID)
+{
+    Dictionary outputs = root_.value(Keys::outputIdentities).toDictionary();
+    const Value noted = outputs.value(fileID);
+    if (noted.isNull())
+        return Value();
+    outputs.remove(fileID);
+    if (outputs.isEmpty())
+        root_.remove(Keys::outputIdentities);
+    isDirty_ = true;
+    const platform::Array fields = noted.toArray();
+    return fields.isEmpty() || !fields.at(0).isString() ? Value() : fields.at(0);
+}
+
+void ComVantorel_FerloFileDB::expireOutputIdentities(double cutoff)
+{
+    if (!root_.value(Keys::outputIdentities).isDictionary())
+        return;
+    Dictionary outputs = root_.value(Keys::outputIdentities).toDictionary();
+    QSet<QString> stale;
+    for (const auto& [fileID, noted] : outputs) {
+        const platform::Array fields = noted.toArray();
+        if (fields.count() < 2 || !fields.at(1).isDate()
+            || fields.at(1).toDate().timeIntervalSinceReferenceDate() < cutoff)
+            stale.insert(fileID);
+    }
+    if (!stale.isEmpty()) {
+        outputs.removeKeys(stale);
+        isDirty_ = true;
+    }
+    if (outputs.isEmpty())
+        root_.remove(Keys::outputIdentities);
+}
+
 void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& ruleIDs,
                                                        const QSet<QString>& monitoredAttributes,
                                                        const DisposalBlock& disposalBlock)
 {
     const double cutoff = platform::Clock::currentDate().timeIntervalSinceReferenceDate() - movedEntryLifetime;
+    // An output no walk met within the time a moved entry is kept was
+    // deleted, or went where no walk of this folder goes.
+    expireOutputIdentities(cutoff);
     // One level per contents being walked, each walked from its last entry
     // to its first by position: a list of all the entries to visit would
     // cost as much again as the top contents (the peak of a first run).

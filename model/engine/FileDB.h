@@ -32,6 +32,8 @@ class ComVantorel_FerloFileData;
 //   "File Map"        file identifier (RuleEngine::fileIDForPath) -> {"Name",
 //                     and "Mark" during a walk}; one map for all levels
 //   "Last Poll Time"  end of the last complete walk
+//   "Output Identities"  items that are a rule's output wherever the walk
+//                     meets them (see noteOutputIdentity)
 //
 // Bad input: a file that exists but cannot be read, is no property list, is
 // cut short, is not a database of this system or holds records of the wrong
@@ -55,6 +57,13 @@ class ComVantorel_FerloFileData;
 // about to go (see ComVantorel_FerloCopyDestinationNotes): the item, the
 // rule's signature, the identity ("" when unknown) and the copy's absolute
 // path; earlier versions pass it over, as a line they cannot read.
+// Lines of five and more fields are passed over by earlier versions: an
+// "output" line (path, signature, identity, "output", "") names an item that
+// is the rule's output by its identity; a "step" line (the item's path and
+// identity where the walk began, the signature, "step", how many actions of
+// the rule are done, the absolute path and identity of the item the last of
+// them left, the rule's name) tells that a rule of several actions got so
+// far. A completed line of the same rule and item makes the step line moot.
 // Loading replays a journal left behind into the records; a successful
 // write of the database removes it.
 // A line written is safe from a kill at once. Against a power cut the lines
@@ -99,6 +108,10 @@ public:
         // Where copies of the item went for rules not yet recorded as done
         // on it (ComVantorel_FerloCopyDestinationNotes).
         static inline const QString copyDestinations = QStringLiteral("Copy Destinations");
+        // Rules whose actions a kill cut short on the item: rule signature ->
+        // how many of its actions were done (see replayJournal). The next
+        // evaluation resumes such a rule after them, or drops the rest.
+        static inline const QString actionsDone = QStringLiteral("Actions Done");
         static inline const QString valueCache = QStringLiteral("ValueCache");
         static inline const QString updatedCachedValues = QStringLiteral("UpdatedCachedValues");
         static inline const QString uninstalledFilesDirectory = QStringLiteral("Uninstalled Files Directory");
@@ -108,6 +121,10 @@ public:
         static inline const QString version = QStringLiteral("Version");
         static inline const QString fileMap = QStringLiteral("File Map");
         static inline const QString lastPollTime = QStringLiteral("Last Poll Time");
+        // Items the actions put where no path of theirs tells (a script that
+        // filed its file into a subfolder): file identifier -> [rule
+        // signature, date noted]; see noteOutputIdentity.
+        static inline const QString outputIdentities = QStringLiteral("Output Identities");
         static inline const QString name = QStringLiteral("Name");
     };
 
@@ -189,6 +206,17 @@ public:
     // written (an item outside the root is not journaled).
     bool journalCopyDestination(const QString& itemPath, const QString& itemID, const QString& signature,
                                 const QString& target);
+    // Appends that the rule with `signature` (named `ruleName`), begun on the
+    // item at `itemPath` with identity `itemID`, has done `done` of its
+    // actions, the last of which left the item at `leftPath` (absolute) with
+    // identity `leftID`. False when nothing could be written.
+    bool journalActionStep(const QString& itemPath, const QString& itemID, const QString& signature,
+                           const QString& ruleName, int done, const QString& leftPath, const QString& leftID);
+    // Appends that the items at `paths` (those inside the root) and those
+    // with the identifiers `identities` are the output of the rule with
+    // `signature`, whose actions began on the item at `itemPath`.
+    bool journalOutputs(const QString& itemPath, const QString& signature, const QStringList& paths,
+                        const QStringList& identities);
     // Flushes the lines appended so far to disk and lets the journal go.
     void closeJournal();
     // Puts the signatures of a journal left by an earlier process into the
@@ -200,7 +228,30 @@ public:
     // A copy's note not followed by the completed line of its rule and item
     // goes into the item's record ("Copy Destinations"), while its path
     // holds that item (or any, without an identity); it is not counted.
+    // A completed line's identity is the item the rule left at that path:
+    // a record found there for another item (the one a script rewrote)
+    // becomes that item's. A step line not followed by its completed line
+    // goes into the record of the item its last action left ("Actions
+    // Done"), while that item stands there inside the root; otherwise, when
+    // the item the run began with still stands at its path (the last action
+    // left the run on a copy outside the folder), the line is passed over
+    // and the rule runs again from its first action; otherwise (an action
+    // took the item out of the folder) the rule counts as done on the item
+    // it began with, and the actions not done are logged as dropped.
+    // "output" lines become output identities.
     int replayJournal();
+    // Whether the journal replayed left any "Actions Done" in the records.
+    bool hasCutRules() const { return hasCutRules_; }
+
+    // ---- Output identities ------------------------------------------------------------
+
+    // Notes that the item with identifier `fileID` is the output of the rule
+    // with `signature`: the walk gives it that signature where it meets it
+    // (takeOutputSignature), within movedEntryLifetime.
+    void noteOutputIdentity(const QString& fileID, const QString& signature);
+    bool hasOutputIdentities() const;
+    // The signature noted for `fileID`, dropped from the notes; null for none.
+    platform::Value takeOutputSignature(const QString& fileID);
 
     // ---- Functions on the dictionaries (FileDBEntries.cpp) ------------------------------
 
@@ -283,6 +334,12 @@ private:
     QString journalPath_;
     platform::FileDescriptor journal_;
     bool journalUnsynced_ = false;
+    bool hasCutRules_ = false;
+    // Puts a step line not completed into the records (see replayJournal).
+    bool replayActionStep(const QStringList& steps, const QString& signature, const QString& itemID,
+                          const QString& ruleName, int done, const QString& leftPath, const QString& leftID);
+    // Drops output identities noted before `cutoff` (seconds since the reference date).
+    void expireOutputIdentities(double cutoff);
     // The signature of the last line journaled, and its encoding.
     QString journalSignature_;
     QByteArray journalEncodedSignature_;

@@ -6,12 +6,17 @@
 
 #include "model/engine/RuleEngine.h"
 #include "model/files/FileDBEntryLookup.h"
-#include "pemmet/ThreadSafeManager.h"
 #include "platform/files/DirectoryEntries.h"
+#include "platform/files/FileVersion.h"
 #include "platform/files/NativePath.h"
 
+#include <QMultiHash>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -69,16 +74,93 @@ void markEntry(Dictionary& entry, const std::optional<Dictionary>& fileMap, cons
         *changed = true;
 }
 
-// Whether `name` stands in `directory` (for a saved search: `name` is a full
-// path), asked of the caller's descriptor of the folder when it has one.
-bool standsIn(int directoryFd, const QString& directory, const QString& name)
+// Whether the item at `name` in `directory` is the one with identifier
+// `fileID` (for a saved search: `name` is a full path), read through the
+// caller's descriptor of the folder when it has one.
+bool holdsItem(int directoryFd, const QString& directory, const QString& name, const QString& fileID)
 {
     if (directoryFd < 0 || directory.isEmpty())
-        return pemmetThreadSafeManager().pemmetFileExistsAtPath(directory.isEmpty() ? name
-                                                                                    : childPath(directory, name));
+        return ComVantorel_FerloRuleEngine::fileIDForPath(directory.isEmpty() ? name : childPath(directory, name))
+               == fileID;
     struct statx info {};
     return platform::DirectoryEntries::statxEntry(directoryFd, platform::NativePath::encode(name), &info, name,
-                                                  nullptr);
+                                                  nullptr)
+           && ComVantorel_FerloRuleEngine::fileIDForStat(directory, name, info, fileID) == fileID;
+}
+
+// The inode number an item identifier spells first.
+std::optional<quint64> inodeOf(const QString& fileID)
+{
+    qsizetype digits = 0;
+    while (digits < fileID.size() && fileID.at(digits).isDigit())
+        ++digits;
+    bool number = false;
+    const quint64 inode = QStringView(fileID).left(digits).toULongLong(&number);
+    return number ? std::optional<quint64>(inode) : std::nullopt;
+}
+
+// The names of one folder by inode number, as its entries tell them, kept
+// while the folder is unchanged: a walk that meets many items replaced in
+// place reads the folder once.
+class InodeNames {
+public:
+    // The names in the folder at `directory` (or open at `directoryFd`)
+    // whose entries give `inode`.
+    QList<QByteArray> namesOf(int directoryFd, const QString& directory, quint64 inode)
+    {
+        platform::FileDescriptor folder(directoryFd >= 0
+                                            ? ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                            : ::open(platform::NativePath::encode(directory).constData(),
+                                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat info {};
+        if (!folder.isValid() || ::fstat(folder.get(), &info) != 0)
+            return {};
+        // A folder's entries change with its modification time.
+        const platform::FileVersion version = platform::FileVersion::ofAttributes(info);
+        if (!(version == version_)) {
+            names_.clear();
+            version_ = version;
+            DIR* entries = ::fdopendir(folder.release());
+            if (!entries)
+                return {};
+            while (const struct dirent* entry = ::readdir(entries)) {
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names_.insert(quint64(entry->d_ino), QByteArray(entry->d_name));
+            }
+            ::closedir(entries);
+        }
+        return names_.values(inode);
+    }
+
+private:
+    platform::FileVersion version_;
+    QMultiHash<quint64, QByteArray> names_;
+};
+
+// Another name in `directory` (not `name`) under which the item with
+// identifier `fileID` still stands; "" for none. Asked only of an item found
+// under a name whose record is another's.
+QString otherNameOf(int directoryFd, const QString& directory, const QString& name, const QString& fileID)
+{
+    const std::optional<quint64> inode = inodeOf(fileID);
+    if (!inode || directory.isEmpty())
+        return QString();
+    // One per walking thread: lookups hold no state shared between threads.
+    thread_local InodeNames names;
+    for (const QByteArray& native : names.namesOf(directoryFd, directory, *inode)) {
+        const QString other = platform::NativePath::decode(native);
+        if (other != name && holdsItem(directoryFd, directory, other, fileID))
+            return other;
+    }
+    return QString();
+}
+
+// Forgets what a record knew of the name it leaves for its item's new one.
+void renameRecord(Dictionary& entry)
+{
+    entry.remove(Keys::dupeOriginalName);
+    entry.remove(Keys::dateDiffed);
+    entry.remove(Keys::predictedProcessTime);
 }
 
 // The lookup of ComVantorel_FerloFileDB::fileDBEntryForName, telling in
@@ -120,6 +202,26 @@ Dictionary lookUpEntry(Dictionary contents, const std::optional<Dictionary>& fil
             entry = fresh;
             if (changed)
                 *changed = true;
+        } else if (recorded != fileID && isValidFileID(recorded) && isValidFileID(fileID)) {
+            // Another item at the name of one still in the folder under
+            // another name (renamed, and a new file saved at its old name):
+            // the record goes with its item, and this one is new. Replaced
+            // in place (an editor's save), the old item is gone, and the
+            // record stays with the name.
+            const QString other = otherNameOf(directoryFd, directory, name, recorded);
+            if (!other.isEmpty()) {
+                Dictionary fresh;
+                fresh.setValue(Keys::fileID, fileID);
+                held = fresh; // `held` goes stale below
+                if (!contents.contains(other)) {
+                    renameRecord(entry);
+                    contents.setValue(other, entry);
+                    ComVantorel_FerloFileDB::updateFileMapEntry(fileMap, recorded, other);
+                }
+                entry = fresh;
+                if (changed)
+                    *changed = true;
+            }
         }
         markEntry(entry, fileMap, fileID, name, changed);
         return entry;
@@ -134,14 +236,14 @@ Dictionary lookUpEntry(Dictionary contents, const std::optional<Dictionary>& fil
         const QString oldName = mapped.toDictionary().value(Keys::name).toString();
         const Value& old = oldName.isEmpty() ? Value() : contents.value(oldName);
         if (old.isDictionary() && old.toDictionary().value(Keys::fileID).toString() == fileID
-            && !standsIn(directoryFd, directory, oldName)) {
-            // Renamed: the same file (volume, inode and birth time) under a new name.
+            && !holdsItem(directoryFd, directory, oldName, fileID)) {
+            // Renamed: the same file (volume, inode and birth time) under a
+            // new name, and its old name is gone or holds another item (a
+            // new file saved there), which is new.
             Dictionary entry = old.toDictionary();
             held = entry;
             contents.remove(oldName); // `held` goes stale here
-            entry.remove(Keys::dupeOriginalName);
-            entry.remove(Keys::dateDiffed);
-            entry.remove(Keys::predictedProcessTime);
+            renameRecord(entry);
             markEntry(entry, fileMap, fileID, name, changed, &mapped);
             if (changed)
                 *changed = true;

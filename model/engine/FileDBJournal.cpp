@@ -32,28 +32,58 @@ namespace {
 // cannot break a line.
 constexpr platform::PercentEncoder fieldEncoder("/ ()[]{},:;=+-_.!@#$&'~");
 
-// What the journal knows of one completed rule run, or of a copy about to begin.
+// What the journal knows of one completed rule run, of a copy about to
+// begin, of an output known by its identity, or of a rule part done.
 struct JournalLine {
+    enum class Kind { completed, copy, output, step };
+    Kind kind = Kind::completed;
     QStringList steps;  // the item's path below the root
     QString signature;
     QString itemID;     // "" on lines of earlier versions
-    QString copyTarget; // where a copy goes; "" on the lines of completed runs
+    QString copyTarget; // where a copy goes
+    // Of a step: how many actions are done, where the last left the item
+    // (an absolute path) and as what, and the rule's name.
+    int done = 0;
+    QString leftPath;
+    QString leftID;
+    QString ruleName;
 };
+
+QString field(const QList<QByteArray>& fields, qsizetype index)
+{
+    return QUrl::fromPercentEncoding(fields[index]);
+}
 
 std::optional<JournalLine> parseLine(const QByteArray& line)
 {
     const QList<QByteArray> fields = line.split('\t');
-    if (fields.size() < 2 || fields.size() > 4 || fields[1].isEmpty())
+    if (fields.size() < 2 || fields[1].isEmpty())
         return std::nullopt;
     JournalLine parsed;
-    parsed.steps = QUrl::fromPercentEncoding(fields[0]).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    parsed.signature = QUrl::fromPercentEncoding(fields[1]);
+    parsed.steps = field(fields, 0).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parsed.signature = field(fields, 1);
     if (fields.size() >= 3)
-        parsed.itemID = QUrl::fromPercentEncoding(fields[2]);
+        parsed.itemID = field(fields, 2);
     if (fields.size() == 4) {
-        parsed.copyTarget = QUrl::fromPercentEncoding(fields[3]);
+        parsed.kind = JournalLine::Kind::copy;
+        parsed.copyTarget = field(fields, 3);
         if (!parsed.copyTarget.startsWith(QLatin1Char('/')))
             return std::nullopt;
+    } else if (fields.size() == 5 && fields[3] == "output") {
+        parsed.kind = JournalLine::Kind::output;
+        if (parsed.itemID.isEmpty())
+            return std::nullopt;
+    } else if (fields.size() == 8 && fields[3] == "step") {
+        parsed.kind = JournalLine::Kind::step;
+        bool number = false;
+        parsed.done = fields[4].toInt(&number);
+        parsed.leftPath = field(fields, 5);
+        parsed.leftID = field(fields, 6);
+        parsed.ruleName = field(fields, 7);
+        if (!number || parsed.done < 1 || !parsed.leftPath.startsWith(QLatin1Char('/')))
+            return std::nullopt;
+    } else if (fields.size() > 3) {
+        return std::nullopt;
     }
     if (parsed.steps.isEmpty() || parsed.steps.contains(QStringLiteral("..")) || parsed.steps.contains(QStringLiteral(".")))
         return std::nullopt;
@@ -63,7 +93,7 @@ std::optional<JournalLine> parseLine(const QByteArray& line)
 // Whether `line` tells that the run `note` belongs to completed.
 bool completes(const JournalLine& line, const JournalLine& note)
 {
-    return line.copyTarget.isEmpty() && line.steps == note.steps && line.signature == note.signature;
+    return line.kind == JournalLine::Kind::completed && line.steps == note.steps && line.signature == note.signature;
 }
 
 } // namespace
@@ -178,6 +208,52 @@ bool ComVantorel_FerloFileDB::journalCopyDestination(const QString& itemPath, co
     return appendToJournal(line.constData(), line.size());
 }
 
+bool ComVantorel_FerloFileDB::journalActionStep(const QString& itemPath, const QString& itemID,
+                                                const QString& signature, const QString& ruleName, int done,
+                                                const QString& leftPath, const QString& leftID)
+{
+    const qsizetype start = belowRootStart(itemPath);
+    if (journalPath_.isEmpty() || start < 0 || done < 1 || !leftPath.startsWith(QLatin1Char('/')))
+        return false;
+    // One per action of rules of several actions, beside the action's own cost.
+    QByteArray line = fieldEncoder.encoded(QStringView(itemPath).mid(start));
+    for (const QString& value : {signature, itemID, QStringLiteral("step"), QString::number(done), leftPath, leftID,
+                                 ruleName}) {
+        line += '\t';
+        line += fieldEncoder.encoded(value);
+    }
+    line += '\n';
+    return appendToJournal(line.constData(), line.size());
+}
+
+bool ComVantorel_FerloFileDB::journalOutputs(const QString& itemPath, const QString& signature,
+                                             const QStringList& paths, const QStringList& identities)
+{
+    const qsizetype start = belowRootStart(itemPath);
+    if (journalPath_.isEmpty() || start < 0)
+        return false;
+    const QByteArray encodedSignature = fieldEncoder.encoded(signature);
+    QByteArray lines;
+    for (const QString& path : paths) {
+        const qsizetype below = belowRootStart(path);
+        if (below < 0)
+            continue;
+        lines += fieldEncoder.encoded(QStringView(path).mid(below));
+        lines += '\t';
+        lines += encodedSignature;
+        lines += '\n';
+    }
+    for (const QString& identity : identities) {
+        lines += fieldEncoder.encoded(QStringView(itemPath).mid(start));
+        lines += '\t';
+        lines += encodedSignature;
+        lines += '\t';
+        lines += fieldEncoder.encoded(identity);
+        lines += "\toutput\t\n";
+    }
+    return lines.isEmpty() || appendToJournal(lines.constData(), lines.size());
+}
+
 bool ComVantorel_FerloFileDB::appendToJournal(const char* bytes, qsizetype size)
 {
     const int fd = journalDescriptor();
@@ -221,8 +297,10 @@ int ComVantorel_FerloFileDB::replayJournal()
     if (!platform::AtomicFile::read(journalPath_, maxFileBytes, &data, &error))
         return 0;
     int replayed = 0;
-    // Notes of copies whose runs the journal does not show completed.
+    // Notes of copies, and rule parts done, whose runs the journal does not
+    // show completed.
     std::vector<JournalLine> copies;
+    std::vector<JournalLine> parts;
     QList<QByteArray> lines = data.split('\n');
     // What follows the last line break is empty, or a line cut short by a kill.
     lines.removeLast();
@@ -230,17 +308,36 @@ int ComVantorel_FerloFileDB::replayJournal()
         std::optional<JournalLine> parsed = parseLine(line);
         if (!parsed)
             continue;
-        if (!parsed->copyTarget.isEmpty()) {
+        switch (parsed->kind) {
+        case JournalLine::Kind::copy:
             copies.push_back(*std::move(parsed));
             continue;
+        case JournalLine::Kind::output:
+            noteOutputIdentity(parsed->itemID, parsed->signature);
+            continue;
+        case JournalLine::Kind::step:
+            // The later step of the same run stands for the earlier.
+            std::erase_if(parts, [&](const JournalLine& part) {
+                return part.steps == parsed->steps && part.signature == parsed->signature;
+            });
+            parts.push_back(*std::move(parsed));
+            continue;
+        case JournalLine::Kind::completed:
+            break;
         }
         std::erase_if(copies, [&](const JournalLine& note) { return completes(*parsed, note); });
+        std::erase_if(parts, [&](const JournalLine& part) { return completes(*parsed, part); });
         if (replayLine(parsed->steps, parsed->signature, parsed->itemID))
             ++replayed;
     }
     int noted = 0;
     for (const JournalLine& note : copies)
         noted += replayCopyDestination(note.steps, note.signature, note.itemID, note.copyTarget) ? 1 : 0;
+    for (const JournalLine& part : parts) {
+        if (replayActionStep(part.steps, part.signature, part.itemID, part.ruleName, part.done, part.leftPath,
+                             part.leftID))
+            ++replayed;
+    }
     if (replayed > 0 || noted > 0)
         isDirty_ = true;
     if (replayed > 0)
@@ -275,6 +372,12 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
     // An item renamed since is found again through the map by its identity.
     if (present.isEmpty() && !itemID.isEmpty() && entry.value(Keys::fileID).toString() == itemID)
         updateFileMapEntry(mapTable_, itemID, steps.last());
+    // The item the rule left at the path (one a script rewrote there) is
+    // what the record belongs to now, whatever the walk began with.
+    if (!present.isEmpty() && entry.value(Keys::fileID).toString() != present) {
+        entry.setValue(Keys::fileID, present);
+        updateFileMapEntry(mapTable_, present, steps.last());
+    }
     platform::Array signatures = entry.value(Keys::ruleSignature).toArray();
     if (!entry.value(Keys::ruleSignature).isArray())
         entry.setValue(Keys::ruleSignature, signatures);
@@ -282,6 +385,44 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
         signatures.append(signature);
     entry.remove(Keys::actionsFailed);
     return true;
+}
+
+bool ComVantorel_FerloFileDB::replayActionStep(const QStringList& steps, const QString& signature,
+                                               const QString& itemID, const QString& ruleName, int done,
+                                               const QString& leftPath, const QString& leftID)
+{
+    const qsizetype start = belowRootStart(leftPath);
+    const QString present = ComVantorel_FerloRuleEngine::fileIDForPath(leftPath);
+    if (start >= 0 && !present.isEmpty() && (leftID.isEmpty() || present == leftID)) {
+        const QStringList left = leftPath.mid(start).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!left.isEmpty() && !left.contains(QStringLiteral("..")) && !left.contains(QStringLiteral("."))) {
+            Dictionary entry = replayedEntry(left, present);
+            if (entry.value(Keys::fileID).toString() != present) {
+                entry.setValue(Keys::fileID, present);
+                updateFileMapEntry(mapTable_, present, left.last());
+            }
+            Dictionary cut = entry.value(Keys::actionsDone).toDictionary();
+            if (!entry.value(Keys::actionsDone).isDictionary())
+                entry.setValue(Keys::actionsDone, cut);
+            cut.setValue(signature, qint64(done));
+            hasCutRules_ = true;
+            return true;
+        }
+    }
+    // The item the run began with still stands where it did (a copy, a link
+    // or an archive left the run on what it made outside the folder): the
+    // rule runs again from its first action, as after a kill before any
+    // step, and the notes of its copies keep them from being made twice.
+    const QString itemPath = rootPath_ + QLatin1Char('/') + steps.join(QLatin1Char('/'));
+    if (!itemID.isEmpty() && ComVantorel_FerloRuleEngine::fileIDForPath(itemPath) == itemID)
+        return false;
+    // Moved out of the folder, or gone: no walk meets the item to go on with it.
+    PemmetLog(QStringLiteral("Rule %1 was cut by a kill after %2 of its actions on %3, which is no longer in %4 (%5): "
+                             "the actions after action %2 are not run.")
+                  .arg(ruleName)
+                  .arg(done)
+                  .arg(steps.join(QLatin1Char('/')), rootPath_, leftPath));
+    return replayLine(steps, signature, itemID);
 }
 
 Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, const QString& itemID)

@@ -255,14 +255,23 @@ bool ComVantorel_FerloRule::performActionsOnObject(const FilePtr& file, platform
     return runActions(file, runDictionary, false);
 }
 
+bool ComVantorel_FerloRule::performActionsOnObject(const FilePtr& file, platform::Dictionary* runDictionary,
+                                                   int firstAction, const ActionStep& afterAction)
+{
+    return runActions(file, runDictionary, false, firstAction, afterAction);
+}
+
 bool ComVantorel_FerloRule::performAlwaysRunActionsOnObject(const FilePtr& file, platform::Dictionary* runDictionary)
 {
     return runActions(file, runDictionary, true);
 }
 
-bool ComVantorel_FerloRule::runActions(const FilePtr& file, platform::Dictionary* runDictionary, bool onlyAlwaysRun)
+bool ComVantorel_FerloRule::runActions(const FilePtr& file, platform::Dictionary* runDictionary, bool onlyAlwaysRun,
+                                       int firstAction, const ActionStep& afterAction)
 {
-    for (const ActionPtr& action : actionList()) {
+    const std::vector<ActionPtr> actions = actionList();
+    for (std::size_t index = std::size_t(std::max(firstAction, 0)); index < actions.size(); ++index) {
+        const ActionPtr& action = actions[index];
         if (onlyAlwaysRun && !action->alwaysRun())
             continue;
         for (const platform::ObjectPtr& token : action->definedCustomTokens())
@@ -271,6 +280,8 @@ bool ComVantorel_FerloRule::runActions(const FilePtr& file, platform::Dictionary
             return false;
         if (runDictionary && runDictionary->value(ComVantorel_FerloAction::stopKey).toBool())
             return true;
+        if (afterAction)
+            afterAction(int(index + 1));
     }
     return true;
 }

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -169,6 +170,12 @@ public:
     // Runs the actions in order: false stops at that action; "Stop" set
     // true in the run dictionary stops with true. True for no actions.
     bool performActionsOnObject(const FilePtr& file, platform::Dictionary* runDictionary);
+    // The same from the action at `firstAction` on (those before it done
+    // already), calling `afterAction` with the count of actions done after
+    // each that completes, when given.
+    using ActionStep = std::function<void(int done)>;
+    bool performActionsOnObject(const FilePtr& file, platform::Dictionary* runDictionary, int firstAction,
+                                const ActionStep& afterAction);
     // The same over the actions whose alwaysRun() is true.
     bool performAlwaysRunActionsOnObject(const FilePtr& file, platform::Dictionary* runDictionary);
     void reset();
@@ -284,7 +291,8 @@ private:
     bool decodeCriteria(platform::KeyedUnarchiver& coder);
     bool decodeActions(platform::KeyedUnarchiver& coder);
     bool decodeCustomAttributes(platform::KeyedUnarchiver& coder);
-    bool runActions(const FilePtr& file, platform::Dictionary* runDictionary, bool onlyAlwaysRun);
+    bool runActions(const FilePtr& file, platform::Dictionary* runDictionary, bool onlyAlwaysRun,
+                    int firstAction = 0, const ActionStep& afterAction = nullptr);
     // A copy's conditions that read a captured value (proxy tokens) read it
     // from this rule's own token of that name, not from the original's.
     void readCapturesFromOwnTable();

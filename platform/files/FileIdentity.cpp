@@ -11,12 +11,22 @@ namespace platform {
 
 FileIdentity FileIdentity::of(const struct stat& info)
 {
-    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino), {}};
 }
 
 FileIdentity FileIdentity::of(const struct statx& info)
 {
-    return FileIdentity{quint64(makedev(info.stx_dev_major, info.stx_dev_minor)), quint64(info.stx_ino)};
+    FileIdentity identity{quint64(makedev(info.stx_dev_major, info.stx_dev_minor)), quint64(info.stx_ino), {}};
+    if (info.stx_mask & STATX_BTIME)
+        identity.birth = qint64(info.stx_btime.tv_sec) * 1000000000LL + info.stx_btime.tv_nsec;
+    return identity;
+}
+
+std::optional<FileIdentity> FileIdentity::ofItem(const struct statx& info)
+{
+    if (!(info.stx_mask & STATX_INO))
+        return std::nullopt;
+    return of(info);
 }
 
 std::optional<FileIdentity> FileIdentity::ofPath(const QString& path, Links links, Error* error)

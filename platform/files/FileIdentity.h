@@ -13,17 +13,33 @@ struct statx;
 namespace platform {
 
 // An item as the file system knows it, whatever path reaches it: its device
-// (dev_t as the kernel packs it) and inode. Two paths lead to one item when
-// their identities are equal; a folder renamed keeps its identity, one put in
-// its place (or a link to another) has another.
+// (dev_t as the kernel packs it), inode and, where the file system records
+// one and it was read, its birth time. Two paths lead to one item when their
+// identities are equal; a folder renamed keeps its identity, one put in its
+// place (or a link to another) has another.
+//
+// Equality asks the birth times only where both sides know one: an inode
+// number freed (a file deleted, or moved to another volume) and taken by a
+// new file shows there. Where the volume keeps no birth time, only an item
+// that is still linked somewhere, or held open, vouches for its inode.
 struct FileIdentity {
     quint64 device = 0;
     quint64 inode = 0;
+    // Nanoseconds since 1970.
+    std::optional<qint64> birth;
 
-    bool operator==(const FileIdentity&) const = default;
+    bool operator==(const FileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode
+               && (!birth || !other.birth || *birth == *other.birth);
+    }
 
     static FileIdentity of(const struct stat& info);
+    // With the birth time when `info` holds one (STATX_BTIME in its mask).
     static FileIdentity of(const struct statx& info);
+    // The identity of an item read with statx (link not followed, basic
+    // stats and birth time asked), none when `info` holds no inode.
+    static std::optional<FileIdentity> ofItem(const struct statx& info);
 
     // The identity of the item at `path`. With `followLinks` a final link
     // answers for the item it leads to; without, for itself. Nothing, with

@@ -18,6 +18,8 @@ class MountTable {
 public:
     // Where the kernel publishes the table; tests pass their own file instead.
     static QString defaultSource();
+    // A source that lists no mounts at all: what is known of no volume.
+    static QString emptySource() { return QStringLiteral("/dev/null"); }
     // Larger sources are refused rather than read without bound.
     static constexpr qsizetype maximumSourceSize = 16 * 1024 * 1024;
 

@@ -103,8 +103,9 @@ TEST_F(SystemInfoTest, TheTestsVolumesAllLieInItsFolder)
 }
 
 // Our programs take the table the variable names; one that cannot be read
-// would fail every Trash call, so the system's serves instead, said once.
-TEST_F(SystemInfoTest, ANamedMountTableThatCannotBeReadGivesWayToTheSystemsOnce)
+// stands for no volume, said once: the system's would reach every disk's
+// Trash, where a test's folder is gone while a program of it still runs.
+TEST_F(SystemInfoTest, ANamedMountTableThatCannotBeReadStandsForNoVolumeSaidOnce)
 {
     const PemmetLogCapture log;
     ComVantorel_PemmetSystemInfo::Roots named = roots();
@@ -114,11 +115,10 @@ TEST_F(SystemInfoTest, ANamedMountTableThatCannotBeReadGivesWayToTheSystemsOnce)
     named.environment.insert(SystemInfo::mountTableVariable(), base + QStringLiteral("/missing/mountinfo"));
     for (int i = 0; i < 2; ++i) {
         const SystemInfo fallen(named);
-        EXPECT_EQ(fallen.roots().mountTableSource, platform::MountTable::defaultSource());
+        EXPECT_EQ(fallen.roots().mountTableSource, platform::MountTable::emptySource());
         platform::Error error;
-        EXPECT_EQ(fallen.trashDirectoryForPath(work + QStringLiteral("/a"), true, &error),
-                  dataHome + QStringLiteral("/Trash/files"))
-            << error.toString().toStdString();
+        EXPECT_TRUE(fallen.trashDirectoryForPath(work + QStringLiteral("/a"), true, &error).isEmpty())
+            << "no volume holds the item, so no Trash takes it";
     }
     EXPECT_EQ(log.text().count(QStringLiteral("Cannot read the mount table")), 1) << log.text().toStdString();
     EXPECT_TRUE(log.text().contains(base + QStringLiteral("/missing/mountinfo")));

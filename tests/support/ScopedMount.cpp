@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,32 @@ ScopedMount ScopedMount::bind(const QString& source, const QString& point)
     return ScopedMount(point, nativeSource.constData(), nullptr, MS_BIND);
 }
 
+ScopedMount ScopedMount::ext4Image(const QString& image, const QString& point, int inodeSize)
+{
+    ScopedMount made(point);
+    QDir().mkpath(point);
+    const auto run = [&made](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+            return true;
+        made.failure_ = QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAll()).trimmed());
+        return false;
+    };
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(16 * 1024 * 1024)) {
+        made.failure_ = QStringLiteral("cannot make the image %1").arg(image);
+        return made;
+    }
+    file.close();
+    made.mounted_ = run(QStringLiteral("mkfs.ext4"),
+                        {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-I"), QString::number(inodeSize),
+                         image})
+                    && run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, point});
+    return made;
+}
+
 ScopedMount::ScopedMount(const QString& point, const char* source, const char* type, unsigned long flags)
     : point_(QFile::encodeName(point))
 {
@@ -29,7 +56,8 @@ ScopedMount::ScopedMount(const QString& point, const char* source, const char* t
 }
 
 ScopedMount::ScopedMount(ScopedMount&& other) noexcept
-    : point_(std::move(other.point_)), mounted_(other.mounted_), error_(other.error_)
+    : point_(std::move(other.point_)), mounted_(other.mounted_), error_(other.error_),
+      failure_(std::move(other.failure_))
 {
     other.mounted_ = false;
 }
@@ -42,6 +70,8 @@ ScopedMount::~ScopedMount()
 
 QString ScopedMount::why() const
 {
+    if (!failure_.isEmpty())
+        return failure_;
     return QStringLiteral("mount(2) of %1 not permitted here: %2")
         .arg(QFile::decodeName(point_), QString::fromLocal8Bit(std::strerror(error_)));
 }

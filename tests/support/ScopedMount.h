@@ -14,6 +14,10 @@ public:
     static ScopedMount tmpfs(const QString& point);
     // The folder `source` shown again at `point` (made when missing).
     static ScopedMount bind(const QString& source, const QString& point);
+    // A small ext4 file system made in the image file `image` with inodes
+    // of `inodeSize` bytes (128 keeps no birth times), mounted at `point`
+    // through a loop device that goes with the mount.
+    static ScopedMount ext4Image(const QString& image, const QString& point, int inodeSize);
 
     ScopedMount(ScopedMount&& other) noexcept;
     ScopedMount& operator=(ScopedMount&&) = delete;
@@ -24,10 +28,12 @@ public:
 
 private:
     ScopedMount(const QString& point, const char* source, const char* type, unsigned long flags);
+    explicit ScopedMount(const QString& point) : point_(point.toLocal8Bit()) {}
 
     QByteArray point_;
     bool mounted_ = false;
     int error_ = 0;
+    QString failure_;
 };
 
 } // namespace ferlotest

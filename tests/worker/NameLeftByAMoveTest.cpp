@@ -1,8 +1,8 @@
 // A new file that takes the name of an item the rule's actions have just
-// moved out of the folder is a new item: the next run acts on it as on any
-// other, and never takes it for the item that left. A file written at the
-// name of an item the actions renamed in place (a rewrite that keeps a
-// backup) is their own output and is not acted on again; nor is an item
+// moved out of the folder, or renamed in place, is a new item: the next run
+// acts on it as on any other, and never takes it for the item that left. A
+// file a script rewrote at its name (keeping a backup) is the same file, the
+// backup the rule's output, and neither is acted on again; nor is an item
 // still standing under its own name. A rule that keeps refilling the name
 // it files from is stopped by the move-cycle guard.
 
@@ -113,12 +113,11 @@ TEST_F(NameLeftByAMoveTest, ANewFileAnotherProgramWritesBeforeTheRuleEndsIsMoved
     EXPECT_EQ(contentsOf(watched), QStringList());
 }
 
-// Which name keeps which record: an item moved out of the folder leaves its
-// name to a new file, whenever that comes; one renamed in place leaves it to
-// a file that comes later, but a file its own actions wrote there is their
-// output; an item that still stands there (a link beside it, a file replaced
-// under its name by a save outside any action) keeps its record and is not
-// acted on again.
+// Which name keeps which record: an item moved out of the folder or renamed
+// in place leaves its name to a new file, whenever that comes (also while
+// the rule that renamed it still runs); an item that still stands there (a
+// link beside it, a file replaced under its name by a save outside any
+// action) keeps its record and is not acted on again.
 TEST_F(NameLeftByAMoveTest, ANameLeftByItsItemIsANewItemsAndANameStillHeldKeepsItsRecord)
 {
     struct Case {
@@ -149,7 +148,7 @@ TEST_F(NameLeftByAMoveTest, ANameLeftByItsItemIsANewItemsAndANameStillHeldKeepsI
          {{QStringLiteral("renameTo"), QStringLiteral("renamed-done.txt")}, {QStringLiteral("keepBoth"), true},
           {QStringLiteral("writeOnce"), watched + QStringLiteral("/renamed.txt")}},
          {},
-         {QStringLiteral("renamed.txt")}},
+         {QStringLiteral("renamed.txt"), QStringLiteral("renamed.txt")}},
         {"late.txt",
          {{QStringLiteral("renameTo"), QStringLiteral("late-done.txt")}, {QStringLiteral("keepBoth"), true}},
          write,
@@ -193,7 +192,7 @@ TEST_F(NameLeftByAMoveTest, ANameLeftByItsItemIsANewItemsAndANameStillHeldKeepsI
     }
     EXPECT_EQ(contentsOf(elsewhere), (QStringList{QStringLiteral("moved 2.txt=second"), QStringLiteral("moved.txt=first")}));
     const QStringList left = contentsOf(watched);
-    for (const char* expected : {"renamed-done.txt=first", "renamed.txt=second", "late-done.txt=first",
+    for (const char* expected : {"renamed-done.txt=first", "renamed-done 2.txt=second", "late-done.txt=first",
                                  "late-done 2.txt=second", "linked.txt=first", "linked-link.txt=first",
                                  "saved.txt=saved"})
         EXPECT_TRUE(left.contains(QLatin1String(expected))) << expected << "\n" << left.join(QLatin1Char('\n')).toStdString();
