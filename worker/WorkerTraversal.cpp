@@ -634,10 +634,14 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
     markMovedAway(record);
     // Gone from its volume (moved to another disk, which copies it and
     // frees its inode): where the volume keeps no birth times, the next file
-    // given that inode would pass for it.
-    if (const std::optional<platform::FileIdentity> moved = Paths::identityOf(currentPath);
-        !walker.fileStatx() || !moved || !(moved == platform::FileIdentity::ofItem(*walker.fileStatx())))
-        record.setValue(Keys::fileID, QString());
+    // given that inode would pass for it. Elsewhere the birth time tells
+    // them apart, and the item's new place needs no look.
+    const std::optional<struct statx>& walked = walker.fileStatx();
+    if (!walked || !(walked->stx_mask & STATX_BTIME)) {
+        const std::optional<platform::FileIdentity> moved = Paths::identityOf(currentPath);
+        if (!walked || !moved || !(moved == platform::FileIdentity::ofItem(*walked)))
+            record.setValue(Keys::fileID, QString());
+    }
     if (pemmetDebugOn())
         PemmetLog(QStringLiteral("DEBUG: File %1 moved out of folder. No longer tracking.").arg(currentPath));
     // Only the walked item itself counts as still there: a new file at the

@@ -311,6 +311,11 @@ private:
                            const QByteArray& encodedSignature) const;
     // Puts `signature` into the record at `steps` below the root (see replayJournal).
     bool replayLine(const QStringList& steps, const QString& signature, const QString& itemID);
+    // Puts a step line not completed into the records (see replayJournal).
+    bool replayActionStep(const QStringList& steps, const QString& signature, const QString& itemID,
+                          const QString& ruleName, int done, const QString& leftPath, const QString& leftID);
+    // Drops output identities noted before `cutoff` (seconds since the reference date).
+    void expireOutputIdentities(double cutoff);
     // Puts a copy's note into the record at `steps` (see replayJournal).
     bool replayCopyDestination(const QStringList& steps, const QString& signature, const QString& itemID,
                                const QString& target);
@@ -335,11 +340,6 @@ private:
     platform::FileDescriptor journal_;
     bool journalUnsynced_ = false;
     bool hasCutRules_ = false;
-    // Puts a step line not completed into the records (see replayJournal).
-    bool replayActionStep(const QStringList& steps, const QString& signature, const QString& itemID,
-                          const QString& ruleName, int done, const QString& leftPath, const QString& leftID);
-    // Drops output identities noted before `cutoff` (seconds since the reference date).
-    void expireOutputIdentities(double cutoff);
     // The signature of the last line journaled, and its encoding.
     QString journalSignature_;
     QByteArray journalEncodedSignature_;

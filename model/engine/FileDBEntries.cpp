@@ -12,11 +12,9 @@
 
 #include <QMultiHash>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -108,26 +106,28 @@ public:
     // whose entries give `inode`.
     QList<QByteArray> namesOf(int directoryFd, const QString& directory, quint64 inode)
     {
-        platform::FileDescriptor folder(directoryFd >= 0
-                                            ? ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                            : ::open(platform::NativePath::encode(directory).constData(),
-                                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        platform::FileDescriptor opened;
+        if (directoryFd < 0) {
+            opened.reset(::open(platform::NativePath::encode(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            directoryFd = opened.get();
+        }
         struct stat info {};
-        if (!folder.isValid() || ::fstat(folder.get(), &info) != 0)
+        if (directoryFd < 0 || ::fstat(directoryFd, &info) != 0)
             return {};
         // A folder's entries change with its modification time.
         const platform::FileVersion version = platform::FileVersion::ofAttributes(info);
         if (!(version == version_)) {
             names_.clear();
             version_ = version;
-            DIR* entries = ::fdopendir(folder.release());
-            if (!entries)
-                return {};
-            while (const struct dirent* entry = ::readdir(entries)) {
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    names_.insert(quint64(entry->d_ino), QByteArray(entry->d_name));
-            }
-            ::closedir(entries);
+            const bool read = platform::DirectoryEntries::forEachWithInode(
+                directoryFd, directory,
+                [this](const QByteArray& name, quint64 number) {
+                    names_.insert(number, name);
+                    return true;
+                },
+                nullptr);
+            if (!read)
+                version_ = {};
         }
         return names_.values(inode);
     }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -88,6 +89,21 @@ std::optional<JournalLine> parseLine(const QByteArray& line)
     if (parsed.steps.isEmpty() || parsed.steps.contains(QStringLiteral("..")) || parsed.steps.contains(QStringLiteral(".")))
         return std::nullopt;
     return parsed;
+}
+
+// Appends to `lines` one line of `fields`, each percent-encoded. Built
+// plainly: such lines come one per copy or action, beside its own cost,
+// unlike the completed lines, which are written in place.
+void appendLine(QByteArray& lines, std::initializer_list<QStringView> fields)
+{
+    bool first = true;
+    for (const QStringView field : fields) {
+        if (!first)
+            lines += '\t';
+        first = false;
+        lines += fieldEncoder.encoded(field);
+    }
+    lines += '\n';
 }
 
 // Whether `line` tells that the run `note` belongs to completed.
@@ -195,16 +211,9 @@ bool ComVantorel_FerloFileDB::journalCopyDestination(const QString& itemPath, co
     const qsizetype start = belowRootStart(itemPath);
     if (journalPath_.isEmpty() || start < 0 || !target.startsWith(QLatin1Char('/')))
         return false;
-    // One per copy, beside a copy's own cost: built plainly. Four fields,
-    // the identity's empty when unknown.
-    QByteArray line = fieldEncoder.encoded(QStringView(itemPath).mid(start));
-    line += '\t';
-    line += fieldEncoder.encoded(signature);
-    line += '\t';
-    line += fieldEncoder.encoded(itemID);
-    line += '\t';
-    line += fieldEncoder.encoded(target);
-    line += '\n';
+    // Four fields, the identity's empty when unknown.
+    QByteArray line;
+    appendLine(line, {QStringView(itemPath).mid(start), signature, itemID, target});
     return appendToJournal(line.constData(), line.size());
 }
 
@@ -215,14 +224,9 @@ bool ComVantorel_FerloFileDB::journalActionStep(const QString& itemPath, const Q
     const qsizetype start = belowRootStart(itemPath);
     if (journalPath_.isEmpty() || start < 0 || done < 1 || !leftPath.startsWith(QLatin1Char('/')))
         return false;
-    // One per action of rules of several actions, beside the action's own cost.
-    QByteArray line = fieldEncoder.encoded(QStringView(itemPath).mid(start));
-    for (const QString& value : {signature, itemID, QStringLiteral("step"), QString::number(done), leftPath, leftID,
-                                 ruleName}) {
-        line += '\t';
-        line += fieldEncoder.encoded(value);
-    }
-    line += '\n';
+    QByteArray line;
+    appendLine(line, {QStringView(itemPath).mid(start), signature, itemID, u"step", QString::number(done), leftPath,
+                      leftID, ruleName});
     return appendToJournal(line.constData(), line.size());
 }
 
@@ -232,25 +236,13 @@ bool ComVantorel_FerloFileDB::journalOutputs(const QString& itemPath, const QStr
     const qsizetype start = belowRootStart(itemPath);
     if (journalPath_.isEmpty() || start < 0)
         return false;
-    const QByteArray encodedSignature = fieldEncoder.encoded(signature);
     QByteArray lines;
     for (const QString& path : paths) {
-        const qsizetype below = belowRootStart(path);
-        if (below < 0)
-            continue;
-        lines += fieldEncoder.encoded(QStringView(path).mid(below));
-        lines += '\t';
-        lines += encodedSignature;
-        lines += '\n';
+        if (const qsizetype below = belowRootStart(path); below >= 0)
+            appendLine(lines, {QStringView(path).mid(below), signature});
     }
-    for (const QString& identity : identities) {
-        lines += fieldEncoder.encoded(QStringView(itemPath).mid(start));
-        lines += '\t';
-        lines += encodedSignature;
-        lines += '\t';
-        lines += fieldEncoder.encoded(identity);
-        lines += "\toutput\t\n";
-    }
+    for (const QString& identity : identities)
+        appendLine(lines, {QStringView(itemPath).mid(start), signature, identity, u"output", u""});
     return lines.isEmpty() || appendToJournal(lines.constData(), lines.size());
 }
 

@@ -15,8 +15,8 @@ namespace platform {
 
 namespace {
 
-// Calls `visit` with each entry name (not "." or "..") as the kernel gives
-// it, until `visit` answers false.
+// Calls `visit` with each entry name (not "." or "..") and the inode number
+// its entry gives, as the kernel gives them, until `visit` answers false.
 template <typename Visit>
 bool readNames(int dirFd, const QString& displayPath, Error* error, const Visit& visit)
 {
@@ -39,7 +39,7 @@ bool readNames(int dirFd, const QString& displayPath, Error* error, const Visit&
             break;
         }
         const std::string_view name(entry->d_name);
-        if (name != "." && name != ".." && !visit(name))
+        if (name != "." && name != ".." && !visit(name, quint64(entry->d_ino)))
             break;
     }
     ::closedir(dir);
@@ -68,7 +68,7 @@ std::optional<DirectoryNameList> DirectoryEntries::listPacked(int dirFd, const Q
     // The names go straight from the kernel's records into the packed list:
     // no array of their own on the way.
     DirectoryNameList names;
-    const bool listed = readNames(dirFd, displayPath, error, [&names](std::string_view name) {
+    const bool listed = readNames(dirFd, displayPath, error, [&names](std::string_view name, quint64) {
         names.append(name);
         return true;
     });
@@ -81,8 +81,15 @@ std::optional<DirectoryNameList> DirectoryEntries::listPacked(int dirFd, const Q
 bool DirectoryEntries::forEach(int dirFd, const QString& displayPath,
                                const std::function<bool(const QByteArray&)>& visit, Error* error)
 {
-    return readNames(dirFd, displayPath, error, [&visit](std::string_view name) {
+    return readNames(dirFd, displayPath, error, [&visit](std::string_view name, quint64) {
         return visit(QByteArray(name.data(), qsizetype(name.size())));
+    });
+}
+
+bool DirectoryEntries::forEachWithInode(int dirFd, const QString& displayPath, const InodeVisit& visit, Error* error)
+{
+    return readNames(dirFd, displayPath, error, [&visit](std::string_view name, quint64 inode) {
+        return visit(QByteArray(name.data(), qsizetype(name.size())), inode);
     });
 }
 

@@ -32,6 +32,10 @@ public:
     // folder gives them, until `visit` answers false.
     static bool forEach(int dirFd, const QString& displayPath, const std::function<bool(const QByteArray&)>& visit,
                         Error* error);
+    // The same with the inode number each entry gives (on some file
+    // systems, overlayfs among them, not the one statx would tell).
+    using InodeVisit = std::function<bool(const QByteArray& name, quint64 inode)>;
+    static bool forEachWithInode(int dirFd, const QString& displayPath, const InodeVisit& visit, Error* error);
 
     // Opens `name` inside `dirFd` (or a path when `dirFd` is AT_FDCWD) as a
     // folder, refusing a link.

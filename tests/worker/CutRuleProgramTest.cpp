@@ -76,8 +76,7 @@ TEST_F(CutRuleProgramTest, ARewriteCutFromItsNextActionIsNotDoneAgain)
     startScheduler();
     ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
     ASSERT_EQ(readAll(watched + QStringLiteral("/a.txt.bak")), QByteArray("line\n"));
-    for (int run = 0; run < 2; ++run)
-        ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+    runUnforced(testWorker, 2);
 
     EXPECT_EQ(readAll(watched + QStringLiteral("/a.txt")), QByteArray("line x\n"));
     EXPECT_EQ(readAll(watched + QStringLiteral("/a.txt.bak")), QByteArray("line\n"));
@@ -98,8 +97,7 @@ TEST_F(CutRuleProgramTest, ARewriteWhoseCompletionWasJournaledIsNotDoneAgain)
     startScheduler();
     ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
     ASSERT_EQ(readAll(watched + QStringLiteral("/a.txt")), QByteArray("line x\n"));
-    for (int run = 0; run < 2; ++run)
-        ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+    runUnforced(testWorker, 2);
 
     EXPECT_EQ(readAll(watched + QStringLiteral("/a.txt")), QByteArray("line x\n"));
     EXPECT_EQ(readAll(watched + QStringLiteral("/a.txt.bak")), QByteArray("line\n"));
@@ -117,9 +115,8 @@ TEST_F(CutRuleProgramTest, ARenameCutFromItsScriptGoesOnWithTheRenamedFile)
                               Value(shellScriptAction(QStringLiteral("basename \"$1\" >> '%1'\n").arg(scripted)))})});
     startScheduler();
     ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
-    ASSERT_EQ(namesIn(watched), QStringList{QStringLiteral("x-a.pdf")}) << readAll(base + QStringLiteral("/state/Ferlo/Ferlo.log")).toStdString();
-    for (int run = 0; run < 2; ++run)
-        ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
+    ASSERT_EQ(namesIn(watched), QStringList{QStringLiteral("x-a.pdf")});
+    runUnforced(testWorker, 2);
 
     EXPECT_EQ(namesIn(watched), QStringList{QStringLiteral("x-a.pdf")});
     EXPECT_EQ(readAll(scripted), QByteArray("x-a.pdf\n"));
@@ -163,8 +160,7 @@ TEST_F(CutRuleProgramTest, RunsKilledBetweenTheActionsOfRulesDoEachActionOncePer
         const Ending ending = runKilledAt(1 + int(random.bounded(quint32(std::max(1, left / 2)))));
         ASSERT_TRUE(ending.status == QProcess::CrashExit || ending.code == 0) << "round " << round;
     }
-    for (int run = 0; run < 2; ++run)
-        ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0) << readAll(base + QStringLiteral("/state/Ferlo/Ferlo.log")).right(6000).toStdString();
+    runUnforced(testWorker, 2);
 
     const QStringList actions = loggedActions();
     EXPECT_EQ(actions.size(), counted) << actions.join(QLatin1Char(' ')).toStdString();

@@ -48,13 +48,6 @@ protected:
         return Value(move);
     }
 
-    // Scheduled runs, as the helper starts them: not forced.
-    void runs(int count)
-    {
-        for (int run = 0; run < count; ++run)
-            ASSERT_EQ(runProgram(realWorker, {folder->identifier()}).code, 0) << "run " << run;
-    }
-
     QStringList ran() const
     {
         return QString::fromUtf8(readAll(ranLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -84,7 +77,7 @@ TEST_F(OwnOutputProgramTest, AScriptsRewriteStaysAtItsNameAndTheNextActionFilesI
     saveRules({extensionRule(QStringLiteral("txt"),
                              {script(QStringLiteral("sed -i.bak 's/$/ x/' \"$1\"\n")), moveTo(dest)})});
     startScheduler();
-    runs(3);
+    runUnforced(realWorker, 3);
 
     EXPECT_EQ(ran(), QStringList{QStringLiteral("a.txt")});
     EXPECT_EQ(filesBelow(dest), QStringList{QStringLiteral("a.txt=line x")});
@@ -108,7 +101,7 @@ TEST_F(OwnOutputProgramTest, ANewFileAtARenamedFilesNameWhileTheRuleRunsIsActedO
                                               "touch -d '2 hours ago' \"$(dirname \"$1\")/statement.pdf\"\n")
                                    .arg(once))})});
     startScheduler();
-    runs(3);
+    runUnforced(realWorker, 3);
 
     EXPECT_EQ(ran(), (QStringList{QStringLiteral("done-statement.pdf"), QStringLiteral("done-statement 2.pdf")}))
         << "the new file renamed beside the first, and the renamed ones never again";
@@ -123,10 +116,10 @@ TEST_F(OwnOutputProgramTest, AFileTheUserRenamedKeepsItsRecordAndANewOneAtItsOld
     makeFile(watched + QStringLiteral("/a.txt"), "first\n");
     saveRules({extensionRule(QStringLiteral("txt"), {script(QStringLiteral("echo seen >> \"$1\"\n"))})});
     startScheduler();
-    runs(1);
+    runUnforced(realWorker, 1);
     ASSERT_TRUE(QFile::rename(watched + QStringLiteral("/a.txt"), watched + QStringLiteral("/kept.txt")));
     makeFile(watched + QStringLiteral("/a.txt"), "second\n");
-    runs(2);
+    runUnforced(realWorker, 2);
 
     EXPECT_EQ(ran(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("a.txt")}));
     EXPECT_EQ(readAll(watched + QStringLiteral("/kept.txt")), QByteArray("first\nseen\n"));
@@ -148,7 +141,7 @@ TEST_F(OwnOutputProgramTest, AFileAScriptFiledIntoASubfolderIsItsOutputThere)
                                                              "d=\"$(dirname \"$1\")/2026\"; mkdir -p \"$d\" && mv \"$1\" \"$d/\"\n")
                                                   .arg(ranLog))})});
     startScheduler();
-    runs(3);
+    runUnforced(realWorker, 3);
 
     EXPECT_EQ(ran(), QStringList{QStringLiteral("a.md")});
     EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("2026/a.md=notes")});
@@ -186,7 +179,7 @@ TEST_F(OwnOutputProgramTest, OnAVolumeWithoutBirthTimesANewFileGivenAMovedFilesI
         inodeReused = inodeReused || (firstInode && *firstInode == identity->inode);
         if (!firstInode)
             firstInode = identity->inode;
-        runs(1);
+        runUnforced(realWorker, 1);
         ASSERT_FALSE(QFileInfo::exists(scan)) << "download " << download << " stayed";
     }
     EXPECT_EQ(QDir(dest).entryList(QDir::Files).size(), 8);

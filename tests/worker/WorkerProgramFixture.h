@@ -106,6 +106,14 @@ protected:
         return {worker.exitStatus(), worker.exitCode()};
     }
 
+    // `count` runs of `program` as the helper starts them (not forced),
+    // each to exit status 0.
+    void runUnforced(const QString& program, int count)
+    {
+        for (int run = 0; run < count; ++run)
+            ASSERT_EQ(runProgram(program, {folder->identifier()}).code, 0) << "run " << run;
+    }
+
     QStringList schedulerCalls() const
     {
         QFile file(record);
