@@ -21,7 +21,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace {
 
@@ -40,10 +39,8 @@ std::atomic<quint64> mountGeneration{0};
 std::atomic<bool> regenerating{false};
 
 struct ItemStatus {
-    quint64 device = 0;
-    quint64 inode = 0;
+    platform::FileIdentity item;
     bool isLink = false;
-    std::optional<qint64> birthTime;
 };
 
 // The item itself (a link is not followed): `name` inside `dirFd`, or a path with AT_FDCWD.
@@ -58,13 +55,7 @@ std::optional<struct statx> attributesOf(int dirFd, const QByteArray& name)
 
 ItemStatus statusFrom(const struct statx& info)
 {
-    ItemStatus status;
-    status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
-    status.inode = info.stx_ino;
-    status.isLink = S_ISLNK(info.stx_mode);
-    if (info.stx_mask & STATX_BTIME)
-        status.birthTime = qint64(info.stx_btime.tv_sec) * 1000000000 + info.stx_btime.tv_nsec;
-    return status;
+    return ItemStatus{platform::FileIdentity::of(info), S_ISLNK(info.stx_mode)};
 }
 
 std::optional<ItemStatus> statusOf(int dirFd, const QByteArray& name)
@@ -95,17 +86,17 @@ QString volumeIdentityAt(const QString& path, bool isLink)
 
 bool isOnVolumeOf(const Identity& identity, const ItemStatus& status, const QString& path)
 {
-    return status.device == identity.device
+    return status.item.device == identity.item.device
         || (!identity.volume.isEmpty() && volumeIdentityAt(path, status.isLink) == identity.volume);
 }
 
 bool isSameItem(const Identity& identity, const ItemStatus& status, const QString& path)
 {
-    if (status.inode != identity.inode)
-        return false;
-    if (identity.birthTime && status.birthTime && *identity.birthTime != *status.birthTime)
-        return false;
-    return isOnVolumeOf(identity, status, path);
+    // The item's volume may have a new device number since a re-mount: its
+    // volume identity tells, asked only of an item that is otherwise the same.
+    platform::FileIdentity renumbered = identity.item;
+    renumbered.device = status.item.device;
+    return renumbered == status.item && isOnVolumeOf(identity, status, path);
 }
 
 // Whether `here`, read at the stored path `path`, is the item; a new device
@@ -114,8 +105,8 @@ bool keepsInPlace(Identity& identity, const ItemStatus& here, const QString& pat
 {
     if (!isSameItem(identity, here, path))
         return false;
-    if (here.device != identity.device) {
-        identity.device = here.device;
+    if (here.item.device != identity.item.device) {
+        identity.item.device = here.item.device;
         *dirty = true;
     }
     return true;
@@ -133,7 +124,7 @@ std::optional<QString> findInFolder(const Identity& identity, const QString& fol
         fd.get(), folder,
         [&](const QByteArray& name) {
             const std::optional<ItemStatus> status = statusOf(fd.get(), name);
-            if (!status || status->inode != identity.inode)
+            if (!status || status->item.inode != identity.item.inode)
                 return true;
             const QByteArray nativePath = NativePath::join(nativeFolder, name);
             if (!isSameItem(identity, *status, NativePath::decode(nativePath)))
@@ -176,9 +167,7 @@ bool isVolumeMissing(const Identity& identity, const QString& path, bool isLink)
 
 void adopt(Identity* identity, const ItemStatus& status)
 {
-    identity->device = status.device;
-    identity->inode = status.inode;
-    identity->birthTime = status.birthTime;
+    identity->item = status.item;
 }
 
 bool decodeFailure(platform::KeyedUnarchiver& coder, const QString& why)
@@ -299,7 +288,7 @@ QString ComVantorel_PemmetFileAlias::resolveLocked()
     s.missingVolumeGeneration.reset();
     if (std::optional<QString> found = findMovedItem(identity, s.path)) {
         if (const std::optional<ItemStatus> status = statusOf(AT_FDCWD, NativePath::encode(*found)))
-            identity.device = status->device;
+            identity.item.device = status->item.device;
         setPath(s, *found);
         s.dirty = true;
         return s.path;
@@ -367,15 +356,15 @@ bool ComVantorel_PemmetFileAlias::isEqual(const platform::Object& other) const
         return !mine.identity && !theirs.identity && mine.path == theirs.path;
     const Identity& a = *mine.identity;
     const Identity& b = *theirs.identity;
-    if (a.inode != b.inode)
+    if (a.item.inode != b.item.inode)
         return false;
-    return !a.volume.isEmpty() && !b.volume.isEmpty() ? a.volume == b.volume : a.device == b.device;
+    return !a.volume.isEmpty() && !b.volume.isEmpty() ? a.volume == b.volume : a.item.device == b.item.device;
 }
 
 std::size_t ComVantorel_PemmetFileAlias::hash() const
 {
     const State s = snapshot();
-    return s.identity ? std::hash<quint64>{}(s.identity->inode) : qHash(s.path);
+    return s.identity ? std::hash<quint64>{}(s.identity->item.inode) : qHash(s.path);
 }
 
 QString ComVantorel_PemmetFileAlias::description() const
@@ -401,12 +390,12 @@ void ComVantorel_PemmetFileAlias::encodeWithCoder(platform::KeyedArchiver& coder
     if (!s.identity)
         return;
     // Unsigned 64-bit numbers travel as their bit patterns in signed integers.
-    coder.encodeInteger(deviceKey, static_cast<qint64>(s.identity->device));
-    coder.encodeInteger(inodeKey, static_cast<qint64>(s.identity->inode));
+    coder.encodeInteger(deviceKey, static_cast<qint64>(s.identity->item.device));
+    coder.encodeInteger(inodeKey, static_cast<qint64>(s.identity->item.inode));
     if (!s.identity->volume.isEmpty())
         coder.encodeObject(volumeKey, s.identity->volume);
-    if (s.identity->birthTime)
-        coder.encodeInteger(birthTimeKey, *s.identity->birthTime);
+    if (s.identity->item.birth)
+        coder.encodeInteger(birthTimeKey, *s.identity->item.birth);
 }
 
 bool ComVantorel_PemmetFileAlias::initWithCoder(platform::KeyedUnarchiver& coder)
@@ -424,9 +413,9 @@ bool ComVantorel_PemmetFileAlias::initWithCoder(platform::KeyedUnarchiver& coder
     setPath(s, path);
     if (coder.containsValue(inodeKey)) {
         Identity identity;
-        identity.device = static_cast<quint64>(coder.decodeInteger(deviceKey));
-        identity.inode = static_cast<quint64>(coder.decodeInteger(inodeKey));
-        if (identity.inode == 0)
+        identity.item.device = static_cast<quint64>(coder.decodeInteger(deviceKey));
+        identity.item.inode = static_cast<quint64>(coder.decodeInteger(inodeKey));
+        if (identity.item.inode == 0)
             return decodeFailure(coder, QStringLiteral("A file alias's inode cannot be 0."));
         if (coder.containsValue(volumeKey)) {
             const platform::Value volume = coder.decodeObject(volumeKey);
@@ -435,7 +424,7 @@ bool ComVantorel_PemmetFileAlias::initWithCoder(platform::KeyedUnarchiver& coder
             identity.volume = volume.toString();
         }
         if (coder.containsValue(birthTimeKey))
-            identity.birthTime = coder.decodeInteger(birthTimeKey);
+            identity.item.birth = coder.decodeInteger(birthTimeKey);
         s.identity = identity;
     }
     if (coder.hasFailed())

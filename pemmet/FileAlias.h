@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
+#include "platform/files/FileIdentity.h"
 
 #include <QByteArray>
 #include <QString>
@@ -125,12 +126,12 @@ public:
     void encodeWithCoder(platform::KeyedArchiver& coder) const override;
     bool initWithCoder(platform::KeyedUnarchiver& coder) override;
 
-    // What names the item; public for the resolving code.
+    // What names the item: the item as the file system knows it, and the
+    // lasting identity of its volume, which tells it again after a re-mount
+    // numbered the device anew; public for the resolving code.
     struct Identity {
-        quint64 device = 0;
-        quint64 inode = 0;
+        platform::FileIdentity item;
         QString volume;
-        std::optional<qint64> birthTime;
     };
 
 private:

@@ -7,6 +7,7 @@
 
 #include "pemmet/Logging.h"
 #include "pemmet/ThreadSafeManager.h"
+#include "platform/files/FileIdentity.h"
 #include "platform/files/NativePath.h"
 
 #include <QCryptographicHash>
@@ -51,15 +52,13 @@ struct VolumeName {
     QString token;    // 8 hex digits of it, for item identifiers
 };
 
-// What an item identifier is made of: a walk, the test before an item's
-// actions and the bookkeeping after them each ask for the same item's.
-struct ItemFacts {
-    quint64 device = 0;
-    quint64 inode = 0;
-    bool hasBirth = false;
-    quint64 birth = 0; // nanoseconds
-    bool operator==(const ItemFacts&) const = default;
-};
+// Whether `a` and `b` spell the same identifier: the same item read the same
+// way, a birth time on both sides or on neither (an identity read without
+// it is the same item, but its identifier is another text).
+bool spellsAlike(const platform::FileIdentity& a, const platform::FileIdentity& b)
+{
+    return a == b && a.birth.has_value() == b.birth.has_value();
+}
 
 struct VolumeCache {
     std::mutex mutex;
@@ -69,8 +68,10 @@ struct VolumeCache {
     // with no lookup, copy or allocation.
     quint64 lastDevice = 0;
     QByteArray lastToken; // Latin-1
+    // What an item identifier is made of: a walk, the test before an item's
+    // actions and the bookkeeping after them each ask for the same item's.
     struct Spelled {
-        ItemFacts facts;
+        platform::FileIdentity facts;
         QString identifier;
     };
     static constexpr std::size_t spelledCount = 4;
@@ -152,9 +153,11 @@ std::optional<struct statx> statItem(const QString& path, bool followLink)
     return info;
 }
 
+// The device as the cache of volume names knows it: as items' identities
+// give it.
 quint64 deviceOf(const struct statx& info)
 {
-    return (quint64(info.stx_dev_major) << 32) | info.stx_dev_minor;
+    return platform::FileIdentity::of(info).device;
 }
 
 } // namespace
@@ -207,30 +210,20 @@ QString ComVantorel_FerloRuleEngine::sharedTrashFolderIDForPath(const QString& p
 
 namespace {
 
-ItemFacts factsOf(const struct statx& info)
-{
-    ItemFacts facts;
-    facts.device = deviceOf(info);
-    facts.inode = info.stx_ino;
-    facts.hasBirth = info.stx_mask & STATX_BTIME;
-    if (facts.hasBirth)
-        facts.birth = quint64(info.stx_btime.tv_sec) * 1000000000ULL + info.stx_btime.tv_nsec;
-    return facts;
-}
-
 // An identifier's characters, spelled in Latin-1 into a buffer of the
 // stack: "<inode>[-<birth>]@<token>". `token` names the item's own volume: a
 // mount root's identity is the mounted file system's, which is what keeps
 // two file systems' inodes apart.
 class SpelledID {
 public:
-    SpelledID(const ItemFacts& facts, QByteArrayView token)
+    SpelledID(const platform::FileIdentity& facts, QByteArrayView token)
     {
         char* const last = text_ + sizeof text_;
         char* end = std::to_chars(text_, last, facts.inode).ptr;
-        if (facts.hasBirth) {
+        if (facts.birth) {
+            // Nanoseconds as their unsigned bit pattern, as stored ever since.
             *end++ = '-';
-            end = std::to_chars(end, last, facts.birth, 16).ptr;
+            end = std::to_chars(end, last, quint64(*facts.birth), 16).ptr;
         }
         // The token is eight hex digits of a hash; anything longer is cut
         // rather than overrun the buffer (it never is).
@@ -266,11 +259,11 @@ private:
 // item); none sends the caller to spell its path for the volume's name.
 std::optional<QString> knownFileID(const struct statx& info, const QString& known)
 {
-    const ItemFacts facts = factsOf(info);
+    const platform::FileIdentity facts = platform::FileIdentity::of(info);
     VolumeCache& cache = volumeCache();
     std::lock_guard lock(cache.mutex);
     for (const VolumeCache::Spelled& spelled : cache.spelled) {
-        if (spelled.facts == facts && !spelled.identifier.isNull())
+        if (spellsAlike(spelled.facts, facts) && !spelled.identifier.isNull())
             return SpelledID::ownsItsText(known) && known == spelled.identifier ? known : spelled.identifier;
     }
     if (facts.device != cache.lastDevice || cache.lastToken.isNull()) {
@@ -300,7 +293,7 @@ QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& path, const st
 {
     if (std::optional<QString> known = knownFileID(info, QString()))
         return *std::move(known);
-    return SpelledID(factsOf(info), nameForDevice(path, deviceOf(info)).token.toLatin1()).toString();
+    return SpelledID(platform::FileIdentity::of(info), nameForDevice(path, deviceOf(info)).token.toLatin1()).toString();
 }
 
 QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& directory, const QString& name,
@@ -309,6 +302,6 @@ QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& directory, con
     if (std::optional<QString> identifier = knownFileID(info, known))
         return *std::move(identifier);
     const QString path = directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
-    const SpelledID spelled(factsOf(info), nameForDevice(path, deviceOf(info)).token.toLatin1());
+    const SpelledID spelled(platform::FileIdentity::of(info), nameForDevice(path, deviceOf(info)).token.toLatin1());
     return spelled.isSpelledBy(known) ? known : spelled.toString();
 }
