@@ -12,7 +12,11 @@
 //   the worker's index of open files and through a scan per item, next to
 //   an lstat of each;
 // - the log line of each item acted on, 10,000 "[File Event]" lines through
-//   the run's event logger, next to write() of the same lines.
+//   the run's event logger, next to write() of the same lines;
+// - a run over 100,000 files known from an earlier run, 1,000 of which were
+//   replaced at their names (an editor's save) and 1,000 of which are new and
+//   rewritten by a `sed -i` script rule, next to a walk of the folder that
+//   runs the same script on the same files.
 // The settle pause and the sleeps between passes take no time here.
 
 #include "bench/BaselineRatio.h"
@@ -21,10 +25,12 @@
 #include "model/actions/MoveAction.h"
 #include "model/actions/Registration.h"
 #include "model/actions/RenameAction.h"
+#include "model/actions/ShellScriptAction.h"
 #include "model/engine/EventLogger.h"
 #include "model/files/Common.h"
 #include "model/rules/Operator.h"
 #include "model/rules/PredicateExtensions.h"
+#include "model/scripts/ShellScript.h"
 #include "model/tokens/FilenameFormatToken.h"
 #include "pemmet/Logging.h"
 #include "platform/files/OpenFileIndex.h"
@@ -38,7 +44,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -397,5 +405,107 @@ BENCHMARK(BM_EventLogLines)->Unit(benchmark::kMillisecond);
 
 [[maybe_unused]] const bool logRatios
     = ferloCompareWithBaseline("BM_EventLogLines", "BM_PlainLogLineWrites", ferloNoGoal);
+
+// ---- Files replaced at their names beside a sed -i rule -----------------------------------
+
+const int knownFiles = 100000;
+const int replacedFiles = 1000;
+const int rewrittenFiles = 1000;
+const char* const rewrite = "sed -i 's/$/ x/' \"$1\"\n";
+
+// Each round: 1,000 of the known files replaced at their names by new ones
+// (written beside, renamed over), and 1,000 new files for the script rule,
+// named for the round so that none is known yet; the last round's go.
+void prepareRound(const QByteArray& folder, int round)
+{
+    for (int i = 0; i < replacedFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file-%06d.txt", i * (knownFiles / replacedFiles) + 1);
+        const QByteArray target = folder + '/' + name;
+        const QByteArray saved = target + ".swp";
+        const int fd = ::open(saved.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            continue;
+        [[maybe_unused]] const ssize_t written = ::write(fd, "saved\n", 6);
+        ::close(fd);
+        ::rename(saved.constData(), target.constData());
+    }
+    for (const QByteArray& name : namesIn(folder)) {
+        if (name.startsWith("sed-"))
+            ::unlink((folder + '/' + name).constData());
+    }
+    for (int i = 0; i < rewrittenFiles; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "sed-%d-%04d.txt", round, i);
+        const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            continue;
+        [[maybe_unused]] const ssize_t written = ::write(fd, "line\n", 5);
+        ::close(fd);
+    }
+}
+
+// The script on one file as a shell action runs it: /bin/sh, the path as $1.
+void runRewrite(const QByteArray& path)
+{
+    const char* argv[] = {"/bin/sh", "-c", rewrite, "sh", path.constData(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+        return;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+void BM_PlainRewritesBesideReplacedFiles(benchmark::State& state)
+{
+    const QString path = pathIn(QStringLiteral("rewrites"));
+    makeFiles(path, knownFiles);
+    const QByteArray folder = QFile::encodeName(path);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepareRound(folder, ++round);
+        state.ResumeTiming();
+        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dirent** entries = nullptr;
+        const int found = ::scandir(folder.constData(), &entries, nullptr, nullptr);
+        for (int i = 0; i < found; ++i) {
+            const char* name = entries[i]->d_name;
+            struct statx info {};
+            if (name[0] != '.' && ::statx(dir, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info) == 0
+                && std::strncmp(name, "sed-", 4) == 0)
+                runRewrite(folder + '/' + name);
+            std::free(entries[i]);
+        }
+        std::free(entries);
+        ::close(dir);
+    }
+}
+BENCHMARK(BM_PlainRewritesBesideReplacedFiles)->Unit(benchmark::kMillisecond);
+
+void BM_WorkerRewritesBesideReplacedFiles(benchmark::State& state)
+{
+    const QString path = pathIn(QStringLiteral("rewrites"));
+    makeFiles(path, knownFiles);
+    const QByteArray folder = QFile::encodeName(path);
+    auto script = std::make_shared<ComVantorel_FerloShellScriptAction>();
+    script->setParameter(std::make_shared<ComVantorel_FerloShellScript>(QStringLiteral("/bin/sh"), QByteArray(rewrite)));
+    const auto watched = watchedFolder(
+        path, condition("displayName", ComVantorel_FerloOperator::beginsWith, Value(QStringLiteral("sed-"))), script);
+    // Every file known, as after the runs before.
+    QFile::remove(ComVantorel_FerloCommon::dbPathForFolder(*watched));
+    runWorker(watched);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepareRound(folder, ++round);
+        state.ResumeTiming();
+        runWorker(watched);
+    }
+}
+BENCHMARK(BM_WorkerRewritesBesideReplacedFiles)->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool rewriteRatios =
+    ferloCompareWithBaseline("BM_WorkerRewritesBesideReplacedFiles", "BM_PlainRewritesBesideReplacedFiles", ferloNoGoal);
 
 } // namespace

@@ -356,9 +356,15 @@ bool ComVantorel_PemmetFileAlias::isEqual(const platform::Object& other) const
         return !mine.identity && !theirs.identity && mine.path == theirs.path;
     const Identity& a = *mine.identity;
     const Identity& b = *theirs.identity;
-    if (a.item.inode != b.item.inode)
-        return false;
-    return !a.volume.isEmpty() && !b.volume.isEmpty() ? a.volume == b.volume : a.item.device == b.item.device;
+    // A volume's lasting name stands for its device number, which the
+    // kernel hands out anew at each mount; the rest is the item's identity.
+    platform::FileIdentity item = b.item;
+    if (!a.volume.isEmpty() && !b.volume.isEmpty()) {
+        if (a.volume != b.volume)
+            return false;
+        item.device = a.item.device;
+    }
+    return a.item == item;
 }
 
 std::size_t ComVantorel_PemmetFileAlias::hash() const

@@ -7,6 +7,7 @@
 #include "worker/WorkerRun.h"
 
 #include "model/actions/Action.h"
+#include "model/actions/ActionPaths.h"
 #include "model/engine/CopyDestinationNotes.h"
 #include "model/engine/EventLogger.h"
 #include "model/engine/FileDB.h"
@@ -28,6 +29,7 @@
 
 using Keys = ComVantorel_FerloFileDB::Keys;
 using Action = ComVantorel_FerloAction;
+using Paths = ComVantorel_FerloActionPaths;
 using platform::Dictionary;
 using platform::Value;
 
@@ -200,11 +202,19 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
             PemmetLog(QStringLiteral("DEBUG: Moved Date: %1   Stale Date: %2")
                           .arg(PemmetFormatDate(moved.toDate()), PemmetFormatDate(platform::Date(staleLimit))));
         PemmetLog(QStringLiteral("Cycle detected. Skipping file: %1").arg(file->displayName()));
+        if (const QString rule = record.value(Keys::movedByRule).toString(); !rule.isEmpty())
+            PemmetLog(QStringLiteral("%1 was moved or renamed %2 times in a row, last by rule %3: the rules leave it "
+                                     "alone until %4.")
+                          .arg(file->displayName())
+                          .arg(movedCount)
+                          .arg(rule, PemmetFormatDate(platform::Date(moved.toDate().timeIntervalSinceReferenceDate()
+                                                                     + staleMoveAge))));
         return false;
     }
     if (stale) {
         record.remove(Keys::dateMoved);
         record.remove(Keys::movedCount);
+        record.remove(Keys::movedByRule);
         databaseDirty_ = true;
     }
     if (skipsItem(file, record))
@@ -358,6 +368,12 @@ struct ComVantorel_FerloWorkerRun::ActionRun {
     // the journal has.
     qsizetype journaledPaths = 0;
     qsizetype journaledIdentities = 0;
+    // Where an action but the last left the item, elsewhere than it began,
+    // with its identity then. The item a rename left before a copy (which
+    // leaves the data object on the copy) is the rule's output as much as
+    // the copy: else the walk meets it as new, and renames and copies it
+    // again at every pass.
+    std::vector<std::pair<QString, platform::FileIdentity>> itemsLeft;
 };
 
 void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& record, Dictionary& context,
@@ -440,6 +456,25 @@ void ComVantorel_FerloWorkerRun::journalActionStep(ItemEvaluation& item, ActionR
     const QString left = item.file->path();
     database_->journalActionStep(run.itemPath, run.itemID, facts.signature, rule.name(), done, left,
                                  ComVantorel_FerloRuleEngine::fileIDForPath(left));
+}
+
+void ComVantorel_FerloWorkerRun::noteItemLeft(const ItemEvaluation& item, ActionRun& run)
+{
+    const QString left = item.file->path();
+    if (left == run.itemPath || (!run.itemsLeft.empty() && run.itemsLeft.back().first == left))
+        return;
+    if (const std::optional<platform::FileIdentity> identity = Paths::identityOf(left))
+        run.itemsLeft.emplace_back(left, *identity);
+}
+
+void ComVantorel_FerloWorkerRun::claimItemsLeft(ActionRun& run)
+{
+    // Only where the item still stands: a later action may have taken it on
+    // (a second rename), and a name it left is free for a new file.
+    for (const auto& [path, identity] : run.itemsLeft) {
+        if (Paths::identityOf(path) == identity)
+            Action::appendToRunList(&run.runDictionary, Action::createdPathsKey, path);
+    }
 }
 
 void ComVantorel_FerloWorkerRun::journalNewOutputs(ActionRun& run, const QString& signature)
@@ -534,6 +569,7 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
 {
     // "<item>: Rule <rule> matched.", written from its pieces.
     const QString ruleName = rule.name();
+    actingRule_ = ruleName;
     PemmetLogParts(std::array<QStringView, 4>{item.name(), u": Rule ", ruleName, u" matched."});
     if (!mayActOnWalkedItem(item.file))
         throw FolderChangedUnderfoot{};
@@ -554,9 +590,12 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
                                    platform::ObjectPtr(std::make_shared<ComVantorel_FerloCopyDestinationNotes>(
                                        database_, run.itemPath, run.itemID, facts.signature, item.record)));
     const bool known = item.oldSignatures.contains(facts.signature);
-    const auto step = [&](int done) { journalActionStep(item, run, rule, facts, done); };
+    const auto step = [&](int done) {
+        noteItemLeft(item, run);
+        journalActionStep(item, run, rule, facts, done);
+    };
     ComVantorel_FerloRule::ActionStep journaled;
-    if (facts.actionCount > 1 && database_)
+    if (facts.actionCount > 1)
         journaled = step;
     if (const int done = actionsDoneBeforeAKill(item, facts); done > 0) {
         // The actions done before the kill are not done again.
@@ -596,6 +635,7 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
     Dictionary& record = item.record;
     bool goOn = false;
     if (run.succeeded) {
+        claimItemsLeft(run);
         if (database_) {
             journalNewOutputs(run, signature);
             database_->journalCompletedAction(run.itemPath, identityLeftAtStart(item, run), signature,

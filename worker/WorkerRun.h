@@ -236,6 +236,9 @@ private:
     // (the next walk gives the name's new file a record of its own, and
     // the count guards against cycles), its matches forgotten.
     void markMovedAway(platform::Dictionary& record);
+    // Gives `entry`, the record of the name the actions renamed `from`'s
+    // item to, the move counted on top of those `from` counts.
+    void countMove(platform::Dictionary& entry, const platform::Dictionary& from);
     // Forgets what the record's item matched and when, and its errors.
     void forgetMatches(platform::Dictionary& record);
     // Whether the path `directory` still leads to the folder the run set out
@@ -305,6 +308,11 @@ private:
     // how far the run got and the outputs noted so far.
     void journalActionStep(ItemEvaluation& item, ActionRun& run, const ComVantorel_FerloRule& rule,
                            const RuleFacts& facts, int done);
+    // After an action of the rule: notes where it left the item (see ActionRun::itemsLeft).
+    void noteItemLeft(const ItemEvaluation& item, ActionRun& run);
+    // The run completed: each item an action left that still stands where
+    // it was left is among the run's created paths.
+    void claimItemsLeft(ActionRun& run);
     // Journals the outputs the run dictionary names that are not yet journaled.
     void journalNewOutputs(ActionRun& run, const QString& signature);
     // Logs and forgets what a kill left of rules the evaluation did not resume.
@@ -419,6 +427,9 @@ private:
     // changed it (a script among them may have rewritten it at its name, or
     // taken it away); the walk then looks at what stands at its name.
     bool actionsChangedItem_ = false;
+    // The name of the last rule whose actions ran on the item being
+    // evaluated, for the moves it counts; empty when none ran.
+    QString actingRule_;
     // The walk that offered the item being evaluated; null between items.
     ComVantorel_FerloChildFileDataEnumerator* walkedBy_ = nullptr;
 

@@ -239,6 +239,7 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
     const std::shared_ptr<ComVantorel_PemmetPathSet> changeSet = expandEventPaths(events, root);
     const Dictionary previousSignatures = carriedSignatures_;
     carriedSignatures_ = Dictionary();
+    database.expireOutputIdentities();
 
     const FilePtr rootData = database.rootFileData(std::make_shared<ComVantorel_FerloFolderFacts>());
     // No events: the change set is the whole tree, which covers every item
@@ -321,15 +322,20 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
         }
 
         // An item a script of a rule put where its path was not known (a
-        // subfolder) is that rule's output, found by its identity.
-        if (database.hasOutputIdentities()) {
-            const Value signature = database.takeOutputSignature(record.value(Keys::fileID).toString());
+        // subfolder, or a new link of it) is that rule's output, found by
+        // its identity, when the walk first meets it there.
+        if (database.hasOutputIdentities() && !record.contains(Keys::predictedProcessTime)) {
+            const Value signature = database.outputSignature(record.value(Keys::fileID).toString());
             if (!signature.isNull()) {
                 record.setValue(Keys::ruleSignature, platform::Array{signature});
                 databaseDirty_ = true;
             }
         }
 
+        // Set by this item's evaluation only: an item not evaluated needs
+        // no look at its name after it.
+        actionsChangedItem_ = false;
+        actingRule_.clear();
         const bool lookedAt = (nowSeconds() >= recordTime(record, Keys::predictedProcessTime).value_or(0.0))
                               || (!recentlyPolled && record.value(Keys::shouldPoll).toBool())
                               || wholeTreeChanged || changeSet->coversPath(path)
@@ -351,7 +357,6 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
             bool descend = false;
             try {
                 heldBackBusy_ = false;
-                actionsChangedItem_ = false;
                 walkedBy_ = walker.get();
                 descend = processFile(file, rootData);
                 walkedBy_ = nullptr;
@@ -620,9 +625,12 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
         const std::optional<struct statx> renamed = statItemNow(currentPath);
         if (!(renamed && isSoleNameOfWalkedItem(*renamed, walker.fileStatx())) && holder == NameHolder::walkedItem)
             return;
-        ComVantorel_FerloFileDB::fileDBEntryForName(*parentContents, std::nullopt, directory.toString(),
-                                                   Paths::lastComponent(currentPath), nullptr,
-                                                   renamed ? &*renamed : nullptr);
+        Dictionary entry = ComVantorel_FerloFileDB::fileDBEntryForName(
+            *parentContents, std::nullopt, directory.toString(), Paths::lastComponent(currentPath), nullptr,
+            renamed ? &*renamed : nullptr);
+        // A rename by the actions counts as a move of the item, so that a
+        // rule renaming its own output again and again meets the cycle guard.
+        countMove(entry, record);
         // The old record stays under the old name until the garbage
         // collection, its file's matches forgotten: whatever stands at the
         // name now, or comes to it later, is another item, acted on as new.
@@ -697,8 +705,19 @@ void ComVantorel_FerloWorkerRun::carryMoveTo(const Dictionary& contents, const D
         ComVantorel_FerloFileDB::fileDBEntryForName(contents, std::nullopt, directory, name, nullptr, &holder);
     if (fresh.value(Keys::fileID).toString() == record.value(Keys::fileID).toString())
         return;
-    fresh.setValue(Keys::movedCount, record.value(Keys::movedCount));
-    fresh.setValue(Keys::dateMoved, record.value(Keys::dateMoved));
+    for (const QString& key : {Keys::movedCount, Keys::dateMoved, Keys::movedByRule})
+        fresh.setValue(key, record.value(key));
+    databaseDirty_ = true;
+}
+
+void ComVantorel_FerloWorkerRun::countMove(Dictionary& entry, const Dictionary& from)
+{
+    if (entry.isSameObject(from))
+        return;
+    entry.setValue(Keys::movedCount, from.value(Keys::movedCount).toInteger() + 1);
+    entry.setValue(Keys::dateMoved, from.value(Keys::dateMoved).toDate(platform::Clock::currentDate()));
+    if (!actingRule_.isEmpty())
+        entry.setValue(Keys::movedByRule, actingRule_);
     databaseDirty_ = true;
 }
 
@@ -707,6 +726,8 @@ void ComVantorel_FerloWorkerRun::markMovedAway(Dictionary& record)
     record.setValue(Keys::movedCount, record.value(Keys::movedCount).toInteger() + 1);
     if (!record.contains(Keys::dateMoved))
         record.setValue(Keys::dateMoved, platform::Clock::currentDate());
+    if (!actingRule_.isEmpty())
+        record.setValue(Keys::movedByRule, actingRule_);
     forgetMatches(record);
 }
 

@@ -308,6 +308,11 @@ public:
 
     // Sets `key` to true in the run dictionary; a null dictionary is left alone.
     static void setRunFlag(platform::Dictionary* runDictionary, const QString& key);
+    // Appends `value` to the array at `key` in the run dictionary, unless it
+    // holds it already: what an action notes of its run adds to what the
+    // rule's earlier actions noted, never replaces it. A null dictionary is
+    // left alone.
+    static void appendToRunList(platform::Dictionary* runDictionary, const QString& key, const platform::Value& value);
     // Whether `key` is true in the run dictionary (false without one).
     static bool runFlag(const platform::Dictionary* runDictionary, const QString& key);
     // The English text in the user's language (Qt's translations, context "Ferlo").

@@ -376,6 +376,17 @@ void Action::setRunFlag(platform::Dictionary* runDictionary, const QString& key)
         runDictionary->setValue(key, true);
 }
 
+void Action::appendToRunList(platform::Dictionary* runDictionary, const QString& key, const platform::Value& value)
+{
+    if (!runDictionary)
+        return;
+    platform::Array values = runDictionary->value(key).toArray();
+    if (!runDictionary->value(key).isArray())
+        runDictionary->setValue(key, values);
+    if (!values.contains(value))
+        values.append(value);
+}
+
 bool Action::runFlag(const platform::Dictionary* runDictionary, const QString& key)
 {
     return runDictionary && runDictionary->value(key).toBool();

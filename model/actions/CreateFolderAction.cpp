@@ -241,7 +241,10 @@ bool ComVantorel_FerloCreateFolderAction::executeWithObject(const FilePtr& file,
     reportFileEvent("File moved into subfolder", "%@ sorted from folder %@ to subfolder %@.",
                     platform::Array{platform::Value(file), folder, *relative}, file);
     if (runDictionary) {
-        runDictionary->setValue(createdPathsKey, foldersAlong(folder, *relative));
+        // Beside what earlier actions noted (a script's backup), or the
+        // rule would meet that again as new.
+        for (const platform::Value& created : foldersAlong(folder, *relative))
+            appendToRunList(runDictionary, createdPathsKey, created);
         setRunFlag(runDictionary, trackOutputFileKey);
         setRunFlag(runDictionary, fileChangedKey);
     }

@@ -38,26 +38,26 @@ namespace {
 using Action = ComVantorel_FerloAction;
 using Paths = ComVantorel_FerloActionPaths;
 
-void appendTo(platform::Dictionary* runDictionary, const QString& key, const QString& value)
-{
-    if (!runDictionary)
-        return;
-    platform::Array values = runDictionary->value(key).toArray();
-    if (!runDictionary->value(key).isArray())
-        runDictionary->setValue(key, values);
-    values.append(value);
-}
-
 } // namespace
 
 ComVantorel_FerloScriptReference::Follower::Follower(const std::shared_ptr<ComVantorel_FerloFileData>& file)
     : file_(file), alias_(ComVantorel_PemmetFileAlias::fileAliasWithPath(file->path())), path_(file->path())
 {
     held_.reset(::open(platform::NativePath::encode(path_).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (const std::optional<struct statx> info = heldNow()) {
+        given_ = platform::FileIdentity::ofItem(*info);
+        givenLinks_ = info->stx_nlink;
+    }
+}
+
+std::optional<struct statx> ComVantorel_FerloScriptReference::Follower::heldNow() const
+{
     struct statx info {};
-    if (held_.isValid()
-        && ::statx(held_.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_BTIME, &info) == 0)
-        given_ = platform::FileIdentity::ofItem(info);
+    if (!held_.isValid()
+        || ::statx(held_.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_BTIME | STATX_NLINK, &info) != 0
+        || !(info.stx_mask & STATX_NLINK))
+        return std::nullopt;
+    return info;
 }
 
 void ComVantorel_FerloScriptReference::Follower::follow(platform::Dictionary* runDictionary)
@@ -66,6 +66,12 @@ void ComVantorel_FerloScriptReference::Follower::follow(platform::Dictionary* ru
     const std::optional<platform::FileIdentity> atPath = Paths::identityOf(path_);
     if (atPath && (!given_ || *atPath == *given_)) {
         file_->invalidateCachedData();
+        // Linked anew where the walk may meet it (ln into a subfolder): each
+        // new name is the rule's output, as a move's would be. A copy is
+        // another item, and new.
+        if (const std::optional<struct statx> info = heldNow(); info && givenLinks_ && info->stx_nlink > givenLinks_)
+            Action::appendToRunList(runDictionary, Action::outputIdentitiesKey,
+                                    ComVantorel_FerloRuleEngine::fileIDForStat(Paths::parentPath(path_), *info));
         return;
     }
     if (atPath) {
@@ -73,7 +79,7 @@ void ComVantorel_FerloScriptReference::Follower::follow(platform::Dictionary* ru
         // what the script made of the item it was given (a backup) is its
         // output, or the rule would rewrite it again at every pass.
         file_->invalidateCachedData();
-        noteOutput(alias_ ? alias_->path() : QString(), runDictionary);
+        noteOutput(runDictionary);
         return;
     }
     const QString now = alias_ ? alias_->path() : QString();
@@ -86,23 +92,24 @@ void ComVantorel_FerloScriptReference::Follower::follow(platform::Dictionary* ru
         return;
     }
     file_->invalidateCachedData();
-    noteOutput(now, runDictionary);
+    noteOutput(runDictionary);
 }
 
-void ComVantorel_FerloScriptReference::Follower::noteOutput(const QString& found, platform::Dictionary* runDictionary)
+void ComVantorel_FerloScriptReference::Follower::noteOutput(platform::Dictionary* runDictionary)
 {
     // Held since before the script ran, the item's inode is its own: while
-    // it has a name somewhere, nothing else can take it.
-    struct statx info {};
-    if (!held_.isValid()
-        || ::statx(held_.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_BTIME | STATX_NLINK, &info) != 0
-        || !(info.stx_mask & STATX_NLINK) || info.stx_nlink == 0)
+    // it has a name somewhere, nothing else can take it. Asked first: an
+    // item the script unlinked (sed -i without a backup) is looked for
+    // nowhere, which would read the folder and every Trash.
+    const std::optional<struct statx> info = heldNow();
+    if (!info || info->stx_nlink == 0)
         return;
-    if (!found.isEmpty() && found != path_ && Paths::identityOf(found) == platform::FileIdentity::ofItem(info)) {
-        appendTo(runDictionary, Action::createdPathsKey, found);
+    const QString found = alias_ ? alias_->path() : QString();
+    if (!found.isEmpty() && found != path_ && Paths::identityOf(found) == platform::FileIdentity::ofItem(*info)) {
+        Action::appendToRunList(runDictionary, Action::createdPathsKey, found);
         return;
     }
     // Its volume is the folder's: a move to another volume leaves no link.
-    appendTo(runDictionary, Action::outputIdentitiesKey,
-             ComVantorel_FerloRuleEngine::fileIDForStat(Paths::parentPath(path_), info));
+    Action::appendToRunList(runDictionary, Action::outputIdentitiesKey,
+                            ComVantorel_FerloRuleEngine::fileIDForStat(Paths::parentPath(path_), *info));
 }

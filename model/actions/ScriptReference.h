@@ -28,7 +28,9 @@ public:
     // file's path, it holds the item (so that its inode names nothing else
     // while the script runs); follow() afterwards tells what the script did
     // with it and sets "File Changed":
-    // - the item is still at its path: its cached attributes are dropped;
+    // - the item is still at its path: its cached attributes are dropped; a
+    //   new link the script gave it (ln into a subfolder) is the rule's
+    //   output by its identity, at each of its names;
     // - another item stands at the path (sed -i.bak, an editor's save, a
     //   backup kept under another name): the script rewrote the file, which
     //   stays at its path for the actions after the script; the item handed
@@ -48,14 +50,19 @@ public:
 
     private:
         // Notes the item handed over, no longer at its path, as the rule's
-        // output: at `found` (where its alias found it, "" for nowhere), or
-        // by its identity.
-        void noteOutput(const QString& found, platform::Dictionary* runDictionary);
+        // output: where its alias finds it, or by its identity. An item no
+        // longer linked anywhere is not looked for.
+        void noteOutput(platform::Dictionary* runDictionary);
+        // The held item's attributes now (link count included); none when
+        // it cannot be read.
+        std::optional<struct statx> heldNow() const;
 
         std::shared_ptr<ComVantorel_FerloFileData> file_;
         std::shared_ptr<ComVantorel_PemmetFileAlias> alias_;
         QString path_;
         platform::FileDescriptor held_;
         std::optional<platform::FileIdentity> given_;
+        // How many names the item had when handed over.
+        quint32 givenLinks_ = 0;
     };
 };

@@ -1,5 +1,6 @@
 #include "model/engine/FileDB.h"
 
+#include "model/engine/RuleEngine.h"
 #include "model/files/FileData.h"
 #include "pemmet/Logging.h"
 #include "pemmet/Time.h"
@@ -99,7 +100,7 @@ const QStringList& recordKeys()
         Keys::lastErrorTime, Keys::lastError, Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime,
         Keys::actionsFailed, Keys::valueCache, Keys::updatedCachedValues, Keys::uninstalledFilesDirectory,
         Keys::uninstallPromptedDate, Keys::associatedUninstalledApp, Keys::version, Keys::fileMap,
-        Keys::lastPollTime, Keys::name, Keys::actionsDone, Keys::outputIdentities,
+        Keys::lastPollTime, Keys::name, Keys::actionsDone, Keys::outputIdentities, Keys::movedByRule,
     };
     return keys;
 }
@@ -314,44 +315,50 @@ void ComVantorel_FerloFileDB::noteOutputIdentity(const QString& fileID, const QS
 {
     if (fileID.isEmpty())
         return;
+    if (!ComVantorel_FerloRuleEngine::fileIDHoldsBirthTime(fileID)) {
+        transientOutputs_.insert(fileID, signature);
+        return;
+    }
     Dictionary outputs = root_.value(Keys::outputIdentities).toDictionary();
     if (!root_.value(Keys::outputIdentities).isDictionary())
         root_.setValue(Keys::outputIdentities, outputs);
     outputs.setValue(fileID, platform::Array{signature, platform::Clock::currentDate()});
+    storedOutputs_.insert(fileID, signature);
     isDirty_ = true;
 }
 
 bool ComVantorel_FerloFileDB::hasOutputIdentities() const
 {
-    const Value& outputs = root_.value(Keys::outputIdentities);
-    return outputs.isDictionary() && !outputs.toDictionary().isEmpty();
+    return !transientOutputs_.isEmpty() || !storedOutputs_.isEmpty();
 }
 
-Value ComVantorel_FerloFileDB::takeOutputSignature(const QString& fileID)
+Value ComVantorel_FerloFileDB::outputSignature(const QString& fileID) const
 {
-    Dictionary outputs = root_.value(Keys::outputIdentities).toDictionary();
-    const Value noted = outputs.value(fileID);
-    if (noted.isNull())
-        return Value();
-    outputs.remove(fileID);
-    if (outputs.isEmpty())
-        root_.remove(Keys::outputIdentities);
-    isDirty_ = true;
-    const platform::Array fields = noted.toArray();
-    return fields.isEmpty() || !fields.at(0).isString() ? Value() : fields.at(0);
+    for (const QHash<QString, QString>* notes : {&transientOutputs_, &storedOutputs_}) {
+        if (const auto held = notes->constFind(fileID); held != notes->constEnd())
+            return *held;
+    }
+    return Value();
 }
 
-void ComVantorel_FerloFileDB::expireOutputIdentities(double cutoff)
+void ComVantorel_FerloFileDB::expireOutputIdentities()
 {
+    storedOutputs_.clear();
     if (!root_.value(Keys::outputIdentities).isDictionary())
         return;
+    const double cutoff = platform::Clock::currentDate().timeIntervalSinceReferenceDate() - movedEntryLifetime;
     Dictionary outputs = root_.value(Keys::outputIdentities).toDictionary();
     QSet<QString> stale;
     for (const auto& [fileID, noted] : outputs) {
         const platform::Array fields = noted.toArray();
-        if (fields.count() < 2 || !fields.at(1).isDate()
-            || fields.at(1).toDate().timeIntervalSinceReferenceDate() < cutoff)
+        // One stored by an earlier version without its birth time: its
+        // inode may name a new file by now.
+        if (fields.count() < 2 || !fields.at(0).isString() || !fields.at(1).isDate()
+            || fields.at(1).toDate().timeIntervalSinceReferenceDate() < cutoff
+            || !ComVantorel_FerloRuleEngine::fileIDHoldsBirthTime(fileID))
             stale.insert(fileID);
+        else
+            storedOutputs_.insert(fileID, fields.at(0).toString());
     }
     if (!stale.isEmpty()) {
         outputs.removeKeys(stale);
@@ -366,9 +373,6 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
                                                        const DisposalBlock& disposalBlock)
 {
     const double cutoff = platform::Clock::currentDate().timeIntervalSinceReferenceDate() - movedEntryLifetime;
-    // An output no walk met within the time a moved entry is kept was
-    // deleted, or went where no walk of this folder goes.
-    expireOutputIdentities(cutoff);
     // One level per contents being walked, each walked from its last entry
     // to its first by position: a list of all the entries to visit would
     // cost as much again as the top contents (the peak of a first run).

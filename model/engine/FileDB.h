@@ -4,6 +4,7 @@
 #include "platform/core/Value.h"
 #include "platform/files/FileDescriptor.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -92,6 +93,9 @@ public:
         static inline const QString foundBusyTime = QStringLiteral("Found Busy Time");
         static inline const QString movedCount = QStringLiteral("Moved Count");
         static inline const QString dateMoved = QStringLiteral("Date Moved");
+        // The name of the rule whose actions last moved or renamed the item
+        // (see "Moved Count"), named when the cycle guard stops it.
+        static inline const QString movedByRule = QStringLiteral("Moved By Rule");
         static inline const QString dateAdded = QStringLiteral("Date Added");
         static inline const QString dateDiffed = QStringLiteral("Date Diffed");
         static inline const QString dupeOriginalName = QStringLiteral("Dupe Original Name");
@@ -247,11 +251,19 @@ public:
 
     // Notes that the item with identifier `fileID` is the output of the rule
     // with `signature`: the walk gives it that signature where it meets it
-    // (takeOutputSignature), within movedEntryLifetime.
+    // (outputSignature), within movedEntryLifetime. An identifier
+    // without a birth time (a volume that keeps none) names its item only
+    // while this process knows the item is linked: it is held in memory for
+    // this run and never stored, as a new file could take the inode once the
+    // output is deleted.
     void noteOutputIdentity(const QString& fileID, const QString& signature);
     bool hasOutputIdentities() const;
-    // The signature noted for `fileID`, dropped from the notes; null for none.
-    platform::Value takeOutputSignature(const QString& fileID);
+    // The signature noted for `fileID`; null for none. A note stays until it
+    // expires: an item linked under several names is met at each.
+    platform::Value outputSignature(const QString& fileID) const;
+    // Drops the output identities noted longer than movedEntryLifetime ago;
+    // done before a walk, so that none it meets has outlived that.
+    void expireOutputIdentities();
 
     // ---- Functions on the dictionaries (FileDBEntries.cpp) ------------------------------
 
@@ -314,8 +326,6 @@ private:
     // Puts a step line not completed into the records (see replayJournal).
     bool replayActionStep(const QStringList& steps, const QString& signature, const QString& itemID,
                           const QString& ruleName, int done, const QString& leftPath, const QString& leftID);
-    // Drops output identities noted before `cutoff` (seconds since the reference date).
-    void expireOutputIdentities(double cutoff);
     // Puts a copy's note into the record at `steps` (see replayJournal).
     bool replayCopyDestination(const QStringList& steps, const QString& signature, const QString& itemID,
                                const QString& target);
@@ -340,6 +350,12 @@ private:
     platform::FileDescriptor journal_;
     bool journalUnsynced_ = false;
     bool hasCutRules_ = false;
+    // Output identities without a birth time, for this process only (see
+    // noteOutputIdentity): identifier -> rule signature.
+    QHash<QString, QString> transientOutputs_;
+    // The stored ones by identifier, as of the last expiry and notes since:
+    // the walk asks for every item it meets.
+    QHash<QString, QString> storedOutputs_;
     // The signature of the last line journaled, and its encoding.
     QString journalSignature_;
     QByteArray journalEncodedSignature_;

@@ -114,11 +114,14 @@ public:
         struct stat info {};
         if (directoryFd < 0 || ::fstat(directoryFd, &info) != 0)
             return {};
-        // A folder's entries change with its modification time.
+        // A folder's entries change with its modification time. Its path
+        // too: a later folder can take a removed one's inode, and its size
+        // and time can match.
         const platform::FileVersion version = platform::FileVersion::ofAttributes(info);
-        if (!(version == version_)) {
+        if (!(version == version_) || directory != directory_) {
             names_.clear();
             version_ = version;
+            directory_ = directory;
             const bool read = platform::DirectoryEntries::forEachWithInode(
                 directoryFd, directory,
                 [this](const QByteArray& name, quint64 number) {
@@ -126,14 +129,17 @@ public:
                     return true;
                 },
                 nullptr);
-            if (!read)
+            if (!read) {
                 version_ = {};
+                directory_.clear();
+            }
         }
         return names_.values(inode);
     }
 
 private:
     platform::FileVersion version_;
+    QString directory_;
     QMultiHash<quint64, QByteArray> names_;
 };
 
@@ -209,7 +215,20 @@ Dictionary lookUpEntry(Dictionary contents, const std::optional<Dictionary>& fil
             // in place (an editor's save), the old item is gone, and the
             // record stays with the name.
             const QString other = otherNameOf(directoryFd, directory, name, recorded);
-            if (!other.isEmpty()) {
+            const Value& there = other.isEmpty() ? Value() : contents.value(other);
+            if (there.isDictionary() && there.toDictionary().value(Keys::fileID).toString() == fileID) {
+                // Two names that swapped their items: each record goes with
+                // its item, neither is new.
+                Dictionary swapped = there.toDictionary();
+                renameRecord(entry);
+                renameRecord(swapped);
+                held = swapped; // `held` goes stale below
+                contents.setValue(other, entry);
+                ComVantorel_FerloFileDB::updateFileMapEntry(fileMap, recorded, other);
+                entry = swapped;
+                if (changed)
+                    *changed = true;
+            } else if (!other.isEmpty()) {
                 Dictionary fresh;
                 fresh.setValue(Keys::fileID, fileID);
                 held = fresh; // `held` goes stale below
@@ -219,6 +238,14 @@ Dictionary lookUpEntry(Dictionary contents, const std::optional<Dictionary>& fil
                     ComVantorel_FerloFileDB::updateFileMapEntry(fileMap, recorded, other);
                 }
                 entry = fresh;
+                if (changed)
+                    *changed = true;
+            } else {
+                // Replaced in place: the record takes the new item's
+                // identity at once, so that no later lookup by the old
+                // inode (free for a new file where the volume keeps no
+                // birth times) finds it, and no folder is read for it again.
+                entry.setValue(Keys::fileID, fileID);
                 if (changed)
                     *changed = true;
             }

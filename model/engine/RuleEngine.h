@@ -79,6 +79,9 @@ public:
     // made again) when it is still the item's.
     static QString fileIDForStat(const QString& directory, const QString& name, const struct statx& info,
                                  const QString& known = QString());
+    // Whether an item identifier holds a birth time: without one, its inode
+    // vouches for the item only while the item is known to be linked.
+    static bool fileIDHoldsBirthTime(QStringView fileID);
     // The lasting identity of the volume holding `path` as above (cached per
     // device number for the life of the process); "" when unknown.
     static QString volumeIdentityForPath(const QString& path);

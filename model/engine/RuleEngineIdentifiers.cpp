@@ -289,6 +289,12 @@ QString ComVantorel_FerloRuleEngine::fileIDForPath(const QString& path)
     return info ? fileIDForStat(path, *info) : QString();
 }
 
+bool ComVantorel_FerloRuleEngine::fileIDHoldsBirthTime(QStringView fileID)
+{
+    const qsizetype at = fileID.indexOf(QLatin1Char('@'));
+    return fileID.left(at < 0 ? fileID.size() : at).contains(QLatin1Char('-'));
+}
+
 QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& path, const struct statx& info)
 {
     if (std::optional<QString> known = knownFileID(info, QString()))

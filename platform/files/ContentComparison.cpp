@@ -2,6 +2,7 @@
 
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/FileIdentity.h"
 #include "platform/files/NativePath.h"
 #include "platform/files/TreeCopier.h"
 
@@ -56,7 +57,7 @@ std::optional<bool> Comparison::entries(const Side& a, const Side& b, int depth)
         return std::nullopt;
     if ((infoA.st_mode & S_IFMT) != (infoB.st_mode & S_IFMT))
         return false;
-    if (infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino)
+    if (FileIdentity::of(infoA) == FileIdentity::of(infoB))
         return true;
     if (S_ISREG(infoA.st_mode))
         return infoA.st_size == infoB.st_size ? files(a, b, infoA) : false;

@@ -2,6 +2,7 @@
 
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/FileIdentity.h"
 #include "platform/files/LockFile.h"
 #include "platform/files/NativePath.h"
 
@@ -58,7 +59,7 @@ std::optional<bool> FileInspection::isSameFile(const QString& first, const QStri
         fail(error, posixError(errno, QStringLiteral("Could not read the attributes of %1").arg(second)));
         return std::nullopt;
     }
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return FileIdentity::of(a) == FileIdentity::of(b);
 }
 
 std::optional<bool> FileInspection::hasImmutableFlags(const QString& path, Error* error)

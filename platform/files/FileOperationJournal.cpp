@@ -2,6 +2,7 @@
 
 #include "platform/files/DescriptorIo.h"
 #include "platform/files/DirectoryEntries.h"
+#include "platform/files/FileIdentity.h"
 #include "platform/files/FileOperationRecovery.h"
 #include "platform/files/LockFile.h"
 #include "platform/files/NativePath.h"
@@ -38,7 +39,7 @@ bool isStillNamed(int dirFd, const QByteArray& name, int fd)
 {
     struct stat named, opened;
     return ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &opened) == 0
-        && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+        && FileIdentity::of(named) == FileIdentity::of(opened);
 }
 
 // Opens an entry of the journal locked for us alone, without waiting: an

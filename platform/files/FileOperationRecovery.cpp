@@ -4,6 +4,7 @@
 #include "platform/files/DescriptorIo.h"
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/FileIdentity.h"
 #include "platform/files/NativePath.h"
 #include "platform/files/OperationStepHook.h"
 #include "platform/files/SafeRename.h"
@@ -138,7 +139,7 @@ bool finishMove(const FileOperationRecord& record, Error* error)
         return exists.has_value();
     if (record.target.isEmpty() || !(exists = itemExists(record.target, &target, error)) || !*exists)
         return exists.has_value();
-    if (source.st_dev == target.st_dev && source.st_ino == target.st_ino)
+    if (FileIdentity::of(source) == FileIdentity::of(target))
         return true; // one item under two names: nothing was copied, nothing can be lost
     const FileDescriptor sourceDir = openParent(record.source, error);
     const FileDescriptor targetDir = sourceDir.isValid() ? openParent(record.target, error) : FileDescriptor();

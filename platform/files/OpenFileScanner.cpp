@@ -2,6 +2,7 @@
 
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/FileIdentity.h"
 #include "platform/files/NativePath.h"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ std::optional<bool> OpenFileScanner::isBusy(const QString& path, Error* error)
         return false;
     bool busy = false;
     const bool scanned = forEachOpenItem([&](const struct stat& info) {
-        busy = info.st_dev == item.st_dev && info.st_ino == item.st_ino;
+        busy = FileIdentity::of(info) == FileIdentity::of(item);
         return !busy;
     }, error);
     if (!scanned)

@@ -5,6 +5,7 @@
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/FileIdentity.h"
 #include "platform/files/NativePath.h"
 #include "platform/files/OperationStepHook.h"
 #include "platform/files/SafeRename.h"
@@ -29,7 +30,7 @@ bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 
 bool sameIdentity(const struct stat& a, const struct stat& b)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+    return FileIdentity::of(a) == FileIdentity::of(b) && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
 }
 
 ssize_t readRetrying(int fd, char* buffer, size_t size, off_t offset)

@@ -2,6 +2,7 @@
 
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/FileIdentity.h"
 #include "platform/files/NativePath.h"
 #include "platform/files/OperationStepHook.h"
 
@@ -73,7 +74,7 @@ bool Removal::isWanted(const QByteArray& rel, const struct stat& info)
     }
     // A folder's own times change with its entries, which are checked one by one.
     const bool unchanged = S_ISDIR(info.st_mode)
-        ? recorded->st_dev == info.st_dev && recorded->st_ino == info.st_ino && S_ISDIR(recorded->st_mode)
+        ? FileIdentity::of(*recorded) == FileIdentity::of(info) && S_ISDIR(recorded->st_mode)
         : TreeCopier::isUnchanged(*recorded, info);
     if (!unchanged)
         notePosix(EAGAIN,
@@ -115,7 +116,7 @@ bool Removal::overwrite(int dirFd, const QByteArray& name, const QByteArray& rel
         notePosix(errno, QStringLiteral("Could not overwrite %1").arg(display(rel)));
         return false;
     }
-    if (opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) {
+    if (!(FileIdentity::of(opened) == FileIdentity::of(info))) {
         notePosix(EAGAIN, QStringLiteral("%1 changed while it was being removed").arg(display(rel)));
         return false;
     }

@@ -7,17 +7,17 @@
 // into a subfolder is the rule's output there; and on a volume without birth
 // times a new file given the inode of one moved to another disk is new.
 
-#include "tests/worker/WorkerProgramFixture.h"
+#include "tests/worker/OwnOutputFixture.h"
 
 #include "tests/support/ScopedMount.h"
 
-#include "model/actions/MoveAction.h"
+#include "model/actions/CreateFolderAction.h"
 #include "model/actions/RecurseAction.h"
-#include "model/actions/Registration.h"
-#include "model/actions/RenameAction.h"
-#include "model/tokens/FilenameFormatToken.h"
+#include "model/rules/Operator.h"
 
-#include <QDirIterator>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 using platform::Array;
 using platform::Value;
@@ -26,48 +26,7 @@ namespace {
 
 using namespace ferlotest;
 
-class OwnOutputProgramTest : public WorkerProgramTest {
-protected:
-    void SetUp() override
-    {
-        WorkerProgramTest::SetUp();
-        ferloRegisterActionClasses();
-        ranLog = base + QStringLiteral("/ran");
-    }
-
-    // A script action that notes the name it was given, then runs `body`.
-    Value script(const QString& body) const
-    {
-        return Value(shellScriptAction(QStringLiteral("basename \"$1\" >> '%1'\n%2").arg(ranLog, body)));
-    }
-
-    Value moveTo(const QString& folderPath) const
-    {
-        auto move = std::make_shared<ComVantorel_FerloMoveAction>();
-        move->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(folderPath)));
-        return Value(move);
-    }
-
-    QStringList ran() const
-    {
-        return QString::fromUtf8(readAll(ranLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    // "path=contents" of every file below `folderPath`, sorted.
-    static QStringList filesBelow(const QString& folderPath)
-    {
-        QStringList files;
-        QDirIterator it(folderPath, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            files << QDir(folderPath).relativeFilePath(path) + QLatin1Char('=') + QString::fromUtf8(readAll(path)).trimmed();
-        }
-        files.sort();
-        return files;
-    }
-
-    QString ranLog;
-};
+class OwnOutputProgramTest : public OwnOutputFixture {};
 
 TEST_F(OwnOutputProgramTest, AScriptsRewriteStaysAtItsNameAndTheNextActionFilesIt)
 {
@@ -186,5 +145,182 @@ TEST_F(OwnOutputProgramTest, OnAVolumeWithoutBirthTimesANewFileGivenAMovedFilesI
     if (!inodeReused)
         std::cout << "note: this file system gave no download a freed inode again\n";
 }
+
+// A rule's own output where the walk cannot tell it by a name: a backup kept
+// beside a file then sorted into a subfolder, an editor's save followed by a
+// new file given the freed inode, a deleted output's inode given to a new
+// download, two names swapped, and a hard link a script made into a folder
+// the walk enters. Each row acts once per file and on every new file; the
+// rows on a volume without birth times skip, saying why, where the volume
+// cannot be made or gave no inode again.
+class OwnOutputTableTest;
+
+struct OutputRow {
+    const char* name;
+    bool withoutBirthTimes;
+    void (OwnOutputTableTest::*play)();
+};
+
+void PrintTo(const OutputRow& row, std::ostream* os) { *os << row.name; }
+
+class OwnOutputTableTest : public OwnOutputFixture, public ::testing::WithParamInterface<OutputRow> {
+public:
+    // The inode of the item at `path`.
+    static quint64 inodeAt(const QString& path)
+    {
+        const std::optional<platform::FileIdentity> identity =
+            platform::FileIdentity::ofPath(path, platform::FileIdentity::Links::noFollow);
+        return identity ? identity->inode : 0;
+    }
+
+    // Replaces `path` as an editor saves: a new file renamed over it.
+    static void saveOver(const QString& path, const QByteArray& contents)
+    {
+        ASSERT_TRUE(writeFile(path + QStringLiteral(".swp"), contents));
+        ASSERT_TRUE(::rename(QFile::encodeName(path + QStringLiteral(".swp")).constData(),
+                             QFile::encodeName(path).constData())
+                    == 0);
+    }
+
+    void run(int count = 1) { runUnforced(realWorker, count); }
+
+    void sortAfterABackup()
+    {
+        makeFile(watched + QStringLiteral("/report.txt"), "line\n");
+        auto sort = std::make_shared<ComVantorel_FerloCreateFolderAction>();
+        sort->setParameter(Array{QStringLiteral("Done")});
+        auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Reports"));
+        rule->setCriteria(Array{Value(ruletest::leaf(
+            "name", ComVantorel_FerloOperator(ComVantorel_FerloOperator::beginsWith, ComVantorel_FerloOperator::direct),
+            Value(QStringLiteral("report"))))});
+        rule->setActions(Array{script(QStringLiteral("sed -i.bak 's/$/ x/' \"$1\"\n")), Value(sort)});
+        saveRules({rule});
+        startScheduler();
+        run(3);
+
+        EXPECT_EQ(ran(), QStringList{QStringLiteral("report.txt")});
+        EXPECT_EQ(filesBelow(watched),
+                  (QStringList{QStringLiteral("Done/report.txt=line x"), QStringLiteral("report.txt.bak=line")}));
+    }
+
+    void editorSaveThenANewFile()
+    {
+        const QString a = watched + QStringLiteral("/a.txt");
+        const QString c = watched + QStringLiteral("/c.txt");
+        makeFile(a, "first\n");
+        const quint64 freed = inodeAt(a);
+        saveRules({extensionRule(QStringLiteral("txt"), {script(QStringLiteral("echo seen >> \"$1\"\n"))})});
+        startScheduler();
+        run();
+        saveOver(a, "first\nseen\nedited\n");
+        run();
+        makeFile(c, "new\n");
+        if (inodeAt(c) != freed) {
+            skipReason = QStringLiteral("the new file was not given the saved file's old inode");
+            return;
+        }
+        run(2);
+
+        EXPECT_EQ(ran(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
+        EXPECT_EQ(readAll(a), QByteArray("first\nseen\nedited\n"));
+        EXPECT_EQ(readAll(c), QByteArray("new\nseen\n"));
+    }
+
+    void deletedOutputThenANewFile()
+    {
+        const QString outbox = watched + QStringLiteral("/../Outbox");
+        ASSERT_TRUE(QDir().mkpath(outbox));
+        makeFile(watched + QStringLiteral("/a.pdf"), "a\n");
+        saveRules({extensionRule(
+            QStringLiteral("pdf"), {script(QStringLiteral("mv \"$1\" \"$(dirname \"$1\")/../Outbox/\"\n"))})});
+        startScheduler();
+        run();
+        const quint64 freed = inodeAt(outbox + QStringLiteral("/a.pdf"));
+        ASSERT_TRUE(QFile::remove(outbox + QStringLiteral("/a.pdf")));
+        makeFile(watched + QStringLiteral("/b.pdf"), "b\n");
+        if (inodeAt(watched + QStringLiteral("/b.pdf")) != freed) {
+            skipReason = QStringLiteral("the new file was not given the deleted output's inode");
+            return;
+        }
+        run(2);
+
+        EXPECT_EQ(ran(), (QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}));
+        EXPECT_EQ(filesBelow(outbox), QStringList{QStringLiteral("b.pdf=b")});
+    }
+
+    void namesSwapped()
+    {
+        const QString a = watched + QStringLiteral("/a.txt");
+        const QString b = watched + QStringLiteral("/b.txt");
+        makeFile(a, "A\n");
+        makeFile(b, "B\n");
+        saveRules({extensionRule(QStringLiteral("txt"), {script(QStringLiteral("echo seen >> \"$1\"\n"))})});
+        startScheduler();
+        run();
+        const QString swap = watched + QStringLiteral("/.swap");
+        ASSERT_TRUE(QFile::rename(a, swap) && QFile::rename(b, a) && QFile::rename(swap, b));
+        run(2);
+
+        QStringList names = ran();
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+        EXPECT_EQ(readAll(a), QByteArray("B\nseen\n"));
+        EXPECT_EQ(readAll(b), QByteArray("A\nseen\n"));
+    }
+
+    void hardLinkIntoAnEnteredFolder()
+    {
+        const QString a = watched + QStringLiteral("/a.txt");
+        makeFile(a, "a\n");
+        auto folders = ComVantorel_FerloRule::initWithName(QStringLiteral("Folders"));
+        folders->setCriteria(Array{Value(ruletest::leaf("name", ruletest::equalTo(), Value(QStringLiteral("Linked"))))});
+        folders->setActions(Array{Value(std::make_shared<ComVantorel_FerloRecurseAction>())});
+        saveRules({folders, extensionRule(
+                                  QStringLiteral("txt"), {script(QStringLiteral("d=\"$(dirname \"$1\")/Linked\"\n"
+                                                                                  "mkdir -p \"$d\" && ln \"$1\" \"$d/\"\n"))})});
+        startScheduler();
+        run(3);
+
+        EXPECT_EQ(ran(), QStringList{QStringLiteral("a.txt")});
+        EXPECT_EQ(namesBelow(watched), (QStringList{QStringLiteral("Linked/a.txt"), QStringLiteral("a.txt")}));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(a).constData(), &info), 0);
+        EXPECT_EQ(info.st_nlink, 2u);
+    }
+
+    std::optional<ScopedMount> mount;
+    QString skipReason;
+};
+
+TEST_P(OwnOutputTableTest, ActsOnceOnEachFileAndOnEveryNewOne)
+{
+    const OutputRow& row = GetParam();
+    if (row.withoutBirthTimes) {
+        const QString volume = base + QStringLiteral("/volume");
+        mount.emplace(ScopedMount::ext4Image(base + QStringLiteral("/volume.img"), volume, 128));
+        if (!mount->isMounted())
+            GTEST_SKIP() << mount->why().toStdString();
+        ASSERT_FALSE(ownMountTable(base).isEmpty());
+        install();
+        watched = volume + QStringLiteral("/Downloads");
+        watch(watched);
+    }
+    (this->*row.play)();
+    if (!skipReason.isEmpty())
+        GTEST_SKIP() << skipReason.toStdString();
+}
+
+
+
+
+
+
+INSTANTIATE_TEST_SUITE_P(Rows, OwnOutputTableTest,
+                         ::testing::Values(OutputRow{"SortAfterABackup", false, &OwnOutputTableTest::sortAfterABackup},
+                                           OutputRow{"EditorSaveThenANewFile", true, &OwnOutputTableTest::editorSaveThenANewFile},
+                                           OutputRow{"DeletedOutputThenANewFile", true, &OwnOutputTableTest::deletedOutputThenANewFile},
+                                           OutputRow{"NamesSwapped", false, &OwnOutputTableTest::namesSwapped},
+                                           OutputRow{"HardLinkIntoAnEnteredFolder", false, &OwnOutputTableTest::hardLinkIntoAnEnteredFolder}),
+                         [](const ::testing::TestParamInfo<OutputRow>& info) { return std::string(info.param.name); });
 
 } // namespace

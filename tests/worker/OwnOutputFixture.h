@@ -1,0 +1,82 @@
+#pragma once
+
+// The real program, unforced, run after run, on rules whose actions leave
+// their file elsewhere than its name tells: scripts that note what they were
+// given, moves, renames and a look at every file left below a folder.
+
+#include "tests/worker/WorkerProgramFixture.h"
+
+#include "model/actions/MoveAction.h"
+#include "model/actions/Registration.h"
+#include "model/actions/RenameAction.h"
+#include "model/tokens/FilenameFormatToken.h"
+
+#include <QDirIterator>
+
+namespace ferlotest {
+
+class OwnOutputFixture : public WorkerProgramTest {
+protected:
+    void SetUp() override
+    {
+        WorkerProgramTest::SetUp();
+        ferloRegisterActionClasses();
+        ranLog = base + QStringLiteral("/ran");
+    }
+
+    // A script action that notes the name it was given, then runs `body`.
+    platform::Value script(const QString& body) const
+    {
+        return platform::Value(shellScriptAction(QStringLiteral("basename \"$1\" >> '%1'\n%2").arg(ranLog, body)));
+    }
+
+    platform::Value moveTo(const QString& folderPath) const
+    {
+        auto move = std::make_shared<ComVantorel_FerloMoveAction>();
+        move->setParameter(platform::Value(ComVantorel_FerloFolder::folderWithPath(folderPath)));
+        return platform::Value(move);
+    }
+
+    // Renames to `prefix` before the item's name and extension.
+    static platform::Value prefixRename(const QString& prefix)
+    {
+        auto rename = std::make_shared<ComVantorel_FerloRenameAction>();
+        rename->setParameter(platform::Array{
+            prefix, platform::Value(ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("name"))),
+            platform::Value(ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("extension")))});
+        return platform::Value(rename);
+    }
+
+    QStringList ran() const
+    {
+        return QString::fromUtf8(readAll(ranLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // "path=contents" of every file below `folderPath`, sorted.
+    static QStringList filesBelow(const QString& folderPath)
+    {
+        QStringList files;
+        QDirIterator it(folderPath, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files << QDir(folderPath).relativeFilePath(path) + QLatin1Char('=') + QString::fromUtf8(readAll(path)).trimmed();
+        }
+        files.sort();
+        return files;
+    }
+
+    // The paths of every file (or link) below `folderPath`, relative, sorted.
+    static QStringList namesBelow(const QString& folderPath)
+    {
+        QStringList names;
+        QDirIterator it(folderPath, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << QDir(folderPath).relativeFilePath(it.next());
+        names.sort();
+        return names;
+    }
+
+    QString ranLog;
+};
+
+} // namespace ferlotest
