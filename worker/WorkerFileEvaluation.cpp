@@ -316,6 +316,10 @@ struct ComVantorel_FerloWorkerRun::ItemEvaluation {
     double earliest = pemmetMaxTimeInterval;
     bool anyPoll = false;
     bool matchedAny = false;
+    // The signatures of the rules whose actions ran in this evaluation, and
+    // how many of the rules it went through, in order.
+    QStringList ranRules;
+    std::size_t rulesReached = 0;
     // What direct answers read of the item, kept from rule to rule while
     // nothing else runs on it.
     ComVantorel_FerloDirectComparison::Reads reads;
@@ -391,6 +395,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         if (!ruleSet_->isRuleActive(rule) || rule.isKeptAsStored())
             continue;
         RuleMatch match{entry, matchers[index], platform::Clock::currentDate()};
+        item.rulesReached = index + 1;
         if (!matchRule(item, match)) {
             item.earliest = std::min(item.earliest, match.predicted);
             item.anyPoll = item.anyPoll || match.poll;
@@ -403,6 +408,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         item.newSignatures.append(facts.signature);
         if (actionsDoneBeforeAKill(item, facts) == 0 && skipsKnownSignature(item, match, facts))
             break;
+        item.ranRules.append(facts.signature);
         ActionRun run = runActions(item, rule, facts);
         if (run.runDictionary.value(Action::fileChangedKey).toBool())
             actionsChangedItem_ = true;
@@ -411,38 +417,66 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
     }
     if (item.lastEvaluated)
         item.nameRule(*item.lastEvaluated);
-    if (database_ && database_->hasCutRules())
-        dropCutRules(item);
+    dropCutRules(item, rules);
     recordEvaluationOutcome(item);
 }
 
 int ComVantorel_FerloWorkerRun::actionsDoneBeforeAKill(const ItemEvaluation& item, const RuleFacts& facts) const
 {
-    // Only a journal left by a kill puts the key into records.
-    if (!database_ || !database_->hasCutRules())
+    const Value& cut = item.record.value(Keys::actionsDone);
+    if (!cut.isDictionary())
         return 0;
-    const qint64 done = item.record.value(Keys::actionsDone).toDictionary().value(facts.signature).toInteger();
-    return done > 0 && done < facts.actionCount ? int(done) : 0;
+    const int done = ComVantorel_FerloFileDB::cutRule(cut.toDictionary().value(facts.signature)).done;
+    return done > 0 && done < facts.actionCount ? done : 0;
 }
 
-void ComVantorel_FerloWorkerRun::dropCutRules(ItemEvaluation& item)
+QString ComVantorel_FerloWorkerRun::whyCutRuleStops(const QString& signature, const QString& name,
+                                                    const ComVantorel_FerloRuleListSnapshot::List& rules,
+                                                    std::size_t reached)
+{
+    bool named = false;
+    for (std::size_t index = 0; rules && index < rules->size(); ++index) {
+        const ComVantorel_FerloRule& rule = *(*rules)[index].rule;
+        if (factsOf(rule).signature == signature) {
+            if (!ruleSet_->isRuleActive(rule) || rule.isKeptAsStored())
+                return QStringLiteral("is switched off");
+            return index < reached ? QStringLiteral("no longer matches it")
+                                   : QStringLiteral("was not reached (a rule before it took the file)");
+        }
+        named = named || rule.name() == name;
+    }
+    return named ? QStringLiteral("was edited since") : QStringLiteral("was removed since");
+}
+
+void ComVantorel_FerloWorkerRun::dropCutRules(ItemEvaluation& item, const ComVantorel_FerloRuleListSnapshot::List& rules)
 {
     const Value& cut = item.record.value(Keys::actionsDone);
-    if (cut.isNull())
+    if (!cut.isDictionary())
         return;
-    for (const auto& [signature, done] : cut.toDictionary()) {
-        QString name = signature;
-        if (ruleSet_) {
-            for (const ComVantorel_FerloRulePtr& rule : ruleSet_->ruleList())
-                if (factsOf(*rule).signature == signature)
-                    name = rule->name();
+    Dictionary progress = cut.toDictionary();
+    QSet<QString> dropped;
+    for (const auto& [signature, stored] : progress) {
+        // A rule that went on in this evaluation and failed keeps its progress.
+        if (item.ranRules.contains(signature))
+            continue;
+        const ComVantorel_FerloFileDB::CutRule rule = ComVantorel_FerloFileDB::cutRule(stored);
+        QString name = rule.ruleName;
+        for (std::size_t index = 0; name.isEmpty() && rules && index < rules->size(); ++index) {
+            if (factsOf(*(*rules)[index].rule).signature == signature)
+                name = (*rules)[index].rule->name();
         }
-        PemmetLog(QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions and no longer matches as it "
-                                 "did: the actions after action %3 are not run.")
-                      .arg(item.name(), name)
-                      .arg(done.toInteger()));
+        PemmetLog(QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions and %4: the actions after "
+                                 "action %3 are not run.")
+                      .arg(item.name(), name.isEmpty() ? signature : name)
+                      .arg(rule.done)
+                      .arg(whyCutRuleStops(signature, name, rules, item.rulesReached)));
+        dropped.insert(signature);
     }
-    item.record.remove(Keys::actionsDone);
+    if (dropped.isEmpty())
+        return;
+    progress.removeKeys(dropped);
+    if (progress.isEmpty())
+        item.record.remove(Keys::actionsDone);
     databaseDirty_ = true;
 }
 
@@ -641,8 +675,9 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
             database_->journalCompletedAction(run.itemPath, identityLeftAtStart(item, run), signature,
                                               item.file->path());
         }
-        if (run.resumed) {
-            Dictionary cut = record.value(Keys::actionsDone).toDictionary();
+        // Completed, by whichever way: nothing of it is left to go on with.
+        if (const Value& stored = record.value(Keys::actionsDone); stored.isDictionary()) {
+            Dictionary cut = stored.toDictionary();
             cut.remove(signature);
             if (cut.isEmpty())
                 record.remove(Keys::actionsDone);

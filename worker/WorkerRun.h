@@ -302,7 +302,7 @@ private:
     // Raises when the item's folder changed or the item was opened since the scan.
     ActionRun runActions(ItemEvaluation& item, ComVantorel_FerloRule& rule, const RuleFacts& facts);
     // How many of the rule's actions a kill cut short after on the item
-    // (its record's "Actions Done"); 0 for none.
+    // (its record's "Actions Done", in whichever run the kill was); 0 for none.
     int actionsDoneBeforeAKill(const ItemEvaluation& item, const RuleFacts& facts) const;
     // Journals, after the `done`-th of the rule's actions (not the last),
     // how far the run got and the outputs noted so far.
@@ -315,8 +315,14 @@ private:
     void claimItemsLeft(ActionRun& run);
     // Journals the outputs the run dictionary names that are not yet journaled.
     void journalNewOutputs(ActionRun& run, const QString& signature);
-    // Logs and forgets what a kill left of rules the evaluation did not resume.
-    void dropCutRules(ItemEvaluation& item);
+    // Logs and forgets what a kill left of rules the evaluation of the
+    // item through `rules` did not resume.
+    void dropCutRules(ItemEvaluation& item, const ComVantorel_FerloRuleListSnapshot::List& rules);
+    // Why the cut rule with `signature`, named `name` when cut, does not go
+    // on: switched off, no longer matching, not reached (the evaluation went
+    // through the first `reached` of `rules`), edited or removed.
+    QString whyCutRuleStops(const QString& signature, const QString& name,
+                            const ComVantorel_FerloRuleListSnapshot::List& rules, std::size_t reached);
     // Records a run's outcome in the item's record; true when the next rule
     // is evaluated too (the actions asked to continue, on the item in place).
     bool recordRuleOutcome(ItemEvaluation& item, RuleMatch& match, const RuleFacts& facts, ActionRun& run);

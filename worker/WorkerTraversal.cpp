@@ -407,6 +407,7 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
 
     if (!aborted_) {
         database.setLastPollTime(platform::Clock::currentDate());
+        database.dropProgressNotReached();
         QSet<QString> ruleIDs;
         if (ruleSet_ && !(folderFlags_ & ComVantorel_FerloRuleEngine::trashBit)) {
             for (const ComVantorel_FerloRulePtr& rule : ruleSet_->ruleList())

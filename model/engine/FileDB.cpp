@@ -327,6 +327,21 @@ void ComVantorel_FerloFileDB::noteOutputIdentity(const QString& fileID, const QS
     isDirty_ = true;
 }
 
+ComVantorel_FerloFileDB::CutRule ComVantorel_FerloFileDB::cutRule(const Value& stored)
+{
+    if (!stored.isArray())
+        return {int(stored.toInteger()), QString()};
+    const platform::Array fields = stored.toArray();
+    if (fields.isEmpty())
+        return {};
+    return {int(fields.at(0).toInteger()), fields.count() > 1 ? fields.at(1).toString() : QString()};
+}
+
+Value ComVantorel_FerloFileDB::cutRuleValue(int done, const QString& ruleName)
+{
+    return platform::Array{qint64(done), ruleName};
+}
+
 bool ComVantorel_FerloFileDB::hasOutputIdentities() const
 {
     return !transientOutputs_.isEmpty() || !storedOutputs_.isEmpty();
@@ -441,6 +456,17 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
         }
         levels[ownLevel].stale.entries.emplace_back(position, name);
         isDirty_ = true;
+        // Not met where a kill left it half done: nothing goes on with it.
+        if (const Value& cut = entry.value(Keys::actionsDone); cut.isDictionary()) {
+            for (const auto& [signature, stored] : cut.toDictionary()) {
+                const CutRule rule = cutRule(stored);
+                PemmetLog(QStringLiteral("Rule %1 was cut by a kill after %2 of its actions on %3, which is no longer "
+                                         "where it was left: the actions after action %2 are not run.")
+                              .arg(rule.ruleName.isEmpty() ? signature : rule.ruleName)
+                              .arg(rule.done)
+                              .arg(name));
+            }
+        }
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Removed entry for file %1.").arg(name));
     }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 struct statx;
 class ComVantorel_FerloFolderFacts;
@@ -113,8 +115,10 @@ public:
         // on it (ComVantorel_FerloCopyDestinationNotes).
         static inline const QString copyDestinations = QStringLiteral("Copy Destinations");
         // Rules whose actions a kill cut short on the item: rule signature ->
-        // how many of its actions were done (see replayJournal). The next
-        // evaluation resumes such a rule after them, or drops the rest.
+        // [how many of its actions were done, the rule's name then] (see
+        // replayJournal and cutRule). Every evaluation of the item, in any
+        // run, resumes such a rule after them, or drops the rest; a rule
+        // completed on the item leaves none.
         static inline const QString actionsDone = QStringLiteral("Actions Done");
         static inline const QString valueCache = QStringLiteral("ValueCache");
         static inline const QString updatedCachedValues = QStringLiteral("UpdatedCachedValues");
@@ -234,18 +238,35 @@ public:
     // holds that item (or any, without an identity); it is not counted.
     // A completed line's identity is the item the rule left at that path:
     // a record found there for another item (the one a script rewrote)
-    // becomes that item's. A step line not followed by its completed line
-    // goes into the record of the item its last action left ("Actions
-    // Done"), while that item stands there inside the root; otherwise, when
-    // the item the run began with still stands at its path (the last action
-    // left the run on a copy outside the folder), the line is passed over
-    // and the rule runs again from its first action; otherwise (an action
-    // took the item out of the folder) the rule counts as done on the item
-    // it began with, and the actions not done are logged as dropped.
-    // "output" lines become output identities.
+    // becomes that item's; the rule's progress on that record is cleared.
+    // A step line not followed by a completed line of its rule, begun where
+    // the step began or where it left the item (a run that went on with
+    // it), goes into the record of the item its last action left ("Actions
+    // Done"), while that item stands there inside the root or its name is
+    // free (renamed since: the walk follows it there by its identity).
+    // Otherwise (the last action left the run on a copy, a link or an
+    // archive outside the folder) it goes into the record of the item the
+    // last action done inside the folder left, while that stands at its
+    // path as it was left; when no action did, and the item the run began
+    // with still stands at its path, the line is passed over and the rule
+    // runs again from its first action (the notes of its copies keep them
+    // from being made twice); otherwise (an action took the item out of the
+    // folder) the rule counts as done on the item it began with, and the
+    // actions not done are logged as dropped. "output" lines become output identities.
     int replayJournal();
-    // Whether the journal replayed left any "Actions Done" in the records.
-    bool hasCutRules() const { return hasCutRules_; }
+    // One rule's entry in a record's "Actions Done": how many of its actions
+    // are done, and its name when they were (empty in entries of earlier
+    // versions, which hold the count alone).
+    struct CutRule {
+        int done = 0;
+        QString ruleName;
+    };
+    static CutRule cutRule(const platform::Value& stored);
+    static platform::Value cutRuleValue(int done, const QString& ruleName);
+    // After a complete walk: the progress the journal put into records in
+    // subfolders that the walk did not go on with (no rule enters their
+    // folder) is logged as not run and dropped; answers how many.
+    int dropProgressNotReached();
 
     // ---- Output identities ------------------------------------------------------------
 
@@ -323,9 +344,11 @@ private:
                            const QByteArray& encodedSignature) const;
     // Puts `signature` into the record at `steps` below the root (see replayJournal).
     bool replayLine(const QStringList& steps, const QString& signature, const QString& itemID);
-    // Puts a step line not completed into the records (see replayJournal).
-    bool replayActionStep(const QStringList& steps, const QString& signature, const QString& itemID,
-                          const QString& ruleName, int done, const QString& leftPath, const QString& leftID);
+    // Puts the progress of a rule, `done` of its actions, into the record of
+    // the item at `left` below the root whose identity is `leftID`, while
+    // that stands there or the name is free; false when neither.
+    bool putProgress(const QStringList& left, const QString& leftID, const QString& signature, int done,
+                     const QString& ruleName);
     // Puts a copy's note into the record at `steps` (see replayJournal).
     bool replayCopyDestination(const QStringList& steps, const QString& signature, const QString& itemID,
                                const QString& target);
@@ -349,10 +372,12 @@ private:
     QString journalPath_;
     platform::FileDescriptor journal_;
     bool journalUnsynced_ = false;
-    bool hasCutRules_ = false;
     // Output identities without a birth time, for this process only (see
     // noteOutputIdentity): identifier -> rule signature.
     QHash<QString, QString> transientOutputs_;
+    // Progress replayed into records below the root's own items: path below
+    // the root and rule signature (see dropProgressNotReached).
+    std::vector<std::pair<QStringList, QString>> progressInSubfolders_;
     // The stored ones by identifier, as of the last expiry and notes since:
     // the walk asks for every item it meets.
     QHash<QString, QString> storedOutputs_;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -48,6 +49,14 @@ struct JournalLine {
     QString leftPath;
     QString leftID;
     QString ruleName;
+    // Of a step, worked out at replay: where its last action left the item
+    // below the root (empty outside it), and where the last action done
+    // inside the root left it, with its identity then (empty when none did:
+    // the first action left the run outside, and the rule runs again from
+    // it, the notes of its copies keeping them from being made twice).
+    QStringList leftSteps;
+    QStringList inFolderSteps;
+    QString inFolderID;
 };
 
 QString field(const QList<QByteArray>& fields, qsizetype index)
@@ -106,10 +115,19 @@ void appendLine(QByteArray& lines, std::initializer_list<QStringView> fields)
     lines += '\n';
 }
 
-// Whether `line` tells that the run `note` belongs to completed.
+// Whether `line` tells that the run `note` belongs to completed: a
+// completed line of its rule begun where it began, or, for a step, where
+// the step left the item (a run that went on with it).
 bool completes(const JournalLine& line, const JournalLine& note)
 {
-    return line.kind == JournalLine::Kind::completed && line.steps == note.steps && line.signature == note.signature;
+    return line.kind == JournalLine::Kind::completed && line.signature == note.signature
+           && (line.steps == note.steps || (!note.leftSteps.isEmpty() && line.steps == note.leftSteps));
+}
+
+// Whether `steps`, a path below the root, may name a record.
+bool isRecordPath(const QStringList& steps)
+{
+    return !steps.isEmpty() && !steps.contains(QStringLiteral("..")) && !steps.contains(QStringLiteral("."));
 }
 
 } // namespace
@@ -307,13 +325,29 @@ int ComVantorel_FerloFileDB::replayJournal()
         case JournalLine::Kind::output:
             noteOutputIdentity(parsed->itemID, parsed->signature);
             continue;
-        case JournalLine::Kind::step:
-            // The later step of the same run stands for the earlier.
-            std::erase_if(parts, [&](const JournalLine& part) {
+        case JournalLine::Kind::step: {
+            if (const qsizetype below = belowRootStart(parsed->leftPath); below >= 0) {
+                const QStringList left = parsed->leftPath.mid(below).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+                if (isRecordPath(left))
+                    parsed->leftSteps = left;
+            }
+            parsed->inFolderSteps = parsed->leftSteps;
+            parsed->inFolderID = parsed->leftID;
+            // The later step of the same run stands for the earlier, which
+            // still tells where the item was last left inside the folder.
+            const auto earlier = std::find_if(parts.begin(), parts.end(), [&](const JournalLine& part) {
                 return part.steps == parsed->steps && part.signature == parsed->signature;
             });
+            if (earlier != parts.end()) {
+                if (parsed->leftSteps.isEmpty()) {
+                    parsed->inFolderSteps = earlier->inFolderSteps;
+                    parsed->inFolderID = earlier->inFolderID;
+                }
+                parts.erase(earlier);
+            }
             parts.push_back(*std::move(parsed));
             continue;
+        }
         case JournalLine::Kind::completed:
             break;
         }
@@ -326,8 +360,24 @@ int ComVantorel_FerloFileDB::replayJournal()
     for (const JournalLine& note : copies)
         noted += replayCopyDestination(note.steps, note.signature, note.itemID, note.copyTarget) ? 1 : 0;
     for (const JournalLine& part : parts) {
-        if (replayActionStep(part.steps, part.signature, part.itemID, part.ruleName, part.done, part.leftPath,
-                             part.leftID))
+        if (putProgress(part.leftSteps, part.leftID, part.signature, part.done, part.ruleName)
+            || putProgress(part.inFolderSteps, part.inFolderID, part.signature, part.done, part.ruleName)) {
+            ++replayed;
+            continue;
+        }
+        // Left outside by its first action (a copy) with the item it began
+        // with still there as it was: the rule runs again from its first action.
+        const QString itemPath = rootPath_ + QLatin1Char('/') + part.steps.join(QLatin1Char('/'));
+        if (part.inFolderSteps.isEmpty() && !part.itemID.isEmpty()
+            && ComVantorel_FerloRuleEngine::fileIDForPath(itemPath) == part.itemID)
+            continue;
+        // Moved out of the folder, or gone: no walk meets the item to go on with it.
+        PemmetLog(QStringLiteral("Rule %1 was cut by a kill after %2 of its actions on %3, which is no longer in %4 "
+                                 "(%5): the actions after action %2 are not run.")
+                      .arg(part.ruleName)
+                      .arg(part.done)
+                      .arg(part.steps.join(QLatin1Char('/')), rootPath_, part.leftPath));
+        if (replayLine(part.steps, part.signature, part.itemID))
             ++replayed;
     }
     if (replayed > 0 || noted > 0)
@@ -376,45 +426,75 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
     if (!signatures.contains(signature))
         signatures.append(signature);
     entry.remove(Keys::actionsFailed);
+    // Completed, by whichever way: nothing of it is left to go on with.
+    if (const Value& cut = entry.value(Keys::actionsDone); cut.isDictionary()) {
+        Dictionary progress = cut.toDictionary();
+        progress.remove(signature);
+        if (progress.isEmpty())
+            entry.remove(Keys::actionsDone);
+    }
     return true;
 }
 
-bool ComVantorel_FerloFileDB::replayActionStep(const QStringList& steps, const QString& signature,
-                                               const QString& itemID, const QString& ruleName, int done,
-                                               const QString& leftPath, const QString& leftID)
+bool ComVantorel_FerloFileDB::putProgress(const QStringList& left, const QString& leftID, const QString& signature,
+                                          int done, const QString& ruleName)
 {
-    const qsizetype start = belowRootStart(leftPath);
-    const QString present = ComVantorel_FerloRuleEngine::fileIDForPath(leftPath);
-    if (start >= 0 && !present.isEmpty() && (leftID.isEmpty() || present == leftID)) {
-        const QStringList left = leftPath.mid(start).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (!left.isEmpty() && !left.contains(QStringLiteral("..")) && !left.contains(QStringLiteral("."))) {
-            Dictionary entry = replayedEntry(left, present);
-            if (entry.value(Keys::fileID).toString() != present) {
-                entry.setValue(Keys::fileID, present);
-                updateFileMapEntry(mapTable_, present, left.last());
-            }
-            Dictionary cut = entry.value(Keys::actionsDone).toDictionary();
-            if (!entry.value(Keys::actionsDone).isDictionary())
-                entry.setValue(Keys::actionsDone, cut);
-            cut.setValue(signature, qint64(done));
-            hasCutRules_ = true;
-            return true;
-        }
-    }
-    // The item the run began with still stands where it did (a copy, a link
-    // or an archive left the run on what it made outside the folder): the
-    // rule runs again from its first action, as after a kill before any
-    // step, and the notes of its copies keep them from being made twice.
-    const QString itemPath = rootPath_ + QLatin1Char('/') + steps.join(QLatin1Char('/'));
-    if (!itemID.isEmpty() && ComVantorel_FerloRuleEngine::fileIDForPath(itemPath) == itemID)
+    if (left.isEmpty())
         return false;
-    // Moved out of the folder, or gone: no walk meets the item to go on with it.
-    PemmetLog(QStringLiteral("Rule %1 was cut by a kill after %2 of its actions on %3, which is no longer in %4 (%5): "
-                             "the actions after action %2 are not run.")
-                  .arg(ruleName)
-                  .arg(done)
-                  .arg(steps.join(QLatin1Char('/')), rootPath_, leftPath));
-    return replayLine(steps, signature, itemID);
+    const QString leftPath = rootPath_ + QLatin1Char('/') + left.join(QLatin1Char('/'));
+    const QString present = ComVantorel_FerloRuleEngine::fileIDForPath(leftPath);
+    if (!present.isEmpty() && !leftID.isEmpty() && present != leftID)
+        return false;
+    // Renamed since (its name free): the record at the name it was left
+    // under, with its identity, is found again by the walk under the new one.
+    if (present.isEmpty() && leftID.isEmpty())
+        return false;
+    Dictionary entry = replayedEntry(left, present.isEmpty() ? leftID : present);
+    const QString identity = present.isEmpty() ? leftID : present;
+    if (entry.value(Keys::fileID).toString() != identity)
+        entry.setValue(Keys::fileID, identity);
+    updateFileMapEntry(mapTable_, identity, left.last());
+    Dictionary progress = entry.value(Keys::actionsDone).toDictionary();
+    if (!entry.value(Keys::actionsDone).isDictionary())
+        entry.setValue(Keys::actionsDone, progress);
+    progress.setValue(signature, cutRuleValue(done, ruleName));
+    if (left.size() > 1)
+        progressInSubfolders_.emplace_back(left, signature);
+    return true;
+}
+
+int ComVantorel_FerloFileDB::dropProgressNotReached()
+{
+    int dropped = 0;
+    for (const auto& [steps, signature] : std::exchange(progressInSubfolders_, {})) {
+        Dictionary contents = contentsTable();
+        Dictionary entry;
+        for (const QString& step : steps) {
+            const Value& found = contents.value(step);
+            if (!found.isDictionary()) {
+                entry = Dictionary();
+                break;
+            }
+            entry = found.toDictionary();
+            contents = entry.value(Keys::contents).toDictionary();
+        }
+        const Value& cut = entry.value(Keys::actionsDone);
+        if (!cut.isDictionary() || !cut.toDictionary().contains(signature))
+            continue;
+        Dictionary progress = cut.toDictionary();
+        const CutRule rule = cutRule(progress.value(signature));
+        PemmetLog(QStringLiteral("Rule %1 was cut by a kill after %2 of its actions on %3, in a folder no rule enters: "
+                                 "the actions after action %2 are not run.")
+                      .arg(rule.ruleName.isEmpty() ? signature : rule.ruleName)
+                      .arg(rule.done)
+                      .arg(rootPath_ + QLatin1Char('/') + steps.join(QLatin1Char('/'))));
+        progress.remove(signature);
+        if (progress.isEmpty())
+            entry.remove(Keys::actionsDone);
+        isDirty_ = true;
+        ++dropped;
+    }
+    return dropped;
 }
 
 Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, const QString& itemID)

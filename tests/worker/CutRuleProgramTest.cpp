@@ -12,6 +12,7 @@
 #include "model/actions/MoveAction.h"
 #include "model/actions/Registration.h"
 #include "model/actions/RenameAction.h"
+#include "model/files/Common.h"
 #include "model/tokens/FilenameFormatToken.h"
 
 #include <QRandomGenerator>
@@ -182,6 +183,152 @@ TEST_F(CutRuleProgramTest, RunsKilledBetweenTheActionsOfRulesDoEachActionOncePer
     EXPECT_EQ(namesIn(copies), copied);
     for (const QString& name : std::as_const(copied))
         EXPECT_EQ(readAll(copies + QLatin1Char('/') + name), QByteArray("line\nappended\n"));
+}
+
+// A cut rule's progress is part of its file's record, honoured by every later
+// walk: the file busy in the run after the kill, a second kill after the
+// resumed rule completed, a copy after a rewrite, the user renaming the file
+// after the kill. Each action runs once per file, the original text stays
+// in the backup, one copy is made.
+class CutRuleProgressTest : public CutRuleProgramTest {
+protected:
+    // The rename rule of the cases: [Rename to x-, the counting action (where
+    // the kill comes), a script appending "s"].
+    void saveRenameRule()
+    {
+        saveRules({extensionRule(QStringLiteral("pdf"), {prefixRename(QStringLiteral("x-")), count(QStringLiteral("p")),
+                                                         Value(shellScriptAction(QStringLiteral("echo s >> \"$1\"\n")))})});
+    }
+
+    static QString logText()
+    {
+        QFile log(ComVantorel_FerloCommon::ferloLogFilePath());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+};
+
+TEST_F(CutRuleProgressTest, AFileBusyInTheRunAfterTheKillGoesOnInALaterRun)
+{
+    makeFile(watched + QStringLiteral("/a.pdf"), "pdf\n");
+    saveRenameRule();
+    startScheduler();
+    ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
+    QProcess holder;
+    holder.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo held; exec sleep 60"),
+                                             watched + QStringLiteral("/x-a.pdf")});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    runUnforced(testWorker, 1);
+    EXPECT_TRUE(loggedActions().isEmpty()) << "busy: left alone";
+    holder.kill();
+    holder.waitForFinished();
+    runUnforced(testWorker, 2);
+
+    EXPECT_EQ(namesIn(watched), QStringList{QStringLiteral("x-a.pdf")});
+    EXPECT_EQ(readAll(watched + QStringLiteral("/x-a.pdf")), QByteArray("pdf\ns\n"));
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("p x-a.pdf")});
+}
+
+TEST_F(CutRuleProgressTest, ASecondKillAfterAResumedRuleCompletedRepeatsNothing)
+{
+    makeFile(watched + QStringLiteral("/a.pdf"), "a\n");
+    makeFile(watched + QStringLiteral("/z.pdf"), "z\n");
+    saveRenameRule();
+    startScheduler();
+    ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
+    ASSERT_EQ(runKilledAt(2).status, QProcess::CrashExit);
+    runUnforced(testWorker, 2);
+
+    EXPECT_EQ(namesIn(watched), (QStringList{QStringLiteral("x-a.pdf"), QStringLiteral("x-z.pdf")}));
+    EXPECT_EQ(readAll(watched + QStringLiteral("/x-a.pdf")), QByteArray("a\ns\n"));
+    EXPECT_EQ(readAll(watched + QStringLiteral("/x-z.pdf")), QByteArray("z\ns\n"));
+    QStringList actions = loggedActions();
+    actions.sort();
+    EXPECT_EQ(actions, (QStringList{QStringLiteral("p x-a.pdf"), QStringLiteral("p x-z.pdf")}));
+}
+
+// The kill comes after the copy, which left the run on what it made outside
+// the folder: the rule goes on with the rewritten file, and neither the
+// rewrite nor the copy is made again.
+TEST_F(CutRuleProgressTest, ACopyAfterARewriteIsNotMadeAgainNorTheRewrite)
+{
+    const QString copies = work + QStringLiteral("/Copies");
+    ASSERT_TRUE(QDir().mkpath(copies));
+    makeFile(watched + QStringLiteral("/a.t"), "line\n");
+    saveRules({extensionRule(QStringLiteral("t"), {Value(shellScriptAction(QStringLiteral("sed -i.bak 's/$/ x/' \"$1\"\n"))),
+                                                   folderAction(std::make_shared<ComVantorel_FerloCopyAction>(), copies),
+                                                   count(QStringLiteral("t"))})});
+    startScheduler();
+    ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
+    runUnforced(testWorker, 2);
+
+    EXPECT_EQ(readAll(watched + QStringLiteral("/a.t")), QByteArray("line x\n"));
+    EXPECT_EQ(readAll(watched + QStringLiteral("/a.t.bak")), QByteArray("line\n")) << "the original kept";
+    EXPECT_EQ(namesIn(copies), QStringList{QStringLiteral("a.t")});
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("t a.t")});
+}
+
+TEST_F(CutRuleProgressTest, AFileTheUserRenamedAfterTheKillGoesOnUnderItsNewName)
+{
+    const QString done = work + QStringLiteral("/Done");
+    ASSERT_TRUE(QDir().mkpath(done));
+    makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+    saveRules({extensionRule(QStringLiteral("txt"), {Value(shellScriptAction(QStringLiteral("echo a >> \"$1\"\n"))),
+                                                     count(QStringLiteral("c")),
+                                                     Value(shellScriptAction(QStringLiteral("echo b >> \"$1\"\n"))),
+                                                     folderAction(std::make_shared<ComVantorel_FerloMoveAction>(), done)})});
+    startScheduler();
+    ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
+    ASSERT_TRUE(QFile::rename(watched + QStringLiteral("/a.txt"), watched + QStringLiteral("/keep.txt")));
+    runUnforced(testWorker, 2);
+
+    EXPECT_EQ(namesIn(watched), QStringList());
+    EXPECT_EQ(readAll(done + QStringLiteral("/keep.txt")), QByteArray("line\na\nb\n"));
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("c keep.txt")});
+}
+
+// A rule switched off between the kill and the next run does not go on, and
+// the log names it by its name and says why.
+TEST_F(CutRuleProgressTest, ACutRuleSwitchedOffIsDroppedAndNamedInTheLog)
+{
+    makeFile(watched + QStringLiteral("/a.pdf"), "pdf\n");
+    saveRenameRule();
+    startScheduler();
+    ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
+    auto rule = extensionRule(QStringLiteral("pdf"), {prefixRename(QStringLiteral("x-")), count(QStringLiteral("p")),
+                                                      Value(shellScriptAction(QStringLiteral("echo s >> \"$1\"\n")))});
+    rule->setActive(false);
+    auto other = extensionRule(QStringLiteral("pdf"), {count(QStringLiteral("o"))});
+    saveRules({rule, other});
+    runUnforced(testWorker, 1);
+
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("o x-a.pdf")});
+    EXPECT_EQ(readAll(watched + QStringLiteral("/x-a.pdf")), QByteArray("pdf\n"));
+    EXPECT_TRUE(logText().contains(QStringLiteral("x-a.pdf: rule pdf was cut by a kill after 1 of its actions and is "
+                                                  "switched off: the actions after action 1 are not run.")))
+        << logText().toStdString();
+}
+
+// Moved into a subfolder of the watched folder that no rule enters: nothing
+// goes on with it there, and the log names the file and the actions not run.
+TEST_F(CutRuleProgressTest, AFileMovedWhereNoRuleEntersIsNamedInTheLog)
+{
+    const QString sorted = watched + QStringLiteral("/Sorted");
+    ASSERT_TRUE(QDir().mkpath(sorted));
+    makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+    saveRules({extensionRule(QStringLiteral("txt"), {folderAction(std::make_shared<ComVantorel_FerloMoveAction>(), sorted),
+                                                     count(QStringLiteral("m")),
+                                                     Value(shellScriptAction(QStringLiteral("echo s >> \"$1\"\n")))})});
+    startScheduler();
+    ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
+    runUnforced(testWorker, 2);
+
+    EXPECT_EQ(readAll(sorted + QStringLiteral("/a.txt")), QByteArray("line\n"));
+    EXPECT_TRUE(loggedActions().isEmpty());
+    EXPECT_EQ(logText().count(QStringLiteral("Rule txt was cut by a kill after 1 of its actions on %1, in a folder no "
+                                             "rule enters: the actions after action 1 are not run.")
+                                  .arg(sorted + QStringLiteral("/a.txt"))),
+              1)
+        << logText().toStdString();
 }
 
 } // namespace
