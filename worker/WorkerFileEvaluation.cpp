@@ -5,6 +5,7 @@
 // record: signatures, match date, predicted time, polling and errors.
 
 #include "worker/WorkerRun.h"
+#include "worker/WorkerItemEvaluation.h"
 
 #include "model/actions/Action.h"
 #include "model/actions/ActionPaths.h"
@@ -116,26 +117,16 @@ const std::vector<ComVantorel_FerloRuleListSnapshot::Entry>& noRules()
     return none;
 }
 
-// What an item's record said of its last error before a rule's actions ran.
-struct ErrorText {
-    Value message;
-    Value error;
-
-    static ErrorText of(const Dictionary& record)
-    {
-        return {record.value(Keys::lastErrorMessage), record.value(Keys::lastError)};
-    }
-};
-
 // Failed actions leave a text for the previews and the info panel: the
 // description of the error an action stored, else the message the event
 // logger wrote, else `fallback`. An action that fails without telling why
 // must not leave an error time with no text, or one of an earlier error.
-void recordFailureText(Dictionary& record, const ErrorText& before, const QString& fallback)
+void recordFailureText(Dictionary& record, const Value& messageBefore, const Value& errorBefore,
+                       const QString& fallback)
 {
     const Value& error = record.value(Keys::lastError);
     const bool newError = error.isDictionary()
-        && !(before.error.isDictionary() && error.toDictionary().isSameObject(before.error.toDictionary()));
+        && !(errorBefore.isDictionary() && error.toDictionary().isSameObject(errorBefore.toDictionary()));
     if (newError) {
         const QString description =
             error.toDictionary().value(ComVantorel_FerloFileData::RecordKeys::errorDescription).toString();
@@ -149,7 +140,7 @@ void recordFailureText(Dictionary& record, const ErrorText& before, const QStrin
     if (!newError)
         record.remove(Keys::lastError);
     const Value& message = record.value(Keys::lastErrorMessage);
-    if (message.toString().isEmpty() || message.isEqual(before.message))
+    if (message.toString().isEmpty() || message.isEqual(messageBefore))
         record.setValue(Keys::lastErrorMessage, fallback);
 }
 
@@ -175,6 +166,13 @@ QString failedActionsText(const QString& rule, const QString& item, const platfo
 }
 
 } // namespace
+
+ComVantorel_FerloWorkerRun::ItemEvaluation::ItemEvaluation(const FilePtr& file, Dictionary& record,
+                                                           Dictionary& context, bool countsAsForced, bool* recurse)
+    : file(file), record(record), context(context), countsAsForced(countsAsForced), recurse(recurse),
+      oldSignatures(signaturesIn(record))
+{
+}
 
 bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr& rootData)
 {
@@ -295,91 +293,6 @@ ComVantorel_FerloWorkerRun::matchersFor(const ComVantorel_FerloRuleListSnapshot:
     return ruleMatchers_;
 }
 
-// What the steps of one item's evaluation share while the item goes
-// through the rules: the signatures it had and gets, the earliest time a
-// rule that did not match may match, whether any asks for polling, and
-// what the rules read of the item.
-struct ComVantorel_FerloWorkerRun::ItemEvaluation {
-    ItemEvaluation(const FilePtr& file, Dictionary& record, Dictionary& context, bool countsAsForced, bool* recurse)
-        : file(file), record(record), context(context), countsAsForced(countsAsForced), recurse(recurse)
-    {
-    }
-
-    const FilePtr& file;
-    Dictionary& record;
-    Dictionary& context;
-    const bool countsAsForced;
-    bool* recurse;
-
-    const QStringList oldSignatures = signaturesIn(record);
-    QStringList newSignatures;
-    double earliest = pemmetMaxTimeInterval;
-    bool anyPoll = false;
-    bool matchedAny = false;
-    // The signatures of the rules whose actions ran in this evaluation, and
-    // how many of the rules it went through, in order.
-    QStringList ranRules;
-    std::size_t rulesReached = 0;
-    // What direct answers read of the item, kept from rule to rule while
-    // nothing else runs on it.
-    ComVantorel_FerloDirectComparison::Reads reads;
-    bool readsHold = true;
-    const Value* lastEvaluated = nullptr;
-
-    // Named in log lines and errors only: made when first needed, which is
-    // before any action runs (an action may rename the item).
-    const QString& name()
-    {
-        if (!knownName)
-            knownName = file->displayName();
-        return *knownName;
-    }
-
-    // "Current Rule" in the pass's context names the rule being evaluated,
-    // for what reads it: conditions' scripts, tokens and proxies, actions,
-    // value caches. A rule answered by its direct comparisons reads nothing
-    // of the context, so a rule is named only before anything else runs for
-    // it (another kind of evaluation, an error, actions), and, the item done,
-    // the context names the last rule evaluated: as if each had been named
-    // in turn, without a write per rule and item.
-    void nameRule(const Value& rule)
-    {
-        if (named == &rule)
-            return;
-        // The context still names the rule the last item ended with.
-        const Value& current = named ? Value() : context.value(ComVantorel_FerloFileData::ContextKeys::currentRule);
-        if (!(current.isObject() && rule.isObject() && current.toObject() == rule.toObject()))
-            context.setValue(ComVantorel_FerloFileData::ContextKeys::currentRule, rule);
-        named = &rule;
-    }
-
-private:
-    std::optional<QString> knownName;
-    const Value* named = nullptr;
-};
-
-// One matched rule's actions as they ran: the item as the journal names
-// it, the run's dictionary, and what the record said of errors before.
-struct ComVantorel_FerloWorkerRun::ActionRun {
-    QString itemPath;
-    QString itemID;
-    Dictionary runDictionary;
-    ErrorText errorBefore;
-    bool succeeded = false;
-    // Whether the run went on after actions a kill had cut it short after.
-    bool resumed = false;
-    // How many of the run dictionary's created paths and output identities
-    // the journal has.
-    qsizetype journaledPaths = 0;
-    qsizetype journaledIdentities = 0;
-    // Where an action but the last left the item, elsewhere than it began,
-    // with its identity then. The item a rename left before a copy (which
-    // leaves the data object on the copy) is the rule's output as much as
-    // the copy: else the walk meets it as new, and renames and copies it
-    // again at every pass.
-    std::vector<std::pair<QString, platform::FileIdentity>> itemsLeft;
-};
-
 void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& record, Dictionary& context,
                                                bool countsAsForced, bool* recurse)
 {
@@ -419,113 +332,6 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         item.nameRule(*item.lastEvaluated);
     dropCutRules(item, rules);
     recordEvaluationOutcome(item);
-}
-
-int ComVantorel_FerloWorkerRun::actionsDoneBeforeAKill(const ItemEvaluation& item, const RuleFacts& facts) const
-{
-    const Value& cut = item.record.value(Keys::actionsDone);
-    if (!cut.isDictionary())
-        return 0;
-    const int done = ComVantorel_FerloFileDB::cutRule(cut.toDictionary().value(facts.signature)).done;
-    return done > 0 && done < facts.actionCount ? done : 0;
-}
-
-QString ComVantorel_FerloWorkerRun::whyCutRuleStops(const QString& signature, const QString& name,
-                                                    const ComVantorel_FerloRuleListSnapshot::List& rules,
-                                                    std::size_t reached)
-{
-    bool named = false;
-    for (std::size_t index = 0; rules && index < rules->size(); ++index) {
-        const ComVantorel_FerloRule& rule = *(*rules)[index].rule;
-        if (factsOf(rule).signature == signature) {
-            if (!ruleSet_->isRuleActive(rule) || rule.isKeptAsStored())
-                return QStringLiteral("is switched off");
-            return index < reached ? QStringLiteral("no longer matches it")
-                                   : QStringLiteral("was not reached (a rule before it took the file)");
-        }
-        named = named || rule.name() == name;
-    }
-    return named ? QStringLiteral("was edited since") : QStringLiteral("was removed since");
-}
-
-void ComVantorel_FerloWorkerRun::dropCutRules(ItemEvaluation& item, const ComVantorel_FerloRuleListSnapshot::List& rules)
-{
-    const Value& cut = item.record.value(Keys::actionsDone);
-    if (!cut.isDictionary())
-        return;
-    Dictionary progress = cut.toDictionary();
-    QSet<QString> dropped;
-    for (const auto& [signature, stored] : progress) {
-        // A rule that went on in this evaluation and failed keeps its progress.
-        if (item.ranRules.contains(signature))
-            continue;
-        const ComVantorel_FerloFileDB::CutRule rule = ComVantorel_FerloFileDB::cutRule(stored);
-        QString name = rule.ruleName;
-        for (std::size_t index = 0; name.isEmpty() && rules && index < rules->size(); ++index) {
-            if (factsOf(*(*rules)[index].rule).signature == signature)
-                name = (*rules)[index].rule->name();
-        }
-        PemmetLog(QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions and %4: the actions after "
-                                 "action %3 are not run.")
-                      .arg(item.name(), name.isEmpty() ? signature : name)
-                      .arg(rule.done)
-                      .arg(whyCutRuleStops(signature, name, rules, item.rulesReached)));
-        dropped.insert(signature);
-    }
-    if (dropped.isEmpty())
-        return;
-    progress.removeKeys(dropped);
-    if (progress.isEmpty())
-        item.record.remove(Keys::actionsDone);
-    databaseDirty_ = true;
-}
-
-void ComVantorel_FerloWorkerRun::journalActionStep(ItemEvaluation& item, ActionRun& run,
-                                                   const ComVantorel_FerloRule& rule, const RuleFacts& facts, int done)
-{
-    // The last action's line is the rule's completed line.
-    if (!database_ || done >= facts.actionCount)
-        return;
-    journalNewOutputs(run, facts.signature);
-    const QString left = item.file->path();
-    database_->journalActionStep(run.itemPath, run.itemID, facts.signature, rule.name(), done, left,
-                                 ComVantorel_FerloRuleEngine::fileIDForPath(left));
-}
-
-void ComVantorel_FerloWorkerRun::noteItemLeft(const ItemEvaluation& item, ActionRun& run)
-{
-    const QString left = item.file->path();
-    if (left == run.itemPath || (!run.itemsLeft.empty() && run.itemsLeft.back().first == left))
-        return;
-    if (const std::optional<platform::FileIdentity> identity = Paths::identityOf(left))
-        run.itemsLeft.emplace_back(left, *identity);
-}
-
-void ComVantorel_FerloWorkerRun::claimItemsLeft(ActionRun& run)
-{
-    // Only where the item still stands: a later action may have taken it on
-    // (a second rename), and a name it left is free for a new file.
-    for (const auto& [path, identity] : run.itemsLeft) {
-        if (Paths::identityOf(path) == identity)
-            Action::appendToRunList(&run.runDictionary, Action::createdPathsKey, path);
-    }
-}
-
-void ComVantorel_FerloWorkerRun::journalNewOutputs(ActionRun& run, const QString& signature)
-{
-    const platform::Array paths = run.runDictionary.value(Action::createdPathsKey).toArray();
-    const platform::Array identities = run.runDictionary.value(Action::outputIdentitiesKey).toArray();
-    if (paths.count() == run.journaledPaths && identities.count() == run.journaledIdentities)
-        return;
-    QStringList newPaths;
-    QStringList newIdentities;
-    for (qsizetype i = run.journaledPaths; i < paths.count(); ++i)
-        newPaths.append(paths.at(i).toString());
-    for (qsizetype i = run.journaledIdentities; i < identities.count(); ++i)
-        newIdentities.append(identities.at(i).toString());
-    database_->journalOutputs(run.itemPath, signature, newPaths, newIdentities);
-    run.journaledPaths = paths.count();
-    run.journaledIdentities = identities.count();
 }
 
 bool ComVantorel_FerloWorkerRun::matchRule(ItemEvaluation& item, RuleMatch& match)
@@ -732,7 +538,7 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
         if (retry < pemmetMaxTimeInterval)
             errorRetryDue_.insert(item.file->path(), retry);
         record.setValue(Keys::actionsFailed, true);
-        recordFailureText(record, run.errorBefore, failedActionsText(rule.name(), item.name(), unavailable));
+        recordFailureText(record, run.errorBefore.message, run.errorBefore.error, failedActionsText(rule.name(), item.name(), unavailable));
     }
     item.anyPoll = item.anyPoll || match.poll;
     record.remove(Keys::updatedCachedValues);

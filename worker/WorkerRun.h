@@ -47,6 +47,8 @@ class ComVantorel_FerloFileDB;
 //                             the scheduler conversation, the Trash size limit
 //   WorkerTraversal.cpp       one walk of a directory tree
 //   WorkerFileEvaluation.cpp  the decision for one item: rules and actions
+//   WorkerRuleProgress.cpp    where actions left the item, the journal's
+//                             step lines, rules a kill cut short
 //   WorkerDownloadPurge.cpp   incomplete and duplicate downloads, error retries
 //   WorkerTrashUpkeep.cpp     the Trash: purge by age and size, trim, removal
 //   WorkerAppSweep.cpp        the Trash: app sweep of trashed applications,
@@ -281,6 +283,7 @@ private:
     // knows, run them, record the outcome; then record the item's.
     void evaluateRules(const FilePtr& file, platform::Dictionary& record, platform::Dictionary& context,
                        bool countsAsForced, bool* recurse);
+    struct ErrorText;
     struct ItemEvaluation;
     struct ActionRun;
     // One rule on its way through an item's evaluation.
