@@ -416,8 +416,12 @@ const char* const rewrite = "sed -i 's/$/ x/' \"$1\"\n";
 // Each round: 1,000 of the known files replaced at their names by new ones
 // (written beside, renamed over), and 1,000 new files for the script rule,
 // named for the round so that none is known yet; the last round's go.
-void prepareRound(const QByteArray& folder, int round)
+void prepareRound(const QByteArray& folder)
 {
+    // Numbered across the program's benchmarks and repetitions: a name
+    // used before would be a known file replaced at its name.
+    static int round = 0;
+    ++round;
     for (int i = 0; i < replacedFiles; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "file-%06d.txt", i * (knownFiles / replacedFiles) + 1);
@@ -445,6 +449,18 @@ void prepareRound(const QByteArray& folder, int round)
     }
 }
 
+// How many of the round's files the script rewrote.
+int rewrittenIn(const QByteArray& folder)
+{
+    int rewritten = 0;
+    for (const QByteArray& name : namesIn(folder)) {
+        QFile file(QFile::decodeName(folder + '/' + name));
+        if (name.startsWith("sed-") && file.open(QIODevice::ReadOnly) && file.readAll() == "line x\n")
+            ++rewritten;
+    }
+    return rewritten;
+}
+
 // The script on one file as a shell action runs it: /bin/sh, the path as $1.
 void runRewrite(const QByteArray& path)
 {
@@ -461,10 +477,9 @@ void BM_PlainRewritesBesideReplacedFiles(benchmark::State& state)
     const QString path = pathIn(QStringLiteral("rewrites"));
     makeFiles(path, knownFiles);
     const QByteArray folder = QFile::encodeName(path);
-    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        prepareRound(folder, ++round);
+        prepareRound(folder);
         state.ResumeTiming();
         const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         dirent** entries = nullptr;
@@ -480,6 +495,7 @@ void BM_PlainRewritesBesideReplacedFiles(benchmark::State& state)
         std::free(entries);
         ::close(dir);
     }
+    state.counters["rewritten"] = double(rewrittenIn(folder));
 }
 BENCHMARK(BM_PlainRewritesBesideReplacedFiles)->Unit(benchmark::kMillisecond);
 
@@ -495,13 +511,13 @@ void BM_WorkerRewritesBesideReplacedFiles(benchmark::State& state)
     // Every file known, as after the runs before.
     QFile::remove(ComVantorel_FerloCommon::dbPathForFolder(*watched));
     runWorker(watched);
-    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        prepareRound(folder, ++round);
+        prepareRound(folder);
         state.ResumeTiming();
         runWorker(watched);
     }
+    state.counters["rewritten"] = double(rewrittenIn(folder));
 }
 BENCHMARK(BM_WorkerRewritesBesideReplacedFiles)->Unit(benchmark::kMillisecond);
 
