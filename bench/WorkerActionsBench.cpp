@@ -91,6 +91,28 @@ std::vector<QByteArray> namesIn(const QByteArray& folder)
     return names;
 }
 
+// Each entry of `folder` as scandir lists it, read with statx (`mask`,
+// link not followed) through a descriptor of the folder: the plain walk the
+// worker's runs are set beside. `visit(dir, name, info)` for each entry it
+// could read; names beginning with "." (among them "." and "..") are read
+// and visited only `withHidden`.
+template <typename Visit>
+void forEachEntryRead(const QByteArray& folder, unsigned mask, bool withHidden, Visit&& visit)
+{
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    dirent** entries = nullptr;
+    const int found = ::scandir(folder.constData(), &entries, nullptr, nullptr);
+    for (int i = 0; i < found; ++i) {
+        const char* name = entries[i]->d_name;
+        struct statx info {};
+        if ((withHidden || name[0] != '.') && ::statx(dir, name, AT_SYMLINK_NOFOLLOW, mask, &info) == 0)
+            visit(dir, name, info);
+        std::free(entries[i]);
+    }
+    std::free(entries);
+    ::close(dir);
+}
+
 // Moves every item of `from` back into `to`.
 void moveAllBack(const QString& from, const QString& to)
 {
@@ -155,21 +177,13 @@ void BM_PlainMoves(benchmark::State& state)
         state.PauseTiming();
         moveAllBack(setup.target, setup.source);
         state.ResumeTiming();
-        const int from = ::open(source.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const int to = ::open(target.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dirent** entries = nullptr;
-        const int found = ::scandir(source.constData(), &entries, nullptr, nullptr);
-        for (int i = 0; i < found; ++i) {
-            const char* name = entries[i]->d_name;
-            struct statx info {};
-            ::statx(from, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info);
-            const std::size_t length = std::strlen(name);
-            if (length > 4 && std::strcmp(name + length - 4, ".pdf") == 0 && S_ISREG(info.stx_mode))
-                ::renameat2(from, name, to, name, RENAME_NOREPLACE);
-            std::free(entries[i]);
-        }
-        std::free(entries);
-        ::close(from);
+        forEachEntryRead(source, STATX_BASIC_STATS | STATX_BTIME, true,
+                         [to](int from, const char* name, const struct statx& info) {
+                             const std::size_t length = std::strlen(name);
+                             if (length > 4 && std::strcmp(name + length - 4, ".pdf") == 0 && S_ISREG(info.stx_mode))
+                                 ::renameat2(from, name, to, name, RENAME_NOREPLACE);
+                         });
         ::close(to);
     }
 }
@@ -235,25 +249,15 @@ void BM_PlainDatePrefixes(benchmark::State& state)
         state.PauseTiming();
         unprefixAll(folder);
         state.ResumeTiming();
-        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dirent** entries = nullptr;
-        const int found = ::scandir(folder.constData(), &entries, nullptr, nullptr);
-        for (int i = 0; i < found; ++i) {
-            const char* name = entries[i]->d_name;
-            struct statx info {};
-            if (name[0] != '.' && ::statx(dir, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) == 0) {
-                const std::time_t modified = info.stx_mtime.tv_sec;
-                struct tm local {};
-                ::localtime_r(&modified, &local);
-                char renamed[300];
-                const std::size_t length = std::strftime(renamed, sizeof renamed, "%Y-%m-%d ", &local);
-                std::snprintf(renamed + length, sizeof renamed - length, "%s", name);
-                ::renameat2(dir, name, dir, renamed, RENAME_NOREPLACE);
-            }
-            std::free(entries[i]);
-        }
-        std::free(entries);
-        ::close(dir);
+        forEachEntryRead(folder, STATX_BASIC_STATS, false, [](int dir, const char* name, const struct statx& info) {
+            const std::time_t modified = info.stx_mtime.tv_sec;
+            struct tm local {};
+            ::localtime_r(&modified, &local);
+            char renamed[300];
+            const std::size_t length = std::strftime(renamed, sizeof renamed, "%Y-%m-%d ", &local);
+            std::snprintf(renamed + length, sizeof renamed - length, "%s", name);
+            ::renameat2(dir, name, dir, renamed, RENAME_NOREPLACE);
+        });
     }
 }
 BENCHMARK(BM_PlainDatePrefixes)->Unit(benchmark::kMillisecond);
@@ -481,19 +485,11 @@ void BM_PlainRewritesBesideReplacedFiles(benchmark::State& state)
         state.PauseTiming();
         prepareRound(folder);
         state.ResumeTiming();
-        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dirent** entries = nullptr;
-        const int found = ::scandir(folder.constData(), &entries, nullptr, nullptr);
-        for (int i = 0; i < found; ++i) {
-            const char* name = entries[i]->d_name;
-            struct statx info {};
-            if (name[0] != '.' && ::statx(dir, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info) == 0
-                && std::strncmp(name, "sed-", 4) == 0)
-                runRewrite(folder + '/' + name);
-            std::free(entries[i]);
-        }
-        std::free(entries);
-        ::close(dir);
+        forEachEntryRead(folder, STATX_BASIC_STATS | STATX_BTIME, false,
+                         [&folder](int, const char* name, const struct statx&) {
+                             if (std::strncmp(name, "sed-", 4) == 0)
+                                 runRewrite(folder + '/' + name);
+                         });
     }
     state.counters["rewritten"] = double(rewrittenIn(folder));
 }

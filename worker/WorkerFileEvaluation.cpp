@@ -8,7 +8,6 @@
 #include "worker/WorkerItemEvaluation.h"
 
 #include "model/actions/Action.h"
-#include "model/actions/ActionPaths.h"
 #include "model/engine/CopyDestinationNotes.h"
 #include "model/engine/EventLogger.h"
 #include "model/engine/FileDB.h"
@@ -25,12 +24,12 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <fcntl.h>
 #include <initializer_list>
 #include <optional>
 
 using Keys = ComVantorel_FerloFileDB::Keys;
 using Action = ComVantorel_FerloAction;
-using Paths = ComVantorel_FerloActionPaths;
 using platform::Dictionary;
 using platform::Value;
 
@@ -431,8 +430,9 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
                                        database_, run.itemPath, run.itemID, facts.signature, item.record)));
     const bool known = item.oldSignatures.contains(facts.signature);
     const auto step = [&](int done) {
-        noteItemLeft(item, run);
-        journalActionStep(item, run, rule, facts, done);
+        // One look at where the action left the item serves its note and its line.
+        const QString left = item.file->path();
+        noteActionStep(run, rule, facts, done, left, statItemNow(left, AT_NO_AUTOMOUNT));
     };
     ComVantorel_FerloRule::ActionStep journaled;
     if (facts.actionCount > 1)
@@ -443,7 +443,6 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
                       .arg(item.name(), ruleName)
                       .arg(done)
                       .arg(done + 1));
-        run.resumed = true;
         run.succeeded = rule.performActionsOnObject(item.file, &run.runDictionary, done, journaled);
     } else if (!known || item.countsAsForced) {
         if (pemmetDebugOn())
@@ -482,12 +481,7 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
                                               item.file->path());
         }
         // Completed, by whichever way: nothing of it is left to go on with.
-        if (const Value& stored = record.value(Keys::actionsDone); stored.isDictionary()) {
-            Dictionary cut = stored.toDictionary();
-            cut.remove(signature);
-            if (cut.isEmpty())
-                record.remove(Keys::actionsDone);
-        }
+        ComVantorel_FerloFileDB::clearProgress(record, signature);
         // Its copies are made: no later run is to look for them.
         ComVantorel_FerloCopyDestinationNotes::forget(record, signature);
         // The record knows at once that these actions are done: should a
@@ -538,7 +532,8 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
         if (retry < pemmetMaxTimeInterval)
             errorRetryDue_.insert(item.file->path(), retry);
         record.setValue(Keys::actionsFailed, true);
-        recordFailureText(record, run.errorBefore.message, run.errorBefore.error, failedActionsText(rule.name(), item.name(), unavailable));
+        recordFailureText(record, run.errorBefore.message, run.errorBefore.error,
+                          failedActionsText(rule.name(), item.name(), unavailable));
     }
     item.anyPoll = item.anyPoll || match.poll;
     record.remove(Keys::updatedCachedValues);

@@ -80,7 +80,8 @@ struct ComVantorel_FerloWorkerRun::ItemEvaluation {
         if (named == &rule)
             return;
         // The context still names the rule the last item ended with.
-        const platform::Value& current = named ? platform::Value() : context.value(ComVantorel_FerloFileData::ContextKeys::currentRule);
+        const platform::Value& current =
+            named ? platform::Value() : context.value(ComVantorel_FerloFileData::ContextKeys::currentRule);
         if (!(current.isObject() && rule.isObject() && current.toObject() == rule.toObject()))
             context.setValue(ComVantorel_FerloFileData::ContextKeys::currentRule, rule);
         named = &rule;
@@ -99,8 +100,6 @@ struct ComVantorel_FerloWorkerRun::ActionRun {
     platform::Dictionary runDictionary;
     ErrorText errorBefore;
     bool succeeded = false;
-    // Whether the run went on after actions a kill had cut it short after.
-    bool resumed = false;
     // How many of the run dictionary's created paths and output identities
     // the journal has.
     qsizetype journaledPaths = 0;

@@ -27,22 +27,24 @@ int ComVantorel_FerloWorkerRun::actionsDoneBeforeAKill(const ItemEvaluation& ite
     return done > 0 && done < facts.actionCount ? done : 0;
 }
 
-QString ComVantorel_FerloWorkerRun::whyCutRuleStops(const QString& signature, const QString& name,
-                                                    const ComVantorel_FerloRuleListSnapshot::List& rules,
-                                                    std::size_t reached)
+ComVantorel_FerloWorkerRun::CutRuleFate
+ComVantorel_FerloWorkerRun::fateOfCutRule(const QString& signature, const QString& stored,
+                                          const ComVantorel_FerloRuleListSnapshot::List& rules, std::size_t reached)
 {
     bool named = false;
     for (std::size_t index = 0; rules && index < rules->size(); ++index) {
         const ComVantorel_FerloRule& rule = *(*rules)[index].rule;
         if (factsOf(rule).signature == signature) {
+            const QString name = stored.isEmpty() ? rule.name() : stored;
             if (!ruleSet_->isRuleActive(rule) || rule.isKeptAsStored())
-                return QStringLiteral("is switched off");
-            return index < reached ? QStringLiteral("no longer matches it")
-                                   : QStringLiteral("was not reached (a rule before it took the file)");
+                return {name, QStringLiteral("is switched off")};
+            return {name, index < reached ? QStringLiteral("no longer matches it")
+                                          : QStringLiteral("was not reached (a rule before it took the file)")};
         }
-        named = named || rule.name() == name;
+        named = named || rule.name() == stored;
     }
-    return named ? QStringLiteral("was edited since") : QStringLiteral("was removed since");
+    return {stored.isEmpty() ? signature : stored,
+            named ? QStringLiteral("was edited since") : QStringLiteral("was removed since")};
 }
 
 void ComVantorel_FerloWorkerRun::dropCutRules(ItemEvaluation& item, const ComVantorel_FerloRuleListSnapshot::List& rules)
@@ -57,16 +59,10 @@ void ComVantorel_FerloWorkerRun::dropCutRules(ItemEvaluation& item, const ComVan
         if (item.ranRules.contains(signature))
             continue;
         const ComVantorel_FerloFileDB::CutRule rule = ComVantorel_FerloFileDB::cutRule(stored);
-        QString name = rule.ruleName;
-        for (std::size_t index = 0; name.isEmpty() && rules && index < rules->size(); ++index) {
-            if (factsOf(*(*rules)[index].rule).signature == signature)
-                name = (*rules)[index].rule->name();
-        }
+        const CutRuleFate fate = fateOfCutRule(signature, rule.ruleName, rules, item.rulesReached);
         PemmetLog(QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions and %4: the actions after "
                                  "action %3 are not run.")
-                      .arg(item.name(), name.isEmpty() ? signature : name)
-                      .arg(rule.done)
-                      .arg(whyCutRuleStops(signature, name, rules, item.rulesReached)));
+                      .arg(item.name(), fate.name, QString::number(rule.done), fate.reason));
         dropped.insert(signature);
     }
     if (dropped.isEmpty())
@@ -77,25 +73,20 @@ void ComVantorel_FerloWorkerRun::dropCutRules(ItemEvaluation& item, const ComVan
     databaseDirty_ = true;
 }
 
-void ComVantorel_FerloWorkerRun::journalActionStep(ItemEvaluation& item, ActionRun& run,
-                                                   const ComVantorel_FerloRule& rule, const RuleFacts& facts, int done)
+void ComVantorel_FerloWorkerRun::noteActionStep(ActionRun& run, const ComVantorel_FerloRule& rule,
+                                                const RuleFacts& facts, int done, const QString& left,
+                                                const std::optional<struct statx>& leftNow)
 {
+    if (leftNow && left != run.itemPath && (run.itemsLeft.empty() || run.itemsLeft.back().first != left)) {
+        if (const std::optional<platform::FileIdentity> identity = platform::FileIdentity::ofItem(*leftNow))
+            run.itemsLeft.emplace_back(left, *identity);
+    }
     // The last action's line is the rule's completed line.
     if (!database_ || done >= facts.actionCount)
         return;
     journalNewOutputs(run, facts.signature);
-    const QString left = item.file->path();
     database_->journalActionStep(run.itemPath, run.itemID, facts.signature, rule.name(), done, left,
-                                 ComVantorel_FerloRuleEngine::fileIDForPath(left));
-}
-
-void ComVantorel_FerloWorkerRun::noteItemLeft(const ItemEvaluation& item, ActionRun& run)
-{
-    const QString left = item.file->path();
-    if (left == run.itemPath || (!run.itemsLeft.empty() && run.itemsLeft.back().first == left))
-        return;
-    if (const std::optional<platform::FileIdentity> identity = Paths::identityOf(left))
-        run.itemsLeft.emplace_back(left, *identity);
+                                 leftNow ? ComVantorel_FerloRuleEngine::fileIDForStat(left, *leftNow) : QString());
 }
 
 void ComVantorel_FerloWorkerRun::claimItemsLeft(ActionRun& run)

@@ -238,8 +238,10 @@ private:
     // (the next walk gives the name's new file a record of its own, and
     // the count guards against cycles), its matches forgotten.
     void markMovedAway(platform::Dictionary& record);
-    // Gives `entry`, the record of the name the actions renamed `from`'s
-    // item to, the move counted on top of those `from` counts.
+    // Gives `entry` the move counted on top of those `from` counts, dated
+    // from the first of them, and the acting rule: `from` itself for an
+    // item that left its name, or the record of the name the actions
+    // renamed `from`'s item to.
     void countMove(platform::Dictionary& entry, const platform::Dictionary& from);
     // Forgets what the record's item matched and when, and its errors.
     void forgetMatches(platform::Dictionary& record);
@@ -307,12 +309,12 @@ private:
     // How many of the rule's actions a kill cut short after on the item
     // (its record's "Actions Done", in whichever run the kill was); 0 for none.
     int actionsDoneBeforeAKill(const ItemEvaluation& item, const RuleFacts& facts) const;
-    // Journals, after the `done`-th of the rule's actions (not the last),
-    // how far the run got and the outputs noted so far.
-    void journalActionStep(ItemEvaluation& item, ActionRun& run, const ComVantorel_FerloRule& rule,
-                           const RuleFacts& facts, int done);
-    // After an action of the rule: notes where it left the item (see ActionRun::itemsLeft).
-    void noteItemLeft(const ItemEvaluation& item, ActionRun& run);
+    // After the `done`-th of the rule's actions, which left the item at
+    // `left` (attributes `leftNow`, none when unreadable): notes where (see
+    // ActionRun::itemsLeft) and, when it is not the last, journals how far
+    // the run got and the outputs noted so far.
+    void noteActionStep(ActionRun& run, const ComVantorel_FerloRule& rule, const RuleFacts& facts, int done,
+                        const QString& left, const std::optional<struct statx>& leftNow);
     // The run completed: each item an action left that still stands where
     // it was left is among the run's created paths.
     void claimItemsLeft(ActionRun& run);
@@ -321,11 +323,16 @@ private:
     // Logs and forgets what a kill left of rules the evaluation of the
     // item through `rules` did not resume.
     void dropCutRules(ItemEvaluation& item, const ComVantorel_FerloRuleListSnapshot::List& rules);
-    // Why the cut rule with `signature`, named `name` when cut, does not go
-    // on: switched off, no longer matching, not reached (the evaluation went
-    // through the first `reached` of `rules`), edited or removed.
-    QString whyCutRuleStops(const QString& signature, const QString& name,
-                            const ComVantorel_FerloRuleListSnapshot::List& rules, std::size_t reached);
+    // The name of the cut rule with `signature` (`stored` when it was cut,
+    // else as `rules` hold it) and why it does not go on: switched off, no
+    // longer matching, not reached (the evaluation went through the first
+    // `reached` of `rules`), edited or removed.
+    struct CutRuleFate {
+        QString name;
+        QString reason;
+    };
+    CutRuleFate fateOfCutRule(const QString& signature, const QString& stored,
+                              const ComVantorel_FerloRuleListSnapshot::List& rules, std::size_t reached);
     // Records a run's outcome in the item's record; true when the next rule
     // is evaluated too (the actions asked to continue, on the item in place).
     bool recordRuleOutcome(ItemEvaluation& item, RuleMatch& match, const RuleFacts& facts, ActionRun& run);

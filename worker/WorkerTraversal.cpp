@@ -631,7 +631,8 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
             renamed ? &*renamed : nullptr);
         // A rename by the actions counts as a move of the item, so that a
         // rule renaming its own output again and again meets the cycle guard.
-        countMove(entry, record);
+        if (!entry.isSameObject(record))
+            countMove(entry, record);
         // The old record stays under the old name until the garbage
         // collection, its file's matches forgotten: whatever stands at the
         // name now, or comes to it later, is another item, acted on as new.
@@ -713,8 +714,6 @@ void ComVantorel_FerloWorkerRun::carryMoveTo(const Dictionary& contents, const D
 
 void ComVantorel_FerloWorkerRun::countMove(Dictionary& entry, const Dictionary& from)
 {
-    if (entry.isSameObject(from))
-        return;
     entry.setValue(Keys::movedCount, from.value(Keys::movedCount).toInteger() + 1);
     entry.setValue(Keys::dateMoved, from.value(Keys::dateMoved).toDate(platform::Clock::currentDate()));
     if (!actingRule_.isEmpty())
@@ -724,11 +723,7 @@ void ComVantorel_FerloWorkerRun::countMove(Dictionary& entry, const Dictionary& 
 
 void ComVantorel_FerloWorkerRun::markMovedAway(Dictionary& record)
 {
-    record.setValue(Keys::movedCount, record.value(Keys::movedCount).toInteger() + 1);
-    if (!record.contains(Keys::dateMoved))
-        record.setValue(Keys::dateMoved, platform::Clock::currentDate());
-    if (!actingRule_.isEmpty())
-        record.setValue(Keys::movedByRule, actingRule_);
+    countMove(record, record);
     forgetMatches(record);
 }
 

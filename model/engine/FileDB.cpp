@@ -342,6 +342,29 @@ Value ComVantorel_FerloFileDB::cutRuleValue(int done, const QString& ruleName)
     return platform::Array{qint64(done), ruleName};
 }
 
+bool ComVantorel_FerloFileDB::clearProgress(Dictionary& record, const QString& signature)
+{
+    const Value& cut = record.value(Keys::actionsDone);
+    if (!cut.isDictionary())
+        return false;
+    Dictionary progress = cut.toDictionary();
+    if (!progress.contains(signature))
+        return false;
+    progress.remove(signature);
+    if (progress.isEmpty())
+        record.remove(Keys::actionsDone);
+    return true;
+}
+
+void ComVantorel_FerloFileDB::logProgressNotRun(const QString& signature, const Value& stored, const QString& item,
+                                                const QString& where)
+{
+    const CutRule rule = cutRule(stored);
+    PemmetLog(QStringLiteral("Rule %1 was cut by a kill after %2 of its actions on %3, %4: the actions after action %2 "
+                             "are not run.")
+                  .arg(rule.ruleName.isEmpty() ? signature : rule.ruleName, QString::number(rule.done), item, where));
+}
+
 bool ComVantorel_FerloFileDB::hasOutputIdentities() const
 {
     return !transientOutputs_.isEmpty() || !storedOutputs_.isEmpty();
@@ -458,14 +481,8 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
         isDirty_ = true;
         // Not met where a kill left it half done: nothing goes on with it.
         if (const Value& cut = entry.value(Keys::actionsDone); cut.isDictionary()) {
-            for (const auto& [signature, stored] : cut.toDictionary()) {
-                const CutRule rule = cutRule(stored);
-                PemmetLog(QStringLiteral("Rule %1 was cut by a kill after %2 of its actions on %3, which is no longer "
-                                         "where it was left: the actions after action %2 are not run.")
-                              .arg(rule.ruleName.isEmpty() ? signature : rule.ruleName)
-                              .arg(rule.done)
-                              .arg(name));
-            }
+            for (const auto& [signature, stored] : cut.toDictionary())
+                logProgressNotRun(signature, stored, name, QStringLiteral("which is no longer where it was left"));
         }
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Removed entry for file %1.").arg(name));

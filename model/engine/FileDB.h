@@ -263,6 +263,9 @@ public:
     };
     static CutRule cutRule(const platform::Value& stored);
     static platform::Value cutRuleValue(int done, const QString& ruleName);
+    // Takes the progress of the rule with `signature` out of `record`
+    // (the key goes with its last rule); whether there was any.
+    static bool clearProgress(platform::Dictionary& record, const QString& signature);
     // After a complete walk: the progress the journal put into records in
     // subfolders that the walk did not go on with (no rule enters their
     // folder) is logged as not run and dropped; answers how many.
@@ -349,6 +352,10 @@ private:
     // that stands there or the name is free; false when neither.
     bool putProgress(const QStringList& left, const QString& leftID, const QString& signature, int done,
                      const QString& ruleName);
+    // Logs that the rule with `signature`, as `stored` in "Actions Done",
+    // does not go on with the item at `item`: `where` says why.
+    static void logProgressNotRun(const QString& signature, const platform::Value& stored, const QString& item,
+                                  const QString& where);
     // Puts a copy's note into the record at `steps` (see replayJournal).
     bool replayCopyDestination(const QStringList& steps, const QString& signature, const QString& itemID,
                                const QString& target);
@@ -375,12 +382,12 @@ private:
     // Output identities without a birth time, for this process only (see
     // noteOutputIdentity): identifier -> rule signature.
     QHash<QString, QString> transientOutputs_;
-    // Progress replayed into records below the root's own items: path below
-    // the root and rule signature (see dropProgressNotReached).
-    std::vector<std::pair<QStringList, QString>> progressInSubfolders_;
     // The stored ones by identifier, as of the last expiry and notes since:
     // the walk asks for every item it meets.
     QHash<QString, QString> storedOutputs_;
+    // Progress replayed into records below the root's own items: path below
+    // the root and rule signature (see dropProgressNotReached).
+    std::vector<std::pair<QStringList, QString>> progressInSubfolders_;
     // The signature of the last line journaled, and its encoding.
     QString journalSignature_;
     QByteArray journalEncodedSignature_;

@@ -372,11 +372,8 @@ int ComVantorel_FerloFileDB::replayJournal()
             && ComVantorel_FerloRuleEngine::fileIDForPath(itemPath) == part.itemID)
             continue;
         // Moved out of the folder, or gone: no walk meets the item to go on with it.
-        PemmetLog(QStringLiteral("Rule %1 was cut by a kill after %2 of its actions on %3, which is no longer in %4 "
-                                 "(%5): the actions after action %2 are not run.")
-                      .arg(part.ruleName)
-                      .arg(part.done)
-                      .arg(part.steps.join(QLatin1Char('/')), rootPath_, part.leftPath));
+        logProgressNotRun(part.signature, cutRuleValue(part.done, part.ruleName), part.steps.join(QLatin1Char('/')),
+                          QStringLiteral("which is no longer in %1 (%2)").arg(rootPath_, part.leftPath));
         if (replayLine(part.steps, part.signature, part.itemID))
             ++replayed;
     }
@@ -427,12 +424,7 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
         signatures.append(signature);
     entry.remove(Keys::actionsFailed);
     // Completed, by whichever way: nothing of it is left to go on with.
-    if (const Value& cut = entry.value(Keys::actionsDone); cut.isDictionary()) {
-        Dictionary progress = cut.toDictionary();
-        progress.remove(signature);
-        if (progress.isEmpty())
-            entry.remove(Keys::actionsDone);
-    }
+    clearProgress(entry, signature);
     return true;
 }
 
@@ -449,8 +441,8 @@ bool ComVantorel_FerloFileDB::putProgress(const QStringList& left, const QString
     // under, with its identity, is found again by the walk under the new one.
     if (present.isEmpty() && leftID.isEmpty())
         return false;
-    Dictionary entry = replayedEntry(left, present.isEmpty() ? leftID : present);
     const QString identity = present.isEmpty() ? leftID : present;
+    Dictionary entry = replayedEntry(left, identity);
     if (entry.value(Keys::fileID).toString() != identity)
         entry.setValue(Keys::fileID, identity);
     updateFileMapEntry(mapTable_, identity, left.last());
@@ -478,19 +470,11 @@ int ComVantorel_FerloFileDB::dropProgressNotReached()
             entry = found.toDictionary();
             contents = entry.value(Keys::contents).toDictionary();
         }
-        const Value& cut = entry.value(Keys::actionsDone);
-        if (!cut.isDictionary() || !cut.toDictionary().contains(signature))
+        const Value stored = entry.value(Keys::actionsDone).toDictionary().value(signature);
+        if (!clearProgress(entry, signature))
             continue;
-        Dictionary progress = cut.toDictionary();
-        const CutRule rule = cutRule(progress.value(signature));
-        PemmetLog(QStringLiteral("Rule %1 was cut by a kill after %2 of its actions on %3, in a folder no rule enters: "
-                                 "the actions after action %2 are not run.")
-                      .arg(rule.ruleName.isEmpty() ? signature : rule.ruleName)
-                      .arg(rule.done)
-                      .arg(rootPath_ + QLatin1Char('/') + steps.join(QLatin1Char('/'))));
-        progress.remove(signature);
-        if (progress.isEmpty())
-            entry.remove(Keys::actionsDone);
+        logProgressNotRun(signature, stored, rootPath_ + QLatin1Char('/') + steps.join(QLatin1Char('/')),
+                          QStringLiteral("in a folder no rule enters"));
         isDirty_ = true;
         ++dropped;
     }
