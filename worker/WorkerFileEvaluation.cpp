@@ -8,6 +8,7 @@
 #include "worker/WorkerItemEvaluation.h"
 
 #include "model/actions/Action.h"
+#include "model/engine/ActionProcessNotes.h"
 #include "model/engine/CopyDestinationNotes.h"
 #include "model/engine/EventLogger.h"
 #include "model/engine/FileDB.h"
@@ -318,10 +319,13 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         // Copied: the table may grow (and move its entries) for a later rule.
         const RuleFacts facts = factsOf(rule);
         item.newSignatures.append(facts.signature);
-        if (actionsDoneBeforeAKill(item, facts) == 0 && skipsKnownSignature(item, match, facts))
+        const std::optional<Resumption> resumed = resumption(item, facts);
+        if (resumed && resumed->busy)
+            throw OpenedSinceTheScan{};
+        if (!resumed && skipsKnownSignature(item, match, facts))
             break;
         item.ranRules.append(facts.signature);
-        ActionRun run = runActions(item, rule, facts);
+        ActionRun run = runActions(item, rule, facts, resumed);
         if (run.runDictionary.value(Action::fileChangedKey).toBool())
             actionsChangedItem_ = true;
         if (!recordRuleOutcome(item, match, facts, run))
@@ -404,7 +408,8 @@ bool ComVantorel_FerloWorkerRun::skipsKnownSignature(ItemEvaluation& item, const
 
 ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(ItemEvaluation& item,
                                                                              ComVantorel_FerloRule& rule,
-                                                                             const RuleFacts& facts)
+                                                                             const RuleFacts& facts,
+                                                                             const std::optional<Resumption>& resumed)
 {
     // "<item>: Rule <rule> matched.", written from its pieces.
     const QString ruleName = rule.name();
@@ -428,6 +433,10 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
         run.runDictionary.setValue(ComVantorel_FerloCopyDestinationNotes::runDictionaryKey,
                                    platform::ObjectPtr(std::make_shared<ComVantorel_FerloCopyDestinationNotes>(
                                        database_, run.itemPath, run.itemID, facts.signature, item.record)));
+    if (database_)
+        run.runDictionary.setValue(ComVantorel_FerloActionProcessNotes::runDictionaryKey,
+                                   platform::ObjectPtr(std::make_shared<ComVantorel_FerloActionProcessNotes>(
+                                       database_, run.itemPath, facts.signature)));
     const bool known = item.oldSignatures.contains(facts.signature);
     const auto step = [&](int done) {
         // One look at where the action left the item serves its note and its line.
@@ -437,13 +446,21 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
     ComVantorel_FerloRule::ActionStep journaled;
     if (facts.actionCount > 1)
         journaled = step;
-    if (const int done = actionsDoneBeforeAKill(item, facts); done > 0) {
+    const bool runsAll = !facts.alwaysRun || !known || item.countsAsForced;
+    run.firstAction = resumed ? resumed->from : 0;
+    // The action about to begin is known, and on what item as it stands: a
+    // kill before it ends leaves it to be judged, not run blindly again.
+    if (runsAll || resumed)
+        noteActionStep(run, rule, facts, run.firstAction, run.itemPath, itemNow);
+    if (resumed) {
         // The actions done before the kill are not done again.
-        PemmetLog(QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions: going on with action %4.")
-                      .arg(item.name(), ruleName)
-                      .arg(done)
-                      .arg(done + 1));
-        run.succeeded = rule.performActionsOnObject(item.file, &run.runDictionary, done, journaled);
+        if (resumed->from > 0 && resumed->from < facts.actionCount)
+            PemmetLog(QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions: going on with action %4.")
+                          .arg(item.name(), ruleName)
+                          .arg(resumed->from)
+                          .arg(resumed->from + 1));
+        rule.restoreHandedValues(resumed->handedValues);
+        run.succeeded = rule.performActionsOnObject(item.file, &run.runDictionary, resumed->from, journaled);
     } else if (!known || item.countsAsForced) {
         if (pemmetDebugOn())
             PemmetLog(!known ? QStringLiteral("DEBUG: New rule signature. Executing actions.\nOld signatures: %1\n"

@@ -100,6 +100,8 @@ struct ComVantorel_FerloWorkerRun::ActionRun {
     platform::Dictionary runDictionary;
     ErrorText errorBefore;
     bool succeeded = false;
+    // The first action this run runs (more than 0 when it goes on after a kill).
+    int firstAction = 0;
     // How many of the run dictionary's created paths and output identities
     // the journal has.
     qsizetype journaledPaths = 0;

@@ -8,9 +8,13 @@
 
 #include "model/actions/Action.h"
 #include "model/actions/ActionPaths.h"
+#include "model/engine/ActionProcessNotes.h"
 #include "model/engine/FileDB.h"
 #include "model/engine/RuleEngine.h"
+#include "model/files/FileData.h"
+#include "model/rules/RuleSet.h"
 #include "pemmet/Logging.h"
+#include "platform/system/ProcessTable.h"
 
 using Keys = ComVantorel_FerloFileDB::Keys;
 using Action = ComVantorel_FerloAction;
@@ -18,13 +22,38 @@ using Paths = ComVantorel_FerloActionPaths;
 using platform::Dictionary;
 using platform::Value;
 
-int ComVantorel_FerloWorkerRun::actionsDoneBeforeAKill(const ItemEvaluation& item, const RuleFacts& facts) const
+std::optional<ComVantorel_FerloWorkerRun::Resumption>
+ComVantorel_FerloWorkerRun::resumption(ItemEvaluation& item, const RuleFacts& facts)
 {
     const Value& cut = item.record.value(Keys::actionsDone);
     if (!cut.isDictionary())
-        return 0;
-    const int done = ComVantorel_FerloFileDB::cutRule(cut.toDictionary().value(facts.signature)).done;
-    return done > 0 && done < facts.actionCount ? done : 0;
+        return std::nullopt;
+    Dictionary progress = cut.toDictionary();
+    const Value& stored = progress.value(facts.signature);
+    if (stored.isNull())
+        return std::nullopt;
+    ComVantorel_FerloFileDB::CutRule rule = ComVantorel_FerloFileDB::cutRule(stored);
+    if (!rule.begunChange.isEmpty()) {
+        if (rule.process > 0 && platform::ProcessTable::isRunning({pid_t(rule.process), 0, rule.processStart, false}))
+            return Resumption{rule.done, {}, true};
+        const QString path = item.file->path();
+        const int done = ComVantorel_FerloFileDB::actionsDone(rule, path, statActedItemNow(path));
+        if (done > rule.done) {
+            rule.done = done;
+            PemmetLog(QStringLiteral("%1: action %2 of rule %3 was under way when a kill came, and the file has changed "
+                                     "since: it is not run again (the file may hold a partial result).")
+                          .arg(item.name(), QString::number(rule.done), rule.ruleName));
+        }
+        // Judged once: a later walk goes on from here.
+        rule.begunID.clear();
+        rule.begunChange.clear();
+        rule.process = 0;
+        progress.setValue(facts.signature, ComVantorel_FerloFileDB::cutRuleValue(rule));
+        databaseDirty_ = true;
+    }
+    if (rule.done < 0 || rule.done > facts.actionCount)
+        return std::nullopt;
+    return Resumption{rule.done, rule.handedValues, false};
 }
 
 ComVantorel_FerloWorkerRun::CutRuleFate
@@ -85,8 +114,17 @@ void ComVantorel_FerloWorkerRun::noteActionStep(ActionRun& run, const ComVantore
     if (!database_ || done >= facts.actionCount)
         return;
     journalNewOutputs(run, facts.signature);
-    database_->journalActionStep(run.itemPath, run.itemID, facts.signature, rule.name(), done, left,
-                                 leftNow ? ComVantorel_FerloRuleEngine::fileIDForStat(left, *leftNow) : QString());
+    ComVantorel_FerloFileDB::ActionStep line{run.itemPath, run.itemID, facts.signature, rule.name(), done,
+                                             facts.actionCount, left};
+    if (leftNow) {
+        line.leftID = left == run.itemPath && done == run.firstAction
+                          ? run.itemID
+                          : ComVantorel_FerloRuleEngine::fileIDForStat(left, *leftNow);
+        line.leftChange = ComVantorel_FerloFileDB::changeStamp(*leftNow);
+    }
+    if (rule.hasCustomTokens())
+        line.handedValues = rule.handedValues();
+    database_->journalActionStep(line);
 }
 
 void ComVantorel_FerloWorkerRun::claimItemsLeft(ActionRun& run)
@@ -114,4 +152,88 @@ void ComVantorel_FerloWorkerRun::journalNewOutputs(ActionRun& run, const QString
     database_->journalOutputs(run.itemPath, signature, newPaths, newIdentities);
     run.journaledPaths = paths.count();
     run.journaledIdentities = identities.count();
+}
+
+void ComVantorel_FerloWorkerRun::goOnOutsideTheWalk(ComVantorel_FerloFileDB& database)
+{
+    for (ComVantorel_FerloFileDB::ProgressOutside& left : database.takeProgressOutsideTheWalk()) {
+        if (aborted_)
+            database.keepProgressOutside(left);
+        else
+            goOnOutsideTheWalk(database, left);
+    }
+}
+
+void ComVantorel_FerloWorkerRun::goOnOutsideTheWalk(ComVantorel_FerloFileDB& database,
+                                                    ComVantorel_FerloFileDB::ProgressOutside& left)
+{
+    const Value stored = ComVantorel_FerloFileDB::cutRuleValue(left.cut);
+    const ComVantorel_FerloRuleListSnapshot::List rules = ruleSet_ ? ruleSet_->ruleSnapshot() : nullptr;
+    ComVantorel_FerloRule* rule = nullptr;
+    for (std::size_t index = 0; rules && index < rules->size() && !rule; ++index) {
+        if (factsOf(*(*rules)[index].rule).signature == left.signature)
+            rule = (*rules)[index].rule.get();
+    }
+    const std::optional<struct statx> now = statItemNow(left.path, AT_NO_AUTOMOUNT);
+    if (!now || (!left.itemID.isEmpty() && ComVantorel_FerloRuleEngine::fileIDForStat(left.path, *now) != left.itemID)) {
+        ComVantorel_FerloFileDB::logProgressNotRun(left.signature, stored, left.path,
+                                                   QStringLiteral("which is no longer where it was left"), QString());
+        return;
+    }
+    if (!rule || !ruleSet_->isRuleActive(*rule) || rule->isKeptAsStored()) {
+        ComVantorel_FerloFileDB::logProgressNotRun(
+            left.signature, stored, left.path,
+            rule ? QStringLiteral("whose rule is switched off") : QStringLiteral("whose rule was edited or removed since"),
+            left.path);
+        return;
+    }
+    if (left.cut.process > 0
+        && platform::ProcessTable::isRunning({pid_t(left.cut.process), 0, left.cut.processStart, false})) {
+        database.keepProgressOutside(left);
+        return;
+    }
+    const RuleFacts facts = factsOf(*rule);
+    const int from = ComVantorel_FerloFileDB::actionsDone(left.cut, left.path, now);
+    const QString name = rule->name();
+    if (from > left.cut.done)
+        PemmetLog(QStringLiteral("%1: action %2 of rule %3 was under way when a kill came, and the file has changed "
+                                 "since: it is not run again (the file may hold a partial result).")
+                      .arg(left.path, QString::number(from), name));
+    // Journaled as the run it goes on with, begun where that began: a kill
+    // now leaves it to go on from the action then under way.
+    ActionRun run;
+    run.itemPath = left.startPath;
+    run.itemID = left.startID;
+    run.firstAction = from;
+    if (from < facts.actionCount) {
+        PemmetLog(QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions: going on with action %4 "
+                                 "where the actions left the file.")
+                      .arg(left.path, name)
+                      .arg(from)
+                      .arg(from + 1));
+        const FilePtr file = ComVantorel_FerloFileData::fileDataWithPath(left.path);
+        noteActionStep(run, *rule, facts, from, left.path, now);
+        if (database_)
+            run.runDictionary.setValue(ComVantorel_FerloActionProcessNotes::runDictionaryKey,
+                                       platform::ObjectPtr(std::make_shared<ComVantorel_FerloActionProcessNotes>(
+                                           database_, run.itemPath, facts.signature)));
+        rule->restoreHandedValues(left.cut.handedValues);
+        const bool completed = rule->performActionsOnObject(file, &run.runDictionary, from, [&](int done) {
+            noteActionStep(run, *rule, facts, done, file->path(), statItemNow(file->path(), AT_NO_AUTOMOUNT));
+        });
+        if (!completed) {
+            PemmetLog(QStringLiteral("The actions of rule %1 could not be completed on file %2.").arg(name, left.path));
+            return;
+        }
+    }
+    if (database_)
+        database_->journalCompletedAction(run.itemPath, run.itemID, left.signature);
+    if (!left.record.isEmpty()) {
+        platform::Array signatures = left.record.value(Keys::ruleSignature).toArray();
+        if (!left.record.value(Keys::ruleSignature).isArray())
+            left.record.setValue(Keys::ruleSignature, signatures);
+        if (!signatures.contains(Value(left.signature)))
+            signatures.append(left.signature);
+        databaseDirty_ = true;
+    }
 }

@@ -3,6 +3,7 @@
 #include "worker/SchedulerConnection.h"
 #include "worker/Sleeper.h"
 
+#include "model/engine/FileDB.h"
 #include "model/files/FileData.h"
 #include "model/files/Folder.h"
 #include "model/rules/RuleListSnapshot.h"
@@ -197,7 +198,7 @@ private:
     // `item`, its attributes just read by statItemNow.
     bool isOpenElsewhereNow(const QString& path, const std::optional<struct statx>& item);
     // The item's attributes as the busy test and the journal's identifier
-    // read them (link not followed, birth time asked); none when it cannot
+    // read them (link not followed, change and birth times asked); none when it cannot
     // be read. `flags` adds to the statx flags (AT_NO_AUTOMOUNT).
     static std::optional<struct statx> statItemNow(const QString& path, int flags = 0);
     // The same for an item about to be acted on: the walk's current item is
@@ -305,14 +306,27 @@ private:
     bool skipsKnownSignature(ItemEvaluation& item, const RuleMatch& match, const RuleFacts& facts);
     // Runs the rule's actions (all of them, or those that always run).
     // Raises when the item's folder changed or the item was opened since the scan.
-    ActionRun runActions(ItemEvaluation& item, ComVantorel_FerloRule& rule, const RuleFacts& facts);
-    // How many of the rule's actions a kill cut short after on the item
-    // (its record's "Actions Done", in whichever run the kill was); 0 for none.
-    int actionsDoneBeforeAKill(const ItemEvaluation& item, const RuleFacts& facts) const;
-    // After the `done`-th of the rule's actions, which left the item at
-    // `left` (attributes `leftNow`, none when unreadable): notes where (see
-    // ActionRun::itemsLeft) and, when it is not the last, journals how far
-    // the run got and the outputs noted so far.
+    // Where a rule a kill cut short on the item goes on (its record's
+    // "Actions Done", in whichever run the kill was): the first action not
+    // done, and what the actions done handed the later ones. The action
+    // that was under way is judged here, once: done when the item no longer
+    // stands as it was handed over (rewritten, renamed, changed), to run
+    // again when it is untouched; while the process it started still runs,
+    // the item is busy. None when the record holds no progress of the rule.
+    struct Resumption {
+        int from = 0;
+        platform::Dictionary handedValues;
+        bool busy = false;
+    };
+    std::optional<Resumption> resumption(ItemEvaluation& item, const RuleFacts& facts);
+    ActionRun runActions(ItemEvaluation& item, ComVantorel_FerloRule& rule, const RuleFacts& facts,
+                         const std::optional<Resumption>& resumed);
+    // Before the rule's first action (`done` 0, or the first not done when
+    // it goes on) and after each of its actions, the `done`-th of which left
+    // the item at `left` (attributes `leftNow`, none when unreadable): notes
+    // where (see ActionRun::itemsLeft) and, but after the last, journals how
+    // far the run got, on what item the next action begins, and the outputs
+    // noted so far.
     void noteActionStep(ActionRun& run, const ComVantorel_FerloRule& rule, const RuleFacts& facts, int done,
                         const QString& left, const std::optional<struct statx>& leftNow);
     // The run completed: each item an action left that still stands where
@@ -320,6 +334,15 @@ private:
     void claimItemsLeft(ActionRun& run);
     // Journals the outputs the run dictionary names that are not yet journaled.
     void journalNewOutputs(ActionRun& run, const QString& signature);
+    // After a complete walk, goes on with the rules a kill cut short on
+    // items the walk does not meet (see
+    // ComVantorel_FerloFileDB::takeProgressOutsideTheWalk): from the first
+    // action not done, on the item where the actions left it, while it
+    // stands there as it was left and its rule is still on; otherwise the
+    // log names the file and the actions not run. An item whose script
+    // still runs waits for a later run.
+    void goOnOutsideTheWalk(ComVantorel_FerloFileDB& database);
+    void goOnOutsideTheWalk(ComVantorel_FerloFileDB& database, ComVantorel_FerloFileDB::ProgressOutside& left);
     // Logs and forgets what a kill left of rules the evaluation of the
     // item through `rules` did not resume.
     void dropCutRules(ItemEvaluation& item, const ComVantorel_FerloRuleListSnapshot::List& rules);

@@ -407,7 +407,7 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
 
     if (!aborted_) {
         database.setLastPollTime(platform::Clock::currentDate());
-        database.dropProgressNotReached();
+        goOnOutsideTheWalk(database);
         QSet<QString> ruleIDs;
         if (ruleSet_ && !(folderFlags_ & ComVantorel_FerloRuleEngine::trashBit)) {
             for (const ComVantorel_FerloRulePtr& rule : ruleSet_->ruleList())
@@ -474,7 +474,7 @@ std::optional<struct statx> ComVantorel_FerloWorkerRun::statItemNow(const QStrin
     struct statx info {};
     if (::statx(AT_FDCWD, platform::NativePath::encode(path).constData(),
                 AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW | flags,
-                STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0)
+                STATX_TYPE | STATX_INO | STATX_CTIME | STATX_BTIME, &info) != 0)
         return std::nullopt;
     return info;
 }

@@ -1,6 +1,7 @@
 #include "model/actions/ShellScriptAction.h"
 
 #include "model/actions/ScriptReference.h"
+#include "model/engine/ActionProcessNotes.h"
 #include "model/files/FileData.h"
 #include "model/files/ScriptConditionEnvironment.h"
 #include "model/scripts/ShellScript.h"
@@ -62,7 +63,9 @@ bool ComVantorel_FerloShellScriptAction::reportFailure(const FilePtr& file, plat
 
 bool ComVantorel_FerloShellScriptAction::executeWithObject(const FilePtr& file, platform::Dictionary* runDictionary)
 {
-    const auto options = ComVantorel_FerloScriptConditionEnvironment::current().execution;
+    auto options = ComVantorel_FerloScriptConditionEnvironment::current().execution;
+    if (const auto notes = ComVantorel_FerloActionProcessNotes::inRunDictionary(runDictionary))
+        options.started = [notes](qint64 pid) { notes->started(pid); };
     ComVantorel_FerloScriptReference::Follower follower(file);
     platform::Error error;
     std::optional<int> status;

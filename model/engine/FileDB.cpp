@@ -101,6 +101,7 @@ const QStringList& recordKeys()
         Keys::actionsFailed, Keys::valueCache, Keys::updatedCachedValues, Keys::uninstalledFilesDirectory,
         Keys::uninstallPromptedDate, Keys::associatedUninstalledApp, Keys::version, Keys::fileMap,
         Keys::lastPollTime, Keys::name, Keys::actionsDone, Keys::outputIdentities, Keys::movedByRule,
+        Keys::progressOutside, Keys::path, Keys::startPath, Keys::startID,
     };
     return keys;
 }
@@ -327,44 +328,6 @@ void ComVantorel_FerloFileDB::noteOutputIdentity(const QString& fileID, const QS
     isDirty_ = true;
 }
 
-ComVantorel_FerloFileDB::CutRule ComVantorel_FerloFileDB::cutRule(const Value& stored)
-{
-    if (!stored.isArray())
-        return {int(stored.toInteger()), QString()};
-    const platform::Array fields = stored.toArray();
-    if (fields.isEmpty())
-        return {};
-    return {int(fields.at(0).toInteger()), fields.count() > 1 ? fields.at(1).toString() : QString()};
-}
-
-Value ComVantorel_FerloFileDB::cutRuleValue(int done, const QString& ruleName)
-{
-    return platform::Array{qint64(done), ruleName};
-}
-
-bool ComVantorel_FerloFileDB::clearProgress(Dictionary& record, const QString& signature)
-{
-    const Value& cut = record.value(Keys::actionsDone);
-    if (!cut.isDictionary())
-        return false;
-    Dictionary progress = cut.toDictionary();
-    if (!progress.contains(signature))
-        return false;
-    progress.remove(signature);
-    if (progress.isEmpty())
-        record.remove(Keys::actionsDone);
-    return true;
-}
-
-void ComVantorel_FerloFileDB::logProgressNotRun(const QString& signature, const Value& stored, const QString& item,
-                                                const QString& where)
-{
-    const CutRule rule = cutRule(stored);
-    PemmetLog(QStringLiteral("Rule %1 was cut by a kill after %2 of its actions on %3, %4: the actions after action %2 "
-                             "are not run.")
-                  .arg(rule.ruleName.isEmpty() ? signature : rule.ruleName, QString::number(rule.done), item, where));
-}
-
 bool ComVantorel_FerloFileDB::hasOutputIdentities() const
 {
     return !transientOutputs_.isEmpty() || !storedOutputs_.isEmpty();
@@ -482,7 +445,7 @@ void ComVantorel_FerloFileDB::collectGarbageWithRuleIDs(const QSet<QString>& rul
         // Not met where a kill left it half done: nothing goes on with it.
         if (const Value& cut = entry.value(Keys::actionsDone); cut.isDictionary()) {
             for (const auto& [signature, stored] : cut.toDictionary())
-                logProgressNotRun(signature, stored, name, QStringLiteral("which is no longer where it was left"));
+                logProgressNotRun(signature, stored, name, QStringLiteral("which is no longer where it was left"), QString());
         }
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Removed entry for file %1.").arg(name));

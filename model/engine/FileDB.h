@@ -64,9 +64,19 @@ class ComVantorel_FerloFileData;
 // "output" line (path, signature, identity, "output", "") names an item that
 // is the rule's output by its identity; a "step" line (the item's path and
 // identity where the walk began, the signature, "step", how many actions of
-// the rule are done, the absolute path and identity of the item the last of
-// them left, the rule's name) tells that a rule of several actions got so
-// far. A completed line of the same rule and item makes the step line moot.
+// the rule are done, the absolute path and identity of the item the next
+// action begins on, "" (the rule's name, in earlier versions), that item's
+// change time, what the actions done hand the later ones as a base64 binary
+// property list) is written before a rule's first action and after each
+// action but the last, so that a kill leaves known which action was under
+// way and on what item as it stood; a "process" line (path, signature, "",
+// "process", process id, start time in clock ticks) names a script that
+// action started. A completed line of the same rule and item (or of the item
+// a step left) makes the step line moot. Signatures are long: a "rule" line
+// (key, signature, name, "rule", number of actions) declares a short key
+// ("~" and 16 hexadecimal digits) once per journal file, and the lines after
+// it name the rule by the key (earlier versions wrote the signature itself,
+// which is still read).
 // Loading replays a journal left behind into the records; a successful
 // write of the database removes it.
 // A line written is safe from a kill at once. Against a power cut the lines
@@ -115,11 +125,19 @@ public:
         // on it (ComVantorel_FerloCopyDestinationNotes).
         static inline const QString copyDestinations = QStringLiteral("Copy Destinations");
         // Rules whose actions a kill cut short on the item: rule signature ->
-        // [how many of its actions were done, the rule's name then] (see
+        // [how many of its actions were done, the rule's name then, and what
+        // else is known of the action after them (see CutRule)] (see
         // replayJournal and cutRule). Every evaluation of the item, in any
         // run, resumes such a rule after them, or drops the rest; a rule
         // completed on the item leaves none.
         static inline const QString actionsDone = QStringLiteral("Actions Done");
+        // Keys of the dictionary an "Actions Done" entry may end with.
+        static inline const QString actionCount = QStringLiteral("Action Count");
+        static inline const QString begunFileID = QStringLiteral("Begun File ID");
+        static inline const QString begunChange = QStringLiteral("Begun Change");
+        static inline const QString handedValues = QStringLiteral("Handed Values");
+        static inline const QString process = QStringLiteral("Process");
+        static inline const QString processStart = QStringLiteral("Process Start");
         static inline const QString valueCache = QStringLiteral("ValueCache");
         static inline const QString updatedCachedValues = QStringLiteral("UpdatedCachedValues");
         static inline const QString uninstalledFilesDirectory = QStringLiteral("Uninstalled Files Directory");
@@ -133,6 +151,15 @@ public:
         // filed its file into a subfolder): file identifier -> [rule
         // signature, date noted]; see noteOutputIdentity.
         static inline const QString outputIdentities = QStringLiteral("Output Identities");
+        // Rules a kill cut short on items the walk does not meet (left
+        // outside the folder by an action): [{"Path": absolute, "File ID":
+        // the item's identity then, "Rule Signature", "Actions Done": as in
+        // a record, "Start Path" and "Start ID": where the run began}]; see
+        // takeProgressOutsideTheWalk.
+        static inline const QString progressOutside = QStringLiteral("Progress Outside");
+        static inline const QString path = QStringLiteral("Path");
+        static inline const QString startPath = QStringLiteral("Start Path");
+        static inline const QString startID = QStringLiteral("Start ID");
         static inline const QString name = QStringLiteral("Name");
     };
 
@@ -214,12 +241,37 @@ public:
     // written (an item outside the root is not journaled).
     bool journalCopyDestination(const QString& itemPath, const QString& itemID, const QString& signature,
                                 const QString& target);
-    // Appends that the rule with `signature` (named `ruleName`), begun on the
-    // item at `itemPath` with identity `itemID`, has done `done` of its
-    // actions, the last of which left the item at `leftPath` (absolute) with
-    // identity `leftID`. False when nothing could be written.
-    bool journalActionStep(const QString& itemPath, const QString& itemID, const QString& signature,
-                           const QString& ruleName, int done, const QString& leftPath, const QString& leftID);
+    // What a step line tells: the rule with `signature` (named `ruleName`),
+    // begun on the item at `itemPath` with identity `itemID`, has done `done`
+    // of its actions (0: none yet) and is about to begin the next on the item
+    // at `leftPath` (absolute), with identity `leftID` and change time
+    // `leftChange` (changeStamp) now, of its `actionCount`; `handedValues` is what the actions done
+    // hand the later ones (the rule's custom tokens' values).
+    struct ActionStep {
+        QString itemPath;
+        QString itemID;
+        QString signature;
+        QString ruleName;
+        int done = 0;
+        int actionCount = 0;
+        QString leftPath;
+        QString leftID;
+        QString leftChange;
+        platform::Dictionary handedValues;
+    };
+    // Appends a step line: written before a rule's first action runs and
+    // after each action but the last, so that the action under way when a
+    // kill comes is known, and on what item as it stood. False when nothing
+    // could be written.
+    bool journalActionStep(const ActionStep& step);
+    // Appends that the action under way of the rule with `signature` on the
+    // item at `itemPath` started the process `pid` (started at `startTicks`,
+    // see platform::ProcessTable): one a kill leaves running is waited for.
+    bool journalActionProcess(const QString& itemPath, const QString& signature, qint64 pid, quint64 startTicks);
+    // The change time of an item read with statx, as step lines and cut
+    // rules hold it: any change to the item (its data, its name, its
+    // attributes) gives it another.
+    static QString changeStamp(const struct statx& info);
     // Appends that the items at `paths` (those inside the root) and those
     // with the identifiers `identities` are the output of the rule with
     // `signature`, whose actions began on the item at `itemPath`.
@@ -240,36 +292,87 @@ public:
     // a record found there for another item (the one a script rewrote)
     // becomes that item's; the rule's progress on that record is cleared.
     // A step line not followed by a completed line of its rule, begun where
-    // the step began or where it left the item (a run that went on with
-    // it), goes into the record of the item its last action left ("Actions
-    // Done"), while that item stands there inside the root or its name is
-    // free (renamed since: the walk follows it there by its identity).
-    // Otherwise (the last action left the run on a copy, a link or an
-    // archive outside the folder) it goes into the record of the item the
-    // last action done inside the folder left, while that stands at its
-    // path as it was left; when no action did, and the item the run began
-    // with still stands at its path, the line is passed over and the rule
-    // runs again from its first action (the notes of its copies keep them
-    // from being made twice); otherwise (an action took the item out of the
-    // folder) the rule counts as done on the item it began with, and the
-    // actions not done are logged as dropped. "output" lines become output identities.
+    // the step began, where it left the item or on the item it left (a run
+    // that went on with it), goes into the record of the item the next
+    // action began on ("Actions Done", with that item's identity and change
+    // time, so that the walk judges the action under way, and with the
+    // process it started while that runs), while that item stands there
+    // inside the root, its name is free (renamed since: the walk follows it
+    // there by its identity) or another item took the name (a rewrite by
+    // the action: the item handed over becomes the rule's output).
+    // Otherwise, when it stands outside the folder as left (a copy, a link,
+    // an archive, a move out), the rule goes on with it there after the
+    // walk (see takeProgressOutsideTheWalk) and counts as done on the item in
+    // the folder; else it goes into the record of the item the last action
+    // done inside the folder left, while that stands at its path as it was
+    // left; when no action did, and the item the run began with still stands
+    // at its path, the line is passed over and the rule runs again from its
+    // first action (the notes of its copies keep them from being made
+    // twice); otherwise the rule counts as done on the item it began with,
+    // and the actions not done are logged as dropped. "output" lines become
+    // output identities.
     int replayJournal();
     // One rule's entry in a record's "Actions Done": how many of its actions
     // are done, and its name when they were (empty in entries of earlier
     // versions, which hold the count alone).
+    // Of a rule whose progress the journal replayed from a step line, the
+    // action after `done` began on the item with identity `begunID` and
+    // change time `begunChange` and no line tells that it ended: whether it
+    // is done is judged where the item is next met (by the process
+    // `process`, started at `processStart`, once that has ended). Empty in
+    // entries of earlier versions and in those judged already.
     struct CutRule {
         int done = 0;
         QString ruleName;
+        // How many actions the rule has; 0 when not known.
+        int actionCount = 0;
+        QString begunID;
+        QString begunChange;
+        platform::Dictionary handedValues;
+        qint64 process = 0;
+        quint64 processStart = 0;
     };
     static CutRule cutRule(const platform::Value& stored);
-    static platform::Value cutRuleValue(int done, const QString& ruleName);
+    // How many of the cut rule's actions are done, judging the action under
+    // way (when `rule` holds one) on the item at `path`, whose attributes
+    // are `now` (none: nothing stands there): done when that is no longer
+    // the item it began on as it stood then (rewritten, renamed, changed).
+    static int actionsDone(const CutRule& rule, const QString& path, const std::optional<struct statx>& now);
+    static platform::Value cutRuleValue(const CutRule& rule);
     // Takes the progress of the rule with `signature` out of `record`
     // (the key goes with its last rule); whether there was any.
     static bool clearProgress(platform::Dictionary& record, const QString& signature);
-    // After a complete walk: the progress the journal put into records in
-    // subfolders that the walk did not go on with (no rule enters their
-    // folder) is logged as not run and dropped; answers how many.
-    int dropProgressNotReached();
+    // Logs that the rule with `signature`, as `stored` in "Actions Done",
+    // does not go on with the item at `item`: `where` says why. The action
+    // under way is judged on what stands at `standsAt` (an absolute path;
+    // "" when the item is gone).
+    static void logProgressNotRun(const QString& signature, const platform::Value& stored, const QString& item,
+                                  const QString& where, const QString& standsAt);
+    // A rule a kill cut short on an item the walk does not meet: one an
+    // action left outside the folder (a copy, a move out), or one in a
+    // subfolder no rule enters.
+    struct ProgressOutside {
+        QString path;
+        QString itemID;
+        QString signature;
+        CutRule cut;
+        // The item's record, in a subfolder; empty outside the folder.
+        platform::Dictionary record;
+        // Where the run began inside the folder, and on what item: the
+        // journal names the run by them.
+        QString startPath;
+        QString startID;
+    };
+    // After a complete walk: the progress the walk did not go on with, taken
+    // out of the database (the caller goes on with it, or keeps it for a
+    // later run): what the journal put into records in subfolders the walk
+    // did not enter, and what it left outside the folder.
+    std::vector<ProgressOutside> takeProgressOutsideTheWalk();
+    // Keeps `progress` for the next run's walk (its item is busy).
+    void keepProgressOutside(const ProgressOutside& progress);
+
+    // A line of the journal as replay reads it (FileDBJournal.cpp).
+    struct JournalLine;
 
     // ---- Output identities ------------------------------------------------------------
 
@@ -347,15 +450,23 @@ private:
                            const QByteArray& encodedSignature) const;
     // Puts `signature` into the record at `steps` below the root (see replayJournal).
     bool replayLine(const QStringList& steps, const QString& signature, const QString& itemID);
-    // Puts the progress of a rule, `done` of its actions, into the record of
+    // Puts the progress `cut` of the rule with `signature` into the record of
     // the item at `left` below the root whose identity is `leftID`, while
-    // that stands there or the name is free; false when neither.
-    bool putProgress(const QStringList& left, const QString& leftID, const QString& signature, int done,
-                     const QString& ruleName);
-    // Logs that the rule with `signature`, as `stored` in "Actions Done",
-    // does not go on with the item at `item`: `where` says why.
-    static void logProgressNotRun(const QString& signature, const platform::Value& stored, const QString& item,
-                                  const QString& where);
+    // that stands there or the name is free; false when neither. A progress
+    // whose action under way is judged later (`cut` holds what it began on)
+    // goes into the record at that name also when another item stands
+    // there: the action may have written it (a script's rewrite).
+    bool putProgress(const QStringList& left, const QString& leftID, const QString& signature, const CutRule& cut);
+    // The key that stands for the rule with `signature` in the lines of the
+    // journal file now open, declared there first when it is not yet (see
+    // the file format); empty when the journal cannot be written.
+    QByteArray ruleKey(const QString& signature, const QString& ruleName = QString(), int actionCount = 0);
+    // Adds a step line to the rule parts not known completed: it stands for
+    // the earlier step of its run.
+    void addStep(std::vector<JournalLine>& parts, JournalLine step) const;
+    // Puts a rule part the journal does not show completed into the record
+    // of the item it left (see replayJournal); whether a record took it.
+    bool replayStep(const JournalLine& part);
     // Puts a copy's note into the record at `steps` (see replayJournal).
     bool replayCopyDestination(const QStringList& steps, const QString& signature, const QString& itemID,
                                const QString& target);
@@ -386,11 +497,12 @@ private:
     // the walk asks for every item it meets.
     QHash<QString, QString> storedOutputs_;
     // Progress replayed into records below the root's own items: path below
-    // the root and rule signature (see dropProgressNotReached).
+    // the root and rule signature (see takeProgressOutsideTheWalk).
     std::vector<std::pair<QStringList, QString>> progressInSubfolders_;
-    // The signature of the last line journaled, and its encoding.
-    QString journalSignature_;
-    QByteArray journalEncodedSignature_;
+    // Each rule's short key, and the rules declared in the journal file now
+    // open (true: with their name and size), see ruleKey.
+    QHash<QString, QByteArray> ruleKeys_;
+    QHash<QString, bool> declaredRules_;
     std::chrono::steady_clock::time_point journalSynced_;
     bool isDirty_ = false;
 };

@@ -7,9 +7,12 @@
 #include "pemmet/Logging.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/PercentEncoder.h"
+#include "platform/core/PropertyList.h"
 #include "platform/files/DescriptorIo.h"
 #include "platform/files/NativePath.h"
+#include "platform/system/ProcessTable.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QUrl>
 
@@ -34,10 +37,13 @@ namespace {
 // cannot break a line.
 constexpr platform::PercentEncoder fieldEncoder("/ ()[]{},:;=+-_.!@#$&'~");
 
+} // namespace
+
 // What the journal knows of one completed rule run, of a copy about to
-// begin, of an output known by its identity, or of a rule part done.
-struct JournalLine {
-    enum class Kind { completed, copy, output, step };
+// begin, of an output known by its identity, of a rule part done, of a
+// process an action started, or of the rule a short key stands for.
+struct ComVantorel_FerloFileDB::JournalLine {
+    enum class Kind { completed, copy, output, step, process, rule };
     Kind kind = Kind::completed;
     QStringList steps;  // the item's path below the root
     QString signature;
@@ -49,6 +55,16 @@ struct JournalLine {
     QString leftPath;
     QString leftID;
     QString ruleName;
+    // Of a step of this version: the left item's change time (the next
+    // action began on it as it stood then) and what the actions done hand
+    // the later ones; of a process line, or of the step it belongs to, the
+    // process the action under way started. Of a rule line: its key (in
+    // `itemID`) and how many actions it has.
+    QString leftChange;
+    Dictionary handedValues;
+    qint64 process = 0;
+    quint64 processStart = 0;
+    int actionCount = 0;
     // Of a step, worked out at replay: where its last action left the item
     // below the root (empty outside it), and where the last action done
     // inside the root left it, with its identity then (empty when none did:
@@ -58,6 +74,34 @@ struct JournalLine {
     QStringList inFolderSteps;
     QString inFolderID;
 };
+
+namespace {
+
+using JournalLine = ComVantorel_FerloFileDB::JournalLine;
+
+// A rule's short key, for the lines of a journal: the first 64 bits of a
+// hash of its signature, after a "~" no signature begins with.
+QByteArray ruleKeyOf(const QString& signature)
+{
+    return '~' + QCryptographicHash::hash(signature.toUtf8(), QCryptographicHash::Sha256).left(8).toHex();
+}
+
+// The values a step line hands on, as one field: a binary property list in
+// base64 (the field encoder leaves its letters alone); "" for none.
+QByteArray encodedValues(const Dictionary& values)
+{
+    if (values.isEmpty())
+        return {};
+    return platform::PropertyList::write(values, platform::PropertyListFormat::Binary).toBase64();
+}
+
+Dictionary decodedValues(const QByteArray& field)
+{
+    if (field.isEmpty())
+        return {};
+    const Value read = platform::PropertyList::read(QByteArray::fromBase64(field));
+    return read.isDictionary() ? read.toDictionary() : Dictionary();
+}
 
 QString field(const QList<QByteArray>& fields, qsizetype index)
 {
@@ -70,6 +114,14 @@ std::optional<JournalLine> parseLine(const QByteArray& line)
     if (fields.size() < 2 || fields[1].isEmpty())
         return std::nullopt;
     JournalLine parsed;
+    if (fields.size() == 5 && fields[3] == "rule") {
+        parsed.kind = JournalLine::Kind::rule;
+        parsed.itemID = field(fields, 0);
+        parsed.signature = field(fields, 1);
+        parsed.ruleName = field(fields, 2);
+        parsed.actionCount = fields[4].toInt();
+        return parsed.itemID.startsWith(QLatin1Char('~')) ? std::optional(parsed) : std::nullopt;
+    }
     parsed.steps = field(fields, 0).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     parsed.signature = field(fields, 1);
     if (fields.size() >= 3)
@@ -83,14 +135,26 @@ std::optional<JournalLine> parseLine(const QByteArray& line)
         parsed.kind = JournalLine::Kind::output;
         if (parsed.itemID.isEmpty())
             return std::nullopt;
-    } else if (fields.size() == 8 && fields[3] == "step") {
+    } else if ((fields.size() == 8 || fields.size() == 10) && fields[3] == "step") {
         parsed.kind = JournalLine::Kind::step;
         bool number = false;
         parsed.done = fields[4].toInt(&number);
         parsed.leftPath = field(fields, 5);
         parsed.leftID = field(fields, 6);
         parsed.ruleName = field(fields, 7);
-        if (!number || parsed.done < 1 || !parsed.leftPath.startsWith(QLatin1Char('/')))
+        if (fields.size() == 10) {
+            parsed.leftChange = field(fields, 8);
+            parsed.handedValues = decodedValues(fields[9]);
+        }
+        // Steps of earlier versions come after an action only.
+        const int least = parsed.leftChange.isEmpty() ? 1 : 0;
+        if (!number || parsed.done < least || !parsed.leftPath.startsWith(QLatin1Char('/')))
+            return std::nullopt;
+    } else if (fields.size() == 6 && fields[3] == "process") {
+        parsed.kind = JournalLine::Kind::process;
+        parsed.process = fields[4].toLongLong();
+        parsed.processStart = fields[5].toULongLong();
+        if (parsed.process <= 0)
             return std::nullopt;
     } else if (fields.size() > 3) {
         return std::nullopt;
@@ -117,11 +181,13 @@ void appendLine(QByteArray& lines, std::initializer_list<QStringView> fields)
 
 // Whether `line` tells that the run `note` belongs to completed: a
 // completed line of its rule begun where it began, or, for a step, where
-// the step left the item (a run that went on with it).
+// the step left the item or on the item it left (a run that went on with
+// it, under the name the user gave it meanwhile).
 bool completes(const JournalLine& line, const JournalLine& note)
 {
     return line.kind == JournalLine::Kind::completed && line.signature == note.signature
-           && (line.steps == note.steps || (!note.leftSteps.isEmpty() && line.steps == note.leftSteps));
+           && (line.steps == note.steps || (!note.leftSteps.isEmpty() && line.steps == note.leftSteps)
+               || (note.kind == JournalLine::Kind::step && !line.itemID.isEmpty() && line.itemID == note.leftID));
 }
 
 // Whether `steps`, a path below the root, may name a record.
@@ -178,6 +244,8 @@ int ComVantorel_FerloFileDB::journalDescriptor()
     if (journal_.isValid() && ::fstat(journal_.get(), &info) == 0 && info.st_nlink > 0)
         return journal_.get();
     closeJournal();
+    // The file opened may be another than the one the rules were declared in.
+    declaredRules_.clear();
     journal_.reset(::open(platform::NativePath::encode(journalPath_).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!journal_.isValid()) {
@@ -192,14 +260,11 @@ int ComVantorel_FerloFileDB::journalDescriptor()
 bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, const QString& itemID,
                                                      const QString& signature, const QString& outputPath)
 {
-    if (journalPath_.isEmpty())
+    if (journalPath_.isEmpty() || belowRootStart(itemPath) < 0)
         return false;
-    // A rule's runs share its signature: encoded once while it repeats.
-    if (signature != journalSignature_ || journalEncodedSignature_.isEmpty()) {
-        journalSignature_ = signature;
-        journalEncodedSignature_ = fieldEncoder.encoded(signature);
-    }
-    const QByteArray& encodedSignature = journalEncodedSignature_;
+    const QByteArray encodedSignature = ruleKey(signature);
+    if (encodedSignature.isEmpty())
+        return false;
     // Both lines written in place into one buffer, at their longest, on the
     // stack unless they could be long.
     using platform::PercentEncoder;
@@ -223,29 +288,79 @@ bool ComVantorel_FerloFileDB::journalCompletedAction(const QString& itemPath, co
     return appendToJournal(start, end - start);
 }
 
+QByteArray ComVantorel_FerloFileDB::ruleKey(const QString& signature, const QString& ruleName, int actionCount)
+{
+    // Asked first: a journal opened afresh holds no declaration yet.
+    if (journalDescriptor() < 0)
+        return {};
+    auto known = ruleKeys_.find(signature);
+    if (known == ruleKeys_.end())
+        known = ruleKeys_.insert(signature, ruleKeyOf(signature));
+    // Declared once per journal file, with the rule's name and size when
+    // the caller knows them; a later line that knows them declares again.
+    const auto declared = declaredRules_.constFind(signature);
+    if (declared != declaredRules_.cend() && (ruleName.isEmpty() || *declared))
+        return *known;
+    QByteArray line;
+    appendLine(line, {QString::fromLatin1(*known), signature, ruleName, u"rule", QString::number(actionCount)});
+    if (!appendToJournal(line.constData(), line.size()))
+        return {};
+    declaredRules_.insert(signature, !ruleName.isEmpty());
+    return *known;
+}
+
 bool ComVantorel_FerloFileDB::journalCopyDestination(const QString& itemPath, const QString& itemID,
                                                      const QString& signature, const QString& target)
 {
     const qsizetype start = belowRootStart(itemPath);
     if (journalPath_.isEmpty() || start < 0 || !target.startsWith(QLatin1Char('/')))
         return false;
+    const QByteArray key = ruleKey(signature);
+    if (key.isEmpty())
+        return false;
     // Four fields, the identity's empty when unknown.
     QByteArray line;
-    appendLine(line, {QStringView(itemPath).mid(start), signature, itemID, target});
+    appendLine(line, {QStringView(itemPath).mid(start), QString::fromLatin1(key), itemID, target});
     return appendToJournal(line.constData(), line.size());
 }
 
-bool ComVantorel_FerloFileDB::journalActionStep(const QString& itemPath, const QString& itemID,
-                                                const QString& signature, const QString& ruleName, int done,
-                                                const QString& leftPath, const QString& leftID)
+bool ComVantorel_FerloFileDB::journalActionStep(const ActionStep& step)
+{
+    const qsizetype start = belowRootStart(step.itemPath);
+    if (journalPath_.isEmpty() || start < 0 || step.done < 0 || !step.leftPath.startsWith(QLatin1Char('/')))
+        return false;
+    const QByteArray key = ruleKey(step.signature, step.ruleName, step.actionCount);
+    if (key.isEmpty())
+        return false;
+    // The rule's name is in its declaration: the field stays for readers of
+    // the earlier step lines, which held it.
+    QByteArray line;
+    appendLine(line, {QStringView(step.itemPath).mid(start), QString::fromLatin1(key), step.itemID, u"step",
+                      QString::number(step.done), step.leftPath, step.leftID, u"", step.leftChange,
+                      QString::fromLatin1(encodedValues(step.handedValues))});
+    return appendToJournal(line.constData(), line.size());
+}
+
+bool ComVantorel_FerloFileDB::journalActionProcess(const QString& itemPath, const QString& signature, qint64 pid,
+                                                   quint64 startTicks)
 {
     const qsizetype start = belowRootStart(itemPath);
-    if (journalPath_.isEmpty() || start < 0 || done < 1 || !leftPath.startsWith(QLatin1Char('/')))
+    if (journalPath_.isEmpty() || start < 0 || pid <= 0)
+        return false;
+    const QByteArray key = ruleKey(signature);
+    if (key.isEmpty())
         return false;
     QByteArray line;
-    appendLine(line, {QStringView(itemPath).mid(start), signature, itemID, u"step", QString::number(done), leftPath,
-                      leftID, ruleName});
+    appendLine(line, {QStringView(itemPath).mid(start), QString::fromLatin1(key), u"", u"process", QString::number(pid),
+                      QString::number(startTicks)});
     return appendToJournal(line.constData(), line.size());
+}
+
+QString ComVantorel_FerloFileDB::changeStamp(const struct statx& info)
+{
+    if (!(info.stx_mask & STATX_CTIME))
+        return {};
+    return QString::number(info.stx_ctime.tv_sec) + QLatin1Char('.') + QString::number(info.stx_ctime.tv_nsec);
 }
 
 bool ComVantorel_FerloFileDB::journalOutputs(const QString& itemPath, const QString& signature,
@@ -254,13 +369,17 @@ bool ComVantorel_FerloFileDB::journalOutputs(const QString& itemPath, const QStr
     const qsizetype start = belowRootStart(itemPath);
     if (journalPath_.isEmpty() || start < 0)
         return false;
+    const QByteArray key = ruleKey(signature);
+    if (key.isEmpty())
+        return false;
+    const QString keyText = QString::fromLatin1(key);
     QByteArray lines;
     for (const QString& path : paths) {
         if (const qsizetype below = belowRootStart(path); below >= 0)
-            appendLine(lines, {QStringView(path).mid(below), signature});
+            appendLine(lines, {QStringView(path).mid(below), keyText});
     }
     for (const QString& identity : identities)
-        appendLine(lines, {QStringView(itemPath).mid(start), signature, identity, u"output", u""});
+        appendLine(lines, {QStringView(itemPath).mid(start), keyText, identity, u"output", u""});
     return lines.isEmpty() || appendToJournal(lines.constData(), lines.size());
 }
 
@@ -311,6 +430,8 @@ int ComVantorel_FerloFileDB::replayJournal()
     // show completed.
     std::vector<JournalLine> copies;
     std::vector<JournalLine> parts;
+    // What the rules' keys stand for: their declarations come first.
+    QHash<QString, JournalLine> rules;
     QList<QByteArray> lines = data.split('\n');
     // What follows the last line break is empty, or a line cut short by a kill.
     lines.removeLast();
@@ -318,36 +439,43 @@ int ComVantorel_FerloFileDB::replayJournal()
         std::optional<JournalLine> parsed = parseLine(line);
         if (!parsed)
             continue;
+        if (parsed->kind == JournalLine::Kind::rule) {
+            rules.insert(parsed->itemID, *std::move(parsed));
+            continue;
+        }
+        if (parsed->signature.startsWith(QLatin1Char('~'))) {
+            const auto rule = rules.constFind(parsed->signature);
+            if (rule == rules.cend())
+                continue;
+            parsed->signature = rule->signature;
+            if (parsed->ruleName.isEmpty())
+                parsed->ruleName = rule->ruleName;
+            parsed->actionCount = rule->actionCount;
+        }
         switch (parsed->kind) {
+        case JournalLine::Kind::rule:
+            continue;
         case JournalLine::Kind::copy:
             copies.push_back(*std::move(parsed));
             continue;
         case JournalLine::Kind::output:
             noteOutputIdentity(parsed->itemID, parsed->signature);
             continue;
-        case JournalLine::Kind::step: {
-            if (const qsizetype below = belowRootStart(parsed->leftPath); below >= 0) {
-                const QStringList left = parsed->leftPath.mid(below).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-                if (isRecordPath(left))
-                    parsed->leftSteps = left;
-            }
-            parsed->inFolderSteps = parsed->leftSteps;
-            parsed->inFolderID = parsed->leftID;
-            // The later step of the same run stands for the earlier, which
-            // still tells where the item was last left inside the folder.
-            const auto earlier = std::find_if(parts.begin(), parts.end(), [&](const JournalLine& part) {
-                return part.steps == parsed->steps && part.signature == parsed->signature;
+        case JournalLine::Kind::process: {
+            // The action under way of the latest step of its run.
+            const auto step = std::find_if(parts.rbegin(), parts.rend(), [&](const JournalLine& part) {
+                return part.signature == parsed->signature
+                       && (part.steps == parsed->steps || part.leftSteps == parsed->steps);
             });
-            if (earlier != parts.end()) {
-                if (parsed->leftSteps.isEmpty()) {
-                    parsed->inFolderSteps = earlier->inFolderSteps;
-                    parsed->inFolderID = earlier->inFolderID;
-                }
-                parts.erase(earlier);
+            if (step != parts.rend()) {
+                step->process = parsed->process;
+                step->processStart = parsed->processStart;
             }
-            parts.push_back(*std::move(parsed));
             continue;
         }
+        case JournalLine::Kind::step:
+            addStep(parts, *std::move(parsed));
+            continue;
         case JournalLine::Kind::completed:
             break;
         }
@@ -359,24 +487,8 @@ int ComVantorel_FerloFileDB::replayJournal()
     int noted = 0;
     for (const JournalLine& note : copies)
         noted += replayCopyDestination(note.steps, note.signature, note.itemID, note.copyTarget) ? 1 : 0;
-    for (const JournalLine& part : parts) {
-        if (putProgress(part.leftSteps, part.leftID, part.signature, part.done, part.ruleName)
-            || putProgress(part.inFolderSteps, part.inFolderID, part.signature, part.done, part.ruleName)) {
-            ++replayed;
-            continue;
-        }
-        // Left outside by its first action (a copy) with the item it began
-        // with still there as it was: the rule runs again from its first action.
-        const QString itemPath = rootPath_ + QLatin1Char('/') + part.steps.join(QLatin1Char('/'));
-        if (part.inFolderSteps.isEmpty() && !part.itemID.isEmpty()
-            && ComVantorel_FerloRuleEngine::fileIDForPath(itemPath) == part.itemID)
-            continue;
-        // Moved out of the folder, or gone: no walk meets the item to go on with it.
-        logProgressNotRun(part.signature, cutRuleValue(part.done, part.ruleName), part.steps.join(QLatin1Char('/')),
-                          QStringLiteral("which is no longer in %1 (%2)").arg(rootPath_, part.leftPath));
-        if (replayLine(part.steps, part.signature, part.itemID))
-            ++replayed;
-    }
+    for (const JournalLine& part : parts)
+        replayed += replayStep(part) ? 1 : 0;
     if (replayed > 0 || noted > 0)
         isDirty_ = true;
     if (replayed > 0)
@@ -384,6 +496,82 @@ int ComVantorel_FerloFileDB::replayJournal()
     if (noted > 0)
         PemmetLog(QStringLiteral("Recovered %1 copies begun for %2 from its journal.").arg(noted).arg(rootPath_));
     return replayed;
+}
+
+void ComVantorel_FerloFileDB::addStep(std::vector<JournalLine>& parts, JournalLine step) const
+{
+    if (const qsizetype below = belowRootStart(step.leftPath); below >= 0) {
+        const QStringList left = step.leftPath.mid(below).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (isRecordPath(left))
+            step.leftSteps = left;
+    }
+    // Where an action done left the item inside the folder: the line before
+    // a run's first action tells where none has yet.
+    if (step.done > 0) {
+        step.inFolderSteps = step.leftSteps;
+        step.inFolderID = step.leftID;
+    }
+    // The later step of the same run stands for the earlier, which still
+    // tells where the item was last left inside the folder.
+    const auto earlier = std::find_if(parts.begin(), parts.end(), [&](const JournalLine& part) {
+        return part.steps == step.steps && part.signature == step.signature;
+    });
+    if (earlier != parts.end()) {
+        if (step.leftSteps.isEmpty()) {
+            step.inFolderSteps = earlier->inFolderSteps;
+            step.inFolderID = earlier->inFolderID;
+        }
+        parts.erase(earlier);
+    }
+    parts.push_back(std::move(step));
+}
+
+bool ComVantorel_FerloFileDB::replayStep(const JournalLine& part)
+{
+    CutRule cut{part.done, part.ruleName};
+    cut.actionCount = part.actionCount;
+    cut.handedValues = part.handedValues;
+    cut.begunID = part.leftChange.isEmpty() ? QString() : part.leftID;
+    cut.begunChange = part.leftChange;
+    // A process the killed run left running: its item waits until it ends.
+    if (part.process > 0
+        && platform::ProcessTable::isRunning({pid_t(part.process), 0, part.processStart, false})) {
+        cut.process = part.process;
+        cut.processStart = part.processStart;
+    }
+    if (putProgress(part.leftSteps, part.leftID, part.signature, cut))
+        return true;
+    // Left outside the folder (a copy, a move out) where it still stands:
+    // the rule goes on with it there, and is done with the item in the
+    // folder as the last action done inside the folder left it.
+    if (part.leftSteps.isEmpty() && !part.leftID.isEmpty()
+        && ComVantorel_FerloRuleEngine::fileIDForPath(part.leftPath) == part.leftID) {
+        keepProgressOutside({part.leftPath, part.leftID, part.signature, cut, Dictionary(),
+                             rootPath_ + QLatin1Char('/') + part.steps.join(QLatin1Char('/')), part.itemID});
+        if (!part.inFolderSteps.isEmpty())
+            replayLine(part.inFolderSteps, part.signature, part.inFolderID);
+        else
+            replayLine(part.steps, part.signature, part.itemID);
+        return true;
+    }
+    // Gone from there: the rule goes on with the item the last action done
+    // inside the folder left, as that left it.
+    CutRule inFolder = cut;
+    inFolder.begunID.clear();
+    inFolder.begunChange.clear();
+    inFolder.process = 0;
+    if (part.done > 0 && putProgress(part.inFolderSteps, part.inFolderID, part.signature, inFolder))
+        return true;
+    // Left outside by its first action (a copy) with the item it began
+    // with still there as it was: the rule runs again from its first action.
+    const QString itemPath = rootPath_ + QLatin1Char('/') + part.steps.join(QLatin1Char('/'));
+    if (part.inFolderSteps.isEmpty() && !part.itemID.isEmpty()
+        && ComVantorel_FerloRuleEngine::fileIDForPath(itemPath) == part.itemID)
+        return false;
+    // Moved out of the folder, or gone: no walk meets the item to go on with it.
+    logProgressNotRun(part.signature, cutRuleValue(cut), part.steps.join(QLatin1Char('/')),
+                      QStringLiteral("which is no longer in %1 (%2)").arg(rootPath_, part.leftPath), part.leftPath);
+    return replayLine(part.steps, part.signature, part.itemID);
 }
 
 bool ComVantorel_FerloFileDB::replayCopyDestination(const QStringList& steps, const QString& signature,
@@ -423,62 +611,11 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
     if (!signatures.contains(signature))
         signatures.append(signature);
     entry.remove(Keys::actionsFailed);
-    // Completed, by whichever way: nothing of it is left to go on with.
+    // Completed, by whichever way: nothing of it is left to go on with, and
+    // no copy of it to look for.
     clearProgress(entry, signature);
+    ComVantorel_FerloCopyDestinationNotes::forget(entry, signature);
     return true;
-}
-
-bool ComVantorel_FerloFileDB::putProgress(const QStringList& left, const QString& leftID, const QString& signature,
-                                          int done, const QString& ruleName)
-{
-    if (left.isEmpty())
-        return false;
-    const QString leftPath = rootPath_ + QLatin1Char('/') + left.join(QLatin1Char('/'));
-    const QString present = ComVantorel_FerloRuleEngine::fileIDForPath(leftPath);
-    if (!present.isEmpty() && !leftID.isEmpty() && present != leftID)
-        return false;
-    // Renamed since (its name free): the record at the name it was left
-    // under, with its identity, is found again by the walk under the new one.
-    if (present.isEmpty() && leftID.isEmpty())
-        return false;
-    const QString identity = present.isEmpty() ? leftID : present;
-    Dictionary entry = replayedEntry(left, identity);
-    if (entry.value(Keys::fileID).toString() != identity)
-        entry.setValue(Keys::fileID, identity);
-    updateFileMapEntry(mapTable_, identity, left.last());
-    Dictionary progress = entry.value(Keys::actionsDone).toDictionary();
-    if (!entry.value(Keys::actionsDone).isDictionary())
-        entry.setValue(Keys::actionsDone, progress);
-    progress.setValue(signature, cutRuleValue(done, ruleName));
-    if (left.size() > 1)
-        progressInSubfolders_.emplace_back(left, signature);
-    return true;
-}
-
-int ComVantorel_FerloFileDB::dropProgressNotReached()
-{
-    int dropped = 0;
-    for (const auto& [steps, signature] : std::exchange(progressInSubfolders_, {})) {
-        Dictionary contents = contentsTable();
-        Dictionary entry;
-        for (const QString& step : steps) {
-            const Value& found = contents.value(step);
-            if (!found.isDictionary()) {
-                entry = Dictionary();
-                break;
-            }
-            entry = found.toDictionary();
-            contents = entry.value(Keys::contents).toDictionary();
-        }
-        const Value stored = entry.value(Keys::actionsDone).toDictionary().value(signature);
-        if (!clearProgress(entry, signature))
-            continue;
-        logProgressNotRun(signature, stored, rootPath_ + QLatin1Char('/') + steps.join(QLatin1Char('/')),
-                          QStringLiteral("in a folder no rule enters"));
-        isDirty_ = true;
-        ++dropped;
-    }
-    return dropped;
 }
 
 Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, const QString& itemID)

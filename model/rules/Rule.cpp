@@ -6,6 +6,7 @@
 #include "model/rules/PredicateExtensions.h"
 #include "model/rules/PredicateProxyToken.h"
 #include "model/rules/Registration.h"
+#include "model/files/RankToken.h"
 #include "model/rules/RuleMatchRecord.h"
 #include "model/tokens/FormatToken.h"
 
@@ -284,6 +285,31 @@ bool ComVantorel_FerloRule::runActions(const FilePtr& file, platform::Dictionary
             afterAction(int(index + 1));
     }
     return true;
+}
+
+platform::Dictionary ComVantorel_FerloRule::handedValues() const
+{
+    platform::Dictionary values;
+    for (const platform::ObjectPtr& token : customAttributes_) {
+        const auto held = std::dynamic_pointer_cast<ComVantorel_FerloRankToken>(token);
+        if (!held)
+            continue;
+        const platform::Value value = held->objectValue();
+        if (value.isString() || value.isDate() || value.isNumber())
+            values.setValue(held->name(), value);
+    }
+    return values;
+}
+
+void ComVantorel_FerloRule::restoreHandedValues(const platform::Dictionary& values)
+{
+    if (values.isEmpty())
+        return;
+    for (const platform::ObjectPtr& token : customAttributes_) {
+        const auto held = std::dynamic_pointer_cast<ComVantorel_FerloRankToken>(token);
+        if (held && values.contains(held->name()))
+            held->setObjectValue(values.value(held->name()));
+    }
 }
 
 void ComVantorel_FerloRule::reset()

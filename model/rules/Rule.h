@@ -178,6 +178,12 @@ public:
                                 const ActionStep& afterAction);
     // The same over the actions whose alwaysRun() is true.
     bool performAlwaysRunActionsOnObject(const FilePtr& file, platform::Dictionary* runDictionary);
+    // What the match and the actions so far hand the later actions: the
+    // values of the rule's custom tokens, by name (those that hold one).
+    // Given back to a run that goes on after a kill, so that its later
+    // actions see what the match saw (before a rename, say).
+    platform::Dictionary handedValues() const;
+    void restoreHandedValues(const platform::Dictionary& values);
     void reset();
 
     // ---- Questions ----------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // How long a rule's script may run before it is stopped. Every script the
 // worker, the helper or the pane waits for is bounded, so that one script that
 // never ends cannot stall a folder for good: a shell script's process group is
@@ -17,4 +19,7 @@ struct ComVantorel_FerloScriptExecutionOptions {
     // Where a shell script written inside a rule gets its private folder;
     // empty: the system's temporary folder ($TMPDIR, else /tmp).
     QString temporaryDirectory;
+    // Called with the process's id once a shell script's process runs (an
+    // action's caller notes it, see ComVantorel_FerloActionProcessNotes).
+    std::function<void(qint64 pid)> started;
 };

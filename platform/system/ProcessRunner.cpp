@@ -400,6 +400,8 @@ ProcessRunner::Result ProcessRunner::run(const Request& request)
         return result;
     }
     result.started = true;
+    if (request.started)
+        request.started(pid);
     superviseChild(pid, plumbing, request, &result);
     return result;
 }

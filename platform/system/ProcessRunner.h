@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -55,6 +57,8 @@ public:
         // Collected output beyond this many bytes per stream is read and
         // dropped (the child is never blocked by a full pipe).
         qsizetype maxOutputBytes = 64 * 1024 * 1024;
+        // Called with the child's id once the program runs (after exec), before waiting for it.
+        std::function<void(pid_t pid)> started;
     };
 
     struct Result {

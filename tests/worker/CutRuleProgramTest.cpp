@@ -267,6 +267,9 @@ TEST_F(CutRuleProgressTest, ACopyAfterARewriteIsNotMadeAgainNorTheRewrite)
     EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("t a.t")});
 }
 
+// The user's rename changed the file after the kill: the action the kill
+// came in (the counting one) cannot be told from one that renamed it, so it
+// counts as done and is not run again; the rest goes on under the new name.
 TEST_F(CutRuleProgressTest, AFileTheUserRenamedAfterTheKillGoesOnUnderItsNewName)
 {
     const QString done = work + QStringLiteral("/Done");
@@ -283,7 +286,10 @@ TEST_F(CutRuleProgressTest, AFileTheUserRenamedAfterTheKillGoesOnUnderItsNewName
 
     EXPECT_EQ(namesIn(watched), QStringList());
     EXPECT_EQ(readAll(done + QStringLiteral("/keep.txt")), QByteArray("line\na\nb\n"));
-    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("c keep.txt")});
+    EXPECT_TRUE(loggedActions().isEmpty());
+    EXPECT_TRUE(logText().contains(QStringLiteral("keep.txt: action 2 of rule txt was under way when a kill came, and "
+                                                  "the file has changed since: it is not run again")))
+        << logText().toStdString();
 }
 
 // A rule switched off between the kill and the next run does not go on, and
@@ -308,24 +314,53 @@ TEST_F(CutRuleProgressTest, ACutRuleSwitchedOffIsDroppedAndNamedInTheLog)
         << logText().toStdString();
 }
 
-// Moved into a subfolder of the watched folder that no rule enters: nothing
-// goes on with it there, and the log names the file and the actions not run.
-TEST_F(CutRuleProgressTest, AFileMovedWhereNoRuleEntersIsNamedInTheLog)
+// Moved into a subfolder of the watched folder that no rule enters, or out
+// of the folder: the rule goes on with the file where the move left it, once.
+TEST_F(CutRuleProgressTest, AFileMovedWhereNoWalkMeetsItGoesOnThere)
+{
+    for (const QString& target : {watched + QStringLiteral("/Sorted"), work + QStringLiteral("/Out")}) {
+        SCOPED_TRACE(target.toStdString());
+        ASSERT_TRUE(QDir().mkpath(target));
+        const QString name = QFileInfo(target).fileName() + QStringLiteral(".txt");
+        makeFile(watched + QLatin1Char('/') + name, "line\n");
+        saveRules({extensionRule(QStringLiteral("txt"), {folderAction(std::make_shared<ComVantorel_FerloMoveAction>(), target),
+                                                         count(QStringLiteral("m")),
+                                                         Value(shellScriptAction(QStringLiteral("echo s >> \"$1\"\n")))})});
+        startScheduler();
+        ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
+        runUnforced(testWorker, 2);
+        stopScheduler();
+
+        EXPECT_EQ(readAll(target + QLatin1Char('/') + name), QByteArray("line\ns\n"));
+        EXPECT_EQ(loggedActions().filter(name), QStringList{QStringLiteral("m ") + name});
+        EXPECT_TRUE(logText().contains(QStringLiteral("%1/%2: rule txt was cut by a kill after 1 of its actions: going on "
+                                                      "with action 2 where the actions left the file.")
+                                           .arg(target, name)))
+            << logText().toStdString();
+    }
+}
+
+// A rule switched off before its file, moved where no walk meets it, is
+// gone on with: the log names the file and the actions not run.
+TEST_F(CutRuleProgressTest, AFileMovedWhereNoRuleEntersWithItsRuleSwitchedOffIsNamedInTheLog)
 {
     const QString sorted = watched + QStringLiteral("/Sorted");
     ASSERT_TRUE(QDir().mkpath(sorted));
     makeFile(watched + QStringLiteral("/a.txt"), "line\n");
-    saveRules({extensionRule(QStringLiteral("txt"), {folderAction(std::make_shared<ComVantorel_FerloMoveAction>(), sorted),
-                                                     count(QStringLiteral("m")),
-                                                     Value(shellScriptAction(QStringLiteral("echo s >> \"$1\"\n")))})});
+    auto rule = extensionRule(QStringLiteral("txt"), {folderAction(std::make_shared<ComVantorel_FerloMoveAction>(), sorted),
+                                                      count(QStringLiteral("m")),
+                                                      Value(shellScriptAction(QStringLiteral("echo s >> \"$1\"\n")))});
+    saveRules({rule});
     startScheduler();
     ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
+    rule->setActive(false);
+    saveRules({rule});
     runUnforced(testWorker, 2);
 
     EXPECT_EQ(readAll(sorted + QStringLiteral("/a.txt")), QByteArray("line\n"));
     EXPECT_TRUE(loggedActions().isEmpty());
-    EXPECT_EQ(logText().count(QStringLiteral("Rule txt was cut by a kill after 1 of its actions on %1, in a folder no "
-                                             "rule enters: the actions after action 1 are not run.")
+    EXPECT_EQ(logText().count(QStringLiteral("Rule txt was cut by a kill after 1 of its actions on %1, whose rule is "
+                                             "switched off: the actions after action 1 are not run.")
                                   .arg(sorted + QStringLiteral("/a.txt"))),
               1)
         << logText().toStdString();

@@ -296,12 +296,10 @@ TEST_F(WorkerProgramTest, RunsKilledBetweenRealActionsRepeatNoneAndLeaveNothingB
     EXPECT_EQ(archives.size(), perKind) << archives.join(QLatin1Char(' ')).toStdString();
 }
 
-// Workers killed right after a copy carries its final name, before the
-// rule's run is journaled as done (the counting action after the copy kills
-// its process): the next run takes the copy it finds at the noted place for
-// the one it would make, when it holds the file's contents, and so never
-// leaves "x.cp" and "x 2.cp" side by side; a copy changed meanwhile is no
-// such copy, and the file is copied again beside it.
+// Workers killed right after a copy, before the rule's run is journaled as
+// done (the counting action after the copy kills its process): the next run
+// goes on with the copy, or takes the copy it finds at the noted place for
+// the one it would make, and so never leaves "x.cp" and "x 2.cp" side by side.
 class CopyKilledBeforeItsJournalLineTest : public WorkerProgramTest {
 protected:
     void killAfterCopiesInto(const QString& copies)
@@ -343,7 +341,9 @@ protected:
             EXPECT_FALSE(storedRecord(name).contains(ComVantorel_FerloFileDB::Keys::copyDestinations)) << "done with";
         }
 
-        // The copy found at the noted place changed after the kill: copied again, both kept.
+        // The copy, where the rule goes on, changed after the kill: the
+        // action the kill came in counts as done on it (it cannot be told
+        // from one that changed it), and nothing is copied again.
         makeFile(watched + QStringLiteral("/changed.cp"), "original");
         ASSERT_EQ(runProgram(testWorker, {folder->identifier()}, killAtCount(1)).status, QProcess::CrashExit);
         ASSERT_EQ(readAll(copies + QStringLiteral("/changed.cp")), QByteArray("original"));
@@ -351,9 +351,9 @@ protected:
         ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
         ASSERT_EQ(runProgram(testWorker, {folder->identifier()}).code, 0);
         EXPECT_EQ(readAll(copies + QStringLiteral("/changed.cp")), QByteArray("edited since"));
-        EXPECT_EQ(readAll(copies + QStringLiteral("/changed 2.cp")), QByteArray("original"));
-        EXPECT_EQ(entriesOf(copies).size(), files + 2);
-        EXPECT_EQ(loggedActions().size(), files + 1);
+        EXPECT_EQ(entriesOf(copies).size(), files + 1);
+        EXPECT_EQ(loggedActions().size(), files);
+        EXPECT_FALSE(storedRecord(QStringLiteral("changed.cp")).contains(ComVantorel_FerloFileDB::Keys::copyDestinations));
     }
 };
 

@@ -8,8 +8,10 @@
 
 #include "platform/core/Clock.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -228,6 +230,11 @@ TEST_F(FileDBRecordsTest, JournalLinesAreSpelledAsThePercentEncodingOfTheirField
         {QStringLiteral("out"), QStringLiteral("6@6"), QStringLiteral("{sig}"), QStringLiteral("/elsewhere/out")},
     };
     QByteArray expected;
+    // A rule is declared once, before the first line that names it by its key.
+    QSet<QString> declared;
+    const auto key = [](const QString& signature) {
+        return '~' + QCryptographicHash::hash(signature.toUtf8(), QCryptographicHash::Sha256).left(8).toHex();
+    };
     {
         auto database = DB::initWithPath(root);
         database->setJournalPath(journalPath);
@@ -236,12 +243,16 @@ TEST_F(FileDBRecordsTest, JournalLinesAreSpelledAsThePercentEncodingOfTheirField
                                    : line.output.startsWith(u'/') ? line.output
                                                                   : item(line.output);
             ASSERT_TRUE(database->journalCompletedAction(item(line.name), line.itemID, line.signature, output));
-            expected += encoded(line.name) + '\t' + encoded(line.signature);
+            if (!declared.contains(line.signature)) {
+                declared.insert(line.signature);
+                expected += key(line.signature) + '\t' + encoded(line.signature) + "\t\trule\t0\n";
+            }
+            expected += encoded(line.name) + '\t' + key(line.signature);
             if (!line.itemID.isEmpty())
                 expected += '\t' + encoded(line.itemID);
             expected += '\n';
             if (!line.output.isEmpty() && line.output != line.name && !line.output.startsWith(u'/'))
-                expected += encoded(line.output) + '\t' + encoded(line.signature) + '\n';
+                expected += encoded(line.output) + '\t' + key(line.signature) + '\n';
         }
         // Outside the root, nothing is written at all.
         EXPECT_FALSE(database->journalCompletedAction(QStringLiteral("/elsewhere/x"), QStringLiteral("1@1"),

@@ -11,6 +11,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/PropertyList.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -578,14 +579,19 @@ TEST_F(FileDBTest, TheJournalBringsBackActionsCompletedBeforeAKill)
     EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral(".journal")));
 
     // The journal is kept open between lines: one removed by a write of the
-    // database, or by anyone, is made again for the next line.
+    // database, or by anyone, is made again for the next line, and names
+    // its rules by their keys again only once it declared them anew.
+    const auto keyed = [](const char* name, const char* signature) {
+        const QByteArray key = '~' + QCryptographicHash::hash(signature, QCryptographicHash::Sha256).left(8).toHex();
+        return key + '\t' + signature + "\t\trule\t0\n" + name + '\t' + key + '\n';
+    };
     ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("e")), QString(), QStringLiteral("{sig3}")));
     ASSERT_TRUE(QFile::remove(dbPath + QStringLiteral(".journal")));
     ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("f")), QString(), QStringLiteral("{sig4}")));
-    EXPECT_EQ(read(dbPath + QStringLiteral(".journal")), QByteArray("f\t{sig4}\n"));
+    EXPECT_EQ(read(dbPath + QStringLiteral(".journal")), keyed("f", "{sig4}"));
     ASSERT_TRUE(database->writeToFile(dbPath));
-    ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("g")), QString(), QStringLiteral("{sig5}")));
-    EXPECT_EQ(read(dbPath + QStringLiteral(".journal")), QByteArray("g\t{sig5}\n"));
+    ASSERT_TRUE(database->journalCompletedAction(item(QStringLiteral("g")), QString(), QStringLiteral("{sig4}")));
+    EXPECT_EQ(read(dbPath + QStringLiteral(".journal")), keyed("g", "{sig4}"));
 }
 
 // The journal names an item as it was before the actions: a copy, an alias
@@ -665,11 +671,14 @@ TEST_F(FileDBTest, TheJournalKeepsWhereACopyWentUntilItsRuleCompletes)
         EXPECT_FALSE(database->journalCopyDestination(item(QStringLiteral("old")), QString(), QStringLiteral("{c}"),
                                                       QStringLiteral("relative/path")));
     }
-    // Four fields, percent-encoded as those of the other lines.
+    // Four fields, percent-encoded as those of the other lines, the rule
+    // named by the key its declaration gave it.
     const auto encoded = [](const QString& text) { return text.toUtf8().toPercentEncoding("/ ()[]{},:;=+-_.!@#$&'~"); };
+    const QByteArray key = '~' + QCryptographicHash::hash("{c\t1}", QCryptographicHash::Sha256).left(8).toHex();
     EXPECT_TRUE(read(dbPath + QStringLiteral(".journal"))
-                    .startsWith(encoded(QStringLiteral("cut short")) + '\t' + encoded(QStringLiteral("{c\t1}")) + '\t'
-                                + encoded(cutShortID) + '\t' + encoded(copies + QStringLiteral("/cut short")) + '\n'));
+                    .startsWith(key + '\t' + encoded(QStringLiteral("{c\t1}")) + "\t\trule\t0\n"
+                                + encoded(QStringLiteral("cut short")) + '\t' + key + '\t' + encoded(cutShortID)
+                                + '\t' + encoded(copies + QStringLiteral("/cut short")) + '\n'));
     QFile journal(dbPath + QStringLiteral(".journal"));
     ASSERT_TRUE(journal.open(QIODevice::Append));
     journal.write("old\t{o}\n");

@@ -1,0 +1,212 @@
+// What a kill left of a rule's actions on an item (see FileDB.h): the
+// progress kept in an item's record, how far it got, and the progress on
+// items the walk does not meet.
+
+#include "model/engine/FileDB.h"
+
+#include "model/engine/RuleEngine.h"
+#include "pemmet/Logging.h"
+#include "platform/files/NativePath.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <utility>
+
+using Keys = ComVantorel_FerloFileDB::Keys;
+using platform::Dictionary;
+using platform::Value;
+
+ComVantorel_FerloFileDB::CutRule ComVantorel_FerloFileDB::cutRule(const Value& stored)
+{
+    if (!stored.isArray())
+        return {int(stored.toInteger()), QString()};
+    const platform::Array fields = stored.toArray();
+    if (fields.isEmpty())
+        return {};
+    CutRule rule{int(fields.at(0).toInteger()), fields.count() > 1 ? fields.at(1).toString() : QString()};
+    if (fields.count() > 2 && fields.at(2).isDictionary()) {
+        const Dictionary facts = fields.at(2).toDictionary();
+        rule.actionCount = int(facts.value(Keys::actionCount).toInteger());
+        rule.begunID = facts.value(Keys::begunFileID).toString();
+        rule.begunChange = facts.value(Keys::begunChange).toString();
+        rule.handedValues = facts.value(Keys::handedValues).toDictionary();
+        rule.process = facts.value(Keys::process).toInteger();
+        rule.processStart = quint64(facts.value(Keys::processStart).toInteger());
+    }
+    return rule;
+}
+
+Value ComVantorel_FerloFileDB::cutRuleValue(const CutRule& rule)
+{
+    platform::Array fields{qint64(rule.done), rule.ruleName};
+    Dictionary facts;
+    if (rule.actionCount > 0)
+        facts.setValue(Keys::actionCount, qint64(rule.actionCount));
+    if (!rule.begunChange.isEmpty()) {
+        facts.setValue(Keys::begunFileID, rule.begunID);
+        facts.setValue(Keys::begunChange, rule.begunChange);
+    }
+    if (!rule.handedValues.isEmpty())
+        facts.setValue(Keys::handedValues, rule.handedValues);
+    if (rule.process > 0) {
+        facts.setValue(Keys::process, rule.process);
+        facts.setValue(Keys::processStart, qint64(rule.processStart));
+    }
+    if (!facts.isEmpty())
+        fields.append(facts);
+    return fields;
+}
+
+bool ComVantorel_FerloFileDB::clearProgress(Dictionary& record, const QString& signature)
+{
+    const Value& cut = record.value(Keys::actionsDone);
+    if (!cut.isDictionary())
+        return false;
+    Dictionary progress = cut.toDictionary();
+    if (!progress.contains(signature))
+        return false;
+    progress.remove(signature);
+    if (progress.isEmpty())
+        record.remove(Keys::actionsDone);
+    return true;
+}
+
+int ComVantorel_FerloFileDB::actionsDone(const CutRule& rule, const QString& path,
+                                         const std::optional<struct statx>& now)
+{
+    if (rule.begunChange.isEmpty())
+        return rule.done;
+    const bool untouched = now && changeStamp(*now) == rule.begunChange
+                           && ComVantorel_FerloRuleEngine::fileIDForStat(path, *now) == rule.begunID;
+    return untouched ? rule.done : rule.done + 1;
+}
+
+void ComVantorel_FerloFileDB::logProgressNotRun(const QString& signature, const Value& stored, const QString& item,
+                                                const QString& where, const QString& standsAt)
+{
+    const CutRule rule = cutRule(stored);
+    std::optional<struct statx> now;
+    struct statx info {};
+    if (!standsAt.isEmpty()
+        && ::statx(AT_FDCWD, platform::NativePath::encode(standsAt).constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                   STATX_BASIC_STATS | STATX_BTIME, &info)
+               == 0)
+        now = info;
+    // A rule left with nothing to do (the action under way took the item
+    // where it is no longer met, say) is not named.
+    const int done = actionsDone(rule, standsAt, now);
+    if (done == 0 || (rule.actionCount > 0 && done >= rule.actionCount))
+        return;
+    PemmetLog(QStringLiteral("Rule %1 was cut by a kill after %2 of its actions on %3, %4: the actions after action %2 "
+                             "are not run.")
+                  .arg(rule.ruleName.isEmpty() ? signature : rule.ruleName, QString::number(done), item, where));
+}
+
+bool ComVantorel_FerloFileDB::putProgress(const QStringList& left, const QString& leftID, const QString& signature,
+                                          const CutRule& cut)
+{
+    if (left.isEmpty())
+        return false;
+    const QString leftPath = rootPath_ + QLatin1Char('/') + left.join(QLatin1Char('/'));
+    const QString present = ComVantorel_FerloRuleEngine::fileIDForPath(leftPath);
+    const bool judgedLater = !cut.begunChange.isEmpty();
+    if (!present.isEmpty() && !leftID.isEmpty() && present != leftID) {
+        if (!judgedLater)
+            return false;
+        // The action under way wrote another item at the name (sed -i): the
+        // one it was handed is its output wherever it went, as the follower
+        // would have noted.
+        noteOutputIdentity(leftID, signature);
+    }
+    // Renamed since (its name free): the record at the name it was left
+    // under, with its identity, is found again by the walk under the new one.
+    if (present.isEmpty() && leftID.isEmpty())
+        return false;
+    const QString identity = present.isEmpty() ? leftID : present;
+    Dictionary entry = replayedEntry(left, identity);
+    if (entry.value(Keys::fileID).toString() != identity)
+        entry.setValue(Keys::fileID, identity);
+    updateFileMapEntry(mapTable_, identity, left.last());
+    Dictionary progress = entry.value(Keys::actionsDone).toDictionary();
+    if (!entry.value(Keys::actionsDone).isDictionary())
+        entry.setValue(Keys::actionsDone, progress);
+    progress.setValue(signature, cutRuleValue(cut));
+    if (left.size() > 1)
+        progressInSubfolders_.emplace_back(left, signature);
+    return true;
+}
+
+std::vector<ComVantorel_FerloFileDB::ProgressOutside> ComVantorel_FerloFileDB::takeProgressOutsideTheWalk()
+{
+    std::vector<ProgressOutside> taken;
+    for (const auto& [steps, signature] : std::exchange(progressInSubfolders_, {})) {
+        Dictionary contents = contentsTable();
+        Dictionary entry;
+        for (const QString& step : steps) {
+            const Value& found = contents.value(step);
+            if (!found.isDictionary()) {
+                entry = Dictionary();
+                break;
+            }
+            entry = found.toDictionary();
+            contents = entry.value(Keys::contents).toDictionary();
+        }
+        // A walk that entered the folder went on with it already.
+        const Value stored = entry.value(Keys::actionsDone).toDictionary().value(signature);
+        if (!clearProgress(entry, signature))
+            continue;
+        const QString path = rootPath_ + QLatin1Char('/') + steps.join(QLatin1Char('/'));
+        const QString identity = entry.value(Keys::fileID).toString();
+        taken.push_back({path, identity, signature, cutRule(stored), entry, path, identity});
+    }
+    for (const Value& kept : root_.value(Keys::progressOutside).toArray()) {
+        const Dictionary progress = kept.toDictionary();
+        const QString path = progress.value(Keys::path).toString();
+        if (path.startsWith(QLatin1Char('/')))
+            taken.push_back({path, progress.value(Keys::fileID).toString(),
+                             progress.value(Keys::ruleSignature).toString(),
+                             cutRule(progress.value(Keys::actionsDone)), Dictionary(),
+                             progress.value(Keys::startPath).toString(), progress.value(Keys::startID).toString()});
+    }
+    if (root_.contains(Keys::progressOutside))
+        root_.remove(Keys::progressOutside);
+    if (!taken.empty())
+        isDirty_ = true;
+    return taken;
+}
+
+void ComVantorel_FerloFileDB::keepProgressOutside(const ProgressOutside& progress)
+{
+    if (!progress.record.isEmpty()) {
+        Dictionary record = progress.record;
+        Dictionary cut = record.value(Keys::actionsDone).toDictionary();
+        if (!record.value(Keys::actionsDone).isDictionary())
+            record.setValue(Keys::actionsDone, cut);
+        cut.setValue(progress.signature, cutRuleValue(progress.cut));
+        const qsizetype below = belowRootStart(progress.path);
+        if (below >= 0)
+            progressInSubfolders_.emplace_back(progress.path.mid(below).split(QLatin1Char('/')), progress.signature);
+    } else {
+        platform::Array kept = root_.value(Keys::progressOutside).toArray();
+        if (!root_.value(Keys::progressOutside).isArray())
+            root_.setValue(Keys::progressOutside, kept);
+        // A journal replayed again (a run killed before the database was
+        // written) tells of the same item again: the later word stands.
+        for (qsizetype i = kept.count() - 1; i >= 0; --i) {
+            const Dictionary earlier = kept.at(i).toDictionary();
+            if (earlier.value(Keys::path).toString() == progress.path
+                && earlier.value(Keys::ruleSignature).toString() == progress.signature)
+                kept.removeAt(i);
+        }
+        Dictionary entry;
+        entry.setValue(Keys::path, progress.path);
+        entry.setValue(Keys::fileID, progress.itemID);
+        entry.setValue(Keys::ruleSignature, progress.signature);
+        entry.setValue(Keys::actionsDone, cutRuleValue(progress.cut));
+        entry.setValue(Keys::startPath, progress.startPath);
+        entry.setValue(Keys::startID, progress.startID);
+        kept.append(entry);
+    }
+    isDirty_ = true;
+}

@@ -1,0 +1,172 @@
+// What a step line of the journal leaves in the record of the item the next
+// action begins on: how far the rule got, on what item the action under way
+// began (its identity and change time), what the actions done hand on, and
+// the script that action started while it still runs; and how that action
+// is judged on the item as it stands now.
+
+#include "model/engine/FileDB.h"
+#include "model/engine/RuleEngine.h"
+
+#include "platform/system/ProcessTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using DB = ComVantorel_FerloFileDB;
+using Keys = DB::Keys;
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+struct ProgressFolder {
+    QTemporaryDir temp;
+    QString root = QDir(temp.path()).canonicalPath() + QStringLiteral("/watched");
+    QString journal = temp.path() + QStringLiteral("/folder.ferlodb.journal");
+
+    QString item(const QString& name) const { return root + QLatin1Char('/') + name; }
+    bool make(const QString& name, const QByteArray& data) const
+    {
+        QFile file(item(name));
+        return QDir().mkpath(root) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+               && file.write(data) == data.size();
+    }
+    std::unique_ptr<DB> database() const
+    {
+        auto made = DB::initWithPath(root);
+        made->setJournalPath(journal);
+        return made;
+    }
+    DB::CutRule progressOf(const DB& database, const QString& name, const QString& signature) const
+    {
+        return DB::cutRule(database.root()
+                               .value(Keys::contents)
+                               .toDictionary()
+                               .value(name)
+                               .toDictionary()
+                               .value(Keys::actionsDone)
+                               .toDictionary()
+                               .value(signature));
+    }
+};
+
+std::optional<struct statx> statOf(const QString& path)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+                &info)
+        != 0)
+        return std::nullopt;
+    return info;
+}
+
+DB::ActionStep stepOn(const ProgressFolder& folder, const QString& name, int done)
+{
+    const QString path = folder.item(name);
+    const std::optional<struct statx> now = statOf(path);
+    DB::ActionStep step;
+    step.itemPath = path;
+    step.itemID = ComVantorel_FerloRuleEngine::fileIDForPath(path);
+    step.signature = QStringLiteral("{rule\twith a tab}");
+    step.ruleName = QStringLiteral("Sort %1 reports");
+    step.done = done;
+    step.actionCount = 3;
+    step.leftPath = path;
+    step.leftID = step.itemID;
+    step.leftChange = now ? DB::changeStamp(*now) : QString();
+    return step;
+}
+
+TEST(FileDBProgressTest, AStepLineLeavesWhatTheActionUnderWayBeganOnAndWhatTheActionsDoneHandOn)
+{
+    ProgressFolder folder;
+    ASSERT_TRUE(folder.make(QStringLiteral("a.txt"), "line\n"));
+    DB::ActionStep step = stepOn(folder, QStringLiteral("a.txt"), 1);
+    step.handedValues.setValue(QStringLiteral("client"), QStringLiteral("Acme \t Ltd"));
+    step.handedValues.setValue(QStringLiteral("year"), qint64(2026));
+    {
+        auto database = folder.database();
+        ASSERT_TRUE(database->journalActionStep(step));
+        // This very process stands for a script the killed run left running.
+        ASSERT_TRUE(database->journalActionProcess(step.itemPath, step.signature, ::getpid(),
+                                                   platform::ProcessTable::facts(::getpid())->startTicks));
+    }
+    auto database = folder.database();
+    EXPECT_EQ(database->replayJournal(), 1);
+    const DB::CutRule cut = folder.progressOf(*database, QStringLiteral("a.txt"), step.signature);
+    EXPECT_EQ(cut.done, 1);
+    EXPECT_EQ(cut.actionCount, 3);
+    EXPECT_EQ(cut.ruleName, step.ruleName) << "named by the rule's declaration, not by each line";
+    EXPECT_EQ(cut.begunID, step.leftID);
+    EXPECT_EQ(cut.begunChange, step.leftChange);
+    EXPECT_EQ(cut.handedValues.value(QStringLiteral("client")).toString(), QStringLiteral("Acme \t Ltd"));
+    EXPECT_EQ(cut.handedValues.value(QStringLiteral("year")).toInteger(), 2026);
+    EXPECT_EQ(cut.process, ::getpid());
+    // The signature is written once, in the rule's declaration.
+    QFile journal(folder.journal);
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    EXPECT_EQ(journal.readAll().count("with%20a"), 0) << "encoded";
+}
+
+TEST(FileDBProgressTest, TheActionUnderWayIsDoneOnceItsItemNoLongerStandsAsItWasHandedOver)
+{
+    ProgressFolder folder;
+    struct Case {
+        const char* what;
+        std::function<bool(const ProgressFolder&)> change;
+        int done;
+    };
+    const std::vector<Case> cases = {
+        {"untouched", [](const ProgressFolder&) { return true; }, 1},
+        {"rewritten at its name",
+         [](const ProgressFolder& f) {
+             return QFile::rename(f.item(QStringLiteral("a.txt")), f.item(QStringLiteral("a.txt.bak")))
+                    && f.make(QStringLiteral("a.txt"), "line x\n");
+         },
+         2},
+        {"appended to", [](const ProgressFolder& f) { return f.make(QStringLiteral("a.txt"), "line\nmore\n"); }, 2},
+        {"renamed and back",
+         [](const ProgressFolder& f) {
+             return QFile::rename(f.item(QStringLiteral("a.txt")), f.item(QStringLiteral("b.txt")))
+                    && QFile::rename(f.item(QStringLiteral("b.txt")), f.item(QStringLiteral("a.txt")));
+         },
+         2},
+        {"gone", [](const ProgressFolder& f) { return QFile::remove(f.item(QStringLiteral("a.txt"))); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(folder.item(QStringLiteral("a.txt.bak")));
+        ASSERT_TRUE(folder.make(QStringLiteral("a.txt"), "line\n"));
+        const DB::ActionStep step = stepOn(folder, QStringLiteral("a.txt"), 1);
+        DB::CutRule cut{step.done, step.ruleName, step.actionCount, step.leftID, step.leftChange};
+        // A change time a rename gives must differ from the one before.
+        ::usleep(20000);
+        ASSERT_TRUE(c.change(folder));
+        const QString path = folder.item(QStringLiteral("a.txt"));
+        EXPECT_EQ(DB::actionsDone(cut, path, statOf(path)), c.done);
+        cut.begunChange.clear();
+        EXPECT_EQ(DB::actionsDone(cut, path, statOf(path)), 1) << "nothing under way: as far as it got";
+    }
+}
+
+TEST(FileDBProgressTest, LinesNamingAnUndeclaredRuleKeyArePassedOver)
+{
+    ProgressFolder folder;
+    ASSERT_TRUE(folder.make(QStringLiteral("a.txt"), "line\n"));
+    QFile journal(folder.journal);
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write("a.txt\t~0123456789abcdef\n");
+    journal.close();
+    auto database = folder.database();
+    EXPECT_EQ(database->replayJournal(), 0);
+    EXPECT_FALSE(database->root().value(Keys::contents).toDictionary().contains(QStringLiteral("a.txt")));
+}
+
+} // namespace
