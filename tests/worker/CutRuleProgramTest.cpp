@@ -6,13 +6,17 @@
 
 #include "tests/worker/WorkerProgramFixture.h"
 
+#include "tests/support/CoreApplication.h"
 #include "tests/worker/testkit/CountingAction.h"
 
 #include "model/actions/CopyAction.h"
+#include "model/actions/JavaScriptAction.h"
 #include "model/actions/MoveAction.h"
 #include "model/actions/Registration.h"
 #include "model/actions/RenameAction.h"
 #include "model/files/Common.h"
+#include "model/scripts/OSAScript.h"
+#include "model/tokens/MatchToken.h"
 #include "model/tokens/FilenameFormatToken.h"
 
 #include <QRandomGenerator>
@@ -183,6 +187,34 @@ TEST_F(CutRuleProgramTest, RunsKilledBetweenTheActionsOfRulesDoEachActionOncePer
     EXPECT_EQ(namesIn(copies), copied);
     for (const QString& name : std::as_const(copied))
         EXPECT_EQ(readAll(copies + QLatin1Char('/') + name), QByteArray("line\nappended\n"));
+}
+
+// What an earlier action handed the later ones (a script's exported token)
+// comes back to a rule that goes on after a kill: the rename after it files
+// under the name the uncut run would have given.
+TEST_F(CutRuleProgramTest, ARuleGoingOnAfterAKillRendersWhatAnEarlierActionHandedOn)
+{
+    // The script is checked when it is made, which takes an application.
+    ferlotest::ensureCoreApplication("test_worker");
+    makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+    auto client = ComVantorel_FerloMatchToken::initCustomTokenWithName(QStringLiteral("client"),
+                                                                       ComVantorel_FerloMatchToken::customText);
+    auto script = ComVantorel_FerloOSAScript::scriptWithText(
+        QStringLiteral("function ferloProcessFile(file, inputs) { return {ferloOutputAttributes: ['Acme']}; }"),
+        QStringLiteral("JavaScript"));
+    ASSERT_TRUE(script);
+    script->setOutputAttributes(Array{client});
+    auto exporting = std::make_shared<ComVantorel_FerloJavaScriptAction>();
+    exporting->setParameter(script);
+    auto rename = std::make_shared<ComVantorel_FerloRenameAction>();
+    rename->setParameter(Array{Value(client->tokenForFormatting()), QStringLiteral(".txt")});
+    saveRules({extensionRule(QStringLiteral("txt"), {Value(exporting), count(QStringLiteral("h")), Value(rename)})});
+    startScheduler();
+    ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
+    runUnforced(testWorker, 2);
+
+    EXPECT_EQ(namesIn(watched), QStringList{QStringLiteral("Acme.txt")});
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("h a.txt")});
 }
 
 // A cut rule's progress is part of its file's record, honoured by every later
