@@ -542,6 +542,8 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
         goOn = recordCompletedRun(item, signature, run.runDictionary);
         item.earliest = std::min(item.earliest, match.predicted);
     } else {
+        if (database_)
+            database_->journalActionsFailed(run.itemPath, signature);
         const platform::Array unavailable = run.runDictionary.value(Action::unavailablePathsKey).toArray();
         for (const Value& path : unavailable)
             unavailablePaths_.insert(path.toString());

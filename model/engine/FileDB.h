@@ -71,8 +71,10 @@ class ComVantorel_FerloFileData;
 // action but the last, so that a kill leaves known which action was under
 // way and on what item as it stood; a "process" line (path, signature, "",
 // "process", process id, start time in clock ticks) names a script that
-// action started. A completed line of the same rule and item (or of the item
-// a step left) makes the step line moot. Signatures are long: a "rule" line
+// action started; a "failed" line (path, signature, "", "failed", "") tells
+// that the rule's actions failed, and nothing of them is under way. A
+// completed line of the same rule and item (or of the item a step left)
+// makes the step line moot. Signatures are long: a "rule" line
 // (key, signature, name, "rule", number of actions) declares a short key
 // ("~" and 16 hexadecimal digits) once per journal file, and the lines after
 // it name the rule by the key (earlier versions wrote the signature itself,
@@ -268,6 +270,9 @@ public:
     // item at `itemPath` started the process `pid` (started at `startTicks`,
     // see platform::ProcessTable): one a kill leaves running is waited for.
     bool journalActionProcess(const QString& itemPath, const QString& signature, qint64 pid, quint64 startTicks);
+    // Appends that the actions of the rule with `signature` begun on the
+    // item at `itemPath` failed: none is under way any more.
+    bool journalActionsFailed(const QString& itemPath, const QString& signature);
     // The change time of an item read with statx, as step lines and cut
     // rules hold it: any change to the item (its data, its name, its
     // attributes) gives it another.

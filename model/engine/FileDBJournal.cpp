@@ -43,7 +43,7 @@ constexpr platform::PercentEncoder fieldEncoder("/ ()[]{},:;=+-_.!@#$&'~");
 // begin, of an output known by its identity, of a rule part done, of a
 // process an action started, or of the rule a short key stands for.
 struct ComVantorel_FerloFileDB::JournalLine {
-    enum class Kind { completed, copy, output, step, process, rule };
+    enum class Kind { completed, copy, output, step, process, rule, failed };
     Kind kind = Kind::completed;
     QStringList steps;  // the item's path below the root
     QString signature;
@@ -150,6 +150,8 @@ std::optional<JournalLine> parseLine(const QByteArray& line)
         const int least = parsed.leftChange.isEmpty() ? 1 : 0;
         if (!number || parsed.done < least || !parsed.leftPath.startsWith(QLatin1Char('/')))
             return std::nullopt;
+    } else if (fields.size() == 5 && fields[3] == "failed") {
+        parsed.kind = JournalLine::Kind::failed;
     } else if (fields.size() == 6 && fields[3] == "process") {
         parsed.kind = JournalLine::Kind::process;
         parsed.process = fields[4].toLongLong();
@@ -356,6 +358,19 @@ bool ComVantorel_FerloFileDB::journalActionProcess(const QString& itemPath, cons
     return appendToJournal(line.constData(), line.size());
 }
 
+bool ComVantorel_FerloFileDB::journalActionsFailed(const QString& itemPath, const QString& signature)
+{
+    const qsizetype start = belowRootStart(itemPath);
+    if (journalPath_.isEmpty() || start < 0)
+        return false;
+    const QByteArray key = ruleKey(signature);
+    if (key.isEmpty())
+        return false;
+    QByteArray line;
+    appendLine(line, {QStringView(itemPath).mid(start), QString::fromLatin1(key), u"", u"failed", u""});
+    return appendToJournal(line.constData(), line.size());
+}
+
 QString ComVantorel_FerloFileDB::changeStamp(const struct statx& info)
 {
     if (!(info.stx_mask & STATX_CTIME))
@@ -475,6 +490,13 @@ int ComVantorel_FerloFileDB::replayJournal()
         }
         case JournalLine::Kind::step:
             addStep(parts, *std::move(parsed));
+            continue;
+        case JournalLine::Kind::failed:
+            // Nothing is under way: the failure is retried as the record says.
+            std::erase_if(parts, [&](const JournalLine& part) {
+                return part.signature == parsed->signature
+                       && (part.steps == parsed->steps || part.leftSteps == parsed->steps);
+            });
             continue;
         case JournalLine::Kind::completed:
             break;
