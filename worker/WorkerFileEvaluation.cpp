@@ -474,6 +474,7 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
         if (eventLogger_)
             eventLogger_->setThrottlesErrors(throttled);
     } else if (facts.alwaysRun) {
+        run.alwaysRunOnly = true;
         run.succeeded = rule.performAlwaysRunActionsOnObject(item.file, &run.runDictionary);
     } else {
         if (pemmetDebugOn())
@@ -492,13 +493,16 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
     bool goOn = false;
     if (run.succeeded) {
         claimItemsLeft(run);
-        if (database_) {
+        // A rule done on the item whose always-run actions ran again (a
+        // Continue) completes nothing a kill may have cut elsewhere (on a copy).
+        if (database_ && !run.alwaysRunOnly) {
             journalNewOutputs(run, signature);
             database_->journalCompletedAction(run.itemPath, identityLeftAtStart(item, run), signature,
                                               item.file->path());
         }
         // Completed, by whichever way: nothing of it is left to go on with.
-        ComVantorel_FerloFileDB::clearProgress(record, signature);
+        if (!run.alwaysRunOnly)
+            ComVantorel_FerloFileDB::clearProgress(record, signature);
         // Its copies are made: no later run is to look for them.
         ComVantorel_FerloCopyDestinationNotes::forget(record, signature);
         // The record knows at once that these actions are done: should a
@@ -539,7 +543,7 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
                     takeBackSignature(record, signature, listMadeNow);
             }
         }
-        goOn = recordCompletedRun(item, signature, run.runDictionary);
+        goOn = recordCompletedRun(item, signature, run.runDictionary, run.claimedLeft);
         item.earliest = std::min(item.earliest, match.predicted);
     } else {
         if (database_)
@@ -564,15 +568,17 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
 
 QString ComVantorel_FerloWorkerRun::identityLeftAtStart(const ItemEvaluation& item, const ActionRun& run) const
 {
-    if (run.itemID.isEmpty() || item.file->path() != run.itemPath
-        || !run.runDictionary.value(Action::fileChangedKey).toBool())
+    // Also when the run ended on a copy outside: the item it rewrote before
+    // stands at the path.
+    if (run.itemID.isEmpty() || !run.runDictionary.value(Action::fileChangedKey).toBool())
         return run.itemID;
-    const std::optional<struct statx> now = statActedItemNow(run.itemPath);
+    const std::optional<struct statx> now =
+        item.file->path() == run.itemPath ? statActedItemNow(run.itemPath) : statItemNow(run.itemPath, AT_NO_AUTOMOUNT);
     return now ? ComVantorel_FerloRuleEngine::fileIDForStat(run.itemPath, *now) : run.itemID;
 }
 
 bool ComVantorel_FerloWorkerRun::recordCompletedRun(ItemEvaluation& item, const QString& signature,
-                                                    const Dictionary& runDictionary)
+                                                    const Dictionary& runDictionary, const QStringList& itemsLeft)
 {
     if (runDictionary.value(Action::fileChangedKey).toBool()) {
         if (pemmetDebugOn())
@@ -581,10 +587,18 @@ bool ComVantorel_FerloWorkerRun::recordCompletedRun(ItemEvaluation& item, const 
     }
     if (runDictionary.value(Action::recurseKey).toBool())
         *item.recurse = true;
-    if (runDictionary.value(Action::trackOutputFileKey).toBool())
-        carriedSignatures_.setValue(item.file->path(), signature);
     for (const Value& created : runDictionary.value(Action::createdPathsKey).toArray())
         carriedSignatures_.setValue(created.toString(), signature);
+    // The item itself, where the actions left it (moved, renamed), keeps
+    // what its record knows: the rules done on it before are done on it
+    // there too. A copy or anything else the actions made is new but to the
+    // rule that made it.
+    const Value& known = item.record.value(Keys::ruleSignature);
+    const Value itself = known.isArray() && !known.toArray().isEmpty() ? Value(known.toArray().copy()) : Value(signature);
+    if (runDictionary.value(Action::trackOutputFileKey).toBool())
+        carriedSignatures_.setValue(item.file->path(), itself);
+    for (const QString& left : itemsLeft)
+        carriedSignatures_.setValue(left, itself);
     if (database_) {
         for (const Value& output : runDictionary.value(Action::outputIdentitiesKey).toArray())
             database_->noteOutputIdentity(output.toString(), signature);

@@ -102,6 +102,9 @@ struct ComVantorel_FerloWorkerRun::ActionRun {
     bool succeeded = false;
     // The first action this run runs (more than 0 when it goes on after a kill).
     int firstAction = 0;
+    // Only the actions that always run ran (a Continue of a rule done on
+    // the item): nothing of the rule's own run completed.
+    bool alwaysRunOnly = false;
     // How many of the run dictionary's created paths and output identities
     // the journal has.
     qsizetype journaledPaths = 0;
@@ -112,4 +115,6 @@ struct ComVantorel_FerloWorkerRun::ActionRun {
     // the copy: else the walk meets it as new, and renames and copies it
     // again at every pass.
     std::vector<std::pair<QString, platform::FileIdentity>> itemsLeft;
+    // Those of them that still stood there when the rule completed.
+    QStringList claimedLeft;
 };

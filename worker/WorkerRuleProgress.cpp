@@ -106,9 +106,15 @@ void ComVantorel_FerloWorkerRun::noteActionStep(ActionRun& run, const ComVantore
                                                 const RuleFacts& facts, int done, const QString& left,
                                                 const std::optional<struct statx>& leftNow)
 {
-    if (leftNow && left != run.itemPath && (run.itemsLeft.empty() || run.itemsLeft.back().first != left)) {
-        if (const std::optional<platform::FileIdentity> identity = platform::FileIdentity::ofItem(*leftNow))
-            run.itemsLeft.emplace_back(left, *identity);
+    if (leftNow && left != run.itemPath) {
+        // Left at the same place again, it may be another item there (a
+        // rewrite after a move): the latest stands for the place.
+        if (const std::optional<platform::FileIdentity> identity = platform::FileIdentity::ofItem(*leftNow)) {
+            if (!run.itemsLeft.empty() && run.itemsLeft.back().first == left)
+                run.itemsLeft.back().second = *identity;
+            else
+                run.itemsLeft.emplace_back(left, *identity);
+        }
     }
     // The last action's line is the rule's completed line.
     if (!database_ || done >= facts.actionCount)
@@ -132,8 +138,10 @@ void ComVantorel_FerloWorkerRun::claimItemsLeft(ActionRun& run)
     // Only where the item still stands: a later action may have taken it on
     // (a second rename), and a name it left is free for a new file.
     for (const auto& [path, identity] : run.itemsLeft) {
-        if (Paths::identityOf(path) == identity)
+        if (Paths::identityOf(path) == identity) {
             Action::appendToRunList(&run.runDictionary, Action::createdPathsKey, path);
+            run.claimedLeft.append(path);
+        }
     }
 }
 

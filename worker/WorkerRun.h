@@ -363,7 +363,9 @@ private:
     // one it began with, unless its actions changed what stands there.
     QString identityLeftAtStart(const ItemEvaluation& item, const ActionRun& run) const;
     // What a completed run asks for besides its signature; true when it continues.
-    bool recordCompletedRun(ItemEvaluation& item, const QString& signature, const platform::Dictionary& runDictionary);
+    // `itemsLeft`: where actions left the item itself, still standing there.
+    bool recordCompletedRun(ItemEvaluation& item, const QString& signature, const platform::Dictionary& runDictionary,
+                            const QStringList& itemsLeft);
     // The item's signatures, predicted time and polling, and, when no rule
     // matched, no errors or signatures left over.
     void recordEvaluationOutcome(ItemEvaluation& item);

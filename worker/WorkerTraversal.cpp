@@ -314,7 +314,10 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
                 PemmetLog(carried == &previousSignatures
                               ? QStringLiteral("DEBUG: Found rule signature for file %1. Assigning...").arg(path)
                               : QStringLiteral("DEBUG: Found rule signature for file %1. Assigning..").arg(path));
-            record.setValue(Keys::ruleSignature, platform::Array{signature});
+            // The item itself carries its record's signatures; what the
+            // actions made, the one of the rule that made it.
+            record.setValue(Keys::ruleSignature, signature.isArray() ? signature.toArray().copy()
+                                                                     : platform::Array{signature});
             if (carried == &carriedSignatures_)
                 carriedSignatures_.remove(path);
             databaseDirty_ = true;
@@ -474,7 +477,7 @@ std::optional<struct statx> ComVantorel_FerloWorkerRun::statItemNow(const QStrin
     struct statx info {};
     if (::statx(AT_FDCWD, platform::NativePath::encode(path).constData(),
                 AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW | flags,
-                STATX_TYPE | STATX_INO | STATX_CTIME | STATX_BTIME, &info) != 0)
+                STATX_TYPE | STATX_INO | STATX_CTIME | STATX_SIZE | STATX_BTIME, &info) != 0)
         return std::nullopt;
     return info;
 }

@@ -273,9 +273,10 @@ public:
     // Appends that the actions of the rule with `signature` begun on the
     // item at `itemPath` failed: none is under way any more.
     bool journalActionsFailed(const QString& itemPath, const QString& signature);
-    // The change time of an item read with statx, as step lines and cut
-    // rules hold it: any change to the item (its data, its name, its
-    // attributes) gives it another.
+    // The change time (and size) of an item read with statx, as step lines
+    // and cut rules hold it: any change to the item (its data, its name, its
+    // attributes) gives it another, but for a rewrite of the same size within
+    // one tick of the clock that stamps changes.
     static QString changeStamp(const struct statx& info);
     // Appends that the items at `paths` (those inside the root) and those
     // with the identifiers `identities` are the output of the rule with
@@ -472,6 +473,13 @@ private:
     // Puts a rule part the journal does not show completed into the record
     // of the item it left (see replayJournal); whether a record took it.
     bool replayStep(const JournalLine& part);
+    // Gives the record at `to` the signatures of the record at `from`, when
+    // that is the record of the item `itemID` (which actions moved from
+    // there to there): as the walk carries a record with its item.
+    void carrySignatures(const QStringList& from, const QStringList& to, const QString& itemID);
+    // After a replay: the records it touched that belong to one item each
+    // get the signatures of all of them.
+    void unifyReplayedRecords();
     // Puts a copy's note into the record at `steps` (see replayJournal).
     bool replayCopyDestination(const QStringList& steps, const QString& signature, const QString& itemID,
                                const QString& target);
@@ -504,6 +512,8 @@ private:
     // Progress replayed into records below the root's own items: path below
     // the root and rule signature (see takeProgressOutsideTheWalk).
     std::vector<std::pair<QStringList, QString>> progressInSubfolders_;
+    // The records a replay touched, below the root (see unifyReplayedRecords).
+    QSet<QStringList> replayTouched_;
     // Each rule's short key, and the rules declared in the journal file now
     // open (true: with their name and size), see ruleKey.
     QHash<QString, QByteArray> ruleKeys_;

@@ -161,6 +161,31 @@ QString otherNameOf(int directoryFd, const QString& directory, const QString& na
     return QString();
 }
 
+// Whether a kill cut an action short on the record's item while the action
+// was under way (see ComVantorel_FerloFileDB::CutRule): another item at its
+// name is then that action's rewrite, and the record stays with the name.
+bool hasActionUnderWay(const Dictionary& record)
+{
+    const Value& cut = record.value(Keys::actionsDone);
+    if (!cut.isDictionary())
+        return false;
+    for (const auto& entry : cut.toDictionary()) {
+        if (!ComVantorel_FerloFileDB::cutRule(entry.second).begunChange.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// Whether anything stands at `name` in the folder.
+bool holdsAnything(int directoryFd, const QString& directory, const QString& name)
+{
+    if (directoryFd < 0 || directory.isEmpty())
+        return !ComVantorel_FerloRuleEngine::fileIDForPath(directory.isEmpty() ? name : childPath(directory, name))
+                    .isEmpty();
+    struct statx info {};
+    return platform::DirectoryEntries::statxEntry(directoryFd, platform::NativePath::encode(name), &info, name, nullptr);
+}
+
 // Forgets what a record knew of the name it leaves for its item's new one.
 void renameRecord(Dictionary& entry)
 {
@@ -214,7 +239,8 @@ Dictionary lookUpEntry(Dictionary contents, const std::optional<Dictionary>& fil
             // the record goes with its item, and this one is new. Replaced
             // in place (an editor's save), the old item is gone, and the
             // record stays with the name.
-            const QString other = otherNameOf(directoryFd, directory, name, recorded);
+            const QString other =
+                hasActionUnderWay(entry) ? QString() : otherNameOf(directoryFd, directory, name, recorded);
             const Value& there = other.isEmpty() ? Value() : contents.value(other);
             if (there.isDictionary() && there.toDictionary().value(Keys::fileID).toString() == fileID) {
                 // Two names that swapped their items: each record goes with
@@ -263,7 +289,8 @@ Dictionary lookUpEntry(Dictionary contents, const std::optional<Dictionary>& fil
         const QString oldName = mapped.toDictionary().value(Keys::name).toString();
         const Value& old = oldName.isEmpty() ? Value() : contents.value(oldName);
         if (old.isDictionary() && old.toDictionary().value(Keys::fileID).toString() == fileID
-            && !holdsItem(directoryFd, directory, oldName, fileID)) {
+            && !holdsItem(directoryFd, directory, oldName, fileID)
+            && !(hasActionUnderWay(old.toDictionary()) && holdsAnything(directoryFd, directory, oldName))) {
             // Renamed: the same file (volume, inode and birth time) under a
             // new name, and its old name is gone or holds another item (a
             // new file saved there), which is new.

@@ -375,7 +375,13 @@ QString ComVantorel_FerloFileDB::changeStamp(const struct statx& info)
 {
     if (!(info.stx_mask & STATX_CTIME))
         return {};
-    return QString::number(info.stx_ctime.tv_sec) + QLatin1Char('.') + QString::number(info.stx_ctime.tv_nsec);
+    // The clock that stamps changes ticks every few milliseconds: an append
+    // right after the item was read can leave the same time. Its size then
+    // tells.
+    QString stamp = QString::number(info.stx_ctime.tv_sec) + QLatin1Char('.') + QString::number(info.stx_ctime.tv_nsec);
+    if (info.stx_mask & STATX_SIZE)
+        stamp += QLatin1Char('/') + QString::number(info.stx_size);
+    return stamp;
 }
 
 bool ComVantorel_FerloFileDB::journalOutputs(const QString& itemPath, const QString& signature,
@@ -447,6 +453,16 @@ int ComVantorel_FerloFileDB::replayJournal()
     std::vector<JournalLine> parts;
     // What the rules' keys stand for: their declarations come first.
     QHash<QString, JournalLine> rules;
+    // The completed line just before, while the next may name its output,
+    // and where items went with what their records knew: carried once the
+    // rule parts, which may give the records more, are in.
+    std::optional<JournalLine> lastCompleted;
+    struct Carry {
+        QStringList from;
+        QStringList to;
+        QString itemID;
+    };
+    std::vector<Carry> carries;
     QList<QByteArray> lines = data.split('\n');
     // What follows the last line break is empty, or a line cut short by a kill.
     lines.removeLast();
@@ -454,6 +470,8 @@ int ComVantorel_FerloFileDB::replayJournal()
         std::optional<JournalLine> parsed = parseLine(line);
         if (!parsed)
             continue;
+        if (parsed->kind != JournalLine::Kind::completed && parsed->kind != JournalLine::Kind::rule)
+            lastCompleted.reset();
         if (parsed->kind == JournalLine::Kind::rule) {
             rules.insert(parsed->itemID, *std::move(parsed));
             continue;
@@ -505,12 +523,22 @@ int ComVantorel_FerloFileDB::replayJournal()
         std::erase_if(parts, [&](const JournalLine& part) { return completes(*parsed, part); });
         if (replayLine(parsed->steps, parsed->signature, parsed->itemID))
             ++replayed;
+        // The line after a completed one, of its rule and without an
+        // identity, is where the actions left the item in the folder: it
+        // takes what the record where the run began knew of the item.
+        if (lastCompleted && parsed->itemID.isEmpty() && lastCompleted->signature == parsed->signature)
+            carries.push_back({lastCompleted->steps, parsed->steps, lastCompleted->itemID});
+        lastCompleted = parsed->itemID.isEmpty() ? std::nullopt : std::move(parsed);
+        continue;
     }
     int noted = 0;
     for (const JournalLine& note : copies)
         noted += replayCopyDestination(note.steps, note.signature, note.itemID, note.copyTarget) ? 1 : 0;
     for (const JournalLine& part : parts)
         replayed += replayStep(part) ? 1 : 0;
+    for (const Carry& carry : carries)
+        carrySignatures(carry.from, carry.to, carry.itemID);
+    unifyReplayedRecords();
     if (replayed > 0 || noted > 0)
         isDirty_ = true;
     if (replayed > 0)
@@ -561,6 +589,11 @@ bool ComVantorel_FerloFileDB::replayStep(const JournalLine& part)
         cut.process = part.process;
         cut.processStart = part.processStart;
     }
+    // The item the run moved within the folder takes what the record where
+    // the run began knew of it (the rules done on it before), as the walk
+    // would have carried it there.
+    if (!part.leftSteps.isEmpty() && part.leftSteps != part.steps)
+        carrySignatures(part.steps, part.leftSteps, part.leftID);
     if (putProgress(part.leftSteps, part.leftID, part.signature, cut))
         return true;
     // Left outside the folder (a copy, a move out) where it still stands:
@@ -618,9 +651,13 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
     if (!present.isEmpty() && present != itemID)
         return false;
     Dictionary entry = replayedEntry(steps, itemID);
-    // An item renamed since is found again through the map by its identity.
-    if (present.isEmpty() && !itemID.isEmpty() && entry.value(Keys::fileID).toString() == itemID)
+    // An item renamed or moved since is found again by its identity: the
+    // one the rule left at the path (a rewrite's), whatever the record held.
+    if (present.isEmpty() && !itemID.isEmpty()) {
+        if (entry.value(Keys::fileID).toString() != itemID)
+            entry.setValue(Keys::fileID, itemID);
         updateFileMapEntry(mapTable_, itemID, steps.last());
+    }
     // The item the rule left at the path (one a script rewrote there) is
     // what the record belongs to now, whatever the walk began with.
     if (!present.isEmpty() && entry.value(Keys::fileID).toString() != present) {
@@ -640,8 +677,83 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
     return true;
 }
 
+void ComVantorel_FerloFileDB::unifyReplayedRecords()
+{
+    // The records the replay gave one item under several names (where an
+    // action left it, where the user renamed it since, where a later rule
+    // began on it): each knows what any of them knows of the item, so the
+    // one the walk finds for it holds every rule done on it.
+    QHash<QString, std::vector<Dictionary>> byItem;
+    for (const QStringList& steps : std::exchange(replayTouched_, {})) {
+        Dictionary contents = contentsTable();
+        Dictionary entry;
+        for (const QString& step : steps) {
+            const Value& found = contents.value(step);
+            if (!found.isDictionary()) {
+                entry = Dictionary();
+                break;
+            }
+            entry = found.toDictionary();
+            contents = entry.value(Keys::contents).toDictionary();
+        }
+        const QString itemID = entry.value(Keys::fileID).toString();
+        if (!itemID.isEmpty() && !entry.contains(Keys::contents))
+            byItem[itemID].push_back(entry);
+    }
+    for (std::vector<Dictionary>& records : byItem) {
+        if (records.size() < 2)
+            continue;
+        platform::Array all;
+        for (const Dictionary& record : records) {
+            for (const Value& signature : record.value(Keys::ruleSignature).toArray()) {
+                if (!all.contains(signature))
+                    all.append(signature);
+            }
+        }
+        for (Dictionary& record : records) {
+            platform::Array signatures = record.value(Keys::ruleSignature).toArray();
+            if (!record.value(Keys::ruleSignature).isArray())
+                record.setValue(Keys::ruleSignature, signatures);
+            for (const Value& signature : all) {
+                if (!signatures.contains(signature))
+                    signatures.append(signature);
+            }
+        }
+    }
+}
+
+void ComVantorel_FerloFileDB::carrySignatures(const QStringList& from, const QStringList& to, const QString& itemID)
+{
+    if (itemID.isEmpty() || from == to || !isRecordPath(from) || !isRecordPath(to))
+        return;
+    Dictionary contents = contentsTable();
+    Dictionary source;
+    for (const QString& step : from) {
+        const Value& found = contents.value(step);
+        if (!found.isDictionary())
+            return;
+        source = found.toDictionary();
+        contents = source.value(Keys::contents).toDictionary();
+    }
+    if (source.value(Keys::fileID).toString() != itemID)
+        return;
+    replayTouched_.insert(from);
+    const platform::Array known = source.value(Keys::ruleSignature).toArray();
+    if (known.isEmpty())
+        return;
+    Dictionary target = replayedEntry(to, itemID);
+    platform::Array signatures = target.value(Keys::ruleSignature).toArray();
+    if (!target.value(Keys::ruleSignature).isArray())
+        target.setValue(Keys::ruleSignature, signatures);
+    for (const Value& signature : known) {
+        if (!signatures.contains(signature))
+            signatures.append(signature);
+    }
+}
+
 Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, const QString& itemID)
 {
+    replayTouched_.insert(steps);
     Dictionary contents = contentsTable();
     Dictionary entry;
     QString path = rootPath_;

@@ -210,7 +210,7 @@ std::optional<bool> ComVantorel_FerloDescendantWalk::currentItemNow(const QStrin
     // As the walk read it: an automount point is not mounted by the look.
     return ::statx(frames_.back().fd.get(), lastName_.data(),
                    AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                   STATX_TYPE | STATX_INO | STATX_CTIME | STATX_BTIME, attributes)
+                   STATX_TYPE | STATX_INO | STATX_CTIME | STATX_SIZE | STATX_BTIME, attributes)
         == 0;
 }
 

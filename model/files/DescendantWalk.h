@@ -98,8 +98,8 @@ public:
     // its attributes read now into *attributes, relative to the folder the
     // walk opened, as fresh as a read by path without walking the path (link
     // not followed, no automount triggered, as the walk reads; type, inode,
-    // change and birth times asked); false when they cannot be read. Nothing when
-    // `path` names another item or there is none.
+    // size, change and birth times asked); false when they cannot be read.
+    // Nothing when `path` names another item or there is none.
     std::optional<bool> currentItemNow(const QString& path, struct statx* attributes) const;
     // The descriptor of the root folder (valid while the walk is not over),
     // and of the folder holding the item returned last (-1 when none; valid

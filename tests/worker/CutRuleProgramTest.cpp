@@ -399,3 +399,4 @@ TEST_F(CutRuleProgressTest, AFileMovedWhereNoRuleEntersWithItsRuleSwitchedOffIsN
 }
 
 } // namespace
+

@@ -259,6 +259,8 @@ TEST_F(NameLeftByAMoveTest, ARuleThatRefillsTheNameItFilesFromIsStoppedByTheCycl
         ASSERT_TRUE(runWorker());
         EXPECT_TRUE(log.text().contains(QStringLiteral("Cycle detected. Skipping file: app.log")))
             << log.text().toStdString();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("times in a row, last by rule log")))
+            << log.text().toStdString();
     }
     const qsizetype first = linesIn(runs);
     EXPECT_GE(first, 1);

@@ -105,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RenameRow>& info) { return std::string(info.param.name); });
 
 // Two rules that hand one file back and forth (each renames it to what the
-// other matches): neither's signature can tell, but the moves counted on the
-// file stop them within one run, and the log names the file and the rule.
-TEST_F(OwnOutputFixture, RulesRenamingAFileBackAndForthMeetTheCycleGuard)
+// other matches): the renamed file keeps its record, so each rule renames it
+// once and neither again; the cycle guard is never needed.
+TEST_F(OwnOutputFixture, RulesRenamingAFileBackAndForthRenameItOnceEach)
 {
     const auto renameTo = [this](const QString& extension) {
         auto rename = std::make_shared<ComVantorel_FerloRenameAction>();
@@ -119,14 +119,13 @@ TEST_F(OwnOutputFixture, RulesRenamingAFileBackAndForthMeetTheCycleGuard)
     makeFile(watched + QStringLiteral("/f1.md"), "notes\n");
     saveRules({renameTo(QStringLiteral(".txt")), renameTo(QStringLiteral(".md"))});
     startScheduler();
-    runUnforced(realWorker, 1);
+    runUnforced(realWorker, 3);
 
-    EXPECT_EQ(ran().size(), ComVantorel_FerloWorkerRun::moveCycleCount);
+    EXPECT_EQ(ran().size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(watched + QStringLiteral("/f1.md")));
     QFile log(ComVantorel_FerloCommon::ferloLogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("Cycle detected. Skipping file: f1.")));
-    EXPECT_TRUE(text.contains(QStringLiteral("times in a row, last by rule "))) << text.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Cycle detected.")));
 }
 
 } // namespace

@@ -635,7 +635,8 @@ TEST_F(FileDBTest, TheJournalNamesTheItemAsItWasBeforeItsActions)
     };
     EXPECT_EQ(signatures(QStringLiteral("kept")), QStringList{QStringLiteral("{s}")});
     EXPECT_EQ(signatures(QStringLiteral("replaced")), QStringList()) << "another item now has the name";
-    EXPECT_EQ(signatures(QStringLiteral("new name")), QStringList{QStringLiteral("{r}")});
+    // The renamed item takes with it what its record knew ("{s}", done before the rename).
+    EXPECT_EQ(signatures(QStringLiteral("new name")), (QStringList{QStringLiteral("{r}"), QStringLiteral("{s}")}));
     // The old name's record carries the identity, so the walk follows the rename to it.
     EXPECT_EQ(contents.value(QStringLiteral("gone")).toDictionary().value(Keys::fileID).toString(), ids.value(QStringLiteral("gone")));
     contents.remove(QStringLiteral("new name"));

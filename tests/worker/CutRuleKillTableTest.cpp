@@ -1,0 +1,283 @@
+// The real program killed by a rule's own script, between two actions or in
+// the middle of one, then started as the scheduler starts it, run after run.
+// A script kills the program with `kill -9 $PPID` (it runs as a child of the
+// program, in a group of its own, so it lives on): a kill at an action
+// boundary, at the instant a rewrite ends, or one that leaves the script
+// running into the next run. Whatever the user does in between (holding the
+// file open, renaming it, switching the rule off), each action runs once per
+// file, the original text stays in its backup and one copy is made.
+
+#include "tests/worker/OwnOutputFixture.h"
+
+#include "model/actions/CopyAction.h"
+#include "model/files/Common.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+using platform::Array;
+using platform::Value;
+
+namespace {
+
+using namespace ferlotest;
+
+class CutRuleKillTableTest;
+
+struct KillRow {
+    const char* name;
+    void (CutRuleKillTableTest::*play)();
+};
+
+void PrintTo(const KillRow& row, std::ostream* os) { *os << row.name; }
+
+class CutRuleKillTableTest : public OwnOutputFixture, public ::testing::WithParamInterface<KillRow> {
+public:
+    void SetUp() override
+    {
+        OwnOutputFixture::SetUp();
+        appended = base + QStringLiteral("/appended");
+        marker = base + QStringLiteral("/killed");
+    }
+
+    // Kills the program running the script, the first time only: a marker
+    // left beside the test tells the later runs it was done.
+    QString killOnce() const { return QStringLiteral("[ -e '%1' ] || { : > '%1'; kill -9 $PPID; }\n").arg(marker); }
+    // As killOnce, once for each name the script is given.
+    QString killOncePerName() const
+    {
+        return QStringLiteral("m='%1-'\"$(basename \"$1\")\"\n[ -e \"$m\" ] || { : > \"$m\"; kill -9 $PPID; }\n")
+            .arg(marker);
+    }
+    static Value scriptAction(const QString& body) { return Value(shellScriptAction(body)); }
+    // Appends `line` to the file, and "<line> <name>" to a log outside the
+    // folder, so that the runs of the action can be counted.
+    Value appendAction(const QString& line) const
+    {
+        return scriptAction(
+            QStringLiteral("echo %1 >> \"$1\"\necho \"%1 $(basename \"$1\")\" >> '%2'\n").arg(line, appended));
+    }
+    static QString rewrite() { return QStringLiteral("sed -i.bak 's/$/ x/' \"$1\"\n"); }
+
+    static ComVantorel_FerloRulePtr namedRule(const QString& name, const QString& extension, const Array& actions)
+    {
+        auto rule = extensionRule(extension, actions);
+        rule->setName(name);
+        return rule;
+    }
+
+    QStringList appendedLines() const
+    {
+        return QString::fromUtf8(readAll(appended)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    static QString logText()
+    {
+        QFile log(ComVantorel_FerloCommon::ferloLogFilePath());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+    // The first run, which the rule's script kills.
+    void runKilled()
+    {
+        const Ending ending = runProgram(realWorker, {folder->identifier()});
+        ASSERT_EQ(ending.status, QProcess::CrashExit) << "the script was to kill the program";
+    }
+
+    void busyInTheNextRun()
+    {
+        makeFile(watched + QStringLiteral("/a.pdf"), "pdf\n");
+        saveRules({extensionRule(QStringLiteral("pdf"), {prefixRename(QStringLiteral("x-")), scriptAction(killOnce()),
+                                                         appendAction(QStringLiteral("s"))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        ASSERT_EQ(namesBelow(watched), QStringList{QStringLiteral("x-a.pdf")});
+        QProcess holder;
+        holder.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo held; exec sleep 60"),
+                      watched + QStringLiteral("/x-a.pdf")});
+        ASSERT_TRUE(holder.waitForReadyRead(10000));
+        run(1);
+        EXPECT_EQ(readAll(watched + QStringLiteral("/x-a.pdf")), QByteArray("pdf\n")) << "busy: left alone";
+        holder.kill();
+        holder.waitForFinished();
+        run(3);
+
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("x-a.pdf=pdf\ns")});
+        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s x-a.pdf")});
+    }
+
+    void secondKillAfterAResumedRuleCompleted()
+    {
+        makeFile(watched + QStringLiteral("/a.pdf"), "a\n");
+        makeFile(watched + QStringLiteral("/z.pdf"), "z\n");
+        saveRules(
+            {extensionRule(QStringLiteral("pdf"), {prefixRename(QStringLiteral("x-")), scriptAction(killOncePerName()),
+                                                   appendAction(QStringLiteral("s"))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        // The first file goes on and completes; the second is cut as the first was.
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        run(3);
+
+        EXPECT_EQ(filesBelow(watched), (QStringList{QStringLiteral("x-a.pdf=a\ns"), QStringLiteral("x-z.pdf=z\ns")}));
+        QStringList lines = appendedLines();
+        lines.sort();
+        EXPECT_EQ(lines, (QStringList{QStringLiteral("s x-a.pdf"), QStringLiteral("s x-z.pdf")}));
+    }
+
+    void copyAfterARewrite()
+    {
+        const QString copies = work + QStringLiteral("/Copies");
+        ASSERT_TRUE(QDir().mkpath(copies));
+        makeFile(watched + QStringLiteral("/a.t"), "line\n");
+        auto copy = std::make_shared<ComVantorel_FerloCopyAction>();
+        copy->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(copies)));
+        saveRules(
+            {extensionRule(QStringLiteral("t"), {scriptAction(rewrite()), Value(copy), scriptAction(killOnce())})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        run(3);
+
+        EXPECT_EQ(filesBelow(watched), (QStringList{QStringLiteral("a.t.bak=line"), QStringLiteral("a.t=line x")}))
+            << "rewritten once, the original kept in the backup";
+        EXPECT_EQ(filesBelow(copies), QStringList{QStringLiteral("a.t=line x")}) << "one copy";
+    }
+
+    void userRenamesAfterTheKill()
+    {
+        const QString done = work + QStringLiteral("/Done");
+        ASSERT_TRUE(QDir().mkpath(done));
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        saveRules({extensionRule(QStringLiteral("txt"), {appendAction(QStringLiteral("a")), scriptAction(killOnce()),
+                                                         appendAction(QStringLiteral("b")), moveTo(done)})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        ASSERT_TRUE(QFile::rename(watched + QStringLiteral("/a.txt"), watched + QStringLiteral("/keep.txt")));
+        run(3);
+
+        EXPECT_EQ(namesBelow(watched), QStringList());
+        EXPECT_EQ(filesBelow(done), QStringList{QStringLiteral("keep.txt=line\na\nb")});
+        EXPECT_EQ(appendedLines(), (QStringList{QStringLiteral("a a.txt"), QStringLiteral("b keep.txt")}));
+    }
+
+    // The move left the file where the walk does not come: the rule goes on
+    // with it there all the same.
+    void moveIntoASubfolderNoRuleEnters()
+    {
+        const QString sorted = watched + QStringLiteral("/Sorted");
+        ASSERT_TRUE(QDir().mkpath(sorted));
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        saveRules({extensionRule(QStringLiteral("txt"),
+                                 {moveTo(sorted), scriptAction(killOnce()), appendAction(QStringLiteral("s"))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        ASSERT_EQ(namesBelow(watched), QStringList{QStringLiteral("Sorted/a.txt")});
+        run(3);
+
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("Sorted/a.txt=line\ns")}) << logText().toStdString();
+        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s a.txt")});
+    }
+
+    // The kill comes after the rewrite is done, before its script ends: a
+    // second rewrite would put the rewritten text into the backup.
+    void killedAtTheInstantASedEnds()
+    {
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        saveRules({extensionRule(QStringLiteral("txt"),
+                                 {scriptAction(rewrite() + killOnce()), appendAction(QStringLiteral("s"))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        ASSERT_EQ(readAll(watched + QStringLiteral("/a.txt.bak")), QByteArray("line\n"));
+        run(3);
+
+        EXPECT_EQ(readAll(watched + QStringLiteral("/a.txt")), QByteArray("line x\ns\n")) << logText().toStdString();
+        EXPECT_EQ(readAll(watched + QStringLiteral("/a.txt.bak")), QByteArray("line\n")) << "the original kept";
+        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s a.txt")});
+    }
+
+    // The script outlives the program it killed and rewrites the file while
+    // the next run is under way: the rewrite is its, and is not made again.
+    void scriptLeftRunning()
+    {
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        const QString ended = base + QStringLiteral("/ended");
+        saveRules(
+            {extensionRule(QStringLiteral("txt"), {scriptAction(killOnce() + QStringLiteral("sleep 2\n") + rewrite()
+                                                                + QStringLiteral("echo ended >> '%1'\n").arg(ended)),
+                                                   appendAction(QStringLiteral("s"))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        // While the script the kill left behind runs, its file is busy.
+        run(1);
+        if (readAll(ended).isEmpty())
+            EXPECT_TRUE(appendedLines().isEmpty()) << "the rule went on before the script ended";
+        // It ends on its own; the folder is looked at again once it has.
+        QElapsedTimer waited;
+        waited.start();
+        while (readAll(ended).isEmpty() && waited.elapsed() < 30000)
+            QThread::msleep(50);
+        ASSERT_FALSE(readAll(ended).isEmpty()) << "the script left running never ended";
+        run(2);
+
+        EXPECT_EQ(readAll(watched + QStringLiteral("/a.txt")), QByteArray("line x\ns\n")) << logText().toStdString();
+        EXPECT_EQ(readAll(watched + QStringLiteral("/a.txt.bak")), QByteArray("line\n")) << "the original kept";
+        EXPECT_EQ(readAll(ended), QByteArray("ended\n")) << "the rewrite made once";
+        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s a.txt")});
+    }
+
+    // The rule's name is not its extension, so the line shows which it
+    // names. Another rule stays on: a folder without any rule switched on
+    // is not walked at all.
+    void droppedRuleNamedInTheLog()
+    {
+        makeFile(watched + QStringLiteral("/a.pdf"), "pdf\n");
+        const Array actions{prefixRename(QStringLiteral("x-")), scriptAction(killOnce()),
+                            appendAction(QStringLiteral("s"))};
+        const auto notes
+            = namedRule(QStringLiteral("Notes"), QStringLiteral("txt"), {appendAction(QStringLiteral("n"))});
+        saveRules({namedRule(QStringLiteral("Scans"), QStringLiteral("pdf"), actions), notes});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        auto off = namedRule(QStringLiteral("Scans"), QStringLiteral("pdf"), actions);
+        off->setActive(false);
+        saveRules({off, notes});
+        run(3);
+
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("x-a.pdf=pdf")}) << "nothing after the kill is run";
+        EXPECT_EQ(appendedLines(), QStringList());
+        EXPECT_EQ(logText().count(QStringLiteral("x-a.pdf: rule Scans was cut by a kill after 1 of its actions and is "
+                                                 "switched off: the actions after action 1 are not run.")),
+                  1)
+            << logText().toStdString();
+    }
+
+    void run(int count) { runUnforced(realWorker, count); }
+
+    QString appended;
+    QString marker;
+};
+
+TEST_P(CutRuleKillTableTest, EachActionRunsOncePerFileAndNoOriginalIsLost)
+{
+    (this->*GetParam().play)();
+    // Nothing of the rule's is ever made twice, wherever it lies.
+    for (const QString& name : namesBelow(work)) {
+        EXPECT_FALSE(name.contains(QLatin1String("x-x-"))) << name.toStdString();
+        EXPECT_FALSE(name.contains(QLatin1String(" 2."))) << name.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CutRuleKills, CutRuleKillTableTest,
+    ::testing::Values(KillRow{"BusyInTheNextRun", &CutRuleKillTableTest::busyInTheNextRun},
+                      KillRow{"SecondKillAfterAResumedRuleCompleted",
+                              &CutRuleKillTableTest::secondKillAfterAResumedRuleCompleted},
+                      KillRow{"CopyAfterARewrite", &CutRuleKillTableTest::copyAfterARewrite},
+                      KillRow{"UserRenamesAfterTheKill", &CutRuleKillTableTest::userRenamesAfterTheKill},
+                      KillRow{"MoveIntoASubfolderNoRuleEnters", &CutRuleKillTableTest::moveIntoASubfolderNoRuleEnters},
+                      KillRow{"KilledAtTheInstantASedEnds", &CutRuleKillTableTest::killedAtTheInstantASedEnds},
+                      KillRow{"ScriptLeftRunning", &CutRuleKillTableTest::scriptLeftRunning},
+                      KillRow{"DroppedRuleNamedInTheLog", &CutRuleKillTableTest::droppedRuleNamedInTheLog}),
+    [](const ::testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
+
+} // namespace
