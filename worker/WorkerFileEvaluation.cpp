@@ -591,10 +591,12 @@ bool ComVantorel_FerloWorkerRun::recordCompletedRun(ItemEvaluation& item, const 
         carriedSignatures_.setValue(created.toString(), signature);
     // The item itself, where the actions left it (moved, renamed), keeps
     // what its record knows: the rules done on it before are done on it
-    // there too. A copy or anything else the actions made is new but to the
-    // rule that made it.
+    // there too, and so are those a Continue leads to in this evaluation
+    // (the list is carried as the record holds it, and grows with it). A
+    // copy or anything else the actions made is new but to the rule that
+    // made it.
     const Value& known = item.record.value(Keys::ruleSignature);
-    const Value itself = known.isArray() && !known.toArray().isEmpty() ? Value(known.toArray().copy()) : Value(signature);
+    const Value itself = known.isArray() && !known.toArray().isEmpty() ? known : Value(signature);
     if (runDictionary.value(Action::trackOutputFileKey).toBool())
         carriedSignatures_.setValue(item.file->path(), itself);
     for (const QString& left : itemsLeft)

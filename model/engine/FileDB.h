@@ -483,6 +483,8 @@ private:
     // Puts a copy's note into the record at `steps` (see replayJournal).
     bool replayCopyDestination(const QStringList& steps, const QString& signature, const QString& itemID,
                                const QString& target);
+    // The record at `steps` below the root; empty when there is none.
+    platform::Dictionary recordAt(const QStringList& steps);
     // The record at `steps` below the root, made (with the folders' records
     // above it) when missing; a record made for the last step is given
     // `itemID` when known.

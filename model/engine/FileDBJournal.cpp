@@ -685,17 +685,7 @@ void ComVantorel_FerloFileDB::unifyReplayedRecords()
     // one the walk finds for it holds every rule done on it.
     QHash<QString, std::vector<Dictionary>> byItem;
     for (const QStringList& steps : std::exchange(replayTouched_, {})) {
-        Dictionary contents = contentsTable();
-        Dictionary entry;
-        for (const QString& step : steps) {
-            const Value& found = contents.value(step);
-            if (!found.isDictionary()) {
-                entry = Dictionary();
-                break;
-            }
-            entry = found.toDictionary();
-            contents = entry.value(Keys::contents).toDictionary();
-        }
+        Dictionary entry = recordAt(steps);
         const QString itemID = entry.value(Keys::fileID).toString();
         if (!itemID.isEmpty() && !entry.contains(Keys::contents))
             byItem[itemID].push_back(entry);
@@ -726,16 +716,8 @@ void ComVantorel_FerloFileDB::carrySignatures(const QStringList& from, const QSt
 {
     if (itemID.isEmpty() || from == to || !isRecordPath(from) || !isRecordPath(to))
         return;
-    Dictionary contents = contentsTable();
-    Dictionary source;
-    for (const QString& step : from) {
-        const Value& found = contents.value(step);
-        if (!found.isDictionary())
-            return;
-        source = found.toDictionary();
-        contents = source.value(Keys::contents).toDictionary();
-    }
-    if (source.value(Keys::fileID).toString() != itemID)
+    const Dictionary source = recordAt(from);
+    if (source.isEmpty() || source.value(Keys::fileID).toString() != itemID)
         return;
     replayTouched_.insert(from);
     const platform::Array known = source.value(Keys::ruleSignature).toArray();
@@ -749,6 +731,20 @@ void ComVantorel_FerloFileDB::carrySignatures(const QStringList& from, const QSt
         if (!signatures.contains(signature))
             signatures.append(signature);
     }
+}
+
+Dictionary ComVantorel_FerloFileDB::recordAt(const QStringList& steps)
+{
+    Dictionary contents = contentsTable();
+    Dictionary entry;
+    for (const QString& step : steps) {
+        const Value& found = contents.value(step);
+        if (!found.isDictionary())
+            return Dictionary();
+        entry = found.toDictionary();
+        contents = entry.value(Keys::contents).toDictionary();
+    }
+    return entry;
 }
 
 Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, const QString& itemID)

@@ -141,17 +141,7 @@ std::vector<ComVantorel_FerloFileDB::ProgressOutside> ComVantorel_FerloFileDB::t
 {
     std::vector<ProgressOutside> taken;
     for (const auto& [steps, signature] : std::exchange(progressInSubfolders_, {})) {
-        Dictionary contents = contentsTable();
-        Dictionary entry;
-        for (const QString& step : steps) {
-            const Value& found = contents.value(step);
-            if (!found.isDictionary()) {
-                entry = Dictionary();
-                break;
-            }
-            entry = found.toDictionary();
-            contents = entry.value(Keys::contents).toDictionary();
-        }
+        Dictionary entry = recordAt(steps);
         // A walk that entered the folder went on with it already.
         const Value stored = entry.value(Keys::actionsDone).toDictionary().value(signature);
         if (!clearProgress(entry, signature))
