@@ -91,6 +91,11 @@ protected:
     Ending runProgram(const QString& program, const QStringList& arguments,
                       const QProcessEnvironment& extra = QProcessEnvironment())
     {
+        // The scheduler writes a line per call: those no test waited for are
+        // read off before each run, or after a few hundred runs its pipe is
+        // full, it stops answering, and each run ends at once doing nothing.
+        while (scheduler.state() == QProcess::Running && scheduler.waitForReadyRead(0))
+            scheduler.readAll();
         QProcess worker;
         QProcessEnvironment env = childEnvironment();
         for (const QString& key : extra.keys())
