@@ -467,6 +467,15 @@ private:
     // journal file now open, declared there first when it is not yet (see
     // the file format); empty when the journal cannot be written.
     QByteArray ruleKey(const QString& signature, const QString& ruleName = QString(), int actionCount = 0);
+    // The first two fields of a rule's line on the item at `itemPath`: its
+    // path below the root and the rule's key (see ruleKey); none when the
+    // item is outside the root or the journal cannot be written.
+    struct RuleLineHead {
+        QStringView below;
+        QString key;
+    };
+    std::optional<RuleLineHead> ruleLineHead(const QString& itemPath, const QString& signature,
+                                             const QString& ruleName = QString(), int actionCount = 0);
     // Adds a step line to the rule parts not known completed: it stands for
     // the earlier step of its run.
     void addStep(std::vector<JournalLine>& parts, JournalLine step) const;

@@ -314,61 +314,66 @@ QByteArray ComVantorel_FerloFileDB::ruleKey(const QString& signature, const QStr
 bool ComVantorel_FerloFileDB::journalCopyDestination(const QString& itemPath, const QString& itemID,
                                                      const QString& signature, const QString& target)
 {
-    const qsizetype start = belowRootStart(itemPath);
-    if (journalPath_.isEmpty() || start < 0 || !target.startsWith(QLatin1Char('/')))
+    if (!target.startsWith(QLatin1Char('/')))
         return false;
-    const QByteArray key = ruleKey(signature);
-    if (key.isEmpty())
+    const std::optional<RuleLineHead> head = ruleLineHead(itemPath, signature);
+    if (!head)
         return false;
     // Four fields, the identity's empty when unknown.
     QByteArray line;
-    appendLine(line, {QStringView(itemPath).mid(start), QString::fromLatin1(key), itemID, target});
+    appendLine(line, {head->below, head->key, itemID, target});
     return appendToJournal(line.constData(), line.size());
 }
 
 bool ComVantorel_FerloFileDB::journalActionStep(const ActionStep& step)
 {
-    const qsizetype start = belowRootStart(step.itemPath);
-    if (journalPath_.isEmpty() || start < 0 || step.done < 0 || !step.leftPath.startsWith(QLatin1Char('/')))
+    if (step.done < 0 || !step.leftPath.startsWith(QLatin1Char('/')))
         return false;
-    const QByteArray key = ruleKey(step.signature, step.ruleName, step.actionCount);
-    if (key.isEmpty())
+    const std::optional<RuleLineHead> head = ruleLineHead(step.itemPath, step.signature, step.ruleName, step.actionCount);
+    if (!head)
         return false;
     // The rule's name is in its declaration: the field stays for readers of
     // the earlier step lines, which held it.
     QByteArray line;
-    appendLine(line, {QStringView(step.itemPath).mid(start), QString::fromLatin1(key), step.itemID, u"step",
-                      QString::number(step.done), step.leftPath, step.leftID, u"", step.leftChange,
-                      QString::fromLatin1(encodedValues(step.handedValues))});
+    appendLine(line, {head->below, head->key, step.itemID, u"step", QString::number(step.done), step.leftPath,
+                      step.leftID, u"", step.leftChange, QString::fromLatin1(encodedValues(step.handedValues))});
     return appendToJournal(line.constData(), line.size());
 }
 
 bool ComVantorel_FerloFileDB::journalActionProcess(const QString& itemPath, const QString& signature, qint64 pid,
                                                    quint64 startTicks)
 {
-    const qsizetype start = belowRootStart(itemPath);
-    if (journalPath_.isEmpty() || start < 0 || pid <= 0)
+    if (pid <= 0)
         return false;
-    const QByteArray key = ruleKey(signature);
-    if (key.isEmpty())
+    const std::optional<RuleLineHead> head = ruleLineHead(itemPath, signature);
+    if (!head)
         return false;
     QByteArray line;
-    appendLine(line, {QStringView(itemPath).mid(start), QString::fromLatin1(key), u"", u"process", QString::number(pid),
-                      QString::number(startTicks)});
+    appendLine(line, {head->below, head->key, u"", u"process", QString::number(pid), QString::number(startTicks)});
     return appendToJournal(line.constData(), line.size());
 }
 
 bool ComVantorel_FerloFileDB::journalActionsFailed(const QString& itemPath, const QString& signature)
 {
-    const qsizetype start = belowRootStart(itemPath);
-    if (journalPath_.isEmpty() || start < 0)
-        return false;
-    const QByteArray key = ruleKey(signature);
-    if (key.isEmpty())
+    const std::optional<RuleLineHead> head = ruleLineHead(itemPath, signature);
+    if (!head)
         return false;
     QByteArray line;
-    appendLine(line, {QStringView(itemPath).mid(start), QString::fromLatin1(key), u"", u"failed", u""});
+    appendLine(line, {head->below, head->key, u"", u"failed", u""});
     return appendToJournal(line.constData(), line.size());
+}
+
+std::optional<ComVantorel_FerloFileDB::RuleLineHead>
+ComVantorel_FerloFileDB::ruleLineHead(const QString& itemPath, const QString& signature, const QString& ruleName,
+                                      int actionCount)
+{
+    const qsizetype start = belowRootStart(itemPath);
+    if (journalPath_.isEmpty() || start < 0)
+        return std::nullopt;
+    const QByteArray key = ruleKey(signature, ruleName, actionCount);
+    if (key.isEmpty())
+        return std::nullopt;
+    return RuleLineHead{QStringView(itemPath).mid(start), QString::fromLatin1(key)};
 }
 
 QString ComVantorel_FerloFileDB::changeStamp(const struct statx& info)
@@ -387,20 +392,16 @@ QString ComVantorel_FerloFileDB::changeStamp(const struct statx& info)
 bool ComVantorel_FerloFileDB::journalOutputs(const QString& itemPath, const QString& signature,
                                              const QStringList& paths, const QStringList& identities)
 {
-    const qsizetype start = belowRootStart(itemPath);
-    if (journalPath_.isEmpty() || start < 0)
+    const std::optional<RuleLineHead> head = ruleLineHead(itemPath, signature);
+    if (!head)
         return false;
-    const QByteArray key = ruleKey(signature);
-    if (key.isEmpty())
-        return false;
-    const QString keyText = QString::fromLatin1(key);
     QByteArray lines;
     for (const QString& path : paths) {
         if (const qsizetype below = belowRootStart(path); below >= 0)
-            appendLine(lines, {QStringView(path).mid(below), keyText});
+            appendLine(lines, {QStringView(path).mid(below), head->key});
     }
     for (const QString& identity : identities)
-        appendLine(lines, {QStringView(itemPath).mid(start), keyText, identity, u"output", u""});
+        appendLine(lines, {head->below, head->key, identity, u"output", u""});
     return lines.isEmpty() || appendToJournal(lines.constData(), lines.size());
 }
 
