@@ -132,8 +132,14 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloWorkerRun::loadDatabas
     if (!database)
         database = ComVantorel_FerloFileDB::initWithPath(directory);
     if (!dbPath->isEmpty()) {
-        database->setJournalPath(*dbPath + QStringLiteral(".journal"));
-        database->replayJournal();
+        const QString journal = *dbPath + QStringLiteral(".journal");
+        database->setJournalPath(journal);
+        // Written at once: each line is applied once, to the items as the
+        // kill left them, however many runs a later kill cuts short.
+        if (QFileInfo(journal).size() > 0) {
+            database->replayJournal();
+            database->writeToFile(*dbPath);
+        }
     }
     ComVantorel_FerloWorkerMemory::releaseFreedMemory();
     return database;

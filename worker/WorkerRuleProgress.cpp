@@ -37,17 +37,8 @@ ComVantorel_FerloWorkerRun::resumption(ItemEvaluation& item, const RuleFacts& fa
         if (rule.process > 0 && platform::ProcessTable::isRunning({pid_t(rule.process), 0, rule.processStart, false}))
             return Resumption{rule.done, {}, true};
         const QString path = item.file->path();
-        const int done = ComVantorel_FerloFileDB::actionsDone(rule, path, statActedItemNow(path));
-        if (done > rule.done) {
-            rule.done = done;
-            PemmetLog(QStringLiteral("%1: action %2 of rule %3 was under way when a kill came, and the file has changed "
-                                     "since: it is not run again (the file may hold a partial result).")
-                          .arg(item.name(), QString::number(rule.done), rule.ruleName));
-        }
         // Judged once: a later walk goes on from here.
-        rule.begunID.clear();
-        rule.begunChange.clear();
-        rule.process = 0;
+        ComVantorel_FerloFileDB::judgeActionUnderWay(rule, path, statActedItemNow(path), item.name());
         progress.setValue(facts.signature, ComVantorel_FerloFileDB::cutRuleValue(rule));
         databaseDirty_ = true;
     }
@@ -201,12 +192,10 @@ void ComVantorel_FerloWorkerRun::goOnOutsideTheWalk(ComVantorel_FerloFileDB& dat
         return;
     }
     const RuleFacts facts = factsOf(*rule);
-    const int from = ComVantorel_FerloFileDB::actionsDone(left.cut, left.path, now);
     const QString name = rule->name();
-    if (from > left.cut.done)
-        PemmetLog(QStringLiteral("%1: action %2 of rule %3 was under way when a kill came, and the file has changed "
-                                 "since: it is not run again (the file may hold a partial result).")
-                      .arg(left.path, QString::number(from), name));
+    left.cut.ruleName = name;
+    ComVantorel_FerloFileDB::judgeActionUnderWay(left.cut, left.path, now, left.path);
+    const int from = left.cut.done;
     // Journaled as the run it goes on with, begun where that began: a kill
     // now leaves it to go on from the action then under way.
     ActionRun run;

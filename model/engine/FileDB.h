@@ -159,6 +159,10 @@ public:
         // a record, "Start Path" and "Start ID": where the run began}]; see
         // takeProgressOutsideTheWalk.
         static inline const QString progressOutside = QStringLiteral("Progress Outside");
+        // Records in subfolders into which the journal put a rule's progress:
+        // [[path below the root, rule signature]]; the walk goes on with those
+        // it meets, and takeProgressOutsideTheWalk with the others.
+        static inline const QString progressInSubfolders = QStringLiteral("Progress In Subfolders");
         static inline const QString path = QStringLiteral("Path");
         static inline const QString startPath = QStringLiteral("Start Path");
         static inline const QString startID = QStringLiteral("Start ID");
@@ -344,6 +348,14 @@ public:
     // are `now` (none: nothing stands there): done when that is no longer
     // the item it began on as it stood then (rewritten, renamed, changed).
     static int actionsDone(const CutRule& rule, const QString& path, const std::optional<struct statx>& now);
+    // Judges the action under way of `rule` once (see actionsDone): counts
+    // it done when the item changed, saying so in the log under `shown`, and
+    // forgets what it began on.
+    static void judgeActionUnderWay(CutRule& rule, const QString& path, const std::optional<struct statx>& now,
+                                    const QString& shown);
+    // The attributes of the item at `path` (not followed when a link), or
+    // none when nothing stands there.
+    static std::optional<struct statx> statOf(const QString& path);
     static platform::Value cutRuleValue(const CutRule& rule);
     // Takes the progress of the rule with `signature` out of `record`
     // (the key goes with its last rule); whether there was any.
@@ -376,6 +388,10 @@ public:
     std::vector<ProgressOutside> takeProgressOutsideTheWalk();
     // Keeps `progress` for the next run's walk (its item is busy).
     void keepProgressOutside(const ProgressOutside& progress);
+    // Drops the progress outside the walk of the run of the rule with
+    // `signature` begun at `startPath` on the item `startID`, which a
+    // completed line tells was gone on with to its end; whether there was any.
+    bool completeProgressOutside(const QString& startPath, const QString& startID, const QString& signature);
 
     // A line of the journal as replay reads it (FileDBJournal.cpp).
     struct JournalLine;
@@ -459,10 +475,34 @@ private:
     // Puts the progress `cut` of the rule with `signature` into the record of
     // the item at `left` below the root whose identity is `leftID`, while
     // that stands there or the name is free; false when neither. A progress
-    // whose action under way is judged later (`cut` holds what it began on)
-    // goes into the record at that name also when another item stands
-    // there: the action may have written it (a script's rewrite).
-    bool putProgress(const QStringList& left, const QString& leftID, const QString& signature, const CutRule& cut);
+    // whose action was under way (`actionUnderWay`) goes into the record at
+    // that name also when another item stands there: the action may have
+    // written it (a script's rewrite).
+    bool putProgress(const QStringList& left, const QString& leftID, const QString& signature, const CutRule& cut,
+                     bool actionUnderWay);
+    // Notes the record at `steps` (in a subfolder) as holding the progress of
+    // the rule with `signature` (see Keys::progressInSubfolders).
+    void noteProgressInSubfolder(const QStringList& steps, const QString& signature);
+    // Notes that the item of `record` no longer stands at the record's name
+    // (see Keys::dateMoved).
+    static void noteGoneFromName(platform::Dictionary& record);
+    // The journal's lines, of rules named by their keys or in full, in order;
+    // those that cannot be read passed over.
+    std::vector<JournalLine> readJournalLines() const;
+    // Notes, from the runs of `lines`, which items an action replaced by
+    // another at the same path (a rewrite): see sameItem.
+    void noteSuccessors(const std::vector<JournalLine>& lines);
+    // Whether the identities name one item as the journal's actions made it
+    // (equal, or one replaced the other by rewrites), and the last identity
+    // the journal knows `itemID` by.
+    bool sameItem(const QString& earlier, const QString& later) const;
+    QString latestOf(const QString& itemID) const;
+    static void appendMissing(platform::Array& signatures, const platform::Array& more);
+    // Moves the record of the item `itemID` in `contents` (of `directory`)
+    // from the name the file map knows it by to `name`, as the walk follows a
+    // rename, when it no longer stands at that name; whether it did.
+    bool takeRenamedRecord(platform::Dictionary contents, const QString& directory, const QString& name,
+                           const QString& itemID, platform::Dictionary* taken);
     // The key that stands for the rule with `signature` in the lines of the
     // journal file now open, declared there first when it is not yet (see
     // the file format); empty when the journal cannot be written.
@@ -520,9 +560,9 @@ private:
     // The stored ones by identifier, as of the last expiry and notes since:
     // the walk asks for every item it meets.
     QHash<QString, QString> storedOutputs_;
-    // Progress replayed into records below the root's own items: path below
-    // the root and rule signature (see takeProgressOutsideTheWalk).
-    std::vector<std::pair<QStringList, QString>> progressInSubfolders_;
+    // While a journal is replayed: identity -> the one an action replaced it
+    // by at its path (see noteSuccessors).
+    QHash<QString, QString> successors_;
     // The records a replay touched, below the root (see unifyReplayedRecords).
     QSet<QStringList> replayTouched_;
     // Each rule's short key, and the rules declared in the journal file now

@@ -6,6 +6,7 @@
 
 #include "model/engine/RuleEngine.h"
 #include "pemmet/Logging.h"
+#include "platform/core/Clock.h"
 #include "platform/files/NativePath.h"
 
 #include <fcntl.h>
@@ -86,13 +87,7 @@ void ComVantorel_FerloFileDB::logProgressNotRun(const QString& signature, const 
                                                 const QString& where, const QString& standsAt)
 {
     const CutRule rule = cutRule(stored);
-    std::optional<struct statx> now;
-    struct statx info {};
-    if (!standsAt.isEmpty()
-        && ::statx(AT_FDCWD, platform::NativePath::encode(standsAt).constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                   STATX_BASIC_STATS | STATX_BTIME, &info)
-               == 0)
-        now = info;
+    const std::optional<struct statx> now = standsAt.isEmpty() ? std::nullopt : statOf(standsAt);
     // A rule left with nothing to do (the action under way took the item
     // where it is no longer met, say) is not named.
     const int done = actionsDone(rule, standsAt, now);
@@ -104,15 +99,14 @@ void ComVantorel_FerloFileDB::logProgressNotRun(const QString& signature, const 
 }
 
 bool ComVantorel_FerloFileDB::putProgress(const QStringList& left, const QString& leftID, const QString& signature,
-                                          const CutRule& cut)
+                                          const CutRule& cut, bool actionUnderWay)
 {
     if (left.isEmpty())
         return false;
     const QString leftPath = rootPath_ + QLatin1Char('/') + left.join(QLatin1Char('/'));
     const QString present = ComVantorel_FerloRuleEngine::fileIDForPath(leftPath);
-    const bool judgedLater = !cut.begunChange.isEmpty();
-    if (!present.isEmpty() && !leftID.isEmpty() && present != leftID) {
-        if (!judgedLater)
+    if (!present.isEmpty() && !leftID.isEmpty() && !sameItem(leftID, present)) {
+        if (!actionUnderWay)
             return false;
         // The action under way wrote another item at the name (sed -i): the
         // one it was handed is its output wherever it went, as the follower
@@ -127,22 +121,75 @@ bool ComVantorel_FerloFileDB::putProgress(const QStringList& left, const QString
     Dictionary entry = replayedEntry(left, identity);
     if (entry.value(Keys::fileID).toString() != identity)
         entry.setValue(Keys::fileID, identity);
+    if (present.isEmpty())
+        noteGoneFromName(entry);
     updateFileMapEntry(mapTable_, identity, left.last());
     Dictionary progress = entry.value(Keys::actionsDone).toDictionary();
     if (!entry.value(Keys::actionsDone).isDictionary())
         entry.setValue(Keys::actionsDone, progress);
     progress.setValue(signature, cutRuleValue(cut));
     if (left.size() > 1)
-        progressInSubfolders_.emplace_back(left, signature);
+        noteProgressInSubfolder(left, signature);
     return true;
+}
+
+void ComVantorel_FerloFileDB::noteProgressInSubfolder(const QStringList& steps, const QString& signature)
+{
+    // Kept in the database: a run killed before its walk is done leaves it
+    // to the next, the journal that told of it replayed and gone.
+    platform::Array noted = root_.value(Keys::progressInSubfolders).toArray();
+    if (!root_.value(Keys::progressInSubfolders).isArray())
+        root_.setValue(Keys::progressInSubfolders, noted);
+    const Value entry = platform::Array{steps.join(QLatin1Char('/')), signature};
+    if (!noted.contains(entry))
+        noted.append(entry);
+    isDirty_ = true;
+}
+
+void ComVantorel_FerloFileDB::judgeActionUnderWay(CutRule& rule, const QString& path,
+                                                  const std::optional<struct statx>& now, const QString& shown)
+{
+    if (rule.begunChange.isEmpty())
+        return;
+    const int done = actionsDone(rule, path, now);
+    if (done > rule.done)
+        PemmetLog(QStringLiteral("%1: action %2 of rule %3 was under way when a kill came, and the file has changed "
+                                 "since: it is not run again (the file may hold a partial result).")
+                      .arg(shown, QString::number(done), rule.ruleName));
+    rule.done = done;
+    rule.begunID.clear();
+    rule.begunChange.clear();
+    rule.process = 0;
+    rule.processStart = 0;
+}
+
+std::optional<struct statx> ComVantorel_FerloFileDB::statOf(const QString& path)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, platform::NativePath::encode(path).constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_BASIC_STATS | STATX_BTIME, &info)
+        != 0)
+        return std::nullopt;
+    return info;
 }
 
 std::vector<ComVantorel_FerloFileDB::ProgressOutside> ComVantorel_FerloFileDB::takeProgressOutsideTheWalk()
 {
     std::vector<ProgressOutside> taken;
-    for (const auto& [steps, signature] : std::exchange(progressInSubfolders_, {})) {
+    const platform::Array noted = root_.value(Keys::progressInSubfolders).toArray();
+    if (root_.contains(Keys::progressInSubfolders))
+        root_.remove(Keys::progressInSubfolders);
+    for (const Value& each : noted) {
+        const platform::Array fields = each.toArray();
+        const QStringList steps = fields.at(0).toString().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const QString signature = fields.at(1).toString();
+        if (steps.size() < 2 || signature.isEmpty())
+            continue;
         Dictionary entry = recordAt(steps);
-        // A walk that entered the folder went on with it already.
+        // Met by the walk, which went on with it or kept it for later (a
+        // busy item): its progress is the walk's.
+        if (isMarked(entry))
+            continue;
         const Value stored = entry.value(Keys::actionsDone).toDictionary().value(signature);
         if (!clearProgress(entry, signature))
             continue;
@@ -176,7 +223,7 @@ void ComVantorel_FerloFileDB::keepProgressOutside(const ProgressOutside& progres
         cut.setValue(progress.signature, cutRuleValue(progress.cut));
         const qsizetype below = belowRootStart(progress.path);
         if (below >= 0)
-            progressInSubfolders_.emplace_back(progress.path.mid(below).split(QLatin1Char('/')), progress.signature);
+            noteProgressInSubfolder(progress.path.mid(below).split(QLatin1Char('/')), progress.signature);
     } else {
         platform::Array kept = root_.value(Keys::progressOutside).toArray();
         if (!root_.value(Keys::progressOutside).isArray())
@@ -199,4 +246,36 @@ void ComVantorel_FerloFileDB::keepProgressOutside(const ProgressOutside& progres
         kept.append(entry);
     }
     isDirty_ = true;
+}
+
+bool ComVantorel_FerloFileDB::completeProgressOutside(const QString& startPath, const QString& startID,
+                                                      const QString& signature)
+{
+    if (!root_.value(Keys::progressOutside).isArray())
+        return false;
+    platform::Array kept = root_.value(Keys::progressOutside).toArray();
+    bool removed = false;
+    for (qsizetype i = kept.count() - 1; i >= 0; --i) {
+        const Dictionary progress = kept.at(i).toDictionary();
+        if (progress.value(Keys::ruleSignature).toString() != signature)
+            continue;
+        const QString begunOn = progress.value(Keys::startID).toString();
+        if (progress.value(Keys::startPath).toString() == startPath || (!startID.isEmpty() && begunOn == startID)) {
+            kept.removeAt(i);
+            removed = true;
+        }
+    }
+    if (kept.isEmpty())
+        root_.remove(Keys::progressOutside);
+    if (removed)
+        isDirty_ = true;
+    return removed;
+}
+
+void ComVantorel_FerloFileDB::noteGoneFromName(Dictionary& record)
+{
+    // As the walk notes an item moved away: a file saved at the name later
+    // is new, not this one replaced in place.
+    if (!record.contains(Keys::dateMoved))
+        record.setValue(Keys::dateMoved, platform::Clock::currentDate());
 }

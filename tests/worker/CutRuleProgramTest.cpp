@@ -319,7 +319,9 @@ TEST_F(CutRuleProgressTest, AFileTheUserRenamedAfterTheKillGoesOnUnderItsNewName
     EXPECT_EQ(namesIn(watched), QStringList());
     EXPECT_EQ(readAll(done + QStringLiteral("/keep.txt")), QByteArray("line\na\nb\n"));
     EXPECT_TRUE(loggedActions().isEmpty());
-    EXPECT_TRUE(logText().contains(QStringLiteral("keep.txt: action 2 of rule txt was under way when a kill came, and "
+    // Judged once, when the next run reads the journal: under the name the
+    // kill left.
+    EXPECT_TRUE(logText().contains(QStringLiteral("a.txt: action 2 of rule txt was under way when a kill came, and "
                                                   "the file has changed since: it is not run again")))
         << logText().toStdString();
 }

@@ -9,7 +9,9 @@
 // original text is lost, nothing is copied or renamed twice, a new file gets
 // its rule's actions, and a rule dropped after a kill is named in the log.
 //
-// FERLO_CUT_RULE_SEED=<n> replays the scenarios of a failure.
+// FERLO_CUT_RULE_SEED=<n> replays the scenarios of a failure;
+// FERLO_CUT_RULE_SCENARIO=<m> stops after scenario m and prints all the
+// program logged in it.
 
 #include "tests/worker/WorkerProgramFixture.h"
 
@@ -688,8 +690,11 @@ TEST_F(CutRuleRandomTest, KilledRunsDoEachActionOncePerFileAndLoseNothing)
     random.seed(seed);
     std::cout << "FERLO_CUT_RULE_SEED=" << seed << "\n";
     startScheduler();
+    const int last = qEnvironmentVariableIsSet("FERLO_CUT_RULE_SCENARIO")
+                         ? qEnvironmentVariableIntValue("FERLO_CUT_RULE_SCENARIO")
+                         : 34;
     int round = 0;
-    for (int number = 1; number <= 34; ++number) {
+    for (int number = 1; number <= last; ++number) {
         SCOPED_TRACE(QStringLiteral("seed %1, scenario %2").arg(seed).arg(number).toStdString());
         ASSERT_NO_FATAL_FAILURE(beginScenario(number));
         drawRules(number);
@@ -714,6 +719,9 @@ TEST_F(CutRuleRandomTest, KilledRunsDoEachActionOncePerFileAndLoseNothing)
                                             .filter(QRegularExpression(QStringLiteral("kill|journal")))
                                             .join(QLatin1Char('\n'))
                                             .toStdString();
+        if (number == last && last != 34)
+            std::cout << story.join(QLatin1Char('\n')).toStdString() << "\nthe program's log:\n"
+                      << workerLog().join(QLatin1Char('\n')).toStdString() << "\n";
     }
 }
 

@@ -1,0 +1,503 @@
+// The replay of a file database's journal after a kill (see FileDB.h):
+// what each line tells of an item goes into its record, in the order the
+// lines were written, the item found by its identity as actions changed it.
+
+#include "model/engine/FileDB.h"
+#include "model/engine/FileDBJournalLine.h"
+
+#include "model/engine/CopyDestinationNotes.h"
+#include "model/engine/RuleEngine.h"
+#include "pemmet/Logging.h"
+#include "platform/system/ProcessTable.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+using Keys = ComVantorel_FerloFileDB::Keys;
+using JournalLine = ComVantorel_FerloFileDB::JournalLine;
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+// Whether `line` tells that the run `note` belongs to completed: a
+// completed line of its rule begun where it began, or, for a step, where
+// the step left the item or on the item it left (a run that went on with
+// it, under the name the user gave it meanwhile).
+bool completes(const JournalLine& line, const JournalLine& note)
+{
+    return line.kind == JournalLine::Kind::completed && line.signature == note.signature
+           && (line.steps == note.steps || (!note.leftSteps.isEmpty() && line.steps == note.leftSteps)
+               || (note.kind == JournalLine::Kind::step && !line.itemID.isEmpty() && line.itemID == note.leftID));
+}
+
+// Whether `steps`, a path below the root, may name a record.
+bool isRecordPath(const QStringList& steps)
+{
+    return !steps.isEmpty() && !steps.contains(QStringLiteral("..")) && !steps.contains(QStringLiteral("."));
+}
+
+} // namespace
+
+int ComVantorel_FerloFileDB::replayJournal()
+{
+    std::vector<JournalLine> lines = readJournalLines();
+    if (lines.empty())
+        return 0;
+    noteSuccessors(lines);
+    int replayed = 0;
+    // Notes of copies, and rule parts done, whose runs the journal does not
+    // show completed.
+    std::vector<JournalLine> copies;
+    std::vector<JournalLine> parts;
+    // The completed line just before, while the next may name its output,
+    // and where items went with what their records knew.
+    std::optional<JournalLine> lastCompleted;
+    struct Carry {
+        QStringList from;
+        QStringList to;
+        QString itemID;
+        int index = 0;
+    };
+    std::vector<Carry> carries;
+    for (JournalLine& parsed : lines) {
+        if (parsed.kind != JournalLine::Kind::completed)
+            lastCompleted.reset();
+        switch (parsed.kind) {
+        case JournalLine::Kind::rule:
+            continue;
+        case JournalLine::Kind::copy:
+            copies.push_back(std::move(parsed));
+            continue;
+        case JournalLine::Kind::output:
+            noteOutputIdentity(parsed.itemID, parsed.signature);
+            continue;
+        case JournalLine::Kind::process: {
+            // The action under way of the latest step of its run.
+            const auto step = std::find_if(parts.rbegin(), parts.rend(), [&](const JournalLine& part) {
+                return part.signature == parsed.signature
+                       && (part.steps == parsed.steps || part.leftSteps == parsed.steps);
+            });
+            if (step != parts.rend()) {
+                step->process = parsed.process;
+                step->processStart = parsed.processStart;
+            }
+            continue;
+        }
+        case JournalLine::Kind::step:
+            addStep(parts, std::move(parsed));
+            continue;
+        case JournalLine::Kind::failed:
+            // Nothing is under way: the failure is retried as the record says.
+            std::erase_if(parts, [&](const JournalLine& part) {
+                return part.signature == parsed.signature
+                       && (part.steps == parsed.steps || part.leftSteps == parsed.steps);
+            });
+            continue;
+        case JournalLine::Kind::completed:
+            break;
+        }
+        std::erase_if(copies, [&](const JournalLine& note) { return completes(parsed, note); });
+        std::erase_if(parts, [&](const JournalLine& part) { return completes(parsed, part); });
+        // Gone on with outside the walk by a run a kill then cut (its
+        // progress in the database already).
+        completeProgressOutside(rootPath_ + QLatin1Char('/') + parsed.steps.join(QLatin1Char('/')), parsed.itemID,
+                                parsed.signature);
+        if (replayLine(parsed.steps, parsed.signature, parsed.itemID))
+            ++replayed;
+        // The line after a completed one, of its rule and without an
+        // identity, is where the actions left the item in the folder: it
+        // takes what the record where the run began knew of the item.
+        if (lastCompleted && parsed.itemID.isEmpty() && lastCompleted->signature == parsed.signature)
+            carries.push_back({lastCompleted->steps, parsed.steps, lastCompleted->itemID, parsed.index});
+        lastCompleted = parsed.itemID.isEmpty() ? std::nullopt : std::optional(std::move(parsed));
+    }
+    int noted = 0;
+    for (const JournalLine& note : copies)
+        noted += replayCopyDestination(note.steps, note.signature, note.itemID, note.copyTarget) ? 1 : 0;
+    // The runs not completed and the moves of items, in the order of their
+    // lines: an item a later rule moved on takes what the earlier ones left
+    // in its record (both lists are in that order already).
+    auto carry = carries.cbegin();
+    for (const JournalLine& part : parts) {
+        for (; carry != carries.cend() && carry->index < part.index; ++carry)
+            carrySignatures(carry->from, carry->to, carry->itemID);
+        replayed += replayStep(part) ? 1 : 0;
+    }
+    for (; carry != carries.cend(); ++carry)
+        carrySignatures(carry->from, carry->to, carry->itemID);
+    unifyReplayedRecords();
+    successors_.clear();
+    if (replayed > 0 || noted > 0)
+        isDirty_ = true;
+    if (replayed > 0)
+        PemmetLog(QStringLiteral("Recovered %1 completed actions for %2 from its journal.").arg(replayed).arg(rootPath_));
+    if (noted > 0)
+        PemmetLog(QStringLiteral("Recovered %1 copies begun for %2 from its journal.").arg(noted).arg(rootPath_));
+    return replayed;
+}
+
+void ComVantorel_FerloFileDB::noteSuccessors(const std::vector<JournalLine>& lines)
+{
+    // Each run's item as its actions left it, by the path where the run
+    // began and its rule: one left at the same path as another item than
+    // before was rewritten there.
+    struct Position {
+        QString path;
+        QString itemID;
+        // What the action under way began on, when the run's last line began one.
+        bool underWay = false;
+    };
+    QHash<QPair<QStringList, QString>, Position> at;
+    for (const JournalLine& line : lines) {
+        if (line.kind != JournalLine::Kind::step && line.kind != JournalLine::Kind::completed)
+            continue;
+        const QPair<QStringList, QString> run{line.steps, line.signature};
+        const QString startPath = rootPath_ + QLatin1Char('/') + line.steps.join(QLatin1Char('/'));
+        auto now = at.find(run);
+        if (now == at.end())
+            now = at.insert(run, {startPath, line.itemID});
+        const bool step = line.kind == JournalLine::Kind::step;
+        const QString path = step ? line.leftPath : startPath;
+        const QString& identity = step ? line.leftID : line.itemID;
+        if (!identity.isEmpty()) {
+            if (path == now->path && !now->itemID.isEmpty() && identity != now->itemID)
+                successors_.insert(now->itemID, identity);
+            *now = {path, identity, step && !line.leftChange.isEmpty()};
+        }
+        if (!step)
+            at.erase(now);
+    }
+    // The action a kill came in replaced the item it began on (a script's
+    // sed -i), with no line to tell: the item at its path is what it left.
+    for (const Position& left : std::as_const(at)) {
+        if (!left.underWay || left.itemID.isEmpty())
+            continue;
+        const QString present = ComVantorel_FerloRuleEngine::fileIDForPath(left.path);
+        if (!present.isEmpty() && present != left.itemID)
+            successors_.insert(left.itemID, present);
+    }
+}
+
+QString ComVantorel_FerloFileDB::latestOf(const QString& itemID) const
+{
+    QString at = itemID;
+    for (int hops = 0; hops < 64; ++hops) {
+        const auto next = successors_.constFind(at);
+        if (next == successors_.cend())
+            break;
+        at = *next;
+    }
+    return at;
+}
+
+bool ComVantorel_FerloFileDB::sameItem(const QString& earlier, const QString& later) const
+{
+    if (earlier == later)
+        return true;
+    const auto follows = [this](const QString& from, const QString& to) {
+        QString at = from;
+        // Bounded: a journal of a loop of rewrites must not hang the replay.
+        for (int hops = 0; hops < 64; ++hops) {
+            const auto next = successors_.constFind(at);
+            if (next == successors_.cend())
+                return false;
+            if (*next == to)
+                return true;
+            at = *next;
+        }
+        return false;
+    };
+    return !earlier.isEmpty() && !later.isEmpty() && (follows(earlier, later) || follows(later, earlier));
+}
+
+void ComVantorel_FerloFileDB::addStep(std::vector<JournalLine>& parts, JournalLine step) const
+{
+    if (const qsizetype below = belowRootStart(step.leftPath); below >= 0) {
+        const QStringList left = step.leftPath.mid(below).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (isRecordPath(left))
+            step.leftSteps = left;
+    }
+    // Where an action done left the item inside the folder: the line before
+    // a run's first action tells where none has yet.
+    if (step.done > 0) {
+        step.inFolderSteps = step.leftSteps;
+        step.inFolderID = step.leftID;
+    }
+    // The later step of the same run stands for the earlier, which still
+    // tells where the item was last left inside the folder.
+    const auto earlier = std::find_if(parts.begin(), parts.end(), [&](const JournalLine& part) {
+        return part.steps == step.steps && part.signature == step.signature;
+    });
+    if (earlier != parts.end()) {
+        if (step.leftSteps.isEmpty()) {
+            step.inFolderSteps = earlier->inFolderSteps;
+            step.inFolderID = earlier->inFolderID;
+        }
+        parts.erase(earlier);
+    }
+    parts.push_back(std::move(step));
+}
+
+bool ComVantorel_FerloFileDB::replayStep(const JournalLine& part)
+{
+    CutRule cut{part.done, part.ruleName};
+    cut.actionCount = part.actionCount;
+    cut.handedValues = part.handedValues;
+    cut.begunID = part.leftChange.isEmpty() ? QString() : part.leftID;
+    cut.begunChange = part.leftChange;
+    const bool underWay = !cut.begunChange.isEmpty();
+    // A process the killed run left running: its item waits until it ends.
+    if (part.process > 0
+        && platform::ProcessTable::isRunning({pid_t(part.process), 0, part.processStart, false})) {
+        cut.process = part.process;
+        cut.processStart = part.processStart;
+    } else if (underWay && !part.leftSteps.isEmpty()) {
+        // Judged now, once, on the item as the kill left it: a line replayed
+        // again (after another kill) tells of the world it was written in.
+        judgeActionUnderWay(cut, part.leftPath, statOf(part.leftPath), part.leftSteps.join(QLatin1Char('/')));
+    }
+    // The item the run moved within the folder takes what the record where
+    // the run began knew of it (the rules done on it before), as the walk
+    // would have carried it there.
+    if (!part.leftSteps.isEmpty() && part.leftSteps != part.steps)
+        carrySignatures(part.steps, part.leftSteps, part.leftID);
+    // Its last action ended under way: the rule is done on what it left.
+    if (cut.actionCount > 0 && cut.done >= cut.actionCount && !part.leftSteps.isEmpty()) {
+        const QString present = ComVantorel_FerloRuleEngine::fileIDForPath(part.leftPath);
+        return replayLine(part.leftSteps, part.signature, present.isEmpty() ? part.leftID : present);
+    }
+    if (putProgress(part.leftSteps, part.leftID, part.signature, cut, underWay))
+        return true;
+    // Left outside the folder (a copy, a move out) where it still stands:
+    // the rule goes on with it there, and is done with the item in the
+    // folder as the last action done inside the folder left it.
+    if (part.leftSteps.isEmpty() && !part.leftID.isEmpty()
+        && ComVantorel_FerloRuleEngine::fileIDForPath(part.leftPath) == part.leftID) {
+        keepProgressOutside({part.leftPath, part.leftID, part.signature, cut, Dictionary(),
+                             rootPath_ + QLatin1Char('/') + part.steps.join(QLatin1Char('/')), part.itemID});
+        if (!part.inFolderSteps.isEmpty())
+            replayLine(part.inFolderSteps, part.signature, part.inFolderID);
+        else
+            replayLine(part.steps, part.signature, part.itemID);
+        return true;
+    }
+    // Gone from there: the rule goes on with the item the last action done
+    // inside the folder left, as that left it.
+    CutRule inFolder = cut;
+    inFolder.begunID.clear();
+    inFolder.begunChange.clear();
+    inFolder.process = 0;
+    if (part.done > 0 && putProgress(part.inFolderSteps, part.inFolderID, part.signature, inFolder, false))
+        return true;
+    // Left outside by its first action (a copy) with the item it began
+    // with still there as it was: the rule runs again from its first action.
+    const QString itemPath = rootPath_ + QLatin1Char('/') + part.steps.join(QLatin1Char('/'));
+    if (part.inFolderSteps.isEmpty() && !part.itemID.isEmpty()
+        && ComVantorel_FerloRuleEngine::fileIDForPath(itemPath) == part.itemID)
+        return false;
+    // Moved out of the folder, or gone: no walk meets the item to go on with it.
+    logProgressNotRun(part.signature, cutRuleValue(cut), part.steps.join(QLatin1Char('/')),
+                      QStringLiteral("which is no longer in %1 (%2)").arg(rootPath_, part.leftPath), part.leftPath);
+    return replayLine(part.steps, part.signature, part.itemID);
+}
+
+bool ComVantorel_FerloFileDB::replayCopyDestination(const QStringList& steps, const QString& signature,
+                                                    const QString& itemID, const QString& target)
+{
+    const QString itemPath = rootPath_ + QLatin1Char('/') + steps.join(QLatin1Char('/'));
+    const QString present = ComVantorel_FerloRuleEngine::fileIDForPath(itemPath);
+    // The item copied is gone, or another took its name: nothing will
+    // copy it again.
+    if (present.isEmpty() || (!itemID.isEmpty() && present != itemID))
+        return false;
+    Dictionary entry = replayedEntry(steps, itemID);
+    return ComVantorel_FerloCopyDestinationNotes::addToRecord(entry, signature, target);
+}
+
+bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString& signature, const QString& itemID)
+{
+    const QString itemPath = rootPath_ + QLatin1Char('/') + steps.join(QLatin1Char('/'));
+    const QString present = itemID.isEmpty() ? QString() : ComVantorel_FerloRuleEngine::fileIDForPath(itemPath);
+    // Another item took the name than the journal tells the actions made of
+    // the one acted on: that went away, and its record goes with it (or is
+    // dropped by the next walk).
+    if (!present.isEmpty() && !sameItem(itemID, present))
+        return false;
+    Dictionary entry = replayedEntry(steps, itemID);
+    // An item renamed or moved since is found again by its identity: the
+    // one the rule left at the path (a rewrite's), whatever the record held.
+    if (present.isEmpty() && !itemID.isEmpty()) {
+        if (entry.value(Keys::fileID).toString() != itemID)
+            entry.setValue(Keys::fileID, itemID);
+        noteGoneFromName(entry);
+        updateFileMapEntry(mapTable_, itemID, steps.last());
+    }
+    // The item the rule left at the path (one a script rewrote there) is
+    // what the record belongs to now, whatever the walk began with.
+    if (!present.isEmpty() && entry.value(Keys::fileID).toString() != present) {
+        entry.setValue(Keys::fileID, present);
+        updateFileMapEntry(mapTable_, present, steps.last());
+    }
+    platform::Array signatures = entry.value(Keys::ruleSignature).toArray();
+    if (!entry.value(Keys::ruleSignature).isArray())
+        entry.setValue(Keys::ruleSignature, signatures);
+    if (!signatures.contains(signature))
+        signatures.append(signature);
+    entry.remove(Keys::actionsFailed);
+    // Completed, by whichever way: nothing of it is left to go on with, and
+    // no copy of it to look for.
+    clearProgress(entry, signature);
+    ComVantorel_FerloCopyDestinationNotes::forget(entry, signature);
+    return true;
+}
+
+void ComVantorel_FerloFileDB::unifyReplayedRecords()
+{
+    // The records the replay gave one item under several names (where an
+    // action left it, where the user renamed it since, where a later rule
+    // began on it): each knows what any of them knows of the item, so the
+    // one the walk finds for it holds every rule done on it.
+    QHash<QString, std::vector<Dictionary>> byItem;
+    for (const QStringList& steps : std::exchange(replayTouched_, {})) {
+        Dictionary entry = recordAt(steps);
+        const QString itemID = latestOf(entry.value(Keys::fileID).toString());
+        if (!itemID.isEmpty() && !entry.contains(Keys::contents))
+            byItem[itemID].push_back(entry);
+    }
+    for (std::vector<Dictionary>& records : byItem) {
+        if (records.size() < 2)
+            continue;
+        platform::Array all;
+        for (const Dictionary& record : records)
+            appendMissing(all, record.value(Keys::ruleSignature).toArray());
+        for (Dictionary& record : records) {
+            platform::Array signatures = record.value(Keys::ruleSignature).toArray();
+            if (!record.value(Keys::ruleSignature).isArray())
+                record.setValue(Keys::ruleSignature, signatures);
+            appendMissing(signatures, all);
+        }
+    }
+}
+
+void ComVantorel_FerloFileDB::carrySignatures(const QStringList& from, const QStringList& to, const QString& itemID)
+{
+    if (itemID.isEmpty() || from == to || !isRecordPath(from) || !isRecordPath(to))
+        return;
+    Dictionary source = recordAt(from);
+    if (source.isEmpty() || !sameItem(source.value(Keys::fileID).toString(), itemID))
+        return;
+    replayTouched_.insert(from);
+    const platform::Array known = source.value(Keys::ruleSignature).toArray();
+    // Copied: making the target record may move records about.
+    const Value cut = source.value(Keys::actionsDone);
+    if (known.isEmpty() && !cut.isDictionary())
+        return;
+    Dictionary target = replayedEntry(to, itemID);
+    platform::Array signatures = target.value(Keys::ruleSignature).toArray();
+    if (!target.value(Keys::ruleSignature).isArray())
+        target.setValue(Keys::ruleSignature, signatures);
+    appendMissing(signatures, known);
+    // The rules a kill cut on the item go with it: left at the old name,
+    // they would be dropped with its record there.
+    if (cut.isDictionary()) {
+        Dictionary progress = target.value(Keys::actionsDone).toDictionary();
+        if (!target.value(Keys::actionsDone).isDictionary())
+            target.setValue(Keys::actionsDone, progress);
+        for (const auto& [signature, stored] : cut.toDictionary()) {
+            if (progress.contains(signature))
+                continue;
+            progress.setValue(signature, stored);
+            if (to.size() > 1)
+                noteProgressInSubfolder(to, signature);
+        }
+        // Unless the record itself went there (the item's own, renamed).
+        if (!source.isSameObject(target))
+            source.remove(Keys::actionsDone);
+    }
+}
+
+void ComVantorel_FerloFileDB::appendMissing(platform::Array& signatures, const platform::Array& more)
+{
+    for (const Value& signature : more) {
+        if (!signatures.contains(signature))
+            signatures.append(signature);
+    }
+}
+
+Dictionary ComVantorel_FerloFileDB::recordAt(const QStringList& steps)
+{
+    Dictionary contents = contentsTable();
+    Dictionary entry;
+    for (const QString& step : steps) {
+        const Value& found = contents.value(step);
+        if (!found.isDictionary())
+            return Dictionary();
+        entry = found.toDictionary();
+        contents = entry.value(Keys::contents).toDictionary();
+    }
+    return entry;
+}
+
+Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, const QString& itemID)
+{
+    replayTouched_.insert(steps);
+    Dictionary contents = contentsTable();
+    Dictionary entry;
+    QString path = rootPath_;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        path += QLatin1Char('/') + steps[i];
+        const Value& existing = contents.value(steps[i]);
+        const bool last = i + 1 == steps.size();
+        if (existing.isDictionary()) {
+            entry = existing.toDictionary();
+        } else if (last && takeRenamedRecord(contents, rootPath_ + QLatin1Char('/') + steps.mid(0, i).join(QLatin1Char('/')),
+                                             steps[i], itemID, &entry)) {
+            // The item's record under the name it had (the database written
+            // before a later run renamed it): what it knows goes on.
+        } else {
+            entry = Dictionary();
+            entry.setValue(Keys::fileID, last && !itemID.isEmpty() ? itemID
+                                                                   : ComVantorel_FerloRuleEngine::fileIDForPath(path));
+            contents.setValue(steps[i], entry);
+        }
+        if (i + 1 < steps.size()) {
+            const Value& inner = entry.value(Keys::contents);
+            if (inner.isDictionary()) {
+                contents = inner.toDictionary();
+            } else {
+                contents = Dictionary();
+                entry.setValue(Keys::contents, contents);
+            }
+        }
+    }
+    return entry;
+}
+
+bool ComVantorel_FerloFileDB::takeRenamedRecord(Dictionary contents, const QString& directory, const QString& name,
+                                                const QString& itemID, Dictionary* taken)
+{
+    if (itemID.isEmpty() || !mapTable_)
+        return false;
+    const QString oldName = mapTable_->value(itemID).toDictionary().value(Keys::name).toString();
+    if (oldName.isEmpty() || oldName == name)
+        return false;
+    const Value& old = contents.value(oldName);
+    if (!old.isDictionary() || !sameItem(old.toDictionary().value(Keys::fileID).toString(), itemID))
+        return false;
+    // Still there under the old name too (a hard link): each name keeps its own.
+    const QString oldPath = directory.endsWith(QLatin1Char('/')) ? directory + oldName
+                                                                 : directory + QLatin1Char('/') + oldName;
+    if (sameItem(ComVantorel_FerloRuleEngine::fileIDForPath(oldPath), itemID))
+        return false;
+    *taken = old.toDictionary();
+    contents.remove(oldName);
+    if (taken->value(Keys::fileID).toString() != itemID)
+        taken->setValue(Keys::fileID, itemID);
+    contents.setValue(name, *taken);
+    updateFileMapEntry(mapTable_, itemID, name);
+    return true;
+}
