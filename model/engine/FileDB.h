@@ -498,11 +498,15 @@ private:
     bool sameItem(const QString& earlier, const QString& later) const;
     QString latestOf(const QString& itemID) const;
     static void appendMissing(platform::Array& signatures, const platform::Array& more);
-    // Moves the record of the item `itemID` in `contents` (of `directory`)
-    // from the name the file map knows it by to `name`, as the walk follows a
-    // rename, when it no longer stands at that name; whether it did.
-    bool takeRenamedRecord(platform::Dictionary contents, const QString& directory, const QString& name,
-                           const QString& itemID, platform::Dictionary* taken);
+    // Points the file map's entry of `itemID` at `name`, in a replay, unless
+    // the item is gone from that name and the replay put it elsewhere.
+    void pointMapAt(const QString& itemID, const QString& name, bool goneFromName);
+    // Moves the record of the item `itemID` in `contents` (of the folder of
+    // `steps`) from the name the file map knows it by to the last of `steps`,
+    // as the walk follows a rename, when it no longer stands at that name and
+    // the record is not one this replay made; whether it did.
+    bool takeRenamedRecord(platform::Dictionary contents, const QStringList& steps, const QString& itemID,
+                           platform::Dictionary* taken);
     // The key that stands for the rule with `signature` in the lines of the
     // journal file now open, declared there first when it is not yet (see
     // the file format); empty when the journal cannot be written.
@@ -563,6 +567,11 @@ private:
     // While a journal is replayed: identity -> the one an action replaced it
     // by at its path (see noteSuccessors).
     QHash<QString, QString> successors_;
+    // And the item a step of a rule last left at a path: (absolute path,
+    // rule signature) -> identity.
+    QHash<QPair<QString, QString>, QString> leftAt_;
+    // And the identities it pointed the file map at (see pointMapAt).
+    QSet<QString> mappedInReplay_;
     // The records a replay touched, below the root (see unifyReplayedRecords).
     QSet<QStringList> replayTouched_;
     // Each rule's short key, and the rules declared in the journal file now

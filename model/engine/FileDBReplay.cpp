@@ -106,7 +106,16 @@ int ComVantorel_FerloFileDB::replayJournal()
         // progress in the database already).
         completeProgressOutside(rootPath_ + QLatin1Char('/') + parsed.steps.join(QLatin1Char('/')), parsed.itemID,
                                 parsed.signature);
-        if (replayLine(parsed.steps, parsed.signature, parsed.itemID))
+        // An output named by its path alone (a move's), gone from there: the
+        // item a step of its rule left there, which the user renamed since.
+        QString itemID = parsed.itemID;
+        if (itemID.isEmpty()) {
+            const QString path = rootPath_ + QLatin1Char('/') + parsed.steps.join(QLatin1Char('/'));
+            const auto left = leftAt_.constFind({path, parsed.signature});
+            if (left != leftAt_.cend() && ComVantorel_FerloRuleEngine::fileIDForPath(path).isEmpty())
+                itemID = *left;
+        }
+        if (replayLine(parsed.steps, parsed.signature, itemID))
             ++replayed;
         // The line after a completed one, of its rule and without an
         // identity, is where the actions left the item in the folder: it
@@ -131,6 +140,8 @@ int ComVantorel_FerloFileDB::replayJournal()
         carrySignatures(carry->from, carry->to, carry->itemID);
     unifyReplayedRecords();
     successors_.clear();
+    leftAt_.clear();
+    mappedInReplay_.clear();
     if (replayed > 0 || noted > 0)
         isDirty_ = true;
     if (replayed > 0)
@@ -163,6 +174,8 @@ void ComVantorel_FerloFileDB::noteSuccessors(const std::vector<JournalLine>& lin
         const bool step = line.kind == JournalLine::Kind::step;
         const QString path = step ? line.leftPath : startPath;
         const QString& identity = step ? line.leftID : line.itemID;
+        if (step && !identity.isEmpty())
+            leftAt_.insert({path, line.signature}, identity);
         if (!identity.isEmpty()) {
             if (path == now->path && !now->itemID.isEmpty() && identity != now->itemID)
                 successors_.insert(now->itemID, identity);
@@ -334,13 +347,13 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
         if (entry.value(Keys::fileID).toString() != itemID)
             entry.setValue(Keys::fileID, itemID);
         noteGoneFromName(entry);
-        updateFileMapEntry(mapTable_, itemID, steps.last());
+        pointMapAt(itemID, steps.last(), true);
     }
     // The item the rule left at the path (one a script rewrote there) is
     // what the record belongs to now, whatever the walk began with.
     if (!present.isEmpty() && entry.value(Keys::fileID).toString() != present) {
         entry.setValue(Keys::fileID, present);
-        updateFileMapEntry(mapTable_, present, steps.last());
+        pointMapAt(present, steps.last(), false);
     }
     platform::Array signatures = entry.value(Keys::ruleSignature).toArray();
     if (!entry.value(Keys::ruleSignature).isArray())
@@ -454,8 +467,7 @@ Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, cons
         const bool last = i + 1 == steps.size();
         if (existing.isDictionary()) {
             entry = existing.toDictionary();
-        } else if (last && takeRenamedRecord(contents, rootPath_ + QLatin1Char('/') + steps.mid(0, i).join(QLatin1Char('/')),
-                                             steps[i], itemID, &entry)) {
+        } else if (last && takeRenamedRecord(contents, steps, itemID, &entry)) {
             // The item's record under the name it had (the database written
             // before a later run renamed it): what it knows goes on.
         } else {
@@ -464,6 +476,11 @@ Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, cons
                                                                    : ComVantorel_FerloRuleEngine::fileIDForPath(path));
             contents.setValue(steps[i], entry);
         }
+        // The walk finds the item by its identity should the user rename it
+        // before the walk meets it: the file map points at the record.
+        if (last && !entry.value(Keys::fileID).toString().isEmpty())
+            pointMapAt(entry.value(Keys::fileID).toString(), steps[i],
+                       ComVantorel_FerloRuleEngine::fileIDForPath(path).isEmpty());
         if (i + 1 < steps.size()) {
             const Value& inner = entry.value(Keys::contents);
             if (inner.isDictionary()) {
@@ -477,14 +494,22 @@ Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, cons
     return entry;
 }
 
-bool ComVantorel_FerloFileDB::takeRenamedRecord(Dictionary contents, const QString& directory, const QString& name,
-                                                const QString& itemID, Dictionary* taken)
+bool ComVantorel_FerloFileDB::takeRenamedRecord(Dictionary contents, const QStringList& steps, const QString& itemID,
+                                                Dictionary* taken)
 {
     if (itemID.isEmpty() || !mapTable_)
         return false;
+    const QString& name = steps.last();
     const QString oldName = mapTable_->value(itemID).toDictionary().value(Keys::name).toString();
     if (oldName.isEmpty() || oldName == name)
         return false;
+    // One this replay made stands where its lines put it: they name an item
+    // at each place it went, not in that order.
+    QStringList oldSteps = steps;
+    oldSteps.last() = oldName;
+    if (replayTouched_.contains(oldSteps))
+        return false;
+    const QString directory = rootPath_ + QLatin1Char('/') + steps.mid(0, steps.size() - 1).join(QLatin1Char('/'));
     const Value& old = contents.value(oldName);
     if (!old.isDictionary() || !sameItem(old.toDictionary().value(Keys::fileID).toString(), itemID))
         return false;
@@ -498,6 +523,16 @@ bool ComVantorel_FerloFileDB::takeRenamedRecord(Dictionary contents, const QStri
     if (taken->value(Keys::fileID).toString() != itemID)
         taken->setValue(Keys::fileID, itemID);
     contents.setValue(name, *taken);
-    updateFileMapEntry(mapTable_, itemID, name);
+    pointMapAt(itemID, name, false);
     return true;
+}
+
+void ComVantorel_FerloFileDB::pointMapAt(const QString& itemID, const QString& name, bool goneFromName)
+{
+    // A name the item left points at it only while the replay knows of no
+    // other: where a later line left it, it was last.
+    if (goneFromName && mappedInReplay_.contains(itemID))
+        return;
+    mappedInReplay_.insert(itemID);
+    updateFileMapEntry(mapTable_, itemID, name);
 }

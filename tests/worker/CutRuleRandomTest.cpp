@@ -682,11 +682,13 @@ protected:
     int tagCount = 0;
 };
 
-TEST_F(CutRuleRandomTest, KilledRunsDoEachActionOncePerFileAndLoseNothing)
+class CutRuleRandomSeeds : public CutRuleRandomTest, public ::testing::WithParamInterface<quint32> {};
+
+TEST_P(CutRuleRandomSeeds, KilledRunsDoEachActionOncePerFileAndLoseNothing)
 {
     seed = qEnvironmentVariableIsSet("FERLO_CUT_RULE_SEED")
                ? quint32(qEnvironmentVariableIntValue("FERLO_CUT_RULE_SEED"))
-               : 20261216u;
+               : GetParam();
     random.seed(seed);
     std::cout << "FERLO_CUT_RULE_SEED=" << seed << "\n";
     startScheduler();
@@ -724,5 +726,9 @@ TEST_F(CutRuleRandomTest, KilledRunsDoEachActionOncePerFileAndLoseNothing)
                       << workerLog().join(QLatin1Char('\n')).toStdString() << "\n";
     }
 }
+
+// Two seeds: each draws 34 scenarios; the second found the most faults of
+// those tried while the replay was built.
+INSTANTIATE_TEST_SUITE_P(Seeds, CutRuleRandomSeeds, ::testing::Values(20261216u, 3u));
 
 } // namespace

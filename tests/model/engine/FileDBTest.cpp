@@ -639,10 +639,10 @@ TEST_F(FileDBTest, TheJournalNamesTheItemAsItWasBeforeItsActions)
     EXPECT_EQ(signatures(QStringLiteral("new name")), (QStringList{QStringLiteral("{r}"), QStringLiteral("{s}")}));
     // The old name's record carries the identity, so the walk follows the rename to it.
     EXPECT_EQ(contents.value(QStringLiteral("gone")).toDictionary().value(Keys::fileID).toString(), ids.value(QStringLiteral("gone")));
-    contents.remove(QStringLiteral("new name"));
-    const std::optional<Dictionary> map = database->root().value(Keys::fileMap).toDictionary();
-    const Dictionary followed = DB::fileDBEntryForName(contents, map, root, QStringLiteral("new name"), nullptr);
-    EXPECT_EQ(followed.value(Keys::ruleSignature).toArray().count(), 2);
+    // The file map points at the name the item stands at now.
+    const Dictionary map = database->root().value(Keys::fileMap).toDictionary();
+    EXPECT_EQ(map.value(ids.value(QStringLiteral("renamed"))).toDictionary().value(Keys::name).toString(),
+              QStringLiteral("new name"));
 }
 
 // A copy's note in the journal: a kill before its rule's run completed
