@@ -471,7 +471,12 @@ private:
     char* writeJournalLine(char* p, const QString& itemPath, const QString& itemID,
                            const QByteArray& encodedSignature) const;
     // Puts `signature` into the record at `steps` below the root (see replayJournal).
-    bool replayLine(const QStringList& steps, const QString& signature, const QString& itemID);
+    // What a name the replay points the file map at is to the item: where a
+    // run began on it, where an action left it, or where it stands now.
+    enum class MapPlace { runStart, left, present };
+    // `goneFrom`: what `steps` was to the item, should it be gone from there.
+    bool replayLine(const QStringList& steps, const QString& signature, const QString& itemID,
+                    MapPlace goneFrom = MapPlace::left);
     // Puts the progress `cut` of the rule with `signature` into the record of
     // the item at `left` below the root whose identity is `leftID`, while
     // that stands there or the name is free; false when neither. A progress
@@ -499,8 +504,8 @@ private:
     QString latestOf(const QString& itemID) const;
     static void appendMissing(platform::Array& signatures, const platform::Array& more);
     // Points the file map's entry of `itemID` at `name`, in a replay, unless
-    // the item is gone from that name and the replay put it elsewhere.
-    void pointMapAt(const QString& itemID, const QString& name, bool goneFromName);
+    // the replay pointed it at a place that tells more (see MapPlace).
+    void pointMapAt(const QString& itemID, const QString& name, MapPlace place);
     // Moves the record of the item `itemID` in `contents` (of the folder of
     // `steps`) from the name the file map knows it by to the last of `steps`,
     // as the walk follows a rename, when it no longer stands at that name and
@@ -570,8 +575,8 @@ private:
     // And the item a step of a rule last left at a path: (absolute path,
     // rule signature) -> identity.
     QHash<QPair<QString, QString>, QString> leftAt_;
-    // And the identities it pointed the file map at (see pointMapAt).
-    QSet<QString> mappedInReplay_;
+    // And the identities it pointed the file map at, with the MapPlace.
+    QHash<QString, int> mapPlaces_;
     // The records a replay touched, below the root (see unifyReplayedRecords).
     QSet<QStringList> replayTouched_;
     // Each rule's short key, and the rules declared in the journal file now

@@ -123,7 +123,7 @@ bool ComVantorel_FerloFileDB::putProgress(const QStringList& left, const QString
         entry.setValue(Keys::fileID, identity);
     if (present.isEmpty())
         noteGoneFromName(entry);
-    pointMapAt(identity, left.last(), present.isEmpty());
+    pointMapAt(identity, left.last(), present.isEmpty() ? MapPlace::left : MapPlace::present);
     Dictionary progress = entry.value(Keys::actionsDone).toDictionary();
     if (!entry.value(Keys::actionsDone).isDictionary())
         entry.setValue(Keys::actionsDone, progress);

@@ -115,7 +115,8 @@ int ComVantorel_FerloFileDB::replayJournal()
             if (left != leftAt_.cend() && ComVantorel_FerloRuleEngine::fileIDForPath(path).isEmpty())
                 itemID = *left;
         }
-        if (replayLine(parsed.steps, parsed.signature, itemID))
+        if (replayLine(parsed.steps, parsed.signature, itemID,
+                       parsed.itemID.isEmpty() ? MapPlace::left : MapPlace::runStart))
             ++replayed;
         // The line after a completed one, of its rule and without an
         // identity, is where the actions left the item in the folder: it
@@ -141,7 +142,7 @@ int ComVantorel_FerloFileDB::replayJournal()
     unifyReplayedRecords();
     successors_.clear();
     leftAt_.clear();
-    mappedInReplay_.clear();
+    mapPlaces_.clear();
     if (replayed > 0 || noted > 0)
         isDirty_ = true;
     if (replayed > 0)
@@ -295,7 +296,7 @@ bool ComVantorel_FerloFileDB::replayStep(const JournalLine& part)
         if (!part.inFolderSteps.isEmpty())
             replayLine(part.inFolderSteps, part.signature, part.inFolderID);
         else
-            replayLine(part.steps, part.signature, part.itemID);
+            replayLine(part.steps, part.signature, part.itemID, MapPlace::runStart);
         return true;
     }
     // Gone from there: the rule goes on with the item the last action done
@@ -315,7 +316,7 @@ bool ComVantorel_FerloFileDB::replayStep(const JournalLine& part)
     // Moved out of the folder, or gone: no walk meets the item to go on with it.
     logProgressNotRun(part.signature, cutRuleValue(cut), part.steps.join(QLatin1Char('/')),
                       QStringLiteral("which is no longer in %1 (%2)").arg(rootPath_, part.leftPath), part.leftPath);
-    return replayLine(part.steps, part.signature, part.itemID);
+    return replayLine(part.steps, part.signature, part.itemID, MapPlace::runStart);
 }
 
 bool ComVantorel_FerloFileDB::replayCopyDestination(const QStringList& steps, const QString& signature,
@@ -331,7 +332,8 @@ bool ComVantorel_FerloFileDB::replayCopyDestination(const QStringList& steps, co
     return ComVantorel_FerloCopyDestinationNotes::addToRecord(entry, signature, target);
 }
 
-bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString& signature, const QString& itemID)
+bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString& signature, const QString& itemID,
+                                         MapPlace goneFrom)
 {
     const QString itemPath = rootPath_ + QLatin1Char('/') + steps.join(QLatin1Char('/'));
     const QString present = itemID.isEmpty() ? QString() : ComVantorel_FerloRuleEngine::fileIDForPath(itemPath);
@@ -347,13 +349,13 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
         if (entry.value(Keys::fileID).toString() != itemID)
             entry.setValue(Keys::fileID, itemID);
         noteGoneFromName(entry);
-        pointMapAt(itemID, steps.last(), true);
+        pointMapAt(itemID, steps.last(), goneFrom);
     }
     // The item the rule left at the path (one a script rewrote there) is
     // what the record belongs to now, whatever the walk began with.
     if (!present.isEmpty() && entry.value(Keys::fileID).toString() != present) {
         entry.setValue(Keys::fileID, present);
-        pointMapAt(present, steps.last(), false);
+        pointMapAt(present, steps.last(), MapPlace::present);
     }
     platform::Array signatures = entry.value(Keys::ruleSignature).toArray();
     if (!entry.value(Keys::ruleSignature).isArray())
@@ -478,9 +480,9 @@ Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, cons
         }
         // The walk finds the item by its identity should the user rename it
         // before the walk meets it: the file map points at the record.
-        if (last && !entry.value(Keys::fileID).toString().isEmpty())
-            pointMapAt(entry.value(Keys::fileID).toString(), steps[i],
-                       ComVantorel_FerloRuleEngine::fileIDForPath(path).isEmpty());
+        if (last && !entry.value(Keys::fileID).toString().isEmpty()
+            && !ComVantorel_FerloRuleEngine::fileIDForPath(path).isEmpty())
+            pointMapAt(entry.value(Keys::fileID).toString(), steps[i], MapPlace::present);
         if (i + 1 < steps.size()) {
             const Value& inner = entry.value(Keys::contents);
             if (inner.isDictionary()) {
@@ -523,16 +525,18 @@ bool ComVantorel_FerloFileDB::takeRenamedRecord(Dictionary contents, const QStri
     if (taken->value(Keys::fileID).toString() != itemID)
         taken->setValue(Keys::fileID, itemID);
     contents.setValue(name, *taken);
-    pointMapAt(itemID, name, false);
+    pointMapAt(itemID, name, MapPlace::left);
     return true;
 }
 
-void ComVantorel_FerloFileDB::pointMapAt(const QString& itemID, const QString& name, bool goneFromName)
+void ComVantorel_FerloFileDB::pointMapAt(const QString& itemID, const QString& name, MapPlace place)
 {
-    // A name the item left points at it only while the replay knows of no
-    // other: where a later line left it, it was last.
-    if (goneFromName && mappedInReplay_.contains(itemID))
+    // Where the item stands outranks where a line left it, which outranks
+    // where a run began on it (a completed line names that): a name it left
+    // points at it only while the replay knows of none better or later.
+    const auto known = mapPlaces_.constFind(itemID);
+    if (known != mapPlaces_.cend() && *known > int(place))
         return;
-    mappedInReplay_.insert(itemID);
+    mapPlaces_.insert(itemID, int(place));
     updateFileMapEntry(mapTable_, itemID, name);
 }
