@@ -474,12 +474,7 @@ platform::OpenFileIndex& ComVantorel_FerloWorkerRun::openFileIndex()
 
 std::optional<struct statx> ComVantorel_FerloWorkerRun::statItemNow(const QString& path, int flags)
 {
-    struct statx info {};
-    if (::statx(AT_FDCWD, platform::NativePath::encode(path).constData(),
-                AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW | flags,
-                STATX_TYPE | STATX_INO | STATX_CTIME | STATX_SIZE | STATX_BTIME, &info) != 0)
-        return std::nullopt;
-    return info;
+    return ComVantorel_FerloFileDB::statOf(path, flags);
 }
 
 std::optional<struct statx> ComVantorel_FerloWorkerRun::statActedItemNow(const QString& path) const

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -353,9 +355,10 @@ public:
     // forgets what it began on.
     static void judgeActionUnderWay(CutRule& rule, const QString& path, const std::optional<struct statx>& now,
                                     const QString& shown);
-    // The attributes of the item at `path` (not followed when a link), or
-    // none when nothing stands there.
-    static std::optional<struct statx> statOf(const QString& path);
+    // The attributes of the item at `path` (not followed when a link; its
+    // type, inode, change time, size and birth time), or none when nothing
+    // stands there. `flags`: more AT_* flags for statx.
+    static std::optional<struct statx> statOf(const QString& path, int flags = AT_NO_AUTOMOUNT);
     static platform::Value cutRuleValue(const CutRule& rule);
     // Takes the progress of the rule with `signature` out of `record`
     // (the key goes with its last rule); whether there was any.

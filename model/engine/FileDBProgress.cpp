@@ -163,11 +163,12 @@ void ComVantorel_FerloFileDB::judgeActionUnderWay(CutRule& rule, const QString& 
     rule.processStart = 0;
 }
 
-std::optional<struct statx> ComVantorel_FerloFileDB::statOf(const QString& path)
+std::optional<struct statx> ComVantorel_FerloFileDB::statOf(const QString& path, int flags)
 {
     struct statx info {};
-    if (::statx(AT_FDCWD, platform::NativePath::encode(path).constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_BASIC_STATS | STATX_BTIME, &info)
+    if (::statx(AT_FDCWD, platform::NativePath::encode(path).constData(),
+                AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW | flags,
+                STATX_TYPE | STATX_INO | STATX_CTIME | STATX_SIZE | STATX_BTIME, &info)
         != 0)
         return std::nullopt;
     return info;
