@@ -641,11 +641,12 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
         return;
     markMovedAway(record);
     // Gone from its volume (moved to another disk, which copies it and
-    // frees its inode): where the volume keeps no birth times, the next file
-    // given that inode would pass for it. Elsewhere the birth time tells
-    // them apart, and the item's new place needs no look.
+    // frees its inode): where the identifier tells no item from a later one
+    // given the same inode, the next file given it would pass for this one.
+    // Elsewhere the birth time or stamp tells them apart, and the item's new
+    // place needs no look.
     const std::optional<struct statx>& walked = walker.fileStatx();
-    if (!walked || !(walked->stx_mask & STATX_BTIME)) {
+    if (!walked || !ComVantorel_FerloRuleEngine::fileIDIsLasting(record.value(Keys::fileID).toString())) {
         const std::optional<platform::FileIdentity> moved = Paths::identityOf(currentPath);
         if (!walked || !moved || !(moved == platform::FileIdentity::ofItem(*walked)))
             record.setValue(Keys::fileID, QString());

@@ -71,7 +71,8 @@ void ComVantorel_FerloScriptReference::Follower::follow(platform::Dictionary* ru
         // another item, and new.
         if (const std::optional<struct statx> info = heldNow(); info && givenLinks_ && info->stx_nlink > givenLinks_)
             Action::appendToRunList(runDictionary, Action::outputIdentitiesKey,
-                                    ComVantorel_FerloRuleEngine::fileIDForStat(Paths::parentPath(path_), *info));
+                                    ComVantorel_FerloRuleEngine::fileIDForHeldItem(held_.get(), Paths::parentPath(path_),
+                                                                                   *info));
         return;
     }
     if (atPath) {
@@ -111,5 +112,6 @@ void ComVantorel_FerloScriptReference::Follower::noteOutput(platform::Dictionary
     }
     // Its volume is the folder's: a move to another volume leaves no link.
     Action::appendToRunList(runDictionary, Action::outputIdentitiesKey,
-                            ComVantorel_FerloRuleEngine::fileIDForStat(Paths::parentPath(path_), *info));
+                            ComVantorel_FerloRuleEngine::fileIDForHeldItem(held_.get(), Paths::parentPath(path_),
+                                                                                   *info));
 }

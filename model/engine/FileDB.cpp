@@ -316,7 +316,7 @@ void ComVantorel_FerloFileDB::noteOutputIdentity(const QString& fileID, const QS
 {
     if (fileID.isEmpty())
         return;
-    if (!ComVantorel_FerloRuleEngine::fileIDHoldsBirthTime(fileID)) {
+    if (!ComVantorel_FerloRuleEngine::fileIDIsLasting(fileID)) {
         transientOutputs_.insert(fileID, signature);
         return;
     }
@@ -352,11 +352,11 @@ void ComVantorel_FerloFileDB::expireOutputIdentities()
     QSet<QString> stale;
     for (const auto& [fileID, noted] : outputs) {
         const platform::Array fields = noted.toArray();
-        // One stored by an earlier version without its birth time: its
-        // inode may name a new file by now.
+        // One stored by an earlier version that tells no item from a later
+        // one given its inode: that inode may name a new file by now.
         if (fields.count() < 2 || !fields.at(0).isString() || !fields.at(1).isDate()
             || fields.at(1).toDate().timeIntervalSinceReferenceDate() < cutoff
-            || !ComVantorel_FerloRuleEngine::fileIDHoldsBirthTime(fileID))
+            || !ComVantorel_FerloRuleEngine::fileIDIsLasting(fileID))
             stale.insert(fileID);
         else
             storedOutputs_.insert(fileID, fields.at(0).toString());

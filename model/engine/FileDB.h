@@ -403,11 +403,11 @@ public:
 
     // Notes that the item with identifier `fileID` is the output of the rule
     // with `signature`: the walk gives it that signature where it meets it
-    // (outputSignature), within movedEntryLifetime. An identifier
-    // without a birth time (a volume that keeps none) names its item only
-    // while this process knows the item is linked: it is held in memory for
-    // this run and never stored, as a new file could take the inode once the
-    // output is deleted.
+    // (outputSignature), within movedEntryLifetime. An identifier that is
+    // not lasting (a volume that keeps no birth times and gives no file
+    // handles) names its item only while this process knows the item is
+    // linked: it is held in memory for this run and never stored, as a new
+    // file could take the inode once the output is deleted.
     void noteOutputIdentity(const QString& fileID, const QString& signature);
     bool hasOutputIdentities() const;
     // The signature noted for `fileID`; null for none. A note stays until it
@@ -566,7 +566,7 @@ private:
     QString journalPath_;
     platform::FileDescriptor journal_;
     bool journalUnsynced_ = false;
-    // Output identities without a birth time, for this process only (see
+    // Output identities that are not lasting, for this process only (see
     // noteOutputIdentity): identifier -> rule signature.
     QHash<QString, QString> transientOutputs_;
     // The stored ones by identifier, as of the last expiry and notes since:

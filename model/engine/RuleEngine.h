@@ -64,24 +64,31 @@ public:
     // "<volume>-files" for an items folder; read once, for the home Trash.
     static QString sharedTrashFolderIDForPath(const QString& path);
     // The identifier of one item (the symbolic link itself for a link), for
-    // following it through renames: "<inode>[-<birth time>]@<volume token>".
-    // The birth time (statx, in hex nanoseconds) tells a renamed file from a
-    // new one that got a freed inode; the volume token (8 hex digits of the
-    // volume identity) keeps items of different file systems apart when the
-    // walk crosses mounts. "" when the item cannot be examined.
+    // following it through renames: "<inode>[-<birth time>|-g<stamp>]@<volume
+    // token>". The birth time (statx, in hex nanoseconds) tells a renamed
+    // file from a new one that got a freed inode; where the volume keeps no
+    // birth times (ext4 with 128-byte inodes), the stamp does: a hash of
+    // the file system's handle of the item, which holds the inode's
+    // generation. The volume token (8 hex digits of the volume identity)
+    // keeps items of different file systems apart when the walk crosses
+    // mounts. "" when the item cannot be examined.
     static QString fileIDForPath(const QString& path);
     // The same from the item's statx (link not followed; STATX_INO and, where
     // the file system has it, STATX_BTIME) read by the caller.
     static QString fileIDForStat(const QString& path, const struct statx& info);
     // The same for the entry `name` of the folder `directory`, whose path is
-    // spelled only when the item's volume has not been met before. `known`:
-    // the identifier the caller holds for the item, answered (shared, not
-    // made again) when it is still the item's.
+    // spelled only when the item's volume has not been met before or keeps
+    // no birth times. `known`: the identifier the caller holds for the item,
+    // answered (shared, not made again) when it is still the item's.
     static QString fileIDForStat(const QString& directory, const QString& name, const struct statx& info,
                                  const QString& known = QString());
-    // Whether an item identifier holds a birth time: without one, its inode
+    // The same for the item the descriptor `fd` holds (O_PATH will do),
+    // which may have no name left; `volumePath` lies on its volume.
+    static QString fileIDForHeldItem(int fd, const QString& volumePath, const struct statx& info);
+    // Whether an item identifier tells its item from a later one given the
+    // same inode (it holds a birth time or a stamp): without, its inode
     // vouches for the item only while the item is known to be linked.
-    static bool fileIDHoldsBirthTime(QStringView fileID);
+    static bool fileIDIsLasting(QStringView fileID);
     // The lasting identity of the volume holding `path` as above (cached per
     // device number for the life of the process); "" when unknown.
     static QString volumeIdentityForPath(const QString& path);

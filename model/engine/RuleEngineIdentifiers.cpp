@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QSet>
 
 #include <linux/btrfs.h>
 #include <linux/magic.h>
@@ -60,6 +61,17 @@ bool spellsAlike(const platform::FileIdentity& a, const platform::FileIdentity& 
     return a == b && a.birth.has_value() == b.birth.has_value();
 }
 
+// What an item's identifier adds to its inode, when its volume keeps no
+// birth time, to tell it from a later item given the same inode number:
+// a 64-bit FNV-1a of the file system's handle of the item, which names the
+// inode's generation (ext4, XFS and tmpfs draw a new one for every item an
+// inode is given to). Read without opening the item, so no watcher sees an
+// open and nothing blocks on it.
+struct HandleStamp {
+    quint64 value = 0;
+    bool operator==(const HandleStamp&) const = default;
+};
+
 struct VolumeCache {
     std::mutex mutex;
     QHash<quint64, VolumeName> names; // device number of this boot -> lasting names
@@ -72,11 +84,16 @@ struct VolumeCache {
     // actions and the bookkeeping after them each ask for the same item's.
     struct Spelled {
         platform::FileIdentity facts;
+        std::optional<HandleStamp> stamp;
         QString identifier;
     };
     static constexpr std::size_t spelledCount = 4;
     std::array<Spelled, spelledCount> spelled;
     std::size_t nextSpelled = 0;
+    // Devices whose file system gives no handles: asked once each, so that
+    // such a volume (some FUSE ones) costs one more call per walk, not one
+    // per item.
+    QSet<quint64> withoutHandles;
 };
 
 VolumeCache& volumeCache()
@@ -160,6 +177,48 @@ quint64 deviceOf(const struct statx& info)
     return platform::FileIdentity::of(info).device;
 }
 
+// The stamp of the item `name` names relative to `directoryFd` (with
+// AT_EMPTY_PATH in `flags`, the item `directoryFd` holds), whose statx is
+// `info`: none when the volume keeps birth times (they tell items apart
+// already), gives no handles, or the item is gone.
+std::optional<HandleStamp> handleStampOf(int directoryFd, const char* name, int flags, const struct statx& info)
+{
+    if (info.stx_mask & STATX_BTIME)
+        return std::nullopt;
+    const quint64 device = deviceOf(info);
+    VolumeCache& cache = volumeCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.withoutHandles.contains(device))
+            return std::nullopt;
+    }
+    alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + MAX_HANDLE_SZ] = {};
+    auto* const handle = reinterpret_cast<struct file_handle*>(storage);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int mountID = 0;
+    if (::name_to_handle_at(directoryFd, name, handle, &mountID, flags) != 0) {
+        if (errno == EOPNOTSUPP || errno == EOVERFLOW) {
+            std::lock_guard lock(cache.mutex);
+            cache.withoutHandles.insert(device);
+        }
+        return std::nullopt;
+    }
+    quint64 hash = 14695981039346656037ull;
+    const auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 1099511628211ull; };
+    for (std::size_t shift = 0; shift < 32; shift += 8)
+        mix(static_cast<unsigned char>(quint32(handle->handle_type) >> shift));
+    for (unsigned int at = 0; at < handle->handle_bytes && at < MAX_HANDLE_SZ; ++at)
+        mix(handle->f_handle[at]);
+    return HandleStamp{hash};
+}
+
+std::optional<HandleStamp> handleStampAt(const QString& path, const struct statx& info)
+{
+    if (info.stx_mask & STATX_BTIME)
+        return std::nullopt;
+    return handleStampOf(AT_FDCWD, platform::NativePath::encode(path).constData(), 0, info);
+}
+
 } // namespace
 
 QString ComVantorel_FerloRuleEngine::volumeIdentityForPath(const QString& path)
@@ -211,12 +270,12 @@ QString ComVantorel_FerloRuleEngine::sharedTrashFolderIDForPath(const QString& p
 namespace {
 
 // An identifier's characters, spelled in Latin-1 into a buffer of the
-// stack: "<inode>[-<birth>]@<token>". `token` names the item's own volume: a
-// mount root's identity is the mounted file system's, which is what keeps
-// two file systems' inodes apart.
+// stack: "<inode>[-<birth>|-g<stamp>]@<token>". `token` names the item's own
+// volume: a mount root's identity is the mounted file system's, which is
+// what keeps two file systems' inodes apart.
 class SpelledID {
 public:
-    SpelledID(const platform::FileIdentity& facts, QByteArrayView token)
+    SpelledID(const platform::FileIdentity& facts, std::optional<HandleStamp> stamp, QByteArrayView token)
     {
         char* const last = text_ + sizeof text_;
         char* end = std::to_chars(text_, last, facts.inode).ptr;
@@ -224,6 +283,10 @@ public:
             // Nanoseconds as their unsigned bit pattern, as stored ever since.
             *end++ = '-';
             end = std::to_chars(end, last, quint64(*facts.birth), 16).ptr;
+        } else if (stamp) {
+            *end++ = '-';
+            *end++ = 'g';
+            end = std::to_chars(end, last, stamp->value, 16).ptr;
         }
         // The token is eight hex digits of a hash; anything longer is cut
         // rather than overrun the buffer (it never is).
@@ -257,13 +320,13 @@ private:
 // The identifier of the item with `info` when its volume is known by now
 // (`known` itself when it spells it, or the one spelled last for the same
 // item); none sends the caller to spell its path for the volume's name.
-std::optional<QString> knownFileID(const struct statx& info, const QString& known)
+std::optional<QString> knownFileID(const struct statx& info, std::optional<HandleStamp> stamp, const QString& known)
 {
     const platform::FileIdentity facts = platform::FileIdentity::of(info);
     VolumeCache& cache = volumeCache();
     std::lock_guard lock(cache.mutex);
     for (const VolumeCache::Spelled& spelled : cache.spelled) {
-        if (spellsAlike(spelled.facts, facts) && !spelled.identifier.isNull())
+        if (spellsAlike(spelled.facts, facts) && spelled.stamp == stamp && !spelled.identifier.isNull())
             return SpelledID::ownsItsText(known) && known == spelled.identifier ? known : spelled.identifier;
     }
     if (facts.device != cache.lastDevice || cache.lastToken.isNull()) {
@@ -273,10 +336,11 @@ std::optional<QString> knownFileID(const struct statx& info, const QString& know
         cache.lastDevice = facts.device;
         cache.lastToken = found->token.toLatin1();
     }
-    const SpelledID spelled(facts, cache.lastToken);
+    const SpelledID spelled(facts, stamp, cache.lastToken);
     VolumeCache::Spelled& slot = cache.spelled[cache.nextSpelled];
     cache.nextSpelled = (cache.nextSpelled + 1) % VolumeCache::spelledCount;
     slot.facts = facts;
+    slot.stamp = stamp;
     slot.identifier = spelled.isSpelledBy(known) ? known : spelled.toString();
     return slot.identifier;
 }
@@ -289,25 +353,50 @@ QString ComVantorel_FerloRuleEngine::fileIDForPath(const QString& path)
     return info ? fileIDForStat(path, *info) : QString();
 }
 
-bool ComVantorel_FerloRuleEngine::fileIDHoldsBirthTime(QStringView fileID)
+bool ComVantorel_FerloRuleEngine::fileIDIsLasting(QStringView fileID)
 {
     const qsizetype at = fileID.indexOf(QLatin1Char('@'));
     return fileID.left(at < 0 ? fileID.size() : at).contains(QLatin1Char('-'));
 }
 
+namespace {
+
+// The identifier of the item with `info` and `stamp`: `known` when it
+// spells it, else spelled anew. `volumePath()` gives a path on the item's
+// volume, spelled only when the volume has not been met before.
+template<typename VolumePath>
+QString spellFileID(const VolumePath& volumePath, const struct statx& info, std::optional<HandleStamp> stamp,
+                    const QString& known)
+{
+    if (std::optional<QString> identifier = knownFileID(info, stamp, known))
+        return *std::move(identifier);
+    const SpelledID spelled(platform::FileIdentity::of(info), stamp,
+                            nameForDevice(volumePath(), deviceOf(info)).token.toLatin1());
+    return spelled.isSpelledBy(known) ? known : spelled.toString();
+}
+
+} // namespace
+
 QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& path, const struct statx& info)
 {
-    if (std::optional<QString> known = knownFileID(info, QString()))
-        return *std::move(known);
-    return SpelledID(platform::FileIdentity::of(info), nameForDevice(path, deviceOf(info)).token.toLatin1()).toString();
+    return spellFileID([&path] { return path; }, info, handleStampAt(path, info), QString());
 }
 
 QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& directory, const QString& name,
                                                    const struct statx& info, const QString& known)
 {
-    if (std::optional<QString> identifier = knownFileID(info, known))
-        return *std::move(identifier);
-    const QString path = directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
-    const SpelledID spelled(platform::FileIdentity::of(info), nameForDevice(path, deviceOf(info)).token.toLatin1());
-    return spelled.isSpelledBy(known) ? known : spelled.toString();
+    const auto path = [&directory, &name] {
+        return directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
+    };
+    // Where the volume keeps birth times, the handle is not read and the
+    // path is spelled only for a volume not met yet.
+    const std::optional<HandleStamp> stamp =
+        info.stx_mask & STATX_BTIME ? std::nullopt : handleStampAt(path(), info);
+    return spellFileID(path, info, stamp, known);
+}
+
+QString ComVantorel_FerloRuleEngine::fileIDForHeldItem(int fd, const QString& volumePath, const struct statx& info)
+{
+    return spellFileID([&volumePath] { return volumePath; }, info, handleStampOf(fd, "", AT_EMPTY_PATH, info),
+                       QString());
 }

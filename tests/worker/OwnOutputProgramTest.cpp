@@ -149,8 +149,9 @@ TEST_F(OwnOutputProgramTest, OnAVolumeWithoutBirthTimesANewFileGivenAMovedFilesI
 // A rule's own output where the walk cannot tell it by a name: a backup kept
 // beside a file then sorted into a subfolder, an editor's save followed by a
 // new file given the freed inode, a deleted output's inode given to a new
-// download, two names swapped, and a hard link a script made into a folder
-// the walk enters. Each row acts once per file and on every new file; the
+// download, a file the user deleted whose inode a new file is given, two
+// names swapped, and a hard link a script made into a folder the walk
+// enters (on both kinds of volume). Each row acts once per file and on every new file; the
 // rows on a volume without birth times skip, saying why, where the volume
 // cannot be made or gave no inode again.
 class OwnOutputTableTest;
@@ -248,6 +249,27 @@ public:
         EXPECT_EQ(filesBelow(outbox), QStringList{QStringLiteral("b.pdf=b")});
     }
 
+    void deletedFileThenANewFile()
+    {
+        const QString a = watched + QStringLiteral("/a.txt");
+        const QString c = watched + QStringLiteral("/c.txt");
+        makeFile(a, "first\n");
+        saveRules({extensionRule(QStringLiteral("txt"), {script(QStringLiteral("echo seen >> \"$1\"\n"))})});
+        startScheduler();
+        run();
+        const quint64 freed = inodeAt(a);
+        ASSERT_TRUE(QFile::remove(a));
+        makeFile(c, "new\n");
+        if (inodeAt(c) != freed) {
+            skipReason = QStringLiteral("the new file was not given the deleted file's inode");
+            return;
+        }
+        run(2);
+
+        EXPECT_EQ(ran(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
+        EXPECT_EQ(readAll(c), QByteArray("new\nseen\n"));
+    }
+
     void namesSwapped()
     {
         const QString a = watched + QStringLiteral("/a.txt");
@@ -310,17 +332,14 @@ TEST_P(OwnOutputTableTest, ActsOnceOnEachFileAndOnEveryNewOne)
         GTEST_SKIP() << skipReason.toStdString();
 }
 
-
-
-
-
-
 INSTANTIATE_TEST_SUITE_P(Rows, OwnOutputTableTest,
                          ::testing::Values(OutputRow{"SortAfterABackup", false, &OwnOutputTableTest::sortAfterABackup},
                                            OutputRow{"EditorSaveThenANewFile", true, &OwnOutputTableTest::editorSaveThenANewFile},
                                            OutputRow{"DeletedOutputThenANewFile", true, &OwnOutputTableTest::deletedOutputThenANewFile},
+                                           OutputRow{"DeletedFileThenANewFile", true, &OwnOutputTableTest::deletedFileThenANewFile},
                                            OutputRow{"NamesSwapped", false, &OwnOutputTableTest::namesSwapped},
-                                           OutputRow{"HardLinkIntoAnEnteredFolder", false, &OwnOutputTableTest::hardLinkIntoAnEnteredFolder}),
+                                           OutputRow{"HardLinkIntoAnEnteredFolder", false, &OwnOutputTableTest::hardLinkIntoAnEnteredFolder},
+                                           OutputRow{"HardLinkWithoutBirthTimes", true, &OwnOutputTableTest::hardLinkIntoAnEnteredFolder}),
                          [](const ::testing::TestParamInfo<OutputRow>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "model/engine/RuleEngine.h"
 
 #include "platform/core/Clock.h"
+#include "tests/support/ScopedMount.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -132,6 +133,78 @@ TEST_F(FileDBRecordsTest, IdentifiersFromAStatAreThoseOfThePath)
     ASSERT_TRUE(newcomer);
     EXPECT_NE(Engine::fileIDForStat(root, names[0], *newcomer, before), before);
     EXPECT_EQ(Engine::fileIDForStat(root, names[0], *newcomer, before), Engine::fileIDForPath(item(names[0])));
+}
+
+// On a volume that keeps no birth times (ext4 with 128-byte inodes), the
+// identifier still tells a file from a new one given its freed inode, and
+// still follows it through a rename; read from a held descriptor of the
+// item, or of a symbolic link itself, it is the one its path gives. Such
+// identifiers are lasting: stored, they name no other item later. Records an
+// earlier version stored there under the inode alone keep what they know.
+TEST_F(FileDBRecordsTest, WithoutBirthTimesAnIdentifierTellsANewFileGivenAFreedInode)
+{
+    const QString volume = root + QStringLiteral("/../volume");
+    ferlotest::ScopedMount mount =
+        ferlotest::ScopedMount::ext4Image(root + QStringLiteral("/../volume.img"), volume, 128);
+    if (!mount.isMounted())
+        GTEST_SKIP() << mount.why().toStdString();
+    const QString first = volume + QStringLiteral("/first");
+    ASSERT_TRUE(write(first, "1"));
+    const std::optional<struct statx> firstStat = statOf(first);
+    ASSERT_TRUE(firstStat);
+    ASSERT_FALSE(firstStat->stx_mask & STATX_BTIME) << "the volume keeps birth times";
+    const QString firstID = Engine::fileIDForPath(first);
+    EXPECT_TRUE(Engine::fileIDIsLasting(firstID)) << firstID.toStdString();
+
+    const QString renamed = volume + QStringLiteral("/renamed");
+    ASSERT_EQ(::rename(QFile::encodeName(first).constData(), QFile::encodeName(renamed).constData()), 0);
+    EXPECT_EQ(Engine::fileIDForPath(renamed), firstID);
+    const int held = ::open(QFile::encodeName(renamed).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const std::optional<struct statx> renamedStat = statOf(renamed);
+    ASSERT_TRUE(renamedStat);
+    EXPECT_EQ(Engine::fileIDForHeldItem(held, volume, *renamedStat), firstID);
+    ::close(held);
+
+    // A record an earlier version stored there under the inode alone, of a
+    // file with a second name: each name keeps its record, which takes the
+    // identifier as spelled now.
+    const QString twin = volume + QStringLiteral("/twin");
+    ASSERT_EQ(::link(QFile::encodeName(renamed).constData(), QFile::encodeName(twin).constData()), 0);
+    const QString inodeOnly = firstID.left(firstID.indexOf(QLatin1Char('-'))) + firstID.mid(firstID.indexOf(u'@'));
+    EXPECT_FALSE(Engine::fileIDIsLasting(inodeOnly));
+    Dictionary contents;
+    std::optional<Dictionary> map = Dictionary();
+    for (const QString& name : {QStringLiteral("renamed"), QStringLiteral("twin")}) {
+        Dictionary record;
+        record.setValue(Keys::fileID, inodeOnly);
+        record.setValue(Keys::ruleSignature, platform::Array{Value(name)});
+        contents.setValue(name, record);
+    }
+    for (const QString& name : {QStringLiteral("renamed"), QStringLiteral("twin")}) {
+        const Dictionary record = DB::fileDBEntryForName(contents, map, volume, name, nullptr);
+        EXPECT_EQ(record.value(Keys::fileID).toString(), firstID) << name.toStdString();
+        const platform::Array signatures = record.value(Keys::ruleSignature).toArray();
+        ASSERT_EQ(signatures.count(), 1);
+        EXPECT_EQ(signatures.at(0).toString(), name);
+    }
+    ASSERT_TRUE(QFile::remove(twin));
+
+    const QString link = volume + QStringLiteral("/link");
+    ASSERT_EQ(::symlink("renamed", QFile::encodeName(link).constData()), 0);
+    const QString linkID = Engine::fileIDForPath(link);
+    EXPECT_TRUE(Engine::fileIDIsLasting(linkID));
+    EXPECT_NE(linkID, firstID);
+
+    ASSERT_TRUE(QFile::remove(renamed));
+    const QString second = volume + QStringLiteral("/second");
+    ASSERT_TRUE(write(second, "2"));
+    const std::optional<struct statx> secondStat = statOf(second);
+    ASSERT_TRUE(secondStat);
+    if (secondStat->stx_ino != firstStat->stx_ino)
+        GTEST_SKIP() << "the new file was not given the freed inode";
+    EXPECT_NE(Engine::fileIDForPath(second), firstID);
+    EXPECT_NE(Engine::fileIDForStat(volume, QStringLiteral("second"), *secondStat, firstID), firstID);
 }
 
 // Each field of a journal line is percent-encoded as Qt encodes it, with the
