@@ -70,9 +70,7 @@ void ComVantorel_FerloScriptReference::Follower::follow(platform::Dictionary* ru
         // new name is the rule's output, as a move's would be. A copy is
         // another item, and new.
         if (const std::optional<struct statx> info = heldNow(); info && givenLinks_ && info->stx_nlink > givenLinks_)
-            Action::appendToRunList(runDictionary, Action::outputIdentitiesKey,
-                                    ComVantorel_FerloRuleEngine::fileIDForHeldItem(held_.get(), Paths::parentPath(path_),
-                                                                                   *info));
+            noteHeldOutput(runDictionary, *info);
         return;
     }
     if (atPath) {
@@ -111,7 +109,12 @@ void ComVantorel_FerloScriptReference::Follower::noteOutput(platform::Dictionary
         return;
     }
     // Its volume is the folder's: a move to another volume leaves no link.
+    noteHeldOutput(runDictionary, *info);
+}
+
+void ComVantorel_FerloScriptReference::Follower::noteHeldOutput(platform::Dictionary* runDictionary,
+                                                                 const struct statx& info) const
+{
     Action::appendToRunList(runDictionary, Action::outputIdentitiesKey,
-                            ComVantorel_FerloRuleEngine::fileIDForHeldItem(held_.get(), Paths::parentPath(path_),
-                                                                                   *info));
+                            ComVantorel_FerloRuleEngine::fileIDForHeldItem(held_.get(), Paths::parentPath(path_), info));
 }

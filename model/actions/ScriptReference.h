@@ -56,6 +56,9 @@ public:
         // The held item's attributes now (link count included); none when
         // it cannot be read.
         std::optional<struct statx> heldNow() const;
+        // Notes the held item, whose attributes now are `info`, among the
+        // rule's output identities (its volume is the folder's).
+        void noteHeldOutput(platform::Dictionary* runDictionary, const struct statx& info) const;
 
         std::shared_ptr<ComVantorel_FerloFileData> file_;
         std::shared_ptr<ComVantorel_PemmetFileAlias> alias_;

@@ -579,7 +579,7 @@ private:
     // rule signature) -> identity.
     QHash<QPair<QString, QString>, QString> leftAt_;
     // And the identities it pointed the file map at, with the MapPlace.
-    QHash<QString, int> mapPlaces_;
+    QHash<QString, MapPlace> mapPlaces_;
     // The records a replay touched, below the root (see unifyReplayedRecords).
     QSet<QStringList> replayTouched_;
     // Each rule's short key, and the rules declared in the journal file now

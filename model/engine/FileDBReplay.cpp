@@ -196,36 +196,37 @@ void ComVantorel_FerloFileDB::noteSuccessors(const std::vector<JournalLine>& lin
     }
 }
 
-QString ComVantorel_FerloFileDB::latestOf(const QString& itemID) const
+namespace {
+
+// The identity reached from `from` through `successors`, to the end of its
+// chain or to `stopAt`, whichever comes first. Bounded: a journal of a loop
+// of rewrites must not hang the replay.
+QString lastSuccessor(const QHash<QString, QString>& successors, const QString& from,
+                      const QString& stopAt = QString())
 {
-    QString at = itemID;
-    for (int hops = 0; hops < 64; ++hops) {
-        const auto next = successors_.constFind(at);
-        if (next == successors_.cend())
+    QString at = from;
+    for (int hops = 0; hops < 64 && (stopAt.isEmpty() || at != stopAt); ++hops) {
+        const auto next = successors.constFind(at);
+        if (next == successors.cend())
             break;
         at = *next;
     }
     return at;
 }
 
+} // namespace
+
+QString ComVantorel_FerloFileDB::latestOf(const QString& itemID) const
+{
+    return lastSuccessor(successors_, itemID);
+}
+
 bool ComVantorel_FerloFileDB::sameItem(const QString& earlier, const QString& later) const
 {
     if (earlier == later)
         return true;
-    const auto follows = [this](const QString& from, const QString& to) {
-        QString at = from;
-        // Bounded: a journal of a loop of rewrites must not hang the replay.
-        for (int hops = 0; hops < 64; ++hops) {
-            const auto next = successors_.constFind(at);
-            if (next == successors_.cend())
-                return false;
-            if (*next == to)
-                return true;
-            at = *next;
-        }
-        return false;
-    };
-    return !earlier.isEmpty() && !later.isEmpty() && (follows(earlier, later) || follows(later, earlier));
+    return !earlier.isEmpty() && !later.isEmpty()
+           && (lastSuccessor(successors_, earlier, later) == later || lastSuccessor(successors_, later, earlier) == earlier);
 }
 
 void ComVantorel_FerloFileDB::addStep(std::vector<JournalLine>& parts, JournalLine step) const
@@ -535,8 +536,8 @@ void ComVantorel_FerloFileDB::pointMapAt(const QString& itemID, const QString& n
     // where a run began on it (a completed line names that): a name it left
     // points at it only while the replay knows of none better or later.
     const auto known = mapPlaces_.constFind(itemID);
-    if (known != mapPlaces_.cend() && *known > int(place))
+    if (known != mapPlaces_.cend() && *known > place)
         return;
-    mapPlaces_.insert(itemID, int(place));
+    mapPlaces_.insert(itemID, place);
     updateFileMapEntry(mapTable_, itemID, name);
 }

@@ -177,11 +177,12 @@ quint64 deviceOf(const struct statx& info)
     return platform::FileIdentity::of(info).device;
 }
 
-// The stamp of the item `name` names relative to `directoryFd` (with
-// AT_EMPTY_PATH in `flags`, the item `directoryFd` holds), whose statx is
-// `info`: none when the volume keeps birth times (they tell items apart
-// already), gives no handles, or the item is gone.
-std::optional<HandleStamp> handleStampOf(int directoryFd, const char* name, int flags, const struct statx& info)
+// The stamp of the item with `info`, whose handle `readHandle(handle,
+// &mountID)` reads as name_to_handle_at does: none when the volume keeps
+// birth times (they tell items apart already), gives no handles, or the
+// item is gone.
+template<typename ReadHandle>
+std::optional<HandleStamp> handleStampOf(const struct statx& info, const ReadHandle& readHandle)
 {
     if (info.stx_mask & STATX_BTIME)
         return std::nullopt;
@@ -196,7 +197,7 @@ std::optional<HandleStamp> handleStampOf(int directoryFd, const char* name, int 
     auto* const handle = reinterpret_cast<struct file_handle*>(storage);
     handle->handle_bytes = MAX_HANDLE_SZ;
     int mountID = 0;
-    if (::name_to_handle_at(directoryFd, name, handle, &mountID, flags) != 0) {
+    if (readHandle(handle, &mountID) != 0) {
         if (errno == EOPNOTSUPP || errno == EOVERFLOW) {
             std::lock_guard lock(cache.mutex);
             cache.withoutHandles.insert(device);
@@ -212,11 +213,14 @@ std::optional<HandleStamp> handleStampOf(int directoryFd, const char* name, int 
     return HandleStamp{hash};
 }
 
-std::optional<HandleStamp> handleStampAt(const QString& path, const struct statx& info)
+// The same for the item at the path `path()` gives, spelled only when the
+// handle is read.
+template<typename Path>
+std::optional<HandleStamp> handleStampAt(const Path& path, const struct statx& info)
 {
-    if (info.stx_mask & STATX_BTIME)
-        return std::nullopt;
-    return handleStampOf(AT_FDCWD, platform::NativePath::encode(path).constData(), 0, info);
+    return handleStampOf(info, [&path](struct file_handle* handle, int* mountID) {
+        return ::name_to_handle_at(AT_FDCWD, platform::NativePath::encode(path()).constData(), handle, mountID, 0);
+    });
 }
 
 } // namespace
@@ -379,7 +383,8 @@ QString spellFileID(const VolumePath& volumePath, const struct statx& info, std:
 
 QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& path, const struct statx& info)
 {
-    return spellFileID([&path] { return path; }, info, handleStampAt(path, info), QString());
+    const auto spelled = [&path] { return path; };
+    return spellFileID(spelled, info, handleStampAt(spelled, info), QString());
 }
 
 QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& directory, const QString& name,
@@ -390,13 +395,13 @@ QString ComVantorel_FerloRuleEngine::fileIDForStat(const QString& directory, con
     };
     // Where the volume keeps birth times, the handle is not read and the
     // path is spelled only for a volume not met yet.
-    const std::optional<HandleStamp> stamp =
-        info.stx_mask & STATX_BTIME ? std::nullopt : handleStampAt(path(), info);
-    return spellFileID(path, info, stamp, known);
+    return spellFileID(path, info, handleStampAt(path, info), known);
 }
 
 QString ComVantorel_FerloRuleEngine::fileIDForHeldItem(int fd, const QString& volumePath, const struct statx& info)
 {
-    return spellFileID([&volumePath] { return volumePath; }, info, handleStampOf(fd, "", AT_EMPTY_PATH, info),
-                       QString());
+    const auto stamp = handleStampOf(info, [fd](struct file_handle* handle, int* mountID) {
+        return ::name_to_handle_at(fd, "", handle, mountID, AT_EMPTY_PATH);
+    });
+    return spellFileID([&volumePath] { return volumePath; }, info, stamp, QString());
 }
