@@ -190,7 +190,9 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
         return false;
     }
 
-    const Value& moved = record.value(Keys::dateMoved);
+    // Records of earlier versions dated their count by "Date Moved".
+    const Value& firstMoved = record.value(Keys::dateFirstMoved);
+    const Value& moved = firstMoved.isDate() ? firstMoved : record.value(Keys::dateMoved);
     const qint64 movedCount = record.value(Keys::movedCount).toInteger();
     const double staleLimit = now.timeIntervalSinceReferenceDate() - staleMoveAge;
     const bool stale = moved.isDate() && moved.toDate().timeIntervalSinceReferenceDate() < staleLimit;
@@ -210,6 +212,7 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
         return false;
     }
     if (stale) {
+        record.remove(Keys::dateFirstMoved);
         record.remove(Keys::dateMoved);
         record.remove(Keys::movedCount);
         record.remove(Keys::movedByRule);
@@ -543,7 +546,7 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
                     takeBackSignature(record, signature, listMadeNow);
             }
         }
-        goOn = recordCompletedRun(item, signature, run.runDictionary, run.claimedLeft);
+        goOn = recordCompletedRun(item, signature, run);
         item.earliest = std::min(item.earliest, match.predicted);
     } else {
         if (database_)
@@ -578,8 +581,9 @@ QString ComVantorel_FerloWorkerRun::identityLeftAtStart(const ItemEvaluation& it
 }
 
 bool ComVantorel_FerloWorkerRun::recordCompletedRun(ItemEvaluation& item, const QString& signature,
-                                                    const Dictionary& runDictionary, const QStringList& itemsLeft)
+                                                    const ActionRun& run)
 {
+    const Dictionary& runDictionary = run.runDictionary;
     if (runDictionary.value(Action::fileChangedKey).toBool()) {
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Action changed file: %1").arg(item.name()));
@@ -588,22 +592,27 @@ bool ComVantorel_FerloWorkerRun::recordCompletedRun(ItemEvaluation& item, const 
     if (runDictionary.value(Action::recurseKey).toBool())
         *item.recurse = true;
     for (const Value& created : runDictionary.value(Action::createdPathsKey).toArray())
-        carriedSignatures_.setValue(created.toString(), signature);
+        carrySignatures(created.toString(), platform::Array{signature});
     // The item itself, where the actions left it (moved, renamed), keeps
     // what its record knows: the rules done on it before are done on it
     // there too, and so are those a Continue leads to in this evaluation
-    // (the list is carried as the record holds it, and grows with it). A
-    // copy or anything else the actions made is new but to the rule that
-    // made it.
+    // (the list is carried as the record holds it, and grows with it until
+    // the evaluation ends). A copy or anything else the actions made is new
+    // but to the rule that made it.
     const Value& known = item.record.value(Keys::ruleSignature);
-    const Value itself = known.isArray() && !known.toArray().isEmpty() ? known : Value(signature);
+    const platform::Array itself = known.isArray() && !known.toArray().isEmpty() ? known.toArray()
+                                                                                 : platform::Array{signature};
     if (runDictionary.value(Action::trackOutputFileKey).toBool())
-        carriedSignatures_.setValue(item.file->path(), itself);
-    for (const QString& left : itemsLeft)
-        carriedSignatures_.setValue(left, itself);
+        carrySignatures(item.file->path(), itself);
+    for (const QString& left : run.claimedLeft)
+        carrySignatures(left, itself);
     if (database_) {
+        // The item the rule acted on, found elsewhere by its identity (a
+        // script filed it, linked it, kept it as a backup), is still the
+        // item those rules were done on.
         for (const Value& output : runDictionary.value(Action::outputIdentitiesKey).toArray())
-            database_->noteOutputIdentity(output.toString(), signature);
+            database_->noteOutputIdentity(output.toString(), signature,
+                                          output.toString() == run.itemID ? itself : platform::Array());
     }
     const std::initializer_list<QString> errorKeys = {
         Keys::lastError,          Keys::lastErrorMessage,       Keys::lastErrorTime,

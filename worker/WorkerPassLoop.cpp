@@ -273,7 +273,7 @@ bool ComVantorel_FerloWorkerRun::runPasses(ComVantorel_FerloFileDB& database, co
 
         events = fetchFileEvents(directory);
         if (events) {
-            for (const QString& path : carriedSignatures_.keys())
+            for (const QString& path : std::as_const(carriedPaths_))
                 events->addPath(path);
         }
         if (!events || events->isEmpty()) {

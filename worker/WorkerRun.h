@@ -363,9 +363,18 @@ private:
     // one it began with, unless its actions changed what stands there.
     QString identityLeftAtStart(const ItemEvaluation& item, const ActionRun& run) const;
     // What a completed run asks for besides its signature; true when it continues.
-    // `itemsLeft`: where actions left the item itself, still standing there.
-    bool recordCompletedRun(ItemEvaluation& item, const QString& signature, const platform::Dictionary& runDictionary,
-                            const QStringList& itemsLeft);
+    // The run's claimedLeft: where actions left the item itself, still standing there.
+    bool recordCompletedRun(ItemEvaluation& item, const QString& signature, const ActionRun& run);
+    // Notes that the item at `path`, where actions left it, is one the
+    // rules with `signatures` are done on: its record learns it once the
+    // item's evaluation ends (storeCarriedSignatures).
+    void carrySignatures(const QString& path, const platform::Array& signatures);
+    // Puts what the evaluation of `walked` (its record) carried into the
+    // records of the items where its actions left them, in the database the
+    // pass writes: a kill after that write repeats nothing, and no later
+    // pass needs a signature held in memory. The paths are looked at again
+    // in the next pass, unless the walk meets them first.
+    void storeCarriedSignatures(const platform::Dictionary& walked);
     // The item's signatures, predicted time and polling, and, when no rule
     // matched, no errors or signatures left over.
     void recordEvaluationOutcome(ItemEvaluation& item);
@@ -442,7 +451,11 @@ private:
     double busyFireTime_ = 0.0;
     bool fileChanged_ = false;
     bool needsPolling_ = false;
-    platform::Dictionary carriedSignatures_;
+    // What the evaluation of the walk's current item carries where its
+    // actions left it: path -> signatures (see carrySignatures).
+    QHash<QString, platform::Array> carriedSignatures_;
+    // Where actions left items this pass, to look at in the next.
+    QSet<QString> carriedPaths_;
     QSet<QString> unavailablePaths_;
     // When each item whose actions failed in this run may try them again
     // (seconds since the reference date), by its path: the passes of one

@@ -237,8 +237,8 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
     const ComVantorel_FerloUserCalendar::SteadyDefaults steadyDefaults;
     const QString root = database.rootPath();
     const std::shared_ptr<ComVantorel_PemmetPathSet> changeSet = expandEventPaths(events, root);
-    const Dictionary previousSignatures = carriedSignatures_;
-    carriedSignatures_ = Dictionary();
+    carriedSignatures_.clear();
+    carriedPaths_.clear();
     database.expireOutputIdentities();
 
     const FilePtr rootData = database.rootFileData(std::make_shared<ComVantorel_FerloFolderFacts>());
@@ -305,32 +305,14 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
         const QString originalPath = path;
         const std::optional<Dictionary> parentContents = file->parentContentsDB();
 
-        for (const Dictionary* carried : std::initializer_list<const Dictionary*>{&previousSignatures, &carriedSignatures_}) {
-            // Signatures are texts, never null: one lookup tells and finds.
-            const Value& signature = carried->value(path);
-            if (signature.isNull())
-                continue;
-            if (pemmetDebugOn())
-                PemmetLog(carried == &previousSignatures
-                              ? QStringLiteral("DEBUG: Found rule signature for file %1. Assigning...").arg(path)
-                              : QStringLiteral("DEBUG: Found rule signature for file %1. Assigning..").arg(path));
-            // The item itself carries its record's signatures; what the
-            // actions made, the one of the rule that made it.
-            record.setValue(Keys::ruleSignature, signature.isArray() ? signature.toArray().copy()
-                                                                     : platform::Array{signature});
-            if (carried == &carriedSignatures_)
-                carriedSignatures_.remove(path);
-            databaseDirty_ = true;
-            break;
-        }
-
+        carriedPaths_.remove(path);
         // An item a script of a rule put where its path was not known (a
         // subfolder, or a new link of it) is that rule's output, found by
         // its identity, when the walk first meets it there.
         if (database.hasOutputIdentities() && !record.contains(Keys::predictedProcessTime)) {
-            const Value signature = database.outputSignature(record.value(Keys::fileID).toString());
-            if (!signature.isNull()) {
-                record.setValue(Keys::ruleSignature, platform::Array{signature});
+            const platform::Array signatures = database.outputSignatures(record.value(Keys::fileID).toString());
+            if (!signatures.isEmpty()) {
+                ComVantorel_FerloFileDB::learnSignatures(record, signatures);
                 databaseDirty_ = true;
             }
         }
@@ -406,6 +388,7 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
         if (done[2] && done[2]->toBool())
             needsPolling_ = true;
         trackMovedItem(file, *walker, record, originalPath, parentContents);
+        storeCarriedSignatures(record);
     }
 
     if (!aborted_) {
@@ -663,6 +646,37 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
                     holderNow);
 }
 
+void ComVantorel_FerloWorkerRun::carrySignatures(const QString& path, const platform::Array& signatures)
+{
+    // Held as given, the list of the item itself goes on growing with the
+    // record it is: rules a Continue leads to in this evaluation count too.
+    const auto held = carriedSignatures_.find(path);
+    if (held == carriedSignatures_.end()) {
+        carriedSignatures_.insert(path, signatures);
+        return;
+    }
+    for (const Value& signature : signatures) {
+        if (!held->contains(signature))
+            held->append(signature);
+    }
+}
+
+void ComVantorel_FerloWorkerRun::storeCarriedSignatures(const Dictionary& walked)
+{
+    if (carriedSignatures_.isEmpty() || !database_)
+        return;
+    for (auto carried = carriedSignatures_.cbegin(); carried != carriedSignatures_.cend(); ++carried) {
+        Dictionary record = database_->recordOfItemAt(carried.key());
+        if (record.isEmpty())
+            continue;
+        ComVantorel_FerloFileDB::learnSignatures(record, carried.value());
+        databaseDirty_ = true;
+        if (!record.isSameObject(walked))
+            carriedPaths_.insert(carried.key());
+    }
+    carriedSignatures_.clear();
+}
+
 void ComVantorel_FerloWorkerRun::trackItemLeftAtItsName(const ComVantorel_FerloChildFileDataEnumerator& walker,
                                                         Dictionary& record, const QString& path)
 {
@@ -706,15 +720,18 @@ void ComVantorel_FerloWorkerRun::carryMoveTo(const Dictionary& contents, const D
         ComVantorel_FerloFileDB::fileDBEntryForName(contents, std::nullopt, directory, name, nullptr, &holder);
     if (fresh.value(Keys::fileID).toString() == record.value(Keys::fileID).toString())
         return;
-    for (const QString& key : {Keys::movedCount, Keys::dateMoved, Keys::movedByRule})
+    for (const QString& key : {Keys::movedCount, Keys::dateFirstMoved, Keys::movedByRule})
         fresh.setValue(key, record.value(key));
     databaseDirty_ = true;
 }
 
 void ComVantorel_FerloWorkerRun::countMove(Dictionary& entry, const Dictionary& from)
 {
+    const Value& first = from.value(Keys::dateFirstMoved);
+    // Read before the count changes: `entry` may be `from`.
+    const platform::Date since = first.isDate() ? first.toDate() : platform::Clock::currentDate();
     entry.setValue(Keys::movedCount, from.value(Keys::movedCount).toInteger() + 1);
-    entry.setValue(Keys::dateMoved, from.value(Keys::dateMoved).toDate(platform::Clock::currentDate()));
+    entry.setValue(Keys::dateFirstMoved, since);
     if (!actingRule_.isEmpty())
         entry.setValue(Keys::movedByRule, actingRule_);
     databaseDirty_ = true;
@@ -723,6 +740,7 @@ void ComVantorel_FerloWorkerRun::countMove(Dictionary& entry, const Dictionary& 
 void ComVantorel_FerloWorkerRun::markMovedAway(Dictionary& record)
 {
     countMove(record, record);
+    ComVantorel_FerloFileDB::noteGoneFromName(record);
     forgetMatches(record);
 }
 

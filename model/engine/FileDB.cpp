@@ -96,7 +96,8 @@ const QStringList& recordKeys()
     static const QStringList keys = {
         Keys::fileID, Keys::contents, Keys::mark, Keys::cover, Keys::ruleSignature, Keys::dateMatched,
         Keys::predictedProcessTime, Keys::shouldPoll, Keys::forceDeferred, Keys::foundBusyTime, Keys::movedCount,
-        Keys::dateMoved, Keys::dateAdded, Keys::dateDiffed, Keys::dupeOriginalName, Keys::lastErrorMessage,
+        Keys::dateMoved, Keys::dateFirstMoved, Keys::dateAdded, Keys::dateDiffed, Keys::dupeOriginalName,
+        Keys::lastErrorMessage,
         Keys::lastErrorTime, Keys::lastError, Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime,
         Keys::actionsFailed, Keys::valueCache, Keys::updatedCachedValues, Keys::uninstalledFilesDirectory,
         Keys::uninstallPromptedDate, Keys::associatedUninstalledApp, Keys::version, Keys::fileMap,
@@ -312,19 +313,43 @@ void ComVantorel_FerloFileDB::foldFolderTimes(Dictionary entry)
     }
 }
 
-void ComVantorel_FerloFileDB::noteOutputIdentity(const QString& fileID, const QString& signature)
+namespace {
+
+// The signatures of a stored output note: its rule's, then those known done
+// on the item before (notes of earlier versions hold the rule's alone).
+platform::Array outputSignaturesOf(const platform::Array& fields)
+{
+    platform::Array signatures{fields.at(0)};
+    if (fields.count() > 2) {
+        for (const Value& known : fields.at(2).toArray()) {
+            if (known.isString() && !signatures.contains(known))
+                signatures.append(known);
+        }
+    }
+    return signatures;
+}
+
+} // namespace
+
+void ComVantorel_FerloFileDB::noteOutputIdentity(const QString& fileID, const QString& signature,
+                                                 const platform::Array& known)
 {
     if (fileID.isEmpty())
         return;
+    platform::Array signatures{signature};
+    appendMissing(signatures, known);
     if (!ComVantorel_FerloRuleEngine::fileIDIsLasting(fileID)) {
-        transientOutputs_.insert(fileID, signature);
+        transientOutputs_.insert(fileID, signatures);
         return;
     }
     Dictionary outputs = root_.value(Keys::outputIdentities).toDictionary();
     if (!root_.value(Keys::outputIdentities).isDictionary())
         root_.setValue(Keys::outputIdentities, outputs);
-    outputs.setValue(fileID, platform::Array{signature, platform::Clock::currentDate()});
-    storedOutputs_.insert(fileID, signature);
+    platform::Array noted{signature, platform::Clock::currentDate()};
+    if (signatures.count() > 1)
+        noted.append(signatures.copy());
+    outputs.setValue(fileID, noted);
+    storedOutputs_.insert(fileID, signatures);
     isDirty_ = true;
 }
 
@@ -333,13 +358,13 @@ bool ComVantorel_FerloFileDB::hasOutputIdentities() const
     return !transientOutputs_.isEmpty() || !storedOutputs_.isEmpty();
 }
 
-Value ComVantorel_FerloFileDB::outputSignature(const QString& fileID) const
+platform::Array ComVantorel_FerloFileDB::outputSignatures(const QString& fileID) const
 {
-    for (const QHash<QString, QString>* notes : {&transientOutputs_, &storedOutputs_}) {
+    for (const QHash<QString, platform::Array>* notes : {&transientOutputs_, &storedOutputs_}) {
         if (const auto held = notes->constFind(fileID); held != notes->constEnd())
             return *held;
     }
-    return Value();
+    return platform::Array();
 }
 
 void ComVantorel_FerloFileDB::expireOutputIdentities()
@@ -359,7 +384,7 @@ void ComVantorel_FerloFileDB::expireOutputIdentities()
             || !ComVantorel_FerloRuleEngine::fileIDIsLasting(fileID))
             stale.insert(fileID);
         else
-            storedOutputs_.insert(fileID, fields.at(0).toString());
+            storedOutputs_.insert(fileID, outputSignaturesOf(fields));
     }
     if (!stale.isEmpty()) {
         outputs.removeKeys(stale);

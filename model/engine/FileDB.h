@@ -107,7 +107,15 @@ public:
         static inline const QString shouldPoll = QStringLiteral("Should Poll");
         static inline const QString forceDeferred = QStringLiteral("Force Deferred");
         static inline const QString foundBusyTime = QStringLiteral("Found Busy Time");
+        // How many times in a row actions moved or renamed the item, and when
+        // the first of those moves was: the cycle guard's count, kept on the
+        // record wherever the item went. Records of earlier versions dated
+        // the count by "Date Moved" alone.
         static inline const QString movedCount = QStringLiteral("Moved Count");
+        static inline const QString dateFirstMoved = QStringLiteral("Date First Moved");
+        // The record's item left this name (moved away, renamed by the user,
+        // deleted): whatever stands at the name later is another item. Never
+        // set by a move the item's record follows it to.
         static inline const QString dateMoved = QStringLiteral("Date Moved");
         // The name of the rule whose actions last moved or renamed the item
         // (see "Moved Count"), named when the cycle guard stops it.
@@ -153,7 +161,8 @@ public:
         static inline const QString lastPollTime = QStringLiteral("Last Poll Time");
         // Items the actions put where no path of theirs tells (a script that
         // filed its file into a subfolder): file identifier -> [rule
-        // signature, date noted]; see noteOutputIdentity.
+        // signature, date noted, and the rules done on the item before when
+        // known]; see noteOutputIdentity.
         static inline const QString outputIdentities = QStringLiteral("Output Identities");
         // Rules a kill cut short on items the walk does not meet (left
         // outside the folder by an action): [{"Path": absolute, "File ID":
@@ -402,17 +411,20 @@ public:
     // ---- Output identities ------------------------------------------------------------
 
     // Notes that the item with identifier `fileID` is the output of the rule
-    // with `signature`: the walk gives it that signature where it meets it
-    // (outputSignature), within movedEntryLifetime. An identifier that is
+    // with `signature`: the walk adds that signature, and `known` (the rules
+    // done on the item before, when it is the item the rule acted on), to
+    // its record where it meets it (outputSignatures), within
+    // movedEntryLifetime. An identifier that is
     // not lasting (a volume that keeps no birth times and gives no file
     // handles) names its item only while this process knows the item is
     // linked: it is held in memory for this run and never stored, as a new
     // file could take the inode once the output is deleted.
-    void noteOutputIdentity(const QString& fileID, const QString& signature);
+    void noteOutputIdentity(const QString& fileID, const QString& signature,
+                            const platform::Array& known = platform::Array());
     bool hasOutputIdentities() const;
-    // The signature noted for `fileID`; null for none. A note stays until it
-    // expires: an item linked under several names is met at each.
-    platform::Value outputSignature(const QString& fileID) const;
+    // The signatures noted for `fileID`; empty for none. A note stays until
+    // it expires: an item linked under several names is met at each.
+    platform::Array outputSignatures(const QString& fileID) const;
     // Drops the output identities noted longer than movedEntryLifetime ago;
     // done before a walk, so that none it meets has outlived that.
     void expireOutputIdentities();
@@ -430,9 +442,21 @@ public:
                                                    const std::optional<platform::Dictionary>& fileMap,
                                                    const QString& directory, const QString& name, bool* changed,
                                                    const struct statx* itemStat = nullptr, int directoryFd = -1);
+    // The record of the item that stands at `path` now (an absolute path
+    // below the root, where an action left it), found as the walk finds
+    // it (following its item, see fileDBEntryForName) or made, with the
+    // folders' records above it; marked, so that the database the pass
+    // writes holds it whether or not the walk meets it. Empty when the path
+    // is not below the root or nothing stands there.
+    platform::Dictionary recordOfItemAt(const QString& path);
+    // `record` learns that the rules with `signatures` are done on its item.
+    static void learnSignatures(platform::Dictionary& record, const platform::Array& signatures);
     static bool updateFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID,
                                    const QString& name);
     static void markFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID);
+    // Notes that the item of `record` no longer stands at the record's name
+    // (see Keys::dateMoved).
+    static void noteGoneFromName(platform::Dictionary& record);
     // A record or map entry a walk saw is marked on the dictionary itself
     // (platform::Dictionary::setMarked), not by a "Mark" key: a key would
     // make each of a large database's records grow while the walk runs. A
@@ -491,9 +515,6 @@ private:
     // Notes the record at `steps` (in a subfolder) as holding the progress of
     // the rule with `signature` (see Keys::progressInSubfolders).
     void noteProgressInSubfolder(const QStringList& steps, const QString& signature);
-    // Notes that the item of `record` no longer stands at the record's name
-    // (see Keys::dateMoved).
-    static void noteGoneFromName(platform::Dictionary& record);
     // The journal's lines, of rules named by their keys or in full, in order;
     // those that cannot be read passed over.
     std::vector<JournalLine> readJournalLines() const;
@@ -544,6 +565,8 @@ private:
     // Puts a copy's note into the record at `steps` (see replayJournal).
     bool replayCopyDestination(const QStringList& steps, const QString& signature, const QString& itemID,
                                const QString& target);
+    // The "Contents" of the folder record `folder`, made when it has none.
+    platform::Dictionary folderContents(platform::Dictionary& folder);
     // The record at `steps` below the root; empty when there is none.
     platform::Dictionary recordAt(const QStringList& steps);
     // The record at `steps` below the root, made (with the folders' records
@@ -568,10 +591,10 @@ private:
     bool journalUnsynced_ = false;
     // Output identities that are not lasting, for this process only (see
     // noteOutputIdentity): identifier -> rule signature.
-    QHash<QString, QString> transientOutputs_;
+    QHash<QString, platform::Array> transientOutputs_;
     // The stored ones by identifier, as of the last expiry and notes since:
     // the walk asks for every item it meets.
-    QHash<QString, QString> storedOutputs_;
+    QHash<QString, platform::Array> storedOutputs_;
     // While a journal is replayed: identity -> the one an action replaced it
     // by at its path (see noteSuccessors).
     QHash<QString, QString> successors_;

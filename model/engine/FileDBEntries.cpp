@@ -11,11 +11,13 @@
 #include "platform/files/NativePath.h"
 
 #include <QMultiHash>
+#include <QSet>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <deque>
+#include <optional>
 #include <mutex>
 
 using Keys = ComVantorel_FerloFileDB::Keys;
@@ -194,14 +196,168 @@ void renameRecord(Dictionary& entry)
     entry.remove(Keys::predictedProcessTime);
 }
 
+// Whether `old`, the record at `oldName`, is that of the item `fileID` and
+// the name no longer holds it: the item was renamed. One whose action was
+// under way when a kill came stays with its name while anything stands
+// there (the action's rewrite).
+bool isLeftBehind(const Value& old, int directoryFd, const QString& directory, const QString& oldName,
+                  const QString& fileID)
+{
+    return old.isDictionary() && old.toDictionary().value(Keys::fileID).toString() == fileID
+           && !holdsItem(directoryFd, directory, oldName, fileID)
+           && !(hasActionUnderWay(old.toDictionary()) && holdsAnything(directoryFd, directory, oldName));
+}
+
+// The name of the folder, not `name`, that holds the record of the item
+// `fileID` left behind (see isLeftBehind), as the file map tells; "" for none.
+QString recordLeftBehind(const Dictionary& contents, const std::optional<Dictionary>& fileMap, int directoryFd,
+                         const QString& directory, const QString& name, const QString& fileID)
+{
+    if (!fileMap)
+        return QString();
+    const QString oldName = fileMap->value(fileID).toDictionary().value(Keys::name).toString();
+    if (oldName.isEmpty() || oldName == name)
+        return QString();
+    return isLeftBehind(contents.value(oldName), directoryFd, directory, oldName, fileID) ? oldName : QString();
+}
+
+// Puts `displaced`, the record of an item that no longer stands at `from`,
+// under the name of the folder where its item stands now; a record found
+// there, of another item, goes on the same way. So whatever permutation of
+// names the user made (a swap, a rotation, a chain of renames), each record
+// follows its item. A record whose item stands nowhere in the folder is let
+// go; one that meets its item's own record (a hard link's) leaves it what it
+// knew. Each step fills a name the chain had not filled: it ends.
+void followDisplaced(Dictionary& contents, const std::optional<Dictionary>& fileMap, const QString& directory,
+                     int directoryFd, Dictionary displaced, QString from, bool* changed)
+{
+    QSet<QString> filled;
+    for (;;) {
+        const QString itemID = displaced.value(Keys::fileID).toString();
+        const QString at = otherNameOf(directoryFd, directory, from, itemID);
+        if (at.isEmpty() || filled.contains(at))
+            return;
+        filled.insert(at);
+        Value& slot = contents.findOrInsert(at);
+        const bool held = slot.isDictionary();
+        Dictionary there = held ? slot.toDictionary() : Dictionary();
+        const QString thereID = there.value(Keys::fileID).toString();
+        if (changed)
+            *changed = true;
+        if (held && thereID == itemID) {
+            ComVantorel_FerloFileDB::learnSignatures(there, displaced.value(Keys::ruleSignature).toArray());
+            return;
+        }
+        renameRecord(displaced);
+        slot = displaced; // `slot` goes stale below
+        ComVantorel_FerloFileDB::updateFileMapEntry(fileMap, itemID, at);
+        if (!held || !isValidFileID(thereID) || there.contains(Keys::dateMoved) || hasActionUnderWay(there))
+            return;
+        displaced = there;
+        from = at;
+    }
+}
+
+// A fresh record for the item `fileID` at the name `held` holds.
+Dictionary freshEntry(Value& held, const QString& fileID, const Dictionary& before)
+{
+    Dictionary fresh;
+    fresh.setValue(Keys::fileID, fileID);
+    if (before.contains(Keys::dupeOriginalName))
+        fresh.setValue(Keys::dupeOriginalName, before.value(Keys::dupeOriginalName));
+    held = fresh;
+    return fresh;
+}
+
+// The record of the item `fileID` at a name that has none, put into
+// `held`, the name's place in `contents` (null): the one the item left
+// behind under another name (renamed), or a new one.
+Dictionary renamedOrNewEntry(Dictionary& contents, Value& held, const std::optional<Dictionary>& fileMap,
+                             const QString& directory, const QString& name, bool* changed, int directoryFd,
+                             const QString& fileID)
+{
+    // The map's entry of the file, found or appended once: it tells a
+    // rename and is then pointed at the name (markEntry fills an appended
+    // one). A handle shares the map's storage, which outlives it.
+    Value noMapEntry;
+    Value& mapped = isValidFileID(fileID) && fileMap ? Dictionary(*fileMap).findOrInsert(fileID) : noMapEntry;
+    if (mapped.isDictionary()) {
+        const QString oldName = mapped.toDictionary().value(Keys::name).toString();
+        const Value& old = oldName.isEmpty() || oldName == name ? Value() : contents.value(oldName);
+        if (isLeftBehind(old, directoryFd, directory, oldName, fileID)) {
+            // Renamed: the same file (volume, inode and birth time) under a
+            // new name, and its old name is gone or holds another item (a
+            // new file saved there), which is new.
+            Dictionary entry = old.toDictionary();
+            held = entry;
+            contents.remove(oldName); // `held` goes stale here
+            renameRecord(entry);
+            markEntry(entry, fileMap, fileID, name, changed, &mapped);
+            if (changed)
+                *changed = true;
+            return entry;
+        }
+    }
+    // Made at once with room for what every new record of an evaluated
+    // item holds: its identifier, the date added that the join records
+    // next, and the predicted process time and whether to poll, which a
+    // pass records for each item it evaluates. Grown a key at a time, it
+    // would be moved to a new allocation for each.
+    Dictionary entry;
+    entry.reserve(newRecordRoom);
+    entry.setValue(Keys::fileID, fileID);
+    held = entry;
+    if (changed)
+        *changed = true;
+    markEntry(entry, fileMap, fileID, name, changed, &mapped);
+    return entry;
+}
+
+// The record at `name` of the item `fileID` that stands there now, when the
+// record names another item (`recorded`): it follows its item to the name
+// it stands at now, and this item's own record comes here; with no such
+// record, a record whose item left the name gives way to a new one, and
+// one whose item is gone (replaced in place, as an editor saves) takes the
+// new item's identity. None when the name is left to renamedOrNewEntry.
+std::optional<Dictionary> entryOfAnotherItem(Dictionary& contents, const std::optional<Dictionary>& fileMap, const QString& directory,
+                              const QString& name, bool* changed, int directoryFd, const QString& fileID,
+                              const QString& recorded)
+{
+    Value& held = contents.findOrInsert(name);
+    Dictionary entry = held.toDictionary();
+    if (changed)
+        *changed = true;
+    const bool vacated = entry.contains(Keys::dateMoved);
+    if (isValidFileID(fileID) && !hasActionUnderWay(entry)) {
+        const bool ownElsewhere = !recordLeftBehind(contents, fileMap, directoryFd, directory, name, fileID).isEmpty();
+        const QString itemAt =
+            vacated || !isValidFileID(recorded) ? QString() : otherNameOf(directoryFd, directory, name, recorded);
+        if (ownElsewhere || !itemAt.isEmpty()) {
+            contents.remove(name); // `held` goes stale here
+            if (!itemAt.isEmpty())
+                followDisplaced(contents, fileMap, directory, directoryFd, entry, name, changed);
+            const Value& filled = contents.value(name);
+            return filled.isDictionary() ? std::optional(filled.toDictionary()) : std::nullopt;
+        }
+    }
+    if (vacated)
+        return freshEntry(held, fileID, entry);
+    // Replaced in place: the record takes the new item's identity at once,
+    // so that no later lookup by the old inode (free for a new file where
+    // the volume keeps no birth times) finds it, and no folder is read for
+    // it again.
+    if (isValidFileID(recorded) && isValidFileID(fileID))
+        entry.setValue(Keys::fileID, fileID);
+    return entry;
+}
+
 // The lookup of ComVantorel_FerloFileDB::fileDBEntryForName, telling in
 // *absent (when given) whether the name had no entry before.
 Dictionary lookUpEntry(Dictionary contents, const std::optional<Dictionary>& fileMap, const QString& directory,
                        const QString& name, bool* changed, const struct statx* itemStat, int directoryFd,
                        bool* absent)
 {
-    // Found or appended at once: every way on below either keeps an entry
-    // found or gives the name its entry, so the appended null never stays.
+    // Looked up once for the common case, a record of the item at its name.
     const qsizetype before = contents.count();
     Value& held = contents.findOrInsert(name);
     if (absent)
@@ -221,102 +377,27 @@ Dictionary lookUpEntry(Dictionary contents, const std::optional<Dictionary>& fil
     else
         fileID = ComVantorel_FerloRuleEngine::fileIDForPath(directory.isEmpty() ? name : childPath(directory, name));
 
-    if (held.isDictionary()) {
-        Dictionary entry = held.toDictionary();
-        if (recorded != fileID && entry.contains(Keys::dateMoved)) {
-            // The name now belongs to another file; the old one moved away.
-            Dictionary fresh;
-            fresh.setValue(Keys::fileID, fileID);
-            if (entry.contains(Keys::dupeOriginalName))
-                fresh.setValue(Keys::dupeOriginalName, entry.value(Keys::dupeOriginalName));
-            held = fresh;
-            entry = fresh;
-            if (changed)
-                *changed = true;
-        } else if (recorded != fileID && isValidFileID(recorded) && isValidFileID(fileID)) {
-            // Another item at the name of one still in the folder under
-            // another name (renamed, and a new file saved at its old name):
-            // the record goes with its item, and this one is new. Replaced
-            // in place (an editor's save), the old item is gone, and the
-            // record stays with the name.
-            const QString other =
-                hasActionUnderWay(entry) ? QString() : otherNameOf(directoryFd, directory, name, recorded);
-            const Value& there = other.isEmpty() ? Value() : contents.value(other);
-            if (there.isDictionary() && there.toDictionary().value(Keys::fileID).toString() == fileID) {
-                // Two names that swapped their items: each record goes with
-                // its item, neither is new.
-                Dictionary swapped = there.toDictionary();
-                renameRecord(entry);
-                renameRecord(swapped);
-                held = swapped; // `held` goes stale below
-                contents.setValue(other, entry);
-                ComVantorel_FerloFileDB::updateFileMapEntry(fileMap, recorded, other);
-                entry = swapped;
-                if (changed)
-                    *changed = true;
-            } else if (!other.isEmpty()) {
-                Dictionary fresh;
-                fresh.setValue(Keys::fileID, fileID);
-                held = fresh; // `held` goes stale below
-                if (!contents.contains(other)) {
-                    renameRecord(entry);
-                    contents.setValue(other, entry);
-                    ComVantorel_FerloFileDB::updateFileMapEntry(fileMap, recorded, other);
-                }
-                entry = fresh;
-                if (changed)
-                    *changed = true;
-            } else {
-                // Replaced in place: the record takes the new item's
-                // identity at once, so that no later lookup by the old
-                // inode (free for a new file where the volume keeps no
-                // birth times) finds it, and no folder is read for it again.
-                entry.setValue(Keys::fileID, fileID);
-                if (changed)
-                    *changed = true;
-            }
-        }
-        markEntry(entry, fileMap, fileID, name, changed);
-        return entry;
+    if (!held.isDictionary())
+        return renamedOrNewEntry(contents, held, fileMap, directory, name, changed, directoryFd, fileID);
+    Dictionary entry = held.toDictionary();
+    if (recorded != fileID) {
+        std::optional<Dictionary> own =
+            entryOfAnotherItem(contents, fileMap, directory, name, changed, directoryFd, fileID, recorded);
+        if (!own)
+            return renamedOrNewEntry(contents, contents.findOrInsert(name), fileMap, directory, name, changed,
+                                     directoryFd, fileID);
+        entry = *std::move(own);
+    } else if (entry.contains(Keys::dateMoved) && isValidFileID(fileID)) {
+        // Its own item stands at the name: it did not leave it. (Earlier
+        // versions dated a rule's renames by this key, on the renamed
+        // item's record: it dates the cycle guard's count now.)
+        if (entry.contains(Keys::movedCount) && !entry.contains(Keys::dateFirstMoved))
+            entry.setValue(Keys::dateFirstMoved, entry.value(Keys::dateMoved));
+        entry.remove(Keys::dateMoved);
+        if (changed)
+            *changed = true;
     }
-
-    // The map's entry of the file, found or appended once: it tells a
-    // rename and is then pointed at the name (markEntry fills an appended
-    // one). A handle shares the map's storage, which outlives it.
-    Value noMapEntry;
-    Value& mapped = isValidFileID(fileID) && fileMap ? Dictionary(*fileMap).findOrInsert(fileID) : noMapEntry;
-    if (mapped.isDictionary()) {
-        const QString oldName = mapped.toDictionary().value(Keys::name).toString();
-        const Value& old = oldName.isEmpty() ? Value() : contents.value(oldName);
-        if (old.isDictionary() && old.toDictionary().value(Keys::fileID).toString() == fileID
-            && !holdsItem(directoryFd, directory, oldName, fileID)
-            && !(hasActionUnderWay(old.toDictionary()) && holdsAnything(directoryFd, directory, oldName))) {
-            // Renamed: the same file (volume, inode and birth time) under a
-            // new name, and its old name is gone or holds another item (a
-            // new file saved there), which is new.
-            Dictionary entry = old.toDictionary();
-            held = entry;
-            contents.remove(oldName); // `held` goes stale here
-            renameRecord(entry);
-            markEntry(entry, fileMap, fileID, name, changed, &mapped);
-            if (changed)
-                *changed = true;
-            return entry;
-        }
-    }
-
-    // Made at once with room for what every new record of an evaluated
-    // item holds: its identifier, the date added that the join records
-    // next, and the predicted process time and whether to poll, which a
-    // pass records for each item it evaluates. Grown a key at a time, it
-    // would be moved to a new allocation for each.
-    Dictionary entry;
-    entry.reserve(newRecordRoom);
-    entry.setValue(Keys::fileID, fileID);
-    held = entry;
-    if (changed)
-        *changed = true;
-    markEntry(entry, fileMap, fileID, name, changed, &mapped);
+    markEntry(entry, fileMap, fileID, name, changed);
     return entry;
 }
 
@@ -415,4 +496,51 @@ void ComVantorel_FerloFileDB::enumerateFileDBTree(const Dictionary& contents, co
         if (!block(entry, item.contents, path))
             return;
     }
+}
+
+Dictionary ComVantorel_FerloFileDB::recordOfItemAt(const QString& path)
+{
+    const qsizetype below = belowRootStart(path);
+    if (below < 0)
+        return Dictionary();
+    const QStringList steps = path.mid(below).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (steps.isEmpty() || steps.contains(QStringLiteral("..")) || steps.contains(QStringLiteral(".")))
+        return Dictionary();
+    Dictionary contents = contentsTable();
+    Dictionary entry;
+    QString directory = rootPath_;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const std::optional<struct statx> item = statOf(childPath(directory, steps[i]));
+        if (!item)
+            return Dictionary();
+        bool changed = false;
+        entry = lookUpEntry(contents, mapTable_, directory, steps[i], &changed, &*item, -1, nullptr);
+        isDirty_ = isDirty_ || changed;
+        if (i + 1 == steps.size())
+            break;
+        contents = folderContents(entry);
+        directory = childPath(directory, steps[i]);
+    }
+    return entry;
+}
+
+void ComVantorel_FerloFileDB::learnSignatures(Dictionary& record, const platform::Array& signatures)
+{
+    if (signatures.isEmpty())
+        return;
+    platform::Array known = record.value(Keys::ruleSignature).toArray();
+    if (!record.value(Keys::ruleSignature).isArray())
+        record.setValue(Keys::ruleSignature, known);
+    appendMissing(known, signatures);
+}
+
+Dictionary ComVantorel_FerloFileDB::folderContents(Dictionary& folder)
+{
+    const Value& inner = folder.value(Keys::contents);
+    if (inner.isDictionary())
+        return inner.toDictionary();
+    Dictionary made;
+    folder.setValue(Keys::contents, made);
+    isDirty_ = true;
+    return made;
 }

@@ -390,12 +390,8 @@ void ComVantorel_FerloFileDB::unifyReplayedRecords()
         platform::Array all;
         for (const Dictionary& record : records)
             appendMissing(all, record.value(Keys::ruleSignature).toArray());
-        for (Dictionary& record : records) {
-            platform::Array signatures = record.value(Keys::ruleSignature).toArray();
-            if (!record.value(Keys::ruleSignature).isArray())
-                record.setValue(Keys::ruleSignature, signatures);
-            appendMissing(signatures, all);
-        }
+        for (Dictionary& record : records)
+            learnSignatures(record, all);
     }
 }
 
@@ -413,10 +409,7 @@ void ComVantorel_FerloFileDB::carrySignatures(const QStringList& from, const QSt
     if (known.isEmpty() && !cut.isDictionary())
         return;
     Dictionary target = replayedEntry(to, itemID);
-    platform::Array signatures = target.value(Keys::ruleSignature).toArray();
-    if (!target.value(Keys::ruleSignature).isArray())
-        target.setValue(Keys::ruleSignature, signatures);
-    appendMissing(signatures, known);
+    learnSignatures(target, known);
     // The rules a kill cut on the item go with it: left at the old name,
     // they would be dropped with its record there.
     if (cut.isDictionary()) {
@@ -484,15 +477,8 @@ Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, cons
         if (last && !entry.value(Keys::fileID).toString().isEmpty()
             && !ComVantorel_FerloRuleEngine::fileIDForPath(path).isEmpty())
             pointMapAt(entry.value(Keys::fileID).toString(), steps[i], MapPlace::present);
-        if (i + 1 < steps.size()) {
-            const Value& inner = entry.value(Keys::contents);
-            if (inner.isDictionary()) {
-                contents = inner.toDictionary();
-            } else {
-                contents = Dictionary();
-                entry.setValue(Keys::contents, contents);
-            }
-        }
+        if (i + 1 < steps.size())
+            contents = folderContents(entry);
     }
     return entry;
 }
