@@ -170,6 +170,8 @@ public:
 
 private:
     struct EnumeratorStack;
+    // One walk of a directory tree: what it looks at and where it stands.
+    struct Walk;
 
     void processOneDirectory(const QString& path);
     // The pass loop of one directory; answers whether any pass ran.
@@ -182,7 +184,27 @@ private:
     // taken over from an earlier name when it has none yet; null for none.
     std::unique_ptr<ComVantorel_FerloFileDB> loadTrashDatabase(const QString& directory, QString* dbPath);
 
-    // Traversal steps.
+    // Traversal steps. The walk's set-up: the change set, the root's file
+    // data, its enumerator; false when the folder cannot be walked.
+    bool beginWalk(ComVantorel_FerloFileDB& database, const platform::Dictionary& context,
+                   const std::shared_ptr<ComVantorel_PemmetPathSet>& events, Walk& walk);
+    // One item the walk offers: its record found (following its item),
+    // looked at or passed over, evaluated, the records of where its actions
+    // left it stored. False ends the walk.
+    bool walkItem(Walk& walk, ComVantorel_FerloChildFileDataEnumerator& walker, const FilePtr& file);
+    // What the output identities noted tell of the record's item.
+    void learnOutputSignatures(platform::Dictionary& record);
+    // Whether the walk looks at the item at `path` (due, changed, forced).
+    bool isLookedAt(const Walk& walk, const QString& path, const platform::Dictionary& record, bool isFolder) const;
+    // Evaluates the item and descends into it when its rules say so; false
+    // ends the walk (the run was aborted).
+    bool evaluateWalkedItem(Walk& walk, ComVantorel_FerloChildFileDataEnumerator& walker, const FilePtr& file,
+                            platform::Dictionary& record, bool isFolder);
+    void logItemException(const FilePtr& file, const QString& reason);
+    // Lowers the pass's fire time to the item's, and notes its polling.
+    void noteItemDue(const platform::Dictionary& record);
+    // After a complete walk: the rules cut outside it, garbage collection.
+    void endWalk(ComVantorel_FerloFileDB& database);
     bool stillRunning(double* lastRunningCheck);
     // The busy test of the walk, with the busy retry it schedules.
     bool isBusyItem(const FilePtr& file, platform::Dictionary& record);
@@ -453,7 +475,7 @@ private:
     bool needsPolling_ = false;
     // What the evaluation of the walk's current item carries where its
     // actions left it: path -> signatures (see carrySignatures).
-    QHash<QString, platform::Array> carriedSignatures_;
+    QHash<QString, QList<platform::Array>> carriedSignatures_;
     // Where actions left items this pass, to look at in the next.
     QSet<QString> carriedPaths_;
     QSet<QString> unavailablePaths_;

@@ -57,6 +57,17 @@ struct ComVantorel_FerloWorkerRun::EnumeratorStack {
     }
 };
 
+struct ComVantorel_FerloWorkerRun::Walk {
+    QString root;
+    std::shared_ptr<ComVantorel_PemmetPathSet> changeSet;
+    FilePtr rootData;
+    bool wholeTreeChanged = false;
+    bool recentlyPolled = false;
+    bool changedDirectory = false;
+    EnumeratorStack stack;
+    double lastRunningCheck = 0;
+};
+
 namespace {
 
 double nowSeconds()
@@ -235,182 +246,215 @@ void ComVantorel_FerloWorkerRun::processDirectory(ComVantorel_FerloFileDB& datab
     // Nothing in a pass sets the default zone or locale: the conditions'
     // calendar checks them once per pass, not once per date.
     const ComVantorel_FerloUserCalendar::SteadyDefaults steadyDefaults;
-    const QString root = database.rootPath();
-    const std::shared_ptr<ComVantorel_PemmetPathSet> changeSet = expandEventPaths(events, root);
+    Walk walk;
+    if (!beginWalk(database, context, events, walk))
+        return;
+    while (!walk.stack.levels.empty() && !aborted_) {
+        const std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator> walker = walk.stack.levels.back().enumerator;
+        const FilePtr file = walker->nextObject();
+        if (!file) {
+            walk.stack.levels.pop_back();
+            walk.lastRunningCheck = 0;
+            continue;
+        }
+        if (!stillRunning(&walk.lastRunningCheck) || !walkItem(walk, *walker, file))
+            break;
+    }
+    if (!aborted_)
+        endWalk(database);
+    if (walk.changedDirectory)
+        QDir::setCurrent(QStringLiteral("/"));
+}
+
+bool ComVantorel_FerloWorkerRun::beginWalk(ComVantorel_FerloFileDB& database, const Dictionary& context,
+                                           const std::shared_ptr<ComVantorel_PemmetPathSet>& events, Walk& walk)
+{
+    walk.root = database.rootPath();
+    walk.changeSet = expandEventPaths(events, walk.root);
     carriedSignatures_.clear();
     carriedPaths_.clear();
     database.expireOutputIdentities();
 
-    const FilePtr rootData = database.rootFileData(std::make_shared<ComVantorel_FerloFolderFacts>());
+    walk.rootData = database.rootFileData(std::make_shared<ComVantorel_FerloFolderFacts>());
     // No events: the change set is the whole tree, which covers every item
     // the walk offers (a saved search's results lie anywhere).
-    const bool wholeTreeChanged = !events && !rootData->isSmartFolder();
-    Dictionary rootContext = rootData->executionContext().value_or(Dictionary());
+    walk.wholeTreeChanged = !events && !walk.rootData->isSmartFolder();
+    Dictionary rootContext = walk.rootData->executionContext().value_or(Dictionary());
     for (const auto& entry : context)
         rootContext.setValue(entry.first, entry.second);
-    rootData->setExecutionContext(rootContext);
+    walk.rootData->setExecutionContext(rootContext);
 
     const auto handler = [](const QString& path, const platform::Error& error) {
         PemmetLog(QStringLiteral("Received error while processing file %1: %2").arg(path, error.description));
         return true;
     };
     const auto enumerator = ComVantorel_FerloChildFileDataEnumerator::initWithFileData(
-        rootData, handler, ComVantorel_FerloHiddenItems::included, rootIdentity_ ? &*rootIdentity_ : nullptr);
+        walk.rootData, handler, ComVantorel_FerloHiddenItems::included, rootIdentity_ ? &*rootIdentity_ : nullptr);
     if (!enumerator) {
-        if (isStillTheProcessedFolder(root))
-            PemmetLog(QStringLiteral("Can't process directory %1. Maybe it was unmounted?").arg(root));
+        if (isStillTheProcessedFolder(walk.root))
+            PemmetLog(QStringLiteral("Can't process directory %1. Maybe it was unmounted?").arg(walk.root));
         else
-            stopForChangedFolder(root);
-        return;
+            stopForChangedFolder(walk.root);
+        return false;
     }
-    bool changedDirectory = false;
-    if (!root.endsWith(QStringLiteral(".savedSearch"))) {
-        changedDirectory = enumerator->changeToRootFolder();
-        if (!changedDirectory)
-            PemmetLog(QStringLiteral("Could not switch to directory: <%1>").arg(root));
+    if (!walk.root.endsWith(QStringLiteral(".savedSearch"))) {
+        walk.changedDirectory = enumerator->changeToRootFolder();
+        if (!walk.changedDirectory)
+            PemmetLog(QStringLiteral("Could not switch to directory: <%1>").arg(walk.root));
     }
     // Watched from before the walk's first scan of open files, so that the
     // test right before actions on the folder's items is answered from it.
-    openFileIndex().watchDirectory(root);
-    EnumeratorStack stack;
-    stack.levels.push_back({rootData->filesystemIdentifier(), enumerator});
+    openFileIndex().watchDirectory(walk.root);
+    walk.stack.levels.push_back({walk.rootData->filesystemIdentifier(), enumerator});
     const std::optional<platform::Date> lastPoll = database.lastPollTime();
-    const bool recentlyPolled =
+    walk.recentlyPolled =
         lastPoll && lastPoll->timeIntervalSinceReferenceDate() > nowSeconds() - ComVantorel_FerloCommon::scanInterval();
+    return true;
+}
 
-    double lastRunningCheck = 0;
-    while (!stack.levels.empty() && !aborted_) {
-        const std::shared_ptr<ComVantorel_FerloChildFileDataEnumerator> walker = stack.levels.back().enumerator;
-        const FilePtr file = walker->nextObject();
-        if (!file) {
-            stack.levels.pop_back();
-            lastRunningCheck = 0;
-            continue;
-        }
-        if (!stillRunning(&lastRunningCheck))
-            break;
-        const QString path = file->path();
-        // An item the walk has just read is there (its attributes are that
-        // read); a saved search's result is only a path.
-        const std::optional<struct statx>& walked = walker->fileStatx();
-        if (!walked && !file->exists()) {
-            PemmetLog(QStringLiteral("File %1 has disappeared!").arg(path));
-            continue;
-        }
-        const bool isFolder = walked ? S_ISDIR(walked->stx_mode) : file->isFolder();
-        // A fallback made only when needed: value_or() would make (and
-        // drop) an empty dictionary for every item.
-        std::optional<Dictionary> attributes = file->ferloAttributes();
-        Dictionary record = attributes ? *std::move(attributes) : Dictionary();
-        const QString originalPath = path;
-        const std::optional<Dictionary> parentContents = file->parentContentsDB();
+bool ComVantorel_FerloWorkerRun::walkItem(Walk& walk, ComVantorel_FerloChildFileDataEnumerator& walker,
+                                          const FilePtr& file)
+{
+    const QString path = file->path();
+    // An item the walk has just read is there (its attributes are that
+    // read); a saved search's result is only a path.
+    const std::optional<struct statx>& walked = walker.fileStatx();
+    if (!walked && !file->exists()) {
+        PemmetLog(QStringLiteral("File %1 has disappeared!").arg(path));
+        return true;
+    }
+    const bool isFolder = walked ? S_ISDIR(walked->stx_mode) : file->isFolder();
+    // A fallback made only when needed: value_or() would make (and
+    // drop) an empty dictionary for every item.
+    std::optional<Dictionary> attributes = file->ferloAttributes();
+    Dictionary record = attributes ? *std::move(attributes) : Dictionary();
+    const std::optional<Dictionary> parentContents = file->parentContentsDB();
+    carriedPaths_.remove(path);
+    learnOutputSignatures(record);
 
-        carriedPaths_.remove(path);
-        // An item a script of a rule put where its path was not known (a
-        // subfolder, or a new link of it) is that rule's output, found by
-        // its identity, when the walk first meets it there.
-        if (database.hasOutputIdentities() && !record.contains(Keys::predictedProcessTime)) {
-            const platform::Array signatures = database.outputSignatures(record.value(Keys::fileID).toString());
-            if (!signatures.isEmpty()) {
-                ComVantorel_FerloFileDB::learnSignatures(record, signatures);
+    // Set by this item's evaluation only: an item not evaluated needs
+    // no look at its name after it.
+    actionsChangedItem_ = false;
+    actingRule_.clear();
+    if (!isLookedAt(walk, path, record, isFolder)) {
+        if (pemmetDebugOn())
+            PemmetLog(QStringLiteral("DEBUG: Skipped %1. File/folder not part of change set/file event.").arg(path));
+        if (isFolder)
+            walker.skipDescendants();
+    } else if (isBusyItem(file, record)) {
+        if (isFolder)
+            walker.skipDescendants();
+    } else if (!(checksEachItemsFolder() ? walker.currentFolderStillAtItsPath()
+                                         : walker.currentFolderFoundAtItsPath())) {
+        stopForChangedFolder(Paths::parentPath(path));
+        return false;
+    } else if (!evaluateWalkedItem(walk, walker, file, record, isFolder)) {
+        return false;
+    }
+    noteItemDue(record);
+    trackMovedItem(file, walker, record, path, parentContents);
+    storeCarriedSignatures(record);
+    return true;
+}
+
+void ComVantorel_FerloWorkerRun::learnOutputSignatures(Dictionary& record)
+{
+    // An item a script of a rule put where its path was not known (a
+    // subfolder, or a new link of it) is that rule's output, found by its
+    // identity, when the walk first meets it there: its record learns the
+    // rule, and the rules done on it before when it is the item the rule
+    // acted on.
+    if (!database_ || !database_->hasOutputIdentities() || record.contains(Keys::predictedProcessTime))
+        return;
+    const platform::Array signatures = database_->outputSignatures(record.value(Keys::fileID).toString());
+    if (signatures.isEmpty())
+        return;
+    ComVantorel_FerloFileDB::learnSignatures(record, signatures);
+    databaseDirty_ = true;
+}
+
+bool ComVantorel_FerloWorkerRun::isLookedAt(const Walk& walk, const QString& path, const Dictionary& record,
+                                            bool isFolder) const
+{
+    return (nowSeconds() >= recordTime(record, Keys::predictedProcessTime).value_or(0.0))
+           || (!walk.recentlyPolled && record.value(Keys::shouldPoll).toBool()) || walk.wholeTreeChanged
+           || walk.changeSet->coversPath(path) || (isFolder && walk.changeSet->containsDescendantOfPath(path))
+           || record.value(Keys::forceDeferred).toBool() || forced_;
+}
+
+bool ComVantorel_FerloWorkerRun::evaluateWalkedItem(Walk& walk, ComVantorel_FerloChildFileDataEnumerator& walker,
+                                                    const FilePtr& file, Dictionary& record, bool isFolder)
+{
+    bool descend = false;
+    try {
+        heldBackBusy_ = false;
+        walkedBy_ = &walker;
+        descend = processFile(file, walk.rootData);
+        walkedBy_ = nullptr;
+        // Its folder was found moved or replaced before its actions.
+        if (aborted_)
+            return false;
+        if (!heldBackBusy_) {
+            const auto held = recordKeys<2>(record, {&Keys::forceDeferred, &Keys::foundBusyTime});
+            if (held[0])
+                record.remove(Keys::forceDeferred);
+            if (held[1]) {
+                record.remove(Keys::foundBusyTime);
                 databaseDirty_ = true;
             }
         }
-
-        // Set by this item's evaluation only: an item not evaluated needs
-        // no look at its name after it.
-        actionsChangedItem_ = false;
-        actingRule_.clear();
-        const bool lookedAt = (nowSeconds() >= recordTime(record, Keys::predictedProcessTime).value_or(0.0))
-                              || (!recentlyPolled && record.value(Keys::shouldPoll).toBool())
-                              || wholeTreeChanged || changeSet->coversPath(path)
-                              || (isFolder && changeSet->containsDescendantOfPath(path))
-                              || record.value(Keys::forceDeferred).toBool() || forced_;
-        if (!lookedAt) {
-            if (pemmetDebugOn())
-                PemmetLog(QStringLiteral("DEBUG: Skipped %1. File/folder not part of change set/file event.").arg(path));
-            if (isFolder)
-                walker->skipDescendants();
-        } else if (isBusyItem(file, record)) {
-            if (isFolder)
-                walker->skipDescendants();
-        } else if (!(checksEachItemsFolder() ? walker->currentFolderStillAtItsPath()
-                                             : walker->currentFolderFoundAtItsPath())) {
-            stopForChangedFolder(Paths::parentPath(path));
-            break;
-        } else {
-            bool descend = false;
-            try {
-                heldBackBusy_ = false;
-                walkedBy_ = walker.get();
-                descend = processFile(file, rootData);
-                walkedBy_ = nullptr;
-                // Its folder was found moved or replaced before its actions.
-                if (aborted_)
-                    break;
-                if (!heldBackBusy_) {
-                    const auto held = recordKeys<2>(record, {&Keys::forceDeferred, &Keys::foundBusyTime});
-                    if (held[0])
-                        record.remove(Keys::forceDeferred);
-                    if (held[1]) {
-                        record.remove(Keys::foundBusyTime);
-                        databaseDirty_ = true;
-                    }
-                }
-            } catch (const platform::FerloException& exception) {
-                walkedBy_ = nullptr;
-                PemmetLog(QStringLiteral("Caught exception while processing %1: %2")
-                              .arg(file->displayName(), exception.reason()));
-                PemmetLogLoadAddress(QStringLiteral("main"));
-                descend = false;
-            } catch (const std::exception& exception) {
-                walkedBy_ = nullptr;
-                PemmetLog(QStringLiteral("Caught exception while processing %1: %2")
-                              .arg(file->displayName(), QString::fromLocal8Bit(exception.what())));
-                PemmetLogLoadAddress(QStringLiteral("main"));
-                descend = false;
-            }
-            if (!descend) {
-                if (isFolder)
-                    walker->skipDescendants();
-            } else {
-                if (pemmetDebugOn())
-                    PemmetLog(QStringLiteral("DEBUG: Recursing into directory: %1").arg(path));
-                descendInto(file, *walker, root, stack);
-                record.setValue(Keys::cover, true);
-            }
-        }
-
-        const auto done =
-            recordKeys<3>(record, {&Keys::predictedProcessTime, &Keys::lastExecutionErrorTime, &Keys::shouldPoll});
-        if (const std::optional<double> predicted = timeOf(done[0]); predicted && !done[1])
-            predictedFireTime_ = std::min(predictedFireTime_, *predicted);
-        if (done[2] && done[2]->toBool())
-            needsPolling_ = true;
-        trackMovedItem(file, *walker, record, originalPath, parentContents);
-        storeCarriedSignatures(record);
+    } catch (const platform::FerloException& exception) {
+        logItemException(file, exception.reason());
+    } catch (const std::exception& exception) {
+        logItemException(file, QString::fromLocal8Bit(exception.what()));
     }
-
-    if (!aborted_) {
-        database.setLastPollTime(platform::Clock::currentDate());
-        goOnOutsideTheWalk(database);
-        QSet<QString> ruleIDs;
-        if (ruleSet_ && !(folderFlags_ & ComVantorel_FerloRuleEngine::trashBit)) {
-            for (const ComVantorel_FerloRulePtr& rule : ruleSet_->ruleList())
-                ruleIDs.insert(rule->identifierString());
-        }
-        ComVantorel_FerloFileDB::DisposalBlock disposal;
-        if (folderFlags_ & ComVantorel_FerloRuleEngine::trashBit) {
-            disposal = [this](const QString& name, Dictionary& entry) {
-                if (!entry.contains(Keys::uninstalledFilesDirectory))
-                    return false;
-                return restoreSweptFilesIfReinstalled(name, entry);
-            };
-        }
-        database.collectGarbageWithRuleIDs(ruleIDs, monitoredAttributes_, disposal);
+    if (!descend) {
+        if (isFolder)
+            walker.skipDescendants();
+        return true;
     }
-    if (changedDirectory)
-        QDir::setCurrent(QStringLiteral("/"));
+    if (pemmetDebugOn())
+        PemmetLog(QStringLiteral("DEBUG: Recursing into directory: %1").arg(file->path()));
+    descendInto(file, walker, walk.root, walk.stack);
+    record.setValue(Keys::cover, true);
+    return true;
+}
+
+void ComVantorel_FerloWorkerRun::logItemException(const FilePtr& file, const QString& reason)
+{
+    walkedBy_ = nullptr;
+    PemmetLog(QStringLiteral("Caught exception while processing %1: %2").arg(file->displayName(), reason));
+    PemmetLogLoadAddress(QStringLiteral("main"));
+}
+
+void ComVantorel_FerloWorkerRun::noteItemDue(const Dictionary& record)
+{
+    const auto done =
+        recordKeys<3>(record, {&Keys::predictedProcessTime, &Keys::lastExecutionErrorTime, &Keys::shouldPoll});
+    if (const std::optional<double> predicted = timeOf(done[0]); predicted && !done[1])
+        predictedFireTime_ = std::min(predictedFireTime_, *predicted);
+    if (done[2] && done[2]->toBool())
+        needsPolling_ = true;
+}
+
+void ComVantorel_FerloWorkerRun::endWalk(ComVantorel_FerloFileDB& database)
+{
+    database.setLastPollTime(platform::Clock::currentDate());
+    goOnOutsideTheWalk(database);
+    QSet<QString> ruleIDs;
+    if (ruleSet_ && !(folderFlags_ & ComVantorel_FerloRuleEngine::trashBit)) {
+        for (const ComVantorel_FerloRulePtr& rule : ruleSet_->ruleList())
+            ruleIDs.insert(rule->identifierString());
+    }
+    ComVantorel_FerloFileDB::DisposalBlock disposal;
+    if (folderFlags_ & ComVantorel_FerloRuleEngine::trashBit) {
+        disposal = [this](const QString& name, Dictionary& entry) {
+            if (!entry.contains(Keys::uninstalledFilesDirectory))
+                return false;
+            return restoreSweptFilesIfReinstalled(name, entry);
+        };
+    }
+    database.collectGarbageWithRuleIDs(ruleIDs, monitoredAttributes_, disposal);
 }
 
 bool ComVantorel_FerloWorkerRun::isBusyItem(const FilePtr& file, Dictionary& record)
@@ -648,17 +692,14 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
 
 void ComVantorel_FerloWorkerRun::carrySignatures(const QString& path, const platform::Array& signatures)
 {
-    // Held as given, the list of the item itself goes on growing with the
-    // record it is: rules a Continue leads to in this evaluation count too.
-    const auto held = carriedSignatures_.find(path);
-    if (held == carriedSignatures_.end()) {
-        carriedSignatures_.insert(path, signatures);
-        return;
+    // Held as given: the list of the item itself goes on growing with the
+    // record it is, so rules a Continue leads to in this evaluation count too.
+    QList<platform::Array>& carried = carriedSignatures_[path];
+    for (const platform::Array& held : std::as_const(carried)) {
+        if (held.isSameObject(signatures))
+            return;
     }
-    for (const Value& signature : signatures) {
-        if (!held->contains(signature))
-            held->append(signature);
-    }
+    carried.append(signatures);
 }
 
 void ComVantorel_FerloWorkerRun::storeCarriedSignatures(const Dictionary& walked)
@@ -669,7 +710,8 @@ void ComVantorel_FerloWorkerRun::storeCarriedSignatures(const Dictionary& walked
         Dictionary record = database_->recordOfItemAt(carried.key());
         if (record.isEmpty())
             continue;
-        ComVantorel_FerloFileDB::learnSignatures(record, carried.value());
+        for (const platform::Array& signatures : carried.value())
+            ComVantorel_FerloFileDB::learnSignatures(record, signatures);
         databaseDirty_ = true;
         if (!record.isSameObject(walked))
             carriedPaths_.insert(carried.key());

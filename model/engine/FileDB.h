@@ -518,6 +518,16 @@ private:
     // The journal's lines, of rules named by their keys or in full, in order;
     // those that cannot be read passed over.
     std::vector<JournalLine> readJournalLines() const;
+    // A replay's lines gathered (FileDBReplay.cpp).
+    struct Replay;
+    // Takes one line of the journal into the replay, in the journal's order.
+    void takeLine(Replay& replay, JournalLine&& line);
+    // A completed line: the rule is done on the item, its notes and steps
+    // of that run are moot, and where the actions left the item follows.
+    void replayCompleted(Replay& replay, JournalLine&& line);
+    // After the lines: the copies begun and the runs not completed go into
+    // records; answers how many copies were noted.
+    int replayUnfinished(Replay& replay);
     // Notes, from the runs of `lines`, which items an action replaced by
     // another at the same path (a rewrite): see sameItem.
     void noteSuccessors(const std::vector<JournalLine>& lines);

@@ -42,13 +42,9 @@ bool isRecordPath(const QStringList& steps)
 
 } // namespace
 
-int ComVantorel_FerloFileDB::replayJournal()
-{
-    std::vector<JournalLine> lines = readJournalLines();
-    if (lines.empty())
-        return 0;
-    noteSuccessors(lines);
-    int replayed = 0;
+// What a replay gathers from the journal's lines before it puts the rules
+// not completed into records.
+struct ComVantorel_FerloFileDB::Replay {
     // Notes of copies, and rule parts done, whose runs the journal does not
     // show completed.
     std::vector<JournalLine> copies;
@@ -63,93 +59,118 @@ int ComVantorel_FerloFileDB::replayJournal()
         int index = 0;
     };
     std::vector<Carry> carries;
-    for (JournalLine& parsed : lines) {
-        if (parsed.kind != JournalLine::Kind::completed)
-            lastCompleted.reset();
-        switch (parsed.kind) {
-        case JournalLine::Kind::rule:
-            continue;
-        case JournalLine::Kind::copy:
-            copies.push_back(std::move(parsed));
-            continue;
-        case JournalLine::Kind::output:
-            noteOutputIdentity(parsed.itemID, parsed.signature);
-            continue;
-        case JournalLine::Kind::process: {
-            // The action under way of the latest step of its run.
-            const auto step = std::find_if(parts.rbegin(), parts.rend(), [&](const JournalLine& part) {
-                return part.signature == parsed.signature
-                       && (part.steps == parsed.steps || part.leftSteps == parsed.steps);
-            });
-            if (step != parts.rend()) {
-                step->process = parsed.process;
-                step->processStart = parsed.processStart;
-            }
-            continue;
-        }
-        case JournalLine::Kind::step:
-            addStep(parts, std::move(parsed));
-            continue;
-        case JournalLine::Kind::failed:
-            // Nothing is under way: the failure is retried as the record says.
-            std::erase_if(parts, [&](const JournalLine& part) {
-                return part.signature == parsed.signature
-                       && (part.steps == parsed.steps || part.leftSteps == parsed.steps);
-            });
-            continue;
-        case JournalLine::Kind::completed:
-            break;
-        }
-        std::erase_if(copies, [&](const JournalLine& note) { return completes(parsed, note); });
-        std::erase_if(parts, [&](const JournalLine& part) { return completes(parsed, part); });
-        // Gone on with outside the walk by a run a kill then cut (its
-        // progress in the database already).
-        completeProgressOutside(rootPath_ + QLatin1Char('/') + parsed.steps.join(QLatin1Char('/')), parsed.itemID,
-                                parsed.signature);
-        // An output named by its path alone (a move's), gone from there: the
-        // item a step of its rule left there, which the user renamed since.
-        QString itemID = parsed.itemID;
-        if (itemID.isEmpty()) {
-            const QString path = rootPath_ + QLatin1Char('/') + parsed.steps.join(QLatin1Char('/'));
-            const auto left = leftAt_.constFind({path, parsed.signature});
-            if (left != leftAt_.cend() && ComVantorel_FerloRuleEngine::fileIDForPath(path).isEmpty())
-                itemID = *left;
-        }
-        if (replayLine(parsed.steps, parsed.signature, itemID,
-                       parsed.itemID.isEmpty() ? MapPlace::left : MapPlace::runStart))
-            ++replayed;
-        // The line after a completed one, of its rule and without an
-        // identity, is where the actions left the item in the folder: it
-        // takes what the record where the run began knew of the item.
-        if (lastCompleted && parsed.itemID.isEmpty() && lastCompleted->signature == parsed.signature)
-            carries.push_back({lastCompleted->steps, parsed.steps, lastCompleted->itemID, parsed.index});
-        lastCompleted = parsed.itemID.isEmpty() ? std::nullopt : std::optional(std::move(parsed));
-    }
-    int noted = 0;
-    for (const JournalLine& note : copies)
-        noted += replayCopyDestination(note.steps, note.signature, note.itemID, note.copyTarget) ? 1 : 0;
-    // The runs not completed and the moves of items, in the order of their
-    // lines: an item a later rule moved on takes what the earlier ones left
-    // in its record (both lists are in that order already).
-    auto carry = carries.cbegin();
-    for (const JournalLine& part : parts) {
-        for (; carry != carries.cend() && carry->index < part.index; ++carry)
-            carrySignatures(carry->from, carry->to, carry->itemID);
-        replayed += replayStep(part) ? 1 : 0;
-    }
-    for (; carry != carries.cend(); ++carry)
-        carrySignatures(carry->from, carry->to, carry->itemID);
+    int replayed = 0;
+};
+
+int ComVantorel_FerloFileDB::replayJournal()
+{
+    std::vector<JournalLine> lines = readJournalLines();
+    if (lines.empty())
+        return 0;
+    noteSuccessors(lines);
+    Replay replay;
+    for (JournalLine& line : lines)
+        takeLine(replay, std::move(line));
+    const int noted = replayUnfinished(replay);
     unifyReplayedRecords();
     successors_.clear();
     leftAt_.clear();
     mapPlaces_.clear();
-    if (replayed > 0 || noted > 0)
+    if (replay.replayed > 0 || noted > 0)
         isDirty_ = true;
-    if (replayed > 0)
-        PemmetLog(QStringLiteral("Recovered %1 completed actions for %2 from its journal.").arg(replayed).arg(rootPath_));
+    if (replay.replayed > 0)
+        PemmetLog(QStringLiteral("Recovered %1 completed actions for %2 from its journal.")
+                      .arg(replay.replayed)
+                      .arg(rootPath_));
     if (noted > 0)
         PemmetLog(QStringLiteral("Recovered %1 copies begun for %2 from its journal.").arg(noted).arg(rootPath_));
-    return replayed;
+    return replay.replayed;
+}
+
+void ComVantorel_FerloFileDB::takeLine(Replay& replay, JournalLine&& line)
+{
+    if (line.kind != JournalLine::Kind::completed)
+        replay.lastCompleted.reset();
+    std::vector<JournalLine>& parts = replay.parts;
+    // A line of the same rule's run as `part`, named where it began or where it left the item.
+    const auto sameRun = [&line](const JournalLine& part) {
+        return part.signature == line.signature && (part.steps == line.steps || part.leftSteps == line.steps);
+    };
+    switch (line.kind) {
+    case JournalLine::Kind::rule:
+        return;
+    case JournalLine::Kind::copy:
+        replay.copies.push_back(std::move(line));
+        return;
+    case JournalLine::Kind::output:
+        noteOutputIdentity(line.itemID, line.signature);
+        return;
+    case JournalLine::Kind::process: {
+        // The action under way of the latest step of its run.
+        const auto step = std::find_if(parts.rbegin(), parts.rend(), sameRun);
+        if (step != parts.rend()) {
+            step->process = line.process;
+            step->processStart = line.processStart;
+        }
+        return;
+    }
+    case JournalLine::Kind::step:
+        addStep(parts, std::move(line));
+        return;
+    case JournalLine::Kind::failed:
+        // Nothing is under way: the failure is retried as the record says.
+        std::erase_if(parts, sameRun);
+        return;
+    case JournalLine::Kind::completed:
+        replayCompleted(replay, std::move(line));
+        return;
+    }
+}
+
+void ComVantorel_FerloFileDB::replayCompleted(Replay& replay, JournalLine&& line)
+{
+    std::erase_if(replay.copies, [&](const JournalLine& note) { return completes(line, note); });
+    std::erase_if(replay.parts, [&](const JournalLine& part) { return completes(line, part); });
+    const QString path = rootPath_ + QLatin1Char('/') + line.steps.join(QLatin1Char('/'));
+    // Gone on with outside the walk by a run a kill then cut (its
+    // progress in the database already).
+    completeProgressOutside(path, line.itemID, line.signature);
+    // An output named by its path alone (a move's), gone from there: the
+    // item a step of its rule left there, which the user renamed since.
+    QString itemID = line.itemID;
+    if (itemID.isEmpty()) {
+        const auto left = leftAt_.constFind({path, line.signature});
+        if (left != leftAt_.cend() && ComVantorel_FerloRuleEngine::fileIDForPath(path).isEmpty())
+            itemID = *left;
+    }
+    if (replayLine(line.steps, line.signature, itemID, line.itemID.isEmpty() ? MapPlace::left : MapPlace::runStart))
+        ++replay.replayed;
+    // The line after a completed one, of its rule and without an
+    // identity, is where the actions left the item in the folder: it
+    // takes what the record where the run began knew of the item.
+    const std::optional<JournalLine>& last = replay.lastCompleted;
+    if (last && line.itemID.isEmpty() && last->signature == line.signature)
+        replay.carries.push_back({last->steps, line.steps, last->itemID, line.index});
+    replay.lastCompleted = line.itemID.isEmpty() ? std::nullopt : std::optional(std::move(line));
+}
+
+int ComVantorel_FerloFileDB::replayUnfinished(Replay& replay)
+{
+    int noted = 0;
+    for (const JournalLine& note : replay.copies)
+        noted += replayCopyDestination(note.steps, note.signature, note.itemID, note.copyTarget) ? 1 : 0;
+    // The runs not completed and the moves of items, in the order of their
+    // lines: an item a later rule moved on takes what the earlier ones left
+    // in its record (both lists are in that order already).
+    auto carry = replay.carries.cbegin();
+    for (const JournalLine& part : replay.parts) {
+        for (; carry != replay.carries.cend() && carry->index < part.index; ++carry)
+            carrySignatures(carry->from, carry->to, carry->itemID);
+        replay.replayed += replayStep(part) ? 1 : 0;
+    }
+    for (; carry != replay.carries.cend(); ++carry)
+        carrySignatures(carry->from, carry->to, carry->itemID);
+    return noted;
 }
 
 void ComVantorel_FerloFileDB::noteSuccessors(const std::vector<JournalLine>& lines)

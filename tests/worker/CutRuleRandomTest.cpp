@@ -2,8 +2,10 @@
 // at the boundaries of a rule's actions (a counting action with
 // FERLO_TEST_KILL_AT_ACTION, or a script that only kills) and inside
 // actions (a script that kills the program before or after it touches its
-// file), while the user renames, holds open, deletes and saves files, and
-// switches a cut rule off or edits it. Each scenario ends with plain runs
+// file), and in the pause after a pass that wrote the database (SIGKILL, or
+// SIGTERM as "Stop Ferlo" sends), while the user renames, swaps or rotates
+// the names of files, holds open, deletes and saves files, saves a file over
+// itself as an editor does, and switches a cut rule off or edits it. Each scenario ends with plain runs
 // and is then judged against a plain model: each action ran once on each
 // file (one killed before it touched the file may have begun twice), no
 // original text is lost, nothing is copied or renamed twice, a new file gets
@@ -64,15 +66,26 @@ struct RuleModel {
 // word, which every action keeps.
 struct FileModel {
     QString id;
-    // The name without its "x-" prefixes and extension, and every one it had.
+    // The name without its "x-" prefixes and extension, and every one it
+    // had, from the line of the counting actions' log it had it at.
     QString stem;
-    QStringList stems;
+    QList<std::pair<qsizetype, QString>> stems;
     int prefixes = 0;
     bool alive = true;
     // Renamed by the user right after a run a kill ended: the action the
     // kill came in cannot be told from one that renamed it, and counts as
     // done whether it ran or not.
     bool renamedAfterAKill = false;
+    // The stem the file had when the counting actions' log had `at` lines.
+    QString stemAt(qsizetype at) const
+    {
+        QString held;
+        for (const auto& [since, stem] : stems) {
+            if (since <= at)
+                held = stem;
+        }
+        return held;
+    }
     // Its life in lines of the counting actions' log.
     qsizetype bornAt = 0;
     qsizetype diedAt = std::numeric_limits<qsizetype>::max();
@@ -291,8 +304,8 @@ protected:
         file.id = QStringLiteral("id%1").arg(++nextId);
         file.prefixes = prefixCount(name);
         file.stem = name.mid(2 * file.prefixes).chopped(2);
-        file.stems = {file.stem};
         file.bornAt = lines(countLog).size();
+        file.stems = {{file.bornAt, file.stem}};
         makeFile(inbox + QLatin1Char('/') + name, file.id.toUtf8() + '\n');
         files.push_back(std::make_unique<FileModel>(file));
         return *files.back();
@@ -304,9 +317,13 @@ protected:
     // so that the first hook it meets kills it.
     void runRound(int round, bool plain)
     {
-        const quint32 draw = plain ? 0 : 1 + random.bounded(8);
+        const quint32 draw = plain ? 0 : 1 + random.bounded(9);
         QProcessEnvironment extra;
         QString mode = QStringLiteral("plain");
+        if (draw == 9) {
+            runStoppedInThePause(round);
+            return;
+        }
         if (draw >= 1 && draw <= 3 && anyStep(Kind::count)) {
             const int at = 1 + int(random.bounded(4));
             extra.insert(QStringLiteral("FERLO_TEST_KILL_AT_ACTION"), QString::number(at));
@@ -342,6 +359,20 @@ protected:
         lastRunKilled = killed;
     }
 
+    // A run stopped (SIGKILL or SIGTERM) in the pause after a pass: between
+    // rules, nothing under way.
+    void runStoppedInThePause(int round)
+    {
+        const bool term = random.bounded(2) == 0;
+        const bool stopped = WorkerProgramTest::runStoppedInThePause(testWorker, term ? SIGTERM : SIGKILL);
+        story << QStringLiteral("round %1: %2").arg(round).arg(
+            stopped ? QStringLiteral("%1 in the pause after a pass").arg(term ? QStringLiteral("SIGTERM")
+                                                                             : QStringLiteral("SIGKILL"))
+                    : QStringLiteral("ended before any pause"));
+        lastFired.clear();
+        lastRunKilled = false;
+    }
+
     bool anyStep(Kind kind) const
     {
         for (const RuleModel& rule : rules)
@@ -375,20 +406,33 @@ protected:
         const auto pick = [this](const QList<FileModel*>& among) -> FileModel& {
             return *among.at(int(random.bounded(quint32(among.size()))));
         };
-        const quint32 draw = random.bounded(5);
+        const quint32 draw = random.bounded(7);
         if (draw == 0 && !walked.isEmpty()) {
             FileModel& file = pick(walked);
             const QString from = found.mains.value(file.id).first();
             const QString folderPart
                 = from.contains(QLatin1Char('/')) ? from.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/') : QString();
             const QString name = from.section(QLatin1Char('/'), -1);
-            file.stem = QStringLiteral("u%1").arg(++nextStem);
-            file.stems.append(file.stem);
-            const QString to
-                = folderPart + QStringLiteral("x-").repeated(prefixCount(name)) + file.stem + QStringLiteral(".t");
+            const QString to = folderPart + QStringLiteral("x-").repeated(prefixCount(name)) + newStem(file)
+                               + QStringLiteral(".t");
             ASSERT_TRUE(QFile::rename(inbox + QLatin1Char('/') + from, inbox + QLatin1Char('/') + to));
             story << QStringLiteral("user renames %1 to %2").arg(from, to);
+        } else if (draw == 5 && !lastRunKilled) {
+            // Not right after a kill: a rewrite the kill came in is told from
+            // its backup by the name the rewritten file stands at.
+            ASSERT_NO_FATAL_FAILURE(permuteNames(found, walked));
+        } else if (draw == 6 && !walked.isEmpty()) {
+            // Saved over itself as an editor saves: the same text, a new file.
+            // Right after a kill, the action under way counts as done, as
+            // after a rename.
+            FileModel& file = pick(walked);
             file.renamedAfterAKill = file.renamedAfterAKill || lastRunKilled;
+            const QString path = inbox + QLatin1Char('/') + found.mains.value(file.id).first();
+            ASSERT_TRUE(writeFile(path + QStringLiteral(".swp"), readAll(path)));
+            ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".swp")).constData(),
+                               QFile::encodeName(path).constData()),
+                      0);
+            story << QStringLiteral("user saves %1 over itself").arg(QDir(inbox).relativeFilePath(path));
         } else if (draw == 1 && !walked.isEmpty()) {
             const QString path = found.mains.value(pick(walked).id).first();
             auto holder = std::make_unique<QProcess>();
@@ -414,6 +458,68 @@ protected:
             const FileModel& file = addFile(name);
             story << QStringLiteral("user saves a new %1 (%2)").arg(name, file.id);
         }
+    }
+
+    // Gives `file` a stem of the user's own from now on; answers it.
+    QString newStem(FileModel& file)
+    {
+        file.stem = QStringLiteral("u%1").arg(++nextStem);
+        takeStem(file, file.stem);
+        return file.stem;
+    }
+
+    void takeStem(FileModel& file, const QString& stem)
+    {
+        file.stem = stem;
+        file.stems.append({lines(countLog).size(), stem});
+        file.renamedAfterAKill = file.renamedAfterAKill || lastRunKilled;
+    }
+
+    // The user permutes the names of two or three files of the folder's top:
+    // each takes the next one's name, and the last the first's (a swap, a
+    // cycle) or a new one (a rotation, as of logs). A file keeps its own
+    // "x-" prefixes apart from those of the name it takes.
+    void permuteNames(const Found& found, const QList<FileModel*>& walked)
+    {
+        QList<FileModel*> top;
+        for (FileModel* file : walked) {
+            if (!found.mains.value(file->id).first().contains(QLatin1Char('/')))
+                top.append(file);
+        }
+        if (top.size() < 2)
+            return;
+        std::shuffle(top.begin(), top.end(), random);
+        top = top.mid(0, 2 + int(random.bounded(quint32(std::min<qsizetype>(top.size(), 3) - 1))));
+        const bool cycle = random.bounded(2) == 0;
+        QStringList names;
+        QList<std::pair<QString, int>> taken; // stem and prefixes of each name
+        for (FileModel* file : top) {
+            names << found.mains.value(file->id).first();
+            taken.append({file->stem, prefixCount(names.last())});
+        }
+        // Moved aside first, so that no name is overwritten.
+        for (qsizetype i = 0; i < top.size(); ++i)
+            ASSERT_TRUE(QFile::rename(inbox + QLatin1Char('/') + names.at(i),
+                                      inbox + QStringLiteral("/.aside%1").arg(i)));
+        QStringList targets;
+        for (qsizetype i = 0; i < top.size(); ++i) {
+            FileModel& file = *top.at(i);
+            const bool last = i + 1 == top.size();
+            const int done = prefixCount(names.at(i)) - file.prefixes;
+            QString to;
+            if (last && !cycle) {
+                to = QStringLiteral("x-").repeated(prefixCount(names.at(i))) + newStem(file) + QStringLiteral(".t");
+            } else {
+                const auto& [stem, prefixes] = taken.at(last ? 0 : i + 1);
+                to = names.at(last ? 0 : i + 1);
+                file.prefixes = prefixes - done;
+                takeStem(file, stem);
+            }
+            ASSERT_TRUE(QFile::rename(inbox + QStringLiteral("/.aside%1").arg(i), inbox + QLatin1Char('/') + to));
+            targets << names.at(i) + QStringLiteral(" to ") + to;
+        }
+        story << QStringLiteral("user %1 names: %2")
+                     .arg(cycle ? QStringLiteral("cycles") : QStringLiteral("rotates"), targets.join(QStringLiteral(", ")));
     }
 
     // After a run cut by a hook at the start of action i >= 1 of a rule (the
@@ -496,8 +602,7 @@ protected:
                 = name.mid(2 * prefixCount(name)).chopped(2).remove(QRegularExpression(QStringLiteral(" \\d+$")));
             QString owner = QStringLiteral("?");
             for (const auto& file : files) {
-                const bool itsName = prefixCount(name) >= file->prefixes && file->stems.contains(stem);
-                if (itsName && at >= file->bornAt && at < file->diedAt)
+                if (at >= file->bornAt && at < file->diedAt && file->stemAt(at) == stem)
                     owner = file->id;
             }
             ++counts[tag + QLatin1Char(' ') + owner];
@@ -721,7 +826,7 @@ TEST_P(CutRuleRandomSeeds, KilledRunsDoEachActionOncePerFileAndLoseNothing)
                                             .filter(QRegularExpression(QStringLiteral("kill|journal")))
                                             .join(QLatin1Char('\n'))
                                             .toStdString();
-        if (number == last && last != 34)
+        if (number == last && qEnvironmentVariableIsSet("FERLO_CUT_RULE_SCENARIO"))
             std::cout << story.join(QLatin1Char('\n')).toStdString() << "\nthe program's log:\n"
                       << workerLog().join(QLatin1Char('\n')).toStdString() << "\n";
     }

@@ -12,13 +12,8 @@
 #include "model/actions/CopyAction.h"
 #include "model/actions/CreateFolderAction.h"
 #include "model/actions/RecurseAction.h"
-#include "model/files/Common.h"
 #include "model/rules/Operator.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
-#include <csignal>
 
 using platform::Array;
 using platform::Value;
@@ -47,35 +42,10 @@ public:
 
     void run(int count) { runUnforced(realWorker, count); }
 
-    static QString logPath() { return ComVantorel_FerloCommon::ferloLogFilePath(); }
-
-    // One run of the program with its real pauses, sent `signal` as soon as
-    // it logs that it sleeps after its first pass (the database written).
+    // One run stopped by `signal` in the pause after its first pass.
     void runStoppedInThePause(int signal)
     {
-        setPreference(QStringLiteral("Debug"), Value(1));
-        const qint64 logStart = QFileInfo(logPath()).size();
-        QProcessEnvironment env = childEnvironment();
-        env.remove(QStringLiteral("FERLOWORKER_TEST_VIRTUAL_TIME"));
-        QProcess worker;
-        worker.setProcessEnvironment(env);
-        worker.setProcessChannelMode(QProcess::ForwardedChannels);
-        worker.start(realWorker, {folder->identifier()});
-        ASSERT_TRUE(worker.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        bool sleeping = false;
-        while (!sleeping && worker.state() == QProcess::Running && waited.elapsed() < 60000) {
-            QFile log(logPath());
-            if (log.open(QIODevice::ReadOnly) && log.seek(logStart))
-                sleeping = log.readAll().contains("DEBUG: Sleeping");
-            if (!sleeping)
-                QThread::msleep(10);
-        }
-        ASSERT_TRUE(sleeping) << "the run never paused between passes";
-        ASSERT_EQ(::kill(pid_t(worker.processId()), signal), 0);
-        ASSERT_TRUE(worker.waitForFinished(20000));
-        setPreference(QStringLiteral("Debug"), Value(0));
+        ASSERT_TRUE(WorkerProgramTest::runStoppedInThePause(realWorker, signal)) << "the run never paused";
     }
 
     Value copyTo(const QString& folderPath) const
@@ -277,6 +247,21 @@ public:
         EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("b.txt=a\nm")});
     }
 
+    // The first rule renames the file and lets the next one rewrite it: the
+    // renamed file's record knows both rules by the next pass.
+    void renamedThenRewrittenByTheNextRule()
+    {
+        makeFile(watched + QStringLiteral("/a.t"), "a\n");
+        auto rename = extensionRule(QStringLiteral("t"), {prefixRename(QStringLiteral("x-")),
+                                                          Value(std::make_shared<ComVantorel_FerloContinueAction>())});
+        saveRules({rename, extensionRule(QStringLiteral("t"), {script(QStringLiteral("sed -i.bak 's/$/ x/' \"$1\"\n")),
+                                                               append(QStringLiteral("s"))})});
+        startScheduler();
+        run(3);
+
+        EXPECT_EQ(filesBelow(watched), (QStringList{QStringLiteral("x-a.t.bak=a"), QStringLiteral("x-a.t=a x\ns")}));
+    }
+
     QString out;
 };
 
@@ -306,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
         FollowRow{"UserSwapsTwoRenamedFiles", &RecordFollowsItemTableTest::userSwapsTwoRenamedFiles},
         FollowRow{"LogsRotated", &RecordFollowsItemTableTest::logsRotated},
         FollowRow{"MarkedThenFiledByAScript", &RecordFollowsItemTableTest::markedThenFiledByAScript},
-        FollowRow{"MarkedThenLinkedThenRenamed", &RecordFollowsItemTableTest::markedThenLinkedThenRenamed}),
+        FollowRow{"MarkedThenLinkedThenRenamed", &RecordFollowsItemTableTest::markedThenLinkedThenRenamed},
+        FollowRow{"RenamedThenRewrittenByTheNextRule", &RecordFollowsItemTableTest::renamedThenRewrittenByTheNextRule}),
     [](const ::testing::TestParamInfo<FollowRow>& info) { return std::string(info.param.name); });
 
 } // namespace

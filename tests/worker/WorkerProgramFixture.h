@@ -8,7 +8,10 @@
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+
+#include <csignal>
 
 namespace ferlotest {
 
@@ -109,6 +112,41 @@ protected:
             return {};
         }
         return {worker.exitStatus(), worker.exitCode()};
+    }
+
+    // One run of `program` with its real pauses, sent `signal` as soon as
+    // it logs that it sleeps after a pass (the pass's database written):
+    // whether it did; a run that ended before pausing was not stopped.
+    bool runStoppedInThePause(const QString& program, int signal)
+    {
+        while (scheduler.state() == QProcess::Running && scheduler.waitForReadyRead(0))
+            scheduler.readAll();
+        setPreference(QStringLiteral("Debug"), platform::Value(1));
+        const QString log = ComVantorel_FerloCommon::ferloLogFilePath();
+        const qint64 logStart = QFileInfo(log).size();
+        QProcessEnvironment env = childEnvironment();
+        env.remove(QStringLiteral("FERLOWORKER_TEST_VIRTUAL_TIME"));
+        QProcess worker;
+        worker.setProcessEnvironment(env);
+        worker.setProcessChannelMode(QProcess::ForwardedChannels);
+        worker.start(program, {folder->identifier()});
+        bool sleeping = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!sleeping && worker.waitForStarted() && worker.state() == QProcess::Running
+               && waited.elapsed() < 120000) {
+            QFile read(log);
+            sleeping = read.open(QIODevice::ReadOnly) && read.seek(logStart) && read.readAll().contains("DEBUG: Sleeping");
+            if (!sleeping)
+                worker.waitForFinished(10);
+        }
+        if (sleeping)
+            ::kill(pid_t(worker.processId()), signal);
+        if (!worker.waitForFinished(sleeping ? 20000 : 600000))
+            worker.kill();
+        worker.waitForFinished();
+        setPreference(QStringLiteral("Debug"), platform::Value(0));
+        return sleeping;
     }
 
     // `count` runs of `program` as the helper starts them (not forced),
