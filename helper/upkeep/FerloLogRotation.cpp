@@ -5,6 +5,7 @@
 #include "pemmet/ThreadSafeManager.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PreferenceDomain.h"
+#include "platform/files/FileTimes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -61,12 +62,12 @@ void FerloLogRotation::scheduleLogRotation()
         return;
     }
     const platform::Date now = platform::Clock::currentDate();
-    const QFileInfo log(logPath());
-    if (log.exists()) {
-        const QDateTime created = log.birthTime();
-        if (!created.isValid())
-            PemmetLog(QStringLiteral("DEBUG: Could not get creation date for log file: %1").arg(log.filePath()));
-        else if (now.timeIntervalSince(fromDateTime(created)) > rotationAge)
+    const QString log = logPath();
+    if (QFileInfo::exists(log)) {
+        const std::optional<platform::Date> created = platform::FileTimes::creationDateOfPath(log);
+        if (!created)
+            PemmetLog(QStringLiteral("DEBUG: Could not get creation date for log file: %1").arg(log));
+        else if (now.timeIntervalSince(*created) > rotationAge)
             return rotateLogs();
     }
     armTimer();

@@ -14,6 +14,7 @@
 #include "pemmet/Logging.h"
 #include "pemmet/ThreadSafeManager.h"
 #include "platform/core/FerloException.h"
+#include "platform/files/FileTimes.h"
 #include "platform/metadata/MetadataReader.h"
 
 #include <QFile>
@@ -50,11 +51,6 @@ QString resourceType(quint32 mode)
     case S_IFSOCK: return Types::socket;
     default: return Types::unknown;
     }
-}
-
-Date dateOf(const struct statx_timestamp& time)
-{
-    return Date::fromUnixTime(double(time.tv_sec) + double(time.tv_nsec) / 1e9);
 }
 
 } // namespace
@@ -387,11 +383,11 @@ ComVantorel_FerloFileData::PosixAttributes ComVantorel_FerloFileData::attributes
     attributes.inode = info.stx_ino;
     attributes.userId = info.stx_uid;
     attributes.groupId = info.stx_gid;
-    if ((info.stx_mask & STATX_BTIME) && (info.stx_btime.tv_sec != 0 || info.stx_btime.tv_nsec != 0))
-        attributes.creationDate = dateOf(info.stx_btime);
-    attributes.modificationDate = dateOf(info.stx_mtime);
-    attributes.accessDate = dateOf(info.stx_atime);
-    attributes.statusChangeDate = dateOf(info.stx_ctime);
+    using Times = platform::FileTimes;
+    attributes.creationDate = Times::creationDate(info);
+    attributes.modificationDate = Times::dateOf(info.stx_mtime);
+    attributes.accessDate = Times::dateOf(info.stx_atime);
+    attributes.statusChangeDate = Times::dateOf(info.stx_ctime);
     return attributes;
 }
 

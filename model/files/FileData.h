@@ -183,7 +183,7 @@ public:
         quint64 inode = 0;
         quint32 userId = 0;
         quint32 groupId = 0;
-        std::optional<platform::Date> creationDate; // birth time, where the file system records one
+        std::optional<platform::Date> creationDate; // as platform::FileTimes::creationDate tells it
         platform::Date modificationDate;
         platform::Date accessDate;
         platform::Date statusChangeDate;

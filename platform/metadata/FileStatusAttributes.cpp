@@ -1,5 +1,7 @@
 #include "platform/metadata/FileStatusAttributes.h"
 
+#include "platform/files/FileTimes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,15 +11,6 @@
 #include <sys/stat.h>
 
 namespace platform {
-
-namespace {
-
-Date dateOf(const struct statx_timestamp& time)
-{
-    return Date::fromUnixTime(double(time.tv_sec) + double(time.tv_nsec) / 1e9);
-}
-
-} // namespace
 
 const QStringList& FileStatusAttributes::attributes()
 {
@@ -61,14 +54,14 @@ bool FileStatusAttributes::read(const QString& path, Dictionary* values, Error* 
         values->setValue(QStringLiteral("kMDItemLogicalSize"), qint64(info.stx_size));
         values->setValue(QStringLiteral("kMDItemPhysicalSize"), qint64(info.stx_blocks) * 512);
     }
-    if (info.stx_mask & STATX_BTIME) {
-        values->setValue(QStringLiteral("kMDItemFSCreationDate"), dateOf(info.stx_btime));
-        values->setValue(QStringLiteral("kMDItemContentCreationDate"), dateOf(info.stx_btime));
+    if (const std::optional<Date> created = FileTimes::creationDate(info)) {
+        values->setValue(QStringLiteral("kMDItemFSCreationDate"), *created);
+        values->setValue(QStringLiteral("kMDItemContentCreationDate"), *created);
     }
-    values->setValue(QStringLiteral("kMDItemFSContentChangeDate"), dateOf(info.stx_mtime));
-    values->setValue(QStringLiteral("kMDItemContentModificationDate"), dateOf(info.stx_mtime));
-    values->setValue(QStringLiteral("kMDItemAttributeChangeDate"), dateOf(info.stx_ctime));
-    values->setValue(QStringLiteral("kMDItemLastUsedDate"), dateOf(info.stx_atime));
+    values->setValue(QStringLiteral("kMDItemFSContentChangeDate"), FileTimes::dateOf(info.stx_mtime));
+    values->setValue(QStringLiteral("kMDItemContentModificationDate"), FileTimes::dateOf(info.stx_mtime));
+    values->setValue(QStringLiteral("kMDItemAttributeChangeDate"), FileTimes::dateOf(info.stx_ctime));
+    values->setValue(QStringLiteral("kMDItemLastUsedDate"), FileTimes::dateOf(info.stx_atime));
     values->setValue(QStringLiteral("kMDItemFSOwnerUserID"), qint64(info.stx_uid));
     values->setValue(QStringLiteral("kMDItemFSOwnerGroupID"), qint64(info.stx_gid));
     values->setValue(QStringLiteral("kMDItemFSInvisible"), name.startsWith(QLatin1Char('.')));

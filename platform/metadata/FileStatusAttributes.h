@@ -15,8 +15,8 @@ namespace platform {
 //   here), kMDItemPath (absolute and clean, links not resolved);
 // - kMDItemFSSize, kMDItemLogicalSize (bytes of content) and
 //   kMDItemPhysicalSize (bytes allocated), for anything but a folder;
-// - kMDItemFSCreationDate and the default kMDItemContentCreationDate (birth
-//   time, only where the file system records one), kMDItemFSContentChangeDate
+// - kMDItemFSCreationDate and the default kMDItemContentCreationDate (as
+//   FileTimes::creationDate tells it), kMDItemFSContentChangeDate
 //   and kMDItemContentModificationDate (modification time),
 //   kMDItemAttributeChangeDate (status change time), kMDItemLastUsedDate
 //   (access time);

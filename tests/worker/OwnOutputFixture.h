@@ -6,6 +6,8 @@
 
 #include "tests/worker/WorkerProgramFixture.h"
 
+#include "tests/support/ScopedMount.h"
+
 #include "model/actions/MoveAction.h"
 #include "model/actions/Registration.h"
 #include "model/actions/RenameAction.h"
@@ -76,7 +78,25 @@ protected:
         return names;
     }
 
+    // Moves the watched folder onto a small ext4 volume made with 128-byte
+    // inodes, which keep no birth times. When the volume cannot be made or
+    // mounted here, *why tells why and the watched folder stays as it was.
+    void watchOnAVolumeWithoutBirthTimes(QString* why)
+    {
+        const QString volume = base + QStringLiteral("/volume");
+        volumeMount.emplace(ScopedMount::ext4Image(base + QStringLiteral("/volume.img"), volume, 128));
+        if (!volumeMount->isMounted()) {
+            *why = volumeMount->why();
+            return;
+        }
+        ASSERT_FALSE(ownMountTable(base).isEmpty());
+        install();
+        watched = volume + QStringLiteral("/Downloads");
+        watch(watched);
+    }
+
     QString ranLog;
+    std::optional<ScopedMount> volumeMount;
 };
 
 } // namespace ferlotest

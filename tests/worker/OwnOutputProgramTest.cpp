@@ -9,8 +9,6 @@
 
 #include "tests/worker/OwnOutputFixture.h"
 
-#include "tests/support/ScopedMount.h"
-
 #include "model/actions/CreateFolderAction.h"
 #include "model/actions/RecurseAction.h"
 #include "model/rules/Operator.h"
@@ -111,14 +109,10 @@ TEST_F(OwnOutputProgramTest, AFileAScriptFiledIntoASubfolderIsItsOutputThere)
 // to another disk, and must not pass for it.
 TEST_F(OwnOutputProgramTest, OnAVolumeWithoutBirthTimesANewFileGivenAMovedFilesInodeIsNew)
 {
-    const QString volume = base + QStringLiteral("/volume");
-    ScopedMount mount = ScopedMount::ext4Image(base + QStringLiteral("/volume.img"), volume, 128);
-    if (!mount.isMounted())
-        GTEST_SKIP() << mount.why().toStdString();
-    ASSERT_FALSE(ownMountTable(base).isEmpty());
-    install();
-    watched = volume + QStringLiteral("/Downloads");
-    watch(watched);
+    QString why;
+    ASSERT_NO_FATAL_FAILURE(watchOnAVolumeWithoutBirthTimes(&why));
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const QString dest = work + QStringLiteral("/Scans");
     ASSERT_TRUE(QDir().mkpath(dest));
     auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Scans"));
@@ -310,7 +304,6 @@ public:
         EXPECT_EQ(info.st_nlink, 2u);
     }
 
-    std::optional<ScopedMount> mount;
     QString skipReason;
 };
 
@@ -318,14 +311,10 @@ TEST_P(OwnOutputTableTest, ActsOnceOnEachFileAndOnEveryNewOne)
 {
     const OutputRow& row = GetParam();
     if (row.withoutBirthTimes) {
-        const QString volume = base + QStringLiteral("/volume");
-        mount.emplace(ScopedMount::ext4Image(base + QStringLiteral("/volume.img"), volume, 128));
-        if (!mount->isMounted())
-            GTEST_SKIP() << mount->why().toStdString();
-        ASSERT_FALSE(ownMountTable(base).isEmpty());
-        install();
-        watched = volume + QStringLiteral("/Downloads");
-        watch(watched);
+        QString why;
+        ASSERT_NO_FATAL_FAILURE(watchOnAVolumeWithoutBirthTimes(&why));
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
     }
     (this->*row.play)();
     if (!skipReason.isEmpty())

@@ -233,7 +233,7 @@ TEST_F(FileAttributesTest, datesComeFromTheFileSystem)
     if (born)
         EXPECT_EQ(data->creationDate()->dateValue(), *born);
     else
-        EXPECT_TRUE(data->creationDate()->isNullDate()) << "no birth time: the null date";
+        EXPECT_EQ(data->creationDate()->dateValue(), modification) << "no birth time: the last write";
 
     // A link has no metadata item, so no access date; its own times otherwise.
     setTimes(tree.link, access, modification);
