@@ -38,7 +38,10 @@ std::optional<FileIdentity> FileIdentity::ofNativePath(const QByteArray& path, L
 {
     struct statx info {};
     const int flags = AT_NO_AUTOMOUNT | (links == Links::noFollow ? AT_SYMLINK_NOFOLLOW : 0);
-    if (::statx(AT_FDCWD, path.constData(), flags, STATX_INO, &info) != 0) {
+    // The birth time too: an identity read by path is compared with those
+    // the walk reads with it, and one without would equal any item given
+    // the inode since.
+    if (::statx(AT_FDCWD, path.constData(), flags, STATX_INO | STATX_BTIME, &info) != 0) {
         fail(error, posixError(errno, QStringLiteral("Could not read the attributes of %1")
                                           .arg(NativePath::decode(path))));
         return std::nullopt;

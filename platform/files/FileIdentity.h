@@ -20,8 +20,13 @@ namespace platform {
 //
 // Equality asks the birth times only where both sides know one: an inode
 // number freed (a file deleted, or moved to another volume) and taken by a
-// new file shows there. Where the volume keeps no birth time, only an item
-// that is still linked somewhere, or held open, vouches for its inode.
+// new file shows there. Every read of an item from statx asks for its birth
+// time, so whether an identity holds one is a matter of its volume, not of
+// the read: on a volume that keeps birth times every side has one, on one
+// that keeps none no side has, and equality is transitive. (Identities of
+// `struct stat` reads hold none; they are compared only with each other.)
+// Where the volume keeps no birth time, only an item that is still linked
+// somewhere, or held open, vouches for its inode.
 struct FileIdentity {
     quint64 device = 0;
     quint64 inode = 0;

@@ -1,5 +1,6 @@
 // The real program killed by a rule's own script, between two actions or in
-// the middle of one, then started as the scheduler starts it, run after run.
+// the middle of one, then started as the scheduler starts it, run after run:
+// the table of the kill cases, each written once.
 // A script kills the program with `kill -9 $PPID` (it runs as a child of the
 // program, in a group of its own, so it lives on): a kill at an action
 // boundary, at the instant a rewrite ends, or one that leaves the script
@@ -158,24 +159,38 @@ public:
         EXPECT_EQ(namesBelow(watched), QStringList());
         EXPECT_EQ(filesBelow(done), QStringList{QStringLiteral("keep.txt=line\na\nb")});
         EXPECT_EQ(appendedLines(), (QStringList{QStringLiteral("a a.txt"), QStringLiteral("b keep.txt")}));
+        // The action the kill came in cannot be told from one that renamed
+        // the file: judged once, when the next run reads the journal, under
+        // the name the kill left.
+        EXPECT_TRUE(logText().contains(QStringLiteral("a.txt: action 2 of rule txt was under way when a kill came, "
+                                                      "and the file has changed since: it is not run again")))
+            << logText().toStdString();
     }
 
-    // The move left the file where the walk does not come: the rule goes on
-    // with it there all the same.
-    void moveIntoASubfolderNoRuleEnters()
+    // The move left the file where the walk does not come (a subfolder no
+    // rule enters, or out of the folder): the rule goes on with it there all
+    // the same, once.
+    void movedWhereNoWalkMeetsIt()
     {
-        const QString sorted = watched + QStringLiteral("/Sorted");
-        ASSERT_TRUE(QDir().mkpath(sorted));
-        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
-        saveRules({extensionRule(QStringLiteral("txt"),
-                                 {moveTo(sorted), scriptAction(killOnce()), appendAction(QStringLiteral("s"))})});
-        startScheduler();
-        ASSERT_NO_FATAL_FAILURE(runKilled());
-        ASSERT_EQ(namesBelow(watched), QStringList{QStringLiteral("Sorted/a.txt")});
-        run(3);
+        for (const QString& target : {watched + QStringLiteral("/Sorted"), work + QStringLiteral("/Out")}) {
+            SCOPED_TRACE(target.toStdString());
+            ASSERT_TRUE(QDir().mkpath(target));
+            const QString name = QFileInfo(target).fileName() + QStringLiteral(".txt");
+            makeFile(watched + QLatin1Char('/') + name, "line\n");
+            saveRules({extensionRule(QStringLiteral("txt"),
+                                     {moveTo(target), scriptAction(killOncePerName()), appendAction(QStringLiteral("s"))})});
+            startScheduler();
+            ASSERT_NO_FATAL_FAILURE(runKilled());
+            run(3);
+            stopScheduler();
 
-        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("Sorted/a.txt=line\ns")}) << logText().toStdString();
-        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s a.txt")});
+            EXPECT_EQ(filesBelow(target), QStringList{name + QStringLiteral("=line\ns")}) << logText().toStdString();
+            EXPECT_EQ(appendedLines().filter(name), QStringList{QStringLiteral("s ") + name});
+            EXPECT_TRUE(logText().contains(QStringLiteral("%1/%2: rule txt was cut by a kill after 1 of its actions: "
+                                                          "going on with action 2 where the actions left the file.")
+                                               .arg(target, name)))
+                << logText().toStdString();
+        }
     }
 
     // The kill comes after the rewrite is done, before its script ends: a
@@ -274,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                               &CutRuleKillTableTest::secondKillAfterAResumedRuleCompleted},
                       KillRow{"CopyAfterARewrite", &CutRuleKillTableTest::copyAfterARewrite},
                       KillRow{"UserRenamesAfterTheKill", &CutRuleKillTableTest::userRenamesAfterTheKill},
-                      KillRow{"MoveIntoASubfolderNoRuleEnters", &CutRuleKillTableTest::moveIntoASubfolderNoRuleEnters},
+                      KillRow{"MovedWhereNoWalkMeetsIt", &CutRuleKillTableTest::movedWhereNoWalkMeetsIt},
                       KillRow{"KilledAtTheInstantASedEnds", &CutRuleKillTableTest::killedAtTheInstantASedEnds},
                       KillRow{"ScriptLeftRunning", &CutRuleKillTableTest::scriptLeftRunning},
                       KillRow{"DroppedRuleNamedInTheLog", &CutRuleKillTableTest::droppedRuleNamedInTheLog}),

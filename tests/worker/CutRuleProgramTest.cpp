@@ -218,10 +218,9 @@ TEST_F(CutRuleProgramTest, ARuleGoingOnAfterAKillRendersWhatAnEarlierActionHande
 }
 
 // A cut rule's progress is part of its file's record, honoured by every later
-// walk: the file busy in the run after the kill, a second kill after the
-// resumed rule completed, a copy after a rewrite, the user renaming the file
-// after the kill. Each action runs once per file, the original text stays
-// in the backup, one copy is made.
+// walk (the kills by a rule's own script are a table of their own,
+// CutRuleKillTableTest): a rule switched off after the kill, also one whose
+// file was moved where no walk meets it, is named in the log.
 class CutRuleProgressTest : public CutRuleProgramTest {
 protected:
     // The rename rule of the cases: [Rename to x-, the counting action (where
@@ -238,93 +237,6 @@ protected:
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 };
-
-TEST_F(CutRuleProgressTest, AFileBusyInTheRunAfterTheKillGoesOnInALaterRun)
-{
-    makeFile(watched + QStringLiteral("/a.pdf"), "pdf\n");
-    saveRenameRule();
-    startScheduler();
-    ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
-    QProcess holder;
-    holder.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo held; exec sleep 60"),
-                                             watched + QStringLiteral("/x-a.pdf")});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
-    runUnforced(testWorker, 1);
-    EXPECT_TRUE(loggedActions().isEmpty()) << "busy: left alone";
-    holder.kill();
-    holder.waitForFinished();
-    runUnforced(testWorker, 2);
-
-    EXPECT_EQ(namesIn(watched), QStringList{QStringLiteral("x-a.pdf")});
-    EXPECT_EQ(readAll(watched + QStringLiteral("/x-a.pdf")), QByteArray("pdf\ns\n"));
-    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("p x-a.pdf")});
-}
-
-TEST_F(CutRuleProgressTest, ASecondKillAfterAResumedRuleCompletedRepeatsNothing)
-{
-    makeFile(watched + QStringLiteral("/a.pdf"), "a\n");
-    makeFile(watched + QStringLiteral("/z.pdf"), "z\n");
-    saveRenameRule();
-    startScheduler();
-    ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
-    ASSERT_EQ(runKilledAt(2).status, QProcess::CrashExit);
-    runUnforced(testWorker, 2);
-
-    EXPECT_EQ(namesIn(watched), (QStringList{QStringLiteral("x-a.pdf"), QStringLiteral("x-z.pdf")}));
-    EXPECT_EQ(readAll(watched + QStringLiteral("/x-a.pdf")), QByteArray("a\ns\n"));
-    EXPECT_EQ(readAll(watched + QStringLiteral("/x-z.pdf")), QByteArray("z\ns\n"));
-    QStringList actions = loggedActions();
-    actions.sort();
-    EXPECT_EQ(actions, (QStringList{QStringLiteral("p x-a.pdf"), QStringLiteral("p x-z.pdf")}));
-}
-
-// The kill comes after the copy, which left the run on what it made outside
-// the folder: the rule goes on with the rewritten file, and neither the
-// rewrite nor the copy is made again.
-TEST_F(CutRuleProgressTest, ACopyAfterARewriteIsNotMadeAgainNorTheRewrite)
-{
-    const QString copies = work + QStringLiteral("/Copies");
-    ASSERT_TRUE(QDir().mkpath(copies));
-    makeFile(watched + QStringLiteral("/a.t"), "line\n");
-    saveRules({extensionRule(QStringLiteral("t"), {Value(shellScriptAction(QStringLiteral("sed -i.bak 's/$/ x/' \"$1\"\n"))),
-                                                   folderAction(std::make_shared<ComVantorel_FerloCopyAction>(), copies),
-                                                   count(QStringLiteral("t"))})});
-    startScheduler();
-    ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
-    runUnforced(testWorker, 2);
-
-    EXPECT_EQ(readAll(watched + QStringLiteral("/a.t")), QByteArray("line x\n"));
-    EXPECT_EQ(readAll(watched + QStringLiteral("/a.t.bak")), QByteArray("line\n")) << "the original kept";
-    EXPECT_EQ(namesIn(copies), QStringList{QStringLiteral("a.t")});
-    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("t a.t")});
-}
-
-// The user's rename changed the file after the kill: the action the kill
-// came in (the counting one) cannot be told from one that renamed it, so it
-// counts as done and is not run again; the rest goes on under the new name.
-TEST_F(CutRuleProgressTest, AFileTheUserRenamedAfterTheKillGoesOnUnderItsNewName)
-{
-    const QString done = work + QStringLiteral("/Done");
-    ASSERT_TRUE(QDir().mkpath(done));
-    makeFile(watched + QStringLiteral("/a.txt"), "line\n");
-    saveRules({extensionRule(QStringLiteral("txt"), {Value(shellScriptAction(QStringLiteral("echo a >> \"$1\"\n"))),
-                                                     count(QStringLiteral("c")),
-                                                     Value(shellScriptAction(QStringLiteral("echo b >> \"$1\"\n"))),
-                                                     folderAction(std::make_shared<ComVantorel_FerloMoveAction>(), done)})});
-    startScheduler();
-    ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
-    ASSERT_TRUE(QFile::rename(watched + QStringLiteral("/a.txt"), watched + QStringLiteral("/keep.txt")));
-    runUnforced(testWorker, 2);
-
-    EXPECT_EQ(namesIn(watched), QStringList());
-    EXPECT_EQ(readAll(done + QStringLiteral("/keep.txt")), QByteArray("line\na\nb\n"));
-    EXPECT_TRUE(loggedActions().isEmpty());
-    // Judged once, when the next run reads the journal: under the name the
-    // kill left.
-    EXPECT_TRUE(logText().contains(QStringLiteral("a.txt: action 2 of rule txt was under way when a kill came, and "
-                                                  "the file has changed since: it is not run again")))
-        << logText().toStdString();
-}
 
 // A rule switched off between the kill and the next run does not go on, and
 // the log names it by its name and says why.
@@ -346,32 +258,6 @@ TEST_F(CutRuleProgressTest, ACutRuleSwitchedOffIsDroppedAndNamedInTheLog)
     EXPECT_TRUE(logText().contains(QStringLiteral("x-a.pdf: rule pdf was cut by a kill after 1 of its actions and is "
                                                   "switched off: the actions after action 1 are not run.")))
         << logText().toStdString();
-}
-
-// Moved into a subfolder of the watched folder that no rule enters, or out
-// of the folder: the rule goes on with the file where the move left it, once.
-TEST_F(CutRuleProgressTest, AFileMovedWhereNoWalkMeetsItGoesOnThere)
-{
-    for (const QString& target : {watched + QStringLiteral("/Sorted"), work + QStringLiteral("/Out")}) {
-        SCOPED_TRACE(target.toStdString());
-        ASSERT_TRUE(QDir().mkpath(target));
-        const QString name = QFileInfo(target).fileName() + QStringLiteral(".txt");
-        makeFile(watched + QLatin1Char('/') + name, "line\n");
-        saveRules({extensionRule(QStringLiteral("txt"), {folderAction(std::make_shared<ComVantorel_FerloMoveAction>(), target),
-                                                         count(QStringLiteral("m")),
-                                                         Value(shellScriptAction(QStringLiteral("echo s >> \"$1\"\n")))})});
-        startScheduler();
-        ASSERT_EQ(runKilledAt(1).status, QProcess::CrashExit);
-        runUnforced(testWorker, 2);
-        stopScheduler();
-
-        EXPECT_EQ(readAll(target + QLatin1Char('/') + name), QByteArray("line\ns\n"));
-        EXPECT_EQ(loggedActions().filter(name), QStringList{QStringLiteral("m ") + name});
-        EXPECT_TRUE(logText().contains(QStringLiteral("%1/%2: rule txt was cut by a kill after 1 of its actions: going on "
-                                                      "with action 2 where the actions left the file.")
-                                           .arg(target, name)))
-            << logText().toStdString();
-    }
 }
 
 // A rule switched off before its file, moved where no walk meets it, is
