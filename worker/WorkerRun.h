@@ -47,6 +47,8 @@ class ComVantorel_FerloFileDB;
 //   WorkerPassLoop.cpp        the run, the directory procedure, the pass loop,
 //                             the scheduler conversation, the Trash size limit
 //   WorkerTraversal.cpp       one walk of a directory tree
+//   WorkerItemMoves.cpp       where the walk's item went: its record follows
+//                             it, moves counted, carried signatures stored
 //   WorkerFileEvaluation.cpp  the decision for one item: rules and actions
 //   WorkerRuleProgress.cpp    where actions left the item, the journal's
 //                             step lines, rules a kill cut short

@@ -29,6 +29,12 @@ std::optional<FileIdentity> FileIdentity::ofItem(const struct statx& info)
     return of(info);
 }
 
+bool FileIdentity::sameItem(const struct statx& now, const struct statx& before)
+{
+    const std::optional<FileIdentity> identity = ofItem(now);
+    return identity && identity == ofItem(before);
+}
+
 std::optional<FileIdentity> FileIdentity::ofPath(const QString& path, Links links, Error* error)
 {
     return ofNativePath(NativePath::encode(path), links, error);

@@ -45,6 +45,9 @@ struct FileIdentity {
     // The identity of an item read with statx (link not followed, basic
     // stats and birth time asked), none when `info` holds no inode.
     static std::optional<FileIdentity> ofItem(const struct statx& info);
+    // Whether `now` is the item read earlier as `before`: both reads hold an
+    // identity, and it is one.
+    static bool sameItem(const struct statx& now, const struct statx& before);
 
     // The identity of the item at `path`. With `followLinks` a final link
     // answers for the item it leads to; without, for itself. Nothing, with

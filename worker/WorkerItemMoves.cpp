@@ -1,0 +1,232 @@
+// Where the walk's item went: the record of an item its actions renamed,
+// moved or rewrote follows it (or the name is marked left), the moves are
+// counted for the cycle guard, and what the evaluation carried is stored in
+// the records of where the actions left the item.
+
+#include "worker/WorkerRun.h"
+
+#include "model/actions/ActionPaths.h"
+#include "model/engine/FileDB.h"
+#include "model/engine/RuleEngine.h"
+#include "model/files/ChildFileDataEnumerator.h"
+#include "pemmet/Logging.h"
+#include "pemmet/ThreadSafeManager.h"
+#include "platform/core/Clock.h"
+#include "platform/files/FileIdentity.h"
+
+#include <sys/stat.h>
+
+using Keys = ComVantorel_FerloFileDB::Keys;
+using Paths = ComVantorel_FerloActionPaths;
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+// Whether `now`, read at the item's new name, is the item the walk read
+// (`walked`) and has no other name: then nothing of it can still stand under
+// the name it was walked under. A hard link, a copy or an item read without
+// its identity or link count tells nothing.
+bool isSoleNameOfWalkedItem(const struct statx& now, const std::optional<struct statx>& walked)
+{
+    return walked && (now.stx_mask & STATX_NLINK) && now.stx_nlink == 1
+           && platform::FileIdentity::sameItem(now, *walked);
+}
+
+} // namespace
+
+void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
+                                                const ComVantorel_FerloChildFileDataEnumerator& walker,
+                                                Dictionary& record, const QString& originalPath,
+                                                const std::optional<Dictionary>& parentContents)
+{
+    const QString currentPath = file->path();
+    if (currentPath == originalPath) {
+        // Left where it stood by actions that did not change it, or deleted
+        // there (purged from the Trash): its entry goes with the next garbage
+        // collection, so nothing marks it again.
+        if (actionsChangedItem_)
+            trackItemLeftAtItsName(walker, record, originalPath);
+        return;
+    }
+    struct statx holderNow {};
+    const NameHolder holder = holderOfName(walker, originalPath, &holderNow);
+    const QStringView directory = Paths::parentView(currentPath);
+    if (directory == Paths::parentView(originalPath)) {
+        // Renamed in place: the entry of the new name is made (or found) and
+        // marked, with the identity of what stands there now. The walked item
+        // itself, alone under its new name, cannot also be at the old one:
+        // then the old name needs no look of its own.
+        if (!parentContents)
+            return;
+        const std::optional<struct statx> renamed = statItemNow(currentPath);
+        if (!(renamed && isSoleNameOfWalkedItem(*renamed, walker.fileStatx())) && holder == NameHolder::walkedItem)
+            return;
+        Dictionary entry = ComVantorel_FerloFileDB::fileDBEntryForName(
+            *parentContents, std::nullopt, directory.toString(), Paths::lastComponent(currentPath), nullptr,
+            renamed ? &*renamed : nullptr);
+        // A rename by the actions counts as a move of the item, so that a
+        // rule renaming its own output again and again meets the cycle guard.
+        if (!entry.isSameObject(record))
+            countMove(entry, record);
+        // The old record stays under the old name until the garbage
+        // collection, its file's matches forgotten: whatever stands at the
+        // name now, or comes to it later, is another item, acted on as new.
+        forgetMatches(record);
+        return;
+    }
+    if (holder == NameHolder::walkedItem)
+        return;
+    markMovedAway(record);
+    // Gone from its volume (moved to another disk, which copies it and
+    // frees its inode): where the identifier tells no item from a later one
+    // given the same inode, the next file given it would pass for this one.
+    // Elsewhere the birth time or stamp tells them apart, and the item's new
+    // place needs no look.
+    const std::optional<struct statx>& walked = walker.fileStatx();
+    if (!walked || !ComVantorel_FerloRuleEngine::fileIDIsLasting(record.value(Keys::fileID).toString())) {
+        const std::optional<platform::FileIdentity> moved = Paths::identityOf(currentPath);
+        if (!walked || !moved || !(moved == platform::FileIdentity::ofItem(*walked)))
+            record.setValue(Keys::fileID, QString());
+    }
+    if (pemmetDebugOn())
+        PemmetLog(QStringLiteral("DEBUG: File %1 moved out of folder. No longer tracking.").arg(currentPath));
+    // Only the walked item itself counts as still there: a new file at the
+    // name is another item, acted on as new. Already there by the end of
+    // the actions, it may be their own doing (a script that refills the
+    // name it files from): its record counts the move, so that the cycle
+    // guard stops such a rule instead of letting it run for ever.
+    if (holder == NameHolder::anotherItem && parentContents)
+        carryMoveTo(*parentContents, record, Paths::parentPath(originalPath), Paths::lastComponent(originalPath),
+                    holderNow);
+}
+
+void ComVantorel_FerloWorkerRun::carrySignatures(const QString& path, const platform::Array& signatures)
+{
+    // Held as given: the list of the item itself goes on growing with the
+    // record it is, so rules a Continue leads to in this evaluation count too.
+    QList<platform::Array>& carried = carriedSignatures_[path];
+    for (const platform::Array& held : std::as_const(carried)) {
+        if (held.isSameObject(signatures))
+            return;
+    }
+    carried.append(signatures);
+}
+
+void ComVantorel_FerloWorkerRun::storeCarriedSignatures(const Dictionary& walked)
+{
+    if (carriedSignatures_.isEmpty() || !database_)
+        return;
+    for (auto carried = carriedSignatures_.cbegin(); carried != carriedSignatures_.cend(); ++carried) {
+        Dictionary record = database_->recordOfItemAt(carried.key());
+        if (record.isEmpty())
+            continue;
+        for (const platform::Array& signatures : carried.value())
+            ComVantorel_FerloFileDB::learnSignatures(record, signatures);
+        databaseDirty_ = true;
+        if (!record.isSameObject(walked))
+            carriedPaths_.insert(carried.key());
+    }
+    carriedSignatures_.clear();
+}
+
+void ComVantorel_FerloWorkerRun::trackItemLeftAtItsName(const ComVantorel_FerloChildFileDataEnumerator& walker,
+                                                        Dictionary& record, const QString& path)
+{
+    struct statx holderNow {};
+    switch (holderOfName(walker, path, &holderNow)) {
+    case NameHolder::walkedItem:
+        return;
+    case NameHolder::anotherItem:
+        // Rewritten at its name (a script's sed -i, an editor-style save):
+        // the record, with the signatures the actions gave it, is the
+        // rewritten file's, its identity included, so that no later walk
+        // hands it to the item the script kept as a backup.
+        adoptRecord(record, Paths::parentPath(path), Paths::lastComponent(path), holderNow);
+        return;
+    case NameHolder::nothing:
+        // Taken away by the actions where no name of it is known (a script
+        // that filed it into a subfolder), or deleted: the name is free for
+        // a new file, which is acted on as new.
+        markMovedAway(record);
+        record.setValue(Keys::fileID, QString());
+        return;
+    }
+}
+
+void ComVantorel_FerloWorkerRun::adoptRecord(Dictionary& record, const QString& directory, const QString& name,
+                                             const struct statx& holder)
+{
+    // Its identifier follows, so that the lookup at the next walk, and a
+    // later rename of the file, find it as this record's item.
+    record.setValue(Keys::fileID, ComVantorel_FerloRuleEngine::fileIDForStat(directory, name, holder,
+                                                                             record.value(Keys::fileID).toString()));
+    databaseDirty_ = true;
+}
+
+void ComVantorel_FerloWorkerRun::carryMoveTo(const Dictionary& contents, const Dictionary& record,
+                                             const QString& directory, const QString& name,
+                                             const struct statx& holder)
+{
+    // The record just marked moved gives way to a fresh one for the holder.
+    Dictionary fresh =
+        ComVantorel_FerloFileDB::fileDBEntryForName(contents, std::nullopt, directory, name, nullptr, &holder);
+    if (fresh.value(Keys::fileID).toString() == record.value(Keys::fileID).toString())
+        return;
+    for (const QString& key : {Keys::movedCount, Keys::dateFirstMoved, Keys::movedByRule})
+        fresh.setValue(key, record.value(key));
+    databaseDirty_ = true;
+}
+
+void ComVantorel_FerloWorkerRun::countMove(Dictionary& entry, const Dictionary& from)
+{
+    const Value& first = from.value(Keys::dateFirstMoved);
+    // Read before the count changes: `entry` may be `from`.
+    const platform::Date since = first.isDate() ? first.toDate() : platform::Clock::currentDate();
+    entry.setValue(Keys::movedCount, from.value(Keys::movedCount).toInteger() + 1);
+    entry.setValue(Keys::dateFirstMoved, since);
+    if (!actingRule_.isEmpty())
+        entry.setValue(Keys::movedByRule, actingRule_);
+    databaseDirty_ = true;
+}
+
+void ComVantorel_FerloWorkerRun::markMovedAway(Dictionary& record)
+{
+    countMove(record, record);
+    ComVantorel_FerloFileDB::noteGoneFromName(record);
+    forgetMatches(record);
+}
+
+void ComVantorel_FerloWorkerRun::forgetMatches(Dictionary& record)
+{
+    databaseDirty_ = true;
+    for (const QString& key : {Keys::dateAdded, Keys::ruleSignature, Keys::lastError, Keys::lastErrorMessage,
+                               Keys::lastErrorTime, Keys::dateMatched, Keys::firstExecutionErrorTime,
+                               Keys::lastExecutionErrorTime, Keys::actionsFailed})
+        record.remove(key);
+}
+
+ComVantorel_FerloWorkerRun::NameHolder
+ComVantorel_FerloWorkerRun::holderOfName(const ComVantorel_FerloChildFileDataEnumerator& walker,
+                                         const QString& originalPath, struct statx* holder)
+{
+    // A saved search's result carries no identity: whatever stands there
+    // is taken for it.
+    const std::optional<struct statx>& walked = walker.fileStatx();
+    if (!walked || !(walked->stx_mask & STATX_INO))
+        return pemmetThreadSafeManager().pemmetFileExistsAtPath(originalPath) ? NameHolder::walkedItem
+                                                                              : NameHolder::nothing;
+    // Asked of the folder the walk read the item from, without walking the
+    // path again, and read as the walk read it (no automount triggered).
+    *holder = {};
+    std::optional<bool> read = walker.currentItemNow(originalPath, holder);
+    if (!read) {
+        const std::optional<struct statx> byPath = statItemNow(originalPath, AT_NO_AUTOMOUNT);
+        read = byPath.has_value();
+        if (byPath)
+            *holder = *byPath;
+    }
+    if (!*read)
+        return NameHolder::nothing;
+    return platform::FileIdentity::sameItem(*holder, *walked) ? NameHolder::walkedItem : NameHolder::anotherItem;
+}
