@@ -444,7 +444,10 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
     const auto step = [&](int done) {
         // One look at where the action left the item serves its note and its line.
         const QString left = item.file->path();
-        noteActionStep(run, rule, facts, done, left, statItemNow(left, AT_NO_AUTOMOUNT));
+        const std::optional<struct statx> leftNow = statItemNow(left, AT_NO_AUTOMOUNT);
+        noteActionStep(run, rule, facts, done, left, leftNow);
+        if (!leftNow && done < facts.actionCount)
+            stopAtGoneItem(item, ruleName, done, run.runDictionary);
     };
     ComVantorel_FerloRule::ActionStep journaled;
     if (facts.actionCount > 1)
@@ -485,6 +488,19 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
         run.succeeded = rule.performActionsOnObject(item.file, &run.runDictionary, 0, journaled);
     }
     return run;
+}
+
+void ComVantorel_FerloWorkerRun::stopAtGoneItem(ItemEvaluation& item, const QString& ruleName, int done,
+                                                Dictionary& runDictionary)
+{
+    // Run on a name nothing stands at, the next actions would make a new
+    // file there (an append) and file it as if it were the rule's.
+    PemmetLog(QStringLiteral("%1: the file is gone after action %2 of rule %3 (deleted, or moved where it is not "
+                             "followed): the actions after action %2 are not run.")
+                  .arg(item.name())
+                  .arg(done)
+                  .arg(ruleName));
+    runDictionary.setValue(Action::stopKey, true);
 }
 
 bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMatch& match, const RuleFacts& facts,

@@ -353,6 +353,11 @@ private:
     // noted so far.
     void noteActionStep(ActionRun& run, const ComVantorel_FerloRule& rule, const RuleFacts& facts, int done,
                         const QString& left, const std::optional<struct statx>& leftNow);
+    // After action `done` of the rule named `ruleName` nothing stands where
+    // the item was left (the user deleted it while a script ran, say): the
+    // rule stops there, and the log says which actions are not run.
+    void stopAtGoneItem(ItemEvaluation& item, const QString& ruleName, int done,
+                        platform::Dictionary& runDictionary);
     // The run completed: each item an action left that still stands where
     // it was left is among the run's created paths.
     void claimItemsLeft(ActionRun& run);

@@ -279,10 +279,17 @@ bool ComVantorel_FerloRule::runActions(const FilePtr& file, platform::Dictionary
             ComVantorel_FerloConditionTokens::resetMatchState(token);
         if (!action->executeWithObject(file, runDictionary))
             return false;
-        if (runDictionary && runDictionary->value(ComVantorel_FerloAction::stopKey).toBool())
+        const auto stopped = [runDictionary] {
+            return runDictionary && runDictionary->value(ComVantorel_FerloAction::stopKey).toBool();
+        };
+        if (stopped())
             return true;
-        if (afterAction)
+        // The caller's look at where the action left the file may stop the rule too.
+        if (afterAction) {
             afterAction(int(index + 1));
+            if (stopped())
+                return true;
+        }
     }
     return true;
 }

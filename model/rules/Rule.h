@@ -172,7 +172,8 @@ public:
     bool performActionsOnObject(const FilePtr& file, platform::Dictionary* runDictionary);
     // The same from the action at `firstAction` on (those before it done
     // already), calling `afterAction` with the count of actions done after
-    // each that completes, when given.
+    // each that completes, when given; a "Stop" it sets in the run
+    // dictionary ends the actions there, as an action's own does.
     using ActionStep = std::function<void(int done)>;
     bool performActionsOnObject(const FilePtr& file, platform::Dictionary* runDictionary, int firstAction,
                                 const ActionStep& afterAction);
