@@ -91,6 +91,10 @@ int ComVantorel_FerloWorkerMain::run(int argc, char** argv)
     ComVantorel_FerloWorkerRun workerRun(identifier, forced,
                                          std::make_shared<ComVantorel_FerloDBusSchedulerConnection>(callTimeout()),
                                          sleeper);
+    bool boundSet = false;
+    const int leftoverBound = qEnvironmentVariableIntValue("FERLOWORKER_TEST_LEFTOVER_SCRIPT_SECONDS", &boundSet);
+    if (boundSet && leftoverBound > 0)
+        workerRun.setLeftoverScriptBound(leftoverBound);
     if (!forced)
         workerRun.lowerProcessPriority();
     if (!workerRun.acquireFolderLock()) {

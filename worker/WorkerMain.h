@@ -17,6 +17,8 @@
 //   FERLOWORKER_TEST_VIRTUAL_TIME   pauses do not sleep: they move the
 //                                   process clock on (ComVantorel_FerloVirtualTime)
 //   FERLOWORKER_TEST_CALL_TIMEOUT_MS  the scheduler calls' timeout, in ms
+//   FERLOWORKER_TEST_LEFTOVER_SCRIPT_SECONDS  how long a script a killed run
+//                                   left running may run before it is ended
 class ComVantorel_FerloWorkerMain {
 public:
     ComVantorel_FerloWorkerMain() = delete;

@@ -131,6 +131,7 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloWorkerRun::loadDatabas
     }
     if (!database)
         database = ComVantorel_FerloFileDB::initWithPath(directory);
+    database->setLeftoverScriptBound(leftoverScriptBound_);
     if (!dbPath->isEmpty()) {
         const QString journal = *dbPath + QStringLiteral(".journal");
         database->setJournalPath(journal);

@@ -14,7 +14,6 @@
 #include "model/files/FileData.h"
 #include "model/rules/RuleSet.h"
 #include "pemmet/Logging.h"
-#include "platform/system/ProcessTable.h"
 
 using Keys = ComVantorel_FerloFileDB::Keys;
 using Action = ComVantorel_FerloAction;
@@ -34,7 +33,7 @@ ComVantorel_FerloWorkerRun::resumption(ItemEvaluation& item, const RuleFacts& fa
         return std::nullopt;
     ComVantorel_FerloFileDB::CutRule rule = ComVantorel_FerloFileDB::cutRule(stored);
     if (!rule.begunChange.isEmpty()) {
-        if (rule.process > 0 && platform::ProcessTable::isRunning({pid_t(rule.process), 0, rule.processStart, false}))
+        if (database_ && database_->leftoverScriptRuns(rule.process, rule.processStart))
             return Resumption{rule.done, {}, true};
         const QString path = item.file->path();
         // Judged once: a later walk goes on from here.
@@ -186,8 +185,7 @@ void ComVantorel_FerloWorkerRun::goOnOutsideTheWalk(ComVantorel_FerloFileDB& dat
             left.path);
         return;
     }
-    if (left.cut.process > 0
-        && platform::ProcessTable::isRunning({pid_t(left.cut.process), 0, left.cut.processStart, false})) {
+    if (database.leftoverScriptRuns(left.cut.process, left.cut.processStart)) {
         database.keepProgressOutside(left);
         return;
     }

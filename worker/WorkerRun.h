@@ -85,6 +85,9 @@ public:
 
     // ---- Start-up (WorkerRun.cpp) ---------------------------------------------------
 
+    // How long a script a killed run left running may run before it is
+    // ended (see ComVantorel_FerloFileDB::leftoverScriptRuns).
+    void setLeftoverScriptBound(double seconds) { leftoverScriptBound_ = seconds; }
     // Nice value 1 (not on forced runs).
     void lowerProcessPriority();
     // Takes the folder's lock without waiting; false when another worker has it.
@@ -468,6 +471,7 @@ private:
     ComVantorel_PemmetSequence busyRetrySequence_;
     ComVantorel_PemmetSequence passSleepSequence_;
     bool databaseDirty_ = false;
+    double leftoverScriptBound_ = ferloDefaultScriptTimeoutSeconds;
     // Whether the last pass of the directory wrote its database (and the
     // write succeeded).
     bool writtenByLastPass_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/scripts/ScriptExecutionOptions.h"
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
 #include "platform/files/FileDescriptor.h"
@@ -369,6 +370,14 @@ public:
     // stands there. `flags`: more AT_* flags for statx.
     static std::optional<struct statx> statOf(const QString& path, int flags = AT_NO_AUTOMOUNT);
     static platform::Value cutRuleValue(const CutRule& rule);
+    // Whether the script process `process` (started at `processStart`, see
+    // platform::ProcessTable) that a killed run left running still runs. One
+    // that has run longer than the bound every script has is ended first (its
+    // action then counts as under way, judged on its file), so that a
+    // script that never ends cannot keep its file busy for good.
+    bool leftoverScriptRuns(qint64 process, quint64 processStart) const;
+    // The bound, in seconds (ferloDefaultScriptTimeoutSeconds unless set).
+    void setLeftoverScriptBound(double seconds) { leftoverScriptBound_ = seconds; }
     // Takes the progress of the rule with `signature` out of `record`
     // (the key goes with its last rule); whether there was any.
     static bool clearProgress(platform::Dictionary& record, const QString& signature);
@@ -621,4 +630,5 @@ private:
     QHash<QString, bool> declaredRules_;
     std::chrono::steady_clock::time_point journalSynced_;
     bool isDirty_ = false;
+    double leftoverScriptBound_ = ferloDefaultScriptTimeoutSeconds;
 };

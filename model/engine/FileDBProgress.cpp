@@ -8,6 +8,7 @@
 #include "pemmet/Logging.h"
 #include "platform/core/Clock.h"
 #include "platform/files/NativePath.h"
+#include "platform/system/ProcessTable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -279,4 +280,21 @@ void ComVantorel_FerloFileDB::noteGoneFromName(Dictionary& record)
     // is new, not this one replaced in place.
     if (!record.contains(Keys::dateMoved))
         record.setValue(Keys::dateMoved, platform::Clock::currentDate());
+}
+
+bool ComVantorel_FerloFileDB::leftoverScriptRuns(qint64 process, quint64 processStart) const
+{
+    const platform::ProcessTable::Facts script{pid_t(process), 0, processStart, false};
+    if (process <= 0 || !platform::ProcessTable::isRunning(script))
+        return false;
+    const std::optional<double> running = platform::ProcessTable::secondsRunning(script);
+    if (!running || *running <= leftoverScriptBound_)
+        return true;
+    PemmetLog(QStringLiteral("A script a killed run left running (process %1) has run for %2 seconds, longer than "
+                             "the %3 any script may: it is ended, and its action is judged on its file.")
+                  .arg(process)
+                  .arg(qint64(*running))
+                  .arg(leftoverScriptBound_));
+    platform::ProcessTable::end(script);
+    return false;
 }

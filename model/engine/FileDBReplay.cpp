@@ -8,7 +8,6 @@
 #include "model/engine/CopyDestinationNotes.h"
 #include "model/engine/RuleEngine.h"
 #include "pemmet/Logging.h"
-#include "platform/system/ProcessTable.h"
 
 #include <sys/stat.h>
 
@@ -287,8 +286,7 @@ bool ComVantorel_FerloFileDB::replayStep(const JournalLine& part)
     cut.begunChange = part.leftChange;
     const bool underWay = !cut.begunChange.isEmpty();
     // A process the killed run left running: its item waits until it ends.
-    if (part.process > 0
-        && platform::ProcessTable::isRunning({pid_t(part.process), 0, part.processStart, false})) {
+    if (leftoverScriptRuns(part.process, part.processStart)) {
         cut.process = part.process;
         cut.processStart = part.processStart;
     } else if (underWay && !part.leftSteps.isEmpty()) {

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -62,6 +65,28 @@ bool ProcessTable::isRunning(const Facts& process)
 {
     const std::optional<Facts> now = facts(process.pid);
     return now && now->startTicks == process.startTicks && !now->zombie;
+}
+
+std::optional<double> ProcessTable::secondsRunning(const Facts& process)
+{
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (ticksPerSecond <= 0 || !uptime.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    bool read = false;
+    const double sinceBoot = uptime.read(64).split(' ').value(0).toDouble(&read);
+    if (!read)
+        return std::nullopt;
+    return sinceBoot - double(process.startTicks) / double(ticksPerSecond);
+}
+
+bool ProcessTable::end(const Facts& process)
+{
+    if (!isRunning(process))
+        return false;
+    // A script runs in a group of its own, which it leads: its children go too.
+    const pid_t group = ::getpgid(process.pid);
+    return ::kill(group == process.pid ? -process.pid : process.pid, SIGKILL) == 0;
 }
 
 } // namespace platform

@@ -28,6 +28,11 @@ public:
     static QList<Facts> childrenOf(pid_t pid);
     // Whether the process `process` names (the same start) still runs code.
     static bool isRunning(const Facts& process);
+    // How long the process has run, in seconds; none when /proc cannot tell.
+    static std::optional<double> secondsRunning(const Facts& process);
+    // Ends the process `process` names (the same start) with SIGKILL, and the
+    // process group it leads with it (a script's children); whether it did.
+    static bool end(const Facts& process);
 };
 
 } // namespace platform

@@ -12,6 +12,7 @@
 
 #include "model/actions/CopyAction.h"
 #include "model/files/Common.h"
+#include "platform/system/ProcessTable.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -240,6 +241,40 @@ public:
         EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s a.txt")});
     }
 
+    // The script the kill left running never ends: it keeps its file busy
+    // only as long as any script may run (a bound set short here), then it
+    // is ended and its action, judged on its untouched file, runs again.
+    void leftoverScriptEndedAtTheBound()
+    {
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        const QString leftover = base + QStringLiteral("/leftover");
+        environment.insert(QStringLiteral("FERLOWORKER_TEST_LEFTOVER_SCRIPT_SECONDS"), QStringLiteral("5"));
+        saveRules({extensionRule(
+            QStringLiteral("txt"),
+            {scriptAction(QStringLiteral("[ -e '%1' ] || { : > '%1'; echo $$ > '%2'; kill -9 $PPID; exec sleep 3000; }\n")
+                              .arg(marker, leftover)),
+             appendAction(QStringLiteral("s"))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        const platform::ProcessTable::Facts script =
+            platform::ProcessTable::facts(pid_t(readAll(leftover).trimmed().toLongLong())).value_or(
+                platform::ProcessTable::Facts{});
+        ASSERT_TRUE(platform::ProcessTable::isRunning(script)) << "the script did not outlive the program";
+        run(1);
+        EXPECT_TRUE(appendedLines().isEmpty()) << "the rule went on while its script ran";
+        QThread::msleep(5500);
+        run(2);
+        const bool stillRunning = platform::ProcessTable::isRunning(script);
+        platform::ProcessTable::end(script);
+
+        EXPECT_FALSE(stillRunning) << "the script was not ended";
+        EXPECT_EQ(readAll(watched + QStringLiteral("/a.txt")), QByteArray("line\ns\n")) << logText().toStdString();
+        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s a.txt")});
+        EXPECT_TRUE(logText().contains(QStringLiteral("A script a killed run left running (process %1) has run for")
+                                           .arg(script.pid)))
+            << logText().toStdString();
+    }
+
     // The rule's name is not its extension, so the line shows which it
     // names. Another rule stays on: a folder without any rule switched on
     // is not walked at all.
@@ -292,6 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"MovedWhereNoWalkMeetsIt", &CutRuleKillTableTest::movedWhereNoWalkMeetsIt},
                       KillRow{"KilledAtTheInstantASedEnds", &CutRuleKillTableTest::killedAtTheInstantASedEnds},
                       KillRow{"ScriptLeftRunning", &CutRuleKillTableTest::scriptLeftRunning},
+                      KillRow{"LeftoverScriptEndedAtTheBound", &CutRuleKillTableTest::leftoverScriptEndedAtTheBound},
                       KillRow{"DroppedRuleNamedInTheLog", &CutRuleKillTableTest::droppedRuleNamedInTheLog}),
     [](const ::testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
 
