@@ -185,7 +185,8 @@ void ComVantorel_FerloWorkerRun::goOnOutsideTheWalk(ComVantorel_FerloFileDB& dat
             left.path);
         return;
     }
-    if (database.leftoverScriptRuns(left.cut.process, left.cut.processStart)) {
+    // A script still running keeps the file busy; a failure waits for its retry.
+    if (database.leftoverScriptRuns(left.cut.process, left.cut.processStart) || waitsForErrorRetry(left.path)) {
         database.keepProgressOutside(left);
         return;
     }
@@ -213,11 +214,14 @@ void ComVantorel_FerloWorkerRun::goOnOutsideTheWalk(ComVantorel_FerloFileDB& dat
                                        platform::ObjectPtr(std::make_shared<ComVantorel_FerloActionProcessNotes>(
                                            database_, run.itemPath, facts.signature)));
         rule->restoreHandedValues(left.cut.handedValues);
+        int doneNow = from;
         const bool completed = rule->performActionsOnObject(file, &run.runDictionary, from, [&](int done) {
+            doneNow = done;
             noteActionStep(run, *rule, facts, done, file->path(), statItemNow(file->path(), AT_NO_AUTOMOUNT));
         });
         if (!completed) {
             PemmetLog(QStringLiteral("The actions of rule %1 could not be completed on file %2.").arg(name, left.path));
+            keepFailedProgress(database, left, *rule, doneNow, file->path());
             return;
         }
     }
@@ -231,4 +235,30 @@ void ComVantorel_FerloWorkerRun::goOnOutsideTheWalk(ComVantorel_FerloFileDB& dat
             signatures.append(left.signature);
         databaseDirty_ = true;
     }
+}
+
+void ComVantorel_FerloWorkerRun::keepFailedProgress(ComVantorel_FerloFileDB& database,
+                                                    ComVantorel_FerloFileDB::ProgressOutside& left,
+                                                    const ComVantorel_FerloRule& rule, int done, const QString& at)
+{
+    // Nothing is under way: the action that failed ended. Its step line
+    // stays in the journal, so a kill before the database is written leaves
+    // it to be judged, and run again on its untouched file.
+    left.cut.done = done;
+    left.cut.begunID.clear();
+    left.cut.begunChange.clear();
+    left.cut.process = 0;
+    left.cut.processStart = 0;
+    left.cut.handedValues = rule.handedValues();
+    if (at != left.path) {
+        left.path = at;
+        left.itemID = ComVantorel_FerloRuleEngine::fileIDForPath(at);
+        left.record = Dictionary();
+    }
+    database.keepProgressOutside(left);
+    // Retried along the error sequence, counted from the first failure in this run.
+    errorRetryDue_.insert(left.path, recordExecutionError(outsideFailures_[left.path], true));
+    PemmetLog(QStringLiteral("%1: rule %2 goes on from action %3 at its next try.")
+                  .arg(left.path, rule.name())
+                  .arg(done + 1));
 }

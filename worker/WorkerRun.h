@@ -375,6 +375,11 @@ private:
     // still runs waits for a later run.
     void goOnOutsideTheWalk(ComVantorel_FerloFileDB& database);
     void goOnOutsideTheWalk(ComVantorel_FerloFileDB& database, ComVantorel_FerloFileDB::ProgressOutside& left);
+    // An action failed where the rule went on outside the walk after `done`
+    // of them, the file now at `at`: the progress is kept, from the action
+    // that failed, and retried along the error sequence (never dropped).
+    void keepFailedProgress(ComVantorel_FerloFileDB& database, ComVantorel_FerloFileDB::ProgressOutside& left,
+                            const ComVantorel_FerloRule& rule, int done, const QString& at);
     // Logs and forgets what a kill left of rules the evaluation of the
     // item through `rules` did not resume.
     void dropCutRules(ItemEvaluation& item, const ComVantorel_FerloRuleListSnapshot::List& rules);
@@ -495,6 +500,9 @@ private:
     // run come seconds apart, and an item retried at each of them would
     // fail (and be reported) a dozen times in a minute.
     QHash<QString, double> errorRetryDue_;
+    // The error times of rules that failed where they went on outside the
+    // walk, by the file's path, for their retries in this run.
+    QHash<QString, platform::Dictionary> outsideFailures_;
     std::shared_ptr<ComVantorel_PemmetPathSet> triggerPaths_;
     double requestedTime_ = 0.0;
     ComVantorel_FerloFileDB* database_ = nullptr;

@@ -241,6 +241,39 @@ public:
         EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s a.txt")});
     }
 
+    // The rule goes on with its copy outside the folder after the kill, and
+    // its last action fails there (its script cannot file it yet, as a move
+    // to a disk that is away): the progress is kept and tried again, in this
+    // run and the next, until the action is done.
+    void goingOnOutsideFailsThenIsRetried()
+    {
+        const QString out = work + QStringLiteral("/Out");
+        const QString dest = work + QStringLiteral("/Dest");
+        const QString ready = base + QStringLiteral("/ready");
+        ASSERT_TRUE(QDir().mkpath(out) && QDir().mkpath(dest));
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        auto copy = std::make_shared<ComVantorel_FerloCopyAction>();
+        copy->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(out)));
+        saveRules({extensionRule(
+            QStringLiteral("txt"),
+            {Value(copy), scriptAction(killOnce()),
+             scriptAction(QStringLiteral("[ -e '%1' ] || exit 1\nmv \"$1\" '%2/'\n").arg(ready, dest))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        ASSERT_EQ(filesBelow(out), QStringList{QStringLiteral("a.txt=line")});
+        run(1);
+        EXPECT_EQ(filesBelow(out), QStringList{QStringLiteral("a.txt=line")}) << "filed nowhere";
+        ASSERT_TRUE(writeFile(ready, ""));
+        run(2);
+
+        EXPECT_EQ(filesBelow(dest), QStringList{QStringLiteral("a.txt=line")}) << logText().toStdString();
+        EXPECT_EQ(filesBelow(out), QStringList());
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("a.txt=line")});
+        EXPECT_TRUE(logText().contains(QStringLiteral("%1/a.txt: rule txt goes on from action 3 at its next try.")
+                                           .arg(out)))
+            << logText().toStdString();
+    }
+
     // The script the kill left running never ends: it keeps its file busy
     // only as long as any script may run (a bound set short here), then it
     // is ended and its action, judged on its untouched file, runs again.
@@ -328,6 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"KilledAtTheInstantASedEnds", &CutRuleKillTableTest::killedAtTheInstantASedEnds},
                       KillRow{"ScriptLeftRunning", &CutRuleKillTableTest::scriptLeftRunning},
                       KillRow{"LeftoverScriptEndedAtTheBound", &CutRuleKillTableTest::leftoverScriptEndedAtTheBound},
+                      KillRow{"GoingOnOutsideFailsThenIsRetried", &CutRuleKillTableTest::goingOnOutsideFailsThenIsRetried},
                       KillRow{"DroppedRuleNamedInTheLog", &CutRuleKillTableTest::droppedRuleNamedInTheLog}),
     [](const ::testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
 
