@@ -228,11 +228,7 @@ void ComVantorel_FerloWorkerRun::goOnOutsideTheWalk(ComVantorel_FerloFileDB& dat
     if (database_)
         database_->journalCompletedAction(run.itemPath, run.itemID, left.signature);
     if (!left.record.isEmpty()) {
-        platform::Array signatures = left.record.value(Keys::ruleSignature).toArray();
-        if (!left.record.value(Keys::ruleSignature).isArray())
-            left.record.setValue(Keys::ruleSignature, signatures);
-        if (!signatures.contains(Value(left.signature)))
-            signatures.append(left.signature);
+        ComVantorel_FerloFileDB::learnSignatures(left.record, platform::Array{left.signature});
         databaseDirty_ = true;
     }
 }
@@ -245,10 +241,7 @@ void ComVantorel_FerloWorkerRun::keepFailedProgress(ComVantorel_FerloFileDB& dat
     // stays in the journal, so a kill before the database is written leaves
     // it to be judged, and run again on its untouched file.
     left.cut.done = done;
-    left.cut.begunID.clear();
-    left.cut.begunChange.clear();
-    left.cut.process = 0;
-    left.cut.processStart = 0;
+    left.cut.endUnderWay();
     left.cut.handedValues = rule.handedValues();
     if (at != left.path) {
         left.path = at;

@@ -97,8 +97,8 @@ const QStringList& recordKeys()
         Keys::fileID, Keys::contents, Keys::mark, Keys::cover, Keys::ruleSignature, Keys::dateMatched,
         Keys::predictedProcessTime, Keys::shouldPoll, Keys::forceDeferred, Keys::foundBusyTime, Keys::movedCount,
         Keys::dateMoved, Keys::dateFirstMoved, Keys::dateAdded, Keys::dateDiffed, Keys::dupeOriginalName,
-        Keys::lastErrorMessage,
-        Keys::lastErrorTime, Keys::lastError, Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime,
+        Keys::lastErrorMessage, Keys::lastErrorTime, Keys::lastError, Keys::firstExecutionErrorTime,
+        Keys::lastExecutionErrorTime,
         Keys::actionsFailed, Keys::valueCache, Keys::updatedCachedValues, Keys::uninstalledFilesDirectory,
         Keys::uninstallPromptedDate, Keys::associatedUninstalledApp, Keys::version, Keys::fileMap,
         Keys::lastPollTime, Keys::name, Keys::actionsDone, Keys::outputIdentities, Keys::movedByRule,
@@ -190,13 +190,7 @@ void ComVantorel_FerloFileDB::setLastPollTime(platform::Date time)
 
 Dictionary ComVantorel_FerloFileDB::contentsTable()
 {
-    const Value& contents = root_.value(Keys::contents);
-    if (contents.isDictionary())
-        return contents.toDictionary();
-    Dictionary fresh;
-    root_.setValue(Keys::contents, fresh);
-    isDirty_ = true;
-    return fresh;
+    return folderContents(root_);
 }
 
 std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileDB::rootFileData(

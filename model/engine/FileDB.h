@@ -353,6 +353,15 @@ public:
         platform::Dictionary handedValues;
         qint64 process = 0;
         quint64 processStart = 0;
+        // Nothing of the rule is under way any more: the action begun ended,
+        // done or not, and no process of it is waited for.
+        void endUnderWay()
+        {
+            begunID.clear();
+            begunChange.clear();
+            process = 0;
+            processStart = 0;
+        }
     };
     static CutRule cutRule(const platform::Value& stored);
     // How many of the cut rule's actions are done, judging the action under
@@ -592,6 +601,9 @@ private:
     // above it) when missing; a record made for the last step is given
     // `itemID` when known.
     platform::Dictionary replayedEntry(const QStringList& steps, const QString& itemID);
+    // The steps below the root of the absolute `path` that may name a
+    // record; empty when it is not below the root or cannot name one.
+    QStringList recordSteps(const QString& path) const;
     // Where the path below the root begins in `itemPath`; -1 when the item
     // is not below the root.
     qsizetype belowRootStart(const QString& itemPath) const;

@@ -17,8 +17,8 @@
 #include <sys/stat.h>
 
 #include <deque>
-#include <optional>
 #include <mutex>
+#include <optional>
 
 using Keys = ComVantorel_FerloFileDB::Keys;
 using platform::Dictionary;
@@ -319,9 +319,9 @@ Dictionary renamedOrNewEntry(Dictionary& contents, Value& held, const std::optio
 // record, a record whose item left the name gives way to a new one, and
 // one whose item is gone (replaced in place, as an editor saves) takes the
 // new item's identity. None when the name is left to renamedOrNewEntry.
-std::optional<Dictionary> entryOfAnotherItem(Dictionary& contents, const std::optional<Dictionary>& fileMap, const QString& directory,
-                              const QString& name, bool* changed, int directoryFd, const QString& fileID,
-                              const QString& recorded)
+std::optional<Dictionary> entryOfAnotherItem(Dictionary& contents, const std::optional<Dictionary>& fileMap,
+                                             const QString& directory, const QString& name, bool* changed,
+                                             int directoryFd, const QString& fileID, const QString& recorded)
 {
     Value& held = contents.findOrInsert(name);
     Dictionary entry = held.toDictionary();
@@ -500,11 +500,8 @@ void ComVantorel_FerloFileDB::enumerateFileDBTree(const Dictionary& contents, co
 
 Dictionary ComVantorel_FerloFileDB::recordOfItemAt(const QString& path)
 {
-    const qsizetype below = belowRootStart(path);
-    if (below < 0)
-        return Dictionary();
-    const QStringList steps = path.mid(below).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (steps.isEmpty() || steps.contains(QStringLiteral("..")) || steps.contains(QStringLiteral(".")))
+    const QStringList steps = recordSteps(path);
+    if (steps.isEmpty())
         return Dictionary();
     Dictionary contents = contentsTable();
     Dictionary entry;

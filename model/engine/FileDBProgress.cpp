@@ -158,10 +158,7 @@ void ComVantorel_FerloFileDB::judgeActionUnderWay(CutRule& rule, const QString& 
                                  "since: it is not run again (the file may hold a partial result).")
                       .arg(shown, QString::number(done), rule.ruleName));
     rule.done = done;
-    rule.begunID.clear();
-    rule.begunChange.clear();
-    rule.process = 0;
-    rule.processStart = 0;
+    rule.endUnderWay();
 }
 
 std::optional<struct statx> ComVantorel_FerloFileDB::statOf(const QString& path, int flags)

@@ -249,13 +249,18 @@ bool ComVantorel_FerloFileDB::sameItem(const QString& earlier, const QString& la
            && (lastSuccessor(successors_, earlier, later) == later || lastSuccessor(successors_, later, earlier) == earlier);
 }
 
+QStringList ComVantorel_FerloFileDB::recordSteps(const QString& path) const
+{
+    const qsizetype below = belowRootStart(path);
+    if (below < 0)
+        return QStringList();
+    const QStringList steps = path.mid(below).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return isRecordPath(steps) ? steps : QStringList();
+}
+
 void ComVantorel_FerloFileDB::addStep(std::vector<JournalLine>& parts, JournalLine step) const
 {
-    if (const qsizetype below = belowRootStart(step.leftPath); below >= 0) {
-        const QStringList left = step.leftPath.mid(below).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (isRecordPath(left))
-            step.leftSteps = left;
-    }
+    step.leftSteps = recordSteps(step.leftPath);
     // Where an action done left the item inside the folder: the line before
     // a run's first action tells where none has yet.
     if (step.done > 0) {
@@ -322,9 +327,7 @@ bool ComVantorel_FerloFileDB::replayStep(const JournalLine& part)
     // Gone from there: the rule goes on with the item the last action done
     // inside the folder left, as that left it.
     CutRule inFolder = cut;
-    inFolder.begunID.clear();
-    inFolder.begunChange.clear();
-    inFolder.process = 0;
+    inFolder.endUnderWay();
     if (part.done > 0 && putProgress(part.inFolderSteps, part.inFolderID, part.signature, inFolder, false))
         return true;
     // Left outside by its first action (a copy) with the item it began
@@ -377,11 +380,7 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
         entry.setValue(Keys::fileID, present);
         pointMapAt(present, steps.last(), MapPlace::present);
     }
-    platform::Array signatures = entry.value(Keys::ruleSignature).toArray();
-    if (!entry.value(Keys::ruleSignature).isArray())
-        entry.setValue(Keys::ruleSignature, signatures);
-    if (!signatures.contains(signature))
-        signatures.append(signature);
+    learnSignatures(entry, platform::Array{signature});
     entry.remove(Keys::actionsFailed);
     // Completed, by whichever way: nothing of it is left to go on with, and
     // no copy of it to look for.

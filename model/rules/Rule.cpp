@@ -271,6 +271,9 @@ bool ComVantorel_FerloRule::runActions(const FilePtr& file, platform::Dictionary
                                        int firstAction, const ActionStep& afterAction)
 {
     const std::vector<ActionPtr> actions = actionList();
+    const auto stopped = [runDictionary] {
+        return runDictionary && runDictionary->value(ComVantorel_FerloAction::stopKey).toBool();
+    };
     for (std::size_t index = std::size_t(std::max(firstAction, 0)); index < actions.size(); ++index) {
         const ActionPtr& action = actions[index];
         if (onlyAlwaysRun && !action->alwaysRun())
@@ -279,9 +282,6 @@ bool ComVantorel_FerloRule::runActions(const FilePtr& file, platform::Dictionary
             ComVantorel_FerloConditionTokens::resetMatchState(token);
         if (!action->executeWithObject(file, runDictionary))
             return false;
-        const auto stopped = [runDictionary] {
-            return runDictionary && runDictionary->value(ComVantorel_FerloAction::stopKey).toBool();
-        };
         if (stopped())
             return true;
         // The caller's look at where the action left the file may stop the rule too.
