@@ -312,7 +312,7 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
             continue;
         RuleMatch match{entry, matchers[index], platform::Clock::currentDate()};
         item.rulesReached = index + 1;
-        if (!matchRule(item, match)) {
+        if (!matchRule(item, match) && !goesOnAsLeft(item, rule)) {
             item.earliest = std::min(item.earliest, match.predicted);
             item.anyPoll = item.anyPoll || match.poll;
             continue;
@@ -325,8 +325,12 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         const std::optional<Resumption> resumed = resumption(item, facts);
         if (resumed && resumed->busy)
             throw OpenedSinceTheScan{};
-        if (!resumed && skipsKnownSignature(item, match, facts))
+        if (skipsKnownSignature(item, match, facts, resumed.has_value())) {
+            // Its progress waits with it for the retry.
+            if (resumed)
+                item.ranRules.append(facts.signature);
             break;
+        }
         item.ranRules.append(facts.signature);
         ActionRun run = runActions(item, rule, facts, resumed);
         if (run.runDictionary.value(Action::fileChangedKey).toBool())
@@ -382,12 +386,14 @@ bool ComVantorel_FerloWorkerRun::matchRule(ItemEvaluation& item, RuleMatch& matc
 }
 
 bool ComVantorel_FerloWorkerRun::skipsKnownSignature(ItemEvaluation& item, const RuleMatch& match,
-                                                     const RuleFacts& facts)
+                                                     const RuleFacts& facts, bool resumed)
 {
     const bool known = item.oldSignatures.contains(facts.signature);
-    if (!known || item.countsAsForced || facts.alwaysRun)
+    if (!resumed && (!known || item.countsAsForced || facts.alwaysRun))
         return false;
     const bool errored = item.record.value(Keys::actionsFailed).toBool();
+    if (resumed && !errored)
+        return false;
     if (errored && waitsForErrorRetry(item.file->path())) {
         // Failed earlier in this run: its retry waits for its turn in the
         // error sequence, which keeps the passes going until then.
@@ -445,6 +451,7 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
         // One look at where the action left the item serves its note and its line.
         const QString left = item.file->path();
         const std::optional<struct statx> leftNow = statItemNow(left, AT_NO_AUTOMOUNT);
+        run.done = done;
         noteActionStep(run, rule, facts, done, left, leftNow);
         if (!leftNow && done < facts.actionCount)
             stopAtGoneItem(item, ruleName, done, run.runDictionary);
@@ -454,6 +461,7 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
         journaled = step;
     const bool runsAll = !facts.alwaysRun || !known || item.countsAsForced;
     run.firstAction = resumed ? resumed->from : 0;
+    run.done = run.firstAction;
     // The action about to begin is known, and on what item as it stands: a
     // kill before it ends leaves it to be judged, not run blindly again.
     if (runsAll || resumed)
@@ -461,7 +469,10 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
     if (resumed) {
         // The actions done before the kill are not done again.
         if (resumed->from > 0 && resumed->from < facts.actionCount)
-            PemmetLog(QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions: going on with action %4.")
+            PemmetLog((!item.record.value(Keys::actionsFailed).toBool()
+                           ? QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions: going on with "
+                                            "action %4.")
+                           : QStringLiteral("%1: rule %2 failed after %3 of its actions: trying again from action %4."))
                           .arg(item.name(), ruleName)
                           .arg(resumed->from)
                           .arg(resumed->from + 1));
@@ -576,6 +587,7 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
         record.setValue(Keys::actionsFailed, true);
         recordFailureText(record, run.errorBefore.message, run.errorBefore.error,
                           failedActionsText(rule.name(), item.name(), unavailable));
+        keepFailedRunProgress(item, rule, facts, run);
     }
     item.anyPoll = item.anyPoll || match.poll;
     record.remove(Keys::updatedCachedValues);

@@ -49,8 +49,9 @@ struct ComVantorel_FerloWorkerRun::ItemEvaluation {
     double earliest = pemmetMaxTimeInterval;
     bool anyPoll = false;
     bool matchedAny = false;
-    // The signatures of the rules whose actions ran in this evaluation, and
-    // how many of the rules it went through, in order.
+    // The signatures of the rules whose actions ran in this evaluation (or
+    // whose progress waits for its retry), and how many of the rules it
+    // went through, in order.
     QStringList ranRules;
     std::size_t rulesReached = 0;
     // What direct answers read of the item, kept from rule to rule while
@@ -102,6 +103,9 @@ struct ComVantorel_FerloWorkerRun::ActionRun {
     bool succeeded = false;
     // The first action this run runs (more than 0 when it goes on after a kill).
     int firstAction = 0;
+    // How many of the rule's actions are done, those before firstAction
+    // included (as far as the run got when it failed).
+    int done = 0;
     // Only the actions that always run ran (a Continue of a rule done on
     // the item): nothing of the rule's own run completed.
     bool alwaysRunOnly = false;

@@ -113,21 +113,56 @@ void ComVantorel_FerloWorkerRun::carrySignatures(const QString& path, const plat
     carried.append(signatures);
 }
 
+void ComVantorel_FerloWorkerRun::carryRecordState(const QString& path, const Dictionary& state)
+{
+    Dictionary& carried = carriedStates_[path];
+    if (carried.isEmpty())
+        carried = Dictionary();
+    mergeRecordState(carried, state);
+}
+
+void ComVantorel_FerloWorkerRun::mergeRecordState(Dictionary& record, const Dictionary& state)
+{
+    for (const auto& [key, value] : state) {
+        if (key != Keys::actionsDone) {
+            record.setValue(key, value);
+            continue;
+        }
+        const Value& held = record.value(Keys::actionsDone);
+        Dictionary progress = held.isDictionary() ? held.toDictionary() : Dictionary();
+        if (!held.isDictionary())
+            record.setValue(Keys::actionsDone, progress);
+        for (const auto& [signature, cut] : value.toDictionary())
+            progress.setValue(signature, cut);
+    }
+    databaseDirty_ = true;
+}
+
 void ComVantorel_FerloWorkerRun::storeCarriedSignatures(const Dictionary& walked)
 {
-    if (carriedSignatures_.isEmpty() || !database_)
+    if ((carriedSignatures_.isEmpty() && carriedStates_.isEmpty()) || !database_)
         return;
+    const auto recordAt = [&](const QString& path) {
+        Dictionary record = database_->recordOfItemAt(path);
+        if (!record.isEmpty() && !record.isSameObject(walked))
+            carriedPaths_.insert(path);
+        return record;
+    };
     for (auto carried = carriedSignatures_.cbegin(); carried != carriedSignatures_.cend(); ++carried) {
-        Dictionary record = database_->recordOfItemAt(carried.key());
+        Dictionary record = recordAt(carried.key());
         if (record.isEmpty())
             continue;
         for (const platform::Array& signatures : carried.value())
             ComVantorel_FerloFileDB::learnSignatures(record, signatures);
         databaseDirty_ = true;
-        if (!record.isSameObject(walked))
-            carriedPaths_.insert(carried.key());
+    }
+    for (auto carried = carriedStates_.cbegin(); carried != carriedStates_.cend(); ++carried) {
+        Dictionary record = recordAt(carried.key());
+        if (!record.isEmpty())
+            mergeRecordState(record, carried.value());
     }
     carriedSignatures_.clear();
+    carriedStates_.clear();
 }
 
 void ComVantorel_FerloWorkerRun::trackItemLeftAtItsName(const ComVantorel_FerloChildFileDataEnumerator& walker,

@@ -255,3 +255,71 @@ void ComVantorel_FerloWorkerRun::keepFailedProgress(ComVantorel_FerloFileDB& dat
                   .arg(left.path, rule.name())
                   .arg(done + 1));
 }
+
+bool ComVantorel_FerloWorkerRun::goesOnAsLeft(ItemEvaluation& item, const ComVantorel_FerloRule& rule)
+{
+    const Value& cut = item.record.value(Keys::actionsDone);
+    if (!cut.isDictionary())
+        return false;
+    const Value& stored = cut.toDictionary().value(factsOf(rule).signature);
+    if (stored.isNull())
+        return false;
+    const ComVantorel_FerloFileDB::CutRule progress = ComVantorel_FerloFileDB::cutRule(stored);
+    if (progress.standingChange().isEmpty() || progress.done <= 0)
+        return false;
+    const QString path = item.file->path();
+    const std::optional<struct statx> now = statActedItemNow(path);
+    if (!now || ComVantorel_FerloFileDB::changeStamp(*now) != progress.standingChange()
+        || ComVantorel_FerloRuleEngine::fileIDForStat(path, *now) != progress.standingID())
+        return false;
+    PemmetLog(QStringLiteral("%1: rule %2 no longer matches the file, which stands as its action %3 left it: the "
+                             "rule goes on with it.")
+                  .arg(item.name(), rule.name())
+                  .arg(progress.done));
+    return true;
+}
+
+void ComVantorel_FerloWorkerRun::keepFailedRunProgress(ItemEvaluation& item, const ComVantorel_FerloRule& rule,
+                                                       const RuleFacts& facts, const ActionRun& run)
+{
+    // With none done, the retry runs the rule from its first action.
+    if (run.alwaysRunOnly || run.done <= 0 || run.done >= facts.actionCount)
+        return;
+    const QString at = item.file->path();
+    const std::optional<struct statx> now = statItemNow(at, AT_NO_AUTOMOUNT);
+    if (!now)
+        return;
+    ComVantorel_FerloFileDB::CutRule cut{run.done, rule.name()};
+    cut.actionCount = facts.actionCount;
+    cut.handedValues = rule.handedValues();
+    cut.leftID = ComVantorel_FerloRuleEngine::fileIDForStat(at, *now);
+    cut.leftChange = ComVantorel_FerloFileDB::changeStamp(*now);
+    PemmetLog(QStringLiteral("%1: rule %2 goes on from action %3 at its next try.")
+                  .arg(at, rule.name())
+                  .arg(run.done + 1));
+    if (database_ && database_->recordSteps(at).isEmpty()) {
+        // Outside the folder: gone on with after the walk, along the same
+        // error retries; the item in the folder is done with.
+        ComVantorel_FerloFileDB::ProgressOutside left{at,   cut.leftID, facts.signature, cut, Dictionary(),
+                                                      run.itemPath, run.itemID};
+        database_->keepProgressOutside(left);
+        Dictionary& failures = outsideFailures_[at];
+        for (const QString& key : {Keys::firstExecutionErrorTime, Keys::lastErrorTime, Keys::lastExecutionErrorTime})
+            failures.setValue(key, item.record.value(key));
+        item.record.remove(Keys::actionsFailed);
+        return;
+    }
+    Dictionary state;
+    state.setValue(Keys::actionsDone, Dictionary{{facts.signature, ComVantorel_FerloFileDB::cutRuleValue(cut)}});
+    if (at == run.itemPath) {
+        mergeRecordState(item.record, state);
+        return;
+    }
+    // Its record follows it there with the failure, whose retry it keeps.
+    for (const QString& key : {Keys::actionsFailed, Keys::lastError, Keys::lastErrorMessage, Keys::lastErrorTime,
+                               Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime}) {
+        if (item.record.contains(key))
+            state.setValue(key, item.record.value(key));
+    }
+    carryRecordState(at, state);
+}

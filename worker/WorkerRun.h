@@ -330,7 +330,13 @@ private:
     // True when the evaluation ends at this rule without running its
     // actions: the item knows its signature (only the match date is
     // updated), or its failed actions wait for their retry.
-    bool skipsKnownSignature(ItemEvaluation& item, const RuleMatch& match, const RuleFacts& facts);
+    // A rule going on from its progress (`resumed`) waits for its retry alone.
+    bool skipsKnownSignature(ItemEvaluation& item, const RuleMatch& match, const RuleFacts& facts, bool resumed);
+    // Whether the rule, which does not match the item, goes on with it all
+    // the same: its record holds the rule's progress, and the item stands
+    // as the last action done left it (an uncut run never matches again
+    // between its actions, and one of them may make it match no more).
+    bool goesOnAsLeft(ItemEvaluation& item, const ComVantorel_FerloRule& rule);
     // Runs the rule's actions (all of them, or those that always run).
     // Raises when the item's folder changed or the item was opened since the scan.
     // Where a rule a kill cut short on the item goes on (its record's
@@ -380,6 +386,13 @@ private:
     // that failed, and retried along the error sequence (never dropped).
     void keepFailedProgress(ComVantorel_FerloFileDB& database, ComVantorel_FerloFileDB::ProgressOutside& left,
                             const ComVantorel_FerloRule& rule, int done, const QString& at);
+    // The rule's actions failed on the walk's item after some were done:
+    // its progress is kept with the item where the actions left it, so
+    // that its retry goes on from the action that failed (a rename before
+    // it is not made again). The item outside the folder (a copy the
+    // actions went on with) is gone on with after the walk.
+    void keepFailedRunProgress(ItemEvaluation& item, const ComVantorel_FerloRule& rule, const RuleFacts& facts,
+                               const ActionRun& run);
     // Logs and forgets what a kill left of rules the evaluation of the
     // item through `rules` did not resume.
     void dropCutRules(ItemEvaluation& item, const ComVantorel_FerloRuleListSnapshot::List& rules);
@@ -412,6 +425,13 @@ private:
     // pass needs a signature held in memory. The paths are looked at again
     // in the next pass, unless the walk meets them first.
     void storeCarriedSignatures(const platform::Dictionary& walked);
+    // Notes that the record of the item at `path`, where actions left it,
+    // is to hold the keys of `state` once the item's evaluation ends (a
+    // failed rule's progress and error, see keepFailedRunProgress).
+    void carryRecordState(const QString& path, const platform::Dictionary& state);
+    // Sets the keys of `state` in `record`; the rules' progress ("Actions
+    // Done") is added to what the record holds, rule by rule.
+    void mergeRecordState(platform::Dictionary& record, const platform::Dictionary& state);
     // The item's signatures, predicted time and polling, and, when no rule
     // matched, no errors or signatures left over.
     void recordEvaluationOutcome(ItemEvaluation& item);
@@ -492,6 +512,8 @@ private:
     // What the evaluation of the walk's current item carries where its
     // actions left it: path -> signatures (see carrySignatures).
     QHash<QString, QList<platform::Array>> carriedSignatures_;
+    // And the keys its record holds there besides (see carryRecordState).
+    QHash<QString, platform::Dictionary> carriedStates_;
     // Where actions left items this pass, to look at in the next.
     QSet<QString> carriedPaths_;
     QSet<QString> unavailablePaths_;

@@ -254,6 +254,7 @@ bool ComVantorel_FerloWorkerRun::beginWalk(ComVantorel_FerloFileDB& database, co
     walk.root = database.rootPath();
     walk.changeSet = expandEventPaths(events, walk.root);
     carriedSignatures_.clear();
+    carriedStates_.clear();
     carriedPaths_.clear();
     database.expireOutputIdentities();
 

@@ -151,6 +151,8 @@ public:
         static inline const QString handedValues = QStringLiteral("Handed Values");
         static inline const QString process = QStringLiteral("Process");
         static inline const QString processStart = QStringLiteral("Process Start");
+        static inline const QString leftFileID = QStringLiteral("Left File ID");
+        static inline const QString leftChange = QStringLiteral("Left Change");
         static inline const QString valueCache = QStringLiteral("ValueCache");
         static inline const QString updatedCachedValues = QStringLiteral("UpdatedCachedValues");
         static inline const QString uninstalledFilesDirectory = QStringLiteral("Uninstalled Files Directory");
@@ -353,15 +355,29 @@ public:
         platform::Dictionary handedValues;
         qint64 process = 0;
         quint64 processStart = 0;
+        // With nothing under way: the item (identity and change time) as
+        // the last action done left it, when known. While it stands so, the
+        // rule goes on with it whether or not it still matches (an uncut
+        // run never matches again between its actions); a changed item is
+        // matched again.
+        QString leftID;
+        QString leftChange;
         // Nothing of the rule is under way any more: the action begun ended,
-        // done or not, and no process of it is waited for.
+        // done or not, and no process of it is waited for; nor is it known
+        // how the item stands.
         void endUnderWay()
         {
             begunID.clear();
             begunChange.clear();
             process = 0;
             processStart = 0;
+            leftID.clear();
+            leftChange.clear();
         }
+        // The item as the last action done left it, by what stands for it:
+        // the item the action under way began on, else the one it was left as.
+        const QString& standingID() const { return begunChange.isEmpty() ? leftID : begunID; }
+        const QString& standingChange() const { return begunChange.isEmpty() ? leftChange : begunChange; }
     };
     static CutRule cutRule(const platform::Value& stored);
     // How many of the cut rule's actions are done, judging the action under
@@ -371,7 +387,12 @@ public:
     static int actionsDone(const CutRule& rule, const QString& path, const std::optional<struct statx>& now);
     // Judges the action under way of `rule` once (see actionsDone): counts
     // it done when the item changed, saying so in the log under `shown`, and
-    // forgets what it began on.
+    // forgets what it began on (kept as how the item was left when the item
+    // is untouched).
+    // Judges the copy to `target` under way of `rule` once: done when the
+    // copy stands at its target (a copy is renamed there only whole), to be
+    // made again otherwise, whatever became of its source.
+    static void judgeCopyUnderWay(CutRule& rule, const QString& target, const QString& shown);
     static void judgeActionUnderWay(CutRule& rule, const QString& path, const std::optional<struct statx>& now,
                                     const QString& shown);
     // The attributes of the item at `path` (not followed when a link; its
@@ -467,6 +488,9 @@ public:
     // writes holds it whether or not the walk meets it. Empty when the path
     // is not below the root or nothing stands there.
     platform::Dictionary recordOfItemAt(const QString& path);
+    // The steps below the root of the absolute `path` that may name a
+    // record; empty when it is not below the root or cannot name one.
+    QStringList recordSteps(const QString& path) const;
     // `record` learns that the rules with `signatures` are done on its item.
     static void learnSignatures(platform::Dictionary& record, const platform::Array& signatures);
     static bool updateFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID,
@@ -522,14 +546,22 @@ private:
     // `goneFrom`: what `steps` was to the item, should it be gone from there.
     bool replayLine(const QStringList& steps, const QString& signature, const QString& itemID,
                     MapPlace goneFrom = MapPlace::left);
+    // What another item standing at the name a progress was left at is to it.
+    enum class OtherItemAtName {
+        // The progress does not go there.
+        refused,
+        // The action under way wrote it (a script's rewrite): the progress is its.
+        isRewrite,
+        // Not the action's doing: the record keeps the progress with its own
+        // item, for the walk to follow or, that item gone, to let go.
+        leftToTheWalk,
+    };
     // Puts the progress `cut` of the rule with `signature` into the record of
     // the item at `left` below the root whose identity is `leftID`, while
-    // that stands there or the name is free; false when neither. A progress
-    // whose action was under way (`actionUnderWay`) goes into the record at
-    // that name also when another item stands there: the action may have
-    // written it (a script's rewrite).
+    // that stands there or the name is free, or as `other` says when
+    // another item stands there; false when it does not go there.
     bool putProgress(const QStringList& left, const QString& leftID, const QString& signature, const CutRule& cut,
-                     bool actionUnderWay);
+                     OtherItemAtName other);
     // Notes the record at `steps` (in a subfolder) as holding the progress of
     // the rule with `signature` (see Keys::progressInSubfolders).
     void noteProgressInSubfolder(const QStringList& steps, const QString& signature);
@@ -601,9 +633,6 @@ private:
     // above it) when missing; a record made for the last step is given
     // `itemID` when known.
     platform::Dictionary replayedEntry(const QStringList& steps, const QString& itemID);
-    // The steps below the root of the absolute `path` that may name a
-    // record; empty when it is not below the root or cannot name one.
-    QStringList recordSteps(const QString& path) const;
     // Where the path below the root begins in `itemPath`; -1 when the item
     // is not below the root.
     qsizetype belowRootStart(const QString& itemPath) const;

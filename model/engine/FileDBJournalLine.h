@@ -15,7 +15,7 @@ struct ComVantorel_FerloFileDB::JournalLine {
     QStringList steps;  // the item's path below the root
     QString signature;
     QString itemID;     // "" on lines of earlier versions
-    QString copyTarget; // where a copy goes
+    QString copyTarget; // where a copy goes; of a step, the copy under way
     // Of a step: how many actions are done, where the last left the item
     // (an absolute path) and as what, and the rule's name.
     int done = 0;
@@ -32,6 +32,9 @@ struct ComVantorel_FerloFileDB::JournalLine {
     qint64 process = 0;
     quint64 processStart = 0;
     int actionCount = 0;
+    // Of a step: a "failed" line of its run followed it, so the action it
+    // began ended without being done, and the rule goes on from it.
+    bool failed = false;
     // Of a step, worked out at replay: where its last action left the item
     // below the root (empty outside it), and where the last action done
     // inside the root left it, with its identity then (empty when none did:

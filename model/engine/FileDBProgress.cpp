@@ -35,6 +35,8 @@ ComVantorel_FerloFileDB::CutRule ComVantorel_FerloFileDB::cutRule(const Value& s
         rule.handedValues = facts.value(Keys::handedValues).toDictionary();
         rule.process = facts.value(Keys::process).toInteger();
         rule.processStart = quint64(facts.value(Keys::processStart).toInteger());
+        rule.leftID = facts.value(Keys::leftFileID).toString();
+        rule.leftChange = facts.value(Keys::leftChange).toString();
     }
     return rule;
 }
@@ -54,6 +56,10 @@ Value ComVantorel_FerloFileDB::cutRuleValue(const CutRule& rule)
     if (rule.process > 0) {
         facts.setValue(Keys::process, rule.process);
         facts.setValue(Keys::processStart, qint64(rule.processStart));
+    }
+    if (!rule.leftChange.isEmpty()) {
+        facts.setValue(Keys::leftFileID, rule.leftID);
+        facts.setValue(Keys::leftChange, rule.leftChange);
     }
     if (!facts.isEmpty())
         fields.append(facts);
@@ -100,25 +106,30 @@ void ComVantorel_FerloFileDB::logProgressNotRun(const QString& signature, const 
 }
 
 bool ComVantorel_FerloFileDB::putProgress(const QStringList& left, const QString& leftID, const QString& signature,
-                                          const CutRule& cut, bool actionUnderWay)
+                                          const CutRule& cut, OtherItemAtName other)
 {
     if (left.isEmpty())
         return false;
     const QString leftPath = rootPath_ + QLatin1Char('/') + left.join(QLatin1Char('/'));
     const QString present = ComVantorel_FerloRuleEngine::fileIDForPath(leftPath);
-    if (!present.isEmpty() && !leftID.isEmpty() && !sameItem(leftID, present)) {
-        if (!actionUnderWay)
-            return false;
-        // The action under way wrote another item at the name (sed -i): the
-        // one it was handed is its output wherever it went, as the follower
-        // would have noted.
+    const bool another = !present.isEmpty() && !leftID.isEmpty() && !sameItem(leftID, present);
+    if (another && other == OtherItemAtName::refused)
+        return false;
+    // The action under way wrote another item at the name (sed -i): the one
+    // it was handed is its output wherever it went (a backup it kept), as
+    // the follower would have noted; also when the journal tells the two
+    // apart no more (it linked them as one item rewritten).
+    if (other == OtherItemAtName::isRewrite && !present.isEmpty() && !leftID.isEmpty() && present != leftID)
         noteOutputIdentity(leftID, signature);
-    }
     // Renamed since (its name free): the record at the name it was left
     // under, with its identity, is found again by the walk under the new one.
     if (present.isEmpty() && leftID.isEmpty())
         return false;
-    const QString identity = present.isEmpty() ? leftID : present;
+    // Another item at the name, not the action's doing: the record keeps
+    // its own item, which the walk follows to wherever it stands in the
+    // folder; gone, the item at the name is new to the rule (see
+    // fileDBEntryForName).
+    const QString identity = present.isEmpty() || (another && other == OtherItemAtName::leftToTheWalk) ? leftID : present;
     Dictionary entry = replayedEntry(left, identity);
     if (entry.value(Keys::fileID).toString() != identity)
         entry.setValue(Keys::fileID, identity);
@@ -157,8 +168,40 @@ void ComVantorel_FerloFileDB::judgeActionUnderWay(CutRule& rule, const QString& 
         PemmetLog(QStringLiteral("%1: action %2 of rule %3 was under way when a kill came, and the file has changed "
                                  "since: it is not run again (the file may hold a partial result).")
                       .arg(shown, QString::number(done), rule.ruleName));
+    const bool untouched = done == rule.done;
+    const QString begunID = rule.begunID;
+    const QString begunChange = rule.begunChange;
     rule.done = done;
     rule.endUnderWay();
+    if (untouched) {
+        rule.leftID = begunID;
+        rule.leftChange = begunChange;
+    }
+}
+
+void ComVantorel_FerloFileDB::judgeCopyUnderWay(CutRule& rule, const QString& target, const QString& shown)
+{
+    if (rule.begunChange.isEmpty())
+        return;
+    // A copy is built under a hidden name beside its target and renamed into
+    // place only whole (one cut short is removed): one at the target is the
+    // copy made, whatever became of its source since; none is to be made.
+    const bool whole = statOf(target).has_value();
+    const QString begunID = rule.begunID;
+    const QString begunChange = rule.begunChange;
+    rule.endUnderWay();
+    if (whole) {
+        ++rule.done;
+        PemmetLog(QStringLiteral("%1: action %2 of rule %3, a copy to %4, was under way when a kill came, and the copy "
+                                 "is whole: it is not made again.")
+                      .arg(shown, QString::number(rule.done), rule.ruleName, target));
+        return;
+    }
+    rule.leftID = begunID;
+    rule.leftChange = begunChange;
+    PemmetLog(QStringLiteral("%1: action %2 of rule %3, a copy to %4, was under way when a kill came, and the copy "
+                             "was not finished: it is made again.")
+                  .arg(shown, QString::number(rule.done + 1), rule.ruleName, target));
 }
 
 std::optional<struct statx> ComVantorel_FerloFileDB::statOf(const QString& path, int flags)

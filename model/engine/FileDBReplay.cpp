@@ -98,9 +98,14 @@ void ComVantorel_FerloFileDB::takeLine(Replay& replay, JournalLine&& line)
     switch (line.kind) {
     case JournalLine::Kind::rule:
         return;
-    case JournalLine::Kind::copy:
+    case JournalLine::Kind::copy: {
+        // The copy is the action under way of its run's latest step.
+        const auto step = std::find_if(parts.rbegin(), parts.rend(), sameRun);
+        if (step != parts.rend())
+            step->copyTarget = line.copyTarget;
         replay.copies.push_back(std::move(line));
         return;
+    }
     case JournalLine::Kind::output:
         noteOutputIdentity(line.itemID, line.signature);
         return;
@@ -116,10 +121,17 @@ void ComVantorel_FerloFileDB::takeLine(Replay& replay, JournalLine&& line)
     case JournalLine::Kind::step:
         addStep(parts, std::move(line));
         return;
-    case JournalLine::Kind::failed:
-        // Nothing is under way: the failure is retried as the record says.
-        std::erase_if(parts, sameRun);
+    case JournalLine::Kind::failed: {
+        // Nothing is under way: the failure is retried as the record says,
+        // from the action that failed where the actions done left the item;
+        // with none done, from the first.
+        const auto step = std::find_if(parts.rbegin(), parts.rend(), sameRun);
+        if (step != parts.rend() && step->done > 0)
+            step->failed = true;
+        else
+            std::erase_if(parts, sameRun);
         return;
+    }
     case JournalLine::Kind::completed:
         replayCompleted(replay, std::move(line));
         return;
@@ -180,11 +192,19 @@ void ComVantorel_FerloFileDB::noteSuccessors(const std::vector<JournalLine>& lin
     struct Position {
         QString path;
         QString itemID;
-        // What the action under way began on, when the run's last line began one.
+        // What the action under way began on, when the run's last line began
+        // one, and whether that action started a script.
         bool underWay = false;
+        bool scripted = false;
     };
     QHash<QPair<QStringList, QString>, Position> at;
     for (const JournalLine& line : lines) {
+        if (line.kind == JournalLine::Kind::process) {
+            const auto run = at.find({line.steps, line.signature});
+            if (run != at.end())
+                run->scripted = true;
+            continue;
+        }
         if (line.kind != JournalLine::Kind::step && line.kind != JournalLine::Kind::completed)
             continue;
         const QPair<QStringList, QString> run{line.steps, line.signature};
@@ -205,10 +225,11 @@ void ComVantorel_FerloFileDB::noteSuccessors(const std::vector<JournalLine>& lin
         if (!step)
             at.erase(now);
     }
-    // The action a kill came in replaced the item it began on (a script's
-    // sed -i), with no line to tell: the item at its path is what it left.
+    // The script a kill came in replaced the item it began on (sed -i),
+    // with no line to tell: the item at its path is what it left. No other
+    // action puts another item at its item's name.
     for (const Position& left : std::as_const(at)) {
-        if (!left.underWay || left.itemID.isEmpty())
+        if (!left.underWay || !left.scripted || left.itemID.isEmpty())
             continue;
         const QString present = ComVantorel_FerloRuleEngine::fileIDForPath(left.path);
         if (!present.isEmpty() && present != left.itemID)
@@ -287,13 +308,21 @@ bool ComVantorel_FerloFileDB::replayStep(const JournalLine& part)
     CutRule cut{part.done, part.ruleName};
     cut.actionCount = part.actionCount;
     cut.handedValues = part.handedValues;
-    cut.begunID = part.leftChange.isEmpty() ? QString() : part.leftID;
-    cut.begunChange = part.leftChange;
+    if (part.failed) {
+        cut.leftID = part.leftChange.isEmpty() ? QString() : part.leftID;
+        cut.leftChange = part.leftChange;
+    } else {
+        cut.begunID = part.leftChange.isEmpty() ? QString() : part.leftID;
+        cut.begunChange = part.leftChange;
+    }
     const bool underWay = !cut.begunChange.isEmpty();
+    const bool copying = underWay && !part.copyTarget.isEmpty();
     // A process the killed run left running: its item waits until it ends.
-    if (leftoverScriptRuns(part.process, part.processStart)) {
+    if (underWay && leftoverScriptRuns(part.process, part.processStart)) {
         cut.process = part.process;
         cut.processStart = part.processStart;
+    } else if (copying) {
+        judgeCopyUnderWay(cut, part.copyTarget, part.steps.join(QLatin1Char('/')));
     } else if (underWay && !part.leftSteps.isEmpty()) {
         // Judged now, once, on the item as the kill left it: a line replayed
         // again (after another kill) tells of the world it was written in.
@@ -309,7 +338,14 @@ bool ComVantorel_FerloFileDB::replayStep(const JournalLine& part)
         const QString present = ComVantorel_FerloRuleEngine::fileIDForPath(part.leftPath);
         return replayLine(part.leftSteps, part.signature, present.isEmpty() ? part.leftID : present);
     }
-    if (putProgress(part.leftSteps, part.leftID, part.signature, cut, underWay))
+    // Only a script's process may have written another item at the name
+    // (sed -i); what any other action began on (a copy's source, a rename's
+    // item) keeps its identity whatever it did, and another item at the name
+    // is not its doing. A failed action is retried on its own item too.
+    const OtherItemAtName other = underWay && part.process != 0 && !copying ? OtherItemAtName::isRewrite
+                                  : underWay || part.failed                ? OtherItemAtName::leftToTheWalk
+                                                                           : OtherItemAtName::refused;
+    if (putProgress(part.leftSteps, part.leftID, part.signature, cut, other))
         return true;
     // Left outside the folder (a copy, a move out) where it still stands:
     // the rule goes on with it there, and is done with the item in the
@@ -325,10 +361,14 @@ bool ComVantorel_FerloFileDB::replayStep(const JournalLine& part)
         return true;
     }
     // Gone from there: the rule goes on with the item the last action done
-    // inside the folder left, as that left it.
+    // inside the folder left, as that left it; unless that is the item that
+    // went out (a move, not a copy), which no walk of this folder meets again.
     CutRule inFolder = cut;
     inFolder.endUnderWay();
-    if (part.done > 0 && putProgress(part.inFolderSteps, part.inFolderID, part.signature, inFolder, false))
+    const bool itemWentOut =
+        part.leftSteps.isEmpty() && !part.leftID.isEmpty() && sameItem(part.inFolderID, part.leftID);
+    if (part.done > 0 && !itemWentOut
+        && putProgress(part.inFolderSteps, part.inFolderID, part.signature, inFolder, OtherItemAtName::refused))
         return true;
     // Left outside by its first action (a copy) with the item it began
     // with still there as it was: the rule runs again from its first action.
@@ -361,10 +401,17 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
     const QString itemPath = rootPath_ + QLatin1Char('/') + steps.join(QLatin1Char('/'));
     const QString present = itemID.isEmpty() ? QString() : ComVantorel_FerloRuleEngine::fileIDForPath(itemPath);
     // Another item took the name than the journal tells the actions made of
-    // the one acted on: that went away, and its record goes with it (or is
-    // dropped by the next walk).
-    if (!present.isEmpty() && !sameItem(itemID, present))
-        return false;
+    // the one acted on (an editor saved over it, or the user gave the name
+    // to another): the record at the name, its item's, learns the rule as
+    // a database written before the kill would have held it. The walk then
+    // gives it to the item saved in its place, or to its own item wherever
+    // that stands in the folder. A record of another item is left alone.
+    const bool replaced = !present.isEmpty() && !sameItem(itemID, present);
+    if (replaced) {
+        const Dictionary held = recordAt(steps);
+        if (!held.isEmpty() && !sameItem(held.value(Keys::fileID).toString(), itemID))
+            return false;
+    }
     Dictionary entry = replayedEntry(steps, itemID);
     // An item renamed or moved since is found again by its identity: the
     // one the rule left at the path (a rewrite's), whatever the record held.
@@ -376,7 +423,7 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
     }
     // The item the rule left at the path (one a script rewrote there) is
     // what the record belongs to now, whatever the walk began with.
-    if (!present.isEmpty() && entry.value(Keys::fileID).toString() != present) {
+    if (!replaced && !present.isEmpty() && entry.value(Keys::fileID).toString() != present) {
         entry.setValue(Keys::fileID, present);
         pointMapAt(present, steps.last(), MapPlace::present);
     }

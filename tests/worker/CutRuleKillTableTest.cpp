@@ -12,6 +12,7 @@
 
 #include "model/actions/CopyAction.h"
 #include "model/files/Common.h"
+#include "platform/files/TreeCopier.h"
 #include "platform/system/ProcessTable.h"
 
 #include <QElapsedTimer>
@@ -85,6 +86,35 @@ public:
         ASSERT_EQ(ending.status, QProcess::CrashExit) << "the script was to kill the program";
     }
 
+    // The first run, killed while its copy into `target` is being written
+    // (under its hidden partial name).
+    void runKilledWhileCopyingTo(const QString& target)
+    {
+        const bool killed = runStoppedWhen(realWorker, SIGKILL, childEnvironment(), [&] {
+            const QStringList names = QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            return std::any_of(names.cbegin(), names.cend(), [](const QString& name) {
+                return platform::TreeCopier::isPartialCopyName(QFile::encodeName(name));
+            });
+        });
+        ASSERT_TRUE(killed) << "the run ended before its copy began";
+        ASSERT_EQ(QDir(target).entryList(QDir::Files), QStringList()) << "the copy was whole already";
+    }
+    // A file large enough that copying it takes a while.
+    static void makeLargeFile(const QString& path)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'x');
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(file.write(block), block.size());
+    }
+    Value copyTo(const QString& target) const
+    {
+        auto copy = std::make_shared<ComVantorel_FerloCopyAction>();
+        copy->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(target)));
+        return Value(copy);
+    }
+
     void busyInTheNextRun()
     {
         makeFile(watched + QStringLiteral("/a.pdf"), "pdf\n");
@@ -132,10 +162,8 @@ public:
         const QString copies = work + QStringLiteral("/Copies");
         ASSERT_TRUE(QDir().mkpath(copies));
         makeFile(watched + QStringLiteral("/a.t"), "line\n");
-        auto copy = std::make_shared<ComVantorel_FerloCopyAction>();
-        copy->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(copies)));
         saveRules(
-            {extensionRule(QStringLiteral("t"), {scriptAction(rewrite()), Value(copy), scriptAction(killOnce())})});
+            {extensionRule(QStringLiteral("t"), {scriptAction(rewrite()), copyTo(copies), scriptAction(killOnce())})});
         startScheduler();
         ASSERT_NO_FATAL_FAILURE(runKilled());
         run(3);
@@ -252,11 +280,9 @@ public:
         const QString ready = base + QStringLiteral("/ready");
         ASSERT_TRUE(QDir().mkpath(out) && QDir().mkpath(dest));
         makeFile(watched + QStringLiteral("/a.txt"), "line\n");
-        auto copy = std::make_shared<ComVantorel_FerloCopyAction>();
-        copy->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(out)));
         saveRules({extensionRule(
             QStringLiteral("txt"),
-            {Value(copy), scriptAction(killOnce()),
+            {copyTo(out), scriptAction(killOnce()),
              scriptAction(QStringLiteral("[ -e '%1' ] || exit 1\nmv \"$1\" '%2/'\n").arg(ready, dest))})});
         startScheduler();
         ASSERT_NO_FATAL_FAILURE(runKilled());
@@ -334,6 +360,173 @@ public:
             << logText().toStdString();
     }
 
+    // The rule's first action makes it match no more (a rename out of its
+    // condition): killed in the pause after it, the rule goes on with the
+    // file that stands as the rename left it, as an uncut run would, though
+    // it no longer matches.
+    void goesOnWithoutANewMatch()
+    {
+        const QString archive = work + QStringLiteral("/Archive");
+        ASSERT_TRUE(QDir().mkpath(archive));
+        makeFile(watched + QStringLiteral("/scan1.pdf"), "scan\n");
+        saveRules({nameBeginsWith(QStringLiteral("scan"),
+                                  {prefixRename(QStringLiteral("done-")), scriptAction(killOnce()), moveTo(archive)})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        ASSERT_EQ(namesBelow(watched), QStringList{QStringLiteral("done-scan1.pdf")});
+        run(2);
+
+        EXPECT_EQ(namesBelow(watched), QStringList()) << logText().toStdString();
+        EXPECT_EQ(filesBelow(archive), QStringList{QStringLiteral("done-scan1.pdf=scan")});
+    }
+
+    // A kill after the rule completed on one file, before the pass wrote the
+    // database (the rule is cut on the next file); the user then saves over
+    // the completed file as an editor saves: the record follows it, as
+    // without a kill, and the rule does not run on it again.
+    void completedThenSavedOver()
+    {
+        makeFile(watched + QStringLiteral("/a.txt"), "a\n");
+        makeFile(watched + QStringLiteral("/b.txt"), "b\n");
+        const QString seen = base + QStringLiteral("/seen");
+        // Kills at the second file the rule meets, whichever the walk takes first.
+        const QString killAtSecond = QStringLiteral("[ -e '%1' ] && [ ! -e '%2' ] && { : > '%2'; kill -9 $PPID; }\n"
+                                                    ": > '%1'\n")
+                                         .arg(seen, marker);
+        saveRules({extensionRule(QStringLiteral("txt"), {appendAction(QStringLiteral("s")), scriptAction(killAtSecond),
+                                                         appendAction(QStringLiteral("t"))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        const QStringList before = appendedLines();
+        ASSERT_EQ(before.size(), 3) << before.join(QLatin1Char(',')).toStdString();
+        // The file the rule completed on: the one appended "t".
+        const QString completed = before.at(1).mid(2);
+        ASSERT_EQ(before.at(1), QStringLiteral("t ") + completed);
+        ASSERT_NO_FATAL_FAILURE(saveOver(watched + QLatin1Char('/') + completed, "saved\n"));
+        run(2);
+
+        EXPECT_EQ(readAll(watched + QLatin1Char('/') + completed), QByteArray("saved\n")) << logText().toStdString();
+        QStringList lines = appendedLines();
+        lines.sort();
+        EXPECT_EQ(lines, (QStringList{QStringLiteral("s a.txt"), QStringLiteral("s b.txt"), QStringLiteral("t a.txt"),
+                                      QStringLiteral("t b.txt")}));
+    }
+
+    // No kill: the rule fails after its rename (its script cannot go on
+    // yet). Each retry goes on from the action that failed, in this run and
+    // the next: the file is renamed once.
+    void failedRuleRetriesFromTheFailingAction()
+    {
+        const QString ready = base + QStringLiteral("/ready");
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        saveRules({extensionRule(QStringLiteral("txt"),
+                                 {prefixRename(QStringLiteral("x-")),
+                                  scriptAction(QStringLiteral("[ -e '%1' ] || exit 1\n").arg(ready)),
+                                  appendAction(QStringLiteral("s"))})});
+        startScheduler();
+        run(1);
+        EXPECT_EQ(namesBelow(watched), QStringList{QStringLiteral("x-a.txt")}) << logText().toStdString();
+        ASSERT_TRUE(writeFile(ready, ""));
+        run(2);
+
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("x-a.txt=line\ns")}) << logText().toStdString();
+        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s x-a.txt")});
+    }
+
+    // As above, on a rule whose condition the backup meets too (sed -i.bak
+    // on "report*"): the backup the killed script kept is its output, not
+    // a new file the rule acts on.
+    void backupOfAKilledScriptIsItsOutput()
+    {
+        makeFile(watched + QStringLiteral("/report.txt"), "line\n");
+        saveRules({nameBeginsWith(QStringLiteral("report"),
+                                  {scriptAction(rewrite() + killOnce()), appendAction(QStringLiteral("s"))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        run(2);
+
+        EXPECT_EQ(filesBelow(watched),
+                  (QStringList{QStringLiteral("report.txt.bak=line"), QStringLiteral("report.txt=line x\ns")}))
+            << logText().toStdString();
+        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s report.txt")});
+    }
+
+    // The rule moved the file to another folder and was cut there; before
+    // it goes on, that folder's own rule files the file away: the actions
+    // not run are named in the log, not dropped in silence.
+    void filedAwayBeforeTheRuleGoesOn()
+    {
+        const QString outbox = work + QStringLiteral("/Outbox");
+        const QString filed = work + QStringLiteral("/Filed");
+        ASSERT_TRUE(QDir().mkpath(outbox) && QDir().mkpath(filed));
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        saveRules({namedRule(QStringLiteral("Inbox"), QStringLiteral("txt"),
+                             {prefixRename(QStringLiteral("x-")), moveTo(outbox), scriptAction(killOnce()),
+                              appendAction(QStringLiteral("b"))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        ASSERT_TRUE(QFile::rename(outbox + QStringLiteral("/x-a.txt"), filed + QStringLiteral("/x-a.txt")));
+        run(2);
+
+        EXPECT_EQ(filesBelow(filed), QStringList{QStringLiteral("x-a.txt=line")});
+        EXPECT_EQ(appendedLines(), QStringList());
+        EXPECT_EQ(logText().count(QStringLiteral("Rule Inbox was cut by a kill after 3 of its actions on a.txt, "
+                                                 "which is no longer in")),
+                  1)
+            << logText().toStdString();
+    }
+
+    // A copy to a slow disk is cut by the kill; the user renames its source
+    // before the next run. The copy is judged by what it made (nothing
+    // whole), not by its source's name: it is made again, once.
+    void copyCutThenSourceRenamed()
+    {
+        const QString backup = work + QStringLiteral("/Backup");
+        ASSERT_TRUE(QDir().mkpath(backup));
+        ASSERT_NO_FATAL_FAILURE(makeLargeFile(watched + QStringLiteral("/img.raw")));
+        saveRules({extensionRule(QStringLiteral("raw"), {copyTo(backup), appendAction(QStringLiteral("sum"))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilledWhileCopyingTo(backup));
+        ASSERT_TRUE(QFile::rename(watched + QStringLiteral("/img.raw"), watched + QStringLiteral("/holiday.raw")));
+        run(2);
+
+        EXPECT_EQ(QDir(backup).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("holiday.raw")})
+            << logText().toStdString();
+        // The actions after a copy act on the copy: "sum" went there.
+        EXPECT_EQ(QFileInfo(backup + QStringLiteral("/holiday.raw")).size(), (qint64(256) << 20) + 4)
+            << "a whole copy\n" << logText().toStdString();
+        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("sum holiday.raw")});
+    }
+
+    // The user deletes a file whose rule a kill cut (in a copy) and saves a
+    // new one at its name: the progress was the old file's; the new one is
+    // new to the rule, which runs on it from its first action.
+    void newFileAtTheNameOfACutFile()
+    {
+        const QString backup = work + QStringLiteral("/Backup");
+        const QString done = work + QStringLiteral("/Done");
+        ASSERT_TRUE(QDir().mkpath(backup) && QDir().mkpath(done));
+        ASSERT_NO_FATAL_FAILURE(makeLargeFile(watched + QStringLiteral("/a.raw")));
+        saveRules({extensionRule(QStringLiteral("raw"), {appendAction(QStringLiteral("a")), copyTo(backup),
+                                                         appendAction(QStringLiteral("b")), moveTo(done)})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilledWhileCopyingTo(backup));
+        ASSERT_TRUE(QFile::remove(watched + QStringLiteral("/a.raw")));
+        makeFile(watched + QStringLiteral("/a.raw"), "two\n");
+        run(2);
+
+        // The actions after a copy act on the copy, which the move takes to "Done".
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("a.raw=two\na")}) << logText().toStdString();
+        EXPECT_EQ(filesBelow(done), QStringList{QStringLiteral("a.raw=two\na\nb")});
+        EXPECT_EQ(filesBelow(backup), QStringList());
+        EXPECT_EQ(appendedLines(),
+                  (QStringList{QStringLiteral("a a.raw"), QStringLiteral("a a.raw"), QStringLiteral("b a.raw")}));
+        EXPECT_TRUE(logText().contains(QStringLiteral("Rule raw was cut by a kill after 1 of its actions on %1/a.raw, "
+                                                      "which is gone (a new file stands at its name)")
+                                           .arg(watched)))
+            << logText().toStdString();
+    }
+
     void run(int count) { runUnforced(realWorker, count); }
 
     QString appended;
@@ -362,7 +555,15 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"ScriptLeftRunning", &CutRuleKillTableTest::scriptLeftRunning},
                       KillRow{"LeftoverScriptEndedAtTheBound", &CutRuleKillTableTest::leftoverScriptEndedAtTheBound},
                       KillRow{"GoingOnOutsideFailsThenIsRetried", &CutRuleKillTableTest::goingOnOutsideFailsThenIsRetried},
-                      KillRow{"DroppedRuleNamedInTheLog", &CutRuleKillTableTest::droppedRuleNamedInTheLog}),
+                      KillRow{"DroppedRuleNamedInTheLog", &CutRuleKillTableTest::droppedRuleNamedInTheLog},
+                      KillRow{"BackupOfAKilledScriptIsItsOutput", &CutRuleKillTableTest::backupOfAKilledScriptIsItsOutput},
+                      KillRow{"FiledAwayBeforeTheRuleGoesOn", &CutRuleKillTableTest::filedAwayBeforeTheRuleGoesOn},
+                      KillRow{"CopyCutThenSourceRenamed", &CutRuleKillTableTest::copyCutThenSourceRenamed},
+                      KillRow{"NewFileAtTheNameOfACutFile", &CutRuleKillTableTest::newFileAtTheNameOfACutFile},
+                      KillRow{"GoesOnWithoutANewMatch", &CutRuleKillTableTest::goesOnWithoutANewMatch},
+                      KillRow{"CompletedThenSavedOver", &CutRuleKillTableTest::completedThenSavedOver},
+                      KillRow{"FailedRuleRetriesFromTheFailingAction",
+                              &CutRuleKillTableTest::failedRuleRetriesFromTheFailingAction}),
     [](const ::testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
 
 } // namespace

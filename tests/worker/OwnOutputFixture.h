@@ -11,6 +11,7 @@
 #include "model/actions/MoveAction.h"
 #include "model/actions/Registration.h"
 #include "model/actions/RenameAction.h"
+#include "model/rules/Operator.h"
 #include "model/tokens/FilenameFormatToken.h"
 
 #include <QDirIterator>
@@ -47,6 +48,25 @@ protected:
             prefix, platform::Value(ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("name"))),
             platform::Value(ComVantorel_FerloFilenameFormatToken::tokenWithName(QStringLiteral("extension")))});
         return platform::Value(rename);
+    }
+
+    // A rule, named `prefix`, on the items whose name begins with it.
+    static ComVantorel_FerloRulePtr nameBeginsWith(const QString& prefix, const platform::Array& actions)
+    {
+        auto rule = ComVantorel_FerloRule::initWithName(prefix);
+        rule->setCriteria(platform::Array{platform::Value(ruletest::leaf(
+            "name", ComVantorel_FerloOperator(ComVantorel_FerloOperator::beginsWith, ComVantorel_FerloOperator::direct),
+            platform::Value(prefix)))});
+        rule->setActions(actions);
+        return rule;
+    }
+
+    // Replaces `path` as an editor saves: a new file renamed over it.
+    static void saveOver(const QString& path, const QByteArray& contents)
+    {
+        ASSERT_TRUE(writeFile(path + QStringLiteral(".swp"), contents));
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::rename(path + QStringLiteral(".swp"), path));
     }
 
     QStringList ran() const

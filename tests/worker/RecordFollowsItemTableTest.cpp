@@ -12,8 +12,6 @@
 #include "model/actions/CopyAction.h"
 #include "model/actions/CreateFolderAction.h"
 #include "model/actions/RecurseAction.h"
-#include "model/rules/Operator.h"
-
 
 using platform::Array;
 using platform::Value;
@@ -71,25 +69,7 @@ public:
         return rule;
     }
 
-    static ComVantorel_FerloRulePtr nameBeginsWith(const QString& prefix, const Array& actions)
-    {
-        auto rule = ComVantorel_FerloRule::initWithName(prefix);
-        rule->setCriteria(Array{Value(ruletest::leaf(
-            "name", ComVantorel_FerloOperator(ComVantorel_FerloOperator::beginsWith, ComVantorel_FerloOperator::direct),
-            Value(prefix)))});
-        rule->setActions(actions);
-        return rule;
-    }
-
     Value append(const QString& line) const { return script(QStringLiteral("echo %1 >> \"$1\"\n").arg(line)); }
-
-    // Replaces `path` as an editor saves: a new file renamed over it.
-    static void saveOver(const QString& path, const QByteArray& contents)
-    {
-        ASSERT_TRUE(writeFile(path + QStringLiteral(".swp"), contents));
-        ASSERT_TRUE(QFile::remove(path));
-        ASSERT_TRUE(QFile::rename(path + QStringLiteral(".swp"), path));
-    }
 
     static void renameFile(const QString& from, const QString& to) { ASSERT_TRUE(QFile::rename(from, to)); }
 

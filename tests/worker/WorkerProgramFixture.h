@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <functional>
+
 #include <csignal>
 
 namespace ferlotest {
@@ -119,34 +121,45 @@ protected:
     // whether it did; a run that ended before pausing was not stopped.
     bool runStoppedInThePause(const QString& program, int signal)
     {
-        while (scheduler.state() == QProcess::Running && scheduler.waitForReadyRead(0))
-            scheduler.readAll();
         setPreference(QStringLiteral("Debug"), platform::Value(1));
         const QString log = ComVantorel_FerloCommon::ferloLogFilePath();
         const qint64 logStart = QFileInfo(log).size();
         QProcessEnvironment env = childEnvironment();
         env.remove(QStringLiteral("FERLOWORKER_TEST_VIRTUAL_TIME"));
+        const bool stopped = runStoppedWhen(program, signal, env, [&] {
+            QFile read(log);
+            return read.open(QIODevice::ReadOnly) && read.seek(logStart) && read.readAll().contains("DEBUG: Sleeping");
+        });
+        setPreference(QStringLiteral("Debug"), platform::Value(0));
+        return stopped;
+    }
+
+    // One run of `program` in `env`, sent `signal` as soon as `due` answers
+    // true (asked about every millisecond): whether it was; a run that
+    // ended first was not stopped.
+    bool runStoppedWhen(const QString& program, int signal, const QProcessEnvironment& env,
+                        const std::function<bool()>& due)
+    {
+        while (scheduler.state() == QProcess::Running && scheduler.waitForReadyRead(0))
+            scheduler.readAll();
         QProcess worker;
         worker.setProcessEnvironment(env);
         worker.setProcessChannelMode(QProcess::ForwardedChannels);
         worker.start(program, {folder->identifier()});
-        bool sleeping = false;
+        bool stopped = false;
         QElapsedTimer waited;
         waited.start();
-        while (!sleeping && worker.waitForStarted() && worker.state() == QProcess::Running
-               && waited.elapsed() < 120000) {
-            QFile read(log);
-            sleeping = read.open(QIODevice::ReadOnly) && read.seek(logStart) && read.readAll().contains("DEBUG: Sleeping");
-            if (!sleeping)
-                worker.waitForFinished(10);
+        while (worker.waitForStarted() && worker.state() == QProcess::Running && waited.elapsed() < 120000) {
+            if (due()) {
+                stopped = ::kill(pid_t(worker.processId()), signal) == 0;
+                break;
+            }
+            worker.waitForFinished(1);
         }
-        if (sleeping)
-            ::kill(pid_t(worker.processId()), signal);
-        if (!worker.waitForFinished(sleeping ? 20000 : 600000))
+        if (!worker.waitForFinished(stopped ? 20000 : 600000))
             worker.kill();
         worker.waitForFinished();
-        setPreference(QStringLiteral("Debug"), platform::Value(0));
-        return sleeping;
+        return stopped;
     }
 
     // `count` runs of `program` as the helper starts them (not forced),

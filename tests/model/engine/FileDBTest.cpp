@@ -625,7 +625,7 @@ TEST_F(FileDBTest, TheJournalNamesTheItemAsItWasBeforeItsActions)
 
     auto database = DB::initWithPath(root);
     database->setJournalPath(dbPath + QStringLiteral(".journal"));
-    EXPECT_EQ(database->replayJournal(), 5);
+    EXPECT_EQ(database->replayJournal(), 6);
     Dictionary contents = database->root().value(Keys::contents).toDictionary();
     const auto signatures = [&](const QString& name) {
         QStringList found;
@@ -634,7 +634,12 @@ TEST_F(FileDBTest, TheJournalNamesTheItemAsItWasBeforeItsActions)
         return found;
     };
     EXPECT_EQ(signatures(QStringLiteral("kept")), QStringList{QStringLiteral("{s}")});
-    EXPECT_EQ(signatures(QStringLiteral("replaced")), QStringList()) << "another item now has the name";
+    // Another item now has the name: the record stays its old item's, as a
+    // database written before the kill held it, for the walk to give to an
+    // item saved in its place or to follow its own item elsewhere.
+    EXPECT_EQ(signatures(QStringLiteral("replaced")), QStringList{QStringLiteral("{s}")});
+    EXPECT_EQ(contents.value(QStringLiteral("replaced")).toDictionary().value(Keys::fileID).toString(),
+              ids.value(QStringLiteral("replaced")));
     // The renamed item takes with it what its record knew ("{s}", done before the rename).
     EXPECT_EQ(signatures(QStringLiteral("new name")), (QStringList{QStringLiteral("{r}"), QStringLiteral("{s}")}));
     // The old name's record carries the identity, so the walk follows the rename to it.
