@@ -8,7 +8,6 @@
 #include "worker/WorkerItemEvaluation.h"
 
 #include "model/actions/Action.h"
-#include "model/engine/ActionProcessNotes.h"
 #include "model/engine/CopyDestinationNotes.h"
 #include "model/engine/EventLogger.h"
 #include "model/engine/FileDB.h"
@@ -429,45 +428,18 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
     // The journal names the item as it is now: the actions may leave the
     // data object on a copy, an alias or an archive outside the folder.
     // One look at it serves the busy test and the journal.
-    ActionRun run;
-    run.itemPath = item.file->path();
-    const std::optional<struct statx> itemNow = statActedItemNow(run.itemPath);
-    if (isOpenElsewhereNow(run.itemPath, itemNow))
+    const QString itemPath = item.file->path();
+    const std::optional<struct statx> itemNow = statActedItemNow(itemPath);
+    if (isOpenElsewhereNow(itemPath, itemNow))
         throw OpenedSinceTheScan{};
-    run.itemID = database_ && itemNow ? ComVantorel_FerloRuleEngine::fileIDForStat(run.itemPath, *itemNow) : QString();
+    ActionRun run = beginActionRun(
+        itemPath, database_ && itemNow ? ComVantorel_FerloRuleEngine::fileIDForStat(itemPath, *itemNow) : QString(),
+        facts, item.record);
     run.errorBefore = ErrorText::of(item.record);
-    // Where the rule's copies go is noted before each begins: a kill before
-    // this run is journaled as done must not make the next run copy again.
-    if (database_)
-        run.runDictionary.setValue(ComVantorel_FerloCopyDestinationNotes::runDictionaryKey,
-                                   platform::ObjectPtr(std::make_shared<ComVantorel_FerloCopyDestinationNotes>(
-                                       database_, run.itemPath, run.itemID, facts.signature, item.record)));
-    if (database_)
-        run.runDictionary.setValue(ComVantorel_FerloActionProcessNotes::runDictionaryKey,
-                                   platform::ObjectPtr(std::make_shared<ComVantorel_FerloActionProcessNotes>(
-                                       database_, run.itemPath, facts.signature)));
     const bool known = item.oldSignatures.contains(facts.signature);
-    const auto step = [&](int done) {
-        // One look at where the action left the item serves its note and its line.
-        const QString left = item.file->path();
-        const std::optional<struct statx> leftNow = statItemNow(left, AT_NO_AUTOMOUNT);
-        run.done = done;
-        noteActionStep(run, rule, facts, done, left, leftNow);
-        if (!leftNow && done < facts.actionCount)
-            stopAtGoneItem(item, ruleName, done, run.runDictionary);
-    };
-    ComVantorel_FerloRule::ActionStep journaled;
-    if (facts.actionCount > 1)
-        journaled = step;
-    const bool runsAll = !facts.alwaysRun || !known || item.countsAsForced;
     run.firstAction = resumed ? resumed->from : 0;
-    run.done = run.firstAction;
-    // The action about to begin is known, and on what item as it stands: a
-    // kill before it ends leaves it to be judged, not run blindly again.
-    if (runsAll || resumed)
-        noteActionStep(run, rule, facts, run.firstAction, run.itemPath, itemNow);
     if (resumed) {
-        // The actions done before the kill are not done again.
+        // The actions done before the kill or the failure are not done again.
         if (resumed->from > 0 && resumed->from < facts.actionCount)
             PemmetLog((!item.record.value(Keys::actionsFailed).toBool()
                            ? QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions: going on with "
@@ -476,8 +448,7 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
                           .arg(item.name(), ruleName)
                           .arg(resumed->from)
                           .arg(resumed->from + 1));
-        rule.restoreHandedValues(resumed->handedValues);
-        run.succeeded = rule.performActionsOnObject(item.file, &run.runDictionary, resumed->from, journaled);
+        run.succeeded = performRuleActions(run, rule, facts, item.file, itemNow, item.name(), &resumed->handedValues);
     } else if (!known || item.countsAsForced) {
         if (pemmetDebugOn())
             PemmetLog(!known ? QStringLiteral("DEBUG: New rule signature. Executing actions.\nOld signatures: %1\n"
@@ -487,7 +458,7 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
         const bool throttled = eventLogger_ && eventLogger_->throttlesErrors();
         if (eventLogger_)
             eventLogger_->setThrottlesErrors(false);
-        run.succeeded = rule.performActionsOnObject(item.file, &run.runDictionary, 0, journaled);
+        run.succeeded = performRuleActions(run, rule, facts, item.file, itemNow, item.name(), nullptr);
         if (eventLogger_)
             eventLogger_->setThrottlesErrors(throttled);
     } else if (facts.alwaysRun) {
@@ -496,22 +467,9 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::runActions(Ite
     } else {
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Got error last time. Re-trying actions."));
-        run.succeeded = rule.performActionsOnObject(item.file, &run.runDictionary, 0, journaled);
+        run.succeeded = performRuleActions(run, rule, facts, item.file, itemNow, item.name(), nullptr);
     }
     return run;
-}
-
-void ComVantorel_FerloWorkerRun::stopAtGoneItem(ItemEvaluation& item, const QString& ruleName, int done,
-                                                Dictionary& runDictionary)
-{
-    // Run on a name nothing stands at, the next actions would make a new
-    // file there (an append) and file it as if it were the rule's.
-    PemmetLog(QStringLiteral("%1: the file is gone after action %2 of rule %3 (deleted, or moved where it is not "
-                             "followed): the actions after action %2 are not run.")
-                  .arg(item.name())
-                  .arg(done)
-                  .arg(ruleName));
-    runDictionary.setValue(Action::stopKey, true);
 }
 
 bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMatch& match, const RuleFacts& facts,
@@ -619,8 +577,6 @@ bool ComVantorel_FerloWorkerRun::recordCompletedRun(ItemEvaluation& item, const 
     }
     if (runDictionary.value(Action::recurseKey).toBool())
         *item.recurse = true;
-    for (const Value& created : runDictionary.value(Action::createdPathsKey).toArray())
-        carrySignatures(created.toString(), platform::Array{signature});
     // The item itself, where the actions left it (moved, renamed), keeps
     // what its record knows: the rules done on it before are done on it
     // there too, and so are those a Continue leads to in this evaluation
@@ -630,18 +586,7 @@ bool ComVantorel_FerloWorkerRun::recordCompletedRun(ItemEvaluation& item, const 
     const Value& known = item.record.value(Keys::ruleSignature);
     const platform::Array itself = known.isArray() && !known.toArray().isEmpty() ? known.toArray()
                                                                                  : platform::Array{signature};
-    if (runDictionary.value(Action::trackOutputFileKey).toBool())
-        carrySignatures(item.file->path(), itself);
-    for (const QString& left : run.claimedLeft)
-        carrySignatures(left, itself);
-    if (database_) {
-        // The item the rule acted on, found elsewhere by its identity (a
-        // script filed it, linked it, kept it as a backup), is still the
-        // item those rules were done on.
-        for (const Value& output : runDictionary.value(Action::outputIdentitiesKey).toArray())
-            database_->noteOutputIdentity(output.toString(), signature,
-                                          output.toString() == run.itemID ? itself : platform::Array());
-    }
+    carryRunOutputs(run, signature, itself, item.file);
     const std::initializer_list<QString> errorKeys = {
         Keys::lastError,          Keys::lastErrorMessage,       Keys::lastErrorTime,
         Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};

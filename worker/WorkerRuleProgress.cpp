@@ -8,7 +8,6 @@
 
 #include "model/actions/Action.h"
 #include "model/actions/ActionPaths.h"
-#include "model/engine/ActionProcessNotes.h"
 #include "model/engine/FileDB.h"
 #include "model/engine/RuleEngine.h"
 #include "model/files/FileData.h"
@@ -185,8 +184,10 @@ void ComVantorel_FerloWorkerRun::goOnOutsideTheWalk(ComVantorel_FerloFileDB& dat
             left.path);
         return;
     }
-    // A script still running keeps the file busy; a failure waits for its retry.
-    if (database.leftoverScriptRuns(left.cut.process, left.cut.processStart) || waitsForErrorRetry(left.path)) {
+    // Busy as a walked item is: a script of it still running, a failure
+    // waiting for its retry, the file open in another program.
+    if (database.leftoverScriptRuns(left.cut.process, left.cut.processStart) || waitsForErrorRetry(left.path)
+        || isOpenElsewhereNow(left.path, now)) {
         database.keepProgressOutside(left);
         return;
     }
@@ -194,39 +195,35 @@ void ComVantorel_FerloWorkerRun::goOnOutsideTheWalk(ComVantorel_FerloFileDB& dat
     const QString name = rule->name();
     left.cut.ruleName = name;
     ComVantorel_FerloFileDB::judgeActionUnderWay(left.cut, left.path, now, left.path);
-    const int from = left.cut.done;
     // Journaled as the run it goes on with, begun where that began: a kill
     // now leaves it to go on from the action then under way.
-    ActionRun run;
-    run.itemPath = left.startPath;
-    run.itemID = left.startID;
-    run.firstAction = from;
-    if (from < facts.actionCount) {
+    ActionRun run = beginActionRun(left.startPath, left.startID, facts, left.record);
+    run.firstAction = left.cut.done;
+    if (run.firstAction < facts.actionCount) {
         PemmetLog(QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions: going on with action %4 "
                                  "where the actions left the file.")
                       .arg(left.path, name)
-                      .arg(from)
-                      .arg(from + 1));
+                      .arg(run.firstAction)
+                      .arg(run.firstAction + 1));
+        actingRule_ = name;
         const FilePtr file = ComVantorel_FerloFileData::fileDataWithPath(left.path);
-        noteActionStep(run, *rule, facts, from, left.path, now);
-        if (database_)
-            run.runDictionary.setValue(ComVantorel_FerloActionProcessNotes::runDictionaryKey,
-                                       platform::ObjectPtr(std::make_shared<ComVantorel_FerloActionProcessNotes>(
-                                           database_, run.itemPath, facts.signature)));
-        rule->restoreHandedValues(left.cut.handedValues);
-        int doneNow = from;
-        const bool completed = rule->performActionsOnObject(file, &run.runDictionary, from, [&](int done) {
-            doneNow = done;
-            noteActionStep(run, *rule, facts, done, file->path(), statItemNow(file->path(), AT_NO_AUTOMOUNT));
-        });
-        if (!completed) {
+        if (!performRuleActions(run, *rule, facts, file, now, left.path, &left.cut.handedValues)) {
             PemmetLog(QStringLiteral("The actions of rule %1 could not be completed on file %2.").arg(name, left.path));
-            keepFailedProgress(database, left, *rule, doneNow, file->path());
+            keepFailedProgress(database, left, *rule, run.done, file->path());
             return;
         }
+        // What it made and where it left the item inside the folder (a
+        // move back in) learn that the rule is done on them, as after a
+        // walked item's run.
+        claimItemsLeft(run);
+        const platform::Array known = left.record.value(Keys::ruleSignature).toArray();
+        carryRunOutputs(run, left.signature, known.isEmpty() ? platform::Array{left.signature} : known, file);
+        storeCarriedSignatures(Dictionary());
     }
-    if (database_)
+    if (database_) {
+        journalNewOutputs(run, left.signature);
         database_->journalCompletedAction(run.itemPath, run.itemID, left.signature);
+    }
     if (!left.record.isEmpty()) {
         ComVantorel_FerloFileDB::learnSignatures(left.record, platform::Array{left.signature});
         databaseDirty_ = true;

@@ -362,11 +362,31 @@ private:
     // noted so far.
     void noteActionStep(ActionRun& run, const ComVantorel_FerloRule& rule, const RuleFacts& facts, int done,
                         const QString& left, const std::optional<struct statx>& leftNow);
+    // A run of the rule's actions on the item at `itemPath` (identity
+    // `itemID`, as the journal names it): its run dictionary carries the
+    // notes of its copies (kept in `record` too) and of its scripts.
+    ActionRun beginActionRun(const QString& itemPath, const QString& itemID, const RuleFacts& facts,
+                             const platform::Dictionary& record);
+    // Runs the rule's actions on `file` (read as `fileNow`; named `shown` in
+    // the log) from the run's first action, the one way every run of a
+    // rule's actions goes, in the walk and after it: the journal's step
+    // line before the first and after each (see noteActionStep), `handed`
+    // given back to the rule when it goes on, the run's `done` kept as they
+    // end, and the stop at an item gone between two. Whether they completed.
+    bool performRuleActions(ActionRun& run, ComVantorel_FerloRule& rule, const RuleFacts& facts, const FilePtr& file,
+                            const std::optional<struct statx>& fileNow, const QString& shown,
+                            const platform::Dictionary* handed);
     // After action `done` of the rule named `ruleName` nothing stands where
-    // the item was left (the user deleted it while a script ran, say): the
-    // rule stops there, and the log says which actions are not run.
-    void stopAtGoneItem(ItemEvaluation& item, const QString& ruleName, int done,
-                        platform::Dictionary& runDictionary);
+    // the item (`shown`) was left (the user deleted it while a script ran,
+    // say): the rule stops there, and the log says which actions are not run.
+    void stopAtGoneItem(const QString& shown, const QString& ruleName, int done, platform::Dictionary& runDictionary);
+    // A completed run: what it made and where it left the item (`file` as
+    // the actions left it) learn that the rule with `signature` is done on
+    // them, and the item itself the rules `itself` (its record's), in the
+    // records inside the folder (storeCarriedSignatures); outputs known by
+    // identity are noted.
+    void carryRunOutputs(const ActionRun& run, const QString& signature, const platform::Array& itself,
+                         const FilePtr& file);
     // The run completed: each item an action left that still stands where
     // it was left is among the run's created paths.
     void claimItemsLeft(ActionRun& run);

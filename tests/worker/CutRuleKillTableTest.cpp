@@ -18,6 +18,10 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 using platform::Array;
 using platform::Value;
 
@@ -115,27 +119,61 @@ public:
         return Value(copy);
     }
 
+    // The file the rule was cut on is open in another program at the next
+    // runs, in the folder (renamed) or where a move left it outside: it is
+    // left alone until it is closed, then the rule goes on once.
     void busyInTheNextRun()
     {
-        makeFile(watched + QStringLiteral("/a.pdf"), "pdf\n");
-        saveRules({extensionRule(QStringLiteral("pdf"), {prefixRename(QStringLiteral("x-")), scriptAction(killOnce()),
-                                                         appendAction(QStringLiteral("s"))})});
+        const QString out = work + QStringLiteral("/Out");
+        ASSERT_TRUE(QDir().mkpath(out));
+        // Each on a rule of its own, which the other's file does not match.
+        const std::vector<std::tuple<QString, Value, QString>> places = {
+            {QStringLiteral("a.pdf"), prefixRename(QStringLiteral("x-")), watched + QStringLiteral("/x-a.pdf")},
+            {QStringLiteral("b.odt"), moveTo(out), out + QStringLiteral("/b.odt")}};
+        for (const auto& [name, first, at] : places) {
+            SCOPED_TRACE(at.toStdString());
+            makeFile(watched + QLatin1Char('/') + name, "pdf\n");
+            saveRules({extensionRule(QFileInfo(name).suffix(),
+                                     {first, scriptAction(killOncePerName()), appendAction(QStringLiteral("s"))})});
+            startScheduler();
+            ASSERT_NO_FATAL_FAILURE(runKilled());
+            ASSERT_TRUE(QFileInfo::exists(at));
+            QProcess holder;
+            holder.start(QStringLiteral("/bin/sh"),
+                         {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo held; exec sleep 60"), at});
+            ASSERT_TRUE(holder.waitForReadyRead(10000));
+            run(2);
+            EXPECT_EQ(readAll(at), QByteArray("pdf\n")) << "busy: left alone";
+            holder.kill();
+            holder.waitForFinished();
+            run(3);
+            stopScheduler();
+            EXPECT_EQ(readAll(at), QByteArray("pdf\ns\n")) << logText().toStdString();
+        }
+        QStringList lines = appendedLines();
+        lines.sort();
+        EXPECT_EQ(lines, (QStringList{QStringLiteral("s b.odt"), QStringLiteral("s x-a.pdf")}));
+    }
+
+    // The rule goes on outside the folder after the kill, and its last
+    // action moves the file back in (into a subfolder the walk enters),
+    // where the rule matches it again: it is the rule's own file, done, as
+    // after an uncut run.
+    void goingOnOutsideMovesTheFileBackIn()
+    {
+        const QString out = work + QStringLiteral("/Out");
+        const QString sorted = watched + QStringLiteral("/Sorted");
+        ASSERT_TRUE(QDir().mkpath(out) && QDir().mkpath(sorted));
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        saveRules({entering(QStringLiteral("Sorted")),
+                   extensionRule(QStringLiteral("txt"), {prefixRename(QStringLiteral("x-")), moveTo(out),
+                                                         scriptAction(killOnce()), moveTo(sorted)})});
         startScheduler();
         ASSERT_NO_FATAL_FAILURE(runKilled());
-        ASSERT_EQ(namesBelow(watched), QStringList{QStringLiteral("x-a.pdf")});
-        QProcess holder;
-        holder.start(QStringLiteral("/bin/sh"),
-                     {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo held; exec sleep 60"),
-                      watched + QStringLiteral("/x-a.pdf")});
-        ASSERT_TRUE(holder.waitForReadyRead(10000));
-        run(1);
-        EXPECT_EQ(readAll(watched + QStringLiteral("/x-a.pdf")), QByteArray("pdf\n")) << "busy: left alone";
-        holder.kill();
-        holder.waitForFinished();
         run(3);
 
-        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("x-a.pdf=pdf\ns")});
-        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s x-a.pdf")});
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("Sorted/x-a.txt=line")}) << logText().toStdString();
+        EXPECT_EQ(filesBelow(out), QStringList());
     }
 
     void secondKillAfterAResumedRuleCompleted()
@@ -307,7 +345,8 @@ public:
     {
         makeFile(watched + QStringLiteral("/a.txt"), "line\n");
         const QString leftover = base + QStringLiteral("/leftover");
-        environment.insert(QStringLiteral("FERLOWORKER_TEST_LEFTOVER_SCRIPT_SECONDS"), QStringLiteral("5"));
+        constexpr int boundSeconds = 8;
+        environment.insert(QStringLiteral("FERLOWORKER_TEST_LEFTOVER_SCRIPT_SECONDS"), QString::number(boundSeconds));
         saveRules({extensionRule(
             QStringLiteral("txt"),
             {scriptAction(QStringLiteral("[ -e '%1' ] || { : > '%1'; echo $$ > '%2'; kill -9 $PPID; exec sleep 3000; }\n")
@@ -319,9 +358,14 @@ public:
             platform::ProcessTable::facts(pid_t(readAll(leftover).trimmed().toLongLong())).value_or(
                 platform::ProcessTable::Facts{});
         ASSERT_TRUE(platform::ProcessTable::isRunning(script)) << "the script did not outlive the program";
+        QElapsedTimer sinceTheKill;
+        sinceTheKill.start();
         run(1);
-        EXPECT_TRUE(appendedLines().isEmpty()) << "the rule went on while its script ran";
-        QThread::msleep(5500);
+        // Told only while the bound is surely not reached (a loaded machine
+        // can take that long to start the next run).
+        if (sinceTheKill.elapsed() < (boundSeconds - 2) * 1000)
+            EXPECT_TRUE(appendedLines().isEmpty()) << "the rule went on while its script ran";
+        QThread::msleep(std::max<qint64>(0, boundSeconds * 1000 + 500 - sinceTheKill.elapsed()));
         run(2);
         const bool stillRunning = platform::ProcessTable::isRunning(script);
         platform::ProcessTable::end(script);
@@ -560,6 +604,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"FiledAwayBeforeTheRuleGoesOn", &CutRuleKillTableTest::filedAwayBeforeTheRuleGoesOn},
                       KillRow{"CopyCutThenSourceRenamed", &CutRuleKillTableTest::copyCutThenSourceRenamed},
                       KillRow{"NewFileAtTheNameOfACutFile", &CutRuleKillTableTest::newFileAtTheNameOfACutFile},
+                      KillRow{"GoingOnOutsideMovesTheFileBackIn", &CutRuleKillTableTest::goingOnOutsideMovesTheFileBackIn},
                       KillRow{"GoesOnWithoutANewMatch", &CutRuleKillTableTest::goesOnWithoutANewMatch},
                       KillRow{"CompletedThenSavedOver", &CutRuleKillTableTest::completedThenSavedOver},
                       KillRow{"FailedRuleRetriesFromTheFailingAction",

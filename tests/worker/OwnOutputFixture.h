@@ -9,6 +9,7 @@
 #include "tests/support/ScopedMount.h"
 
 #include "model/actions/MoveAction.h"
+#include "model/actions/RecurseAction.h"
 #include "model/actions/Registration.h"
 #include "model/actions/RenameAction.h"
 #include "model/rules/Operator.h"
@@ -58,6 +59,15 @@ protected:
             "name", ComVantorel_FerloOperator(ComVantorel_FerloOperator::beginsWith, ComVantorel_FerloOperator::direct),
             platform::Value(prefix)))});
         rule->setActions(actions);
+        return rule;
+    }
+
+    // A rule that enters the folder named `name`.
+    static ComVantorel_FerloRulePtr entering(const QString& name)
+    {
+        auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Folders"));
+        rule->setCriteria(platform::Array{platform::Value(ruletest::leaf("name", ruletest::equalTo(), platform::Value(name)))});
+        rule->setActions(platform::Array{platform::Value(std::make_shared<ComVantorel_FerloRecurseAction>())});
         return rule;
     }
 

@@ -11,7 +11,6 @@
 #include "model/actions/ContinueAction.h"
 #include "model/actions/CopyAction.h"
 #include "model/actions/CreateFolderAction.h"
-#include "model/actions/RecurseAction.h"
 
 using platform::Array;
 using platform::Value;
@@ -58,15 +57,6 @@ public:
         auto sort = std::make_shared<ComVantorel_FerloCreateFolderAction>();
         sort->setParameter(Array{subfolder});
         return Value(sort);
-    }
-
-    // A rule that enters the folder named `name`.
-    static ComVantorel_FerloRulePtr entering(const QString& name)
-    {
-        auto rule = ComVantorel_FerloRule::initWithName(QStringLiteral("Folders"));
-        rule->setCriteria(Array{Value(ruletest::leaf("name", ruletest::equalTo(), Value(name)))});
-        rule->setActions(Array{Value(std::make_shared<ComVantorel_FerloRecurseAction>())});
-        return rule;
     }
 
     Value append(const QString& line) const { return script(QStringLiteral("echo %1 >> \"$1\"\n").arg(line)); }
