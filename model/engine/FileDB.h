@@ -553,7 +553,8 @@ private:
         // The action under way wrote it (a script's rewrite): the progress is its.
         isRewrite,
         // Not the action's doing: the record keeps the progress with its own
-        // item, for the walk to follow or, that item gone, to let go.
+        // item, for the walk to follow (renamed), or, that item gone, to give
+        // to the item saved in its place (an editor's save).
         leftToTheWalk,
     };
     // Puts the progress `cut` of the rule with `signature` into the record of

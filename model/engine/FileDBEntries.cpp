@@ -178,21 +178,6 @@ bool hasActionUnderWay(const Dictionary& record)
     return false;
 }
 
-// What a kill or a failure left of rules on the item of `entry` is that
-// item's: replaced in place, the new item at `path` takes the record's rules
-// done but is new to those, which are logged as not run.
-void dropProgressOfGoneItem(Dictionary& entry, const QString& path)
-{
-    const Value& cut = entry.value(Keys::actionsDone);
-    if (!cut.isDictionary())
-        return;
-    for (const auto& [signature, stored] : cut.toDictionary())
-        ComVantorel_FerloFileDB::logProgressNotRun(signature, stored, path,
-                                                   QStringLiteral("which is gone (a new file stands at its name)"),
-                                                   QString());
-    entry.remove(Keys::actionsDone);
-}
-
 // Whether anything stands at `name` in the folder.
 bool holdsAnything(int directoryFd, const QString& directory, const QString& name)
 {
@@ -361,11 +346,8 @@ std::optional<Dictionary> entryOfAnotherItem(Dictionary& contents, const std::op
     // so that no later lookup by the old inode (free for a new file where
     // the volume keeps no birth times) finds it, and no folder is read for
     // it again.
-    if (isValidFileID(recorded) && isValidFileID(fileID)) {
+    if (isValidFileID(recorded) && isValidFileID(fileID))
         entry.setValue(Keys::fileID, fileID);
-        if (!hasActionUnderWay(entry))
-            dropProgressOfGoneItem(entry, directory.isEmpty() ? name : childPath(directory, name));
-    }
     return entry;
 }
 

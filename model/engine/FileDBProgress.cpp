@@ -127,8 +127,8 @@ bool ComVantorel_FerloFileDB::putProgress(const QStringList& left, const QString
         return false;
     // Another item at the name, not the action's doing: the record keeps
     // its own item, which the walk follows to wherever it stands in the
-    // folder; gone, the item at the name is new to the rule (see
-    // fileDBEntryForName).
+    // folder; gone, the item saved at the name takes the record, as after
+    // an editor's save (see fileDBEntryForName).
     const QString identity = present.isEmpty() || (another && other == OtherItemAtName::leftToTheWalk) ? leftID : present;
     Dictionary entry = replayedEntry(left, identity);
     if (entry.value(Keys::fileID).toString() != identity)

@@ -2,7 +2,8 @@
 // at the boundaries of a rule's actions (a counting action with
 // FERLO_TEST_KILL_AT_ACTION, or a script that only kills) and inside
 // actions (a script that kills the program before or after it touches its
-// file), and in the pause after a pass that wrote the database (SIGKILL, or
+// file, a copy cut with its partial copy begun, as on a slow disk, with
+// FERLO_TEST_COPY_ARM), and in the pause after a pass that wrote the database (SIGKILL, or
 // SIGTERM as "Stop Ferlo" sends), while the user renames, swaps or rotates
 // the names of files, holds open, deletes and saves files, saves a file over
 // itself as an editor does, and switches a cut rule off or edits it. Each scenario ends with plain runs
@@ -329,7 +330,10 @@ protected:
             extra.insert(QStringLiteral("FERLO_TEST_KILL_AT_ACTION"), QString::number(at));
             mode = QStringLiteral("killed at counting action %1").arg(at);
         } else if (draw >= 2) {
+            // The first script hook or copy the run meets kills it.
             ASSERT_TRUE(writeFile(arm, ""));
+            extra.insert(QStringLiteral("FERLO_TEST_COPY_ARM"), arm);
+            extra.insert(QStringLiteral("FERLO_TEST_COPY_FIRED"), fired);
             mode = QStringLiteral("armed");
         }
         const qsizetype firedBefore = lines(fired).size();
@@ -601,10 +605,15 @@ protected:
             const QString stem
                 = name.mid(2 * prefixCount(name)).chopped(2).remove(QRegularExpression(QStringLiteral(" \\d+$")));
             QString owner = QStringLiteral("?");
+            QString deleted;
             for (const auto& file : files) {
-                if (at >= file->bornAt && at < file->diedAt && file->stemAt(at) == stem)
-                    owner = file->id;
+                if (at >= file->bornAt && file->stemAt(at) == stem)
+                    (at < file->diedAt ? owner : deleted) = file->id;
             }
+            // A copy outlives its file: a rule goes on with it after the
+            // user deleted the file in the folder.
+            if (owner == QLatin1String("?") && !deleted.isEmpty())
+                owner = deleted;
             ++counts[tag + QLatin1Char(' ') + owner];
         }
         return counts;
