@@ -169,7 +169,7 @@ QString failedActionsText(const QString& rule, const QString& item, const platfo
 ComVantorel_FerloWorkerRun::ItemEvaluation::ItemEvaluation(const FilePtr& file, Dictionary& record,
                                                            Dictionary& context, bool countsAsForced, bool* recurse)
     : file(file), record(record), context(context), countsAsForced(countsAsForced), recurse(recurse),
-      oldSignatures(signaturesIn(record))
+      oldSignatures(signaturesIn(record)), heldProgress(record.contains(Keys::actionsDone))
 {
 }
 

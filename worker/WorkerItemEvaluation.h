@@ -45,6 +45,9 @@ struct ComVantorel_FerloWorkerRun::ItemEvaluation {
     bool* recurse;
 
     const QStringList oldSignatures;
+    // Whether the record held progress of rules a kill or a failure cut
+    // (asked once, not at every rule that does not match).
+    const bool heldProgress;
     QStringList newSignatures;
     double earliest = pemmetMaxTimeInterval;
     bool anyPoll = false;

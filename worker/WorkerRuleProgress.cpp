@@ -255,6 +255,8 @@ void ComVantorel_FerloWorkerRun::keepFailedProgress(ComVantorel_FerloFileDB& dat
 
 bool ComVantorel_FerloWorkerRun::goesOnAsLeft(ItemEvaluation& item, const ComVantorel_FerloRule& rule)
 {
+    if (!item.heldProgress)
+        return false;
     const Value& cut = item.record.value(Keys::actionsDone);
     if (!cut.isDictionary())
         return false;
