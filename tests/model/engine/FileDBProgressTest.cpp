@@ -169,4 +169,30 @@ TEST(FileDBProgressTest, LinesNamingAnUndeclaredRuleKeyArePassedOver)
     EXPECT_FALSE(database->root().value(Keys::contents).toDictionary().contains(QStringLiteral("a.txt")));
 }
 
+// A run whose action failed after some were done: its "failed" line leaves
+// the progress as far as it got, nothing under way, with the item as the
+// last action done left it; with none done, nothing (the retry runs the
+// rule from its first action).
+TEST(FileDBProgressTest, AFailedLineLeavesTheProgressAsFarAsItGot)
+{
+    for (const int done : {0, 2}) {
+        SCOPED_TRACE(done);
+        ProgressFolder folder;
+        ASSERT_TRUE(folder.make(QStringLiteral("a.txt"), "line\n"));
+        const DB::ActionStep step = stepOn(folder, QStringLiteral("a.txt"), done);
+        {
+            auto database = folder.database();
+            ASSERT_TRUE(database->journalActionStep(step));
+            ASSERT_TRUE(database->journalActionsFailed(step.itemPath, step.signature));
+        }
+        auto database = folder.database();
+        database->replayJournal();
+        const DB::CutRule cut = folder.progressOf(*database, QStringLiteral("a.txt"), step.signature);
+        EXPECT_EQ(cut.done, done);
+        EXPECT_TRUE(cut.begunChange.isEmpty()) << "nothing under way";
+        EXPECT_EQ(cut.leftID, done > 0 ? step.leftID : QString());
+        EXPECT_EQ(cut.leftChange, done > 0 ? step.leftChange : QString());
+    }
+}
+
 } // namespace
