@@ -495,21 +495,32 @@ public:
         EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s report.txt")});
     }
 
-    // The rule moved the file to another folder and was cut there; before
-    // it goes on, that folder's own rule files the file away: the actions
-    // not run are named in the log, not dropped in silence.
+    // The rule moved the file to another watched folder and was cut there;
+    // before it goes on, that folder's own rule (its own worker) files the
+    // file away: the actions not run are named in the log, not dropped in
+    // silence.
     void filedAwayBeforeTheRuleGoesOn()
     {
         const QString outbox = work + QStringLiteral("/Outbox");
         const QString filed = work + QStringLiteral("/Filed");
         ASSERT_TRUE(QDir().mkpath(outbox) && QDir().mkpath(filed));
         makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        const ComVantorel_FerloFolder::Ptr inbox = folder;
         saveRules({namedRule(QStringLiteral("Inbox"), QStringLiteral("txt"),
                              {prefixRename(QStringLiteral("x-")), moveTo(outbox), scriptAction(killOnce()),
                               appendAction(QStringLiteral("b"))})});
+        platform::Error error;
+        const ComVantorel_FerloFolder::Ptr outboxFolder = ComVantorel_FerloFolder::sourceFolderWithPath(outbox, &error);
+        ASSERT_TRUE(outboxFolder) << error.toString().toStdString();
+        ASSERT_TRUE(ComVantorel_FerloCommon::writeSourceFolders(
+            platform::Array{platform::Value(inbox), platform::Value(outboxFolder)}));
+        folder = outboxFolder;
+        saveRules({namedRule(QStringLiteral("Outbox"), QStringLiteral("txt"), {moveTo(filed)})});
+        folder = inbox;
         startScheduler();
         ASSERT_NO_FATAL_FAILURE(runKilled());
-        ASSERT_TRUE(QFile::rename(outbox + QStringLiteral("/x-a.txt"), filed + QStringLiteral("/x-a.txt")));
+        ASSERT_EQ(runProgram(realWorker, {outboxFolder->identifier()}).code, 0);
+        ASSERT_EQ(filesBelow(filed), QStringList{QStringLiteral("x-a.txt=line")}) << logText().toStdString();
         run(2);
 
         EXPECT_EQ(filesBelow(filed), QStringList{QStringLiteral("x-a.txt=line")});
