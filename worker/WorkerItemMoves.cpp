@@ -115,10 +115,7 @@ void ComVantorel_FerloWorkerRun::carrySignatures(const QString& path, const plat
 
 void ComVantorel_FerloWorkerRun::carryRecordState(const QString& path, const Dictionary& state)
 {
-    Dictionary& carried = carriedStates_[path];
-    if (carried.isEmpty())
-        carried = Dictionary();
-    mergeRecordState(carried, state);
+    mergeRecordState(carriedStates_[path], state);
 }
 
 void ComVantorel_FerloWorkerRun::mergeRecordState(Dictionary& record, const Dictionary& state)
