@@ -417,6 +417,13 @@ public:
     // "" when the item is gone).
     static void logProgressNotRun(const QString& signature, const platform::Value& stored, const QString& item,
                                   const QString& where, const QString& standsAt);
+    // Gives `entry`, the record at `path` (absolute), to the item `itemID`
+    // that stands there in place of the record's own (replaced in place, as
+    // an editor saves). The rules done stay done; a rule's progress belongs
+    // to the item it was cut on, never to the name: it is let go, and the
+    // log names the actions not run. Not while an action is under way: its
+    // rewrite may be the new item, which the replay judges.
+    static void giveRecordTo(platform::Dictionary& entry, const QString& itemID, const QString& path);
     // A rule a kill cut short on an item the walk does not meet: one an
     // action left outside the folder (a copy, a move out), or one in a
     // subfolder no rule enters.
@@ -553,8 +560,8 @@ private:
         // The action under way wrote it (a script's rewrite): the progress is its.
         isRewrite,
         // Not the action's doing: the record keeps the progress with its own
-        // item, for the walk to follow (renamed), or, that item gone, to give
-        // to the item saved in its place (an editor's save).
+        // item, for the walk to follow (renamed), or, that item gone, to let
+        // go (the item saved at the name is new to the rule).
         leftToTheWalk,
     };
     // Puts the progress `cut` of the rule with `signature` into the record of
@@ -587,6 +594,10 @@ private:
     // the journal knows `itemID` by.
     bool sameItem(const QString& earlier, const QString& later) const;
     QString latestOf(const QString& itemID) const;
+    // The record `entry` at `path` (absolute) for the item `itemID`: the
+    // same item under a later identity (a rewrite) takes it whole; another
+    // as giveRecordTo says.
+    void takeRecord(platform::Dictionary& entry, const QString& itemID, const QString& path) const;
     static void appendMissing(platform::Array& signatures, const platform::Array& more);
     // Points the file map's entry of `itemID` at `name`, in a replay, unless
     // the replay pointed it at a place that tells more (see MapPlace).

@@ -347,7 +347,7 @@ std::optional<Dictionary> entryOfAnotherItem(Dictionary& contents, const std::op
     // the volume keeps no birth times) finds it, and no folder is read for
     // it again.
     if (isValidFileID(recorded) && isValidFileID(fileID))
-        entry.setValue(Keys::fileID, fileID);
+        ComVantorel_FerloFileDB::giveRecordTo(entry, fileID, directory.isEmpty() ? name : childPath(directory, name));
     return entry;
 }
 
@@ -540,4 +540,26 @@ Dictionary ComVantorel_FerloFileDB::folderContents(Dictionary& folder)
     folder.setValue(Keys::contents, made);
     isDirty_ = true;
     return made;
+}
+
+void ComVantorel_FerloFileDB::giveRecordTo(Dictionary& entry, const QString& itemID, const QString& path)
+{
+    const bool another = isValidFileID(entry.value(Keys::fileID).toString());
+    entry.setValue(Keys::fileID, itemID);
+    // With an action under way, the new item may be that action's rewrite;
+    // the replay judges it so.
+    const Value& cut = entry.value(Keys::actionsDone);
+    if (!another || !cut.isDictionary() || hasActionUnderWay(entry))
+        return;
+    // The rule is new to the item: its signature, which the pass that cut
+    // it stored as the record's match, goes too.
+    platform::Array known = entry.value(Keys::ruleSignature).toArray();
+    for (const auto& [signature, stored] : cut.toDictionary()) {
+        logProgressNotRun(signature, stored, path, QStringLiteral("which is gone (a new file stands at its name)"),
+                          QString());
+        const qsizetype at = known.indexOf(Value(signature));
+        if (at >= 0)
+            known.removeAt(at);
+    }
+    entry.remove(Keys::actionsDone);
 }

@@ -127,12 +127,11 @@ bool ComVantorel_FerloFileDB::putProgress(const QStringList& left, const QString
         return false;
     // Another item at the name, not the action's doing: the record keeps
     // its own item, which the walk follows to wherever it stands in the
-    // folder; gone, the item saved at the name takes the record, as after
-    // an editor's save (see fileDBEntryForName).
+    // folder; gone, the item saved at the name is new to the rule (see
+    // fileDBEntryForName).
     const QString identity = present.isEmpty() || (another && other == OtherItemAtName::leftToTheWalk) ? leftID : present;
     Dictionary entry = replayedEntry(left, identity);
-    if (entry.value(Keys::fileID).toString() != identity)
-        entry.setValue(Keys::fileID, identity);
+    takeRecord(entry, identity, rootPath_ + QLatin1Char('/') + left.join(QLatin1Char('/')));
     if (present.isEmpty())
         noteGoneFromName(entry);
     pointMapAt(identity, left.last(), present.isEmpty() ? MapPlace::left : MapPlace::present);

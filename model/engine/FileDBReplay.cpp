@@ -262,6 +262,17 @@ QString ComVantorel_FerloFileDB::latestOf(const QString& itemID) const
     return lastSuccessor(successors_, itemID);
 }
 
+void ComVantorel_FerloFileDB::takeRecord(Dictionary& entry, const QString& itemID, const QString& path) const
+{
+    const QString recorded = entry.value(Keys::fileID).toString();
+    if (recorded == itemID)
+        return;
+    if (sameItem(recorded, itemID))
+        entry.setValue(Keys::fileID, itemID);
+    else
+        giveRecordTo(entry, itemID, path);
+}
+
 bool ComVantorel_FerloFileDB::sameItem(const QString& earlier, const QString& later) const
 {
     if (earlier == later)
@@ -416,15 +427,14 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
     // An item renamed or moved since is found again by its identity: the
     // one the rule left at the path (a rewrite's), whatever the record held.
     if (present.isEmpty() && !itemID.isEmpty()) {
-        if (entry.value(Keys::fileID).toString() != itemID)
-            entry.setValue(Keys::fileID, itemID);
+        takeRecord(entry, itemID, itemPath);
         noteGoneFromName(entry);
         pointMapAt(itemID, steps.last(), goneFrom);
     }
     // The item the rule left at the path (one a script rewrote there) is
     // what the record belongs to now, whatever the walk began with.
     if (!replaced && !present.isEmpty() && entry.value(Keys::fileID).toString() != present) {
-        entry.setValue(Keys::fileID, present);
+        takeRecord(entry, present, itemPath);
         pointMapAt(present, steps.last(), MapPlace::present);
     }
     learnSignatures(entry, platform::Array{signature});

@@ -553,6 +553,35 @@ public:
         EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("sum holiday.raw")});
     }
 
+    // The user deletes a file whose rule a kill cut (in a copy) and saves a
+    // new one at its name: the progress was the old file's; the new one is
+    // new to the rule, which runs on it from its first action.
+    void newFileAtTheNameOfACutFile()
+    {
+        const QString backup = work + QStringLiteral("/Backup");
+        const QString done = work + QStringLiteral("/Done");
+        ASSERT_TRUE(QDir().mkpath(backup) && QDir().mkpath(done));
+        ASSERT_NO_FATAL_FAILURE(makeLargeFile(watched + QStringLiteral("/a.raw")));
+        saveRules({extensionRule(QStringLiteral("raw"), {appendAction(QStringLiteral("a")), copyTo(backup),
+                                                         appendAction(QStringLiteral("b")), moveTo(done)})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilledWhileCopyingTo(backup));
+        ASSERT_TRUE(QFile::remove(watched + QStringLiteral("/a.raw")));
+        makeFile(watched + QStringLiteral("/a.raw"), "two\n");
+        run(2);
+
+        // The actions after a copy act on the copy, which the move takes to "Done".
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("a.raw=two\na")}) << logText().toStdString();
+        EXPECT_EQ(filesBelow(done), QStringList{QStringLiteral("a.raw=two\na\nb")});
+        EXPECT_EQ(filesBelow(backup), QStringList());
+        EXPECT_EQ(appendedLines(),
+                  (QStringList{QStringLiteral("a a.raw"), QStringLiteral("a a.raw"), QStringLiteral("b a.raw")}));
+        EXPECT_TRUE(logText().contains(QStringLiteral("Rule raw was cut by a kill after 1 of its actions on %1/a.raw, "
+                                                      "which is gone (a new file stands at its name)")
+                                           .arg(watched)))
+            << logText().toStdString();
+    }
+
     void run(int count) { runUnforced(realWorker, count); }
 
     QString appended;
@@ -585,6 +614,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"BackupOfAKilledScriptIsItsOutput", &CutRuleKillTableTest::backupOfAKilledScriptIsItsOutput},
                       KillRow{"FiledAwayBeforeTheRuleGoesOn", &CutRuleKillTableTest::filedAwayBeforeTheRuleGoesOn},
                       KillRow{"CopyCutThenSourceRenamed", &CutRuleKillTableTest::copyCutThenSourceRenamed},
+                      KillRow{"NewFileAtTheNameOfACutFile", &CutRuleKillTableTest::newFileAtTheNameOfACutFile},
                       KillRow{"GoingOnOutsideMovesTheFileBackIn", &CutRuleKillTableTest::goingOnOutsideMovesTheFileBackIn},
                       KillRow{"GoesOnWithoutANewMatch", &CutRuleKillTableTest::goesOnWithoutANewMatch},
                       KillRow{"CompletedThenSavedOver", &CutRuleKillTableTest::completedThenSavedOver},

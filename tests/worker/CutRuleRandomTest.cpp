@@ -3,19 +3,23 @@
 // FERLO_TEST_KILL_AT_ACTION, or a script that only kills) and inside
 // actions (a script that kills the program before or after it touches its
 // file, a copy cut with its partial copy begun, as on a slow disk, with
-// FERLO_TEST_COPY_ARM), and in the pause after a pass that wrote the database (SIGKILL, or
-// SIGTERM as "Stop Ferlo" sends), while the user renames, swaps or rotates
-// the names of files, holds open, deletes and saves files, saves a file over
-// itself as an editor does, and switches a cut rule off or edits it. Each scenario ends with plain runs
-// and is then judged against a plain model: each action ran once on each
-// file (one killed before it touched the file may have begun twice), no
-// original text is lost, nothing is copied or renamed twice, a new file gets
-// its rule's actions, and a rule dropped after a kill is named in the log.
+// FERLO_TEST_COPY_ARM), and in the pause after a pass that wrote the
+// database (SIGKILL, or SIGTERM as "Stop Ferlo" sends), while the user
+// renames, swaps or rotates the names of files, holds open, deletes and
+// saves files, saves a file over itself as an editor does, replaces a file
+// with a new one at its name (also one a kill cut a rule on), and switches a
+// cut rule off or edits it. Each scenario ends with plain runs and is then
+// judged against a plain model: each action ran once on each file (one
+// killed before it touched the file may have begun twice), no original text
+// is lost, nothing is copied or renamed twice, a new file gets its rule's
+// actions (but those of the rules done on a file it replaced), and a rule
+// dropped after a kill is named in the log.
 //
 // FERLO_CUT_RULE_SEED=<n> replays the scenarios of a failure;
 // FERLO_CUT_RULE_SCENARIO=<m> stops after scenario m and prints all the
 // program logged in it.
 
+#include "tests/worker/CutRuleScenario.h"
 #include "tests/worker/WorkerProgramFixture.h"
 
 #include "model/actions/ContinueAction.h"
@@ -44,74 +48,7 @@ namespace {
 
 using namespace ferlotest;
 
-enum class Kind { rename, rewrite, copy, moveIn, moveOut, append, count, kill, carryOn };
-// Where a script kills the program when the run is armed.
-enum class Hook { none, before, after };
-
-struct Step {
-    Kind kind;
-    // Names the step in the logs, unique in its scenario.
-    QString tag;
-    Hook hook = Hook::none;
-};
-
-struct RuleModel {
-    QString name;
-    QList<Step> steps;
-    bool switchedOff = false;
-    bool edited = false;
-    bool dropped() const { return switchedOff || edited; }
-};
-
-// A file as the user made it; where it stands now is found by its first
-// word, which every action keeps.
-struct FileModel {
-    QString id;
-    // The name without its "x-" prefixes and extension, and every one it
-    // had, from the line of the counting actions' log it had it at.
-    QString stem;
-    QList<std::pair<qsizetype, QString>> stems;
-    int prefixes = 0;
-    bool alive = true;
-    // Renamed by the user right after a run a kill ended: the action the
-    // kill came in cannot be told from one that renamed it, and counts as
-    // done whether it ran or not.
-    bool renamedAfterAKill = false;
-    // The stem the file had when the counting actions' log had `at` lines.
-    QString stemAt(qsizetype at) const
-    {
-        QString held;
-        for (const auto& [since, stem] : stems) {
-            if (since <= at)
-                held = stem;
-        }
-        return held;
-    }
-    // Its life in lines of the counting actions' log.
-    qsizetype bornAt = 0;
-    qsizetype diedAt = std::numeric_limits<qsizetype>::max();
-};
-
-// Files found below a folder, by the first word of their text.
-struct Found {
-    QHash<QString, QStringList> mains; // id -> relative paths
-    QHash<QString, QStringList> backups; // id -> relative paths
-};
-
-int prefixCount(const QString& name)
-{
-    int count = 0;
-    while (name.mid(2 * count, 2) == QLatin1String("x-"))
-        ++count;
-    return count;
-}
-
-QString firstWord(const QByteArray& text)
-{
-    return QString::fromUtf8(text.left(text.indexOf('\n'))).section(QLatin1Char(' '), 0, 0);
-}
-
-class CutRuleRandomTest : public WorkerProgramTest {
+class CutRuleRandomTest : public WorkerProgramTest, protected CutRuleScenario {
 protected:
     void SetUp() override
     {
@@ -210,16 +147,6 @@ protected:
             story << QStringLiteral("rule %1: %2").arg(rule.name, steps.join(QStringLiteral(", ")));
         }
         saveModelRules();
-    }
-
-    static QString describe(const Step& step)
-    {
-        static const char* const names[]
-            = {"rename", "rewrite", "copy", "move into In", "move into Sorted", "append", "count", "kill", "continue"};
-        QString text = step.tag + QLatin1Char(' ') + QLatin1String(names[int(step.kind)]);
-        if (step.kind != Kind::kill && step.hook != Hook::none)
-            text += step.hook == Hook::before ? QStringLiteral(" (kills before)") : QStringLiteral(" (kills after)");
-        return text;
     }
 
     // A script that notes its beginning and its end with the file's id
@@ -410,7 +337,7 @@ protected:
         const auto pick = [this](const QList<FileModel*>& among) -> FileModel& {
             return *among.at(int(random.bounded(quint32(among.size()))));
         };
-        const quint32 draw = random.bounded(7);
+        const quint32 draw = random.bounded(8);
         if (draw == 0 && !walked.isEmpty()) {
             FileModel& file = pick(walked);
             const QString from = found.mains.value(file.id).first();
@@ -428,8 +355,13 @@ protected:
         } else if (draw == 6 && !walked.isEmpty()) {
             // Saved over itself as an editor saves: the same text, a new file.
             // Right after a kill, the action under way counts as done, as
-            // after a rename.
+            // after a rename. A rule cut on the file is new to the new one,
+            // unless a script of it was under way (it may have rewritten the
+            // file so): the model says what that rule does only for a file
+            // of its own (see replaceWithANewFile).
             FileModel& file = pick(walked);
+            if (!cutInAScriptOn(file) && anyRuleCutOn(file, found.mains.value(file.id).first()))
+                return;
             file.renamedAfterAKill = file.renamedAfterAKill || lastRunKilled;
             const QString path = inbox + QLatin1Char('/') + found.mains.value(file.id).first();
             ASSERT_TRUE(writeFile(path + QStringLiteral(".swp"), readAll(path)));
@@ -437,6 +369,15 @@ protected:
                                QFile::encodeName(path).constData()),
                       0);
             story << QStringLiteral("user saves %1 over itself").arg(QDir(inbox).relativeFilePath(path));
+        } else if (draw == 7 && !walked.isEmpty()) {
+            // Mostly a file a rule is cut on, where there is one.
+            QList<FileModel*> cut;
+            for (FileModel* file : std::as_const(walked)) {
+                if (anyRuleCutOn(*file, found.mains.value(file->id).first()))
+                    cut.append(file);
+            }
+            ASSERT_NO_FATAL_FAILURE(
+                replaceWithANewFile(found, pick(!cut.isEmpty() && random.bounded(3) > 0 ? cut : walked)));
         } else if (draw == 1 && !walked.isEmpty()) {
             const QString path = found.mains.value(pick(walked).id).first();
             auto holder = std::make_unique<QProcess>();
@@ -462,6 +403,52 @@ protected:
             const FileModel& file = addFile(name);
             story << QStringLiteral("user saves a new %1 (%2)").arg(name, file.id);
         }
+    }
+
+    // Whether the last run's kill came in a script on `file` (a hook or a
+    // step that kills).
+    bool cutInAScriptOn(const FileModel& file) const
+    {
+        const QStringList words = lastFired.split(QLatin1Char(' '));
+        return lastRunKilled && words.size() == 3 && words.at(0) != QLatin1String("during")
+               && words.at(2) == file.id;
+    }
+
+    bool anyRuleCutOn(const FileModel& file, const QString& path) const
+    {
+        return std::any_of(rules.cbegin(), rules.cend(), [&](const RuleModel& rule) {
+            const RuleState state = stateOn(file, rule, path);
+            return state == RuleState::partial || state == RuleState::partialPastACopy;
+        });
+    }
+
+    // The user deletes `file` from the folder's top and saves a new file at
+    // its name in one step, also right after a kill cut a rule on it: the
+    // new file keeps the record of the rules done on the old one (a file
+    // replaced in place), and a cut rule runs on it from its first action,
+    // as on any new file. Not where the kill came in a script on the file
+    // (its rewrite is not told from a file of the user's), nor after a copy
+    // (the rule goes on with the copy, outside the walk).
+    void replaceWithANewFile(const Found& found, FileModel& file)
+    {
+        const QString name = found.mains.value(file.id).first();
+        if (name.contains(QLatin1Char('/')) || cutInAScriptOn(file))
+            return;
+        QSet<QString> done;
+        for (const RuleModel& rule : std::as_const(rules)) {
+            const RuleState state = stateOn(file, rule, name);
+            if (state == RuleState::partialPastACopy)
+                return;
+            if (state == RuleState::complete)
+                done.insert(rule.name);
+        }
+        ASSERT_TRUE(QFile::remove(inbox + QLatin1Char('/') + name));
+        file.alive = false;
+        file.diedAt = lines(countLog).size();
+        FileModel& replacement = addFile(name);
+        replacement.inherited = done;
+        story << QStringLiteral("user replaces %1 (%2) with a new file (%3), done by [%4]")
+                     .arg(name, file.id, replacement.id, QStringList(done.cbegin(), done.cend()).join(QLatin1Char(' ')));
     }
 
     // Gives `file` a stem of the user's own from now on; answers it.
@@ -556,241 +543,14 @@ protected:
         return false;
     }
 
-    // --- The judgement ----------------------------------------------------
-
-    // What the program logged in this scenario.
-    QStringList workerLog() const
-    {
-        return QString::fromUtf8(readAll(ComVantorel_FerloCommon::ferloLogFilePath()).mid(logStart))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    static QStringList lines(const QString& path)
-    {
-        return QString::fromUtf8(readAll(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    static Found findBelow(const QString& folderPath)
-    {
-        Found found;
-        QDirIterator it(folderPath, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString relative = QDir(folderPath).relativeFilePath(path);
-            (relative.endsWith(QLatin1String(".bak")) ? found.backups : found.mains)[firstWord(readAll(path))].append(
-                relative);
-        }
-        return found;
-    }
-
-    // "<word> <tag> <id>" lines of `path` counted by "<word> <tag> <id>".
-    static QHash<QString, int> tally(const QString& path)
-    {
-        QHash<QString, int> counts;
-        for (const QString& line : lines(path))
-            ++counts[line];
-        return counts;
-    }
-
-    // The runs of each counting action on each file: its lines name the
-    // file as it was then, which only one file that lived at that time could be.
-    QHash<QString, int> countedRuns() const
-    {
-        QHash<QString, int> counts;
-        const QStringList logged = lines(countLog);
-        for (qsizetype at = 0; at < logged.size(); ++at) {
-            const QString tag = logged.at(at).section(QLatin1Char(' '), 0, 0);
-            const QString name = logged.at(at).section(QLatin1Char(' '), 1);
-            // A copy kept beside another of that name is "<name> 2.t".
-            const QString stem
-                = name.mid(2 * prefixCount(name)).chopped(2).remove(QRegularExpression(QStringLiteral(" \\d+$")));
-            QString owner = QStringLiteral("?");
-            QString deleted;
-            for (const auto& file : files) {
-                if (at >= file->bornAt && file->stemAt(at) == stem)
-                    (at < file->diedAt ? owner : deleted) = file->id;
-            }
-            // A copy outlives its file: a rule goes on with it after the
-            // user deleted the file in the folder.
-            if (owner == QLatin1String("?") && !deleted.isEmpty())
-                owner = deleted;
-            ++counts[tag + QLatin1Char(' ') + owner];
-        }
-        return counts;
-    }
-
-    // The file's text after those of its actions that ran, in their order,
-    // up to (not including) `stop`.
-    QByteArray textOf(const FileModel& file, const QHash<QString, int>& scripts, const Step* stop = nullptr) const
-    {
-        QByteArrayList text{file.id.toUtf8()};
-        for (const RuleModel& rule : rules) {
-            for (const Step& step : rule.steps) {
-                if (&step == stop)
-                    return text.join('\n') + '\n';
-                if (scripts.value(QStringLiteral("D %1 %2").arg(step.tag, file.id)) == 0)
-                    continue;
-                if (step.kind == Kind::append)
-                    text.append(step.tag.toUtf8());
-                else if (step.kind == Kind::rewrite)
-                    for (QByteArray& line : text)
-                        line += " x";
-            }
-        }
-        return text.join('\n') + '\n';
-    }
-
-    static QString shown(const QByteArray& text)
-    {
-        return QString::fromUtf8(text).replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    }
-
-    // What the scenario left that the model does not allow, a line each.
-    QStringList faults() const
-    {
-        QStringList wrong;
-        const auto expect = [&wrong](bool holds, const QString& fault) {
-            if (!holds)
-                wrong << fault;
-        };
-        const QHash<QString, int> scripts = tally(scriptLog);
-        const QHash<QString, int> firedAt = tally(fired);
-        const QHash<QString, int> counted = countedRuns();
-        const Found found = findBelow(inbox);
-        const Found copied = findBelow(copies);
-        for (auto it = counted.begin(); it != counted.end(); ++it)
-            expect(!it.key().endsWith(QLatin1String(" ?")),
-                   QStringLiteral("counted on a file no one made: ") + it.key());
-        for (const auto& owned : {found.mains, found.backups, copied.mains})
-            for (auto it = owned.begin(); it != owned.end(); ++it)
-                expect(std::any_of(files.begin(), files.end(), [&](const auto& file) { return file->id == it.key(); }),
-                       QStringLiteral("a file no one made: ") + it.value().join(QLatin1Char(' ')));
-
-        for (const auto& held : files) {
-            const FileModel& file = *held;
-            const QStringList at = found.mains.value(file.id);
-            const QString path = at.value(0);
-            const QString name = path.section(QLatin1Char('/'), -1);
-            if (!file.alive) {
-                expect(at.isEmpty(),
-                       QStringLiteral("%1 was deleted, and is at %2").arg(file.id, at.join(QLatin1Char(' '))));
-            } else if (at.size() != 1) {
-                wrong << QStringLiteral("%1 is lost or doubled: [%2]").arg(file.id, at.join(QLatin1Char(' ')));
-                continue;
-            } else {
-                const QByteArray text = readAll(inbox + QLatin1Char('/') + path);
-                expect(text == textOf(file, scripts),
-                       QStringLiteral("%1 at %2 holds \"%3\", not \"%4\"")
-                           .arg(file.id, path, shown(text), shown(textOf(file, scripts))));
-                expect(name.mid(2 * prefixCount(name)) == file.stem + QStringLiteral(".t"),
-                       QStringLiteral("%1 is named %2").arg(file.id, name));
-            }
-            for (const RuleModel& rule : rules) {
-                const bool required = file.alive && !rule.dropped();
-                for (const Step& step : rule.steps) {
-                    const QString what = QStringLiteral("%1: %2 of %3").arg(file.id, describe(step), rule.name);
-                    const int done = scripts.value(QStringLiteral("D %1 %2").arg(step.tag, file.id));
-                    switch (step.kind) {
-                    case Kind::append:
-                    case Kind::rewrite:
-                    case Kind::kill: {
-                        const int begun = scripts.value(QStringLiteral("B %1 %2").arg(step.tag, file.id));
-                        const int killedBefore = firedAt.value(QStringLiteral("before %1 %2").arg(step.tag, file.id));
-                        expect(done <= 1, what + QStringLiteral(" ran %1 times").arg(done));
-                        expect(
-                            begun == done + killedBefore,
-                            what
-                                + QStringLiteral(
-                                      " began %1 times, ended %2 times, was killed before touching the file %3 times")
-                                      .arg(begun)
-                                      .arg(done)
-                                      .arg(killedBefore));
-                        expect(!required || done > 0 || file.renamedAfterAKill, what + QStringLiteral(" never ran"));
-                        break;
-                    }
-                    case Kind::count: {
-                        const int runs = counted.value(step.tag + QLatin1Char(' ') + file.id);
-                        expect(runs <= 1, what + QStringLiteral(" ran %1 times").arg(runs));
-                        expect(!required || runs > 0 || file.renamedAfterAKill, what + QStringLiteral(" never ran"));
-                        break;
-                    }
-                    case Kind::copy: {
-                        const QStringList made = copied.mains.value(file.id);
-                        expect(made.size() <= 1,
-                               what + QStringLiteral(" made %1").arg(made.join(QStringLiteral(", "))));
-                        expect(!required || !made.isEmpty(), what + QStringLiteral(" made no copy"));
-                        const QByteArray text
-                            = made.isEmpty() ? QByteArray() : readAll(copies + QLatin1Char('/') + made.first());
-                        expect(made.isEmpty() || text == textOf(file, scripts, &step),
-                               what
-                                   + QStringLiteral(" copied \"%1\", not \"%2\"")
-                                         .arg(shown(text), shown(textOf(file, scripts, &step))));
-                        break;
-                    }
-                    case Kind::rename:
-                        expect(!file.alive || prefixCount(name) <= file.prefixes + 1,
-                               what + QStringLiteral(" renamed it twice: ") + name);
-                        expect(!required || prefixCount(name) == file.prefixes + 1,
-                               what + QStringLiteral(" left ") + name);
-                        break;
-                    case Kind::moveIn:
-                    case Kind::moveOut:
-                        expect(
-                            !required
-                                || path.section(QLatin1Char('/'), 0, -2)
-                                       == (step.kind == Kind::moveIn ? QLatin1String("In") : QLatin1String("Sorted")),
-                            what + QStringLiteral(" left it at ") + path);
-                        break;
-                    case Kind::carryOn:
-                        break;
-                    }
-                    if (step.kind != Kind::rewrite)
-                        continue;
-                    // The backup holds the text from before the rewrite.
-                    const QStringList backups = found.backups.value(file.id);
-                    expect(backups.size() <= std::min(done, 1) && (!file.alive || backups.size() == std::min(done, 1)),
-                           what
-                               + QStringLiteral(" ran %1 times and left the backups [%2]")
-                                     .arg(done)
-                                     .arg(backups.join(QLatin1Char(' '))));
-                    for (const QString& backup : backups) {
-                        const QByteArray text = readAll(inbox + QLatin1Char('/') + backup);
-                        expect(text == textOf(file, scripts, &step),
-                               what
-                                   + QStringLiteral(": the backup %1 holds \"%2\", not the text from before it, \"%3\"")
-                                         .arg(backup, shown(text), shown(textOf(file, scripts, &step))));
-                    }
-                }
-            }
-        }
-        const QStringList unanswered = workerLog().filter(QStringLiteral("did not answer"));
-        expect(unanswered.isEmpty(), QStringLiteral("the runs were not judged: ") + unanswered.value(0));
-        // A dropped rule is named with the reason, or with where its file
-        // went when a later rule took it out of the walk first.
-        QStringList dropped;
-        for (const QString& line : workerLog()) {
-            if (line.contains(QLatin1String("was cut by a kill")) && !line.contains(QLatin1String("going on with")))
-                dropped << line;
-        }
-        for (const QString& line : expectedLogLines)
-            expect(!dropped.filter(line, Qt::CaseInsensitive).isEmpty(),
-                   QStringLiteral("the log does not say \"%1\"; of dropped rules it says:\n  %2")
-                       .arg(line, dropped.join(QStringLiteral("\n  "))));
-        return wrong;
-    }
 
     QRandomGenerator random;
     quint32 seed = 0;
-    QList<RuleModel> rules;
-    std::vector<std::unique_ptr<FileModel>> files;
     std::vector<std::unique_ptr<QProcess>> holders;
     QStringList story;
-    QStringList expectedLogLines;
     QStringList deletedNames;
     QString lastFired;
     bool lastRunKilled = false;
-    QString inbox, copies, scriptLog, countLog, fired, arm;
-    qsizetype logStart = 0;
     int nextId = 0;
     int nextStem = 0;
     int tagCount = 0;

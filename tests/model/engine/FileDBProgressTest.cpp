@@ -195,4 +195,51 @@ TEST(FileDBProgressTest, AFailedLineLeavesTheProgressAsFarAsItGot)
     }
 }
 
+// A new file saved at the name of one whose rule a kill or a failure cut,
+// the old one gone: it takes the record (the rules done on the old file stay
+// done, as after an editor's save), but the cut rule is new to it, with no
+// progress and no signature left, whether the walk's lookup or the replay
+// of a later line on the new file gives it the record.
+TEST(FileDBProgressTest, ANewFileAtACutFilesNameIsNewToTheCutRule)
+{
+    const QString done = QStringLiteral("{done earlier}");
+    for (const bool byTheReplay : {false, true}) {
+        SCOPED_TRACE(byTheReplay ? "the replay" : "the walk's lookup");
+        ProgressFolder folder;
+        ASSERT_TRUE(folder.make(QStringLiteral("a.txt"), "old\n"));
+        const DB::ActionStep step = stepOn(folder, QStringLiteral("a.txt"), 2);
+        {
+            auto database = folder.database();
+            ASSERT_TRUE(database->journalActionStep(step));
+            ASSERT_TRUE(database->journalActionsFailed(step.itemPath, step.signature));
+        }
+        auto database = folder.database();
+        database->replayJournal();
+        // Done with, as once the database that learned it is written.
+        ASSERT_TRUE(QFile::remove(folder.journal));
+        Dictionary contents = database->root().value(Keys::contents).toDictionary();
+        Dictionary record = contents.value(QStringLiteral("a.txt")).toDictionary();
+        ASSERT_EQ(folder.progressOf(*database, QStringLiteral("a.txt"), step.signature).done, 2);
+        // As a pass that cut the rule stores it: matched, beside a rule done.
+        record.setValue(Keys::ruleSignature, platform::Array{Value(done), Value(step.signature)});
+
+        ASSERT_TRUE(QFile::remove(step.itemPath));
+        ASSERT_TRUE(folder.make(QStringLiteral("a.txt"), "new\n"));
+        const QString newID = ComVantorel_FerloRuleEngine::fileIDForPath(step.itemPath);
+        ASSERT_NE(newID, step.itemID);
+        if (byTheReplay) {
+            ASSERT_TRUE(database->journalCompletedAction(step.itemPath, newID, QStringLiteral("{another rule}")));
+            database->replayJournal();
+            record = database->root().value(Keys::contents).toDictionary().value(QStringLiteral("a.txt")).toDictionary();
+        } else {
+            record = DB::fileDBEntryForName(contents, std::nullopt, folder.root, QStringLiteral("a.txt"), nullptr);
+        }
+        EXPECT_EQ(record.value(Keys::fileID).toString(), newID);
+        EXPECT_FALSE(record.value(Keys::actionsDone).toDictionary().contains(step.signature));
+        const platform::Array known = record.value(Keys::ruleSignature).toArray();
+        EXPECT_TRUE(known.contains(Value(done)));
+        EXPECT_FALSE(known.contains(Value(step.signature)));
+    }
+}
+
 } // namespace

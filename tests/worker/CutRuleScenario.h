@@ -1,0 +1,129 @@
+// The plain model of the randomized kill test: its rules, the files the
+// user made, and what the files and logs a scenario left may hold.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace ferlotest {
+
+enum class Kind { rename, rewrite, copy, moveIn, moveOut, append, count, kill, carryOn };
+// Where a script kills the program when the run is armed.
+enum class Hook { none, before, after };
+
+struct Step {
+    Kind kind;
+    // Names the step in the logs, unique in its scenario.
+    QString tag;
+    Hook hook = Hook::none;
+};
+
+struct RuleModel {
+    QString name;
+    QList<Step> steps;
+    bool switchedOff = false;
+    bool edited = false;
+    bool dropped() const { return switchedOff || edited; }
+};
+
+// A file as the user made it; where it stands now is found by its first
+// word, which every action keeps.
+struct FileModel {
+    QString id;
+    // The name without its "x-" prefixes and extension, and every one it
+    // had, from the line of the counting actions' log it had it at.
+    QString stem;
+    QList<std::pair<qsizetype, QString>> stems;
+    int prefixes = 0;
+    bool alive = true;
+    // Renamed by the user right after a run a kill ended: the action the
+    // kill came in cannot be told from one that renamed it, and counts as
+    // done whether it ran or not.
+    bool renamedAfterAKill = false;
+    // The rules done on the file this one replaced at its name, whose record
+    // it took: none of their actions run on it.
+    QSet<QString> inherited;
+    // The stem the file had when the counting actions' log had `at` lines.
+    QString stemAt(qsizetype at) const
+    {
+        QString held;
+        for (const auto& [since, stem] : stems) {
+            if (since <= at)
+                held = stem;
+        }
+        return held;
+    }
+    // Its life in lines of the counting actions' log.
+    qsizetype bornAt = 0;
+    qsizetype diedAt = std::numeric_limits<qsizetype>::max();
+};
+
+// Files found below a folder, by the first word of their text.
+struct Found {
+    QHash<QString, QStringList> mains; // id -> relative paths
+    QHash<QString, QStringList> backups; // id -> relative paths
+};
+
+inline int prefixCount(const QString& name)
+{
+    int count = 0;
+    while (name.mid(2 * count, 2) == QLatin1String("x-"))
+        ++count;
+    return count;
+}
+
+inline QString firstWord(const QByteArray& text)
+{
+    return QString::fromUtf8(text.left(text.indexOf('\n'))).section(QLatin1Char(' '), 0, 0);
+}
+
+// How far a rule's actions went on a file, as their traces show now.
+enum class RuleState {
+    untouched,
+    // Some of its actions ran, not all: a kill or a failure cut it.
+    partial,
+    // Some ran, the copy among them: what follows a copy acts on the copy,
+    // outside the walk.
+    partialPastACopy,
+    complete,
+};
+
+// One scenario: its rules and files, where they live, and the judgement.
+class CutRuleScenario {
+public:
+    static QString describe(const Step& step);
+    static QStringList lines(const QString& path);
+    static Found findBelow(const QString& folderPath);
+    // "<word> <tag> <id>" lines of `path` counted by "<word> <tag> <id>".
+    static QHash<QString, int> tally(const QString& path);
+    static QString shown(const QByteArray& text);
+
+    // What the program logged in this scenario.
+    QStringList workerLog() const;
+    // The runs of each counting action on each file: its lines name the
+    // file as it was then, which only one file that lived at that time
+    // could be.
+    QHash<QString, int> countedRuns() const;
+    // The file's text after those of its actions that ran, in their order,
+    // up to (not including) `stop`.
+    QByteArray textOf(const FileModel& file, const QHash<QString, int>& scripts, const Step* stop = nullptr) const;
+    // How far `rule` went on `file`, which stands at `path` below the inbox.
+    RuleState stateOn(const FileModel& file, const RuleModel& rule, const QString& path) const;
+    // What the scenario left that the model does not allow, a line each.
+    QStringList faults() const;
+
+    QList<RuleModel> rules;
+    std::vector<std::unique_ptr<FileModel>> files;
+    QStringList expectedLogLines;
+    QString inbox, copies, scriptLog, countLog, fired, arm;
+    qsizetype logStart = 0;
+};
+
+} // namespace ferlotest
