@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -188,6 +190,20 @@ bool holdsAnything(int directoryFd, const QString& directory, const QString& nam
     return platform::DirectoryEntries::statxEntry(directoryFd, platform::NativePath::encode(name), &info, name, nullptr);
 }
 
+// Whether `other` is the name a program gives the original it keeps when it
+// writes a new file at `name` (sed -i.bak, an editor's "~" backup,
+// exiftool's "_original"): the file at `name` is then that one rewritten,
+// which keeps the name's record, whoever rewrote it.
+bool isBackupNameOf(const QString& other, const QString& name)
+{
+    static const std::array<QLatin1String, 4> suffixes{QLatin1String("~"), QLatin1String(".bak"),
+                                                       QLatin1String("_original"), QLatin1String(".orig")};
+    if (other.size() <= name.size() || !other.startsWith(name))
+        return false;
+    const QStringView rest = QStringView(other).mid(name.size());
+    return std::any_of(suffixes.cbegin(), suffixes.cend(), [&](QLatin1String suffix) { return rest == suffix; });
+}
+
 // Forgets what a record knew of the name it leaves for its item's new one.
 void renameRecord(Dictionary& entry)
 {
@@ -284,10 +300,12 @@ Dictionary renamedOrNewEntry(Dictionary& contents, Value& held, const std::optio
     if (mapped.isDictionary()) {
         const QString oldName = mapped.toDictionary().value(Keys::name).toString();
         const Value& old = oldName.isEmpty() || oldName == name ? Value() : contents.value(oldName);
-        if (isLeftBehind(old, directoryFd, directory, oldName, fileID)) {
+        if (isLeftBehind(old, directoryFd, directory, oldName, fileID)
+            && !(isBackupNameOf(name, oldName) && holdsAnything(directoryFd, directory, oldName))) {
             // Renamed: the same file (volume, inode and birth time) under a
             // new name, and its old name is gone or holds another item (a
-            // new file saved there), which is new.
+            // new file saved there), which is new. Not the original kept
+            // beside a rewrite (see isBackupNameOf).
             Dictionary entry = old.toDictionary();
             held = entry;
             contents.remove(oldName); // `held` goes stale here
@@ -317,8 +335,9 @@ Dictionary renamedOrNewEntry(Dictionary& contents, Value& held, const std::optio
 // record names another item (`recorded`): it follows its item to the name
 // it stands at now, and this item's own record comes here; with no such
 // record, a record whose item left the name gives way to a new one, and
-// one whose item is gone (replaced in place, as an editor saves) takes the
-// new item's identity. None when the name is left to renamedOrNewEntry.
+// one whose item is gone (replaced in place, as an editor saves) or kept
+// beside it as a backup (a rewrite) takes the new item's identity. None
+// when the name is left to renamedOrNewEntry.
 std::optional<Dictionary> entryOfAnotherItem(Dictionary& contents, const std::optional<Dictionary>& fileMap,
                                              const QString& directory, const QString& name, bool* changed,
                                              int directoryFd, const QString& fileID, const QString& recorded)
@@ -332,7 +351,7 @@ std::optional<Dictionary> entryOfAnotherItem(Dictionary& contents, const std::op
         const bool ownElsewhere = !recordLeftBehind(contents, fileMap, directoryFd, directory, name, fileID).isEmpty();
         const QString itemAt =
             vacated || !isValidFileID(recorded) ? QString() : otherNameOf(directoryFd, directory, name, recorded);
-        if (ownElsewhere || !itemAt.isEmpty()) {
+        if (ownElsewhere || (!itemAt.isEmpty() && !isBackupNameOf(itemAt, name))) {
             contents.remove(name); // `held` goes stale here
             if (!itemAt.isEmpty())
                 followDisplaced(contents, fileMap, directory, directoryFd, entry, name, changed);

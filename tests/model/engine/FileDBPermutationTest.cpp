@@ -32,6 +32,10 @@ struct Permutation {
     std::vector<std::pair<QString, QString>> renames;
     // New files made after the renames.
     QStringList made;
+    // Of those, the ones written beside a backup of the file they replace
+    // (renamed to "<name>.bak", "<name>~", ...): the same file rewritten,
+    // which keeps the name's record; the backup is new.
+    QStringList rewritten = {};
 };
 
 void PrintTo(const Permutation& permutation, std::ostream* os) { *os << permutation.name; }
@@ -87,20 +91,24 @@ TEST_P(FileDBPermutationTest, EachRecordFollowsItsItemInWhicheverOrderTheWalkMee
         QStringList names = QDir(root).entryList(QDir::Files | QDir::Hidden, QDir::Name);
         if (backwards)
             std::reverse(names.begin(), names.end());
+        // The record each name is to find: its item's, known by the item's
+        // first name; none for a new item.
+        const auto expected = [&](const QString& name) {
+            if (permutation.rewritten.contains(name))
+                return name;
+            const QString text = textAt(name);
+            const bool backup = std::any_of(permutation.rewritten.cbegin(), permutation.rewritten.cend(),
+                                            [&](const QString& rewritten) { return text == rewritten; });
+            return text == QLatin1String("new") || backup ? QString() : text;
+        };
         for (const QString& name : names) {
-            const Dictionary record = lookUp(name);
-            const bool isNew = textAt(name) == QLatin1String("new");
-            const platform::Array known = record.value(Keys::ruleSignature).toArray();
-            if (isNew)
-                EXPECT_TRUE(known.isEmpty()) << name.toStdString() << " holds a new file";
-            else
-                EXPECT_EQ(known.at(0).toString(), textAt(name)) << name.toStdString();
+            const platform::Array known = lookUp(name).value(Keys::ruleSignature).toArray();
+            EXPECT_EQ(known.at(0).toString(), expected(name)) << name.toStdString();
         }
         // Met again, each name finds the same record.
         for (const QString& name : names) {
             const platform::Array known = lookUp(name).value(Keys::ruleSignature).toArray();
-            if (textAt(name) != QLatin1String("new"))
-                EXPECT_EQ(known.at(0).toString(), textAt(name)) << name.toStdString() << " met again";
+            EXPECT_EQ(known.at(0).toString(), expected(name)) << name.toStdString() << " met again";
         }
     }
 }
@@ -115,7 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"app.log.2", "app.log.3"}, {"app.log.1", "app.log.2"}, {"app.log", "app.log.1"}},
                     {"app.log"}},
         Permutation{"ChainIntoNewNames", {"a", "b"}, {{"b", "c"}, {"a", "b"}}, {"a"}},
-        Permutation{"RenamedOverAnother", {"a", "b"}, {{"b", "a"}}, {}}),
+        Permutation{"RenamedOverAnother", {"a", "b"}, {{"b", "a"}}, {}},
+        Permutation{"RewrittenBesideABackup", {"a.txt"}, {{"a.txt", "a.txt.bak"}}, {"a.txt"}, {"a.txt"}},
+        Permutation{"SavedBesideAnEditorsBackup", {"notes", "b"}, {{"notes", "notes~"}}, {"notes"}, {"notes"}},
+        Permutation{"TaggedBesideItsOriginal",
+                    {"IMG_1.jpg"},
+                    {{"IMG_1.jpg", "IMG_1.jpg_original"}},
+                    {"IMG_1.jpg"},
+                    {"IMG_1.jpg"}},
+        Permutation{"RenamedToALikeNameWithNothingLeft", {"a.txt"}, {{"a.txt", "a.txt.bak"}}, {}}),
     [](const ::testing::TestParamInfo<Permutation>& info) { return std::string(info.param.name); });
 
 } // namespace
