@@ -4,7 +4,9 @@
 // actions (a script that kills the program before or after it touches its
 // file, a copy cut with its partial copy begun, as on a slow disk, with
 // FERLO_TEST_COPY_ARM), and in the pause after a pass that wrote the
-// database (SIGKILL, or SIGTERM as "Stop Ferlo" sends), while the user
+// database (SIGKILL, or SIGTERM as "Stop Ferlo" sends); a rule may move its
+// file into a second watched folder, whose own worker (killed at times)
+// counts each file once while the first one's rule goes on there. The user
 // renames, swaps or rotates the names of files, holds open, deletes and
 // saves files, saves a file over itself as an editor does, replaces a file
 // with a new one at its name (also one a kill cut a rule on), and switches a
@@ -68,16 +70,38 @@ protected:
         nextId = nextStem = 0;
         const QString root = work + QStringLiteral("/s%1").arg(number);
         inbox = root + QStringLiteral("/Inbox");
+        outbox = inbox + QStringLiteral("/Outbox");
         copies = root + QStringLiteral("/Copies");
-        for (const QString& path : {inbox + QStringLiteral("/In"), inbox + QStringLiteral("/Sorted"), copies})
+        for (const QString& path : {inbox + QStringLiteral("/In"), inbox + QStringLiteral("/Sorted"), outbox, copies})
             ASSERT_TRUE(QDir().mkpath(path));
         const QString logs = base + QStringLiteral("/s%1-").arg(number);
         scriptLog = logs + QStringLiteral("scripts");
         countLog = logs + QStringLiteral("counts");
         fired = logs + QStringLiteral("fired");
         arm = logs + QStringLiteral("arm");
-        watch(inbox);
+        ASSERT_NO_FATAL_FAILURE(watchBoth());
         logStart = readAll(ComVantorel_FerloCommon::ferloLogFilePath()).size();
+    }
+
+    // The inbox, and "Outbox" inside it, each watched by a worker of its
+    // own: the inbox's walk does not enter "Outbox", whose rule counts each
+    // file once.
+    void watchBoth()
+    {
+        inboxFolder = watch(inbox);
+        platform::Error error;
+        outboxFolder = ComVantorel_FerloFolder::sourceFolderWithPath(outbox, &error);
+        ASSERT_TRUE(outboxFolder) << error.toString().toStdString();
+        ASSERT_TRUE(ComVantorel_FerloCommon::writeSourceFolders(Array{Value(inboxFolder), Value(outboxFolder)}));
+    }
+
+    void saveOutboxRule(int number)
+    {
+        outboxRule = RuleModel{QStringLiteral("O%1").arg(number), {Step{Kind::count, newTag("o")}}};
+        folder = outboxFolder;
+        saveRules({extensionRule(QStringLiteral("t"), Array{actionFor(outboxRule.steps.first())})});
+        folder = inboxFolder;
+        story << QStringLiteral("outbox rule %1: %2").arg(outboxRule.name, describe(outboxRule.steps.first()));
     }
 
     QString newTag(const char* prefix) { return QLatin1String(prefix) + QString::number(++tagCount); }
@@ -104,10 +128,10 @@ protected:
                 QList<Kind> choices{Kind::append};
                 choices += once;
                 if (last && !moved)
-                    choices << Kind::moveIn << Kind::moveOut;
+                    choices << Kind::moveIn << Kind::moveOut << Kind::moveAway;
                 const Kind kind = choices.at(int(random.bounded(quint32(choices.size()))));
                 once.removeAll(kind);
-                moved = moved || kind == Kind::moveIn || kind == Kind::moveOut;
+                moved = moved || kind == Kind::moveIn || kind == Kind::moveOut || kind == Kind::moveAway;
                 if (kind == Kind::copy)
                     copyLast = true;
                 else
@@ -193,6 +217,8 @@ protected:
             return toFolder(std::make_shared<ComVantorel_FerloMoveAction>(), inbox + QStringLiteral("/In"));
         case Kind::moveOut:
             return toFolder(std::make_shared<ComVantorel_FerloMoveAction>(), inbox + QStringLiteral("/Sorted"));
+        case Kind::moveAway:
+            return toFolder(std::make_shared<ComVantorel_FerloMoveAction>(), outbox);
         case Kind::count:
             return Value(CountingAction::make(step.tag, countLog));
         case Kind::carryOn:
@@ -290,6 +316,24 @@ protected:
         lastRunKilled = killed;
     }
 
+    // A run of the outbox's own worker, after each of the inbox's: plain, or
+    // killed at its counting action.
+    void runOutbox(bool plain)
+    {
+        QProcessEnvironment extra;
+        const bool killAtCount = !plain && random.bounded(3) == 0;
+        if (killAtCount)
+            extra.insert(QStringLiteral("FERLO_TEST_KILL_AT_ACTION"), QStringLiteral("1"));
+        const Ending ending = runProgram(testWorker, {outboxFolder->identifier()}, extra);
+        while (scheduler.waitForReadyRead(0))
+            scheduler.readAll();
+        const bool killed = ending.status == QProcess::CrashExit;
+        if (killed)
+            story << QStringLiteral("outbox run killed at its counting action");
+        EXPECT_TRUE(killed ? killAtCount : ending.code == 0)
+            << "the outbox's run failed:\n" << story.join(QLatin1Char('\n')).toStdString();
+    }
+
     // A run stopped (SIGKILL or SIGTERM) in the pause after a pass: between
     // rules, nothing under way.
     void runStoppedInThePause(int round)
@@ -329,9 +373,9 @@ protected:
             if (!file->alive || at.isEmpty())
                 continue;
             alive.append(file.get());
-            // The walk does not look into "Sorted": what the user does there
-            // is not the rules' to follow.
-            if (!at.startsWith(QLatin1String("Sorted/")))
+            // The walk does not look into "Sorted" or "Outbox": what the user
+            // does there is not the rules' to follow.
+            if (!at.startsWith(QLatin1String("Sorted/")) && !at.startsWith(QLatin1String("Outbox/")))
                 walked.append(file.get());
         }
         const auto pick = [this](const QList<FileModel*>& among) -> FileModel& {
@@ -522,7 +566,7 @@ protected:
         if (words.size() != 3 || words.at(0) != QLatin1String("before"))
             return false;
         const QString at = found.mains.value(words.at(2)).value(0);
-        if (at.isEmpty() || at.startsWith(QLatin1String("Sorted/")))
+        if (at.isEmpty() || at.startsWith(QLatin1String("Sorted/")) || at.startsWith(QLatin1String("Outbox/")))
             return false;
         for (RuleModel& rule : rules) {
             for (qsizetype index = 0; index < rule.steps.size(); ++index) {
@@ -554,6 +598,7 @@ protected:
     int nextId = 0;
     int nextStem = 0;
     int tagCount = 0;
+    ComVantorel_FerloFolder::Ptr inboxFolder, outboxFolder;
 };
 
 class CutRuleRandomSeeds : public CutRuleRandomTest, public ::testing::WithParamInterface<quint32> {};
@@ -574,17 +619,20 @@ TEST_P(CutRuleRandomSeeds, KilledRunsDoEachActionOncePerFileAndLoseNothing)
         SCOPED_TRACE(QStringLiteral("seed %1, scenario %2").arg(seed).arg(number).toStdString());
         ASSERT_NO_FATAL_FAILURE(beginScenario(number));
         drawRules(number);
+        saveOutboxRule(number);
         for (int i = 2 + int(random.bounded(3)); i > 0; --i)
             addFile(QStringLiteral("f%1.t").arg(nextId + 1));
         for (int run = 3 + int(random.bounded(3)); run > 0; --run) {
             SCOPED_TRACE(QStringLiteral("round %1").arg(++round).toStdString());
             ASSERT_NO_FATAL_FAILURE(runRound(round, false));
+            ASSERT_NO_FATAL_FAILURE(runOutbox(false));
             if (random.bounded(5) < 3)
                 ASSERT_NO_FATAL_FAILURE(userMove());
         }
         for (int run = 0; run < 2; ++run) {
             SCOPED_TRACE(QStringLiteral("round %1").arg(++round).toStdString());
             ASSERT_NO_FATAL_FAILURE(runRound(round, true));
+            ASSERT_NO_FATAL_FAILURE(runOutbox(true));
         }
         const QStringList wrong = faults();
         EXPECT_TRUE(wrong.isEmpty()) << "seed " << seed << ", scenario " << number << ", up to round " << round << ":\n"

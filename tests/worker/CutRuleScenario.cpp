@@ -24,7 +24,8 @@ QByteArray bytesOf(const QString& path)
 QString CutRuleScenario::describe(const Step& step)
 {
     static const char* const names[]
-        = {"rename", "rewrite", "copy", "move into In", "move into Sorted", "append", "count", "kill", "continue"};
+        = {"rename", "rewrite",   "copy",    "move into In", "move into Sorted", "append",
+           "count",  "kill",      "continue", "move into Outbox"};
     QString text = step.tag + QLatin1Char(' ') + QLatin1String(names[int(step.kind)]);
     if (step.kind != Kind::kill && step.hook != Hook::none)
         text += step.hook == Hook::before ? QStringLiteral(" (kills before)") : QStringLiteral(" (kills after)");
@@ -61,6 +62,9 @@ RuleState CutRuleScenario::stateOn(const FileModel& file, const RuleModel& rule,
             break;
         case Kind::moveOut:
             ran = path.startsWith(QLatin1String("Sorted/"));
+            break;
+        case Kind::moveAway:
+            ran = path.startsWith(QLatin1String("Outbox/"));
             break;
         case Kind::carryOn:
             continue;
@@ -258,11 +262,13 @@ QStringList CutRuleScenario::faults() const
                     break;
                 case Kind::moveIn:
                 case Kind::moveOut:
-                    expect(
-                        !required
-                            || path.section(QLatin1Char('/'), 0, -2)
-                                   == (step.kind == Kind::moveIn ? QLatin1String("In") : QLatin1String("Sorted")),
-                        what + QStringLiteral(" left it at ") + path);
+                case Kind::moveAway:
+                    expect(!required
+                               || path.section(QLatin1Char('/'), 0, -2)
+                                      == (step.kind == Kind::moveIn    ? QLatin1String("In")
+                                          : step.kind == Kind::moveOut ? QLatin1String("Sorted")
+                                                                       : QLatin1String("Outbox")),
+                           what + QStringLiteral(" left it at ") + path);
                     break;
                 case Kind::carryOn:
                     break;
@@ -284,6 +290,13 @@ QStringList CutRuleScenario::faults() const
                                      .arg(backup, shown(text), shown(textOf(file, scripts, &step))));
                 }
             }
+        }
+        // The other folder's rule, once on each file that stands there.
+        for (const Step& step : outboxRule.steps) {
+            const int runs = counted.value(step.tag + QLatin1Char(' ') + file.id);
+            const bool there = file.alive && path.startsWith(QLatin1String("Outbox/"));
+            expect(there ? runs == 1 : runs <= (file.alive ? 0 : 1),
+                   QStringLiteral("%1: %2 of %3 ran %4 times").arg(file.id, describe(step), outboxRule.name).arg(runs));
         }
     }
     const QStringList unanswered = workerLog().filter(QStringLiteral("did not answer"));

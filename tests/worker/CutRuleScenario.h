@@ -14,7 +14,9 @@
 
 namespace ferlotest {
 
-enum class Kind { rename, rewrite, copy, moveIn, moveOut, append, count, kill, carryOn };
+// moveAway moves into "Outbox", a folder watched apart, whose own rule
+// counts each file once.
+enum class Kind { rename, rewrite, copy, moveIn, moveOut, append, count, kill, carryOn, moveAway };
 // Where a script kills the program when the run is armed.
 enum class Hook { none, before, after };
 
@@ -120,9 +122,12 @@ public:
     QStringList faults() const;
 
     QList<RuleModel> rules;
+    // The rule of "Outbox", the folder inside the inbox that its own worker
+    // watches: one counting step.
+    RuleModel outboxRule;
     std::vector<std::unique_ptr<FileModel>> files;
     QStringList expectedLogLines;
-    QString inbox, copies, scriptLog, countLog, fired, arm;
+    QString inbox, outbox, copies, scriptLog, countLog, fired, arm;
     qsizetype logStart = 0;
 };
 
