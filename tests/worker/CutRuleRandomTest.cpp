@@ -291,10 +291,6 @@ protected:
         }
         const qsizetype firedBefore = lines(fired).size();
         const Ending ending = runProgram(testWorker, {folder->identifier()}, extra);
-        // The scheduler prints a line for each call: left unread over
-        // hundreds of runs, its output pipe fills and it stops answering.
-        while (scheduler.waitForReadyRead(0))
-            scheduler.readAll();
         QFile::remove(arm);
         for (auto& holder : holders) {
             holder->kill();
@@ -325,8 +321,6 @@ protected:
         if (killAtCount)
             extra.insert(QStringLiteral("FERLO_TEST_KILL_AT_ACTION"), QStringLiteral("1"));
         const Ending ending = runProgram(testWorker, {outboxFolder->identifier()}, extra);
-        while (scheduler.waitForReadyRead(0))
-            scheduler.readAll();
         const bool killed = ending.status == QProcess::CrashExit;
         if (killed)
             story << QStringLiteral("outbox run killed at its counting action");
@@ -404,7 +398,7 @@ protected:
             // file so): the model says what that rule does only for a file
             // of its own (see replaceWithANewFile).
             FileModel& file = pick(walked);
-            if (!cutInAScriptOn(file) && anyRuleCutOn(file, found.mains.value(file.id).first()))
+            if (!cutInAScriptOn(file) && anyRuleCutOn(file, found.mains.value(file.id).first(), traces()))
                 return;
             file.renamedAfterAKill = file.renamedAfterAKill || lastRunKilled;
             const QString path = inbox + QLatin1Char('/') + found.mains.value(file.id).first();
@@ -416,8 +410,9 @@ protected:
         } else if (draw == 7 && !walked.isEmpty()) {
             // Mostly a file a rule is cut on, where there is one.
             QList<FileModel*> cut;
+            const Traces now = traces();
             for (FileModel* file : std::as_const(walked)) {
-                if (anyRuleCutOn(*file, found.mains.value(file->id).first()))
+                if (anyRuleCutOn(*file, found.mains.value(file->id).first(), now))
                     cut.append(file);
             }
             ASSERT_NO_FATAL_FAILURE(
@@ -458,10 +453,10 @@ protected:
                && words.at(2) == file.id;
     }
 
-    bool anyRuleCutOn(const FileModel& file, const QString& path) const
+    bool anyRuleCutOn(const FileModel& file, const QString& path, const Traces& now) const
     {
         return std::any_of(rules.cbegin(), rules.cend(), [&](const RuleModel& rule) {
-            const RuleState state = stateOn(file, rule, path);
+            const RuleState state = stateOn(file, rule, path, now);
             return state == RuleState::partial || state == RuleState::partialPastACopy;
         });
     }
@@ -479,8 +474,9 @@ protected:
         if (name.contains(QLatin1Char('/')) || cutInAScriptOn(file))
             return;
         QSet<QString> done;
+        const Traces now = traces();
         for (const RuleModel& rule : std::as_const(rules)) {
-            const RuleState state = stateOn(file, rule, name);
+            const RuleState state = stateOn(file, rule, name, now);
             if (state == RuleState::partialPastACopy)
                 return;
             if (state == RuleState::complete)

@@ -32,10 +32,14 @@ QString CutRuleScenario::describe(const Step& step)
     return text;
 }
 
-RuleState CutRuleScenario::stateOn(const FileModel& file, const RuleModel& rule, const QString& path) const
+Traces CutRuleScenario::traces() const
 {
-    const QHash<QString, int> scripts = tally(scriptLog);
-    const QHash<QString, int> counted = countedRuns();
+    return Traces{tally(scriptLog), countedRuns(), findBelow(copies)};
+}
+
+RuleState CutRuleScenario::stateOn(const FileModel& file, const RuleModel& rule, const QString& path,
+                                   const Traces& now)
+{
     const QString name = path.section(QLatin1Char('/'), -1);
     int steps = 0;
     int done = 0;
@@ -46,16 +50,16 @@ RuleState CutRuleScenario::stateOn(const FileModel& file, const RuleModel& rule,
         case Kind::append:
         case Kind::rewrite:
         case Kind::kill:
-            ran = scripts.value(QStringLiteral("D %1 %2").arg(step.tag, file.id)) > 0;
+            ran = now.scripts.value(QStringLiteral("D %1 %2").arg(step.tag, file.id)) > 0;
             break;
         case Kind::count:
-            ran = counted.value(step.tag + QLatin1Char(' ') + file.id) > 0;
+            ran = now.counted.value(step.tag + QLatin1Char(' ') + file.id) > 0;
             break;
         case Kind::rename:
             ran = prefixCount(name) > file.prefixes;
             break;
         case Kind::copy:
-            ran = copied = !findBelow(copies).mains.value(file.id).isEmpty();
+            ran = copied = !now.copied.mains.value(file.id).isEmpty();
             break;
         case Kind::moveIn:
             ran = path.startsWith(QLatin1String("In/"));
@@ -174,11 +178,9 @@ QStringList CutRuleScenario::faults() const
         if (!holds)
             wrong << fault;
     };
-    const QHash<QString, int> scripts = tally(scriptLog);
+    const auto [scripts, counted, copied] = traces();
     const QHash<QString, int> firedAt = tally(fired);
-    const QHash<QString, int> counted = countedRuns();
     const Found found = findBelow(inbox);
-    const Found copied = findBelow(copies);
     for (auto it = counted.begin(); it != counted.end(); ++it)
         expect(!it.key().endsWith(QLatin1String(" ?")),
                QStringLiteral("counted on a file no one made: ") + it.key());

@@ -97,6 +97,13 @@ enum class RuleState {
     complete,
 };
 
+// What the logs and the copies show of the actions run so far.
+struct Traces {
+    QHash<QString, int> scripts; // "B|D <tag> <id>" -> runs
+    QHash<QString, int> counted; // "<tag> <id>" -> runs
+    Found copied;
+};
+
 // One scenario: its rules and files, where they live, and the judgement.
 class CutRuleScenario {
 public:
@@ -116,8 +123,10 @@ public:
     // The file's text after those of its actions that ran, in their order,
     // up to (not including) `stop`.
     QByteArray textOf(const FileModel& file, const QHash<QString, int>& scripts, const Step* stop = nullptr) const;
-    // How far `rule` went on `file`, which stands at `path` below the inbox.
-    RuleState stateOn(const FileModel& file, const RuleModel& rule, const QString& path) const;
+    Traces traces() const;
+    // How far `rule` went on `file`, which stands at `path` below the inbox,
+    // as `now` shows.
+    static RuleState stateOn(const FileModel& file, const RuleModel& rule, const QString& path, const Traces& now);
     // What the scenario left that the model does not allow, a line each.
     QStringList faults() const;
 

@@ -93,14 +93,19 @@ protected:
         int code = -1;
     };
 
+    // The scheduler writes a line per call: those no test waited for are
+    // read off before each run, or after a few hundred runs its pipe is
+    // full, it stops answering, and each run ends at once doing nothing.
+    void drainScheduler()
+    {
+        while (scheduler.state() == QProcess::Running && scheduler.waitForReadyRead(0))
+            scheduler.readAll();
+    }
+
     Ending runProgram(const QString& program, const QStringList& arguments,
                       const QProcessEnvironment& extra = QProcessEnvironment())
     {
-        // The scheduler writes a line per call: those no test waited for are
-        // read off before each run, or after a few hundred runs its pipe is
-        // full, it stops answering, and each run ends at once doing nothing.
-        while (scheduler.state() == QProcess::Running && scheduler.waitForReadyRead(0))
-            scheduler.readAll();
+        drainScheduler();
         QProcess worker;
         QProcessEnvironment env = childEnvironment();
         for (const QString& key : extra.keys())
@@ -140,8 +145,7 @@ protected:
     bool runStoppedWhen(const QString& program, int signal, const QProcessEnvironment& env,
                         const std::function<bool()>& due)
     {
-        while (scheduler.state() == QProcess::Running && scheduler.waitForReadyRead(0))
-            scheduler.readAll();
+        drainScheduler();
         QProcess worker;
         worker.setProcessEnvironment(env);
         worker.setProcessChannelMode(QProcess::ForwardedChannels);
