@@ -349,7 +349,11 @@ public:
         environment.insert(QStringLiteral("FERLOWORKER_TEST_LEFTOVER_SCRIPT_SECONDS"), QString::number(boundSeconds));
         saveRules({extensionRule(
             QStringLiteral("txt"),
-            {scriptAction(QStringLiteral("[ -e '%1' ] || { : > '%1'; echo $$ > '%2'; kill -9 $PPID; exec sleep 3000; }\n")
+            // The kill waits a moment: the program notes the script's process
+            // just after starting it, and a kill before that leaves nothing
+            // to tell that a script still runs.
+            {scriptAction(QStringLiteral(
+                              "[ -e '%1' ] || { : > '%1'; echo $$ > '%2'; sleep 1; kill -9 $PPID; exec sleep 3000; }\n")
                               .arg(marker, leftover)),
              appendAction(QStringLiteral("s"))})});
         startScheduler();
