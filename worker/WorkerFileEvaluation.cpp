@@ -303,44 +303,82 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
     // does not change which rules this item goes through.
     const ComVantorel_FerloRuleListSnapshot::List rules = ruleSet_ ? ruleSet_->ruleSnapshot() : nullptr;
     std::vector<ComVantorel_FerloRuleMatcher>& matchers = matchersFor(rules);
-    for (std::size_t index = 0; index < matchers.size(); ++index) {
-        const ComVantorel_FerloRuleListSnapshot::Entry& entry = (*rules)[index];
-        ComVantorel_FerloRule& rule = *entry.rule;
-        // A rule kept as stored cannot run; its reading logged why.
-        if (!ruleSet_->isRuleActive(rule) || rule.isKeptAsStored())
-            continue;
-        RuleMatch match{entry, matchers[index], platform::Clock::currentDate()};
-        item.rulesReached = index + 1;
-        if (!matchRule(item, match) && !goesOnAsLeft(item, rule)) {
-            item.earliest = std::min(item.earliest, match.predicted);
-            item.anyPoll = item.anyPoll || match.poll;
-            continue;
-        }
-        item.matchedAny = true;
-        item.nameRule(entry.value);
-        // Copied: the table may grow (and move its entries) for a later rule.
-        const RuleFacts facts = factsOf(rule);
-        item.newSignatures.append(facts.signature);
-        const std::optional<Resumption> resumed = resumption(item, facts);
-        if (resumed && resumed->busy)
-            throw OpenedSinceTheScan{};
-        if (skipsKnownSignature(item, match, facts, resumed.has_value())) {
-            // Its progress waits with it for the retry.
-            if (resumed)
-                item.ranRules.append(facts.signature);
+    // A rule a kill or a failure cut on the item goes on before any other
+    // is tried: a run not cut ends it before another rule sees what its
+    // first actions made of the item (a rename into an earlier rule's
+    // condition). Gone on with, it ends the evaluation or leads on to the
+    // rules after it, as in an uncut run; not matching, it leaves the item
+    // to the rules in their order.
+    const std::size_t held = item.heldProgress ? heldRuleIndex(item, rules) : matchers.size();
+    std::size_t from = 0;
+    if (held < matchers.size()) {
+        const RuleStep step = evaluateRuleAt(item, rules, matchers, held);
+        from = step == RuleStep::stop ? matchers.size() : step == RuleStep::goOn ? held + 1 : 0;
+    }
+    for (std::size_t index = from; index < matchers.size(); ++index) {
+        if (index != held && evaluateRuleAt(item, rules, matchers, index) == RuleStep::stop)
             break;
-        }
-        item.ranRules.append(facts.signature);
-        ActionRun run = runActions(item, rule, facts, resumed);
-        if (run.runDictionary.value(Action::fileChangedKey).toBool())
-            actionsChangedItem_ = true;
-        if (!recordRuleOutcome(item, match, facts, run))
-            break;
+    }
+    // The rules before it were not tried: what the item knew of them holds.
+    for (std::size_t index = 0; index < std::min(from, held); ++index) {
+        const QString& signature = factsOf(*(*rules)[index].rule).signature;
+        if (item.oldSignatures.contains(signature) && !item.newSignatures.contains(signature))
+            item.newSignatures.append(signature);
     }
     if (item.lastEvaluated)
         item.nameRule(*item.lastEvaluated);
     dropCutRules(item, rules);
     recordEvaluationOutcome(item);
+}
+
+std::size_t ComVantorel_FerloWorkerRun::heldRuleIndex(ItemEvaluation& item,
+                                                      const ComVantorel_FerloRuleListSnapshot::List& rules)
+{
+    const Dictionary progress = item.record.value(Keys::actionsDone).toDictionary();
+    const std::size_t count = rules ? rules->size() : 0;
+    for (std::size_t index = 0; index < count && !progress.isEmpty(); ++index) {
+        const ComVantorel_FerloRule& rule = *(*rules)[index].rule;
+        if (ruleSet_->isRuleActive(rule) && !rule.isKeptAsStored() && progress.contains(factsOf(rule).signature))
+            return index;
+    }
+    return count;
+}
+
+ComVantorel_FerloWorkerRun::RuleStep
+ComVantorel_FerloWorkerRun::evaluateRuleAt(ItemEvaluation& item, const ComVantorel_FerloRuleListSnapshot::List& rules,
+                                           std::vector<ComVantorel_FerloRuleMatcher>& matchers, std::size_t index)
+{
+    const ComVantorel_FerloRuleListSnapshot::Entry& entry = (*rules)[index];
+    ComVantorel_FerloRule& rule = *entry.rule;
+    // A rule kept as stored cannot run; its reading logged why.
+    if (!ruleSet_->isRuleActive(rule) || rule.isKeptAsStored())
+        return RuleStep::notMatched;
+    RuleMatch match{entry, matchers[index], platform::Clock::currentDate()};
+    item.rulesReached = std::max(item.rulesReached, index + 1);
+    if (!matchRule(item, match) && !goesOnAsLeft(item, rule)) {
+        item.earliest = std::min(item.earliest, match.predicted);
+        item.anyPoll = item.anyPoll || match.poll;
+        return RuleStep::notMatched;
+    }
+    item.matchedAny = true;
+    item.nameRule(entry.value);
+    // Copied: the table may grow (and move its entries) for a later rule.
+    const RuleFacts facts = factsOf(rule);
+    item.newSignatures.append(facts.signature);
+    const std::optional<Resumption> resumed = resumption(item, facts);
+    if (resumed && resumed->busy)
+        throw OpenedSinceTheScan{};
+    if (skipsKnownSignature(item, match, facts, resumed.has_value())) {
+        // Its progress waits with it for the retry.
+        if (resumed)
+            item.ranRules.append(facts.signature);
+        return RuleStep::stop;
+    }
+    item.ranRules.append(facts.signature);
+    ActionRun run = runActions(item, rule, facts, resumed);
+    if (run.runDictionary.value(Action::fileChangedKey).toBool())
+        actionsChangedItem_ = true;
+    return recordRuleOutcome(item, match, facts, run) ? RuleStep::goOn : RuleStep::stop;
 }
 
 bool ComVantorel_FerloWorkerRun::matchRule(ItemEvaluation& item, RuleMatch& match)

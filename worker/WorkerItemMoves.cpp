@@ -77,7 +77,7 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
     }
     if (holder == NameHolder::walkedItem)
         return;
-    markMovedAway(record);
+    markMovedAway(record, originalPath);
     // Gone from its volume (moved to another disk, which copies it and
     // frees its inode): where the identifier tells no item from a later one
     // given the same inode, the next file given it would pass for this one.
@@ -180,7 +180,7 @@ void ComVantorel_FerloWorkerRun::trackItemLeftAtItsName(const ComVantorel_FerloC
         // Taken away by the actions where no name of it is known (a script
         // that filed it into a subfolder), or deleted: the name is free for
         // a new file, which is acted on as new.
-        markMovedAway(record);
+        markMovedAway(record, path);
         record.setValue(Keys::fileID, QString());
         return;
     }
@@ -191,8 +191,17 @@ void ComVantorel_FerloWorkerRun::adoptRecord(Dictionary& record, const QString& 
 {
     // Its identifier follows, so that the lookup at the next walk, and a
     // later rename of the file, find it as this record's item.
-    record.setValue(Keys::fileID, ComVantorel_FerloRuleEngine::fileIDForStat(directory, name, holder,
-                                                                             record.value(Keys::fileID).toString()));
+    const QString rewritten =
+        ComVantorel_FerloRuleEngine::fileIDForStat(directory, name, holder, record.value(Keys::fileID).toString());
+    record.setValue(Keys::fileID, rewritten);
+    // And the file map, so that a rename of the rewritten file before the
+    // walk meets it again finds the record (the database may be written
+    // before another pass).
+    if (database_) {
+        const platform::Value& map = database_->root().value(Keys::fileMap);
+        if (map.isDictionary())
+            ComVantorel_FerloFileDB::updateFileMapEntry(map.toDictionary(), rewritten, name);
+    }
     databaseDirty_ = true;
 }
 
@@ -212,30 +221,24 @@ void ComVantorel_FerloWorkerRun::carryMoveTo(const Dictionary& contents, const D
 
 void ComVantorel_FerloWorkerRun::countMove(Dictionary& entry, const Dictionary& from)
 {
-    const Value& first = from.value(Keys::dateFirstMoved);
-    // Read before the count changes: `entry` may be `from`.
-    const platform::Date since = first.isDate() ? first.toDate() : platform::Clock::currentDate();
-    entry.setValue(Keys::movedCount, from.value(Keys::movedCount).toInteger() + 1);
-    entry.setValue(Keys::dateFirstMoved, since);
-    if (!actingRule_.isEmpty())
-        entry.setValue(Keys::movedByRule, actingRule_);
+    ComVantorel_FerloFileDB::countMove(entry, from, actingRule_);
     databaseDirty_ = true;
 }
 
-void ComVantorel_FerloWorkerRun::markMovedAway(Dictionary& record)
+void ComVantorel_FerloWorkerRun::markMovedAway(Dictionary& record, const QString& path)
 {
-    countMove(record, record);
-    ComVantorel_FerloFileDB::noteGoneFromName(record);
-    forgetMatches(record);
+    // Journaled first: a kill before the pass writes the database leaves
+    // the name free all the same, for the item downloaded there again.
+    if (database_)
+        database_->journalNameLeft(path, record.value(Keys::fileID).toString(), actingRule_);
+    ComVantorel_FerloFileDB::noteLeftByActions(record, actingRule_);
+    databaseDirty_ = true;
 }
 
 void ComVantorel_FerloWorkerRun::forgetMatches(Dictionary& record)
 {
     databaseDirty_ = true;
-    for (const QString& key : {Keys::dateAdded, Keys::ruleSignature, Keys::lastError, Keys::lastErrorMessage,
-                               Keys::lastErrorTime, Keys::dateMatched, Keys::firstExecutionErrorTime,
-                               Keys::lastExecutionErrorTime, Keys::actionsFailed})
-        record.remove(key);
+    ComVantorel_FerloFileDB::forgetMatches(record);
 }
 
 ComVantorel_FerloWorkerRun::NameHolder

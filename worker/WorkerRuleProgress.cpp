@@ -78,9 +78,9 @@ void ComVantorel_FerloWorkerRun::dropCutRules(ItemEvaluation& item, const ComVan
             continue;
         const ComVantorel_FerloFileDB::CutRule rule = ComVantorel_FerloFileDB::cutRule(stored);
         const CutRuleFate fate = fateOfCutRule(signature, rule.ruleName, rules, item.rulesReached);
-        PemmetLog(QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions and %4: the actions after "
-                                 "action %3 are not run.")
-                      .arg(item.name(), fate.name, QString::number(rule.done), fate.reason));
+        PemmetLog(QStringLiteral("%1: rule %2 %3 after %4 of its actions and %5: the actions after action %4 are not "
+                                 "run.")
+                      .arg(item.name(), fate.name, rule.howCut(), QString::number(rule.done), fate.reason));
         dropped.insert(signature);
     }
     if (dropped.isEmpty())
@@ -200,9 +200,9 @@ void ComVantorel_FerloWorkerRun::goOnOutsideTheWalk(ComVantorel_FerloFileDB& dat
     ActionRun run = beginActionRun(left.startPath, left.startID, facts, left.record);
     run.firstAction = left.cut.done;
     if (run.firstAction < facts.actionCount) {
-        PemmetLog(QStringLiteral("%1: rule %2 was cut by a kill after %3 of its actions: going on with action %4 "
-                                 "where the actions left the file.")
-                      .arg(left.path, name)
+        PemmetLog(QStringLiteral("%1: rule %2 %3 after %4 of its actions: going on with action %5 where the actions "
+                                 "left the file.")
+                      .arg(left.path, name, left.cut.howCut())
                       .arg(run.firstAction)
                       .arg(run.firstAction + 1));
         actingRule_ = name;
@@ -239,6 +239,7 @@ void ComVantorel_FerloWorkerRun::keepFailedProgress(ComVantorel_FerloFileDB& dat
     // it to be judged, and run again on its untouched file.
     left.cut.done = done;
     left.cut.endUnderWay();
+    left.cut.failed = true;
     left.cut.handedValues = rule.handedValues();
     if (at != left.path) {
         left.path = at;
@@ -293,6 +294,7 @@ void ComVantorel_FerloWorkerRun::keepFailedRunProgress(ItemEvaluation& item, con
     cut.handedValues = rule.handedValues();
     cut.leftID = ComVantorel_FerloRuleEngine::fileIDForStat(at, *now);
     cut.leftChange = ComVantorel_FerloFileDB::changeStamp(*now);
+    cut.failed = true;
     PemmetLog(QStringLiteral("%1: rule %2 goes on from action %3 at its next try.")
                   .arg(at, rule.name())
                   .arg(run.done + 1));
@@ -321,4 +323,7 @@ void ComVantorel_FerloWorkerRun::keepFailedRunProgress(ItemEvaluation& item, con
             state.setValue(key, item.record.value(key));
     }
     carryRecordState(at, state);
+    // In a subfolder that no rule may enter, the retry goes on after the walk.
+    if (const QStringList steps = database_ ? database_->recordSteps(at) : QStringList(); steps.size() > 1)
+        database_->noteProgressInSubfolder(steps, facts.signature);
 }

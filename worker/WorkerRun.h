@@ -262,10 +262,12 @@ private:
     // just marked.
     void carryMoveTo(const platform::Dictionary& contents, const platform::Dictionary& record,
                      const QString& directory, const QString& name, const struct statx& holder);
-    // The record of an item that left its name: the move counted and dated
-    // (the next walk gives the name's new file a record of its own, and
-    // the count guards against cycles), its matches forgotten.
-    void markMovedAway(platform::Dictionary& record);
+    // The record of an item that left its name `path` by the actions: the
+    // move counted and dated (the next walk gives the name's new file a
+    // record of its own, and the count guards against cycles), its matches
+    // forgotten; journaled, so that a kill before the database is written
+    // leaves the name as free.
+    void markMovedAway(platform::Dictionary& record, const QString& path);
     // Gives `entry` the move counted on top of those `from` counts, dated
     // from the first of them, and the acting rule: `from` itself for an
     // item that left its name, or the record of the name the actions
@@ -316,6 +318,18 @@ private:
     struct ErrorText;
     struct ItemEvaluation;
     struct ActionRun;
+    // Where one rule leaves an item's evaluation: the rule did not match
+    // (or cannot run), it ran and the item goes on to the next rules (a
+    // Continue), or the evaluation ends with it.
+    enum class RuleStep { notMatched, goOn, stop };
+    // Matches the rule at `index` of `rules` against the item, and runs its
+    // actions when it matches and is not done on the item.
+    RuleStep evaluateRuleAt(ItemEvaluation& item, const ComVantorel_FerloRuleListSnapshot::List& rules,
+                            std::vector<ComVantorel_FerloRuleMatcher>& matchers, std::size_t index);
+    // The index in `rules` of the first active rule whose progress the
+    // item's record holds (a kill or a failure cut it); the count of
+    // `rules` for none.
+    std::size_t heldRuleIndex(ItemEvaluation& item, const ComVantorel_FerloRuleListSnapshot::List& rules);
     // One rule on its way through an item's evaluation.
     struct RuleMatch {
         const ComVantorel_FerloRuleListSnapshot::Entry& entry;

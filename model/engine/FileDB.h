@@ -153,6 +153,8 @@ public:
         static inline const QString processStart = QStringLiteral("Process Start");
         static inline const QString leftFileID = QStringLiteral("Left File ID");
         static inline const QString leftChange = QStringLiteral("Left Change");
+        // The rule's actions failed there (no kill cut them): told in the log.
+        static inline const QString failedThere = QStringLiteral("Failed");
         static inline const QString valueCache = QStringLiteral("ValueCache");
         static inline const QString updatedCachedValues = QStringLiteral("UpdatedCachedValues");
         static inline const QString uninstalledFilesDirectory = QStringLiteral("Uninstalled Files Directory");
@@ -301,6 +303,11 @@ public:
     // `signature`, whose actions began on the item at `itemPath`.
     bool journalOutputs(const QString& itemPath, const QString& signature, const QStringList& paths,
                         const QStringList& identities);
+    // Appends that the actions of the rule named `movedBy` took the item at
+    // `itemPath` (identity `itemID`) away from that name, into a subfolder
+    // or out of the folder: the name is free for a new item (see
+    // noteLeftByActions). False when nothing could be written.
+    bool journalNameLeft(const QString& itemPath, const QString& itemID, const QString& movedBy);
     // Flushes the lines appended so far to disk and lets the journal go.
     void closeJournal();
     // Puts the signatures of a journal left by an earlier process into the
@@ -362,6 +369,10 @@ public:
         // matched again.
         QString leftID;
         QString leftChange;
+        // The rule stopped there because an action failed, not by a kill.
+        bool failed = false;
+        // What stopped it, as the log tells it.
+        QString howCut() const { return failed ? QStringLiteral("failed") : QStringLiteral("was cut by a kill"); }
         // Nothing of the rule is under way any more: the action begun ended,
         // done or not, and no process of it is waited for; nor is it known
         // how the item stands.
@@ -419,11 +430,10 @@ public:
                                   const QString& where, const QString& standsAt);
     // Gives `entry`, the record at `path` (absolute), to the item `itemID`
     // that stands there in place of the record's own (replaced in place, as
-    // an editor saves). The rules done stay done; a rule's progress belongs
-    // to the item it was cut on, never to the name: it is let go, and the
-    // log names the actions not run. Not while an action is under way: its
-    // rewrite may be the new item, which the replay judges.
-    static void giveRecordTo(platform::Dictionary& entry, const QString& itemID, const QString& path);
+    // an editor saves): the same document saved over, for every rule alike.
+    // The rules done stay done, and a rule a kill or a failure cut goes on
+    // from where it stopped (matched again, as the file changed).
+    static void giveRecordTo(platform::Dictionary& entry, const QString& itemID);
     // A rule a kill cut short on an item the walk does not meet: one an
     // action left outside the folder (a copy, a move out), or one in a
     // subfolder no rule enters.
@@ -446,6 +456,10 @@ public:
     std::vector<ProgressOutside> takeProgressOutsideTheWalk();
     // Keeps `progress` for the next run's walk (its item is busy).
     void keepProgressOutside(const ProgressOutside& progress);
+    // Notes the record at `steps` (in a subfolder) as holding the progress of
+    // the rule with `signature` (see Keys::progressInSubfolders): gone on
+    // with by the walk when it enters the subfolder, else after it.
+    void noteProgressInSubfolder(const QStringList& steps, const QString& signature);
     // Drops the progress outside the walk of the run of the rule with
     // `signature` begun at `startPath` on the item `startID`, which a
     // completed line tells was gone on with to its end; whether there was any.
@@ -506,6 +520,17 @@ public:
     // Notes that the item of `record` no longer stands at the record's name
     // (see Keys::dateMoved).
     static void noteGoneFromName(platform::Dictionary& record);
+    // What a pass, and the replay of its journal alike, make of the record
+    // of an item a rule's actions took away from its name (the line of
+    // journalNameLeft): the move is counted, the name is left, and the
+    // matches are forgotten, so that an item later at the name is new.
+    static void noteLeftByActions(platform::Dictionary& record, const QString& movedBy);
+    // Counts a move of the item of `from` in `entry` (the cycle guard's
+    // count, see Keys::movedCount), by the rule named `movedBy` ("" unknown).
+    static void countMove(platform::Dictionary& entry, const platform::Dictionary& from, const QString& movedBy);
+    // Forgets what `record` knew of rules matching its item: whatever stands
+    // at its name is another item.
+    static void forgetMatches(platform::Dictionary& record);
     // A record or map entry a walk saw is marked on the dictionary itself
     // (platform::Dictionary::setMarked), not by a "Mark" key: a key would
     // make each of a large database's records grow while the walk runs. A
@@ -560,8 +585,8 @@ private:
         // The action under way wrote it (a script's rewrite): the progress is its.
         isRewrite,
         // Not the action's doing: the record keeps the progress with its own
-        // item, for the walk to follow (renamed), or, that item gone, to let
-        // go (the item saved at the name is new to the rule).
+        // item, for the walk to follow (renamed), or, that item gone, for the
+        // item saved at the name (that one saved over).
         leftToTheWalk,
     };
     // Puts the progress `cut` of the rule with `signature` into the record of
@@ -570,9 +595,6 @@ private:
     // another item stands there; false when it does not go there.
     bool putProgress(const QStringList& left, const QString& leftID, const QString& signature, const CutRule& cut,
                      OtherItemAtName other);
-    // Notes the record at `steps` (in a subfolder) as holding the progress of
-    // the rule with `signature` (see Keys::progressInSubfolders).
-    void noteProgressInSubfolder(const QStringList& steps, const QString& signature);
     // The journal's lines, of rules named by their keys or in full, in order;
     // those that cannot be read passed over.
     std::vector<JournalLine> readJournalLines() const;
@@ -594,10 +616,6 @@ private:
     // the journal knows `itemID` by.
     bool sameItem(const QString& earlier, const QString& later) const;
     QString latestOf(const QString& itemID) const;
-    // The record `entry` at `path` (absolute) for the item `itemID`: the
-    // same item under a later identity (a rewrite) takes it whole; another
-    // as giveRecordTo says.
-    void takeRecord(platform::Dictionary& entry, const QString& itemID, const QString& path) const;
     static void appendMissing(platform::Array& signatures, const platform::Array& more);
     // Points the file map's entry of `itemID` at `name`, in a replay, unless
     // the replay pointed it at a place that tells more (see MapPlace).
@@ -627,6 +645,10 @@ private:
     // Puts a rule part the journal does not show completed into the record
     // of the item it left (see replayJournal); whether a record took it.
     bool replayStep(const JournalLine& part);
+    // A name the pass noted its rule's actions took the item `itemID` away
+    // from (see journalNameLeft): its record, while that item's, as the pass
+    // left it.
+    void replayNameLeft(const QStringList& steps, const QString& itemID, const QString& movedBy);
     // Gives the record at `to` the signatures of the record at `from`, when
     // that is the record of the item `itemID` (which actions moved from
     // there to there): as the walk carries a record with its item.
@@ -637,6 +659,12 @@ private:
     // Puts a copy's note into the record at `steps` (see replayJournal).
     bool replayCopyDestination(const QStringList& steps, const QString& signature, const QString& itemID,
                                const QString& target);
+    // The record at `steps` below the root, when it is another item's than
+    // `itemID` and that item stands under another name of the folder (the
+    // user renamed it, swapped names), goes to that name, as the walk that
+    // meets the item there takes it: the name is the replay's to fill for
+    // `itemID`, and the other item keeps what it knew. Whether it moved.
+    bool moveRecordToItsItem(const QStringList& steps, const QString& itemID);
     // The "Contents" of the folder record `folder`, made when it has none.
     platform::Dictionary folderContents(platform::Dictionary& folder);
     // The record at `steps` below the root; empty when there is none.

@@ -23,6 +23,7 @@
 #include <optional>
 
 using Keys = ComVantorel_FerloFileDB::Keys;
+using platform::Array;
 using platform::Dictionary;
 using platform::Value;
 
@@ -204,12 +205,14 @@ bool isBackupNameOf(const QString& other, const QString& name)
     return std::any_of(suffixes.cbegin(), suffixes.cend(), [&](QLatin1String suffix) { return rest == suffix; });
 }
 
-// Forgets what a record knew of the name it leaves for its item's new one.
+// Forgets what a record knew of the name it leaves for its item's new one,
+// the mark that the item left that name too: it stands at the new one.
 void renameRecord(Dictionary& entry)
 {
     entry.remove(Keys::dupeOriginalName);
     entry.remove(Keys::dateDiffed);
     entry.remove(Keys::predictedProcessTime);
+    entry.remove(Keys::dateMoved);
 }
 
 // Whether `old`, the record at `oldName`, is that of the item `fileID` and
@@ -297,11 +300,12 @@ Dictionary renamedOrNewEntry(Dictionary& contents, Value& held, const std::optio
     // one). A handle shares the map's storage, which outlives it.
     Value noMapEntry;
     Value& mapped = isValidFileID(fileID) && fileMap ? Dictionary(*fileMap).findOrInsert(fileID) : noMapEntry;
+    Array doneBefore;
     if (mapped.isDictionary()) {
         const QString oldName = mapped.toDictionary().value(Keys::name).toString();
         const Value& old = oldName.isEmpty() || oldName == name ? Value() : contents.value(oldName);
-        if (isLeftBehind(old, directoryFd, directory, oldName, fileID)
-            && !(isBackupNameOf(name, oldName) && holdsAnything(directoryFd, directory, oldName))) {
+        const bool keptBeside = isBackupNameOf(name, oldName) && holdsAnything(directoryFd, directory, oldName);
+        if (isLeftBehind(old, directoryFd, directory, oldName, fileID) && !keptBeside) {
             // Renamed: the same file (volume, inode and birth time) under a
             // new name, and its old name is gone or holds another item (a
             // new file saved there), which is new. Not the original kept
@@ -315,6 +319,12 @@ Dictionary renamedOrNewEntry(Dictionary& contents, Value& held, const std::optio
                 *changed = true;
             return entry;
         }
+        // The original kept beside its rewrite (or beside another file the
+        // user put at its name): the name's record stays there, and the item
+        // itself is still the one the rules completed on: they are done on
+        // it under its backup name too.
+        if (keptBeside && old.isDictionary())
+            doneBefore = old.toDictionary().value(Keys::ruleSignature).toArray();
     }
     // Made at once with room for what every new record of an evaluated
     // item holds: its identifier, the date added that the join records
@@ -324,6 +334,8 @@ Dictionary renamedOrNewEntry(Dictionary& contents, Value& held, const std::optio
     Dictionary entry;
     entry.reserve(newRecordRoom);
     entry.setValue(Keys::fileID, fileID);
+    if (!doneBefore.isEmpty())
+        ComVantorel_FerloFileDB::learnSignatures(entry, doneBefore);
     held = entry;
     if (changed)
         *changed = true;
@@ -366,7 +378,7 @@ std::optional<Dictionary> entryOfAnotherItem(Dictionary& contents, const std::op
     // the volume keeps no birth times) finds it, and no folder is read for
     // it again.
     if (isValidFileID(recorded) && isValidFileID(fileID))
-        ComVantorel_FerloFileDB::giveRecordTo(entry, fileID, directory.isEmpty() ? name : childPath(directory, name));
+        ComVantorel_FerloFileDB::giveRecordTo(entry, fileID);
     return entry;
 }
 
@@ -561,24 +573,40 @@ Dictionary ComVantorel_FerloFileDB::folderContents(Dictionary& folder)
     return made;
 }
 
-void ComVantorel_FerloFileDB::giveRecordTo(Dictionary& entry, const QString& itemID, const QString& path)
+bool ComVantorel_FerloFileDB::moveRecordToItsItem(const QStringList& steps, const QString& itemID)
 {
-    const bool another = isValidFileID(entry.value(Keys::fileID).toString());
-    entry.setValue(Keys::fileID, itemID);
-    // With an action under way, the new item may be that action's rewrite;
-    // the replay judges it so.
-    const Value& cut = entry.value(Keys::actionsDone);
-    if (!another || !cut.isDictionary() || hasActionUnderWay(entry))
-        return;
-    // The rule is new to the item: its signature, which the pass that cut
-    // it stored as the record's match, goes too.
-    platform::Array known = entry.value(Keys::ruleSignature).toArray();
-    for (const auto& [signature, stored] : cut.toDictionary()) {
-        logProgressNotRun(signature, stored, path, QStringLiteral("which is gone (a new file stands at its name)"),
-                          QString());
-        const qsizetype at = known.indexOf(Value(signature));
-        if (at >= 0)
-            known.removeAt(at);
+    if (steps.isEmpty())
+        return false;
+    Dictionary contents = contentsTable();
+    QString directory = rootPath_;
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+        const Value& folder = contents.value(steps[i]);
+        if (!folder.isDictionary())
+            return false;
+        contents = folder.toDictionary().value(Keys::contents).toDictionary();
+        directory = childPath(directory, steps[i]);
     }
-    entry.remove(Keys::actionsDone);
+    const QString& name = steps.last();
+    const Value& held = contents.value(name);
+    if (!held.isDictionary())
+        return false;
+    const Dictionary record = held.toDictionary();
+    const QString recorded = record.value(Keys::fileID).toString();
+    if (!isValidFileID(recorded) || sameItem(recorded, itemID) || otherNameOf(-1, directory, name, recorded).isEmpty())
+        return false;
+    contents.remove(name);
+    followDisplaced(contents, mapTable_, directory, -1, record, name, nullptr);
+    isDirty_ = true;
+    return true;
+}
+
+void ComVantorel_FerloFileDB::giveRecordTo(Dictionary& entry, const QString& itemID)
+{
+    // A file saved at the name cannot be told from the old one saved over
+    // (an editor's save is a new file renamed over the old): taken for it,
+    // a wrong guess leaves a new file short of the actions done on the old
+    // one, where the other reading would rename or rewrite a document twice.
+    // So the rules done stay done, and a rule cut or failed on the old file
+    // goes on with it from where it stopped.
+    entry.setValue(Keys::fileID, itemID);
 }

@@ -117,6 +117,9 @@ std::optional<JournalLine> parseLine(const QByteArray& line)
             return std::nullopt;
     } else if (fields.size() == 5 && fields[3] == "failed") {
         parsed.kind = JournalLine::Kind::failed;
+    } else if (fields.size() == 5 && fields[3] == "left") {
+        parsed.kind = JournalLine::Kind::left;
+        parsed.ruleName = field(fields, 4);
     } else if (fields.size() == 6 && fields[3] == "process") {
         parsed.kind = JournalLine::Kind::process;
         parsed.process = fields[4].toLongLong();
@@ -308,6 +311,16 @@ bool ComVantorel_FerloFileDB::journalActionsFailed(const QString& itemPath, cons
         return false;
     QByteArray line;
     appendLine(line, {head->below, head->key, u"", u"failed", u""});
+    return appendToJournal(line.constData(), line.size());
+}
+
+bool ComVantorel_FerloFileDB::journalNameLeft(const QString& itemPath, const QString& itemID, const QString& movedBy)
+{
+    const qsizetype start = belowRootStart(itemPath);
+    if (journalPath_.isEmpty() || start < 0)
+        return false;
+    QByteArray line;
+    appendLine(line, {QStringView(itemPath).mid(start), u"-", itemID, u"left", movedBy});
     return appendToJournal(line.constData(), line.size());
 }
 

@@ -10,7 +10,7 @@
 // begin, of an output known by its identity, of a rule part done, of a
 // process an action started, or of the rule a short key stands for.
 struct ComVantorel_FerloFileDB::JournalLine {
-    enum class Kind { completed, copy, output, step, process, rule, failed };
+    enum class Kind { completed, copy, output, step, process, rule, failed, left };
     Kind kind = Kind::completed;
     QStringList steps;  // the item's path below the root
     QString signature;
@@ -21,6 +21,8 @@ struct ComVantorel_FerloFileDB::JournalLine {
     int done = 0;
     QString leftPath;
     QString leftID;
+    // Of a step, and of a line telling that the actions of a rule (named so)
+    // took the item away from its name.
     QString ruleName;
     // Of a step of this version: the left item's change time (the next
     // action began on it as it stood then) and what the actions done hand

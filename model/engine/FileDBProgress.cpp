@@ -37,6 +37,7 @@ ComVantorel_FerloFileDB::CutRule ComVantorel_FerloFileDB::cutRule(const Value& s
         rule.processStart = quint64(facts.value(Keys::processStart).toInteger());
         rule.leftID = facts.value(Keys::leftFileID).toString();
         rule.leftChange = facts.value(Keys::leftChange).toString();
+        rule.failed = facts.value(Keys::failedThere).toBool();
     }
     return rule;
 }
@@ -61,6 +62,8 @@ Value ComVantorel_FerloFileDB::cutRuleValue(const CutRule& rule)
         facts.setValue(Keys::leftFileID, rule.leftID);
         facts.setValue(Keys::leftChange, rule.leftChange);
     }
+    if (rule.failed)
+        facts.setValue(Keys::failedThere, true);
     if (!facts.isEmpty())
         fields.append(facts);
     return fields;
@@ -100,9 +103,9 @@ void ComVantorel_FerloFileDB::logProgressNotRun(const QString& signature, const 
     const int done = actionsDone(rule, standsAt, now);
     if (done == 0 || (rule.actionCount > 0 && done >= rule.actionCount))
         return;
-    PemmetLog(QStringLiteral("Rule %1 was cut by a kill after %2 of its actions on %3, %4: the actions after action %2 "
-                             "are not run.")
-                  .arg(rule.ruleName.isEmpty() ? signature : rule.ruleName, QString::number(done), item, where));
+    PemmetLog(QStringLiteral("Rule %1 %2 after %3 of its actions on %4, %5: the actions after action %3 are not run.")
+                  .arg(rule.ruleName.isEmpty() ? signature : rule.ruleName, rule.howCut(), QString::number(done), item,
+                       where));
 }
 
 bool ComVantorel_FerloFileDB::putProgress(const QStringList& left, const QString& leftID, const QString& signature,
@@ -127,11 +130,13 @@ bool ComVantorel_FerloFileDB::putProgress(const QStringList& left, const QString
         return false;
     // Another item at the name, not the action's doing: the record keeps
     // its own item, which the walk follows to wherever it stands in the
-    // folder; gone, the item saved at the name is new to the rule (see
-    // fileDBEntryForName).
+    // folder; gone, the item saved at the name is that one saved over (see
+    // giveRecordTo).
     const QString identity = present.isEmpty() || (another && other == OtherItemAtName::leftToTheWalk) ? leftID : present;
+    if (present.isEmpty())
+        moveRecordToItsItem(left, identity);
     Dictionary entry = replayedEntry(left, identity);
-    takeRecord(entry, identity, rootPath_ + QLatin1Char('/') + left.join(QLatin1Char('/')));
+    giveRecordTo(entry, identity);
     if (present.isEmpty())
         noteGoneFromName(entry);
     pointMapAt(identity, left.last(), present.isEmpty() ? MapPlace::left : MapPlace::present);
@@ -227,10 +232,14 @@ std::vector<ComVantorel_FerloFileDB::ProgressOutside> ComVantorel_FerloFileDB::t
         if (steps.size() < 2 || signature.isEmpty())
             continue;
         Dictionary entry = recordAt(steps);
-        // Met by the walk, which went on with it or kept it for later (a
-        // busy item): its progress is the walk's.
-        if (isMarked(entry))
+        // Met by this run (its walk, or the actions that left the item there
+        // and failed after): its progress is the walk's while it holds it,
+        // and noted still, for a later run whose walk does not enter there.
+        if (isMarked(entry)) {
+            if (entry.value(Keys::actionsDone).toDictionary().contains(signature))
+                noteProgressInSubfolder(steps, signature);
             continue;
+        }
         const Value stored = entry.value(Keys::actionsDone).toDictionary().value(signature);
         if (!clearProgress(entry, signature))
             continue;
@@ -319,6 +328,32 @@ void ComVantorel_FerloFileDB::noteGoneFromName(Dictionary& record)
     // is new, not this one replaced in place.
     if (!record.contains(Keys::dateMoved))
         record.setValue(Keys::dateMoved, platform::Clock::currentDate());
+}
+
+void ComVantorel_FerloFileDB::noteLeftByActions(Dictionary& record, const QString& movedBy)
+{
+    countMove(record, record, movedBy);
+    noteGoneFromName(record);
+    forgetMatches(record);
+}
+
+void ComVantorel_FerloFileDB::countMove(Dictionary& entry, const Dictionary& from, const QString& movedBy)
+{
+    const Value& first = from.value(Keys::dateFirstMoved);
+    // Read before the count changes: `entry` may be `from`.
+    const platform::Date since = first.isDate() ? first.toDate() : platform::Clock::currentDate();
+    entry.setValue(Keys::movedCount, from.value(Keys::movedCount).toInteger() + 1);
+    entry.setValue(Keys::dateFirstMoved, since);
+    if (!movedBy.isEmpty())
+        entry.setValue(Keys::movedByRule, movedBy);
+}
+
+void ComVantorel_FerloFileDB::forgetMatches(Dictionary& record)
+{
+    for (const QString& key : {Keys::dateAdded, Keys::ruleSignature, Keys::lastError, Keys::lastErrorMessage,
+                               Keys::lastErrorTime, Keys::dateMatched, Keys::firstExecutionErrorTime,
+                               Keys::lastExecutionErrorTime, Keys::actionsFailed})
+        record.remove(key);
 }
 
 bool ComVantorel_FerloFileDB::leftoverScriptRuns(qint64 process, quint64 processStart) const

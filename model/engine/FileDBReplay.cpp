@@ -51,11 +51,15 @@ struct ComVantorel_FerloFileDB::Replay {
     // The completed line just before, while the next may name its output,
     // and where items went with what their records knew.
     std::optional<JournalLine> lastCompleted;
+    // Where an item went with what its record knew, or (`to` empty) a name
+    // a rule's actions took the item `itemID` away from, by the rule named
+    // `movedBy`.
     struct Carry {
         QStringList from;
         QStringList to;
         QString itemID;
         int index = 0;
+        QString movedBy;
     };
     std::vector<Carry> carries;
     int replayed = 0;
@@ -135,6 +139,10 @@ void ComVantorel_FerloFileDB::takeLine(Replay& replay, JournalLine&& line)
     case JournalLine::Kind::completed:
         replayCompleted(replay, std::move(line));
         return;
+    case JournalLine::Kind::left:
+        // After the carries of the lines before it, as the pass noted it.
+        replay.carries.push_back({line.steps, {}, line.itemID, line.index, line.ruleName});
+        return;
     }
 }
 
@@ -173,15 +181,34 @@ int ComVantorel_FerloFileDB::replayUnfinished(Replay& replay)
     // The runs not completed and the moves of items, in the order of their
     // lines: an item a later rule moved on takes what the earlier ones left
     // in its record (both lists are in that order already).
+    const auto apply = [this](const Replay::Carry& carry) {
+        if (carry.to.isEmpty())
+            replayNameLeft(carry.from, carry.itemID, carry.movedBy);
+        else
+            carrySignatures(carry.from, carry.to, carry.itemID);
+    };
     auto carry = replay.carries.cbegin();
     for (const JournalLine& part : replay.parts) {
         for (; carry != replay.carries.cend() && carry->index < part.index; ++carry)
-            carrySignatures(carry->from, carry->to, carry->itemID);
+            apply(*carry);
         replay.replayed += replayStep(part) ? 1 : 0;
     }
     for (; carry != replay.carries.cend(); ++carry)
-        carrySignatures(carry->from, carry->to, carry->itemID);
+        apply(*carry);
     return noted;
+}
+
+void ComVantorel_FerloFileDB::replayNameLeft(const QStringList& steps, const QString& itemID, const QString& movedBy)
+{
+    Dictionary record = recordAt(steps);
+    if (record.isEmpty())
+        return;
+    // A record the name has given to another item since is that item's.
+    const QString recorded = record.value(Keys::fileID).toString();
+    if (!itemID.isEmpty() && !recorded.isEmpty() && !sameItem(recorded, itemID))
+        return;
+    noteLeftByActions(record, movedBy);
+    isDirty_ = true;
 }
 
 void ComVantorel_FerloFileDB::noteSuccessors(const std::vector<JournalLine>& lines)
@@ -228,12 +255,20 @@ void ComVantorel_FerloFileDB::noteSuccessors(const std::vector<JournalLine>& lin
     // The script a kill came in replaced the item it began on (sed -i),
     // with no line to tell: the item at its path is what it left. No other
     // action puts another item at its item's name.
-    for (const Position& left : std::as_const(at)) {
+    // What it began on is the original it kept beside its rewrite (a
+    // backup), wherever that stands: the rule's output, done for it as for
+    // the rewrite, even when that action was the rule's last.
+    for (auto run = at.cbegin(); run != at.cend(); ++run) {
+        const Position& left = run.value();
         if (!left.underWay || !left.scripted || left.itemID.isEmpty())
             continue;
         const QString present = ComVantorel_FerloRuleEngine::fileIDForPath(left.path);
-        if (!present.isEmpty() && present != left.itemID)
-            successors_.insert(left.itemID, present);
+        if (present.isEmpty() || present == left.itemID)
+            continue;
+        successors_.insert(left.itemID, present);
+        const QStringList steps = recordSteps(left.path);
+        const Dictionary record = steps.isEmpty() ? Dictionary() : recordAt(steps);
+        noteOutputIdentity(left.itemID, run.key().second, record.value(Keys::ruleSignature).toArray());
     }
 }
 
@@ -260,17 +295,6 @@ QString lastSuccessor(const QHash<QString, QString>& successors, const QString& 
 QString ComVantorel_FerloFileDB::latestOf(const QString& itemID) const
 {
     return lastSuccessor(successors_, itemID);
-}
-
-void ComVantorel_FerloFileDB::takeRecord(Dictionary& entry, const QString& itemID, const QString& path) const
-{
-    const QString recorded = entry.value(Keys::fileID).toString();
-    if (recorded == itemID)
-        return;
-    if (sameItem(recorded, itemID))
-        entry.setValue(Keys::fileID, itemID);
-    else
-        giveRecordTo(entry, itemID, path);
 }
 
 bool ComVantorel_FerloFileDB::sameItem(const QString& earlier, const QString& later) const
@@ -319,6 +343,7 @@ bool ComVantorel_FerloFileDB::replayStep(const JournalLine& part)
     CutRule cut{part.done, part.ruleName};
     cut.actionCount = part.actionCount;
     cut.handedValues = part.handedValues;
+    cut.failed = part.failed;
     if (part.failed) {
         cut.leftID = part.leftChange.isEmpty() ? QString() : part.leftID;
         cut.leftChange = part.leftChange;
@@ -423,18 +448,22 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
         if (!held.isEmpty() && !sameItem(held.value(Keys::fileID).toString(), itemID))
             return false;
     }
+    // Its name free, the record there may be one the walk that was killed
+    // had already handed to its own item under another name.
+    if (present.isEmpty() && !itemID.isEmpty())
+        moveRecordToItsItem(steps, itemID);
     Dictionary entry = replayedEntry(steps, itemID);
     // An item renamed or moved since is found again by its identity: the
     // one the rule left at the path (a rewrite's), whatever the record held.
     if (present.isEmpty() && !itemID.isEmpty()) {
-        takeRecord(entry, itemID, itemPath);
+        giveRecordTo(entry, itemID);
         noteGoneFromName(entry);
         pointMapAt(itemID, steps.last(), goneFrom);
     }
     // The item the rule left at the path (one a script rewrote there) is
     // what the record belongs to now, whatever the walk began with.
     if (!replaced && !present.isEmpty() && entry.value(Keys::fileID).toString() != present) {
-        takeRecord(entry, present, itemPath);
+        giveRecordTo(entry, present);
         pointMapAt(present, steps.last(), MapPlace::present);
     }
     learnSignatures(entry, platform::Array{signature});
@@ -484,7 +513,13 @@ void ComVantorel_FerloFileDB::carrySignatures(const QStringList& from, const QSt
     if (known.isEmpty() && !cut.isDictionary())
         return;
     Dictionary target = replayedEntry(to, itemID);
+    // One an output's line made there by its path alone is this item's.
+    if (target.value(Keys::fileID).toString().isEmpty())
+        target.setValue(Keys::fileID, itemID);
     learnSignatures(target, known);
+    // As the walk that met it there would: a rename by the user since is
+    // followed from there.
+    pointMapAt(itemID, to.last(), MapPlace::left);
     // The rules a kill cut on the item go with it: left at the old name,
     // they would be dropped with its record there.
     if (cut.isDictionary()) {
@@ -548,10 +583,13 @@ Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, cons
             contents.setValue(steps[i], entry);
         }
         // The walk finds the item by its identity should the user rename it
-        // before the walk meets it: the file map points at the record.
-        if (last && !entry.value(Keys::fileID).toString().isEmpty()
-            && !ComVantorel_FerloRuleEngine::fileIDForPath(path).isEmpty())
-            pointMapAt(entry.value(Keys::fileID).toString(), steps[i], MapPlace::present);
+        // before the walk meets it: the file map points at the record. Where
+        // another item stands at the name now, it is only where the item
+        // was, which any later place the lines tell of outranks.
+        const QString recordID = last ? entry.value(Keys::fileID).toString() : QString();
+        const QString standing = recordID.isEmpty() ? QString() : ComVantorel_FerloRuleEngine::fileIDForPath(path);
+        if (!standing.isEmpty())
+            pointMapAt(recordID, steps[i], sameItem(recordID, standing) ? MapPlace::present : MapPlace::runStart);
         if (i + 1 < steps.size())
             contents = folderContents(entry);
     }

@@ -9,13 +9,15 @@
 // counts each file once while the first one's rule goes on there. The user
 // renames, swaps or rotates the names of files, holds open, deletes and
 // saves files, saves a file over itself as an editor does, replaces a file
-// with a new one at its name (also one a kill cut a rule on), and switches a
-// cut rule off or edits it. Each scenario ends with plain runs and is then
+// with a new one at its name (also one a kill cut a rule on: taken for that
+// one saved over, the rule goes on), files away a file a rule moved or
+// renamed and downloads its first name again, and switches a cut rule off
+// or edits it. Each scenario ends with plain runs and is then
 // judged against a plain model: each action ran once on each file (one
 // killed before it touched the file may have begun twice), no original text
 // is lost, nothing is copied or renamed twice, a new file gets its rule's
-// actions (but those of the rules done on a file it replaced), and a rule
-// dropped after a kill is named in the log.
+// actions (but those done on a file it replaced, which it is taken for), and
+// a rule dropped after a kill is named in the log.
 //
 // FERLO_CUT_RULE_SEED=<n> replays the scenarios of a failure;
 // FERLO_CUT_RULE_SCENARIO=<m> stops after scenario m and prints all the
@@ -67,6 +69,7 @@ protected:
         story.clear();
         expectedLogLines.clear();
         deletedNames.clear();
+        outboxKilledAtCount = false;
         nextId = nextStem = 0;
         const QString root = work + QStringLiteral("/s%1").arg(number);
         inbox = root + QStringLiteral("/Inbox");
@@ -260,6 +263,7 @@ protected:
         file.stem = name.mid(2 * file.prefixes).chopped(2);
         file.bornAt = lines(countLog).size();
         file.stems = {{file.bornAt, file.stem}};
+        file.bornAs = name;
         makeFile(inbox + QLatin1Char('/') + name, file.id.toUtf8() + '\n');
         files.push_back(std::make_unique<FileModel>(file));
         return *files.back();
@@ -324,6 +328,7 @@ protected:
         const bool killed = ending.status == QProcess::CrashExit;
         if (killed)
             story << QStringLiteral("outbox run killed at its counting action");
+        outboxKilledAtCount = outboxKilledAtCount || killed;
         EXPECT_TRUE(killed ? killAtCount : ending.code == 0)
             << "the outbox's run failed:\n" << story.join(QLatin1Char('\n')).toStdString();
     }
@@ -386,20 +391,22 @@ protected:
                                + QStringLiteral(".t");
             ASSERT_TRUE(QFile::rename(inbox + QLatin1Char('/') + from, inbox + QLatin1Char('/') + to));
             story << QStringLiteral("user renames %1 to %2").arg(from, to);
-        } else if (draw == 5 && !lastRunKilled) {
-            // Not right after a kill: a rewrite the kill came in is told from
-            // its backup by the name the rewritten file stands at.
-            ASSERT_NO_FATAL_FAILURE(permuteNames(found, walked));
+        } else if (draw == 5) {
+            // Right after a kill in any action, but for a file a script the
+            // kill came in was on: its rewrite is told from its backup by the
+            // name the rewritten file stands at.
+            QList<FileModel*> named;
+            for (FileModel* file : std::as_const(walked)) {
+                if (!cutInAScriptOn(*file))
+                    named.append(file);
+            }
+            ASSERT_NO_FATAL_FAILURE(permuteNames(found, named));
         } else if (draw == 6 && !walked.isEmpty()) {
-            // Saved over itself as an editor saves: the same text, a new file.
-            // Right after a kill, the action under way counts as done, as
-            // after a rename. A rule cut on the file is new to the new one,
-            // unless a script of it was under way (it may have rewritten the
-            // file so): the model says what that rule does only for a file
-            // of its own (see replaceWithANewFile).
+            // Saved over itself as an editor saves: the same text, a new file,
+            // the same file to every rule (a rule cut on it goes on). Right
+            // after a kill, the action under way counts as done, as after a
+            // rename.
             FileModel& file = pick(walked);
-            if (!cutInAScriptOn(file) && anyRuleCutOn(file, found.mains.value(file.id).first(), traces()))
-                return;
             file.renamedAfterAKill = file.renamedAfterAKill || lastRunKilled;
             const QString path = inbox + QLatin1Char('/') + found.mains.value(file.id).first();
             ASSERT_TRUE(writeFile(path + QStringLiteral(".swp"), readAll(path)));
@@ -435,6 +442,8 @@ protected:
             if (!path.contains(QLatin1Char('/')))
                 deletedNames.append(path);
             story << QStringLiteral("user deletes %1 (%2)").arg(path, file.id);
+        } else if (draw == 3 && random.bounded(2) == 0) {
+            ASSERT_NO_FATAL_FAILURE(downloadAgain(found, alive));
         } else if (draw >= 3 && !deletedNames.isEmpty()) {
             const QString name = deletedNames.takeAt(int(random.bounded(quint32(deletedNames.size()))));
             if (QFileInfo::exists(inbox + QLatin1Char('/') + name))
@@ -463,17 +472,21 @@ protected:
 
     // The user deletes `file` from the folder's top and saves a new file at
     // its name in one step, also right after a kill cut a rule on it: the
-    // new file keeps the record of the rules done on the old one (a file
-    // replaced in place), and a cut rule runs on it from its first action,
-    // as on any new file. Not where the kill came in a script on the file
-    // (its rewrite is not told from a file of the user's), nor after a copy
-    // (the rule goes on with the copy, outside the walk).
+    // new file is taken for the old one saved over (as an editor saves),
+    // for every rule: the rules done on the old one are done, and a cut rule
+    // goes on from where it stopped (the step then under way may run or
+    // not: judged on a changed file, it counts as done). Not where the kill
+    // came in a script on the file (its rewrite is not told from a file of
+    // the user's), nor after a copy (the rule goes on with the copy, outside
+    // the walk).
     void replaceWithANewFile(const Found& found, FileModel& file)
     {
         const QString name = found.mains.value(file.id).first();
         if (name.contains(QLatin1Char('/')) || cutInAScriptOn(file))
             return;
         QSet<QString> done;
+        QSet<QString> stepsDone;
+        QSet<QString> underWay;
         const Traces now = traces();
         for (const RuleModel& rule : std::as_const(rules)) {
             const RuleState state = stateOn(file, rule, name, now);
@@ -481,14 +494,72 @@ protected:
                 return;
             if (state == RuleState::complete)
                 done.insert(rule.name);
+            if (state != RuleState::partial)
+                continue;
+            for (const Step& step : rule.steps) {
+                if (step.kind == Kind::carryOn)
+                    break;
+                if (!stepDoneOn(file, step, name, now)) {
+                    underWay.insert(step.tag);
+                    break;
+                }
+                stepsDone.insert(step.tag);
+            }
         }
         ASSERT_TRUE(QFile::remove(inbox + QLatin1Char('/') + name));
         file.alive = false;
         file.diedAt = lines(countLog).size();
         FileModel& replacement = addFile(name);
         replacement.inherited = done;
+        replacement.stepsDoneBefore = stepsDone;
+        replacement.stepsUnderWay = underWay;
         story << QStringLiteral("user replaces %1 (%2) with a new file (%3), done by [%4]")
                      .arg(name, file.id, replacement.id, QStringList(done.cbegin(), done.cend()).join(QLatin1Char(' ')));
+    }
+
+    // Whether `step` ran on `file`, which stands at `name` at the folder's top.
+    static bool stepDoneOn(const FileModel& file, const Step& step, const QString& name, const Traces& now)
+    {
+        switch (step.kind) {
+        case Kind::append:
+        case Kind::rewrite:
+        case Kind::kill:
+            return now.scripts.value(QStringLiteral("D %1 %2").arg(step.tag, file.id)) > 0;
+        case Kind::count:
+            return now.counted.value(step.tag + QLatin1Char(' ') + file.id) > 0;
+        case Kind::rename:
+            return prefixCount(name) > file.prefixes;
+        default:
+            return false;
+        }
+    }
+
+    // The user files away a file a rule moved or renamed off the name it was
+    // made with, and downloads that name again: the new file is new to
+    // every rule, whether the run that moved the old one ended or was
+    // killed. Not a file the user renamed: then deleted, it cannot be told
+    // from one saved over at its first name; nor one in "Outbox", whose own
+    // worker cannot tell the file the inbox's rule moves in later at its
+    // name from that one saved over.
+    void downloadAgain(const Found& found, const QList<FileModel*>& alive)
+    {
+        QList<FileModel*> moved;
+        for (FileModel* file : alive) {
+            const QString at = found.mains.value(file->id).first();
+            if (file->stems.size() == 1 && at != file->bornAs && !at.startsWith(QLatin1String("Outbox/"))
+                && !QFileInfo::exists(inbox + QLatin1Char('/') + file->bornAs))
+                moved.append(file);
+        }
+        if (moved.isEmpty())
+            return;
+        FileModel& file = *moved.at(int(random.bounded(quint32(moved.size()))));
+        const QString at = found.mains.value(file.id).first();
+        ASSERT_TRUE(QFile::remove(inbox + QLatin1Char('/') + at));
+        file.alive = false;
+        file.diedAt = lines(countLog).size();
+        const FileModel& again = addFile(file.bornAs);
+        story << QStringLiteral("user files %1 (%2) away and downloads %3 again (%4)")
+                     .arg(at, file.id, file.bornAs, again.id);
     }
 
     // Gives `file` a stem of the user's own from now on; answers it.

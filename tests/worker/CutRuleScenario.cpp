@@ -209,10 +209,12 @@ QStringList CutRuleScenario::faults() const
                    QStringLiteral("%1 is named %2").arg(file.id, name));
         }
         for (const RuleModel& rule : rules) {
-            const bool inherited = file.inherited.contains(rule.name);
-            const bool required = file.alive && !rule.dropped() && !inherited;
+            const bool ruleInherited = file.inherited.contains(rule.name);
             const QString again = QStringLiteral(" ran on a file that took the record of one it was done on");
             for (const Step& step : rule.steps) {
+                const bool inherited = ruleInherited || file.stepsDoneBefore.contains(step.tag);
+                const bool required
+                    = file.alive && !rule.dropped() && !inherited && !file.stepsUnderWay.contains(step.tag);
                 const QString what = QStringLiteral("%1: %2 of %3").arg(file.id, describe(step), rule.name);
                 const int done = scripts.value(QStringLiteral("D %1 %2").arg(step.tag, file.id));
                 switch (step.kind) {
@@ -297,7 +299,7 @@ QStringList CutRuleScenario::faults() const
         for (const Step& step : outboxRule.steps) {
             const int runs = counted.value(step.tag + QLatin1Char(' ') + file.id);
             const bool there = file.alive && path.startsWith(QLatin1String("Outbox/"));
-            expect(there ? runs == 1 : runs <= (file.alive ? 0 : 1),
+            expect(there ? runs == 1 || (runs == 0 && outboxKilledAtCount) : runs <= (file.alive ? 0 : 1),
                    QStringLiteral("%1: %2 of %3 ran %4 times").arg(file.id, describe(step), outboxRule.name).arg(runs));
         }
     }

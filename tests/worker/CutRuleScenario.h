@@ -52,6 +52,13 @@ struct FileModel {
     // The rules done on the file this one replaced at its name, whose record
     // it took: none of their actions run on it.
     QSet<QString> inherited;
+    // Of a rule cut on the file this one replaced (taken for that one saved
+    // over): the steps done on the old one, which do not run on this one,
+    // and the one then under way, which may run on it or not.
+    QSet<QString> stepsDoneBefore;
+    QSet<QString> stepsUnderWay;
+    // The name the user made it with, at the folder's top.
+    QString bornAs;
     // The stem the file had when the counting actions' log had `at` lines.
     QString stemAt(qsizetype at) const
     {
@@ -134,6 +141,11 @@ public:
     // The rule of "Outbox", the folder inside the inbox that its own worker
     // watches: one counting step.
     RuleModel outboxRule;
+    // Whether a run of the outbox's worker was killed at its counting
+    // action: when the inbox's rule then changed the file there (an append
+    // after the move), the count under way is judged done on the changed
+    // file, and may never have run.
+    bool outboxKilledAtCount = false;
     std::vector<std::unique_ptr<FileModel>> files;
     QStringList expectedLogLines;
     QString inbox, outbox, copies, scriptLog, countLog, fired, arm;

@@ -8,6 +8,7 @@
 
 #include "tests/support/ScopedMount.h"
 
+#include "model/actions/CopyAction.h"
 #include "model/actions/MoveAction.h"
 #include "model/actions/RecurseAction.h"
 #include "model/actions/Registration.h"
@@ -40,6 +41,16 @@ protected:
         move->setParameter(platform::Value(ComVantorel_FerloFolder::folderWithPath(folderPath)));
         return platform::Value(move);
     }
+
+    platform::Value copyTo(const QString& folderPath) const
+    {
+        auto copy = std::make_shared<ComVantorel_FerloCopyAction>();
+        copy->setParameter(platform::Value(ComVantorel_FerloFolder::folderWithPath(folderPath)));
+        return platform::Value(copy);
+    }
+
+    // `count` runs of the real program as the helper starts them.
+    void run(int count) { runUnforced(realWorker, count); }
 
     // Renames to `prefix` before the item's name and extension.
     static platform::Value prefixRename(const QString& prefix)

@@ -37,19 +37,10 @@ public:
         ASSERT_TRUE(QDir().mkpath(out));
     }
 
-    void run(int count) { runUnforced(realWorker, count); }
-
     // One run stopped by `signal` in the pause after its first pass.
     void runStoppedInThePause(int signal)
     {
         ASSERT_TRUE(WorkerProgramTest::runStoppedInThePause(realWorker, signal)) << "the run never paused";
-    }
-
-    Value copyTo(const QString& folderPath) const
-    {
-        auto copy = std::make_shared<ComVantorel_FerloCopyAction>();
-        copy->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(folderPath)));
-        return Value(copy);
     }
 
     static Value sortInto(const QString& subfolder)

@@ -34,7 +34,8 @@ struct Permutation {
     QStringList made;
     // Of those, the ones written beside a backup of the file they replace
     // (renamed to "<name>.bak", "<name>~", ...): the same file rewritten,
-    // which keeps the name's record; the backup is new.
+    // which keeps the name's record; the backup, the item the rules were
+    // done on, knows them too.
     QStringList rewritten = {};
 };
 
@@ -97,9 +98,7 @@ TEST_P(FileDBPermutationTest, EachRecordFollowsItsItemInWhicheverOrderTheWalkMee
             if (permutation.rewritten.contains(name))
                 return name;
             const QString text = textAt(name);
-            const bool backup = std::any_of(permutation.rewritten.cbegin(), permutation.rewritten.cend(),
-                                            [&](const QString& rewritten) { return text == rewritten; });
-            return text == QLatin1String("new") || backup ? QString() : text;
+            return text == QLatin1String("new") ? QString() : text;
         };
         for (const QString& name : names) {
             const platform::Array known = lookUp(name).value(Keys::ruleSignature).toArray();

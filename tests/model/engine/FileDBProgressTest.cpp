@@ -196,11 +196,12 @@ TEST(FileDBProgressTest, AFailedLineLeavesTheProgressAsFarAsItGot)
 }
 
 // A new file saved at the name of one whose rule a kill or a failure cut,
-// the old one gone: it takes the record (the rules done on the old file stay
-// done, as after an editor's save), but the cut rule is new to it, with no
-// progress and no signature left, whether the walk's lookup or the replay
-// of a later line on the new file gives it the record.
-TEST(FileDBProgressTest, ANewFileAtACutFilesNameIsNewToTheCutRule)
+// the old one gone, cannot be told from the old one saved over (an editor's
+// save): it takes the record whole, the rules done and the cut rule's
+// progress alike, so that the cut rule goes on from where it stopped and
+// never runs its first actions twice on the document, whether the walk's
+// lookup or the replay of a later line on the new file gives it the record.
+TEST(FileDBProgressTest, ANewFileAtACutFilesNameGoesOnAsTheOldOneSavedOver)
 {
     const QString done = QStringLiteral("{done earlier}");
     for (const bool byTheReplay : {false, true}) {
@@ -235,10 +236,45 @@ TEST(FileDBProgressTest, ANewFileAtACutFilesNameIsNewToTheCutRule)
             record = DB::fileDBEntryForName(contents, std::nullopt, folder.root, QStringLiteral("a.txt"), nullptr);
         }
         EXPECT_EQ(record.value(Keys::fileID).toString(), newID);
-        EXPECT_FALSE(record.value(Keys::actionsDone).toDictionary().contains(step.signature));
-        const platform::Array known = record.value(Keys::ruleSignature).toArray();
-        EXPECT_TRUE(known.contains(Value(done)));
-        EXPECT_FALSE(known.contains(Value(step.signature)));
+        EXPECT_EQ(DB::cutRule(record.value(Keys::actionsDone).toDictionary().value(step.signature)).done, 2);
+        EXPECT_TRUE(record.value(Keys::ruleSignature).toArray().contains(Value(done)));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A rule completed on a.txt, then the run was killed before the database
+// was written, and a new a.txt was downloaded: when the journal tells that
+// the rule's actions took the old file away from the name, the new file is
+// new to every rule; when it does not (the old file gone by the user's hand,
+// as an editor saves), the new one is that one saved over.
+TEST(FileDBProgressTest, ANameTheActionsTookTheItemFromIsFreeAfterAKill)
+{
+    const QString signature = QStringLiteral("{move to Out}");
+    for (const bool movedAway : {true, false}) {
+        SCOPED_TRACE(movedAway ? "moved away by the rule" : "gone by the user's hand");
+        ProgressFolder folder;
+        ASSERT_TRUE(folder.make(QStringLiteral("a.txt"), "old\n"));
+        const QString path = folder.item(QStringLiteral("a.txt"));
+        const QString oldID = ComVantorel_FerloRuleEngine::fileIDForPath(path);
+        {
+            auto database = folder.database();
+            ASSERT_TRUE(database->journalCompletedAction(path, oldID, signature));
+            if (movedAway)
+                ASSERT_TRUE(database->journalNameLeft(path, oldID, QStringLiteral("Out")));
+        }
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(folder.make(QStringLiteral("a.txt"), "new\n"));
+        auto database = folder.database();
+        database->replayJournal();
+        Dictionary contents = database->root().value(Keys::contents).toDictionary();
+        const Dictionary record =
+            DB::fileDBEntryForName(contents, std::nullopt, folder.root, QStringLiteral("a.txt"), nullptr);
+
+        EXPECT_EQ(record.value(Keys::fileID).toString(), ComVantorel_FerloRuleEngine::fileIDForPath(path));
+        EXPECT_EQ(record.value(Keys::ruleSignature).toArray().contains(Value(signature)), !movedAway);
     }
 }
 
