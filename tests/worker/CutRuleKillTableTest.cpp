@@ -77,11 +77,6 @@ public:
     {
         return QString::fromUtf8(readAll(appended)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    static QString logText()
-    {
-        QFile log(ComVantorel_FerloCommon::ferloLogFilePath());
-        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-    }
 
     // The first run, which the rule's script kills.
     void runKilled()
