@@ -2,6 +2,8 @@
 
 #include "pemmet/Logging.h"
 
+#include "platform/system/RunningProcessGroups.h"
+
 #include <QString>
 
 #include <array>
@@ -21,6 +23,8 @@ namespace {
 constexpr std::array orderlyEndSignals{SIGHUP, SIGINT, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGPROF, SIGUSR1, SIGUSR2};
 constexpr std::array faultSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int maxFrames = 64;
+// How long the programs this one runs get to end on SIGTERM before SIGKILL.
+constexpr int childGraceMs = 1000;
 
 // What handled each fault signal before: the fault handler hands on to it.
 std::array<struct sigaction, NSIG> previousFaultActions{};
@@ -143,6 +147,9 @@ void ComVantorel_PemmetCrashHandlers::installCrashHandlers()
     struct sigaction orderly {};
     orderly.sa_handler = orderlyEndHandler;
     sigemptyset(&orderly.sa_mask);
+    // A second request to end, while the first ends the children, waits.
+    for (const int signalNumber : orderlyEndSignals)
+        sigaddset(&orderly.sa_mask, signalNumber);
     for (const int signalNumber : orderlyEndSignals)
         ::sigaction(signalNumber, &orderly, nullptr);
 
@@ -170,5 +177,7 @@ void ComVantorel_PemmetCrashHandlers::installCrashHandlers()
 void ComVantorel_PemmetCrashHandlers::handleFatalSignal(int signalNumber)
 {
     writeCaughtSignal(logDescriptor(), signalNumber);
+    platform::RunningProcessGroups::endAll(childGraceMs);
+    // The lock files and the log are closed with every other descriptor.
     ::_exit(1);
 }

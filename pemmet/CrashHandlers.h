@@ -7,9 +7,13 @@
 //
 // - The signals that ask a program to end (SIGHUP, SIGINT, SIGALRM,
 //   SIGTERM, SIGXCPU, SIGXFSZ, SIGPROF, SIGUSR1, SIGUSR2) write the fixed
-//   line "Caught signal: <number>" and end the process with status 1 through
-//   _exit(1). A program that ends on some of them in an orderly way installs
-//   its own handler for those afterwards.
+//   line "Caught signal: <number>", end the programs the process runs and
+//   waits for (the process groups in platform::RunningProcessGroups: the
+//   scripts of rules, with whatever they started; SIGTERM, then SIGKILL to
+//   a group still there after a second), and end the process with status 1
+//   through _exit(1), which closes its lock files and the log. A program
+//   that ends on some of them in an orderly way installs its own handler for
+//   those afterwards.
 // - Faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) write "Caught signal:
 //   <number>" and the call stack ("Call stack:", then one tab-indented line
 //   per frame: image, offset and address), then hand the signal on to the
@@ -22,13 +26,15 @@
 // SIGPIPE is ignored: a peer that goes away makes the write fail with EPIPE,
 // which the caller handles, instead of ending the program.
 //
-// Inside a signal handler only write(2), backtrace(3), sigaction(2) and
-// raise(3) run: nothing allocates or locks (backtrace is primed when the
-// handlers are installed, so it loads nothing later), and the lines go to
-// the log's current descriptor (PemmetLogDescriptor), which follows a
-// rotation of the log. Faults are handled on an alternate stack, so a
-// stack overflow is logged too. Files are never left torn by such an end:
-// every file the family writes is replaced atomically.
+// Inside a signal handler only write(2), backtrace(3), sigaction(2),
+// raise(3) and, to end the groups, kill(2), waitpid(2), poll(2) and
+// clock_gettime(2) run: nothing allocates or locks (backtrace is primed
+// when the handlers are installed, so it loads nothing later), and the lines
+// go to the log's current descriptor (PemmetLogDescriptor), which follows a
+// rotation of the log. While the orderly end runs, the other signals that
+// ask for one wait. Faults are handled on an alternate stack, so a stack
+// overflow is logged too. Files are never left torn by such an end: every
+// file the family writes is replaced atomically.
 //
 // The handlers keep what was installed before them in process-wide storage:
 // a signal handler can reach nothing else.

@@ -35,9 +35,11 @@ ComVantorel_FerloWorkerRun::ActionRun ComVantorel_FerloWorkerRun::beginActionRun
     run.runDictionary.setValue(ComVantorel_FerloCopyDestinationNotes::runDictionaryKey,
                                platform::ObjectPtr(std::make_shared<ComVantorel_FerloCopyDestinationNotes>(
                                    database_, run.itemPath, run.itemID, facts.signature, record)));
+    const auto processNotes =
+        std::make_shared<ComVantorel_FerloActionProcessNotes>(database_, run.itemPath, facts.signature);
+    processNotes->setStallBeforeNoting(scriptStartStallMs_);
     run.runDictionary.setValue(ComVantorel_FerloActionProcessNotes::runDictionaryKey,
-                               platform::ObjectPtr(std::make_shared<ComVantorel_FerloActionProcessNotes>(
-                                   database_, run.itemPath, facts.signature)));
+                               platform::ObjectPtr(processNotes));
     return run;
 }
 

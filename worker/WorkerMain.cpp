@@ -95,6 +95,10 @@ int ComVantorel_FerloWorkerMain::run(int argc, char** argv)
     const int leftoverBound = qEnvironmentVariableIntValue("FERLOWORKER_TEST_LEFTOVER_SCRIPT_SECONDS", &boundSet);
     if (boundSet && leftoverBound > 0)
         workerRun.setLeftoverScriptBound(leftoverBound);
+    bool stallSet = false;
+    const int startStall = qEnvironmentVariableIntValue("FERLOWORKER_TEST_SCRIPT_START_STALL_MS", &stallSet);
+    if (stallSet && startStall > 0)
+        workerRun.setScriptStartStall(startStall);
     if (!forced)
         workerRun.lowerProcessPriority();
     if (!workerRun.acquireFolderLock()) {

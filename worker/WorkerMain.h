@@ -19,6 +19,9 @@
 //   FERLOWORKER_TEST_CALL_TIMEOUT_MS  the scheduler calls' timeout, in ms
 //   FERLOWORKER_TEST_LEFTOVER_SCRIPT_SECONDS  how long a script a killed run
 //                                   left running may run before it is ended
+//   FERLOWORKER_TEST_SCRIPT_START_STALL_MS  a stall, in ms, between forking a
+//                                   script's process and noting it in the
+//                                   journal, as on a loaded machine
 class ComVantorel_FerloWorkerMain {
 public:
     ComVantorel_FerloWorkerMain() = delete;

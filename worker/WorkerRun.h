@@ -88,6 +88,9 @@ public:
     // How long a script a killed run left running may run before it is
     // ended (see ComVantorel_FerloFileDB::leftoverScriptRuns).
     void setLeftoverScriptBound(double seconds) { leftoverScriptBound_ = seconds; }
+    // Tests only: a stall between starting a script's process and noting it
+    // (see ComVantorel_FerloActionProcessNotes::setStallBeforeNoting).
+    void setScriptStartStall(int milliseconds) { scriptStartStallMs_ = milliseconds; }
     // Nice value 1 (not on forced runs).
     void lowerProcessPriority();
     // Takes the folder's lock without waiting; false when another worker has it.
@@ -531,6 +534,7 @@ private:
     ComVantorel_PemmetSequence passSleepSequence_;
     bool databaseDirty_ = false;
     double leftoverScriptBound_ = ferloDefaultScriptTimeoutSeconds;
+    int scriptStartStallMs_ = 0;
     // Whether the last pass of the directory wrote its database (and the
     // write succeeded).
     bool writtenByLastPass_ = false;

@@ -65,7 +65,7 @@ bool ComVantorel_FerloShellScriptAction::executeWithObject(const FilePtr& file, 
 {
     auto options = ComVantorel_FerloScriptConditionEnvironment::current().execution;
     if (const auto notes = ComVantorel_FerloActionProcessNotes::inRunDictionary(runDictionary))
-        options.started = [notes](qint64 pid) { notes->started(pid); };
+        options.beforeRun = [notes](qint64 pid) { return notes->starting(pid); };
     ComVantorel_FerloScriptReference::Follower follower(file);
     platform::Error error;
     std::optional<int> status;

@@ -3,6 +3,8 @@
 #include "model/engine/FileDB.h"
 #include "platform/system/ProcessTable.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 ComVantorel_FerloActionProcessNotes::ComVantorel_FerloActionProcessNotes(ComVantorel_FerloFileDB* database,
@@ -19,10 +21,14 @@ ComVantorel_FerloActionProcessNotes::inRunDictionary(const platform::Dictionary*
     return runDictionary->value(runDictionaryKey).as<ComVantorel_FerloActionProcessNotes>();
 }
 
-void ComVantorel_FerloActionProcessNotes::started(qint64 pid)
+bool ComVantorel_FerloActionProcessNotes::starting(qint64 pid)
 {
-    // Its start time tells it from a later process given the same number.
+    if (stallMs_ > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(stallMs_));
+    if (!database_ || !database_->journalsItem(itemPath_))
+        return true;
+    // Its start time tells it from a later process given the same number;
+    // fixed from fork on, so it is the one the script will run as.
     const std::optional<platform::ProcessTable::Facts> facts = platform::ProcessTable::facts(pid_t(pid));
-    if (database_ && facts)
-        database_->journalActionProcess(itemPath_, signature_, pid, facts->startTicks);
+    return facts && database_->journalActionProcess(itemPath_, signature_, pid, facts->startTicks);
 }

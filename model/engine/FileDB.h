@@ -74,7 +74,7 @@ class ComVantorel_FerloFileData;
 // action but the last, so that a kill leaves known which action was under
 // way and on what item as it stood; a "process" line (path, signature, "",
 // "process", process id, start time in clock ticks) names a script that
-// action started; a "failed" line (path, signature, "", "failed", "") tells
+// action started, written before the script runs any of its program; a "failed" line (path, signature, "", "failed", "") tells
 // that the rule's actions failed, and nothing of them is under way. A
 // completed line of the same rule and item (or of the item a step left)
 // makes the step line moot. Signatures are long: a "rule" line
@@ -286,6 +286,9 @@ public:
     // kill comes is known, and on what item as it stood. False when nothing
     // could be written.
     bool journalActionStep(const ActionStep& step);
+    // Whether lines about the item at `itemPath` go to a journal: one is
+    // set and the item is inside the root.
+    bool journalsItem(const QString& itemPath) const;
     // Appends that the action under way of the rule with `signature` on the
     // item at `itemPath` started the process `pid` (started at `startTicks`,
     // see platform::ProcessTable): one a kill leaves running is waited for.

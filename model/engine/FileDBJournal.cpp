@@ -291,6 +291,11 @@ bool ComVantorel_FerloFileDB::journalActionStep(const ActionStep& step)
     return appendToJournal(line.constData(), line.size());
 }
 
+bool ComVantorel_FerloFileDB::journalsItem(const QString& itemPath) const
+{
+    return !journalPath_.isEmpty() && belowRootStart(itemPath) >= 0;
+}
+
 bool ComVantorel_FerloFileDB::journalActionProcess(const QString& itemPath, const QString& signature, qint64 pid,
                                                    quint64 startTicks)
 {

@@ -19,7 +19,9 @@ struct ComVantorel_FerloScriptExecutionOptions {
     // Where a shell script written inside a rule gets its private folder;
     // empty: the system's temporary folder ($TMPDIR, else /tmp).
     QString temporaryDirectory;
-    // Called with the process's id once a shell script's process runs (an
-    // action's caller notes it, see ComVantorel_FerloActionProcessNotes).
-    std::function<void(qint64 pid)> started;
+    // Called with the process's id once a shell script's process exists,
+    // before it runs any of the script (an action's caller notes it, see
+    // ComVantorel_FerloActionProcessNotes). Answering false ends the process
+    // unrun, and the run fails as one that could not start.
+    std::function<bool(qint64 pid)> beforeRun;
 };

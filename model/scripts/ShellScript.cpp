@@ -206,8 +206,8 @@ std::optional<int> ComVantorel_FerloShellScript::executeScript(const QString& sc
         debug ? platform::ProcessRunner::ErrorOutput::Merge : platform::ProcessRunner::ErrorOutput::Discard;
     request.maxOutputBytes = maxLoggedOutputBytes;
     request.timeoutSeconds = options.timeoutSeconds;
-    if (options.started)
-        request.started = [&options](pid_t pid) { options.started(pid); };
+    if (options.beforeRun)
+        request.beforeExec = [&options](pid_t pid) { return options.beforeRun(pid); };
 
     const platform::ProcessRunner::Result result = platform::ProcessRunner::run(request);
     if (debug && result.started)

@@ -24,7 +24,8 @@
 // group is killed, with whatever the script started, and the run fails. A run
 // answers the exit status only when the script ran and exited by itself; a
 // run that could not start (an interpreter that does not exist, a script
-// file that cannot be written or executed), that timed out or that a signal
+// file that cannot be written or executed, a start its caller called off in
+// ExecutionOptions::beforeRun), that timed out or that a signal
 // ended answers no status and an error in "FerloShellScriptDomain", so that
 // such a failure is never mistaken for the script's own "no".
 //

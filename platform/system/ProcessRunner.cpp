@@ -1,5 +1,7 @@
 #include "platform/system/ProcessRunner.h"
 
+#include "platform/system/RunningProcessGroups.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -136,10 +138,44 @@ bool preparePlumbing(const ProcessRunner::Request& request, Plumbing* p)
     return p->childIn.isOpen() && p->childOut.isOpen() && (p->mergeErrors || p->childErr.isOpen());
 }
 
+// Runs in the forked child before anything else: the handlers this process
+// installed must not run in it (a SIGTERM to its group before exec would
+// otherwise run this process's end in the child). Ignored signals stay
+// ignored, as across exec.
+void resetCaughtSignals()
+{
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) {
+        struct sigaction current {};
+        if (number == SIGKILL || number == SIGSTOP || ::sigaction(number, nullptr, &current) != 0)
+            continue;
+        const bool caught = (current.sa_flags & SA_SIGINFO) ? current.sa_sigaction != nullptr
+                                                            : current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+        if (caught)
+            ::sigaction(number, &defaultAction, nullptr);
+    }
+}
+
+// The child waits on a pipe before exec: the parent writes one byte to let
+// it run; an end of file (the parent died, or called the start off) means
+// it never will.
+bool passGate(const Pipe& gate)
+{
+    ::close(gate.write.get());
+    char go = 0;
+    ssize_t n;
+    do
+        n = ::read(gate.read.get(), &go, 1);
+    while (n < 0 && errno == EINTR);
+    return n == 1;
+}
+
 // Runs in the forked child: only async-signal-safe calls from here to exec.
 [[noreturn]] void execChild(const char* path, char* const argv[], const Plumbing& p, const ProcessRunner::Request& r,
-                            int errorPipe)
+                            int errorPipe, const Pipe& gate)
 {
+    resetCaughtSignals();
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -157,6 +193,8 @@ bool preparePlumbing(const ProcessRunner::Request& request, Plumbing* p)
             : (ioprioClassBestEffort << ioprioClassShift) | lowestBestEffortLevel;
         ::syscall(SYS_ioprio_set, ioprioWhoProcess, 0, value);
     }
+    if (!passGate(gate))
+        ::_exit(127);
     // Copies above 2 first, so that no source is overwritten by another dup2.
     const int in = ::fcntl(p.childIn.get(), F_DUPFD_CLOEXEC, scratchFdBase);
     const int out = ::fcntl(p.childOut.get(), F_DUPFD_CLOEXEC, scratchFdBase);
@@ -348,6 +386,50 @@ void superviseChild(pid_t pid, Plumbing& p, const ProcessRunner::Request& reques
         err.drain(p.errorOutput.get());
 }
 
+// Holds a child's group in RunningProcessGroups until the child is reaped.
+class GroupEnlistment {
+public:
+    explicit GroupEnlistment(pid_t group) : group_(group) { RunningProcessGroups::enlist(group_); }
+    ~GroupEnlistment() { RunningProcessGroups::release(group_); }
+    GroupEnlistment(const GroupEnlistment&) = delete;
+    GroupEnlistment& operator=(const GroupEnlistment&) = delete;
+
+private:
+    pid_t group_;
+};
+
+// Lets the waiting child exec its program, once the caller has noted it and
+// unless this process is ending (its group was enlisted before this looks,
+// so an end that begins later ends it); false when it may not.
+bool openGate(pid_t pid, const ProcessRunner::Request& request, Pipe& gate)
+{
+    if (request.beforeExec && !request.beforeExec(pid))
+        return false;
+    if (RunningProcessGroups::stopping())
+        return false;
+    const char go = 1;
+    ssize_t n;
+    do
+        n = ::write(gate.write.get(), &go, 1);
+    while (n < 0 && errno == EINTR);
+    gate.write.reset();
+    return n == 1;
+}
+
+// The errno of a failed exec, which the child writes to its pipe; 0 when the
+// program runs (the pipe closed by exec).
+int execFailure(Pipe& execError)
+{
+    int childErrno = 0;
+    ssize_t n;
+    do
+        n = ::read(execError.read.get(), &childErrno, sizeof childErrno);
+    while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(sizeof childErrno))
+        return 0;
+    return childErrno != 0 ? childErrno : EIO;
+}
+
 } // namespace
 
 ProcessRunner::Result ProcessRunner::run(const Request& request)
@@ -360,7 +442,8 @@ ProcessRunner::Result ProcessRunner::run(const Request& request)
     }
     Plumbing plumbing;
     Pipe execError;
-    if (!preparePlumbing(request, &plumbing) || !makePipe(&execError)) {
+    Pipe gate;
+    if (!preparePlumbing(request, &plumbing) || !makePipe(&execError) || !makePipe(&gate)) {
         result.error = posixError(errno, QStringLiteral("Could not set up the streams of %1").arg(path));
         return result;
     }
@@ -374,34 +457,42 @@ ProcessRunner::Result ProcessRunner::run(const Request& request)
     argv.push_back(nullptr);
 
     SigpipeGuard sigpipeGuard;
+    // No handler of this process may run in the child before it has reset
+    // them: every signal waits until the fork is done on both sides.
+    sigset_t all;
+    sigset_t previousMask;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previousMask);
     const pid_t pid = ::fork();
+    if (pid == 0)
+        execChild(encodedPath.constData(), argv.data(), plumbing, request, execError.write.get(), gate);
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     if (pid < 0) {
-        result.error = posixError(errno, QStringLiteral("Could not start %1").arg(path));
+        result.error = posixError(forkError, QStringLiteral("Could not start %1").arg(path));
         return result;
     }
-    if (pid == 0)
-        execChild(encodedPath.constData(), argv.data(), plumbing, request, execError.write.get());
-
     // The parent sets the group too, so that a kill right after fork reaches it.
     ::setpgid(pid, pid);
+    const GroupEnlistment enlisted(pid);
     plumbing.childIn.reset();
     plumbing.childOut.reset();
     plumbing.childErr.reset();
     execError.write.reset();
-    int childErrno = 0;
-    ssize_t n;
-    do
-        n = ::read(execError.read.get(), &childErrno, sizeof childErrno);
-    while (n < 0 && errno == EINTR);
-    if (n == static_cast<ssize_t>(sizeof childErrno)) {
+    gate.read.reset();
+    if (!openGate(pid, request, gate)) {
+        ProcessRunner::Result discarded;
+        killGroup(pid, &discarded);
+        result.error = posixError(ECANCELED, QStringLiteral("The start of %1 was called off before it ran").arg(path));
+        return result;
+    }
+    if (const int childErrno = execFailure(execError); childErrno != 0) {
         ProcessRunner::Result discarded;
         waitFor(pid, 0, &discarded);
         result.error = posixError(childErrno, QStringLiteral("Could not start %1").arg(path));
         return result;
     }
     result.started = true;
-    if (request.started)
-        request.started(pid);
     superviseChild(pid, plumbing, request, &result);
     return result;
 }

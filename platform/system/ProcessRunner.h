@@ -20,7 +20,13 @@ namespace platform {
 // - gets standard input from the request (or an empty input), and its
 //   output through pipes; every other descriptor of this process is closed
 //   to it;
-// - may run at a lower CPU priority (nice) and a lower I/O priority.
+// - may run at a lower CPU priority (nice) and a lower I/O priority;
+// - starts its program only once this process lets it: after fork it waits
+//   (before exec) until the caller's beforeExec has run, and when this
+//   process dies meanwhile or the start is called off, it ends without
+//   running any of the program;
+// - has its group enlisted in RunningProcessGroups until it is reaped, so
+//   that this process, asked to end, can end it first.
 //
 // When the timeout passes, the whole process group is killed (SIGKILL) and
 // the result says it timed out; what was written until then is kept. After
@@ -57,8 +63,13 @@ public:
         // Collected output beyond this many bytes per stream is read and
         // dropped (the child is never blocked by a full pipe).
         qsizetype maxOutputBytes = 64 * 1024 * 1024;
-        // Called with the child's id once the program runs (after exec), before waiting for it.
-        std::function<void(pid_t pid)> started;
+        // Called in this process with the child's id after fork, while the
+        // child waits to exec the program: what the caller notes of the
+        // child (its start time in /proc is fixed from fork on) is noted
+        // before the program can do anything. Answering false calls the
+        // start off: the child is killed unrun and the result says it was
+        // not started (ECANCELED).
+        std::function<bool(pid_t pid)> beforeExec;
     };
 
     struct Result {

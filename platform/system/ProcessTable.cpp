@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 namespace platform {
@@ -19,19 +20,38 @@ std::optional<ProcessTable::Facts> parseStat(pid_t pid, const QByteArray& stat)
     if (close < 0)
         return std::nullopt;
     const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    // After comm: state(0) ppid(1) ... starttime(19).
+    // After comm: state(0) ppid(1) pgrp(2) ... starttime(19).
     if (fields.size() < 20)
         return std::nullopt;
     ProcessTable::Facts facts;
     facts.pid = pid;
     facts.zombie = fields.at(0) == "Z" || fields.at(0) == "X";
     bool parentOk = false;
+    bool groupOk = false;
     bool startOk = false;
     facts.parent = pid_t(fields.at(1).toLongLong(&parentOk));
+    facts.group = pid_t(fields.at(2).toLongLong(&groupOk));
     facts.startTicks = fields.at(19).toULongLong(&startOk);
-    if (!parentOk || !startOk)
+    if (!parentOk || !groupOk || !startOk)
         return std::nullopt;
     return facts;
+}
+
+// The processes of this machine that `wanted` accepts.
+QList<ProcessTable::Facts> matching(const std::function<bool(const ProcessTable::Facts&)>& wanted)
+{
+    QList<ProcessTable::Facts> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const pid_t candidate = pid_t(entry.toLongLong(&number));
+        if (!number)
+            continue;
+        const std::optional<ProcessTable::Facts> process = ProcessTable::facts(candidate);
+        if (process && wanted(*process))
+            found.append(*process);
+    }
+    return found;
 }
 
 } // namespace
@@ -48,17 +68,12 @@ std::optional<ProcessTable::Facts> ProcessTable::facts(pid_t pid)
 
 QList<ProcessTable::Facts> ProcessTable::childrenOf(pid_t pid)
 {
-    QList<Facts> children;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const pid_t candidate = pid_t(entry.toLongLong(&number));
-        if (!number)
-            continue;
-        if (const std::optional<Facts> found = facts(candidate); found && found->parent == pid)
-            children.append(*found);
-    }
-    return children;
+    return matching([pid](const Facts& process) { return process.parent == pid; });
+}
+
+QList<ProcessTable::Facts> ProcessTable::runningInGroup(pid_t group)
+{
+    return matching([group](const Facts& process) { return process.group == group && !process.zombie; });
 }
 
 bool ProcessTable::isRunning(const Facts& process)

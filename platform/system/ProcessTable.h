@@ -18,6 +18,8 @@ public:
         unsigned long long startTicks = 0;
         // Ended but not yet collected by its parent: it runs no more code.
         bool zombie = false;
+        // The process group it is in.
+        pid_t group = 0;
     };
 
     ProcessTable() = delete;
@@ -26,6 +28,8 @@ public:
     static std::optional<Facts> facts(pid_t pid);
     // The processes whose parent is `pid` now.
     static QList<Facts> childrenOf(pid_t pid);
+    // The processes of the process group `group` that still run code.
+    static QList<Facts> runningInGroup(pid_t group);
     // Whether the process `process` names (the same start) still runs code.
     static bool isRunning(const Facts& process);
     // How long the process has run, in seconds; none when /proc cannot tell.

@@ -4,6 +4,9 @@
 #include "pemmet/CrashHandlers.h"
 #include "pemmet/Logging.h"
 
+#include "platform/system/ProcessTable.h"
+#include "platform/system/RunningProcessGroups.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -104,6 +107,53 @@ TEST_F(CrashHandlersTest, ABrokenPipeIsNoReasonToEnd)
     const int status = endChild(log, [] { ::raise(SIGPIPE); });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 99) << "wait status " << status;
     EXPECT_EQ(readAll(log), QString());
+}
+
+// A program asked to end ends the programs it runs first: each group it
+// enlisted gets SIGTERM, and SIGKILL when it ignores that.
+TEST_F(CrashHandlersTest, AnOrderlyEndEndsTheGroupsItRuns)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"a script with a child", "sleep 60 & echo > \"$0\"; wait"},
+        {"a script that ignores SIGTERM", "trap '' TERM; sleep 60 & echo > \"$0\"; wait"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++index;
+        const QString log = dir.filePath(QStringLiteral("groups%1.log").arg(index));
+        const QByteArray ready = QFile::encodeName(dir.filePath(QStringLiteral("ready%1").arg(index)));
+        const QString groupFile = dir.filePath(QStringLiteral("group%1").arg(index));
+        const int status = endChild(log, [&] {
+            const pid_t group = ::fork();
+            if (group == 0) {
+                ::setpgid(0, 0);
+                ::execl("/bin/sh", "sh", "-c", c.script, ready.constData(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ::setpgid(group, group);
+            platform::RunningProcessGroups::enlist(group);
+            QFile file(groupFile);
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(group)) <= 0)
+                ::_exit(98);
+            file.close();
+            for (int round = 0; round < 1000 && !QFile::exists(QFile::decodeName(ready)); ++round)
+                ::usleep(10000);
+            ::raise(SIGTERM);
+        });
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+        EXPECT_TRUE(readAll(log).contains(QStringLiteral("Caught signal: 15\n"))) << readAll(log).toStdString();
+        const pid_t group = pid_t(readAll(groupFile).toLongLong());
+        ASSERT_GT(group, 0);
+        const QList<platform::ProcessTable::Facts> left = platform::ProcessTable::runningInGroup(group);
+        EXPECT_TRUE(left.isEmpty()) << left.size() << " processes of the group outlived the program";
+        if (!left.isEmpty())
+            ::kill(-group, SIGKILL);
+    }
 }
 
 } // namespace

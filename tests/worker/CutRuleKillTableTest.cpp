@@ -293,11 +293,10 @@ public:
         environment.insert(QStringLiteral("FERLOWORKER_TEST_LEFTOVER_SCRIPT_SECONDS"), QString::number(boundSeconds));
         saveRules({extensionRule(
             QStringLiteral("txt"),
-            // The kill waits a moment: the program notes the script's process
-            // just after starting it, and a kill before that leaves nothing
-            // to tell that a script still runs.
+            // The program notes the script's process before the script runs,
+            // so a kill from the script always finds it noted.
             {scriptAction(QStringLiteral(
-                              "[ -e '%1' ] || { : > '%1'; echo $$ > '%2'; sleep 1; kill -9 $PPID; exec sleep 3000; }\n")
+                              "[ -e '%1' ] || { : > '%1'; echo $$ > '%2'; kill -9 $PPID; exec sleep 3000; }\n")
                               .arg(marker, leftover)),
              appendAction(QStringLiteral("s"))})});
         startScheduler();

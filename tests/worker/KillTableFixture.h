@@ -7,8 +7,6 @@
 
 #include "tests/worker/OwnOutputFixture.h"
 
-#include "model/files/Common.h"
-
 namespace ferlotest {
 
 class KillTableFixture : public OwnOutputFixture {
@@ -55,11 +53,6 @@ protected:
     QStringList appendedLines() const
     {
         return QString::fromUtf8(readAll(appended)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    static QString logText()
-    {
-        QFile log(ComVantorel_FerloCommon::ferloLogFilePath());
-        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
     // The first run, which the rule's script kills (SIGKILL) or stops

@@ -90,6 +90,13 @@ protected:
         ASSERT_TRUE(QFile::rename(path + QStringLiteral(".swp"), path));
     }
 
+    // What the programs of the family logged so far.
+    static QString logText()
+    {
+        QFile log(ComVantorel_FerloCommon::ferloLogFilePath());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
     QStringList ran() const
     {
         return QString::fromUtf8(readAll(ranLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

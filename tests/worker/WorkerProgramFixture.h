@@ -145,6 +145,12 @@ protected:
     bool runStoppedWhen(const QString& program, int signal, const QProcessEnvironment& env,
                         const std::function<bool()>& due)
     {
+        return runStoppedWhen(program, signal, env, std::function<bool(pid_t)>([&](pid_t) { return due(); }));
+    }
+    // As above, `due` asked with the running program's process id.
+    bool runStoppedWhen(const QString& program, int signal, const QProcessEnvironment& env,
+                        const std::function<bool(pid_t)>& due)
+    {
         drainScheduler();
         QProcess worker;
         worker.setProcessEnvironment(env);
@@ -154,7 +160,7 @@ protected:
         QElapsedTimer waited;
         waited.start();
         while (worker.waitForStarted() && worker.state() == QProcess::Running && waited.elapsed() < 120000) {
-            if (due()) {
+            if (due(pid_t(worker.processId()))) {
                 stopped = ::kill(pid_t(worker.processId()), signal) == 0;
                 break;
             }

@@ -4,6 +4,8 @@
 #include "model/actions/AutomatorAction.h"
 #include "model/actions/JavaScriptAction.h"
 #include "model/actions/ShellScriptAction.h"
+#include "model/engine/ActionProcessNotes.h"
+#include "model/engine/FileDB.h"
 #include "model/files/ScriptConditionEnvironment.h"
 #include "model/scripts/OSAScript.h"
 #include "model/scripts/ShellScript.h"
@@ -158,6 +160,45 @@ TEST_F(ScriptActionTest, ShellScriptsPassFailAndAreFollowed)
     QFile::remove(scriptFile);
     EXPECT_FALSE(fromFile.executeWithObject(file_, &flags));
     EXPECT_TRUE(lastErrorMessage(file_).startsWith(QLatin1String("Could not locate shell script:")));
+}
+
+// The worker notes a script's process in the folder's journal before the
+// script runs: when that line cannot be written, the script never runs and
+// the action fails (to be retried), rather than run unnoted.
+TEST_F(ScriptActionTest, AShellScriptRunsOnlyOnceItsProcessIsJournaled)
+{
+    const QString root = path(QStringLiteral("w"));
+    const QString ran = path(QStringLiteral("ran"));
+    struct Case {
+        const char* what;
+        QString journal;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"journal written", path(QStringLiteral("folder.journal")), true},
+        {"journal cannot be written", path(QStringLiteral("gone/folder.journal")), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(ran);
+        auto database = ComVantorel_FerloFileDB::initWithPath(root);
+        database->setJournalPath(c.journal);
+        Dictionary runDictionary;
+        runDictionary.setValue(ComVantorel_FerloActionProcessNotes::runDictionaryKey,
+                               platform::ObjectPtr(std::make_shared<ComVantorel_FerloActionProcessNotes>(
+                                   database.get(), file_->path(), QStringLiteral("{rule}"))));
+        const bool done = shell(QStringLiteral("echo $$ > '%1'\n").arg(ran).toUtf8())->executeWithObject(file_, &runDictionary);
+        database->closeJournal();
+        EXPECT_EQ(done, c.runs);
+        EXPECT_EQ(QFile::exists(ran), c.runs);
+        const QByteArray journal = read(c.journal);
+        if (c.runs) {
+            EXPECT_TRUE(journal.contains("\tprocess\t" + read(ran).trimmed() + "\t")) << journal.toStdString();
+        } else {
+            EXPECT_TRUE(runDictionary.value(Action::dirtyKey).toBool()) << "a failure to retry";
+            EXPECT_TRUE(lastErrorMessage(file_).startsWith(QLatin1String("Error processing shell script on file")));
+        }
+    }
 }
 
 TEST_F(ScriptActionTest, EditsOfAScriptChangeTheSignature)

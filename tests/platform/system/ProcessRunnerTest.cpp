@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::ProcessRunner;
@@ -217,4 +220,68 @@ TEST(ProcessRunner, StatusTakenByAnotherReaperEndsTheWait)
     EXPECT_FALSE(r.succeeded());
     EXPECT_EQ(r.error.code, ECHILD) << r.error.toString().toStdString();
     EXPECT_EQ(r.standardOutput, QByteArray("hi\n"));
+}
+
+TEST(ProcessRunner, TheProgramRunsOnlyOnceBeforeExecLetsItAndNeverWhenItSaysNo)
+{
+    QTemporaryDir dir;
+    const QString ran = dir.filePath(QStringLiteral("ran"));
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed ? "let run" : "called off");
+        QFile::remove(ran);
+        ProcessRunner::Request request = shellRequest(QStringLiteral("echo $$ > '%1'").arg(ran));
+        pid_t child = 0;
+        bool ranBefore = true;
+        request.beforeExec = [&](pid_t pid) {
+            child = pid;
+            // Long enough for an unheld program to have written its file.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ranBefore = QFile::exists(ran);
+            return allowed;
+        };
+        const ProcessRunner::Result r = ProcessRunner::run(request);
+        ASSERT_GT(child, 0);
+        EXPECT_FALSE(ranBefore) << "the program ran before the caller let it";
+        if (allowed) {
+            EXPECT_TRUE(r.succeeded()) << r.error.toString().toStdString();
+            QFile file(ran);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll().trimmed(), QByteArray::number(child)) << "the process the caller was told of";
+        } else {
+            EXPECT_FALSE(r.started);
+            EXPECT_EQ(r.error.code, ECANCELED) << r.error.toString().toStdString();
+            EXPECT_FALSE(QFile::exists(ran)) << "a program called off ran";
+            errno = 0;
+            EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), -1) << "the child was not reaped";
+            EXPECT_EQ(errno, ECHILD);
+        }
+    }
+}
+
+TEST(ProcessRunner, AChildWhoseParentDiesBeforeLettingItRunNeverRuns)
+{
+    QTemporaryDir dir;
+    const QString ran = dir.filePath(QStringLiteral("ran"));
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t parent = ::fork();
+    if (parent == 0) {
+        // The parent dies (as by SIGKILL) while its child waits to run.
+        ProcessRunner::Request request = shellRequest(QStringLiteral("echo ran > '%1'").arg(ran));
+        request.beforeExec = [&](pid_t pid) -> bool {
+            (void)!::write(fds[1], &pid, sizeof pid);
+            ::_exit(0);
+        };
+        ProcessRunner::run(request);
+        ::_exit(1);
+    }
+    ::close(fds[1]);
+    pid_t child = 0;
+    const ssize_t n = ::read(fds[0], &child, sizeof child);
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+    ASSERT_EQ(n, static_cast<ssize_t>(sizeof child));
+    EXPECT_TRUE(hasEnded(child)) << "the orphaned child still waits";
+    EXPECT_FALSE(QFile::exists(ran)) << "the orphaned child ran its program";
 }
