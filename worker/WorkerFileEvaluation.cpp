@@ -225,6 +225,9 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
         evaluateRules(file, record, context, countsAsForced, &recurse);
     } catch (const FolderChangedUnderfoot&) {
         return false;
+    } catch (const RecordsUnkept& stop) {
+        stopForUnkeptRecords(file->displayName(), stop);
+        return false;
     } catch (const OpenedSinceTheScan&) {
         holdBackBusyItem(file, record);
         heldBackBusy_ = true;
@@ -334,7 +337,11 @@ void ComVantorel_FerloWorkerRun::evaluateRules(const FilePtr& file, Dictionary& 
         ActionRun run = runActions(item, rule, facts, resumed);
         if (run.runDictionary.value(Action::fileChangedKey).toBool())
             actionsChangedItem_ = true;
-        if (!recordRuleOutcome(item, match, facts, run))
+        const bool goOn = recordRuleOutcome(item, match, facts, run);
+        // Its end not journaled, no later rule begins.
+        if (journalUnwritable())
+            throw RecordsUnkept{rule.name(), run.succeeded ? facts.actionCount : run.done};
+        if (!goOn)
             break;
     }
     if (item.lastEvaluated)
