@@ -10,7 +10,6 @@
 
 #include "tests/worker/OwnOutputFixture.h"
 
-#include "model/actions/CopyAction.h"
 #include "model/files/Common.h"
 #include "platform/files/TreeCopier.h"
 #include "platform/system/ProcessTable.h"
@@ -77,11 +76,6 @@ public:
     {
         return QString::fromUtf8(readAll(appended)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    static QString logText()
-    {
-        QFile log(ComVantorel_FerloCommon::ferloLogFilePath());
-        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-    }
 
     // The first run, which the rule's script kills.
     void runKilled()
@@ -111,12 +105,6 @@ public:
         const QByteArray block(1 << 20, 'x');
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ(file.write(block), block.size());
-    }
-    Value copyTo(const QString& target) const
-    {
-        auto copy = std::make_shared<ComVantorel_FerloCopyAction>();
-        copy->setParameter(Value(ComVantorel_FerloFolder::folderWithPath(target)));
-        return Value(copy);
     }
 
     // The file the rule was cut on is open in another program at the next

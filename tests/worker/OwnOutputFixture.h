@@ -8,6 +8,7 @@
 
 #include "tests/support/ScopedMount.h"
 
+#include "model/actions/CopyAction.h"
 #include "model/actions/MoveAction.h"
 #include "model/actions/RecurseAction.h"
 #include "model/actions/Registration.h"
@@ -39,6 +40,13 @@ protected:
         auto move = std::make_shared<ComVantorel_FerloMoveAction>();
         move->setParameter(platform::Value(ComVantorel_FerloFolder::folderWithPath(folderPath)));
         return platform::Value(move);
+    }
+
+    static platform::Value copyTo(const QString& folderPath)
+    {
+        auto copy = std::make_shared<ComVantorel_FerloCopyAction>();
+        copy->setParameter(platform::Value(ComVantorel_FerloFolder::folderWithPath(folderPath)));
+        return platform::Value(copy);
     }
 
     // Renames to `prefix` before the item's name and extension.
@@ -77,6 +85,13 @@ protected:
         ASSERT_TRUE(writeFile(path + QStringLiteral(".swp"), contents));
         ASSERT_TRUE(QFile::remove(path));
         ASSERT_TRUE(QFile::rename(path + QStringLiteral(".swp"), path));
+    }
+
+    // The program's log as it stands.
+    static QString logText()
+    {
+        QFile log(ComVantorel_FerloCommon::ferloLogFilePath());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
     QStringList ran() const
