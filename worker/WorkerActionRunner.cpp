@@ -51,7 +51,10 @@ bool ComVantorel_FerloWorkerRun::performRuleActions(ActionRun& run, ComVantorel_
     run.done = run.firstAction;
     // The action about to begin is known, and on what item as it stands: a
     // kill before it ends leaves it to be judged, not run blindly again.
+    // Not known, it does not begin.
     noteActionStep(run, rule, facts, run.firstAction, file->path(), fileNow);
+    if (journalUnwritable())
+        throw RecordsUnkept{rule.name(), run.done};
     // The actions done before a kill or a failure hand the later ones what they handed then.
     if (handed)
         rule.restoreHandedValues(*handed);
@@ -63,11 +66,28 @@ bool ComVantorel_FerloWorkerRun::performRuleActions(ActionRun& run, ComVantorel_
             const QString left = file->path();
             const std::optional<struct statx> leftNow = statItemNow(left, AT_NO_AUTOMOUNT);
             noteActionStep(run, rule, facts, done, left, leftNow);
-            if (!leftNow && done < facts.actionCount)
+            if (journalUnwritable())
+                run.runDictionary.setValue(Action::stopKey, true);
+            else if (!leftNow && done < facts.actionCount)
                 stopAtGoneItem(shown, rule.name(), done, run.runDictionary);
         };
     }
-    return rule.performActionsOnObject(file, &run.runDictionary, run.firstAction, journaled);
+    const bool completed = rule.performActionsOnObject(file, &run.runDictionary, run.firstAction, journaled);
+    // Stopped before the next action, or an action that could not note
+    // what it was about to do (a copy's destination) did not begin.
+    if (journalUnwritable())
+        throw RecordsUnkept{rule.name(), run.done};
+    return completed;
+}
+
+void ComVantorel_FerloWorkerRun::stopForUnkeptRecords(const QString& shown, const RecordsUnkept& stop)
+{
+    PemmetLog(QStringLiteral("%1: the actions of rule %2 stop after %3 of them: the journal of what they do could "
+                             "not be written (the disk holding it is full or read-only), and an action whose record "
+                             "cannot be kept would be done again by a later run. Nothing more is done in this run.")
+                  .arg(shown, stop.ruleName)
+                  .arg(stop.done));
+    aborted_ = true;
 }
 
 void ComVantorel_FerloWorkerRun::stopAtGoneItem(const QString& shown, const QString& ruleName, int done,

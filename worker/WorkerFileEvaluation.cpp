@@ -225,6 +225,9 @@ bool ComVantorel_FerloWorkerRun::processFile(const FilePtr& file, const FilePtr&
         evaluateRules(file, record, context, countsAsForced, &recurse);
     } catch (const FolderChangedUnderfoot&) {
         return false;
+    } catch (const RecordsUnkept& stop) {
+        stopForUnkeptRecords(file->displayName(), stop);
+        return false;
     } catch (const OpenedSinceTheScan&) {
         holdBackBusyItem(file, record);
         heldBackBusy_ = true;
@@ -378,7 +381,11 @@ ComVantorel_FerloWorkerRun::evaluateRuleAt(ItemEvaluation& item, const ComVantor
     ActionRun run = runActions(item, rule, facts, resumed);
     if (run.runDictionary.value(Action::fileChangedKey).toBool())
         actionsChangedItem_ = true;
-    return recordRuleOutcome(item, match, facts, run) ? RuleStep::goOn : RuleStep::stop;
+    const bool goOn = recordRuleOutcome(item, match, facts, run);
+    // Its end not journaled, no later rule begins.
+    if (journalUnwritable())
+        throw RecordsUnkept{rule.name(), run.succeeded ? facts.actionCount : run.done};
+    return goOn ? RuleStep::goOn : RuleStep::stop;
 }
 
 bool ComVantorel_FerloWorkerRun::matchRule(ItemEvaluation& item, RuleMatch& match)

@@ -106,9 +106,12 @@ int ComVantorel_FerloWorkerMain::run(int argc, char** argv)
         return 1;
     }
     recoverInterruptedFileOperations();
-    if (workerRun.setUpWorker())
+    bool recordsKept = true;
+    if (workerRun.setUpWorker()) {
         workerRun.run();
+        recordsKept = !workerRun.recordsNotKept();
+    }
     workerRun.closeLockFile();
     ComVantorel_FerloCommon::closeLog();
-    return 0;
+    return recordsKept ? 0 : ComVantorel_FerloWorkerRun::recordsNotKeptStatus;
 }

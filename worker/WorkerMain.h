@@ -6,8 +6,13 @@
 //
 // Exit status 1: no (or an unusable) folder identifier ("Invalid
 // parameters."), another worker holds the folder's lock, or a fatal signal.
+// 2 (ComVantorel_FerloWorkerRun::recordsNotKeptStatus): a run that could
+// not keep its records (the journal or the file database could not be
+// written), which the scheduler runs again along its error back-off.
 // 0 in every other case: a completed or aborted run, and a failed set-up
-// (unknown folder, unreadable rules, folder not accessible).
+// (unknown folder, unreadable rules, folder not accessible, among them a
+// folder whose volume is away), which ends before the worker checks in, so
+// that the scheduler retries it as well.
 //
 // Start-up order: arguments, log, crash handlers, lower priority (unless
 // forced), lock, recovery of file operations that a killed process left

@@ -126,11 +126,16 @@ std::unique_ptr<ComVantorel_FerloFileDB> ComVantorel_FerloWorkerRun::loadDatabas
         computeTrashSizeLimit(directory);
     } else {
         *dbPath = Common::dbPathForFolder(*folder_);
-        if (!dbPath->isEmpty())
+        // The set-up opened it already, to learn the volume its records were made on.
+        if (!dbPath->isEmpty() && directory == openedRoot_)
+            database = std::move(openedDatabase_);
+        else if (!dbPath->isEmpty())
             database = ComVantorel_FerloFileDB::initWithPath(directory, *dbPath);
     }
     if (!database)
         database = ComVantorel_FerloFileDB::initWithPath(directory);
+    if (volumeMark_ && directory == openedRoot_)
+        database->setVolumeMark(*volumeMark_);
     database->setLeftoverScriptBound(leftoverScriptBound_);
     if (!dbPath->isEmpty()) {
         const QString journal = *dbPath + QStringLiteral(".journal");
@@ -217,15 +222,29 @@ void ComVantorel_FerloWorkerRun::processOneDirectory(const QString& path)
     // nothing to clean, is in its file already: a large one costs as much
     // to write again as a pass over its folder.
     const bool unwritten = databaseDirty_ || (database->isDirty() && (!writtenByLastPass_ || holdsPassFlags(*database)));
-    if (unwritten && !dbPath.isEmpty()) {
+    if (database->journalFailed())
+        keepJournalAlone(*database);
+    if (unwritten && !dbPath.isEmpty() && !journalUnwritable_) {
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Writing out DB file: %1").arg(dbPath));
         database->clean();
-        database->writeToFile(dbPath);
+        databaseUnwritten_ = !database->writeToFile(dbPath) || databaseUnwritten_;
         databaseDirty_ = false;
     }
     requestedTime_ = std::min(requestedTime_, directoryTime);
     database_ = nullptr;
+}
+
+void ComVantorel_FerloWorkerRun::keepJournalAlone(const ComVantorel_FerloFileDB& database)
+{
+    if (journalUnwritable_)
+        return;
+    journalUnwritable_ = true;
+    aborted_ = true;
+    PemmetLog(QStringLiteral("The file database of %1 is not written in this run: the journal beside it could not "
+                             "take every line, and it is all that tells how far the actions got. The folder is "
+                             "run again later.")
+                  .arg(database.rootPath()));
 }
 
 bool ComVantorel_FerloWorkerRun::runPasses(ComVantorel_FerloFileDB& database, const QString& directory,
@@ -258,7 +277,9 @@ bool ComVantorel_FerloWorkerRun::runPasses(ComVantorel_FerloFileDB& database, co
         ++passes;
         forced_ = false;
         writtenByLastPass_ = false;
-        if ((databaseDirty_ || database.isDirty()) && !dbPath.isEmpty()) {
+        if (database.journalFailed())
+            keepJournalAlone(database);
+        if ((databaseDirty_ || database.isDirty()) && !dbPath.isEmpty() && !journalUnwritable_) {
             if (pemmetDebugOn())
                 PemmetLog(QStringLiteral("DEBUG: Writing out DB file for %1 to path: %2").arg(directory, dbPath));
             writtenByLastPass_ = database.writeToFile(dbPath);

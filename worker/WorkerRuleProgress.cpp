@@ -154,10 +154,16 @@ void ComVantorel_FerloWorkerRun::journalNewOutputs(ActionRun& run, const QString
 void ComVantorel_FerloWorkerRun::goOnOutsideTheWalk(ComVantorel_FerloFileDB& database)
 {
     for (ComVantorel_FerloFileDB::ProgressOutside& left : database.takeProgressOutsideTheWalk()) {
-        if (aborted_)
+        if (aborted_) {
             database.keepProgressOutside(left);
-        else
+            continue;
+        }
+        try {
             goOnOutsideTheWalk(database, left);
+        } catch (const RecordsUnkept& stop) {
+            stopForUnkeptRecords(left.path, stop);
+            database.keepProgressOutside(left);
+        }
     }
 }
 

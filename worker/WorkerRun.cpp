@@ -22,6 +22,7 @@
 #include "platform/files/NativePath.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -121,7 +122,7 @@ bool ComVantorel_FerloWorkerRun::setUpWorker()
 
     if (!resolveSourceFolder())
         return false;
-    if (!folder_->isSchedulable()) {
+    if (!folder_->isSchedulable() || !standsOnItsVolume()) {
         PemmetLog(QStringLiteral("Scan folder is not accessible. Exiting."));
         return false;
     }
@@ -133,6 +134,51 @@ bool ComVantorel_FerloWorkerRun::setUpWorker()
                                                     ComVantorel_PemmetSequence::RepeatLast);
     passSleepSequence_ = ComVantorel_PemmetSequence({2, 2, 4, 4, 8, 8}, ComVantorel_PemmetSequence::Restart);
     return true;
+}
+
+bool ComVantorel_FerloWorkerRun::standsOnItsVolume()
+{
+    if (folderFlags_ & ComVantorel_FerloRuleEngine::trashBit)
+        return true;
+    const QString dbPath = Common::dbPathForFolder(*folder_);
+    const QString canonical = QFileInfo(folder_->path()).canonicalFilePath();
+    if (dbPath.isEmpty() || canonical.isEmpty())
+        return true;
+    const auto info = ComVantorel_PemmetSystemInfo::sharedInstance();
+    volumeMark_ = platform::VolumeMark::read(
+        canonical, platform::MountTable::read(info->roots().mountTableSource, nullptr));
+    if (!volumeMark_)
+        return true;
+    openedRoot_ = canonical;
+    openedDatabase_ = ComVantorel_FerloFileDB::initWithPath(canonical, dbPath);
+    const std::optional<platform::VolumeMark> recorded =
+        openedDatabase_ ? openedDatabase_->volumeMark() : std::nullopt;
+    if (!recorded)
+        return true;
+    QString why;
+    switch (platform::VolumeMark::compare(*recorded, *volumeMark_, &why)) {
+    case platform::VolumeMark::Verdict::same:
+        return true;
+    case platform::VolumeMark::Verdict::otherAtSamePlace:
+        if (forced_) {
+            PemmetLog(QStringLiteral("Folder %1 stands on another volume than its records were made on (%2): asked "
+                                     "for by the user, this run takes it as the folder's volume from now on.")
+                          .arg(folder_->displayName(), why));
+            return true;
+        }
+        PemmetLog(QStringLiteral("Folder %1 stands on another volume than its records were made on (%2): its "
+                                 "records are kept for its own volume. A run asked for by the user takes the one "
+                                 "there now as the folder's.")
+                      .arg(folder_->displayName(), why));
+        break;
+    case platform::VolumeMark::Verdict::away:
+        PemmetLog(QStringLiteral("The volume of folder %1 is away (%2): nothing is done there, and its records are "
+                                 "kept until it is back.")
+                      .arg(folder_->displayName(), why));
+        break;
+    }
+    openedDatabase_.reset();
+    return false;
 }
 
 bool ComVantorel_FerloWorkerRun::resolveSourceFolder()

@@ -97,8 +97,16 @@ public:
     bool acquireFolderLock();
     void closeLockFile();
     int lockDescriptor() const { return lockDescriptor_; }
-    // One-time set-up; false ends the run with status 0.
+    // One-time set-up; false ends the run with status 0 (before the
+    // worker's first call to the scheduler, which retries it with its
+    // back-off, and runs it again when a volume is mounted there).
     bool setUpWorker();
+    // Whether the folder stands on the volume its records were made on
+    // (see platform::VolumeMark): a folder whose disk is unplugged or whose
+    // share is not mounted leaves its empty mount point at its path, which
+    // is not the folder. Opens the folder's database for the run to take
+    // (loadDatabase). Not asked of the Trash, whose folders are the volumes'.
+    bool standsOnItsVolume();
     bool resolveSourceFolder();
     // "ScanInvisibles", then the Trash settings or the rules. Between passes
     // a rules file that cannot be read leaves the previous rules in force.
@@ -111,6 +119,14 @@ public:
 
     // Every directory, end-of-run work, metrics, "Done processing folder".
     void run();
+    // The exit status of a run whose records could not all be kept: the
+    // journal could not take a line (a full or read-only disk), or the file
+    // database could not be written at its end. The scheduler takes it as a
+    // failed run and runs the folder again along its error back-off; what
+    // the journal holds tells the next run how far the actions got.
+    static constexpr int recordsNotKeptStatus = 2;
+    // Whether this run's records could not all be kept (see recordsNotKeptStatus).
+    bool recordsNotKept() const { return journalUnwritable_ || databaseUnwritten_; }
     // The changed paths of `directory`; none means walk everything.
     std::shared_ptr<ComVantorel_PemmetPathSet> fetchFileEvents(const QString& directory);
     void computeTrashSizeLimit(const QString& trashDirectory);
@@ -294,6 +310,22 @@ private:
     // or replaced (by a link to another folder, say), its path leads
     // elsewhere and nothing more is done. Logs the folder and ends the run.
     void stopForChangedFolder(const QString& path);
+    // Raised where a rule's next action would begin, or where its run
+    // ended, once the journal could not take a line: the action's record
+    // could not be kept (see ComVantorel_FerloFileDB::journalFailed).
+    struct RecordsUnkept {
+        QString ruleName;
+        int done = 0;
+    };
+    bool journalUnwritable() const { return database_ && database_->journalFailed(); }
+    // The rule stopped as `stop` tells on the item `shown`: logged, and the
+    // run ends without writing the database, whose journal is what tells
+    // the next run how far the actions got.
+    void stopForUnkeptRecords(const QString& shown, const RecordsUnkept& stop);
+    // Once the journal of `database` failed: the run stops, and neither
+    // this pass nor the end of the run writes the database (a write would
+    // remove the journal); logged once.
+    void keepJournalAlone(const ComVantorel_FerloFileDB& database);
 
     // Evaluation steps.
     // The hidden-item and no-active-rules gates; true when the item is left alone.
@@ -538,6 +570,15 @@ private:
     // Whether the last pass of the directory wrote its database (and the
     // write succeeded).
     bool writtenByLastPass_ = false;
+    // See recordsNotKept().
+    bool journalUnwritable_ = false;
+    bool databaseUnwritten_ = false;
+    // The folder's database as standsOnItsVolume() opened it (none when it
+    // had none), for the directory `openedRoot_`, and the volume the
+    // folder stands on now, which the database learns.
+    std::unique_ptr<ComVantorel_FerloFileDB> openedDatabase_;
+    QString openedRoot_;
+    std::optional<platform::VolumeMark> volumeMark_;
     bool aborted_ = false;
 
     // Pass-level state.

@@ -10,6 +10,7 @@
 #include "model/files/Folder.h"
 #include "model/files/TrashFolder.h"
 
+#include "pemmet/Logging.h"
 #include "pemmet/ThreadSafeManager.h"
 
 #include <algorithm>
@@ -208,8 +209,11 @@ bool ComVantorel_FerloFolderTransfer::execute(const Action& action, Kind kind, c
                                                           look ? &look->attributes : nullptr);
         if (check != Action::destinationReady)
             return refuse(check, kind, file, target, runDictionary);
-        if (notes)
-            notes->note(target);
+        if (notes && !notes->note(target)) {
+            PemmetLog(QStringLiteral("%1 is not copied to %2: where the copy goes could not be noted first.")
+                          .arg(file->path(), target));
+            return false;
+        }
         done = transfer(kind, file, &target, isTrash || replaceExisting == Action::keepBothItems, look);
         if (!done)
             return Action::reportFileError(words.failed, words.transferFailed, file, runDictionary,

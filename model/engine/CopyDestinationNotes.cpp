@@ -48,13 +48,17 @@ std::shared_ptr<ComVantorel_FerloCopyDestinationNotes> ComVantorel_FerloCopyDest
     return runDictionary->value(runDictionaryKey).as<ComVantorel_FerloCopyDestinationNotes>();
 }
 
-void ComVantorel_FerloCopyDestinationNotes::note(const QString& target)
+bool ComVantorel_FerloCopyDestinationNotes::note(const QString& target)
 {
     // The journal first: the record reaches the disk only with the
     // database, at the end of the pass.
-    if (database_)
+    if (database_) {
         database_->journalCopyDestination(itemPath_, itemID_, signature_, target);
+        if (database_->journalFailed())
+            return false;
+    }
     addToRecord(record_, signature_, target);
+    return true;
 }
 
 QStringList ComVantorel_FerloCopyDestinationNotes::earlier() const

@@ -50,8 +50,10 @@ public:
     QString className() const override { return QStringLiteral("ComVantorel_FerloCopyDestinationNotes"); }
 
     // The item is about to be copied to `target`: noted in the journal and
-    // the record before the copy changes anything.
-    void note(const QString& target);
+    // the record before the copy changes anything. False when the journal
+    // could not take the note (a full disk): the copy is not to begin, as a
+    // kill after it would leave it to be made again.
+    bool note(const QString& target);
     // The places that runs before this one noted, as the record held them
     // when this run began, less those this run claimed.
     QStringList earlier() const;

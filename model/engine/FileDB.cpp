@@ -101,7 +101,7 @@ const QStringList& recordKeys()
         Keys::lastExecutionErrorTime,
         Keys::actionsFailed, Keys::valueCache, Keys::updatedCachedValues, Keys::uninstalledFilesDirectory,
         Keys::uninstallPromptedDate, Keys::associatedUninstalledApp, Keys::version, Keys::fileMap,
-        Keys::lastPollTime, Keys::name, Keys::actionsDone, Keys::outputIdentities, Keys::movedByRule,
+        Keys::lastPollTime, Keys::volume, Keys::name, Keys::actionsDone, Keys::outputIdentities, Keys::movedByRule,
         Keys::progressOutside, Keys::path, Keys::startPath, Keys::startID,
     };
     return keys;
@@ -186,6 +186,19 @@ std::optional<platform::Date> ComVantorel_FerloFileDB::lastPollTime() const
 void ComVantorel_FerloFileDB::setLastPollTime(platform::Date time)
 {
     root_.setValue(Keys::lastPollTime, time);
+}
+
+std::optional<platform::VolumeMark> ComVantorel_FerloFileDB::volumeMark() const
+{
+    return platform::VolumeMark::fromDictionary(root_.value(Keys::volume));
+}
+
+void ComVantorel_FerloFileDB::setVolumeMark(const platform::VolumeMark& mark)
+{
+    if (volumeMark() == mark)
+        return;
+    root_.setValue(Keys::volume, mark.toDictionary());
+    isDirty_ = true;
 }
 
 Dictionary ComVantorel_FerloFileDB::contentsTable()

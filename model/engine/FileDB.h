@@ -4,6 +4,7 @@
 #include "platform/core/Date.h"
 #include "platform/core/Value.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/VolumeMark.h"
 
 #include <QHash>
 #include <QSet>
@@ -40,6 +41,9 @@ class ComVantorel_FerloFileData;
 //   "Last Poll Time"  end of the last complete walk
 //   "Output Identities"  items that are a rule's output wherever the walk
 //                     meets them (see noteOutputIdentity)
+//   "Volume"          what tells the volume the directory stood on when the
+//                     records were made (platform::VolumeMark); absent in
+//                     databases of earlier versions, which learn it
 //
 // Bad input: a file that exists but cannot be read, is no property list, is
 // cut short, is not a database of this system or holds records of the wrong
@@ -164,6 +168,7 @@ public:
         static inline const QString version = QStringLiteral("Version");
         static inline const QString fileMap = QStringLiteral("File Map");
         static inline const QString lastPollTime = QStringLiteral("Last Poll Time");
+        static inline const QString volume = QStringLiteral("Volume");
         // Items the actions put where no path of theirs tells (a script that
         // filed its file into a subfolder): file identifier -> [rule
         // signature, date noted, and the rules done on the item before when
@@ -217,6 +222,10 @@ public:
 
     std::optional<platform::Date> lastPollTime() const;
     void setLastPollTime(platform::Date time);
+    // The volume the records were made on (see "Volume" above); none when
+    // the database does not tell. Setting another one makes the database dirty.
+    std::optional<platform::VolumeMark> volumeMark() const;
+    void setVolumeMark(const platform::VolumeMark& mark);
 
     // The root folder's file data: record {"Contents": the root contents},
     // execution context {"Map Dict": the file map}. The file data objects
@@ -313,6 +322,14 @@ public:
     bool journalNameLeft(const QString& itemPath, const QString& itemID, const QString& movedBy);
     // Flushes the lines appended so far to disk and lets the journal go.
     void closeJournal();
+    // Whether a line could not be written (a full or read-only disk) since
+    // the database was opened: the journal no longer holds all that was
+    // done, so nothing more may be begun, and the database must not be
+    // written over it (a write removes the journal, whose lines so far are
+    // all that tells how far the actions got). A line cut short by the
+    // failure is taken off again. An item the journal does not cover (no
+    // journal kept, a path outside the root) is no failure.
+    bool journalFailed() const { return journalFailed_; }
     // Puts the signatures of a journal left by an earlier process into the
     // records (made when missing); answers how many entries were replayed.
     // A line with an identity is replayed only while its path holds that
@@ -692,6 +709,7 @@ private:
     QString journalPath_;
     platform::FileDescriptor journal_;
     bool journalUnsynced_ = false;
+    bool journalFailed_ = false;
     // Output identities that are not lasting, for this process only (see
     // noteOutputIdentity): identifier -> rule signature.
     QHash<QString, platform::Array> transientOutputs_;

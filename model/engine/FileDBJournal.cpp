@@ -204,6 +204,7 @@ int ComVantorel_FerloFileDB::journalDescriptor()
     if (!journal_.isValid()) {
         PemmetLog(QStringLiteral("Could not open the journal %1: %2")
                       .arg(journalPath_, QString::fromLocal8Bit(std::strerror(errno))));
+        journalFailed_ = true;
         return -1;
     }
     journalSynced_ = std::chrono::steady_clock::now();
@@ -373,26 +374,42 @@ bool ComVantorel_FerloFileDB::journalOutputs(const QString& itemPath, const QStr
 
 bool ComVantorel_FerloFileDB::appendToJournal(const char* bytes, qsizetype size)
 {
+    // After a failure, a line that made it would follow a gap: the replay
+    // would take the lines after it for all there is.
+    if (journalFailed_)
+        return false;
     const int fd = journalDescriptor();
     if (fd < 0)
         return false;
+    const off_t before = ::lseek(fd, 0, SEEK_END);
     bool written = platform::DescriptorIo::writeAll(fd, bytes, size);
+    int writeError = written ? 0 : errno;
     journalUnsynced_ = true;
     const auto now = std::chrono::steady_clock::now();
     if (written && now - journalSynced_ >= journalSyncInterval) {
         written = ::fdatasync(fd) == 0;
+        writeError = written ? 0 : errno;
         journalSynced_ = now;
         journalUnsynced_ = false;
     }
-    if (!written)
-        PemmetLog(QStringLiteral("Could not write the journal %1.").arg(journalPath_));
+    if (!written) {
+        // A part of the line that went in (a disk full in its middle) would
+        // join the next line written after room is made.
+        if (before >= 0 && ::ftruncate(fd, before) != 0)
+            PemmetLog(QStringLiteral("Could not take the line cut short off the journal %1.").arg(journalPath_));
+        PemmetLog(QStringLiteral("Could not write the journal %1: %2")
+                      .arg(journalPath_, QString::fromLocal8Bit(std::strerror(writeError))));
+        journalFailed_ = true;
+    }
     return written;
 }
 
 void ComVantorel_FerloFileDB::closeJournal()
 {
-    if (journal_.isValid() && journalUnsynced_ && ::fdatasync(journal_.get()) != 0)
+    if (journal_.isValid() && journalUnsynced_ && ::fdatasync(journal_.get()) != 0) {
         PemmetLog(QStringLiteral("Could not write the journal %1.").arg(journalPath_));
+        journalFailed_ = true;
+    }
     journalUnsynced_ = false;
     journal_.reset();
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QUuid>
 
+#include <blkid/blkid.h>
+
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -96,6 +98,28 @@ QUrl davUrl(const QString& source)
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) ? url : QUrl();
 }
 
+// The UUID in the superblock of the file system on the block device at
+// `source`, read by libblkid; empty when the device cannot be read (a user
+// outside the disk group) or its file system has none.
+QString probedUuid(const QString& source)
+{
+    struct stat status;
+    const QByteArray native = QFile::encodeName(source);
+    if (::stat(native.constData(), &status) != 0 || !S_ISBLK(status.st_mode))
+        return QString();
+    blkid_probe probe = blkid_new_probe_from_filename(native.constData());
+    if (!probe)
+        return QString();
+    blkid_probe_enable_superblocks(probe, 1);
+    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID);
+    const char* value = nullptr;
+    QString uuid;
+    if (blkid_do_safeprobe(probe) == 0 && blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0 && value)
+        uuid = QString::fromLatin1(value);
+    blkid_free_probe(probe);
+    return uuid;
+}
+
 } // namespace
 
 QString Volume::defaultDiskByUuidDirectory()
@@ -138,7 +162,10 @@ QString Volume::filesystemUuid() const
         if (!source.isEmpty() && realPathOf(link) == source)
             return name;
     }
-    return QString();
+    // Without udev (a container, a minimal system) or for a device it does
+    // not list (a loop device), the superblock itself tells: a device name
+    // like /dev/loop3 or /dev/sdc1 is handed out anew at each attach.
+    return source.isEmpty() ? QString() : probedUuid(source);
 }
 
 QString Volume::identity() const

@@ -31,8 +31,10 @@ public:
     dev_t device() const { return entry_.device; }
 
     // The file system's own UUID as udev lists it (its symlink resolves to the
-    // mount's device node or to the mount's source), or empty when it has none
-    // (tmpfs, network and FUSE mounts, or udev not running).
+    // mount's device node or to the mount's source), else as the superblock
+    // of the block device the mount's source names holds it (libblkid; when
+    // that device can be read); empty when it has none (tmpfs, network and
+    // FUSE mounts) or none can be read.
     QString filesystemUuid() const;
 
     // An identity that survives reboots and re-mounts: the file-system UUID when

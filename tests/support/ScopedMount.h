@@ -26,11 +26,20 @@ public:
     bool isMounted() const { return mounted_; }
     QString why() const;
 
+    // The volume taken away for a while, as a disk unplugged (its mount
+    // point stays, an empty folder), and mounted again at the same place:
+    // an image's through a new loop device. Whether it went as asked; why()
+    // tells why not.
+    bool unmount();
+    bool mountAgain();
+
 private:
     ScopedMount(const QString& point, const char* source, const char* type, unsigned long flags);
     explicit ScopedMount(const QString& point) : point_(point.toLocal8Bit()) {}
 
     QByteArray point_;
+    // The image an ext4 volume is mounted from; empty for the others.
+    QString image_;
     bool mounted_ = false;
     int error_ = 0;
     QString failure_;

@@ -10,7 +10,6 @@
 
 #include "tests/worker/KillTableFixture.h"
 
-#include "model/actions/CopyAction.h"
 #include "model/files/Common.h"
 #include "platform/files/TreeCopier.h"
 #include "platform/system/ProcessTable.h"

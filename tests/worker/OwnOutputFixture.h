@@ -42,7 +42,7 @@ protected:
         return platform::Value(move);
     }
 
-    platform::Value copyTo(const QString& folderPath) const
+    static platform::Value copyTo(const QString& folderPath)
     {
         auto copy = std::make_shared<ComVantorel_FerloCopyAction>();
         copy->setParameter(platform::Value(ComVantorel_FerloFolder::folderWithPath(folderPath)));
