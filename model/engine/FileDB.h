@@ -683,7 +683,8 @@ private:
     // `itemID` and that item stands under another name of the folder (the
     // user renamed it, swapped names), goes to that name, as the walk that
     // meets the item there takes it: the name is the replay's to fill for
-    // `itemID`, and the other item keeps what it knew. Whether it moved.
+    // `itemID`, and the other item keeps what it knew. Not to a backup
+    // beside the item at the name (a rewrite's original). Whether it moved.
     bool moveRecordToItsItem(const QStringList& steps, const QString& itemID);
     // The "Contents" of the folder record `folder`, made when it has none.
     platform::Dictionary folderContents(platform::Dictionary& folder);

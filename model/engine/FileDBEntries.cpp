@@ -592,7 +592,12 @@ bool ComVantorel_FerloFileDB::moveRecordToItsItem(const QStringList& steps, cons
         return false;
     const Dictionary record = held.toDictionary();
     const QString recorded = record.value(Keys::fileID).toString();
-    if (!isValidFileID(recorded) || sameItem(recorded, itemID) || otherNameOf(-1, directory, name, recorded).isEmpty())
+    if (!isValidFileID(recorded) || sameItem(recorded, itemID))
+        return false;
+    // The original a rewrite kept beside the item at the name (a backup)
+    // leaves the name's record there, as the walk does.
+    const QString at = otherNameOf(-1, directory, name, recorded);
+    if (at.isEmpty() || (isBackupNameOf(at, name) && holdsAnything(-1, directory, name)))
         return false;
     contents.remove(name);
     followDisplaced(contents, mapTable_, directory, -1, record, name, nullptr);

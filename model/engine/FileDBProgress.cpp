@@ -133,8 +133,11 @@ bool ComVantorel_FerloFileDB::putProgress(const QStringList& left, const QString
     // folder; gone, the item saved at the name is that one saved over (see
     // giveRecordTo).
     const QString identity = present.isEmpty() || (another && other == OtherItemAtName::leftToTheWalk) ? leftID : present;
-    if (present.isEmpty())
-        moveRecordToItsItem(left, identity);
+    // The record at the name may be another item's that the user renamed
+    // since within the folder (a rotation of names after an earlier kill,
+    // the database written before the walk that met it was): it goes with
+    // that item, as the walk takes it, and is not this one's to hold.
+    moveRecordToItsItem(left, identity);
     Dictionary entry = replayedEntry(left, identity);
     giveRecordTo(entry, identity);
     if (present.isEmpty())

@@ -279,3 +279,45 @@ TEST(FileDBProgressTest, ANameTheActionsTookTheItemFromIsFreeAfterAKill)
 }
 
 } // namespace
+
+namespace {
+
+// A rule done on one file, the database written; the user then renames that
+// file away and moves another to its name, on which a rule is cut by a kill:
+// the replay puts the cut into a record of the new file, and the record at
+// the name follows the file that knew the rule done (the names rotated before
+// any walk wrote the database).
+TEST(FileDBProgressTest, ACutOnAFileMovedToANameLeavesTheRecordThereWithItsOwnFile)
+{
+    const QString done = QStringLiteral("{done earlier}");
+    ProgressFolder folder;
+    ASSERT_TRUE(folder.make(QStringLiteral("f1.t"), "first\n"));
+    ASSERT_TRUE(folder.make(QStringLiteral("f3.t"), "third\n"));
+    const QString firstID = ComVantorel_FerloRuleEngine::fileIDForPath(folder.item(QStringLiteral("f1.t")));
+    auto database = folder.database();
+    ASSERT_TRUE(database->journalCompletedAction(folder.item(QStringLiteral("f1.t")), firstID, done));
+    database->closeJournal();
+    database->replayJournal();
+    ASSERT_TRUE(QFile::remove(folder.journal)) << "done with, as once the database that learned it is written";
+
+    ASSERT_TRUE(QFile::rename(folder.item(QStringLiteral("f1.t")), folder.item(QStringLiteral("u1.t"))));
+    ASSERT_TRUE(QFile::rename(folder.item(QStringLiteral("f3.t")), folder.item(QStringLiteral("f1.t"))));
+    const DB::ActionStep step = stepOn(folder, QStringLiteral("f1.t"), 2);
+    ASSERT_NE(step.itemID, firstID);
+    ASSERT_TRUE(database->journalActionStep(step));
+    database->closeJournal();
+    database->replayJournal();
+
+    const Dictionary contents = database->root().value(Keys::contents).toDictionary();
+    const Dictionary atName = contents.value(QStringLiteral("f1.t")).toDictionary();
+    EXPECT_EQ(atName.value(Keys::fileID).toString(), step.itemID);
+    EXPECT_EQ(folder.progressOf(*database, QStringLiteral("f1.t"), step.signature).done, 2);
+    EXPECT_FALSE(atName.value(Keys::ruleSignature).toArray().contains(Value(done)))
+        << "the rule was done on the file renamed away, not on the one now at its name";
+    const Dictionary renamed = DB::fileDBEntryForName(contents, database->root().value(Keys::fileMap).toDictionary(),
+                                                      folder.root, QStringLiteral("u1.t"), nullptr);
+    EXPECT_EQ(renamed.value(Keys::fileID).toString(), firstID);
+    EXPECT_TRUE(renamed.value(Keys::ruleSignature).toArray().contains(Value(done)));
+}
+
+} // namespace
