@@ -279,9 +279,12 @@ QStringList CutRuleScenario::faults() const
                 }
                 if (step.kind != Kind::rewrite)
                     continue;
-                // The backup holds the text from before the rewrite.
+                // The backup holds the text from before the rewrite. A file the
+                // user renamed may have lost it to the rewrite of another file
+                // given its old name, which keeps its own backup there.
                 const QStringList backups = found.backups.value(file.id);
-                expect(backups.size() <= std::min(done, 1) && (!file.alive || backups.size() == std::min(done, 1)),
+                const bool keeps = !file.alive || file.stems.size() > 1;
+                expect(backups.size() <= std::min(done, 1) && (keeps || backups.size() == std::min(done, 1)),
                        what
                            + QStringLiteral(" ran %1 times and left the backups [%2]")
                                  .arg(done)
