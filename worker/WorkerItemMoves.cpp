@@ -193,14 +193,16 @@ void ComVantorel_FerloWorkerRun::adoptRecord(Dictionary& record, const QString& 
     // later rename of the file, find it as this record's item.
     const QString rewritten =
         ComVantorel_FerloRuleEngine::fileIDForStat(directory, name, holder, record.value(Keys::fileID).toString());
-    record.setValue(Keys::fileID, rewritten);
+    ComVantorel_FerloFileDB::giveRecordTo(record, rewritten);
     // And the file map, so that a rename of the rewritten file before the
     // walk meets it again finds the record (the database may be written
-    // before another pass).
+    // before another pass); journaled, so that a kill before it is written
+    // leaves the record the rewrite's all the same.
     if (database_) {
         const platform::Value& map = database_->root().value(Keys::fileMap);
         if (map.isDictionary())
             ComVantorel_FerloFileDB::updateFileMapEntry(map.toDictionary(), rewritten, name);
+        database_->recordChanged({ComVantorel_FerloRecordChanges::Change::Kind::given, directory, name, rewritten});
     }
     databaseDirty_ = true;
 }

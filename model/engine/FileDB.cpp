@@ -2,6 +2,7 @@
 
 #include "model/engine/RuleEngine.h"
 #include "model/files/FileData.h"
+#include "model/files/FolderFacts.h"
 #include "pemmet/Logging.h"
 #include "pemmet/Time.h"
 #include "platform/core/AtomicFile.h"
@@ -214,6 +215,11 @@ std::shared_ptr<ComVantorel_FerloFileData> ComVantorel_FerloFileDB::rootFileData
     Dictionary context;
     if (mapTable_)
         context.setValue(ComVantorel_FerloFileData::ContextKeys::mapDict, *mapTable_);
+    // The pass's lookup tells this database the records it moves, to journal.
+    if (facts && !journalPath_.isEmpty()) {
+        facts->setRecordChanges(this);
+        journaledFacts_ = facts;
+    }
     auto root = ComVantorel_FerloFileData::fileDataWithPath(rootPath_, std::move(facts));
     root->setFerloAttributes(record);
     root->setExecutionContext(context);

@@ -5,6 +5,7 @@
 #include "platform/core/Value.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/VolumeMark.h"
+#include "model/files/RecordChanges.h"
 
 #include <QHash>
 #include <QSet>
@@ -79,7 +80,13 @@ class ComVantorel_FerloFileData;
 // way and on what item as it stood; a "process" line (path, signature, "",
 // "process", process id, start time in clock ticks) names a script that
 // action started, written before the script runs any of its program; a "failed" line (path, signature, "", "failed", "") tells
-// that the rule's actions failed, and nothing of them is under way. A
+// that the rule's actions failed, and nothing of them is under way; a "left"
+// line (path, "-", identity, "left", the rule's name) that the rule's actions
+// took the item away from its name; a "record" line (path, what changed,
+// identity, "record", another name) a change the walk's lookup made to a
+// record as it followed the folder's items (see ComVantorel_FerloRecordChanges):
+// the replay makes each with the function the lookup made it with, in the
+// journal's order, so the records are those the killed run held. A
 // completed line of the same rule and item (or of the item a step left)
 // makes the step line moot. Signatures are long: a "rule" line
 // (key, signature, name, "rule", number of actions) declares a short key
@@ -98,7 +105,7 @@ class ComVantorel_FerloFileData;
 // what the evaluation writes into an item's record is what gets written.
 //
 // One thread: the worker's (the folder's lock keeps other workers out).
-class ComVantorel_FerloFileDB {
+class ComVantorel_FerloFileDB final : public ComVantorel_FerloRecordChanges {
 public:
     // Every key that any part of the system stores in a record.
     struct Keys {
@@ -320,6 +327,11 @@ public:
     // or out of the folder: the name is free for a new item (see
     // noteLeftByActions). False when nothing could be written.
     bool journalNameLeft(const QString& itemPath, const QString& itemID, const QString& movedBy);
+    // Appends the change the walk's lookup made to a record (a "record" line:
+    // the path of the name below the root, the change's word, the item's
+    // identity, "record", the other name it names or ""), applied to the
+    // records by the same function at replay. Earlier versions pass it over.
+    void recordChanged(const Change& change) override;
     // Flushes the lines appended so far to disk and lets the journal go.
     void closeJournal();
     // Whether a line could not be written (a full or read-only disk) since
@@ -521,7 +533,8 @@ public:
     static platform::Dictionary fileDBEntryForName(platform::Dictionary contents,
                                                    const std::optional<platform::Dictionary>& fileMap,
                                                    const QString& directory, const QString& name, bool* changed,
-                                                   const struct statx* itemStat = nullptr, int directoryFd = -1);
+                                                   const struct statx* itemStat = nullptr, int directoryFd = -1,
+                                                   ComVantorel_FerloRecordChanges* changes = nullptr);
     // The record of the item that stands at `path` now (an absolute path
     // below the root, where an action left it), found as the walk finds
     // it (following its item, see fileDBEntryForName) or made, with the
@@ -532,6 +545,17 @@ public:
     // The steps below the root of the absolute `path` that may name a
     // record; empty when it is not below the root or cannot name one.
     QStringList recordSteps(const QString& path) const;
+    // Puts `record`, the record of an item that left another name of the
+    // folder of `contents` (taken out of it already), at `to`, where the
+    // item stands now, forgetting what it knew of the old name; onto a
+    // record of the same item there (a hard link's), it leaves that one its
+    // signatures instead. Whether it went there. The walk's lookup and the
+    // journal's replay move records with it alike.
+    static bool followRecord(platform::Dictionary& contents, platform::Dictionary record, const QString& to);
+    // A new record for the item `itemID` at `name` in `contents`, in place of
+    // the one whose item left the name; it keeps what the name tells.
+    static platform::Dictionary freshRecord(platform::Dictionary& contents, const QString& name,
+                                            const QString& itemID);
     // `record` learns that the rules with `signatures` are done on its item.
     static void learnSignatures(platform::Dictionary& record, const platform::Array& signatures);
     static bool updateFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID,
@@ -640,12 +664,6 @@ private:
     // Points the file map's entry of `itemID` at `name`, in a replay, unless
     // the replay pointed it at a place that tells more (see MapPlace).
     void pointMapAt(const QString& itemID, const QString& name, MapPlace place);
-    // Moves the record of the item `itemID` in `contents` (of the folder of
-    // `steps`) from the name the file map knows it by to the last of `steps`,
-    // as the walk follows a rename, when it no longer stands at that name and
-    // the record is not one this replay made; whether it did.
-    bool takeRenamedRecord(platform::Dictionary contents, const QStringList& steps, const QString& itemID,
-                           platform::Dictionary* taken);
     // The key that stands for the rule with `signature` in the lines of the
     // journal file now open, declared there first when it is not yet (see
     // the file format); empty when the journal cannot be written.
@@ -669,6 +687,8 @@ private:
     // from (see journalNameLeft): its record, while that item's, as the pass
     // left it.
     void replayNameLeft(const QStringList& steps, const QString& itemID, const QString& movedBy);
+    // A change the walk's lookup made to a record, made again (see recordChanged).
+    void replayRecordChange(const JournalLine& line);
     // Gives the record at `to` the signatures of the record at `from`, when
     // that is the record of the item `itemID` (which actions moved from
     // there to there): as the walk carries a record with its item.
@@ -723,6 +743,9 @@ private:
     // And the item a step of a rule last left at a path: (absolute path,
     // rule signature) -> identity.
     QHash<QPair<QString, QString>, QString> leftAt_;
+    // And the records a follow took a name from, by their items' identities,
+    // until a later follow puts them where their items stand.
+    QHash<QString, platform::Dictionary> displacedRecords_;
     // And the identities it pointed the file map at, with the MapPlace.
     QHash<QString, MapPlace> mapPlaces_;
     // The records a replay touched, below the root (see unifyReplayedRecords).
@@ -732,6 +755,9 @@ private:
     QHash<QString, QByteArray> ruleKeys_;
     QHash<QString, bool> declaredRules_;
     std::chrono::steady_clock::time_point journalSynced_;
+    // The facts of the pass whose lookup tells this database its changes
+    // (see rootFileData): told to stop when the database goes first.
+    std::weak_ptr<ComVantorel_FerloFolderFacts> journaledFacts_;
     bool isDirty_ = false;
     double leftoverScriptBound_ = ferloDefaultScriptTimeoutSeconds;
 };

@@ -6,6 +6,7 @@
 
 #include "model/engine/RuleEngine.h"
 #include "model/files/FileDBEntryLookup.h"
+#include "model/files/RecordChanges.h"
 #include "platform/files/DirectoryEntries.h"
 #include "platform/files/FileVersion.h"
 #include "platform/files/NativePath.h"
@@ -23,6 +24,7 @@
 #include <optional>
 
 using Keys = ComVantorel_FerloFileDB::Keys;
+using Change = ComVantorel_FerloRecordChanges::Change;
 using platform::Array;
 using platform::Dictionary;
 using platform::Value;
@@ -240,6 +242,13 @@ QString recordLeftBehind(const Dictionary& contents, const std::optional<Diction
     return isLeftBehind(contents.value(oldName), directoryFd, directory, oldName, fileID) ? oldName : QString();
 }
 
+void tell(ComVantorel_FerloRecordChanges* changes, Change::Kind kind, const QString& directory, const QString& name,
+          const QString& itemID, const QString& otherName = QString())
+{
+    if (changes && !directory.isEmpty())
+        changes->recordChanged(Change{kind, directory, name, itemID, otherName});
+}
+
 // Puts `displaced`, the record of an item that no longer stands at `from`,
 // under the name of the folder where its item stands now; a record found
 // there, of another item, goes on the same way. So whatever permutation of
@@ -248,52 +257,40 @@ QString recordLeftBehind(const Dictionary& contents, const std::optional<Diction
 // go; one that meets its item's own record (a hard link's) leaves it what it
 // knew. Each step fills a name the chain had not filled: it ends.
 void followDisplaced(Dictionary& contents, const std::optional<Dictionary>& fileMap, const QString& directory,
-                     int directoryFd, Dictionary displaced, QString from, bool* changed)
+                     int directoryFd, Dictionary displaced, QString from, bool* changed,
+                     ComVantorel_FerloRecordChanges* changes)
 {
     QSet<QString> filled;
     for (;;) {
         const QString itemID = displaced.value(Keys::fileID).toString();
         const QString at = otherNameOf(directoryFd, directory, from, itemID);
         if (at.isEmpty() || filled.contains(at))
-            return;
+            break;
         filled.insert(at);
-        Value& slot = contents.findOrInsert(at);
+        const Value& slot = contents.value(at);
         const bool held = slot.isDictionary();
-        Dictionary there = held ? slot.toDictionary() : Dictionary();
+        const Dictionary there = held ? slot.toDictionary() : Dictionary();
         const QString thereID = there.value(Keys::fileID).toString();
         if (changed)
             *changed = true;
-        if (held && thereID == itemID) {
-            ComVantorel_FerloFileDB::learnSignatures(there, displaced.value(Keys::ruleSignature).toArray());
-            return;
-        }
-        renameRecord(displaced);
-        slot = displaced; // `slot` goes stale below
+        tell(changes, Change::Kind::followed, directory, at, itemID, from);
+        if (!ComVantorel_FerloFileDB::followRecord(contents, displaced, at))
+            break;
         ComVantorel_FerloFileDB::updateFileMapEntry(fileMap, itemID, at);
         if (!held || !isValidFileID(thereID) || there.contains(Keys::dateMoved) || hasActionUnderWay(there))
-            return;
+            break;
         displaced = there;
         from = at;
     }
 }
 
-// A fresh record for the item `fileID` at the name `held` holds.
-Dictionary freshEntry(Value& held, const QString& fileID, const Dictionary& before)
-{
-    Dictionary fresh;
-    fresh.setValue(Keys::fileID, fileID);
-    if (before.contains(Keys::dupeOriginalName))
-        fresh.setValue(Keys::dupeOriginalName, before.value(Keys::dupeOriginalName));
-    held = fresh;
-    return fresh;
-}
 
 // The record of the item `fileID` at a name that has none, put into
 // `held`, the name's place in `contents` (null): the one the item left
 // behind under another name (renamed), or a new one.
 Dictionary renamedOrNewEntry(Dictionary& contents, Value& held, const std::optional<Dictionary>& fileMap,
                              const QString& directory, const QString& name, bool* changed, int directoryFd,
-                             const QString& fileID)
+                             const QString& fileID, ComVantorel_FerloRecordChanges* changes)
 {
     // The map's entry of the file, found or appended once: it tells a
     // rename and is then pointed at the name (markEntry fills an appended
@@ -301,6 +298,7 @@ Dictionary renamedOrNewEntry(Dictionary& contents, Value& held, const std::optio
     Value noMapEntry;
     Value& mapped = isValidFileID(fileID) && fileMap ? Dictionary(*fileMap).findOrInsert(fileID) : noMapEntry;
     Array doneBefore;
+    QString keptFrom;
     if (mapped.isDictionary()) {
         const QString oldName = mapped.toDictionary().value(Keys::name).toString();
         const Value& old = oldName.isEmpty() || oldName == name ? Value() : contents.value(oldName);
@@ -311,9 +309,9 @@ Dictionary renamedOrNewEntry(Dictionary& contents, Value& held, const std::optio
             // new file saved there), which is new. Not the original kept
             // beside a rewrite (see isBackupNameOf).
             Dictionary entry = old.toDictionary();
-            held = entry;
             contents.remove(oldName); // `held` goes stale here
-            renameRecord(entry);
+            ComVantorel_FerloFileDB::followRecord(contents, entry, name);
+            tell(changes, Change::Kind::followed, directory, name, fileID, oldName);
             markEntry(entry, fileMap, fileID, name, changed, &mapped);
             if (changed)
                 *changed = true;
@@ -323,8 +321,10 @@ Dictionary renamedOrNewEntry(Dictionary& contents, Value& held, const std::optio
         // user put at its name): the name's record stays there, and the item
         // itself is still the one the rules completed on: they are done on
         // it under its backup name too.
-        if (keptBeside && old.isDictionary())
+        if (keptBeside && old.isDictionary()) {
             doneBefore = old.toDictionary().value(Keys::ruleSignature).toArray();
+            keptFrom = oldName;
+        }
     }
     // Made at once with room for what every new record of an evaluated
     // item holds: its identifier, the date added that the join records
@@ -337,6 +337,8 @@ Dictionary renamedOrNewEntry(Dictionary& contents, Value& held, const std::optio
     if (!doneBefore.isEmpty())
         ComVantorel_FerloFileDB::learnSignatures(entry, doneBefore);
     held = entry;
+    if (!doneBefore.isEmpty())
+        tell(changes, Change::Kind::learned, directory, name, fileID, keptFrom);
     if (changed)
         *changed = true;
     markEntry(entry, fileMap, fileID, name, changed, &mapped);
@@ -352,7 +354,8 @@ Dictionary renamedOrNewEntry(Dictionary& contents, Value& held, const std::optio
 // when the name is left to renamedOrNewEntry.
 std::optional<Dictionary> entryOfAnotherItem(Dictionary& contents, const std::optional<Dictionary>& fileMap,
                                              const QString& directory, const QString& name, bool* changed,
-                                             int directoryFd, const QString& fileID, const QString& recorded)
+                                             int directoryFd, const QString& fileID, const QString& recorded,
+                                             ComVantorel_FerloRecordChanges* changes)
 {
     Value& held = contents.findOrInsert(name);
     Dictionary entry = held.toDictionary();
@@ -366,19 +369,23 @@ std::optional<Dictionary> entryOfAnotherItem(Dictionary& contents, const std::op
         if (ownElsewhere || (!itemAt.isEmpty() && !isBackupNameOf(itemAt, name))) {
             contents.remove(name); // `held` goes stale here
             if (!itemAt.isEmpty())
-                followDisplaced(contents, fileMap, directory, directoryFd, entry, name, changed);
+                followDisplaced(contents, fileMap, directory, directoryFd, entry, name, changed, changes);
             const Value& filled = contents.value(name);
             return filled.isDictionary() ? std::optional(filled.toDictionary()) : std::nullopt;
         }
     }
-    if (vacated)
-        return freshEntry(held, fileID, entry);
+    if (vacated) {
+        tell(changes, Change::Kind::fresh, directory, name, fileID);
+        return ComVantorel_FerloFileDB::freshRecord(contents, name, fileID);
+    }
     // Replaced in place: the record takes the new item's identity at once,
     // so that no later lookup by the old inode (free for a new file where
     // the volume keeps no birth times) finds it, and no folder is read for
     // it again.
-    if (isValidFileID(recorded) && isValidFileID(fileID))
+    if (isValidFileID(recorded) && isValidFileID(fileID)) {
         ComVantorel_FerloFileDB::giveRecordTo(entry, fileID);
+        tell(changes, Change::Kind::given, directory, name, fileID);
+    }
     return entry;
 }
 
@@ -386,7 +393,7 @@ std::optional<Dictionary> entryOfAnotherItem(Dictionary& contents, const std::op
 // *absent (when given) whether the name had no entry before.
 Dictionary lookUpEntry(Dictionary contents, const std::optional<Dictionary>& fileMap, const QString& directory,
                        const QString& name, bool* changed, const struct statx* itemStat, int directoryFd,
-                       bool* absent)
+                       bool* absent, ComVantorel_FerloRecordChanges* changes)
 {
     // Looked up once for the common case, a record of the item at its name.
     const qsizetype before = contents.count();
@@ -409,14 +416,14 @@ Dictionary lookUpEntry(Dictionary contents, const std::optional<Dictionary>& fil
         fileID = ComVantorel_FerloRuleEngine::fileIDForPath(directory.isEmpty() ? name : childPath(directory, name));
 
     if (!held.isDictionary())
-        return renamedOrNewEntry(contents, held, fileMap, directory, name, changed, directoryFd, fileID);
+        return renamedOrNewEntry(contents, held, fileMap, directory, name, changed, directoryFd, fileID, changes);
     Dictionary entry = held.toDictionary();
     if (recorded != fileID) {
         std::optional<Dictionary> own =
-            entryOfAnotherItem(contents, fileMap, directory, name, changed, directoryFd, fileID, recorded);
+            entryOfAnotherItem(contents, fileMap, directory, name, changed, directoryFd, fileID, recorded, changes);
         if (!own)
             return renamedOrNewEntry(contents, contents.findOrInsert(name), fileMap, directory, name, changed,
-                                     directoryFd, fileID);
+                                     directoryFd, fileID, changes);
         entry = *std::move(own);
     } else if (entry.contains(Keys::dateMoved) && isValidFileID(fileID)) {
         // Its own item stands at the name: it did not leave it. (Earlier
@@ -436,16 +443,20 @@ class DatabaseEntryLookup final : public ComVantorel_FerloFileDBEntryLookup {
 public:
     Dictionary fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
                                   const QString& directory, const QString& name, bool* changed,
-                                  const struct statx* itemStat, int directoryFd) const override
+                                  const struct statx* itemStat, int directoryFd,
+                                  ComVantorel_FerloRecordChanges* changes) const override
     {
-        return lookUpEntry(std::move(contents), fileMap, directory, name, changed, itemStat, directoryFd, nullptr);
+        return lookUpEntry(std::move(contents), fileMap, directory, name, changed, itemStat, directoryFd, nullptr,
+                           changes);
     }
 
     Dictionary fileDBEntryNotingAbsence(Dictionary contents, const std::optional<Dictionary>& fileMap,
                                         const QString& directory, const QString& name, bool* changed,
-                                        const struct statx* itemStat, int directoryFd, bool* absent) const override
+                                        const struct statx* itemStat, int directoryFd, bool* absent,
+                                        ComVantorel_FerloRecordChanges* changes) const override
     {
-        return lookUpEntry(std::move(contents), fileMap, directory, name, changed, itemStat, directoryFd, absent);
+        return lookUpEntry(std::move(contents), fileMap, directory, name, changed, itemStat, directoryFd, absent,
+                           changes);
     }
 };
 
@@ -453,9 +464,11 @@ public:
 
 Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
                                                       const QString& directory, const QString& name, bool* changed,
-                                                      const struct statx* itemStat, int directoryFd)
+                                                      const struct statx* itemStat, int directoryFd,
+                                                      ComVantorel_FerloRecordChanges* changes)
 {
-    return lookUpEntry(std::move(contents), fileMap, directory, name, changed, itemStat, directoryFd, nullptr);
+    return lookUpEntry(std::move(contents), fileMap, directory, name, changed, itemStat, directoryFd, nullptr,
+                       changes);
 }
 
 void ComVantorel_FerloFileDB::installEntryLookup()
@@ -542,7 +555,8 @@ Dictionary ComVantorel_FerloFileDB::recordOfItemAt(const QString& path)
         if (!item)
             return Dictionary();
         bool changed = false;
-        entry = lookUpEntry(contents, mapTable_, directory, steps[i], &changed, &*item, -1, nullptr);
+        entry = lookUpEntry(contents, mapTable_, directory, steps[i], &changed, &*item, -1, nullptr,
+                            journalPath_.isEmpty() ? nullptr : this);
         isDirty_ = isDirty_ || changed;
         if (i + 1 == steps.size())
             break;
@@ -600,9 +614,33 @@ bool ComVantorel_FerloFileDB::moveRecordToItsItem(const QStringList& steps, cons
     if (at.isEmpty() || (isBackupNameOf(at, name) && holdsAnything(-1, directory, name)))
         return false;
     contents.remove(name);
-    followDisplaced(contents, mapTable_, directory, -1, record, name, nullptr);
+    followDisplaced(contents, mapTable_, directory, -1, record, name, nullptr, nullptr);
     isDirty_ = true;
     return true;
+}
+
+bool ComVantorel_FerloFileDB::followRecord(Dictionary& contents, Dictionary record, const QString& to)
+{
+    const Value& held = contents.value(to);
+    if (held.isDictionary() && held.toDictionary().value(Keys::fileID) == record.value(Keys::fileID)) {
+        Dictionary own = held.toDictionary();
+        learnSignatures(own, record.value(Keys::ruleSignature).toArray());
+        return false;
+    }
+    renameRecord(record);
+    contents.setValue(to, record);
+    return true;
+}
+
+Dictionary ComVantorel_FerloFileDB::freshRecord(Dictionary& contents, const QString& name, const QString& itemID)
+{
+    Dictionary fresh;
+    fresh.setValue(Keys::fileID, itemID);
+    const Dictionary before = contents.value(name).toDictionary();
+    if (before.contains(Keys::dupeOriginalName))
+        fresh.setValue(Keys::dupeOriginalName, before.value(Keys::dupeOriginalName));
+    contents.setValue(name, fresh);
+    return fresh;
 }
 
 void ComVantorel_FerloFileDB::giveRecordTo(Dictionary& entry, const QString& itemID)

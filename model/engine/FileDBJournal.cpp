@@ -5,6 +5,7 @@
 
 #include "model/engine/CopyDestinationNotes.h"
 #include "model/engine/RuleEngine.h"
+#include "model/files/FolderFacts.h"
 #include "pemmet/Logging.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/PercentEncoder.h"
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <utility>
 #include <cerrno>
@@ -66,6 +68,33 @@ Dictionary decodedValues(const QByteArray& field)
         return {};
     const Value read = platform::PropertyList::read(QByteArray::fromBase64(field));
     return read.isDictionary() ? read.toDictionary() : Dictionary();
+}
+
+using Change = ComVantorel_FerloRecordChanges::Change;
+
+constexpr std::array<std::pair<Change::Kind, QStringView>, 4> recordChangeWords{{
+    {Change::Kind::followed, u"followed"},
+    {Change::Kind::given, u"given"},
+    {Change::Kind::fresh, u"fresh"},
+    {Change::Kind::learned, u"learned"},
+}};
+
+QStringView recordChangeWord(Change::Kind kind)
+{
+    for (const auto& [known, word] : recordChangeWords) {
+        if (known == kind)
+            return word;
+    }
+    return {};
+}
+
+std::optional<Change::Kind> recordChangeKind(QStringView word)
+{
+    for (const auto& [kind, known] : recordChangeWords) {
+        if (known == word)
+            return kind;
+    }
+    return std::nullopt;
 }
 
 QString field(const QList<QByteArray>& fields, qsizetype index)
@@ -117,6 +146,17 @@ std::optional<JournalLine> parseLine(const QByteArray& line)
             return std::nullopt;
     } else if (fields.size() == 5 && fields[3] == "failed") {
         parsed.kind = JournalLine::Kind::failed;
+    } else if (fields.size() == 5 && fields[3] == "record") {
+        const std::optional<Change::Kind> kind = recordChangeKind(parsed.signature);
+        if (!kind || parsed.itemID.isEmpty())
+            return std::nullopt;
+        parsed.kind = JournalLine::Kind::record;
+        parsed.change = *kind;
+        parsed.signature.clear();
+        parsed.otherName = field(fields, 4);
+        if ((*kind == Change::Kind::followed || *kind == Change::Kind::learned)
+            && (parsed.otherName.isEmpty() || parsed.otherName.contains(QLatin1Char('/'))))
+            return std::nullopt;
     } else if (fields.size() == 5 && fields[3] == "left") {
         parsed.kind = JournalLine::Kind::left;
         parsed.ruleName = field(fields, 4);
@@ -179,7 +219,12 @@ char* ComVantorel_FerloFileDB::writeJournalLine(char* p, const QString& itemPath
     return p;
 }
 
-ComVantorel_FerloFileDB::~ComVantorel_FerloFileDB() { closeJournal(); }
+ComVantorel_FerloFileDB::~ComVantorel_FerloFileDB()
+{
+    if (const std::shared_ptr<ComVantorel_FerloFolderFacts> facts = journaledFacts_.lock())
+        facts->setRecordChanges(nullptr);
+    closeJournal();
+}
 
 void ComVantorel_FerloFileDB::setJournalPath(const QString& path)
 {
@@ -328,6 +373,21 @@ bool ComVantorel_FerloFileDB::journalNameLeft(const QString& itemPath, const QSt
     QByteArray line;
     appendLine(line, {QStringView(itemPath).mid(start), u"-", itemID, u"left", movedBy});
     return appendToJournal(line.constData(), line.size());
+}
+
+void ComVantorel_FerloFileDB::recordChanged(const Change& change)
+{
+    const QString path = change.directory.endsWith(QLatin1Char('/')) ? change.directory + change.name
+                                                                      : change.directory + QLatin1Char('/') + change.name;
+    const qsizetype start = belowRootStart(path);
+    if (journalPath_.isEmpty() || start < 0 || change.itemID.isEmpty())
+        return;
+    QByteArray line;
+    appendLine(line, {QStringView(path).mid(start), recordChangeWord(change.kind), change.itemID, u"record",
+                      change.otherName});
+    // A line that cannot be written fails the journal, and with it every
+    // action after: the walk itself goes on.
+    appendToJournal(line.constData(), line.size());
 }
 
 std::optional<ComVantorel_FerloFileDB::RuleLineHead>

@@ -74,6 +74,8 @@ int ComVantorel_FerloFileDB::replayJournal()
     Replay replay;
     for (JournalLine& line : lines)
         takeLine(replay, std::move(line));
+    // Those a chain of follows did not place again were let go, as by the walk.
+    displacedRecords_.clear();
     const int noted = replayUnfinished(replay);
     unifyReplayedRecords();
     successors_.clear();
@@ -143,7 +145,72 @@ void ComVantorel_FerloFileDB::takeLine(Replay& replay, JournalLine&& line)
         // After the carries of the lines before it, as the pass noted it.
         replay.carries.push_back({line.steps, {}, line.itemID, line.index, line.ruleName});
         return;
+    case JournalLine::Kind::record:
+        // At once: the lines after it name the item where the walk found it.
+        replayRecordChange(line);
+        return;
     }
+}
+
+void ComVantorel_FerloFileDB::replayRecordChange(const JournalLine& line)
+{
+    using Kind = ComVantorel_FerloRecordChanges::Change::Kind;
+    Dictionary contents;
+    if (line.steps.size() == 1) {
+        contents = contentsTable();
+    } else {
+        Dictionary folder = recordAt(line.steps.mid(0, line.steps.size() - 1));
+        if (folder.isEmpty())
+            return;
+        contents = folderContents(folder);
+    }
+    const QString& name = line.steps.last();
+    const Value& other = line.otherName.isEmpty() ? Value() : contents.value(line.otherName);
+    const Dictionary otherRecord = other.toDictionary();
+    // A record another item holds now is not the one the walk changed.
+    const bool otherIsItems = other.isDictionary() && sameItem(otherRecord.value(Keys::fileID).toString(), line.itemID);
+    switch (line.change) {
+    case Kind::followed: {
+        // Its record where the walk found it, or where a follow before this
+        // one (a swap's, a rotation's) put it aside, as the walk held it.
+        Dictionary record = otherIsItems ? otherRecord : displacedRecords_.take(line.itemID);
+        if (record.isEmpty())
+            return;
+        if (otherIsItems)
+            contents.remove(line.otherName);
+        const Value& held = contents.value(name);
+        const QString heldID = held.toDictionary().value(Keys::fileID).toString();
+        if (held.isDictionary() && !heldID.isEmpty() && !sameItem(heldID, line.itemID))
+            displacedRecords_.insert(heldID, held.toDictionary());
+        followRecord(contents, record, name);
+        break;
+    }
+    case Kind::given: {
+        const Value& held = contents.value(name);
+        if (!held.isDictionary())
+            return;
+        Dictionary record = held.toDictionary();
+        giveRecordTo(record, line.itemID);
+        break;
+    }
+    case Kind::fresh:
+        freshRecord(contents, name, line.itemID);
+        break;
+    case Kind::learned: {
+        if (!other.isDictionary())
+            return;
+        Dictionary record = contents.value(name).toDictionary();
+        if (!contents.value(name).isDictionary()) {
+            record.setValue(Keys::fileID, line.itemID);
+            contents.setValue(name, record);
+        }
+        learnSignatures(record, otherRecord.value(Keys::ruleSignature).toArray());
+        break;
+    }
+    }
+    pointMapAt(line.itemID, name, MapPlace::left);
+    replayTouched_.insert(line.steps);
+    isDirty_ = true;
 }
 
 void ComVantorel_FerloFileDB::replayCompleted(Replay& replay, JournalLine&& line)
@@ -573,9 +640,6 @@ Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, cons
         const bool last = i + 1 == steps.size();
         if (existing.isDictionary()) {
             entry = existing.toDictionary();
-        } else if (last && takeRenamedRecord(contents, steps, itemID, &entry)) {
-            // The item's record under the name it had (the database written
-            // before a later run renamed it): what it knows goes on.
         } else {
             entry = Dictionary();
             entry.setValue(Keys::fileID, last && !itemID.isEmpty() ? itemID
@@ -594,39 +658,6 @@ Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, cons
             contents = folderContents(entry);
     }
     return entry;
-}
-
-bool ComVantorel_FerloFileDB::takeRenamedRecord(Dictionary contents, const QStringList& steps, const QString& itemID,
-                                                Dictionary* taken)
-{
-    if (itemID.isEmpty() || !mapTable_)
-        return false;
-    const QString& name = steps.last();
-    const QString oldName = mapTable_->value(itemID).toDictionary().value(Keys::name).toString();
-    if (oldName.isEmpty() || oldName == name)
-        return false;
-    // One this replay made stands where its lines put it: they name an item
-    // at each place it went, not in that order.
-    QStringList oldSteps = steps;
-    oldSteps.last() = oldName;
-    if (replayTouched_.contains(oldSteps))
-        return false;
-    const QString directory = rootPath_ + QLatin1Char('/') + steps.mid(0, steps.size() - 1).join(QLatin1Char('/'));
-    const Value& old = contents.value(oldName);
-    if (!old.isDictionary() || !sameItem(old.toDictionary().value(Keys::fileID).toString(), itemID))
-        return false;
-    // Still there under the old name too (a hard link): each name keeps its own.
-    const QString oldPath = directory.endsWith(QLatin1Char('/')) ? directory + oldName
-                                                                 : directory + QLatin1Char('/') + oldName;
-    if (sameItem(ComVantorel_FerloRuleEngine::fileIDForPath(oldPath), itemID))
-        return false;
-    *taken = old.toDictionary();
-    contents.remove(oldName);
-    if (taken->value(Keys::fileID).toString() != itemID)
-        taken->setValue(Keys::fileID, itemID);
-    contents.setValue(name, *taken);
-    pointMapAt(itemID, name, MapPlace::left);
-    return true;
 }
 
 void ComVantorel_FerloFileDB::pointMapAt(const QString& itemID, const QString& name, MapPlace place)

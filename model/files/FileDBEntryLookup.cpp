@@ -8,7 +8,7 @@ class PlainEntryLookup final : public ComVantorel_FerloFileDBEntryLookup {
 public:
     platform::Dictionary fileDBEntryForName(platform::Dictionary contents, const std::optional<platform::Dictionary>&,
                                             const QString&, const QString& name, bool* changed,
-                                            const struct statx*, int) const override
+                                            const struct statx*, int, ComVantorel_FerloRecordChanges*) const override
     {
         const platform::Value& existing = contents.value(name);
         if (existing.isDictionary())

@@ -9,6 +9,7 @@
 #include <utility>
 
 struct statx;
+class ComVantorel_FerloRecordChanges;
 
 // How the descendant lookup of the file data finds the record of one item in
 // a "Contents" table of the folder's file database.
@@ -37,11 +38,13 @@ public:
     // the lookup's own read of the item's identity. `directoryFd`, when not
     // negative, is the caller's open descriptor of `directory` (the folder
     // its walk read the item from): whether another name still stands there
-    // is asked of it rather than of the path.
+    // is asked of it rather than of the path. `changes`, when given, is told
+    // each change the lookup makes to records other than making a new one.
     virtual platform::Dictionary fileDBEntryForName(platform::Dictionary contents,
                                                     const std::optional<platform::Dictionary>& fileMap,
                                                     const QString& directory, const QString& name, bool* changed,
-                                                    const struct statx* itemStat, int directoryFd) const = 0;
+                                                    const struct statx* itemStat, int directoryFd,
+                                                    ComVantorel_FerloRecordChanges* changes) const = 0;
 
     // As fileDBEntryForName(), telling in *absent whether `contents` held no
     // entry under `name` before: a walk asks for each item, and a lookup
@@ -51,10 +54,12 @@ public:
                                                           const std::optional<platform::Dictionary>& fileMap,
                                                           const QString& directory, const QString& name,
                                                           bool* changed, const struct statx* itemStat,
-                                                          int directoryFd, bool* absent) const
+                                                          int directoryFd, bool* absent,
+                                                          ComVantorel_FerloRecordChanges* changes) const
     {
         *absent = !contents.contains(name);
-        return fileDBEntryForName(std::move(contents), fileMap, directory, name, changed, itemStat, directoryFd);
+        return fileDBEntryForName(std::move(contents), fileMap, directory, name, changed, itemStat, directoryFd,
+                                  changes);
     }
 
     // The lookup in use: the installed one, or the plain one.

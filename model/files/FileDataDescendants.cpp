@@ -185,7 +185,8 @@ ComVantorel_FerloFileData::fileDataForWalkedDescendant(const QString& localPath,
         }
         const bool item = &name == &steps->back();
         record = lookup->fileDBEntryForName(*table, fileMap, basePath, name, &changed, item ? itemStat : nullptr,
-                                            item ? directoryFd : -1);
+                                            item ? directoryFd : -1,
+                                            folderFacts_ ? folderFacts_->recordChanges() : nullptr);
         parentTable = table;
         ++level;
         if (item)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <atomic>
 
 #include <mutex>
 
@@ -15,8 +16,16 @@
 //
 // One object serves one pass and is dropped with it, so a link or mount
 // that changes between passes is seen by the next one. Any thread may ask.
+class ComVantorel_FerloRecordChanges;
+
 class ComVantorel_FerloFolderFacts {
 public:
+    // Where the lookup of the pass's records tells the changes it makes to
+    // them (see ComVantorel_FerloRecordChanges); none when no one journals
+    // them. Set before the walk begins; it outlives the pass.
+    void setRecordChanges(ComVantorel_FerloRecordChanges* changes) { recordChanges_ = changes; }
+    ComVantorel_FerloRecordChanges* recordChanges() const { return recordChanges_; }
+
     // `path` standardized, with the symbolic links of its parent folders
     // resolved; the last component stays as it is, so a link is still the
     // link. Each parent folder is resolved once.
@@ -35,6 +44,7 @@ public:
     static bool folderDatesTellArrivalsUncached(const QString& folder);
 
 private:
+    std::atomic<ComVantorel_FerloRecordChanges*> recordChanges_ = nullptr;
     std::mutex mutex_;
     QHash<QString, QString> resolvedFolders_;
     QString lastFolder_;

@@ -2,6 +2,7 @@
 
 #include "model/files/DescendantWalk.h"
 #include "model/files/FileDBEntryLookup.h"
+#include "model/files/FolderFacts.h"
 
 using platform::Dictionary;
 using platform::Value;
@@ -43,6 +44,8 @@ bool ComVantorel_FerloWalkedItemJoin::start()
     if (map.isDictionary())
         fileMap_ = map.toDictionary();
     lookup_ = ComVantorel_FerloFileDBEntryLookup::shared();
+    if (root_->folderFacts())
+        changes_ = root_->folderFacts()->recordChanges();
     const bool watched = rootPath == context_.value(Keys::watchedDirectory).toString();
     firstLevel_ = root_->subfolderLevel() + (watched ? 0 : 1);
     return true;
@@ -71,7 +74,7 @@ ComVantorel_FerloWalkedItemJoin::itemOf(const ComVantorel_FerloDescendantWalk& w
     bool isNew = false;
     Dictionary record = lookup_->fileDBEntryNotingAbsence(table, fileMap_, holder.lookupPath, name, &changed,
                                                           itemStat ? &*itemStat : nullptr,
-                                                          walk.currentFolderDescriptor(), &isNew);
+                                                          walk.currentFolderDescriptor(), &isNew, changes_);
     if (changed)
         context_.setValue(Keys::isDirty, true);
     remember(std::move(name), record, level);

@@ -11,6 +11,7 @@
 
 class ComVantorel_FerloDescendantWalk;
 class ComVantorel_FerloFileDBEntryLookup;
+class ComVantorel_FerloRecordChanges;
 
 // Joins the items of one walk of a folder to their records, as
 // ComVantorel_FerloFileData::fileDataForWalkedDescendant joins a path, but
@@ -69,6 +70,8 @@ private:
     Folder top_;
     std::optional<platform::Dictionary> fileMap_;
     std::shared_ptr<const ComVantorel_FerloFileDBEntryLookup> lookup_;
+    // Told of the records the lookup moves (the pass's facts say where).
+    ComVantorel_FerloRecordChanges* changes_ = nullptr;
     // The subfolder level of the root's own entries.
     quint64 firstLevel_ = 0;
     // The folders between the root and the item returned last, outermost first.

@@ -210,6 +210,34 @@ public:
             QStringLiteral("report.pdf.orig"));
     }
 
+    // The user swaps two names; the next run follows each record to its
+    // file, acts on the file new to a rule and is killed: each file keeps
+    // the rules done on it, so the one the rule acted on before is not acted
+    // on again when the user later gives it a name the rule matches.
+    void swappedThenKilled()
+    {
+        makeFile(watched + QStringLiteral("/a.txt"), "first\n");
+        makeFile(watched + QStringLiteral("/b.txt"), "second\n");
+        makeFile(watched + QStringLiteral("/zz.log"), "log\n");
+        const ComVantorel_FerloRulePtr appendsOnA = nameBeginsWith(QStringLiteral("a"), {appendAction(QStringLiteral("p"))});
+        saveRules({appendsOnA});
+        startScheduler();
+        run(1);
+        ASSERT_EQ(appendedLines(), QStringList{QStringLiteral("p a.txt")}) << logText().toStdString();
+        ASSERT_TRUE(QFile::rename(watched + QStringLiteral("/a.txt"), watched + QStringLiteral("/t")));
+        ASSERT_TRUE(QFile::rename(watched + QStringLiteral("/b.txt"), watched + QStringLiteral("/a.txt")));
+        ASSERT_TRUE(QFile::rename(watched + QStringLiteral("/t"), watched + QStringLiteral("/b.txt")));
+        saveRules({appendsOnA, cutAtTheEnd("9")});
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        ASSERT_TRUE(QFile::rename(watched + QStringLiteral("/b.txt"), watched + QStringLiteral("/a2.txt")));
+        run(2);
+
+        EXPECT_EQ(appendedLines(), (QStringList{QStringLiteral("p a.txt"), QStringLiteral("p a.txt")}))
+            << logText().toStdString();
+        EXPECT_EQ(filesBelow(watched), (QStringList{QStringLiteral("a.txt=second\np"), QStringLiteral("a2.txt=first\np"),
+                                                    QStringLiteral("zz.log=log")}));
+    }
+
     // No kill: the rule fails after moving its file into a subfolder no
     // rule enters; it goes on there once it can.
     void failedAfterAMoveIntoAClosedSubfolder()
@@ -287,6 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OnceRow{"RenamedToOrigThenReplaced", &OnceEachItemTableTest::renamedToOrigThenReplaced},
                       OnceRow{"FailedAfterAMoveIntoAClosedSubfolder",
                               &OnceEachItemTableTest::failedAfterAMoveIntoAClosedSubfolder},
+                      OnceRow{"SwappedThenKilled", &OnceEachItemTableTest::swappedThenKilled},
                       OnceRow{"EarlierRuleWaitsForAKilledRule", &OnceEachItemTableTest::earlierRuleWaitsForAKilledRule},
                       OnceRow{"EarlierRuleWaitsForAFailedRule",
                               &OnceEachItemTableTest::earlierRuleWaitsForAFailedRule}),

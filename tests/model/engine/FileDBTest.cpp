@@ -215,9 +215,10 @@ class AskingFirst final : public ComVantorel_FerloFileDBEntryLookup {
 public:
     Dictionary fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
                                   const QString& directory, const QString& name, bool* changed,
-                                  const struct statx* itemStat, int directoryFd) const override
+                                  const struct statx* itemStat, int directoryFd,
+                                  ComVantorel_FerloRecordChanges* changes) const override
     {
-        return DB::fileDBEntryForName(contents, fileMap, directory, name, changed, itemStat, directoryFd);
+        return DB::fileDBEntryForName(contents, fileMap, directory, name, changed, itemStat, directoryFd, changes);
     }
 };
 
@@ -280,7 +281,8 @@ TEST_F(FileDBTest, TheDatabasesLookupTellsANewNameAsAskingTheTableFirstDoes)
         };
         const auto outcome = [&](const ComVantorel_FerloFileDBEntryLookup& lookup) {
             Outcome o{contents.deepCopy(), map->deepCopy()};
-            o.record = lookup.fileDBEntryNotingAbsence(o.contents, o.map, root, name, &o.changed, &info, -1, &o.absent);
+            o.record = lookup.fileDBEntryNotingAbsence(o.contents, o.map, root, name, &o.changed, &info, -1, &o.absent,
+                                                    nullptr);
             return o;
         };
         const Outcome before = outcome(askingFirst);

@@ -379,7 +379,8 @@ public:
 
     Dictionary fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
                                   const QString& directory, const QString& name, bool* changed,
-                                  const struct statx* itemStat, int directoryFd) const override
+                                  const struct statx* itemStat, int directoryFd,
+                                  ComVantorel_FerloRecordChanges*) const override
     {
         struct stat folder {};
         const bool hasFolder = directoryFd >= 0 && ::fstat(directoryFd, &folder) == 0;

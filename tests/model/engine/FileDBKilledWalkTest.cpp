@@ -1,0 +1,150 @@
+// A run killed before it writes its database leaves the records as it held
+// them: each record the walk's lookup moved, gave to another item or made
+// anew as it followed the folder's items is where the killed run had it once
+// the next run replays the journal, with the rules done on each item.
+
+#include "model/engine/FileDB.h"
+#include "model/engine/RuleEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using DB = ComVantorel_FerloFileDB;
+using Keys = DB::Keys;
+using platform::Dictionary;
+
+namespace {
+
+struct KilledWalkFolder {
+    QTemporaryDir temp;
+    QString root = QDir(temp.path()).canonicalPath() + QStringLiteral("/watched");
+    QString dbPath = temp.path() + QStringLiteral("/folder.ferlodb");
+    QString journal = dbPath + QStringLiteral(".journal");
+
+    QString item(const QString& name) const { return root + QLatin1Char('/') + name; }
+    bool make(const QString& name, const QByteArray& data) const
+    {
+        QFile file(item(name));
+        return QDir().mkpath(root) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+               && file.write(data) == data.size();
+    }
+    bool rename(const QString& from, const QString& to) const
+    {
+        return std::rename(QFile::encodeName(item(from)).constData(), QFile::encodeName(item(to)).constData()) == 0;
+    }
+    QStringList names() const { return QDir(root).entryList(QDir::Files, QDir::Name); }
+    std::unique_ptr<DB> open() const
+    {
+        auto database = DB::initWithPath(root, dbPath);
+        if (!database)
+            database = DB::initWithPath(root);
+        database->setJournalPath(journal);
+        return database;
+    }
+};
+
+// What a name's record tells of its item: its identity and the rules done on it.
+using Records = QMap<QString, std::pair<QString, QStringList>>;
+
+Records recordsAtNames(DB& database, const QStringList& names)
+{
+    Records records;
+    const Dictionary contents = database.root().value(Keys::contents).toDictionary();
+    for (const QString& name : names) {
+        const Dictionary record = contents.value(name).toDictionary();
+        QStringList signatures;
+        for (const platform::Value& signature : record.value(Keys::ruleSignature).toArray())
+            signatures.append(signature.toString());
+        signatures.sort();
+        records.insert(name, {record.value(Keys::fileID).toString(), signatures});
+    }
+    return records;
+}
+
+// A pass's walk over every item, each met by its record and given `signature`
+// as a completed rule: journaled as the pass does.
+void walkCompleting(DB& database, const KilledWalkFolder& folder, const QString& signature)
+{
+    for (const QString& name : folder.names()) {
+        const QString path = folder.item(name);
+        Dictionary record = database.recordOfItemAt(path);
+        ASSERT_FALSE(record.isEmpty()) << name.toStdString();
+        const QString itemID = record.value(Keys::fileID).toString();
+        ASSERT_TRUE(database.journalCompletedAction(path, itemID, signature));
+        DB::learnSignatures(record, platform::Array{signature});
+    }
+}
+
+struct UserChange {
+    const char* what;
+    // Done before the first run writes its database: the rule that took the
+    // item away from that name (its record marked so).
+    const char* leftByARule;
+    std::function<bool(const KilledWalkFolder&)> between;
+};
+
+TEST(FileDBKilledWalkTest, TheReplayLeavesTheRecordsAsTheKilledWalkHeldThem)
+{
+    const auto renames = [](std::vector<std::pair<const char*, const char*>> steps) {
+        return [steps](const KilledWalkFolder& folder) {
+            for (const auto& [from, to] : steps) {
+                if (!folder.rename(QString::fromLatin1(from), QString::fromLatin1(to)))
+                    return false;
+            }
+            return true;
+        };
+    };
+    const UserChange changes[] = {
+        {"a rename", nullptr, renames({{"a.txt", "d.txt"}})},
+        {"a swap", nullptr, renames({{"a.txt", "t"}, {"b.txt", "a.txt"}, {"t", "b.txt"}})},
+        {"a rotation", nullptr, renames({{"a.txt", "t"}, {"c.txt", "a.txt"}, {"b.txt", "c.txt"}, {"t", "b.txt"}})},
+        {"a save over", nullptr,
+         [](const KilledWalkFolder& folder) { return folder.make(QStringLiteral("new"), "a saved\n")
+                                                     && folder.rename(QStringLiteral("new"), QStringLiteral("a.txt")); }},
+        {"the old file kept under a backup name", nullptr,
+         [](const KilledWalkFolder& folder) { return folder.rename(QStringLiteral("a.txt"), QStringLiteral("a.txt~"))
+                                                     && folder.make(QStringLiteral("a.txt"), "another a\n"); }},
+        {"a new file at a name a rule took its file from", "a.txt",
+         [](const KilledWalkFolder& folder) { return QFile::remove(folder.item(QStringLiteral("a.txt")))
+                                                     && folder.make(QStringLiteral("a.txt"), "downloaded again\n"); }},
+    };
+    for (const UserChange& change : changes) {
+        SCOPED_TRACE(change.what);
+        KilledWalkFolder folder;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            ASSERT_TRUE(folder.make(QString::fromLatin1(name), QByteArray(name) + " text\n"));
+        {
+            // Each file known, with a rule of its own done on it.
+            auto first = folder.open();
+            for (const QString& name : folder.names()) {
+                Dictionary record = first->recordOfItemAt(folder.item(name));
+                DB::learnSignatures(record, platform::Array{QStringLiteral("done on ") + name});
+                if (change.leftByARule && name == QLatin1String(change.leftByARule))
+                    DB::noteLeftByActions(record, QStringLiteral("File it"));
+            }
+            ASSERT_TRUE(first->writeToFile(folder.dbPath));
+        }
+        ASSERT_TRUE(change.between(folder));
+        Records held;
+        {
+            auto killed = folder.open();
+            ASSERT_EQ(killed->replayJournal(), 0);
+            walkCompleting(*killed, folder, QStringLiteral("rule of the killed run"));
+            held = recordsAtNames(*killed, folder.names());
+            // Killed: its database is never written, only its journal is left.
+        }
+        auto next = folder.open();
+        next->replayJournal();
+        EXPECT_EQ(recordsAtNames(*next, folder.names()), held);
+    }
+}
+
+} // namespace
