@@ -706,6 +706,10 @@ private:
     // `itemID`, and the other item keeps what it knew. Not to a backup
     // beside the item at the name (a rewrite's original). Whether it moved.
     bool moveRecordToItsItem(const QStringList& steps, const QString& itemID);
+    // The "Contents" of the folder whose record holds the record at `steps`
+    // below the root (made when that folder's record has none), and the
+    // folder's path in *directory; none when a folder's record is missing.
+    std::optional<platform::Dictionary> contentsHolding(const QStringList& steps, QString* directory = nullptr);
     // The "Contents" of the folder record `folder`, made when it has none.
     platform::Dictionary folderContents(platform::Dictionary& folder);
     // The record at `steps` below the root; empty when there is none.

@@ -576,6 +576,25 @@ void ComVantorel_FerloFileDB::learnSignatures(Dictionary& record, const platform
     appendMissing(known, signatures);
 }
 
+std::optional<Dictionary> ComVantorel_FerloFileDB::contentsHolding(const QStringList& steps, QString* directory)
+{
+    if (steps.isEmpty())
+        return std::nullopt;
+    Dictionary contents = contentsTable();
+    QString path = rootPath_;
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+        const Value& folder = contents.value(steps[i]);
+        if (!folder.isDictionary())
+            return std::nullopt;
+        Dictionary record = folder.toDictionary();
+        contents = folderContents(record);
+        path = childPath(path, steps[i]);
+    }
+    if (directory)
+        *directory = path;
+    return contents;
+}
+
 Dictionary ComVantorel_FerloFileDB::folderContents(Dictionary& folder)
 {
     const Value& inner = folder.value(Keys::contents);
@@ -589,17 +608,11 @@ Dictionary ComVantorel_FerloFileDB::folderContents(Dictionary& folder)
 
 bool ComVantorel_FerloFileDB::moveRecordToItsItem(const QStringList& steps, const QString& itemID)
 {
-    if (steps.isEmpty())
+    QString directory;
+    std::optional<Dictionary> holding = contentsHolding(steps, &directory);
+    if (!holding)
         return false;
-    Dictionary contents = contentsTable();
-    QString directory = rootPath_;
-    for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
-        const Value& folder = contents.value(steps[i]);
-        if (!folder.isDictionary())
-            return false;
-        contents = folder.toDictionary().value(Keys::contents).toDictionary();
-        directory = childPath(directory, steps[i]);
-    }
+    Dictionary& contents = *holding;
     const QString& name = steps.last();
     const Value& held = contents.value(name);
     if (!held.isDictionary())

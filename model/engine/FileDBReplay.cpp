@@ -155,15 +155,10 @@ void ComVantorel_FerloFileDB::takeLine(Replay& replay, JournalLine&& line)
 void ComVantorel_FerloFileDB::replayRecordChange(const JournalLine& line)
 {
     using Kind = ComVantorel_FerloRecordChanges::Change::Kind;
-    Dictionary contents;
-    if (line.steps.size() == 1) {
-        contents = contentsTable();
-    } else {
-        Dictionary folder = recordAt(line.steps.mid(0, line.steps.size() - 1));
-        if (folder.isEmpty())
-            return;
-        contents = folderContents(folder);
-    }
+    std::optional<Dictionary> holding = contentsHolding(line.steps);
+    if (!holding)
+        return;
+    Dictionary& contents = *holding;
     const QString& name = line.steps.last();
     const Value& other = line.otherName.isEmpty() ? Value() : contents.value(line.otherName);
     const Dictionary otherRecord = other.toDictionary();
