@@ -40,7 +40,14 @@ struct KilledWalkFolder {
     {
         return std::rename(QFile::encodeName(item(from)).constData(), QFile::encodeName(item(to)).constData()) == 0;
     }
-    QStringList names() const { return QDir(root).entryList(QDir::Files, QDir::Name); }
+    // The files below the root, by their paths below it; the folder "Sub" too.
+    QStringList names() const
+    {
+        QStringList names = QDir(root).entryList(QDir::Files, QDir::Name);
+        for (const QString& name : QDir(item(QStringLiteral("Sub"))).entryList(QDir::Files, QDir::Name))
+            names.append(QStringLiteral("Sub/") + name);
+        return names;
+    }
     std::unique_ptr<DB> open() const
     {
         auto database = DB::initWithPath(root, dbPath);
@@ -59,7 +66,12 @@ Records recordsAtNames(DB& database, const QStringList& names)
     Records records;
     const Dictionary contents = database.root().value(Keys::contents).toDictionary();
     for (const QString& name : names) {
-        const Dictionary record = contents.value(name).toDictionary();
+        Dictionary record;
+        Dictionary holding = contents;
+        for (const QString& step : name.split(QLatin1Char('/'))) {
+            record = holding.value(step).toDictionary();
+            holding = record.value(Keys::contents).toDictionary();
+        }
         QStringList signatures;
         for (const platform::Value& signature : record.value(Keys::ruleSignature).toArray())
             signatures.append(signature.toString());
@@ -104,6 +116,7 @@ TEST(FileDBKilledWalkTest, TheReplayLeavesTheRecordsAsTheKilledWalkHeldThem)
     };
     const UserChange changes[] = {
         {"a rename", nullptr, renames({{"a.txt", "d.txt"}})},
+        {"a swap in a subfolder", nullptr, renames({{"Sub/s.txt", "t"}, {"Sub/u.txt", "Sub/s.txt"}, {"t", "Sub/u.txt"}})},
         {"a swap", nullptr, renames({{"a.txt", "t"}, {"b.txt", "a.txt"}, {"t", "b.txt"}})},
         {"a rotation", nullptr, renames({{"a.txt", "t"}, {"c.txt", "a.txt"}, {"b.txt", "c.txt"}, {"t", "b.txt"}})},
         {"a save over", nullptr,
@@ -119,7 +132,8 @@ TEST(FileDBKilledWalkTest, TheReplayLeavesTheRecordsAsTheKilledWalkHeldThem)
     for (const UserChange& change : changes) {
         SCOPED_TRACE(change.what);
         KilledWalkFolder folder;
-        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        ASSERT_TRUE(QDir().mkpath(folder.item(QStringLiteral("Sub"))));
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "Sub/s.txt", "Sub/u.txt"})
             ASSERT_TRUE(folder.make(QString::fromLatin1(name), QByteArray(name) + " text\n"));
         {
             // Each file known, with a rule of its own done on it.
