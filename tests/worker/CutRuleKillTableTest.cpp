@@ -10,6 +10,7 @@
 
 #include "tests/worker/KillTableFixture.h"
 
+#include "model/actions/ContinueAction.h"
 #include "model/files/Common.h"
 #include "platform/files/TreeCopier.h"
 #include "platform/system/ProcessTable.h"
@@ -423,6 +424,28 @@ public:
         EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s x-a.txt")});
     }
 
+    // No kill: the rule a Continue leads to fails at its first action. Its
+    // retries, in this run and the next, run it from that action; the rule
+    // before the Continue is done and does not run again.
+    void failedRuleAfterAContinueIsRetried()
+    {
+        const QString ready = base + QStringLiteral("/ready");
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        saveRules({namedRule(QStringLiteral("first"), QStringLiteral("txt"),
+                             {appendAction(QStringLiteral("s")),
+                              platform::Value(std::make_shared<ComVantorel_FerloContinueAction>())}),
+                   namedRule(QStringLiteral("second"), QStringLiteral("txt"),
+                             {scriptAction(failUntil(ready)), appendAction(QStringLiteral("t"))})});
+        startScheduler();
+        run(1);
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("a.txt=line\ns")}) << logText().toStdString();
+        ASSERT_TRUE(writeFile(ready, ""));
+        run(2);
+
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("a.txt=line\ns\nt")}) << logText().toStdString();
+        EXPECT_EQ(appendedLines(), (QStringList{QStringLiteral("s a.txt"), QStringLiteral("t a.txt")}));
+    }
+
     // As above, on a rule whose condition the backup meets too (sed -i.bak
     // on "report*"): the backup the killed script kept is its output, not
     // a new file the rule acts on.
@@ -560,7 +583,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"GoesOnWithoutANewMatch", &CutRuleKillTableTest::goesOnWithoutANewMatch},
                       KillRow{"CompletedThenSavedOver", &CutRuleKillTableTest::completedThenSavedOver},
                       KillRow{"FailedRuleRetriesFromTheFailingAction",
-                              &CutRuleKillTableTest::failedRuleRetriesFromTheFailingAction}),
+                              &CutRuleKillTableTest::failedRuleRetriesFromTheFailingAction},
+                      KillRow{"FailedRuleAfterAContinueIsRetried",
+                              &CutRuleKillTableTest::failedRuleAfterAContinueIsRetried}),
     [](const ::testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
 
 } // namespace
