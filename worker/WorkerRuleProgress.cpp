@@ -249,9 +249,11 @@ void ComVantorel_FerloWorkerRun::keepFailedProgress(ComVantorel_FerloFileDB& dat
     left.cut.handedValues = rule.handedValues();
     if (at != left.path) {
         left.path = at;
-        left.itemID = ComVantorel_FerloRuleEngine::fileIDForPath(at);
         left.record = Dictionary();
     }
+    // Also where it stayed: a rewrite in place (sed -i) left another file
+    // there, the one the retry goes on with.
+    left.itemID = ComVantorel_FerloRuleEngine::fileIDForPath(at);
     database.keepProgressOutside(left);
     // Retried along the error sequence, counted from the first failure in this run.
     errorRetryDue_.insert(left.path, recordExecutionError(outsideFailures_[left.path], true));

@@ -282,6 +282,31 @@ public:
             << logText().toStdString();
     }
 
+    // As above, the kill before the rewrite: the rule goes on outside, its
+    // rewrite (sed -i.bak) leaves another file at the same path, and the
+    // action after it fails. The retry goes on with the rewritten file.
+    void rewrittenOutsideThenFailsIsRetried()
+    {
+        const QString out = work + QStringLiteral("/Out");
+        const QString ready = base + QStringLiteral("/ready");
+        ASSERT_TRUE(QDir().mkpath(out));
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        saveRules({extensionRule(QStringLiteral("txt"),
+                                 {moveTo(out), scriptAction(killOnce()), scriptAction(rewrite()),
+                                  scriptAction(failUntil(ready)), appendAction(QStringLiteral("s"))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        run(1);
+        ASSERT_EQ(filesBelow(out), (QStringList{QStringLiteral("a.txt.bak=line"), QStringLiteral("a.txt=line x")}))
+            << logText().toStdString();
+        ASSERT_TRUE(writeFile(ready, ""));
+        run(2);
+
+        EXPECT_EQ(filesBelow(out), (QStringList{QStringLiteral("a.txt.bak=line"), QStringLiteral("a.txt=line x\ns")}))
+            << logText().toStdString();
+        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s a.txt")});
+    }
+
     // The script the kill left running never ends: it keeps its file busy
     // only as long as any script may run (a bound set short here), then it
     // is ended and its action, judged on its untouched file, runs again.
@@ -574,6 +599,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"ScriptLeftRunning", &CutRuleKillTableTest::scriptLeftRunning},
                       KillRow{"LeftoverScriptEndedAtTheBound", &CutRuleKillTableTest::leftoverScriptEndedAtTheBound},
                       KillRow{"GoingOnOutsideFailsThenIsRetried", &CutRuleKillTableTest::goingOnOutsideFailsThenIsRetried},
+                      KillRow{"RewrittenOutsideThenFailsIsRetried",
+                              &CutRuleKillTableTest::rewrittenOutsideThenFailsIsRetried},
                       KillRow{"DroppedRuleNamedInTheLog", &CutRuleKillTableTest::droppedRuleNamedInTheLog},
                       KillRow{"BackupOfAKilledScriptIsItsOutput", &CutRuleKillTableTest::backupOfAKilledScriptIsItsOutput},
                       KillRow{"FiledAwayBeforeTheRuleGoesOn", &CutRuleKillTableTest::filedAwayBeforeTheRuleGoesOn},

@@ -341,6 +341,8 @@ protected:
             << story.join(QLatin1Char('\n')).toStdString();
         lastFired = killed && firedNow.size() == 1 ? firedNow.first() : QString();
         lastRunKilled = killed;
+        if (!killed)
+            seeAll();
     }
 
     // A run of the outbox's own worker, after each of the inbox's: plain, or
@@ -372,6 +374,7 @@ protected:
                     : QStringLiteral("ended before any pause"));
         lastFired.clear();
         lastRunKilled = false;
+        seeAll();
     }
 
     // The user fixes what made the failing step fail, once, between runs.
@@ -381,6 +384,13 @@ protected:
             return;
         ASSERT_TRUE(writeFile(fixed, ""));
         story << QStringLiteral("user fixes the failing step");
+    }
+
+    // A run that wrote its database saw every file.
+    void seeAll()
+    {
+        for (const auto& file : files)
+            file->unseen = false;
     }
 
     bool anyStep(Kind kind) const
@@ -403,6 +413,9 @@ protected:
             return;
         QList<FileModel*> walked;
         QList<FileModel*> alive;
+        // Those the user may rename: not a new file still unseen at the name
+        // of one it replaced.
+        QList<FileModel*> renamable;
         for (const auto& file : files) {
             const QString at = found.mains.value(file->id).value(0);
             if (!file->alive || at.isEmpty())
@@ -412,13 +425,15 @@ protected:
             // does there is not the rules' to follow.
             if (!at.startsWith(QLatin1String("Sorted/")) && !at.startsWith(QLatin1String("Outbox/")))
                 walked.append(file.get());
+            if (walked.endsWith(file.get()) && !file->unseen)
+                renamable.append(file.get());
         }
         const auto pick = [this](const QList<FileModel*>& among) -> FileModel& {
             return *among.at(int(random.bounded(quint32(among.size()))));
         };
         const quint32 draw = random.bounded(9);
-        if (draw == 0 && !walked.isEmpty()) {
-            FileModel& file = pick(walked);
+        if (draw == 0 && !renamable.isEmpty()) {
+            FileModel& file = pick(renamable);
             const QString from = found.mains.value(file.id).first();
             const QString folderPart
                 = from.contains(QLatin1Char('/')) ? from.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/') : QString();
@@ -432,7 +447,7 @@ protected:
             // kill came in was on: its rewrite is told from its backup by the
             // name the rewritten file stands at.
             QList<FileModel*> named;
-            for (FileModel* file : std::as_const(walked)) {
+            for (FileModel* file : std::as_const(renamable)) {
                 if (!cutInAScriptOn(*file))
                     named.append(file);
             }
@@ -552,6 +567,7 @@ protected:
         replacement.inherited = taken->done;
         replacement.stepsDoneBefore = taken->stepsDone;
         replacement.stepsUnderWay = taken->underWay;
+        replacement.unseen = true;
         story << QStringLiteral("user %1 %2 (%3) with a new file (%4), done by [%5], steps done [%6], under way [%7]")
                      .arg(how, name, file.id, replacement.id,
                           QStringList(taken->done.cbegin(), taken->done.cend()).join(QLatin1Char(' ')),

@@ -59,6 +59,10 @@ struct FileModel {
     // and the one then under way, which may run on it or not.
     QSet<QString> stepsDoneBefore;
     QSet<QString> stepsUnderWay;
+    // Taken for a file it replaced, and not yet seen by a run that wrote
+    // its database (one not killed): renamed now, it would be a new file
+    // to the program, as a file saved over and renamed before the next run.
+    bool unseen = false;
     // Where the user kept it under a backup name beside the name it had (as
     // `mv --backup` does), another file put at that name: the rules do not
     // match that name, and it holds what it held then.
