@@ -140,6 +140,23 @@ bool CutRuleScenario::rewriteMayRun(const TakenOver& taken) const
     return false;
 }
 
+bool CutRuleScenario::rewrittenAndRenamedInOutbox() const
+{
+    for (const RuleModel& rule : rules) {
+        bool moved = false;
+        bool rewritten = false;
+        bool renamed = false;
+        for (const Step& step : rule.steps) {
+            moved = moved || step.kind == Kind::moveAway;
+            rewritten = rewritten || (moved && step.kind == Kind::rewrite);
+            renamed = renamed || (moved && step.kind == Kind::rename);
+        }
+        if (rewritten && renamed)
+            return true;
+    }
+    return false;
+}
+
 bool CutRuleScenario::failedLast(const Step& step, const FileModel& file) const
 {
     const QStringList logged = lines(scriptLog);
@@ -376,11 +393,17 @@ QStringList CutRuleScenario::faults() const
                 }
             }
         }
-        // The other folder's rule, once on each file that stands there.
+        // The other folder's rule, once on each file that stands there; twice
+        // where the inbox's rule may rewrite it there (beside a backup) and
+        // rename it between two runs of the other folder's worker: that is
+        // a new file to it, as a file saved over and renamed before the next
+        // run.
+        const int most = rewrittenAndRenamedInOutbox() ? 2 : 1;
         for (const Step& step : outboxRule.steps) {
             const int runs = counted.value(step.tag + QLatin1Char(' ') + file.id);
             const bool there = file.alive && path.startsWith(QLatin1String("Outbox/"));
-            expect(there ? runs == 1 || (runs == 0 && outboxKilledAtCount) : runs <= (file.alive ? 0 : 1),
+            expect(there ? (runs >= 1 && runs <= most) || (runs == 0 && outboxKilledAtCount)
+                         : runs <= (file.alive ? 0 : most),
                    QStringLiteral("%1: %2 of %3 ran %4 times").arg(file.id, describe(step), outboxRule.name).arg(runs));
         }
     }

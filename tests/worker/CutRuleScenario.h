@@ -160,6 +160,8 @@ public:
     // Whether a rewrite (sed -i.bak, whose backup takes "<name>.bak") may
     // still run on a file that took over `taken`.
     bool rewriteMayRun(const TakenOver& taken) const;
+    // Whether a rule may rewrite its file in "Outbox" and then rename it.
+    bool rewrittenAndRenamedInOutbox() const;
     // Whether the last try of the failing step `step` on `file` failed: the
     // rule stopped there, with nothing under way.
     bool failedLast(const Step& step, const FileModel& file) const;
