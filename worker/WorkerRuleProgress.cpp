@@ -331,6 +331,10 @@ void ComVantorel_FerloWorkerRun::keepFailedRunProgress(ItemEvaluation& item, con
             state.setValue(key, item.record.value(key));
     }
     carryRecordState(at, state);
+    // The rules done on it before (one whose Continue led to this rule) stay
+    // done where it went, as they do when the rule completes.
+    if (const Value& known = item.record.value(Keys::ruleSignature); known.isArray() && !known.toArray().isEmpty())
+        carrySignatures(at, known.toArray());
     // In a subfolder that no rule may enter, the retry goes on after the walk.
     if (const QStringList steps = database_ ? database_->recordSteps(at) : QStringList(); steps.size() > 1)
         database_->noteProgressInSubfolder(steps, facts.signature);

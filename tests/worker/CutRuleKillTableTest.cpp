@@ -471,6 +471,32 @@ public:
         EXPECT_EQ(appendedLines(), (QStringList{QStringLiteral("s a.txt"), QStringLiteral("t a.txt")}));
     }
 
+    // The rule a Continue leads to moves the file into a subfolder the walk
+    // enters and fails there: where the walk meets it, the rule before the
+    // Continue, done on it, is not run again, and the failed rule goes on
+    // from the action that failed.
+    void failedInAnEnteredSubfolderAfterAContinue()
+    {
+        const QString ready = base + QStringLiteral("/ready");
+        ASSERT_TRUE(QDir().mkpath(watched + QStringLiteral("/In")));
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        saveRules({entering(QStringLiteral("In")),
+                   namedRule(QStringLiteral("first"), QStringLiteral("txt"),
+                             {prefixRename(QStringLiteral("x-")),
+                              platform::Value(std::make_shared<ComVantorel_FerloContinueAction>())}),
+                   namedRule(QStringLiteral("second"), QStringLiteral("txt"),
+                             {moveTo(watched + QStringLiteral("/In")), scriptAction(failUntil(ready)),
+                              appendAction(QStringLiteral("s"))})});
+        startScheduler();
+        run(1);
+        EXPECT_EQ(namesBelow(watched), QStringList{QStringLiteral("In/x-a.txt")}) << logText().toStdString();
+        ASSERT_TRUE(writeFile(ready, ""));
+        run(2);
+
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("In/x-a.txt=line\ns")}) << logText().toStdString();
+        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s x-a.txt")});
+    }
+
     // As above, on a rule whose condition the backup meets too (sed -i.bak
     // on "report*"): the backup the killed script kept is its output, not
     // a new file the rule acts on.
@@ -612,7 +638,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"FailedRuleRetriesFromTheFailingAction",
                               &CutRuleKillTableTest::failedRuleRetriesFromTheFailingAction},
                       KillRow{"FailedRuleAfterAContinueIsRetried",
-                              &CutRuleKillTableTest::failedRuleAfterAContinueIsRetried}),
+                              &CutRuleKillTableTest::failedRuleAfterAContinueIsRetried},
+                      KillRow{"FailedInAnEnteredSubfolderAfterAContinue",
+                              &CutRuleKillTableTest::failedInAnEnteredSubfolderAfterAContinue}),
     [](const ::testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
 
 } // namespace
