@@ -252,8 +252,11 @@ void ComVantorel_FerloWorkerRun::keepFailedProgress(ComVantorel_FerloFileDB& dat
         left.record = Dictionary();
     }
     // Also where it stayed: a rewrite in place (sed -i) left another file
-    // there, the one the retry goes on with.
+    // there, the one the retry goes on with, whose record (in a subfolder)
+    // it is.
     left.itemID = ComVantorel_FerloRuleEngine::fileIDForPath(at);
+    if (!left.record.isEmpty() && !left.itemID.isEmpty())
+        left.record.setValue(Keys::fileID, left.itemID);
     database.keepProgressOutside(left);
     // Retried along the error sequence, counted from the first failure in this run.
     errorRetryDue_.insert(left.path, recordExecutionError(outsideFailures_[left.path], true));

@@ -282,12 +282,16 @@ public:
             << logText().toStdString();
     }
 
-    // As above, the kill before the rewrite: the rule goes on outside, its
+    // As above, the kill before the rewrite: the rule goes on where the walk
+    // does not go (outside the folder, a subfolder no rule enters), its
     // rewrite (sed -i.bak) leaves another file at the same path, and the
-    // action after it fails. The retry goes on with the rewritten file.
-    void rewrittenOutsideThenFailsIsRetried()
+    // action after it fails. The retry goes on with the rewritten file, also
+    // when that run was stopped in the pause after its pass.
+    void rewrittenOutsideThenFailsIsRetried() { rewrittenWhereTheWalkDoesNotGoThenFails(work, false); }
+    void rewrittenInAClosedSubfolderThenFailsIsRetried() { rewrittenWhereTheWalkDoesNotGoThenFails(watched, true); }
+    void rewrittenWhereTheWalkDoesNotGoThenFails(const QString& below, bool stopped)
     {
-        const QString out = work + QStringLiteral("/Out");
+        const QString out = below + QStringLiteral("/Out");
         const QString ready = base + QStringLiteral("/ready");
         ASSERT_TRUE(QDir().mkpath(out));
         makeFile(watched + QStringLiteral("/a.txt"), "line\n");
@@ -296,7 +300,10 @@ public:
                                   scriptAction(failUntil(ready)), appendAction(QStringLiteral("s"))})});
         startScheduler();
         ASSERT_NO_FATAL_FAILURE(runKilled());
-        run(1);
+        if (stopped)
+            ASSERT_TRUE(runStoppedInThePause(realWorker, SIGTERM));
+        else
+            run(1);
         ASSERT_EQ(filesBelow(out), (QStringList{QStringLiteral("a.txt.bak=line"), QStringLiteral("a.txt=line x")}))
             << logText().toStdString();
         ASSERT_TRUE(writeFile(ready, ""));
@@ -627,6 +634,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"GoingOnOutsideFailsThenIsRetried", &CutRuleKillTableTest::goingOnOutsideFailsThenIsRetried},
                       KillRow{"RewrittenOutsideThenFailsIsRetried",
                               &CutRuleKillTableTest::rewrittenOutsideThenFailsIsRetried},
+                      KillRow{"RewrittenInAClosedSubfolderThenFailsIsRetried",
+                              &CutRuleKillTableTest::rewrittenInAClosedSubfolderThenFailsIsRetried},
                       KillRow{"DroppedRuleNamedInTheLog", &CutRuleKillTableTest::droppedRuleNamedInTheLog},
                       KillRow{"BackupOfAKilledScriptIsItsOutput", &CutRuleKillTableTest::backupOfAKilledScriptIsItsOutput},
                       KillRow{"FiledAwayBeforeTheRuleGoesOn", &CutRuleKillTableTest::filedAwayBeforeTheRuleGoesOn},
