@@ -635,7 +635,9 @@ bool ComVantorel_FerloWorkerRun::recordCompletedRun(ItemEvaluation& item, const 
     const std::initializer_list<QString> errorKeys = {
         Keys::lastError,          Keys::lastErrorMessage,       Keys::lastErrorTime,
         Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};
-    if (holdsAnyOf(item.record, errorKeys)) {
+    // The always-run actions of a rule done before (a Continue) complete
+    // nothing: the failure of a rule after it stays, to be retried.
+    if (!run.alwaysRunOnly && holdsAnyOf(item.record, errorKeys)) {
         for (const QString& key : errorKeys)
             item.record.remove(key);
     }

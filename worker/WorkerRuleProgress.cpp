@@ -249,9 +249,14 @@ void ComVantorel_FerloWorkerRun::keepFailedProgress(ComVantorel_FerloFileDB& dat
     left.cut.handedValues = rule.handedValues();
     if (at != left.path) {
         left.path = at;
-        left.itemID = ComVantorel_FerloRuleEngine::fileIDForPath(at);
         left.record = Dictionary();
     }
+    // Also where it stayed: a rewrite in place (sed -i) left another file
+    // there, the one the retry goes on with, whose record (in a subfolder)
+    // it is.
+    left.itemID = ComVantorel_FerloRuleEngine::fileIDForPath(at);
+    if (!left.record.isEmpty() && !left.itemID.isEmpty())
+        left.record.setValue(Keys::fileID, left.itemID);
     database.keepProgressOutside(left);
     // Retried along the error sequence, counted from the first failure in this run.
     errorRetryDue_.insert(left.path, recordExecutionError(outsideFailures_[left.path], true));
@@ -329,6 +334,10 @@ void ComVantorel_FerloWorkerRun::keepFailedRunProgress(ItemEvaluation& item, con
             state.setValue(key, item.record.value(key));
     }
     carryRecordState(at, state);
+    // The rules done on it before (one whose Continue led to this rule) stay
+    // done where it went, as they do when the rule completes.
+    if (const Value& known = item.record.value(Keys::ruleSignature); known.isArray() && !known.toArray().isEmpty())
+        carrySignatures(at, known.toArray());
     // In a subfolder that no rule may enter, the retry goes on after the walk.
     if (const QStringList steps = database_ ? database_->recordSteps(at) : QStringList(); steps.size() > 1)
         database_->noteProgressInSubfolder(steps, facts.signature);

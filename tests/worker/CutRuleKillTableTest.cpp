@@ -10,6 +10,7 @@
 
 #include "tests/worker/KillTableFixture.h"
 
+#include "model/actions/ContinueAction.h"
 #include "model/files/Common.h"
 #include "platform/files/TreeCopier.h"
 #include "platform/system/ProcessTable.h"
@@ -281,6 +282,38 @@ public:
             << logText().toStdString();
     }
 
+    // As above, the kill before the rewrite: the rule goes on where the walk
+    // does not go (outside the folder, a subfolder no rule enters), its
+    // rewrite (sed -i.bak) leaves another file at the same path, and the
+    // action after it fails. The retry goes on with the rewritten file, also
+    // when that run was stopped in the pause after its pass.
+    void rewrittenOutsideThenFailsIsRetried() { rewrittenWhereTheWalkDoesNotGoThenFails(work, false); }
+    void rewrittenInAClosedSubfolderThenFailsIsRetried() { rewrittenWhereTheWalkDoesNotGoThenFails(watched, true); }
+    void rewrittenWhereTheWalkDoesNotGoThenFails(const QString& below, bool stopped)
+    {
+        const QString out = below + QStringLiteral("/Out");
+        const QString ready = base + QStringLiteral("/ready");
+        ASSERT_TRUE(QDir().mkpath(out));
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        saveRules({extensionRule(QStringLiteral("txt"),
+                                 {moveTo(out), scriptAction(killOnce()), scriptAction(rewrite()),
+                                  scriptAction(failUntil(ready)), appendAction(QStringLiteral("s"))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        if (stopped)
+            ASSERT_TRUE(runStoppedInThePause(realWorker, SIGTERM));
+        else
+            run(1);
+        ASSERT_EQ(filesBelow(out), (QStringList{QStringLiteral("a.txt.bak=line"), QStringLiteral("a.txt=line x")}))
+            << logText().toStdString();
+        ASSERT_TRUE(writeFile(ready, ""));
+        run(2);
+
+        EXPECT_EQ(filesBelow(out), (QStringList{QStringLiteral("a.txt.bak=line"), QStringLiteral("a.txt=line x\ns")}))
+            << logText().toStdString();
+        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s a.txt")});
+    }
+
     // The script the kill left running never ends: it keeps its file busy
     // only as long as any script may run (a bound set short here), then it
     // is ended and its action, judged on its untouched file, runs again.
@@ -423,6 +456,54 @@ public:
         EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s x-a.txt")});
     }
 
+    // No kill: the rule a Continue leads to fails at its first action. Its
+    // retries, in this run and the next, run it from that action; the rule
+    // before the Continue is done and does not run again.
+    void failedRuleAfterAContinueIsRetried()
+    {
+        const QString ready = base + QStringLiteral("/ready");
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        saveRules({namedRule(QStringLiteral("first"), QStringLiteral("txt"),
+                             {appendAction(QStringLiteral("s")),
+                              platform::Value(std::make_shared<ComVantorel_FerloContinueAction>())}),
+                   namedRule(QStringLiteral("second"), QStringLiteral("txt"),
+                             {scriptAction(failUntil(ready)), appendAction(QStringLiteral("t"))})});
+        startScheduler();
+        run(1);
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("a.txt=line\ns")}) << logText().toStdString();
+        ASSERT_TRUE(writeFile(ready, ""));
+        run(2);
+
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("a.txt=line\ns\nt")}) << logText().toStdString();
+        EXPECT_EQ(appendedLines(), (QStringList{QStringLiteral("s a.txt"), QStringLiteral("t a.txt")}));
+    }
+
+    // The rule a Continue leads to moves the file into a subfolder the walk
+    // enters and fails there: where the walk meets it, the rule before the
+    // Continue, done on it, is not run again, and the failed rule goes on
+    // from the action that failed.
+    void failedInAnEnteredSubfolderAfterAContinue()
+    {
+        const QString ready = base + QStringLiteral("/ready");
+        ASSERT_TRUE(QDir().mkpath(watched + QStringLiteral("/In")));
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        saveRules({entering(QStringLiteral("In")),
+                   namedRule(QStringLiteral("first"), QStringLiteral("txt"),
+                             {prefixRename(QStringLiteral("x-")),
+                              platform::Value(std::make_shared<ComVantorel_FerloContinueAction>())}),
+                   namedRule(QStringLiteral("second"), QStringLiteral("txt"),
+                             {moveTo(watched + QStringLiteral("/In")), scriptAction(failUntil(ready)),
+                              appendAction(QStringLiteral("s"))})});
+        startScheduler();
+        run(1);
+        EXPECT_EQ(namesBelow(watched), QStringList{QStringLiteral("In/x-a.txt")}) << logText().toStdString();
+        ASSERT_TRUE(writeFile(ready, ""));
+        run(2);
+
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("In/x-a.txt=line\ns")}) << logText().toStdString();
+        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s x-a.txt")});
+    }
+
     // As above, on a rule whose condition the backup meets too (sed -i.bak
     // on "report*"): the backup the killed script kept is its output, not
     // a new file the rule acts on.
@@ -551,6 +632,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"ScriptLeftRunning", &CutRuleKillTableTest::scriptLeftRunning},
                       KillRow{"LeftoverScriptEndedAtTheBound", &CutRuleKillTableTest::leftoverScriptEndedAtTheBound},
                       KillRow{"GoingOnOutsideFailsThenIsRetried", &CutRuleKillTableTest::goingOnOutsideFailsThenIsRetried},
+                      KillRow{"RewrittenOutsideThenFailsIsRetried",
+                              &CutRuleKillTableTest::rewrittenOutsideThenFailsIsRetried},
+                      KillRow{"RewrittenInAClosedSubfolderThenFailsIsRetried",
+                              &CutRuleKillTableTest::rewrittenInAClosedSubfolderThenFailsIsRetried},
                       KillRow{"DroppedRuleNamedInTheLog", &CutRuleKillTableTest::droppedRuleNamedInTheLog},
                       KillRow{"BackupOfAKilledScriptIsItsOutput", &CutRuleKillTableTest::backupOfAKilledScriptIsItsOutput},
                       KillRow{"FiledAwayBeforeTheRuleGoesOn", &CutRuleKillTableTest::filedAwayBeforeTheRuleGoesOn},
@@ -560,7 +645,11 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"GoesOnWithoutANewMatch", &CutRuleKillTableTest::goesOnWithoutANewMatch},
                       KillRow{"CompletedThenSavedOver", &CutRuleKillTableTest::completedThenSavedOver},
                       KillRow{"FailedRuleRetriesFromTheFailingAction",
-                              &CutRuleKillTableTest::failedRuleRetriesFromTheFailingAction}),
+                              &CutRuleKillTableTest::failedRuleRetriesFromTheFailingAction},
+                      KillRow{"FailedRuleAfterAContinueIsRetried",
+                              &CutRuleKillTableTest::failedRuleAfterAContinueIsRetried},
+                      KillRow{"FailedInAnEnteredSubfolderAfterAContinue",
+                              &CutRuleKillTableTest::failedInAnEnteredSubfolderAfterAContinue}),
     [](const ::testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,11 +6,17 @@
 // FERLO_TEST_COPY_ARM), and in the pause after a pass that wrote the
 // database (SIGKILL, or SIGTERM as "Stop Ferlo" sends); a rule may move its
 // file into a second watched folder, whose own worker (killed at times)
-// counts each file once while the first one's rule goes on there. The user
-// renames, swaps or rotates the names of files, holds open, deletes and
+// counts each file once while the first one's rule goes on there. A step
+// may fail until the user fixes it, between runs: the rule keeps what its
+// steps before did and goes on from that step, wherever they left the file
+// (also in a subfolder no rule enters, in the other folder, on a copy). The
+// user renames, swaps or rotates the names of files, holds open, deletes and
 // saves files, saves a file over itself as an editor does, replaces a file
-// with a new one at its name (also one a kill cut a rule on: taken for that
-// one saved over, the rule goes on), files away a file a rule moved or
+// with a new one at its name (also one a kill or a failure cut a rule on:
+// taken for that one saved over, the rule goes on), keeps a file under a
+// backup name beside it (mv --backup, cp --backup, "<name>.orig") with a
+// new file at its name (taken for the old one saved over alike; the backup
+// stays as it was), files away a file a rule moved or
 // renamed and downloads its first name again, and switches a cut rule off
 // or edits it. Each scenario ends with plain runs and is then
 // judged against a plain model: each action ran once on each file (one
@@ -43,6 +49,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using platform::Array;
@@ -70,6 +77,7 @@ protected:
         expectedLogLines.clear();
         deletedNames.clear();
         outboxKilledAtCount = false;
+        failing = false;
         nextId = nextStem = 0;
         const QString root = work + QStringLiteral("/s%1").arg(number);
         inbox = root + QStringLiteral("/Inbox");
@@ -82,6 +90,7 @@ protected:
         countLog = logs + QStringLiteral("counts");
         fired = logs + QStringLiteral("fired");
         arm = logs + QStringLiteral("arm");
+        fixed = logs + QStringLiteral("fixed");
         ASSERT_NO_FATAL_FAILURE(watchBoth());
         logStart = readAll(ComVantorel_FerloCommon::ferloLogFilePath()).size();
     }
@@ -118,6 +127,10 @@ protected:
     void drawRules(int number)
     {
         const bool chained = random.bounded(10) < 4;
+        // One step of one rule in half the scenarios fails until the user
+        // fixes it, anywhere in its rule (also after a copy or a move).
+        const int failingRule = random.bounded(2) == 0 ? int(random.bounded(chained ? 2 : 1)) : -1;
+        failing = failingRule >= 0;
         QList<Kind> once{Kind::rename, Kind::rewrite, Kind::copy};
         for (int r = 0; r < (chained ? 2 : 1); ++r) {
             RuleModel rule{QStringLiteral("S%1%2").arg(number).arg(QLatin1Char(char('a' + r))), {}};
@@ -155,11 +168,17 @@ protected:
                              Step{counting ? Kind::count : Kind::kill, newTag(counting ? "c" : "k"),
                                   counting ? Hook::none : Hook::before});
             }
+            if (r == failingRule)
+                drawn.insert(int(random.bounded(quint32(drawn.size() + 1))), Step{Kind::fail, newTag("f")});
             for (qsizetype index = 0; index < drawn.size(); ++index) {
                 Step& step = drawn[index];
-                if (step.kind == Kind::append || step.kind == Kind::rewrite) {
+                // A kill after a script that leaves its file alone (a failing
+                // step, fixed) may run it again: the file is untouched.
+                if (step.kind == Kind::append || step.kind == Kind::rewrite || step.kind == Kind::fail) {
                     const quint32 draw = random.bounded(4);
-                    step.hook = draw == 0 && index > 0 ? Hook::before : draw == 1 ? Hook::after : Hook::none;
+                    step.hook = draw == 0 && index > 0                    ? Hook::before
+                                : draw == 1 && step.kind != Kind::fail ? Hook::after
+                                                                          : Hook::none;
                 }
             }
             if (carriesOn)
@@ -178,11 +197,15 @@ protected:
 
     // A script that notes its beginning and its end with the file's id
     // ("B <tag> <id>", "D <tag> <id>"); armed, its hook kills the program
-    // and notes that in `fired`.
+    // and notes that in `fired`. A failing step's script fails before it
+    // begins while the scenario is not fixed, noting "F <tag> <id>".
     QString scriptBody(const Step& step) const
     {
-        QString body = QStringLiteral("id=$(head -n1 \"$1\" | cut -d' ' -f1)\necho \"B %1 $id\" >> '%2'\n")
-                           .arg(step.tag, scriptLog);
+        QString body = QStringLiteral("id=$(head -n1 \"$1\" | cut -d' ' -f1)\n");
+        if (step.kind == Kind::fail)
+            body += QStringLiteral("[ -e '%1' ] || { echo \"F %2 $id\" >> '%3'; exit 1; }\n")
+                        .arg(fixed, step.tag, scriptLog);
+        body += QStringLiteral("echo \"B %1 $id\" >> '%2'\n").arg(step.tag, scriptLog);
         const auto hook = [&](const char* where, const char* then) {
             return QStringLiteral("if rm '%1' 2>/dev/null; then echo \"%2 %3 $id\" >> '%4'; kill -9 $PPID; %5fi\n")
                 .arg(arm, QLatin1String(where), step.tag, fired, QLatin1String(then));
@@ -229,6 +252,7 @@ protected:
         case Kind::rewrite:
         case Kind::append:
         case Kind::kill:
+        case Kind::fail:
             break;
         }
         return Value(shellScriptAction(scriptBody(step)));
@@ -255,7 +279,9 @@ protected:
         saveRules(saved);
     }
 
-    FileModel& addFile(const QString& name)
+    // A file of the user's at `name`, made there unless `made` says the
+    // caller puts it there.
+    FileModel& addFile(const QString& name, bool made = false)
     {
         FileModel file;
         file.id = QStringLiteral("id%1").arg(++nextId);
@@ -264,7 +290,8 @@ protected:
         file.bornAt = lines(countLog).size();
         file.stems = {{file.bornAt, file.stem}};
         file.bornAs = name;
-        makeFile(inbox + QLatin1Char('/') + name, file.id.toUtf8() + '\n');
+        if (!made)
+            makeFile(inbox + QLatin1Char('/') + name, file.id.toUtf8() + '\n');
         files.push_back(std::make_unique<FileModel>(file));
         return *files.back();
     }
@@ -314,6 +341,8 @@ protected:
             << story.join(QLatin1Char('\n')).toStdString();
         lastFired = killed && firedNow.size() == 1 ? firedNow.first() : QString();
         lastRunKilled = killed;
+        if (!killed)
+            seeAll();
     }
 
     // A run of the outbox's own worker, after each of the inbox's: plain, or
@@ -345,6 +374,23 @@ protected:
                     : QStringLiteral("ended before any pause"));
         lastFired.clear();
         lastRunKilled = false;
+        seeAll();
+    }
+
+    // The user fixes what made the failing step fail, once, between runs.
+    void fixFailingStep()
+    {
+        if (!failing || QFileInfo::exists(fixed))
+            return;
+        ASSERT_TRUE(writeFile(fixed, ""));
+        story << QStringLiteral("user fixes the failing step");
+    }
+
+    // A run that wrote its database saw every file.
+    void seeAll()
+    {
+        for (const auto& file : files)
+            file->unseen = false;
     }
 
     bool anyStep(Kind kind) const
@@ -367,6 +413,9 @@ protected:
             return;
         QList<FileModel*> walked;
         QList<FileModel*> alive;
+        // Those the user may rename: not a new file still unseen at the name
+        // of one it replaced.
+        QList<FileModel*> renamable;
         for (const auto& file : files) {
             const QString at = found.mains.value(file->id).value(0);
             if (!file->alive || at.isEmpty())
@@ -376,13 +425,15 @@ protected:
             // does there is not the rules' to follow.
             if (!at.startsWith(QLatin1String("Sorted/")) && !at.startsWith(QLatin1String("Outbox/")))
                 walked.append(file.get());
+            if (walked.endsWith(file.get()) && !file->unseen)
+                renamable.append(file.get());
         }
         const auto pick = [this](const QList<FileModel*>& among) -> FileModel& {
             return *among.at(int(random.bounded(quint32(among.size()))));
         };
-        const quint32 draw = random.bounded(8);
-        if (draw == 0 && !walked.isEmpty()) {
-            FileModel& file = pick(walked);
+        const quint32 draw = random.bounded(9);
+        if (draw == 0 && !renamable.isEmpty()) {
+            FileModel& file = pick(renamable);
             const QString from = found.mains.value(file.id).first();
             const QString folderPart
                 = from.contains(QLatin1Char('/')) ? from.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/') : QString();
@@ -396,7 +447,7 @@ protected:
             // kill came in was on: its rewrite is told from its backup by the
             // name the rewritten file stands at.
             QList<FileModel*> named;
-            for (FileModel* file : std::as_const(walked)) {
+            for (FileModel* file : std::as_const(renamable)) {
                 if (!cutInAScriptOn(*file))
                     named.append(file);
             }
@@ -414,16 +465,17 @@ protected:
                                QFile::encodeName(path).constData()),
                       0);
             story << QStringLiteral("user saves %1 over itself").arg(QDir(inbox).relativeFilePath(path));
-        } else if (draw == 7 && !walked.isEmpty()) {
-            // Mostly a file a rule is cut on, where there is one.
+        } else if (draw >= 7 && !walked.isEmpty()) {
+            // Mostly a file a rule is cut on (by a kill or a failure), where
+            // there is one; the old file is gone, or kept under a backup name.
             QList<FileModel*> cut;
             const Traces now = traces();
             for (FileModel* file : std::as_const(walked)) {
                 if (anyRuleCutOn(*file, found.mains.value(file->id).first(), now))
                     cut.append(file);
             }
-            ASSERT_NO_FATAL_FAILURE(
-                replaceWithANewFile(found, pick(!cut.isEmpty() && random.bounded(3) > 0 ? cut : walked)));
+            ASSERT_NO_FATAL_FAILURE(replaceWithANewFile(
+                found, pick(!cut.isEmpty() && random.bounded(3) > 0 ? cut : walked), draw == 8));
         } else if (draw == 1 && !walked.isEmpty()) {
             const QString path = found.mains.value(pick(walked).id).first();
             auto holder = std::make_unique<QProcess>();
@@ -471,67 +523,81 @@ protected:
     }
 
     // The user deletes `file` from the folder's top and saves a new file at
-    // its name in one step, also right after a kill cut a rule on it: the
-    // new file is taken for the old one saved over (as an editor saves),
-    // for every rule: the rules done on the old one are done, and a cut rule
-    // goes on from where it stopped (the step then under way may run or
-    // not: judged on a changed file, it counts as done). Not where the kill
-    // came in a script on the file (its rewrite is not told from a file of
-    // the user's), nor after a copy (the rule goes on with the copy, outside
-    // the walk).
-    void replaceWithANewFile(const Found& found, FileModel& file)
+    // its name in one step, or, with `keep`, keeps it beside under a backup
+    // name (mv --backup, cp --backup, a rename to "<name>.orig") and puts a
+    // new file at its name; also right after a kill or a failure cut a rule
+    // on it. The new file is taken for the old one saved over (as an editor
+    // saves), for every rule: the rules done on the old one are done, and a
+    // cut rule goes on from where it stopped (the step then under way may
+    // run or not: judged on a changed file, it counts as done; after a
+    // failure nothing is under way). The backup, which the rules do not
+    // match, is left as it is. Not where the kill came in a script on the
+    // file (its rewrite is not told from a file of the user's), nor after a
+    // copy (the rule goes on with the copy, outside the walk).
+    void replaceWithANewFile(const Found& found, FileModel& file, bool keep)
     {
         const QString name = found.mains.value(file.id).first();
         if (name.contains(QLatin1Char('/')) || cutInAScriptOn(file))
             return;
-        QSet<QString> done;
-        QSet<QString> stepsDone;
-        QSet<QString> underWay;
-        const Traces now = traces();
-        for (const RuleModel& rule : std::as_const(rules)) {
-            const RuleState state = stateOn(file, rule, name, now);
-            if (state == RuleState::partialPastACopy)
-                return;
-            if (state == RuleState::complete)
-                done.insert(rule.name);
-            if (state != RuleState::partial)
-                continue;
-            for (const Step& step : rule.steps) {
-                if (step.kind == Kind::carryOn)
-                    break;
-                if (!stepDoneOn(file, step, name, now)) {
-                    underWay.insert(step.tag);
-                    break;
-                }
-                stepsDone.insert(step.tag);
-            }
+        const std::optional<TakenOver> taken = takeOver(file, name, traces());
+        if (!taken)
+            return;
+        const QString path = inbox + QLatin1Char('/') + name;
+        // A backup name taken already would be overwritten; a rewrite's
+        // "<name>.bak" may come.
+        QStringList ways;
+        for (const QString& suffix : {QStringLiteral("~"), QStringLiteral(".bak"), QStringLiteral(".orig")}) {
+            if (!QFileInfo::exists(path + suffix) && (suffix != QLatin1String(".bak") || !rewriteMayRun(*taken)))
+                ways << suffix;
         }
-        ASSERT_TRUE(QFile::remove(inbox + QLatin1Char('/') + name));
+        if (keep && ways.isEmpty())
+            return;
+        const QString suffix = keep ? ways.at(int(random.bounded(quint32(ways.size())))) : QString();
         file.alive = false;
         file.diedAt = lines(countLog).size();
-        FileModel& replacement = addFile(name);
-        replacement.inherited = done;
-        replacement.stepsDoneBefore = stepsDone;
-        replacement.stepsUnderWay = underWay;
-        story << QStringLiteral("user replaces %1 (%2) with a new file (%3), done by [%4]")
-                     .arg(name, file.id, replacement.id, QStringList(done.cbegin(), done.cend()).join(QLatin1Char(' ')));
+        if (!keep)
+            ASSERT_TRUE(QFile::remove(path));
+        FileModel& replacement = addFile(name, keep);
+        QString how = QStringLiteral("replaces");
+        if (keep) {
+            file.keptAs = name + suffix;
+            ASSERT_NO_FATAL_FAILURE(keepBackup(path, suffix, replacement.id.toUtf8() + '\n'));
+            how = QStringLiteral("keeps as %1 (%2)").arg(file.keptAs, backupTool(suffix));
+        }
+        replacement.inherited = taken->done;
+        replacement.stepsDoneBefore = taken->stepsDone;
+        replacement.stepsUnderWay = taken->underWay;
+        replacement.unseen = true;
+        story << QStringLiteral("user %1 %2 (%3) with a new file (%4), done by [%5], steps done [%6], under way [%7]")
+                     .arg(how, name, file.id, replacement.id,
+                          QStringList(taken->done.cbegin(), taken->done.cend()).join(QLatin1Char(' ')),
+                          QStringList(taken->stepsDone.cbegin(), taken->stepsDone.cend()).join(QLatin1Char(' ')),
+                          QStringList(taken->underWay.cbegin(), taken->underWay.cend()).join(QLatin1Char(' ')));
     }
 
-    // Whether `step` ran on `file`, which stands at `name` at the folder's top.
-    static bool stepDoneOn(const FileModel& file, const Step& step, const QString& name, const Traces& now)
+    static QString backupTool(const QString& suffix)
     {
-        switch (step.kind) {
-        case Kind::append:
-        case Kind::rewrite:
-        case Kind::kill:
-            return now.scripts.value(QStringLiteral("D %1 %2").arg(step.tag, file.id)) > 0;
-        case Kind::count:
-            return now.counted.value(step.tag + QLatin1Char(' ') + file.id) > 0;
-        case Kind::rename:
-            return prefixCount(name) > file.prefixes;
-        default:
-            return false;
+        return suffix == QLatin1String("~")     ? QStringLiteral("mv --backup=simple --suffix=~")
+               : suffix == QLatin1String(".bak") ? QStringLiteral("cp --backup=simple --suffix=.bak")
+                                                 : QStringLiteral("a rename, then a new file");
+    }
+
+    // The file at `path` kept as `path + suffix`, a new one holding `text`
+    // put at `path`, as the user's tool for that suffix does it.
+    void keepBackup(const QString& path, const QString& suffix, const QByteArray& text)
+    {
+        const QString fresh = base + QStringLiteral("/fresh");
+        if (suffix == QLatin1String(".orig")) {
+            ASSERT_TRUE(QFile::rename(path, path + suffix));
+            makeFile(path, text);
+            return;
         }
+        makeFile(fresh, text);
+        const QStringList tool = backupTool(suffix).split(QLatin1Char(' '));
+        ASSERT_EQ(QProcess::execute(tool.first(), tool.mid(1) + QStringList{fresh, path}), 0)
+            << tool.join(QLatin1Char(' ')).toStdString();
+        QFile::remove(fresh);
+        ASSERT_TRUE(QFileInfo::exists(path + suffix));
     }
 
     // The user files away a file a rule moved or renamed off the name it was
@@ -662,6 +728,7 @@ protected:
     QStringList deletedNames;
     QString lastFired;
     bool lastRunKilled = false;
+    bool failing = false;
     int nextId = 0;
     int nextStem = 0;
     int tagCount = 0;
@@ -695,7 +762,10 @@ TEST_P(CutRuleRandomSeeds, KilledRunsDoEachActionOncePerFileAndLoseNothing)
             ASSERT_NO_FATAL_FAILURE(runOutbox(false));
             if (random.bounded(5) < 3)
                 ASSERT_NO_FATAL_FAILURE(userMove());
+            if (random.bounded(3) == 0)
+                ASSERT_NO_FATAL_FAILURE(fixFailingStep());
         }
+        ASSERT_NO_FATAL_FAILURE(fixFailingStep());
         for (int run = 0; run < 2; ++run) {
             SCOPED_TRACE(QStringLiteral("round %1").arg(++round).toStdString());
             ASSERT_NO_FATAL_FAILURE(runRound(round, true));

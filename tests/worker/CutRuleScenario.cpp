@@ -25,7 +25,7 @@ QString CutRuleScenario::describe(const Step& step)
 {
     static const char* const names[]
         = {"rename", "rewrite",   "copy",    "move into In", "move into Sorted", "append",
-           "count",  "kill",      "continue", "move into Outbox"};
+           "count",  "kill",      "continue", "move into Outbox", "fail until fixed"};
     QString text = step.tag + QLatin1Char(' ') + QLatin1String(names[int(step.kind)]);
     if (step.kind != Kind::kill && step.hook != Hook::none)
         text += step.hook == Hook::before ? QStringLiteral(" (kills before)") : QStringLiteral(" (kills after)");
@@ -50,6 +50,7 @@ RuleState CutRuleScenario::stateOn(const FileModel& file, const RuleModel& rule,
         case Kind::append:
         case Kind::rewrite:
         case Kind::kill:
+        case Kind::fail:
             ran = now.scripts.value(QStringLiteral("D %1 %2").arg(step.tag, file.id)) > 0;
             break;
         case Kind::count:
@@ -81,6 +82,90 @@ RuleState CutRuleScenario::stateOn(const FileModel& file, const RuleModel& rule,
     if (done == steps)
         return RuleState::complete;
     return copied ? RuleState::partialPastACopy : RuleState::partial;
+}
+
+bool CutRuleScenario::stepDoneOn(const FileModel& file, const Step& step, const QString& name, const Traces& now)
+{
+    switch (step.kind) {
+    case Kind::append:
+    case Kind::rewrite:
+    case Kind::kill:
+    case Kind::fail:
+        return now.scripts.value(QStringLiteral("D %1 %2").arg(step.tag, file.id)) > 0;
+    case Kind::count:
+        return now.counted.value(step.tag + QLatin1Char(' ') + file.id) > 0;
+    case Kind::rename:
+        return prefixCount(name) > file.prefixes;
+    default:
+        return false;
+    }
+}
+
+std::optional<TakenOver> CutRuleScenario::takeOver(const FileModel& file, const QString& name,
+                                                   const Traces& now) const
+{
+    TakenOver taken;
+    for (const RuleModel& rule : rules) {
+        const RuleState state = stateOn(file, rule, name, now);
+        if (state == RuleState::partialPastACopy)
+            return std::nullopt;
+        if (state == RuleState::complete)
+            taken.done.insert(rule.name);
+        if (state != RuleState::partial)
+            continue;
+        for (const Step& step : rule.steps) {
+            if (step.kind == Kind::carryOn)
+                break;
+            if (!stepDoneOn(file, step, name, now)) {
+                // A failure ended its step: nothing is under way.
+                if (step.kind != Kind::fail || !failedLast(step, file))
+                    taken.underWay.insert(step.tag);
+                break;
+            }
+            taken.stepsDone.insert(step.tag);
+        }
+    }
+    return taken;
+}
+
+bool CutRuleScenario::rewriteMayRun(const TakenOver& taken) const
+{
+    for (const RuleModel& rule : rules) {
+        for (const Step& step : rule.steps) {
+            if (step.kind == Kind::rewrite && !rule.dropped() && !taken.done.contains(rule.name)
+                && !taken.stepsDone.contains(step.tag))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool CutRuleScenario::rewrittenAndRenamedInOutbox() const
+{
+    for (const RuleModel& rule : rules) {
+        bool moved = false;
+        bool rewritten = false;
+        bool renamed = false;
+        for (const Step& step : rule.steps) {
+            moved = moved || step.kind == Kind::moveAway;
+            rewritten = rewritten || (moved && step.kind == Kind::rewrite);
+            renamed = renamed || (moved && step.kind == Kind::rename);
+        }
+        if (rewritten && renamed)
+            return true;
+    }
+    return false;
+}
+
+bool CutRuleScenario::failedLast(const Step& step, const FileModel& file) const
+{
+    const QStringList logged = lines(scriptLog);
+    const QString which = step.tag + QLatin1Char(' ') + file.id;
+    for (auto line = logged.crbegin(); line != logged.crend(); ++line) {
+        if (line->section(QLatin1Char(' '), 1) == which)
+            return line->startsWith(QLatin1String("F "));
+    }
+    return false;
 }
 
 // What the program logged in this scenario.
@@ -194,7 +279,15 @@ QStringList CutRuleScenario::faults() const
         const QStringList at = found.mains.value(file.id);
         const QString path = at.value(0);
         const QString name = path.section(QLatin1Char('/'), -1);
-        if (!file.alive) {
+        if (!file.keptAs.isEmpty()) {
+            const QByteArray text = bytesOf(inbox + QLatin1Char('/') + file.keptAs);
+            expect(at.isEmpty() || at == QStringList{file.keptAs},
+                   QStringLiteral("%1 was kept as %2, and is at %3")
+                       .arg(file.id, file.keptAs, at.join(QLatin1Char(' '))));
+            expect(text == textOf(file, scripts),
+                   QStringLiteral("%1 kept as %2 holds \"%3\", not \"%4\"")
+                       .arg(file.id, file.keptAs, shown(text), shown(textOf(file, scripts))));
+        } else if (!file.alive) {
             expect(at.isEmpty(),
                    QStringLiteral("%1 was deleted, and is at %2").arg(file.id, at.join(QLatin1Char(' '))));
         } else if (at.size() != 1) {
@@ -220,7 +313,8 @@ QStringList CutRuleScenario::faults() const
                 switch (step.kind) {
                 case Kind::append:
                 case Kind::rewrite:
-                case Kind::kill: {
+                case Kind::kill:
+                case Kind::fail: {
                     const int begun = scripts.value(QStringLiteral("B %1 %2").arg(step.tag, file.id));
                     const int killedBefore = firedAt.value(QStringLiteral("before %1 %2").arg(step.tag, file.id));
                     expect(done <= 1, what + QStringLiteral(" ran %1 times").arg(done));
@@ -282,7 +376,8 @@ QStringList CutRuleScenario::faults() const
                 // The backup holds the text from before the rewrite. A file the
                 // user renamed may have lost it to the rewrite of another file
                 // given its old name, which keeps its own backup there.
-                const QStringList backups = found.backups.value(file.id);
+                QStringList backups = found.backups.value(file.id);
+                backups.removeAll(file.keptAs);
                 const bool keeps = !file.alive || file.stems.size() > 1;
                 expect(backups.size() <= std::min(done, 1) && (keeps || backups.size() == std::min(done, 1)),
                        what
@@ -298,11 +393,17 @@ QStringList CutRuleScenario::faults() const
                 }
             }
         }
-        // The other folder's rule, once on each file that stands there.
+        // The other folder's rule, once on each file that stands there; twice
+        // where the inbox's rule may rewrite it there (beside a backup) and
+        // rename it between two runs of the other folder's worker: that is
+        // a new file to it, as a file saved over and renamed before the next
+        // run.
+        const int most = rewrittenAndRenamedInOutbox() ? 2 : 1;
         for (const Step& step : outboxRule.steps) {
             const int runs = counted.value(step.tag + QLatin1Char(' ') + file.id);
             const bool there = file.alive && path.startsWith(QLatin1String("Outbox/"));
-            expect(there ? runs == 1 || (runs == 0 && outboxKilledAtCount) : runs <= (file.alive ? 0 : 1),
+            expect(there ? (runs >= 1 && runs <= most) || (runs == 0 && outboxKilledAtCount)
+                         : runs <= (file.alive ? 0 : most),
                    QStringLiteral("%1: %2 of %3 ran %4 times").arg(file.id, describe(step), outboxRule.name).arg(runs));
         }
     }

@@ -10,13 +10,15 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ferlotest {
 
 // moveAway moves into "Outbox", a folder watched apart, whose own rule
-// counts each file once.
-enum class Kind { rename, rewrite, copy, moveIn, moveOut, append, count, kill, carryOn, moveAway };
+// counts each file once. fail is a script that fails until the user fixes
+// it (raises the scenario's flag), leaving no trace on the file.
+enum class Kind { rename, rewrite, copy, moveIn, moveOut, append, count, kill, carryOn, moveAway, fail };
 // Where a script kills the program when the run is armed.
 enum class Hook { none, before, after };
 
@@ -57,6 +59,14 @@ struct FileModel {
     // and the one then under way, which may run on it or not.
     QSet<QString> stepsDoneBefore;
     QSet<QString> stepsUnderWay;
+    // Taken for a file it replaced, and not yet seen by a run that wrote
+    // its database (one not killed): renamed now, it would be a new file
+    // to the program, as a file saved over and renamed before the next run.
+    bool unseen = false;
+    // Where the user kept it under a backup name beside the name it had (as
+    // `mv --backup` does), another file put at that name: the rules do not
+    // match that name, and it holds what it held then.
+    QString keptAs;
     // The name the user made it with, at the folder's top.
     QString bornAs;
     // The stem the file had when the counting actions' log had `at` lines.
@@ -106,9 +116,16 @@ enum class RuleState {
 
 // What the logs and the copies show of the actions run so far.
 struct Traces {
-    QHash<QString, int> scripts; // "B|D <tag> <id>" -> runs
+    QHash<QString, int> scripts; // "B|D|F <tag> <id>" -> runs (F: a failed try)
     QHash<QString, int> counted; // "<tag> <id>" -> runs
     Found copied;
+};
+
+// What a new file at the name of a file the user replaced takes over from
+// it, taken for it saved over: the rules done on it, and of a rule cut on
+// it the steps done and the one then under way.
+struct TakenOver {
+    QSet<QString> done, stepsDone, underWay;
 };
 
 // One scenario: its rules and files, where they live, and the judgement.
@@ -134,6 +151,20 @@ public:
     // How far `rule` went on `file`, which stands at `path` below the inbox,
     // as `now` shows.
     static RuleState stateOn(const FileModel& file, const RuleModel& rule, const QString& path, const Traces& now);
+    // Whether `step` ran on `file`, which stands at `name` at the folder's top.
+    static bool stepDoneOn(const FileModel& file, const Step& step, const QString& name, const Traces& now);
+    // What a new file at the name of `file`, which stands at `name` at the
+    // folder's top, takes over from it; none after a copy (the rule goes on
+    // with the copy). After a failure nothing is under way.
+    std::optional<TakenOver> takeOver(const FileModel& file, const QString& name, const Traces& now) const;
+    // Whether a rewrite (sed -i.bak, whose backup takes "<name>.bak") may
+    // still run on a file that took over `taken`.
+    bool rewriteMayRun(const TakenOver& taken) const;
+    // Whether a rule may rewrite its file in "Outbox" and then rename it.
+    bool rewrittenAndRenamedInOutbox() const;
+    // Whether the last try of the failing step `step` on `file` failed: the
+    // rule stopped there, with nothing under way.
+    bool failedLast(const Step& step, const FileModel& file) const;
     // What the scenario left that the model does not allow, a line each.
     QStringList faults() const;
 
@@ -149,6 +180,8 @@ public:
     std::vector<std::unique_ptr<FileModel>> files;
     QStringList expectedLogLines;
     QString inbox, outbox, copies, scriptLog, countLog, fired, arm;
+    // The file whose presence fixes the failing steps.
+    QString fixed;
     qsizetype logStart = 0;
 };
 
