@@ -62,9 +62,16 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
         const std::optional<struct statx> renamed = statItemNow(currentPath);
         if (!(renamed && isSoleNameOfWalkedItem(*renamed, walker.fileStatx())) && holder == NameHolder::walkedItem)
             return;
-        Dictionary entry = ComVantorel_FerloFileDB::fileDBEntryForName(
-            *parentContents, std::nullopt, directory.toString(), Paths::lastComponent(currentPath), nullptr,
-            renamed ? &*renamed : nullptr);
+        Dictionary contents = *parentContents;
+        const QString name = Paths::lastComponent(currentPath);
+        const QString heldID = contents.value(name).toDictionary().value(Keys::fileID).toString();
+        Dictionary entry = ComVantorel_FerloFileDB::fileDBEntryForName(contents, std::nullopt, directory.toString(),
+                                                                       name, nullptr, renamed ? &*renamed : nullptr);
+        // The action put the item at a name whose record is another item's,
+        // one gone since: no save over that one, whose rules and progress
+        // are not this item's. What the item knew comes with it instead.
+        if (!entry.isSameObject(record) && !heldID.isEmpty() && heldID != entry.value(Keys::fileID).toString())
+            entry = freshRecordAt(contents, directory.toString(), name, entry.value(Keys::fileID).toString());
         // A rename by the actions counts as a move of the item, so that a
         // rule renaming its own output again and again meets the cycle guard.
         if (!entry.isSameObject(record))
@@ -205,6 +212,19 @@ void ComVantorel_FerloWorkerRun::adoptRecord(Dictionary& record, const QString& 
         database_->recordChanged({ComVantorel_FerloRecordChanges::Change::Kind::given, directory, name, rewritten});
     }
     databaseDirty_ = true;
+}
+
+Dictionary ComVantorel_FerloWorkerRun::freshRecordAt(Dictionary& contents, const QString& directory,
+                                                   const QString& name, const QString& itemID)
+{
+    // Journaled first, as the lookup's own: a kill before the database is
+    // written leaves the record the run held.
+    if (database_)
+        database_->recordChanged({ComVantorel_FerloRecordChanges::Change::Kind::fresh, directory, name, itemID});
+    databaseDirty_ = true;
+    Dictionary fresh = ComVantorel_FerloFileDB::freshRecord(contents, name, itemID);
+    fresh.setMarked(true);
+    return fresh;
 }
 
 void ComVantorel_FerloWorkerRun::carryMoveTo(const Dictionary& contents, const Dictionary& record,

@@ -274,6 +274,11 @@ private:
     // The record of an item that actions rewrote at its name `name` in
     // `directory`, given to the item that now stands there (attributes
     // `holder`).
+    // A new record for the item `itemID` that an action put at `name` of the
+    // folder `directory` (whose records are `contents`), in place of the
+    // record of another item there.
+    platform::Dictionary freshRecordAt(platform::Dictionary& contents, const QString& directory, const QString& name,
+                                       const QString& itemID);
     void adoptRecord(platform::Dictionary& record, const QString& directory, const QString& name,
                      const struct statx& holder);
     // Gives the item now at `name` in `directory` (attributes `holder`) in
