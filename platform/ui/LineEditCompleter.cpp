@@ -17,7 +17,7 @@ bool isSeparator(QChar character)
 } // namespace
 
 LineEditCompleter::LineEditCompleter(QLineEdit* field, Source source)
-    : QObject(field), field_(field), source_(std::move(source)),
+    : QObject(field), field_(field), watchedField_(field), source_(std::move(source)),
       popup_(new CompletionPopup(field, QStringLiteral("valueCompletions"), tr("Suggestions")))
 {
     field->installEventFilter(this);
@@ -100,7 +100,7 @@ void LineEditCompleter::show(const QStringList& words)
 
 bool LineEditCompleter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != field_)
+    if (watched != watchedField_)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         if (popup_->handleKey(static_cast<QKeyEvent*>(event), [this] { refresh(); }))

@@ -51,6 +51,10 @@ private:
     qsizetype wordStart() const;
 
     QPointer<QLineEdit> field_;
+    // The field as the object the filter watches, compared and never used:
+    // while the field is destroyed (its focus leaving it) it is no longer a
+    // line edit, and the guarded pointer's cast to one is undefined.
+    const QObject* watchedField_ = nullptr;
     Source source_;
     CompletionPopup* popup_ = nullptr;
     QStringList words_;
