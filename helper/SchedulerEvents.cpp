@@ -121,7 +121,10 @@ void FerloScheduler::savedSearchEventsReceived(const QString& monitoredPath, con
 
 void FerloScheduler::monitoredPathChanged(const QString& from, const QString& to)
 {
-    PemmetLog(QStringLiteral("Monitored path changed from %1 to %2. Rescheduling folders.").arg(from, to));
+    // An empty `to`: the directory left its folder for a place the stream
+    // cannot tell; the folders' aliases may still find it (in a Trash, say).
+    PemmetLog(QStringLiteral("Monitored path changed from %1 to %2. Rescheduling folders.")
+                  .arg(from, to.isEmpty() ? QStringLiteral("another folder") : to));
     const auto found = pathTable_.find(from);
     if (found == pathTable_.end())
         return;
