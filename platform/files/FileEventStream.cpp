@@ -76,13 +76,13 @@ QStringList subdirectories(const QString& directory)
     return found;
 }
 
-// The identity of the directory at `path` (a final link not followed);
-// none when nothing, or something else, is there.
-std::optional<FileIdentity> directoryIdentity(const QString& path)
+// The identity of the directory at `path`; none when nothing, or something
+// else, is there.
+std::optional<FileIdentity> directoryIdentity(const QString& path, FileIdentity::Links links)
 {
     struct statx info {};
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_INO | STATX_BTIME, &info)
+    const int flags = AT_NO_AUTOMOUNT | (links == FileIdentity::Links::noFollow ? AT_SYMLINK_NOFOLLOW : 0);
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), flags, STATX_TYPE | STATX_INO | STATX_BTIME, &info)
             != 0
         || !(info.stx_mask & STATX_TYPE) || !S_ISDIR(info.stx_mode))
         return std::nullopt;
@@ -140,7 +140,9 @@ bool FileEventStream::start()
 {
     if (running_)
         return true;
-    rootIdentity_ = directoryIdentity(root_);
+    // A polled root may be a link to a directory; a watched one may not,
+    // and its watch refuses it.
+    rootIdentity_ = directoryIdentity(root_, FileIdentity::Links::follow);
     if (!rootIdentity_)
         return false;
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -340,7 +342,7 @@ QString FileEventStream::renamedRoot() const
         return QString();
     const QString now = joined(parentOf(root_), rootNewName_);
     // Moved on again, or replaced, since: the name no longer leads to the root.
-    return rootIdentity_ && directoryIdentity(now) == rootIdentity_ ? now : QString();
+    return rootIdentity_ && directoryIdentity(now, FileIdentity::Links::noFollow) == rootIdentity_ ? now : QString();
 }
 
 void FileEventStream::readEvents()
