@@ -9,6 +9,7 @@
 #include "pemmet/Logging.h"
 #include "pemmet/PathHelpers.h"
 #include "platform/core/Clock.h"
+#include "platform/files/MountTable.h"
 
 using Folder = ComVantorel_FerloFolder;
 using PathSet = ComVantorel_PemmetPathSet;
@@ -121,7 +122,10 @@ void FerloScheduler::savedSearchEventsReceived(const QString& monitoredPath, con
 
 void FerloScheduler::monitoredPathChanged(const QString& from, const QString& to)
 {
-    PemmetLog(QStringLiteral("Monitored path changed from %1 to %2. Rescheduling folders.").arg(from, to));
+    // An empty `to`: the directory left its folder for a place the stream
+    // cannot tell; the folders' aliases may still find it (in a Trash, say).
+    PemmetLog(QStringLiteral("Monitored path changed from %1 to %2. Rescheduling folders.")
+                  .arg(from, to.isEmpty() ? QStringLiteral("another folder") : to));
     const auto found = pathTable_.find(from);
     if (found == pathTable_.end())
         return;
@@ -145,7 +149,19 @@ void FerloScheduler::monitoredPathWasDeleted(const QString& path)
 
 void FerloScheduler::monitoredPathWasUnmounted(const QString& path)
 {
+    const auto found = pathTable_.find(path);
+    const QString mountPoint = found != pathTable_.end() ? found->second->mountPoint() : QString();
     unschedulePath(path);
+    // The watch saw the volume go. One mounted at its place again before the
+    // mount table was read looks the same there (the kernel may give it the
+    // freed mount's number), and no mount is reported: a volume standing at
+    // the mount point now is one mounted anew.
+    platform::Error error;
+    const std::optional<platform::MountTable> table = platform::MountTable::read(mountSource(), &error);
+    if (mountPoint.isEmpty() || !table || !table->entryForMountPoint(mountPoint))
+        return;
+    mountTable_.remove(mountPoint);
+    performMountPath(mountPoint);
 }
 
 void FerloScheduler::performMountPath(const QString& mountPoint)

@@ -76,6 +76,25 @@ QStringList subdirectories(const QString& directory)
     return found;
 }
 
+// The identity of the directory at `path`; none when nothing, or something
+// else, is there.
+std::optional<FileIdentity> directoryIdentity(const QString& path, FileIdentity::Links links)
+{
+    struct statx info {};
+    const int flags = AT_NO_AUTOMOUNT | (links == FileIdentity::Links::noFollow ? AT_SYMLINK_NOFOLLOW : 0);
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), flags, STATX_TYPE | STATX_INO | STATX_BTIME, &info)
+            != 0
+        || !(info.stx_mask & STATX_TYPE) || !S_ISDIR(info.stx_mode))
+        return std::nullopt;
+    return FileIdentity::ofItem(info);
+}
+
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash > 0 ? path.left(slash) : QStringLiteral("/");
+}
+
 } // namespace
 
 struct FileEventStream::Batch {
@@ -121,8 +140,10 @@ bool FileEventStream::start()
 {
     if (running_)
         return true;
-    rootHandle_ = ::open(QFile::encodeName(root_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (rootHandle_ < 0)
+    // A polled root may be a link to a directory; a watched one may not,
+    // and its watch refuses it.
+    rootIdentity_ = directoryIdentity(root_, FileIdentity::Links::follow);
+    if (!rootIdentity_)
         return false;
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) {
@@ -154,9 +175,10 @@ void FileEventStream::stop()
     notifier_ = nullptr;
     if (fd_ >= 0)
         ::close(fd_);
-    if (rootHandle_ >= 0)
-        ::close(rootHandle_);
-    fd_ = rootHandle_ = rootWatch_ = parentWatch_ = -1;
+    fd_ = rootWatch_ = parentWatch_ = -1;
+    rootIdentity_.reset();
+    rootMoveCookie_.reset();
+    rootNewName_.clear();
     directoryForWatch_.clear();
     watchForDirectory_.clear();
     fingerprints_.clear();
@@ -295,11 +317,32 @@ void FileEventStream::watchParent()
 {
     if (parentWatch_ >= 0)
         ::inotify_rm_watch(fd_, parentWatch_);
-    const qsizetype slash = root_.lastIndexOf(QLatin1Char('/'));
-    const QString parent = slash > 0 ? root_.left(slash) : QStringLiteral("/");
     parentWatch_ = root_ == QLatin1String("/")
                        ? -1
-                       : ::inotify_add_watch(fd_, QFile::encodeName(parent).constData(), IN_DELETE | IN_ONLYDIR);
+                       : ::inotify_add_watch(fd_, QFile::encodeName(parentOf(root_)).constData(),
+                                             IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR);
+}
+
+void FileEventStream::noteParentEvent(const inotify_event& event)
+{
+    if (!event.len || !(event.mask & IN_ISDIR))
+        return;
+    const QString name = QFile::decodeName(event.name);
+    if ((event.mask & IN_MOVED_FROM) && name == root_.section(QLatin1Char('/'), -1)) {
+        rootMoveCookie_ = event.cookie;
+        rootNewName_.clear();
+    } else if ((event.mask & IN_MOVED_TO) && rootMoveCookie_ == event.cookie) {
+        rootNewName_ = name;
+    }
+}
+
+QString FileEventStream::renamedRoot() const
+{
+    if (rootNewName_.isEmpty())
+        return QString();
+    const QString now = joined(parentOf(root_), rootNewName_);
+    // Moved on again, or replaced, since: the name no longer leads to the root.
+    return rootIdentity_ && directoryIdentity(now, FileIdentity::Links::noFollow) == rootIdentity_ ? now : QString();
 }
 
 void FileEventStream::readEvents()
@@ -320,12 +363,14 @@ void FileEventStream::readEvents()
                 batch.add(root_, true);
                 continue;
             }
-            // The descriptor held on the root keeps its inode alive, so the
-            // root's own removal event would wait for it: the parent's tells.
+            // The root's own removal event waits until nothing holds its
+            // inode (a program with a descriptor of it): the parent's tells
+            // at once. The parent's moves tell where a renamed root went.
             if (event->wd == parentWatch_) {
                 if ((event->mask & IN_DELETE) && event->len
                     && QFile::decodeName(event->name) == root_.section(QLatin1Char('/'), -1))
                     batch.rootGone |= IN_DELETE_SELF;
+                noteParentEvent(*event);
                 continue;
             }
             const auto directory = directoryForWatch_.constFind(event->wd);
@@ -399,19 +444,21 @@ void FileEventStream::handleRootGone(Batch&, quint32 mask)
         emit rootUnmounted();
         return;
     }
-    if (mask & IN_MOVE_SELF) {
-        char target[4096];
-        const QByteArray link = "/proc/self/fd/" + QByteArray::number(rootHandle_);
-        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
-        const QString now = length > 0 ? QFile::decodeName(QByteArray(target, int(length))) : QString();
-        if (!now.isEmpty() && !now.endsWith(QLatin1String(" (deleted)")) && !(mask & IN_DELETE_SELF)) {
-            const QString from = root_;
-            renameWatchesBelow(from, now);
-            root_ = now;
-            watchParent();
-            emit rootMoved(from, now);
+    if ((mask & IN_MOVE_SELF) && !(mask & IN_DELETE_SELF)) {
+        const QString from = root_;
+        const QString now = renamedRoot();
+        rootMoveCookie_.reset();
+        rootNewName_.clear();
+        if (now.isEmpty()) {
+            stop();
+            emit rootMoved(from, QString());
             return;
         }
+        renameWatchesBelow(from, now);
+        root_ = now;
+        watchParent();
+        emit rootMoved(from, now);
+        return;
     }
     stop();
     emit rootDeleted();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/FileIdentity.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -8,7 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QSocketNotifier;
+struct inotify_event;
 
 namespace platform {
 
@@ -27,9 +32,16 @@ namespace platform {
 // - A root on a network file system (NFS, SMB, AFS, a FUSE mount, ...) gets
 //   no watches at all, since other machines' changes send no events:
 //   needsPolling() from the start.
-// - The root itself is followed: moved (rootMoved with its new path, found
-//   through a descriptor held on it), removed (rootDeleted) or its file
-//   system unmounted (rootUnmounted); the stream stops after the latter two.
+// - The root itself is followed: moved (rootMoved), removed (rootDeleted) or
+//   its file system unmounted (rootUnmounted); the stream stops after the
+//   latter two. A rename within its folder is followed to the new name, told
+//   by the folder's own watch (the move's two halves share a cookie) and
+//   checked against the root's identity. A move to another folder cannot be
+//   told without a descriptor held on the root, and such a descriptor would
+//   keep its volume from being unmounted or ejected: the stream reports it
+//   with an empty new path and stops, and its owner looks for the folder by
+//   its own means. Nothing of the tree is held open between events: inotify
+//   watches do not keep a volume busy.
 //
 // Events are delivered once per read of the queue, as soon as the kernel
 // hands them over, with duplicates within the batch dropped. Items whose
@@ -93,6 +105,8 @@ public:
 signals:
     void eventsReceived(const QList<platform::FileEventStream::Event>& events);
     void pollingStarted(const QString& reason);
+    // `to` is empty when the root left its folder for a place the stream
+    // cannot tell; the stream has stopped then.
     void rootMoved(const QString& from, const QString& to);
     void rootDeleted();
     void rootUnmounted();
@@ -112,14 +126,24 @@ private:
     bool attributesChanged(const QString& directory);
     QByteArray attributeFingerprint(const QString& directory) const;
     void watchParent();
+    // Notes a rename of the root told by its folder's watch.
+    void noteParentEvent(const inotify_event& event);
+    // The root's new path after IN_MOVE_SELF, when it was renamed within its
+    // folder and is still the item started on; empty otherwise.
+    QString renamedRoot() const;
     void handleRootGone(Batch& batch, quint32 mask);
     void deliver(Batch& batch);
 
     QString root_;
     int fd_ = -1;
-    int rootHandle_ = -1; // an O_PATH descriptor that follows the root when it moves
+    std::optional<FileIdentity> rootIdentity_; // of the item the stream started on
     int rootWatch_ = -1;
-    int parentWatch_ = -1; // tells of the root's removal
+    int parentWatch_ = -1; // tells of the root's removal and renames
+    // A rename of the root seen on its folder's watch: the cookie of its
+    // IN_MOVED_FROM and, once its IN_MOVED_TO came, the new name. Kept across
+    // reads: the root's IN_MOVE_SELF, queued last, may come in a later one.
+    std::optional<quint32> rootMoveCookie_;
+    QString rootNewName_;
     QSocketNotifier* notifier_ = nullptr;
     bool running_ = false;
     QString pollingReason_;

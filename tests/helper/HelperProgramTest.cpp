@@ -40,6 +40,25 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return helperLog().contains(QStringLiteral("Done processing folder")); }));
     }
 
+    // The processes whose parent is `parent` (the helper's running workers).
+    static QList<pid_t> childrenOf(pid_t parent)
+    {
+        QList<pid_t> children;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool isProcess = false;
+            const pid_t pid = pid_t(entry.toInt(&isProcess));
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!isProcess || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1).toInt() == parent)
+                children.append(pid);
+        }
+        return children;
+    }
+
     QDBusMessage call(const QString& method, const QVariantList& arguments)
     {
         QDBusMessage message = QDBusMessage::createMethodCall(ComVantorel_FerloCommon::schedulerServerName,
@@ -149,6 +168,32 @@ TEST_F(HelperProgramTest, AVolumeUnmountedAndMountedAgainAndARenamedFolderAreFol
     ASSERT_TRUE(writeFile(renamed + QStringLiteral("/after-rename.txt"), "x"));
     ASSERT_TRUE(waitForActions(2));
     EXPECT_EQ(loggedActions().last(), QStringLiteral("T after-rename.txt"));
+}
+
+TEST_F(HelperProgramTest, AWatchedFoldersDiskCanBeUnmountedWhileTheHelperRunsAndIsWatchedAgainWhenBack)
+{
+    const QString point = work + QStringLiteral("/Disk");
+    std::optional<ferlotest::ScopedMount> mount(
+        ferlotest::ScopedMount::ext4Image(base + QStringLiteral("/disk.img"), point, 256));
+    if (!mount->isMounted())
+        GTEST_SKIP() << mount->why().toStdString();
+    const QString watched = point + QStringLiteral("/Watched");
+    deployCountingFolder(watched);
+    QProcess& helper = startHelper();
+    waitForFirstScan();
+    ASSERT_TRUE(waitUntil([&] { return childrenOf(pid_t(helper.processId())).isEmpty(); }))
+        << "the worker's run ends";
+
+    // A plain unmount, as a desktop's eject does, while the helper idles.
+    ASSERT_TRUE(mount->unmount()) << mount->why().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return helperLog().contains(QStringLiteral("Recorded unmount at path: ") + point); }))
+        << helperLog().toStdString();
+    ASSERT_TRUE(mount->mountAgain()) << mount->why().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return helperLog().count(QStringLiteral("Done processing folder")) >= 2; }))
+        << "the mount runs the folder\n" << helperLog().toStdString();
+    ASSERT_TRUE(writeFile(watched + QStringLiteral("/after-mount.txt"), "x"));
+    ASSERT_TRUE(waitForActions(1));
+    EXPECT_EQ(loggedActions(), QStringList{QStringLiteral("T after-mount.txt")});
 }
 
 TEST_F(HelperProgramTest, AKilledHelperLosesNoWorkAndASecondHelperTakesTheNameOver)

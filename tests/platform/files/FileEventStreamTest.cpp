@@ -6,9 +6,12 @@
 
 #include "tests/platform/files/FileTestHelpers.h"
 #include "tests/support/CoreApplication.h"
+#include "tests/support/ScopedMount.h"
 
 #include <QCoreApplication>
 #include <QDir>
+
+#include <optional>
 
 #include <sys/xattr.h>
 
@@ -39,6 +42,37 @@ protected:
         return stream;
     }
 
+    // Records the root's departures from `stream`.
+    void recordDepartures(FileEventStream& stream)
+    {
+        QObject::connect(&stream, &FileEventStream::rootMoved,
+                         [this](const QString& from, const QString& to) { moved.append({from, to}); });
+        QObject::connect(&stream, &FileEventStream::rootDeleted, [this] { ++deleted; });
+        QObject::connect(&stream, &FileEventStream::rootUnmounted, [this] { ++unmounted; });
+    }
+
+    // An ext4 volume of the test's own at `point`; skips when none can be mounted.
+    void mountVolume()
+    {
+        const QString base = QDir(folder_.path()).canonicalPath();
+        point = base + QStringLiteral("/Volume");
+        mount.emplace(ferlotest::ScopedMount::ext4Image(base + QStringLiteral("/volume.img"), point, 256));
+        if (!mount->isMounted())
+            GTEST_SKIP() << mount->why().toStdString();
+    }
+
+    // A plain unmount, as a desktop's eject does: nothing of the stream may
+    // keep the volume busy, and the stream tells of it, and stops.
+    void unmountAndExpectItReported(FileEventStream& stream)
+    {
+        ASSERT_TRUE(mount->unmount()) << mount->why().toStdString();
+        stream.readEvents();
+        EXPECT_EQ(unmounted, 1);
+        EXPECT_EQ(deleted, 0);
+        EXPECT_TRUE(moved.isEmpty());
+        EXPECT_FALSE(stream.isRunning());
+    }
+
     QStringList paths() const
     {
         QStringList found;
@@ -55,6 +89,11 @@ protected:
     QTemporaryDir folder_;
     QString root;
     QList<FileEventStream::Event> events;
+    QList<QStringList> moved;
+    int deleted = 0;
+    int unmounted = 0;
+    QString point;
+    std::optional<ferlotest::ScopedMount> mount;
 };
 
 TEST_F(FileEventStreamTest, ReportsFilesAnywhereInTheTreeAndScansNewFolders)
@@ -139,11 +178,7 @@ TEST_F(FileEventStreamTest, TheRootIsFollowedWhenMovedAndReportedWhenRemoved)
 {
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/sub")));
     auto stream = startStream(root);
-    QList<QStringList> moved;
-    int deleted = 0;
-    QObject::connect(stream.get(), &FileEventStream::rootMoved,
-                     [&moved](const QString& from, const QString& to) { moved.append({from, to}); });
-    QObject::connect(stream.get(), &FileEventStream::rootDeleted, [&deleted] { ++deleted; });
+    recordDepartures(*stream);
     const QString renamed = QDir(folder_.path()).canonicalPath() + QStringLiteral("/Renamed");
     ASSERT_EQ(::rename(filetest::native(root).constData(), filetest::native(renamed).constData()), 0);
     stream->readEvents();
@@ -159,6 +194,66 @@ TEST_F(FileEventStreamTest, TheRootIsFollowedWhenMovedAndReportedWhenRemoved)
     stream->readEvents();
     EXPECT_EQ(deleted, 1);
     EXPECT_FALSE(stream->isRunning());
+}
+
+TEST_F(FileEventStreamTest, ARootMovedToAnotherFolderIsReportedWithoutANewPathAndTheStreamStops)
+{
+    const QString elsewhere = QDir(folder_.path()).canonicalPath() + QStringLiteral("/Elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    auto stream = startStream(root);
+    recordDepartures(*stream);
+    ASSERT_TRUE(QDir().rename(root, elsewhere + QStringLiteral("/Inbox")));
+    stream->readEvents();
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_EQ(moved.first(), (QStringList{root, QString()}));
+    EXPECT_EQ(deleted, 0);
+    EXPECT_FALSE(stream->isRunning());
+}
+
+TEST_F(FileEventStreamTest, AWatchedVolumeCanBeUnmountedAndTheStreamReportsIt)
+{
+    mountVolume();
+    if (IsSkipped())
+        return;
+    // The volume's top, and a folder further down.
+    for (const QString& watched : {point, point + QStringLiteral("/Watched")}) {
+        SCOPED_TRACE(watched.toStdString());
+        if (!mount->isMounted())
+            ASSERT_TRUE(mount->mountAgain()) << mount->why().toStdString();
+        ASSERT_TRUE(QDir().mkpath(watched + QStringLiteral("/sub")));
+        events.clear();
+        unmounted = deleted = 0;
+        moved.clear();
+        auto stream = startStream(watched);
+        recordDepartures(*stream);
+        writeFile(watched + QStringLiteral("/sub/a.txt"), "a");
+        stream->readEvents();
+        EXPECT_TRUE(hasEvent(watched + QStringLiteral("/sub/a.txt"), false));
+
+        unmountAndExpectItReported(*stream);
+    }
+}
+
+TEST_F(FileEventStreamTest, ARenamedRootIsFollowedAndLeavesItsVolumeFreeToUnmount)
+{
+    mountVolume();
+    if (IsSkipped())
+        return;
+    const QString watched = point + QStringLiteral("/Watched");
+    const QString renamed = point + QStringLiteral("/Watched renamed");
+    ASSERT_TRUE(QDir().mkpath(watched + QStringLiteral("/sub")));
+    auto stream = startStream(watched);
+    recordDepartures(*stream);
+    ASSERT_EQ(::rename(filetest::native(watched).constData(), filetest::native(renamed).constData()), 0);
+    stream->readEvents();
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_EQ(moved.first(), (QStringList{watched, renamed}));
+    writeFile(renamed + QStringLiteral("/sub/b.txt"), "b");
+    stream->readEvents();
+    EXPECT_TRUE(hasEvent(renamed + QStringLiteral("/sub/b.txt"), false));
+
+    moved.clear();
+    unmountAndExpectItReported(*stream);
 }
 
 TEST_F(FileEventStreamTest, AFolderMovedWithinTheTreeKeepsItsWatchesUnderTheNewName)
