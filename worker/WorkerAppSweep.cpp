@@ -107,7 +107,7 @@ bool ComVantorel_FerloWorkerRun::sweepTrashedApplication(const FilePtr& file, Di
                     if (parentContents) {
                         Dictionary entry = ComVantorel_FerloFileDB::fileDBEntryForName(
                             *parentContents, fileMap, Paths::parentPath(directory), Paths::lastComponent(directory),
-                            nullptr);
+                            nullptr, nullptr, -1, database_);
                         entry.setValue(Keys::associatedUninstalledApp, Paths::lastComponent(path));
                     }
                     debugLog(QStringLiteral("DEBUG: About to display associated files for %1").arg(path));

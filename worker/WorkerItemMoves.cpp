@@ -66,7 +66,7 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
         const QString name = Paths::lastComponent(currentPath);
         const QString heldID = contents.value(name).toDictionary().value(Keys::fileID).toString();
         Dictionary entry = ComVantorel_FerloFileDB::fileDBEntryForName(contents, std::nullopt, directory.toString(),
-                                                                       name, nullptr, renamed ? &*renamed : nullptr);
+                                                                       name, nullptr, renamed ? &*renamed : nullptr, -1, database_);
         // The action put the item at a name whose record is another item's,
         // one gone since: no save over that one, whose rules and progress
         // are not this item's. What the item knew comes with it instead.
@@ -233,7 +233,8 @@ void ComVantorel_FerloWorkerRun::carryMoveTo(const Dictionary& contents, const D
 {
     // The record just marked moved gives way to a fresh one for the holder.
     Dictionary fresh =
-        ComVantorel_FerloFileDB::fileDBEntryForName(contents, std::nullopt, directory, name, nullptr, &holder);
+        ComVantorel_FerloFileDB::fileDBEntryForName(contents, std::nullopt, directory, name, nullptr, &holder, -1,
+                                                    database_);
     if (fresh.value(Keys::fileID).toString() == record.value(Keys::fileID).toString())
         return;
     for (const QString& key : {Keys::movedCount, Keys::dateFirstMoved, Keys::movedByRule})

@@ -545,6 +545,8 @@ public:
     // The steps below the root of the absolute `path` that may name a
     // record; empty when it is not below the root or cannot name one.
     QStringList recordSteps(const QString& path) const;
+    // The path of `name` in `directory` (which may end in "/", as the root does).
+    static QString childPath(const QString& directory, const QString& name);
     // Puts `record`, the record of an item that left another name of the
     // folder of `contents` (taken out of it already), at `to`, where the
     // item stands now, forgetting what it knew of the old name; onto a

@@ -39,11 +39,6 @@ bool isValidFileID(const QString& fileID)
     return !fileID.isEmpty() && fileID != QLatin1String("0");
 }
 
-QString childPath(const QString& directory, const QString& name)
-{
-    return directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
-}
-
 // Points the file map's entry of a file, `held` as the map holds it (null
 // when the map had none and has just appended it), at `name` and marks it
 // seen; whether the map changed.
@@ -79,14 +74,19 @@ void markEntry(Dictionary& entry, const std::optional<Dictionary>& fileMap, cons
         *changed = true;
 }
 
+// The path of `name` in `directory`, or the name alone where none is given.
+QString pathOf(const QString& directory, const QString& name)
+{
+    return directory.isEmpty() ? name : ComVantorel_FerloFileDB::childPath(directory, name);
+}
+
 // Whether the item at `name` in `directory` is the one with identifier
 // `fileID` (for a saved search: `name` is a full path), read through the
 // caller's descriptor of the folder when it has one.
 bool holdsItem(int directoryFd, const QString& directory, const QString& name, const QString& fileID)
 {
     if (directoryFd < 0 || directory.isEmpty())
-        return ComVantorel_FerloRuleEngine::fileIDForPath(directory.isEmpty() ? name : childPath(directory, name))
-               == fileID;
+        return ComVantorel_FerloRuleEngine::fileIDForPath(pathOf(directory, name)) == fileID;
     struct statx info {};
     return platform::DirectoryEntries::statxEntry(directoryFd, platform::NativePath::encode(name), &info, name,
                                                   nullptr)
@@ -187,8 +187,7 @@ bool hasActionUnderWay(const Dictionary& record)
 bool holdsAnything(int directoryFd, const QString& directory, const QString& name)
 {
     if (directoryFd < 0 || directory.isEmpty())
-        return !ComVantorel_FerloRuleEngine::fileIDForPath(directory.isEmpty() ? name : childPath(directory, name))
-                    .isEmpty();
+        return !ComVantorel_FerloRuleEngine::fileIDForPath(pathOf(directory, name)).isEmpty();
     struct statx info {};
     return platform::DirectoryEntries::statxEntry(directoryFd, platform::NativePath::encode(name), &info, name, nullptr);
 }
@@ -413,7 +412,7 @@ Dictionary lookUpEntry(Dictionary contents, const std::optional<Dictionary>& fil
     else if (useStat)
         fileID = ComVantorel_FerloRuleEngine::fileIDForStat(name, *itemStat);
     else
-        fileID = ComVantorel_FerloRuleEngine::fileIDForPath(directory.isEmpty() ? name : childPath(directory, name));
+        fileID = ComVantorel_FerloRuleEngine::fileIDForPath(pathOf(directory, name));
 
     if (!held.isDictionary())
         return renamedOrNewEntry(contents, held, fileMap, directory, name, changed, directoryFd, fileID, changes);
@@ -461,6 +460,11 @@ public:
 };
 
 } // namespace
+
+QString ComVantorel_FerloFileDB::childPath(const QString& directory, const QString& name)
+{
+    return directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
+}
 
 Dictionary ComVantorel_FerloFileDB::fileDBEntryForName(Dictionary contents, const std::optional<Dictionary>& fileMap,
                                                       const QString& directory, const QString& name, bool* changed,

@@ -377,8 +377,7 @@ bool ComVantorel_FerloFileDB::journalNameLeft(const QString& itemPath, const QSt
 
 void ComVantorel_FerloFileDB::recordChanged(const Change& change)
 {
-    const QString path = change.directory.endsWith(QLatin1Char('/')) ? change.directory + change.name
-                                                                      : change.directory + QLatin1Char('/') + change.name;
+    const QString path = childPath(change.directory, change.name);
     const qsizetype start = belowRootStart(path);
     if (journalPath_.isEmpty() || start < 0 || change.itemID.isEmpty())
         return;
