@@ -110,6 +110,16 @@ void takeBackSignature(Dictionary& record, const QString& signature, bool listMa
         record.remove(Keys::ruleSignature);
 }
 
+// What a record holds of its item's last failure: its text, its place in
+// the error sequence, and that the failed rule is retried.
+const std::initializer_list<QString>& failureKeys()
+{
+    static const std::initializer_list<QString> keys = {
+        Keys::lastError,          Keys::lastErrorMessage,       Keys::lastErrorTime,
+        Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};
+    return keys;
+}
+
 const std::vector<ComVantorel_FerloRuleListSnapshot::Entry>& noRules()
 {
     static const std::vector<ComVantorel_FerloRuleListSnapshot::Entry> none;
@@ -591,6 +601,7 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
         recordFailureText(record, run.errorBefore.message, run.errorBefore.error,
                           failedActionsText(rule.name(), item.name(), unavailable));
         keepFailedRunProgress(item, rule, facts, run);
+        keepFailure(item);
     }
     item.anyPoll = item.anyPoll || match.poll;
     record.remove(Keys::updatedCachedValues);
@@ -632,16 +643,26 @@ bool ComVantorel_FerloWorkerRun::recordCompletedRun(ItemEvaluation& item, const 
     const platform::Array itself = known.isArray() && !known.toArray().isEmpty() ? known.toArray()
                                                                                  : platform::Array{signature};
     carryRunOutputs(run, signature, itself, item.file);
-    const std::initializer_list<QString> errorKeys = {
-        Keys::lastError,          Keys::lastErrorMessage,       Keys::lastErrorTime,
-        Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};
     // The always-run actions of a rule done before (a Continue) complete
     // nothing: the failure of a rule after it stays, to be retried.
-    if (!run.alwaysRunOnly && holdsAnyOf(item.record, errorKeys)) {
-        for (const QString& key : errorKeys)
+    if (!run.alwaysRunOnly && holdsAnyOf(item.record, failureKeys())) {
+        for (const QString& key : failureKeys())
             item.record.remove(key);
     }
     return runDictionary.value(Action::continueKey).toBool();
+}
+
+void ComVantorel_FerloWorkerRun::keepFailure(ItemEvaluation& item)
+{
+    // Journaled: a kill before the database is written leaves the failure
+    // in the record, so the rule is retried as a failed one (along the
+    // error sequence, its message shown), not as one a kill cut.
+    Dictionary failure;
+    for (const QString& key : failureKeys()) {
+        if (item.record.contains(key))
+            failure.setValue(key, item.record.value(key));
+    }
+    carryInto(item.file->originalPath(), item.record, failure);
 }
 
 void ComVantorel_FerloWorkerRun::recordEvaluationOutcome(ItemEvaluation& item)

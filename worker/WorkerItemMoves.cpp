@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 using Keys = ComVantorel_FerloFileDB::Keys;
 using Paths = ComVantorel_FerloActionPaths;
 using platform::Dictionary;
@@ -75,7 +77,7 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
         // A rename by the actions counts as a move of the item, so that a
         // rule renaming its own output again and again meets the cycle guard.
         if (!entry.isSameObject(record))
-            countMove(entry, record);
+            carryInto(currentPath, entry, ComVantorel_FerloFileDB::movedState(record, actingRule_));
         // The old record stays under the old name until the garbage
         // collection, its file's matches forgotten: whatever stands at the
         // name now, or comes to it later, is another item, acted on as new.
@@ -122,23 +124,15 @@ void ComVantorel_FerloWorkerRun::carrySignatures(const QString& path, const plat
 
 void ComVantorel_FerloWorkerRun::carryRecordState(const QString& path, const Dictionary& state)
 {
-    mergeRecordState(carriedStates_[path], state);
+    ComVantorel_FerloFileDB::carryRecord(carriedStates_[path], state);
 }
 
-void ComVantorel_FerloWorkerRun::mergeRecordState(Dictionary& record, const Dictionary& state)
+void ComVantorel_FerloWorkerRun::carryInto(const QString& path, Dictionary& record, const Dictionary& carried)
 {
-    for (const auto& [key, value] : state) {
-        if (key != Keys::actionsDone) {
-            record.setValue(key, value);
-            continue;
-        }
-        const Value& held = record.value(Keys::actionsDone);
-        Dictionary progress = held.isDictionary() ? held.toDictionary() : Dictionary();
-        if (!held.isDictionary())
-            record.setValue(Keys::actionsDone, progress);
-        for (const auto& [signature, cut] : value.toDictionary())
-            progress.setValue(signature, cut);
-    }
+    if (database_)
+        database_->carryRecordAt(path, record.value(Keys::fileID).toString(), record, carried);
+    else
+        ComVantorel_FerloFileDB::carryRecord(record, carried);
     databaseDirty_ = true;
 }
 
@@ -146,27 +140,25 @@ void ComVantorel_FerloWorkerRun::storeCarriedSignatures(const Dictionary& walked
 {
     if ((carriedSignatures_.isEmpty() && carriedStates_.isEmpty()) || !database_)
         return;
-    const auto recordAt = [&](const QString& path) {
-        Dictionary record = database_->recordOfItemAt(path);
-        if (!record.isEmpty() && !record.isSameObject(walked))
-            carriedPaths_.insert(path);
-        return record;
-    };
+    // One carry per place, the rules and the state together.
+    QHash<QString, Dictionary> carries = std::exchange(carriedStates_, {});
     for (auto carried = carriedSignatures_.cbegin(); carried != carriedSignatures_.cend(); ++carried) {
-        Dictionary record = recordAt(carried.key());
-        if (record.isEmpty())
-            continue;
-        for (const platform::Array& signatures : carried.value())
-            ComVantorel_FerloFileDB::learnSignatures(record, signatures);
-        databaseDirty_ = true;
-    }
-    for (auto carried = carriedStates_.cbegin(); carried != carriedStates_.cend(); ++carried) {
-        Dictionary record = recordAt(carried.key());
-        if (!record.isEmpty())
-            mergeRecordState(record, carried.value());
+        platform::Array signatures;
+        for (const platform::Array& held : carried.value())
+            ComVantorel_FerloFileDB::appendMissing(signatures, held);
+        Dictionary& carry = carries[carried.key()];
+        if (!signatures.isEmpty())
+            carry.setValue(Keys::ruleSignature, signatures);
     }
     carriedSignatures_.clear();
-    carriedStates_.clear();
+    for (auto carried = carries.cbegin(); carried != carries.cend(); ++carried) {
+        Dictionary record = database_->recordOfItemAt(carried.key());
+        if (record.isEmpty() || carried.value().isEmpty())
+            continue;
+        if (!record.isSameObject(walked))
+            carriedPaths_.insert(carried.key());
+        carryInto(carried.key(), record, carried.value());
+    }
 }
 
 void ComVantorel_FerloWorkerRun::trackItemLeftAtItsName(const ComVantorel_FerloChildFileDataEnumerator& walker,
@@ -237,15 +229,12 @@ void ComVantorel_FerloWorkerRun::carryMoveTo(const Dictionary& contents, const D
                                                     database_);
     if (fresh.value(Keys::fileID).toString() == record.value(Keys::fileID).toString())
         return;
-    for (const QString& key : {Keys::movedCount, Keys::dateFirstMoved, Keys::movedByRule})
-        fresh.setValue(key, record.value(key));
-    databaseDirty_ = true;
-}
-
-void ComVantorel_FerloWorkerRun::countMove(Dictionary& entry, const Dictionary& from)
-{
-    ComVantorel_FerloFileDB::countMove(entry, from, actingRule_);
-    databaseDirty_ = true;
+    Dictionary counted;
+    for (const QString& key : {Keys::movedCount, Keys::dateFirstMoved, Keys::movedByRule}) {
+        if (record.contains(key))
+            counted.setValue(key, record.value(key));
+    }
+    carryInto(ComVantorel_FerloFileDB::childPath(directory, name), fresh, counted);
 }
 
 void ComVantorel_FerloWorkerRun::markMovedAway(Dictionary& record, const QString& path)

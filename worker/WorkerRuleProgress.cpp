@@ -324,7 +324,8 @@ void ComVantorel_FerloWorkerRun::keepFailedRunProgress(ItemEvaluation& item, con
     Dictionary state;
     state.setValue(Keys::actionsDone, Dictionary{{facts.signature, ComVantorel_FerloFileDB::cutRuleValue(cut)}});
     if (at == run.itemPath) {
-        mergeRecordState(item.record, state);
+        ComVantorel_FerloFileDB::carryRecord(item.record, state);
+        databaseDirty_ = true;
         return;
     }
     // Its record follows it there with the failure, whose retry it keeps.

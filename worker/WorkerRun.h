@@ -292,11 +292,10 @@ private:
     // forgotten; journaled, so that a kill before the database is written
     // leaves the name as free.
     void markMovedAway(platform::Dictionary& record, const QString& path);
-    // Gives `entry` the move counted on top of those `from` counts, dated
-    // from the first of them, and the acting rule: `from` itself for an
-    // item that left its name, or the record of the name the actions
-    // renamed `from`'s item to.
-    void countMove(platform::Dictionary& entry, const platform::Dictionary& from);
+    // Hands `record`, that of the item at `path`, what `carried` holds (see
+    // ComVantorel_FerloFileDB::carryRecord), journaled when the run keeps a
+    // journal: the rules done, a failure, the moves the cycle guard counts.
+    void carryInto(const QString& path, platform::Dictionary& record, const platform::Dictionary& carried);
     // Forgets what the record's item matched and when, and its errors.
     void forgetMatches(platform::Dictionary& record);
     // Whether the path `directory` still leads to the folder the run set out
@@ -465,6 +464,8 @@ private:
     // that its retry goes on from the action that failed (a rename before
     // it is not made again). The item outside the folder (a copy the
     // actions went on with) is gone on with after the walk.
+    // Journals the failure its rule's actions just left in the item's record.
+    void keepFailure(ItemEvaluation& item);
     void keepFailedRunProgress(ItemEvaluation& item, const ComVantorel_FerloRule& rule, const RuleFacts& facts,
                                const ActionRun& run);
     // Logs and forgets what a kill left of rules the evaluation of the
@@ -503,9 +504,6 @@ private:
     // is to hold the keys of `state` once the item's evaluation ends (a
     // failed rule's progress and error, see keepFailedRunProgress).
     void carryRecordState(const QString& path, const platform::Dictionary& state);
-    // Sets the keys of `state` in `record`; the rules' progress ("Actions
-    // Done") is added to what the record holds, rule by rule.
-    void mergeRecordState(platform::Dictionary& record, const platform::Dictionary& state);
     // The item's signatures, predicted time and polling, and, when no rule
     // matched, no errors or signatures left over.
     void recordEvaluationOutcome(ItemEvaluation& item);

@@ -86,7 +86,11 @@ class ComVantorel_FerloFileData;
 // identity, "record", another name) a change the walk's lookup made to a
 // record as it followed the folder's items (see ComVantorel_FerloRecordChanges):
 // the replay makes each with the function the lookup made it with, in the
-// journal's order, so the records are those the killed run held. A
+// journal's order, so the records are those the killed run held; a
+// "carried" line (path, "-", identity, "carried", a base64 binary property
+// list) what the pass handed a record where an item's actions left it, or
+// the item's own after a failure (see carryRecord), made again by the same
+// function. A
 // completed line of the same rule and item (or of the item a step left)
 // makes the step line moot. Signatures are long: a "rule" line
 // (key, signature, name, "rule", number of actions) declares a short key
@@ -327,6 +331,14 @@ public:
     // or out of the folder: the name is free for a new item (see
     // noteLeftByActions). False when nothing could be written.
     bool journalNameLeft(const QString& itemPath, const QString& itemID, const QString& movedBy);
+    // Hands `record`, the record of the item `itemID` at `itemPath`, what
+    // `carried` holds (see carryRecord), journaled first: a kill before the
+    // database is written leaves the record as the pass held it. The pass's
+    // way to write what an item's evaluation learned into a record other
+    // than the one the walk met it by (where its actions left it, an output
+    // they made) and into that one after a failure.
+    void carryRecordAt(const QString& itemPath, const QString& itemID, platform::Dictionary& record,
+                       const platform::Dictionary& carried);
     // Appends the change the walk's lookup made to a record (a "record" line:
     // the path of the name below the root, the change's word, the item's
     // identity, "record", the other name it names or ""), applied to the
@@ -560,6 +572,8 @@ public:
                                             const QString& itemID);
     // `record` learns that the rules with `signatures` are done on its item.
     static void learnSignatures(platform::Dictionary& record, const platform::Array& signatures);
+    // Appends to `signatures` those of `more` it does not hold.
+    static void appendMissing(platform::Array& signatures, const platform::Array& more);
     static bool updateFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID,
                                    const QString& name);
     static void markFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID);
@@ -574,6 +588,14 @@ public:
     // Counts a move of the item of `from` in `entry` (the cycle guard's
     // count, see Keys::movedCount), by the rule named `movedBy` ("" unknown).
     static void countMove(platform::Dictionary& entry, const platform::Dictionary& from, const QString& movedBy);
+    // What countMove writes into `entry`, as a dictionary to carry.
+    static platform::Dictionary movedState(const platform::Dictionary& from, const QString& movedBy);
+    // The one merge of what is carried into a record, in the pass and in
+    // the replay of its journal: the rules named by the "Rule Signature" of
+    // `carried` are learned (see learnSignatures), the progress of its
+    // "Actions Done" is set rule by rule, and every other key (a failure's
+    // text and times, the cycle guard's count) is set as it stands.
+    static void carryRecord(platform::Dictionary& record, const platform::Dictionary& carried);
     // Forgets what `record` knew of rules matching its item: whatever stands
     // at its name is another item.
     static void forgetMatches(platform::Dictionary& record);
@@ -662,7 +684,6 @@ private:
     // the journal knows `itemID` by.
     bool sameItem(const QString& earlier, const QString& later) const;
     QString latestOf(const QString& itemID) const;
-    static void appendMissing(platform::Array& signatures, const platform::Array& more);
     // Points the file map's entry of `itemID` at `name`, in a replay, unless
     // the replay pointed it at a place that tells more (see MapPlace).
     void pointMapAt(const QString& itemID, const QString& name, MapPlace place);
@@ -691,6 +712,8 @@ private:
     void replayNameLeft(const QStringList& steps, const QString& itemID, const QString& movedBy);
     // A change the walk's lookup made to a record, made again (see recordChanged).
     void replayRecordChange(const JournalLine& line);
+    // What a pass carried into a record, carried again (see carryRecordAt).
+    void replayCarried(const JournalLine& line);
     // Gives the record at `to` the signatures of the record at `from`, when
     // that is the record of the item `itemID` (which actions moved from
     // there to there): as the walk carries a record with its item.

@@ -157,6 +157,11 @@ std::optional<JournalLine> parseLine(const QByteArray& line)
         if ((*kind == Change::Kind::followed || *kind == Change::Kind::learned)
             && (parsed.otherName.isEmpty() || parsed.otherName.contains(QLatin1Char('/'))))
             return std::nullopt;
+    } else if (fields.size() == 5 && fields[3] == "carried") {
+        parsed.kind = JournalLine::Kind::carried;
+        parsed.carried = decodedValues(fields[4]);
+        if (parsed.carried.isEmpty())
+            return std::nullopt;
     } else if (fields.size() == 5 && fields[3] == "left") {
         parsed.kind = JournalLine::Kind::left;
         parsed.ruleName = field(fields, 4);
@@ -373,6 +378,23 @@ bool ComVantorel_FerloFileDB::journalNameLeft(const QString& itemPath, const QSt
     QByteArray line;
     appendLine(line, {QStringView(itemPath).mid(start), u"-", itemID, u"left", movedBy});
     return appendToJournal(line.constData(), line.size());
+}
+
+void ComVantorel_FerloFileDB::carryRecordAt(const QString& itemPath, const QString& itemID, Dictionary& record,
+                                            const Dictionary& carried)
+{
+    if (carried.isEmpty())
+        return;
+    if (const qsizetype start = belowRootStart(itemPath); !journalPath_.isEmpty() && start >= 0) {
+        QByteArray line;
+        appendLine(line, {QStringView(itemPath).mid(start), u"-", itemID, u"carried",
+                          QString::fromLatin1(encodedValues(carried))});
+        // One that cannot be written fails the journal, and with it every
+        // action after; the record takes it all the same.
+        appendToJournal(line.constData(), line.size());
+    }
+    carryRecord(record, carried);
+    isDirty_ = true;
 }
 
 void ComVantorel_FerloFileDB::recordChanged(const Change& change)

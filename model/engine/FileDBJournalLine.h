@@ -10,7 +10,7 @@
 // begin, of an output known by its identity, of a rule part done, of a
 // process an action started, or of the rule a short key stands for.
 struct ComVantorel_FerloFileDB::JournalLine {
-    enum class Kind { completed, copy, output, step, process, rule, failed, left, record };
+    enum class Kind { completed, copy, output, step, process, rule, failed, left, record, carried };
     Kind kind = Kind::completed;
     QStringList steps;  // the item's path below the root
     QString signature;
@@ -49,6 +49,8 @@ struct ComVantorel_FerloFileDB::JournalLine {
     // ComVantorel_FerloRecordChanges): which, and the other name it names.
     ComVantorel_FerloRecordChanges::Change::Kind change = ComVantorel_FerloRecordChanges::Change::Kind::followed;
     QString otherName;
+    // Of a "carried" line: what the record learned (see carryRecord).
+    platform::Dictionary carried;
     // Where the line stands in the journal: replay applies what it learns in
     // that order.
     int index = 0;

@@ -342,13 +342,37 @@ void ComVantorel_FerloFileDB::noteLeftByActions(Dictionary& record, const QStrin
 
 void ComVantorel_FerloFileDB::countMove(Dictionary& entry, const Dictionary& from, const QString& movedBy)
 {
+    // Read whole before the count changes: `entry` may be `from`.
+    carryRecord(entry, movedState(from, movedBy));
+}
+
+Dictionary ComVantorel_FerloFileDB::movedState(const Dictionary& from, const QString& movedBy)
+{
     const Value& first = from.value(Keys::dateFirstMoved);
-    // Read before the count changes: `entry` may be `from`.
-    const platform::Date since = first.isDate() ? first.toDate() : platform::Clock::currentDate();
-    entry.setValue(Keys::movedCount, from.value(Keys::movedCount).toInteger() + 1);
-    entry.setValue(Keys::dateFirstMoved, since);
+    Dictionary state;
+    state.setValue(Keys::movedCount, from.value(Keys::movedCount).toInteger() + 1);
+    state.setValue(Keys::dateFirstMoved, first.isDate() ? first.toDate() : platform::Clock::currentDate());
     if (!movedBy.isEmpty())
-        entry.setValue(Keys::movedByRule, movedBy);
+        state.setValue(Keys::movedByRule, movedBy);
+    return state;
+}
+
+void ComVantorel_FerloFileDB::carryRecord(Dictionary& record, const Dictionary& carried)
+{
+    for (const auto& [key, value] : carried) {
+        if (key == Keys::ruleSignature) {
+            learnSignatures(record, value.toArray());
+        } else if (key == Keys::actionsDone) {
+            const Value& held = record.value(Keys::actionsDone);
+            Dictionary progress = held.isDictionary() ? held.toDictionary() : Dictionary();
+            if (!held.isDictionary())
+                record.setValue(Keys::actionsDone, progress);
+            for (const auto& [signature, cut] : value.toDictionary())
+                progress.setValue(signature, cut);
+        } else {
+            record.setValue(key, value);
+        }
+    }
 }
 
 void ComVantorel_FerloFileDB::forgetMatches(Dictionary& record)

@@ -149,6 +149,11 @@ void ComVantorel_FerloFileDB::takeLine(Replay& replay, JournalLine&& line)
         // At once: the lines after it name the item where the walk found it.
         replayRecordChange(line);
         return;
+    case JournalLine::Kind::carried:
+        // At once too: the carries and steps applied after the lines read
+        // what it gave the record, as the pass's later lines did.
+        replayCarried(line);
+        return;
     }
 }
 
@@ -205,6 +210,22 @@ void ComVantorel_FerloFileDB::replayRecordChange(const JournalLine& line)
     }
     pointMapAt(line.itemID, name, MapPlace::left);
     replayTouched_.insert(line.steps);
+    isDirty_ = true;
+}
+
+void ComVantorel_FerloFileDB::replayCarried(const JournalLine& line)
+{
+    Dictionary record = recordAt(line.steps);
+    const QString recorded = record.value(Keys::fileID).toString();
+    // The pass found or made the record by its item, with the record lines
+    // before this one: one that holds another item now is not the one.
+    if (!record.isEmpty() && !line.itemID.isEmpty() && !recorded.isEmpty() && !sameItem(recorded, line.itemID))
+        return;
+    if (record.isEmpty())
+        record = replayedEntry(line.steps, line.itemID);
+    else
+        replayTouched_.insert(line.steps);
+    carryRecord(record, line.carried);
     isDirty_ = true;
 }
 
@@ -578,27 +599,28 @@ void ComVantorel_FerloFileDB::carrySignatures(const QStringList& from, const QSt
     // One an output's line made there by its path alone is this item's.
     if (target.value(Keys::fileID).toString().isEmpty())
         target.setValue(Keys::fileID, itemID);
-    learnSignatures(target, known);
+    // The rules a kill cut on the item go with it, but for those the
+    // target holds progress of already (a later line put it there): left
+    // at the old name, they would be dropped with its record there.
+    Dictionary carried{{Keys::ruleSignature, known}};
+    Dictionary moving;
+    const Dictionary held = target.value(Keys::actionsDone).toDictionary();
+    for (const auto& [signature, stored] : cut.toDictionary()) {
+        if (held.contains(signature))
+            continue;
+        moving.setValue(signature, stored);
+        if (to.size() > 1)
+            noteProgressInSubfolder(to, signature);
+    }
+    if (!moving.isEmpty())
+        carried.setValue(Keys::actionsDone, moving);
+    carryRecord(target, carried);
     // As the walk that met it there would: a rename by the user since is
     // followed from there.
     pointMapAt(itemID, to.last(), MapPlace::left);
-    // The rules a kill cut on the item go with it: left at the old name,
-    // they would be dropped with its record there.
-    if (cut.isDictionary()) {
-        Dictionary progress = target.value(Keys::actionsDone).toDictionary();
-        if (!target.value(Keys::actionsDone).isDictionary())
-            target.setValue(Keys::actionsDone, progress);
-        for (const auto& [signature, stored] : cut.toDictionary()) {
-            if (progress.contains(signature))
-                continue;
-            progress.setValue(signature, stored);
-            if (to.size() > 1)
-                noteProgressInSubfolder(to, signature);
-        }
-        // Unless the record itself went there (the item's own, renamed).
-        if (!source.isSameObject(target))
-            source.remove(Keys::actionsDone);
-    }
+    // Unless the record itself went there (the item's own, renamed).
+    if (cut.isDictionary() && !source.isSameObject(target))
+        source.remove(Keys::actionsDone);
 }
 
 void ComVantorel_FerloFileDB::appendMissing(platform::Array& signatures, const platform::Array& more)

@@ -504,6 +504,48 @@ public:
         EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("s x-a.txt")});
     }
 
+    // A rule fails on a.txt, at its name or after moving it into a
+    // subfolder the walk enters; a later file's script then kills the run
+    // before it writes the database. The failure is in the record all the
+    // same: the next run retries the rule as a failed one, not as one a
+    // kill cut, and once the script may succeed each action has run once.
+    void failureThroughALaterKill(bool intoSubfolder)
+    {
+        const QString ready = base + QStringLiteral("/ready");
+        const QString in = watched + QStringLiteral("/In");
+        ASSERT_TRUE(QDir().mkpath(in));
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        makeFile(watched + QStringLiteral("/z.log"), "log\n");
+        const platform::Value first = intoSubfolder ? moveTo(in) : appendAction(QStringLiteral("s"));
+        saveRules({entering(QStringLiteral("In")),
+                   namedRule(QStringLiteral("filer"), QStringLiteral("txt"),
+                             {first, scriptAction(failUntil(ready)), appendAction(QStringLiteral("t"))}),
+                   namedRule(QStringLiteral("killer"), QStringLiteral("log"), {scriptAction(killOnce())})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        const QString killedRun = logText();
+        ASSERT_TRUE(killedRun.contains(QStringLiteral("goes on from action 2 at its next try")))
+            << "the rule was to fail before the kill: " << killedRun.toStdString();
+        run(1);
+        const QString retry = logText().mid(killedRun.size());
+        EXPECT_TRUE(retry.contains(QStringLiteral("rule filer failed after 1 of its actions: trying again from "
+                                                  "action 2")))
+            << retry.toStdString();
+        EXPECT_FALSE(retry.contains(QStringLiteral("cut by a kill"))) << retry.toStdString();
+        ASSERT_TRUE(writeFile(ready, ""));
+        run(2);
+
+        const QString at = intoSubfolder ? QStringLiteral("In/a.txt") : QStringLiteral("a.txt");
+        EXPECT_EQ(filesBelow(watched), (QStringList{at + (intoSubfolder ? QStringLiteral("=line\nt")
+                                                                          : QStringLiteral("=line\ns\nt")),
+                                                    QStringLiteral("z.log=log")}))
+            << logText().toStdString();
+        EXPECT_EQ(appendedLines(), intoSubfolder ? QStringList{QStringLiteral("t a.txt")}
+                                                 : (QStringList{QStringLiteral("s a.txt"), QStringLiteral("t a.txt")}));
+    }
+    void failureKeptThroughALaterKill() { failureThroughALaterKill(false); }
+    void failureInASubfolderKeptThroughALaterKill() { failureThroughALaterKill(true); }
+
     // As above, on a rule whose condition the backup meets too (sed -i.bak
     // on "report*"): the backup the killed script kept is its output, not
     // a new file the rule acts on.
@@ -646,6 +688,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"CompletedThenSavedOver", &CutRuleKillTableTest::completedThenSavedOver},
                       KillRow{"FailedRuleRetriesFromTheFailingAction",
                               &CutRuleKillTableTest::failedRuleRetriesFromTheFailingAction},
+                      KillRow{"FailureKeptThroughALaterKill", &CutRuleKillTableTest::failureKeptThroughALaterKill},
+                      KillRow{"FailureInASubfolderKeptThroughALaterKill",
+                              &CutRuleKillTableTest::failureInASubfolderKeptThroughALaterKill},
                       KillRow{"FailedRuleAfterAContinueIsRetried",
                               &CutRuleKillTableTest::failedRuleAfterAContinueIsRetried},
                       KillRow{"FailedInAnEnteredSubfolderAfterAContinue",

@@ -1,10 +1,13 @@
 // A run killed before it writes its database leaves the records as it held
 // them: each record the walk's lookup moved, gave to another item or made
 // anew as it followed the folder's items is where the killed run had it once
-// the next run replays the journal, with the rules done on each item.
+// the next run replays the journal, with the rules done on each item, and
+// what the pass carried into records (rules done, progress, a failure, the
+// moves counted) is in them.
 
 #include "model/engine/FileDB.h"
 #include "model/engine/RuleEngine.h"
+#include "platform/core/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +161,69 @@ TEST(FileDBKilledWalkTest, TheReplayLeavesTheRecordsAsTheKilledWalkHeldThem)
         auto next = folder.open();
         next->replayJournal();
         EXPECT_EQ(recordsAtNames(*next, folder.names()), held);
+    }
+}
+
+// The keys a pass carries into records, as `record` holds them, written out.
+std::string carriedKeys(const Dictionary& record)
+{
+    Dictionary kept;
+    for (const QString& key : {Keys::ruleSignature, Keys::actionsDone, Keys::movedCount, Keys::dateFirstMoved,
+                               Keys::movedByRule, Keys::actionsFailed, Keys::lastErrorMessage,
+                               Keys::firstExecutionErrorTime}) {
+        if (record.contains(key))
+            kept.setValue(key, record.value(key));
+    }
+    return platform::PropertyList::write(kept, platform::PropertyListFormat::Xml).toStdString();
+}
+
+TEST(FileDBKilledWalkTest, WhatThePassCarriedIntoRecordsIsInThemAfterTheReplay)
+{
+    KilledWalkFolder folder;
+    ASSERT_TRUE(QDir().mkpath(folder.item(QStringLiteral("Sub"))));
+    for (const char* name : {"a.txt", "b.txt", "Sub/s.txt"})
+        ASSERT_TRUE(folder.make(QString::fromLatin1(name), QByteArray(name) + " text\n"));
+    {
+        auto first = folder.open();
+        for (const QString& name : folder.names()) {
+            Dictionary record = first->recordOfItemAt(folder.item(name));
+            DB::learnSignatures(record, platform::Array{QStringLiteral("before")});
+        }
+        ASSERT_TRUE(first->writeToFile(folder.dbPath));
+    }
+    const platform::Date when(8e8);
+    const auto cut = [](int done) { return DB::cutRuleValue(DB::CutRule{done, QStringLiteral("failed rule")}); };
+    // Each name and what is carried into its record, in the pass's order.
+    const std::vector<std::pair<QString, Dictionary>> carries = {
+        {QStringLiteral("Sub/s.txt"),
+         {{Keys::ruleSignature, platform::Array{QStringLiteral("moved in"), QStringLiteral("before")}},
+          {Keys::actionsDone, Dictionary{{QStringLiteral("failed rule"), cut(1)}}},
+          {Keys::actionsFailed, true},
+          {Keys::lastErrorMessage, QStringLiteral("The script failed")},
+          {Keys::firstExecutionErrorTime, when}}},
+        {QStringLiteral("a.txt"), DB::movedState(Dictionary{{Keys::movedCount, 4}}, QStringLiteral("Rename"))},
+        {QStringLiteral("Sub/s.txt"),
+         {{Keys::ruleSignature, platform::Array{QStringLiteral("later")}},
+          {Keys::actionsDone, Dictionary{{QStringLiteral("failed rule"), cut(2)}, {QStringLiteral("other"), cut(1)}}}}},
+    };
+    QMap<QString, std::string> held;
+    {
+        auto killed = folder.open();
+        for (const auto& [name, carried] : carries) {
+            Dictionary record = killed->recordOfItemAt(folder.item(name));
+            ASSERT_FALSE(record.isEmpty()) << name.toStdString();
+            killed->carryRecordAt(folder.item(name), record.value(Keys::fileID).toString(), record, carried);
+        }
+        for (const QString& name : folder.names())
+            held.insert(name, carriedKeys(killed->recordOfItemAt(folder.item(name))));
+        // Killed: its database is never written, only its journal is left.
+    }
+    EXPECT_NE(held.value(QStringLiteral("a.txt")).find("<integer>5</integer>"), std::string::npos);
+    auto next = folder.open();
+    next->replayJournal();
+    for (const QString& name : folder.names()) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(carriedKeys(next->recordOfItemAt(folder.item(name))), held.value(name));
     }
 }
 
