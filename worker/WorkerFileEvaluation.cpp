@@ -71,7 +71,8 @@ QStringList signaturesIn(const Dictionary& record)
 
 // Whether the record holds any of `keys`. A record holds a few keys, and
 // most hold none of these: one look through it costs less than a lookup per key.
-bool holdsAnyOf(const Dictionary& record, std::initializer_list<QString> keys)
+template <typename KeyList>
+bool holdsAnyOf(const Dictionary& record, const KeyList& keys)
 {
     for (const auto& entry : record)
         for (const QString& key : keys)
@@ -108,16 +109,6 @@ void takeBackSignature(Dictionary& record, const QString& signature, bool listMa
         stored.removeAt(index);
     if (listMadeNow && stored.isEmpty())
         record.remove(Keys::ruleSignature);
-}
-
-// What a record holds of its item's last failure: its text, its place in
-// the error sequence, and that the failed rule is retried.
-const std::initializer_list<QString>& failureKeys()
-{
-    static const std::initializer_list<QString> keys = {
-        Keys::lastError,          Keys::lastErrorMessage,       Keys::lastErrorTime,
-        Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime, Keys::actionsFailed};
-    return keys;
 }
 
 const std::vector<ComVantorel_FerloRuleListSnapshot::Entry>& noRules()
@@ -645,8 +636,8 @@ bool ComVantorel_FerloWorkerRun::recordCompletedRun(ItemEvaluation& item, const 
     carryRunOutputs(run, signature, itself, item.file);
     // The always-run actions of a rule done before (a Continue) complete
     // nothing: the failure of a rule after it stays, to be retried.
-    if (!run.alwaysRunOnly && holdsAnyOf(item.record, failureKeys())) {
-        for (const QString& key : failureKeys())
+    if (!run.alwaysRunOnly && holdsAnyOf(item.record, Keys::failure)) {
+        for (const QString& key : Keys::failure)
             item.record.remove(key);
     }
     return runDictionary.value(Action::continueKey).toBool();
@@ -658,7 +649,7 @@ void ComVantorel_FerloWorkerRun::keepFailure(ItemEvaluation& item)
     // in the record, so the rule is retried as a failed one (along the
     // error sequence, its message shown), not as one a kill cut.
     Dictionary failure;
-    for (const QString& key : failureKeys()) {
+    for (const QString& key : Keys::failure) {
         if (item.record.contains(key))
             failure.setValue(key, item.record.value(key));
     }

@@ -122,15 +122,23 @@ void ComVantorel_FerloWorkerRun::noteActionStep(ActionRun& run, const ComVantore
     database_->journalActionStep(line);
 }
 
-void ComVantorel_FerloWorkerRun::claimItemsLeft(ActionRun& run)
+QStringList ComVantorel_FerloWorkerRun::standingItemsLeft(const ActionRun& run)
 {
     // Only where the item still stands: a later action may have taken it on
     // (a second rename), and a name it left is free for a new file.
+    QStringList standing;
     for (const auto& [path, identity] : run.itemsLeft) {
-        if (Paths::identityOf(path) == identity) {
-            Action::appendToRunList(&run.runDictionary, Action::createdPathsKey, path);
-            run.claimedLeft.append(path);
-        }
+        if (Paths::identityOf(path) == identity)
+            standing.append(path);
+    }
+    return standing;
+}
+
+void ComVantorel_FerloWorkerRun::claimItemsLeft(ActionRun& run)
+{
+    for (const QString& path : standingItemsLeft(run)) {
+        Action::appendToRunList(&run.runDictionary, Action::createdPathsKey, path);
+        run.claimedLeft.append(path);
     }
 }
 
@@ -290,6 +298,25 @@ bool ComVantorel_FerloWorkerRun::goesOnAsLeft(ItemEvaluation& item, const ComVan
     return true;
 }
 
+void ComVantorel_FerloWorkerRun::markDoneInsideTheFolder(ItemEvaluation& item, const ActionRun& run,
+                                                          const QString& signature)
+{
+    // The walked item is done for it by the signature its evaluation stores;
+    // one an action moved within the folder first (into a subfolder the walk
+    // enters) is done where it stands, as the replay of a kill there has it.
+    // Else the walk meets it there as new and runs the rule again.
+    QString inside;
+    for (const QString& path : standingItemsLeft(run)) {
+        if (database_ && !database_->recordSteps(path).isEmpty())
+            inside = path;
+    }
+    if (inside.isEmpty())
+        return;
+    platform::Array done = item.record.value(Keys::ruleSignature).toArray().copy();
+    ComVantorel_FerloFileDB::appendMissing(done, platform::Array{signature});
+    carrySignatures(inside, done);
+}
+
 void ComVantorel_FerloWorkerRun::keepFailedRunProgress(ItemEvaluation& item, const ComVantorel_FerloRule& rule,
                                                        const RuleFacts& facts, const ActionRun& run)
 {
@@ -319,18 +346,21 @@ void ComVantorel_FerloWorkerRun::keepFailedRunProgress(ItemEvaluation& item, con
         for (const QString& key : {Keys::firstExecutionErrorTime, Keys::lastErrorTime, Keys::lastExecutionErrorTime})
             failures.setValue(key, item.record.value(key));
         item.record.remove(Keys::actionsFailed);
+        markDoneInsideTheFolder(item, run, facts.signature);
         return;
     }
     Dictionary state;
     state.setValue(Keys::actionsDone, Dictionary{{facts.signature, ComVantorel_FerloFileDB::cutRuleValue(cut)}});
-    if (at == run.itemPath) {
+    // The walked item's record is the item's where the walk met it; one an
+    // earlier rule of this evaluation renamed (before a Continue) has its
+    // record at its new name by now, which the retry finds it by.
+    if (at == item.file->originalPath()) {
         ComVantorel_FerloFileDB::carryRecord(item.record, state);
         databaseDirty_ = true;
         return;
     }
     // Its record follows it there with the failure, whose retry it keeps.
-    for (const QString& key : {Keys::actionsFailed, Keys::lastError, Keys::lastErrorMessage, Keys::lastErrorTime,
-                               Keys::firstExecutionErrorTime, Keys::lastExecutionErrorTime}) {
+    for (const QString& key : Keys::failure) {
         if (item.record.contains(key))
             state.setValue(key, item.record.value(key));
     }

@@ -443,6 +443,8 @@ private:
     // The run completed: each item an action left that still stands where
     // it was left is among the run's created paths.
     void claimItemsLeft(ActionRun& run);
+    // Where the run's actions left the item (see ActionRun::itemsLeft) that it still stands.
+    static QStringList standingItemsLeft(const ActionRun& run);
     // Journals the outputs the run dictionary names that are not yet journaled.
     void journalNewOutputs(ActionRun& run, const QString& signature);
     // After a complete walk, goes on with the rules a kill cut short on
@@ -464,10 +466,13 @@ private:
     // that its retry goes on from the action that failed (a rename before
     // it is not made again). The item outside the folder (a copy the
     // actions went on with) is gone on with after the walk.
-    // Journals the failure its rule's actions just left in the item's record.
-    void keepFailure(ItemEvaluation& item);
     void keepFailedRunProgress(ItemEvaluation& item, const ComVantorel_FerloRule& rule, const RuleFacts& facts,
                                const ActionRun& run);
+    // The rule failed and goes on with what its actions took out of the
+    // folder: the item they left inside it is done for the rule.
+    void markDoneInsideTheFolder(ItemEvaluation& item, const ActionRun& run, const QString& signature);
+    // Journals the failure its rule's actions just left in the item's record.
+    void keepFailure(ItemEvaluation& item);
     // Logs and forgets what a kill left of rules the evaluation of the
     // item through `rules` did not resume.
     void dropCutRules(ItemEvaluation& item, const ComVantorel_FerloRuleListSnapshot::List& rules);

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -149,6 +150,10 @@ public:
         // evaluation error sets too: a condition that cannot be evaluated
         // schedules a retry but never repeats an action that completed.
         static inline const QString actionsFailed = QStringLiteral("Actions Failed");
+        // What a record holds of its item's last failure: its text, its place
+        // in the error sequence, and that the failed rule is to be retried.
+        static inline const std::array<QString, 6> failure = {
+            lastError, lastErrorMessage, lastErrorTime, firstExecutionErrorTime, lastExecutionErrorTime, actionsFailed};
         // Where copies of the item went for rules not yet recorded as done
         // on it (ComVantorel_FerloCopyDestinationNotes).
         static inline const QString copyDestinations = QStringLiteral("Copy Destinations");

@@ -478,6 +478,59 @@ public:
         EXPECT_EQ(appendedLines(), (QStringList{QStringLiteral("s a.txt"), QStringLiteral("t a.txt")}));
     }
 
+    // No kill: the rule before the Continue renames the file, and the rule
+    // it leads to fails after an action: its retry goes on with the file at
+    // its new name from the action that failed.
+    void failedAfterAContinueOnARenamedFile()
+    {
+        const QString ready = base + QStringLiteral("/ready");
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        saveRules({namedRule(QStringLiteral("first"), QStringLiteral("txt"),
+                             {prefixRename(QStringLiteral("x-")),
+                              platform::Value(std::make_shared<ComVantorel_FerloContinueAction>())}),
+                   namedRule(QStringLiteral("second"), QStringLiteral("txt"),
+                             {appendAction(QStringLiteral("s")), scriptAction(failUntil(ready)),
+                              appendAction(QStringLiteral("t"))})});
+        startScheduler();
+        run(1);
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("x-a.txt=line\ns")}) << logText().toStdString();
+        ASSERT_TRUE(writeFile(ready, ""));
+        run(2);
+
+        EXPECT_EQ(filesBelow(watched), QStringList{QStringLiteral("x-a.txt=line\ns\nt")}) << logText().toStdString();
+        EXPECT_EQ(appendedLines(), (QStringList{QStringLiteral("s x-a.txt"), QStringLiteral("t x-a.txt")}));
+    }
+
+    // No kill: the rule copies the file out of the folder, after moving it
+    // into a subfolder the walk enters or not, and fails after the copy. It
+    // goes on with the copy; the file in the folder is done for it, where
+    // the walk meets it (at its name, or in the subfolder).
+    void failedAfterACopyOut(bool movedFirst)
+    {
+        const QString ready = base + QStringLiteral("/ready");
+        const QString out = work + QStringLiteral("/Out");
+        ASSERT_TRUE(QDir().mkpath(out) && QDir().mkpath(watched + QStringLiteral("/In")));
+        makeFile(watched + QStringLiteral("/a.txt"), "line\n");
+        platform::Array actions{appendAction(QStringLiteral("s"))};
+        if (movedFirst)
+            actions.append(moveTo(watched + QStringLiteral("/In")));
+        for (const platform::Value& action :
+             {copyTo(out), scriptAction(failUntil(ready)), appendAction(QStringLiteral("t"))})
+            actions.append(action);
+        saveRules({entering(QStringLiteral("In")), namedRule(QStringLiteral("filer"), QStringLiteral("txt"), actions)});
+        startScheduler();
+        run(1);
+        ASSERT_TRUE(writeFile(ready, ""));
+        run(2);
+
+        const QString at = movedFirst ? QStringLiteral("In/a.txt") : QStringLiteral("a.txt");
+        EXPECT_EQ(filesBelow(watched), QStringList{at + QStringLiteral("=line\ns")}) << logText().toStdString();
+        EXPECT_EQ(filesBelow(out), QStringList{QStringLiteral("a.txt=line\ns\nt")}) << logText().toStdString();
+        EXPECT_EQ(appendedLines(), (QStringList{QStringLiteral("s a.txt"), QStringLiteral("t a.txt")}));
+    }
+    void failedAfterACopyOut() { failedAfterACopyOut(false); }
+    void failedAfterAMoveInAndACopyOut() { failedAfterACopyOut(true); }
+
     // The rule a Continue leads to moves the file into a subfolder the walk
     // enters and fails there: where the walk meets it, the rule before the
     // Continue, done on it, is not run again, and the failed rule goes on
@@ -691,6 +744,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"FailureKeptThroughALaterKill", &CutRuleKillTableTest::failureKeptThroughALaterKill},
                       KillRow{"FailureInASubfolderKeptThroughALaterKill",
                               &CutRuleKillTableTest::failureInASubfolderKeptThroughALaterKill},
+                      KillRow{"FailedAfterAContinueOnARenamedFile",
+                              &CutRuleKillTableTest::failedAfterAContinueOnARenamedFile},
+                      KillRow{"FailedAfterACopyOut", &CutRuleKillTableTest::failedAfterACopyOut},
+                      KillRow{"FailedAfterAMoveInAndACopyOut", &CutRuleKillTableTest::failedAfterAMoveInAndACopyOut},
                       KillRow{"FailedRuleAfterAContinueIsRetried",
                               &CutRuleKillTableTest::failedRuleAfterAContinueIsRetried},
                       KillRow{"FailedInAnEnteredSubfolderAfterAContinue",

@@ -431,9 +431,16 @@ protected:
         const auto pick = [this](const QList<FileModel*>& among) -> FileModel& {
             return *among.at(int(random.bounded(quint32(among.size()))));
         };
+        // A file a killed script was on is not renamed: its rewrite renamed
+        // before the next run is not told from a new file of the user's.
+        QList<FileModel*> renamableNow;
+        for (FileModel* file : std::as_const(renamable)) {
+            if (!cutInAScriptOn(*file))
+                renamableNow.append(file);
+        }
         const quint32 draw = random.bounded(9);
-        if (draw == 0 && !renamable.isEmpty()) {
-            FileModel& file = pick(renamable);
+        if (draw == 0 && !renamableNow.isEmpty()) {
+            FileModel& file = pick(renamableNow);
             const QString from = found.mains.value(file.id).first();
             const QString folderPart
                 = from.contains(QLatin1Char('/')) ? from.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/') : QString();
@@ -443,15 +450,8 @@ protected:
             ASSERT_TRUE(QFile::rename(inbox + QLatin1Char('/') + from, inbox + QLatin1Char('/') + to));
             story << QStringLiteral("user renames %1 to %2").arg(from, to);
         } else if (draw == 5) {
-            // Right after a kill in any action, but for a file a script the
-            // kill came in was on: its rewrite is told from its backup by the
-            // name the rewritten file stands at.
-            QList<FileModel*> named;
-            for (FileModel* file : std::as_const(renamable)) {
-                if (!cutInAScriptOn(*file))
-                    named.append(file);
-            }
-            ASSERT_NO_FATAL_FAILURE(permuteNames(found, named));
+            // Right after a kill in any action too (above).
+            ASSERT_NO_FATAL_FAILURE(permuteNames(found, renamableNow));
         } else if (draw == 6 && !walked.isEmpty()) {
             // Saved over itself as an editor saves: the same text, a new file,
             // the same file to every rule (a rule cut on it goes on). Right
