@@ -441,8 +441,10 @@ bool ComVantorel_FerloWorkerRun::skipsKnownSignature(ItemEvaluation& item, const
         return false;
     if (errored && waitsForErrorRetry(item.file->path())) {
         // Failed earlier in this run: its retry waits for its turn in the
-        // error sequence, which keeps the passes going until then.
+        // error sequence, which keeps the passes going until then, and
+        // the record due then, so a pass over other changes looks at it.
         item.anyPoll = item.anyPoll || match.poll;
+        item.earliest = std::min(item.earliest, errorRetryDue_.value(item.file->path(), item.earliest));
         return true;
     }
     if (errored)
@@ -588,6 +590,8 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
         const double retry = recordExecutionError(record, unavailable.isEmpty());
         if (retry < pemmetMaxTimeInterval)
             errorRetryDue_.insert(item.file->path(), retry);
+        // Due for its retry then, whatever the passes look at before.
+        item.earliest = std::min(item.earliest, retry);
         record.setValue(Keys::actionsFailed, true);
         recordFailureText(record, run.errorBefore.message, run.errorBefore.error,
                           failedActionsText(rule.name(), item.name(), unavailable));

@@ -412,10 +412,17 @@ void ComVantorel_FerloWorkerRun::logItemException(const FilePtr& file, const QSt
 
 void ComVantorel_FerloWorkerRun::noteItemDue(const Dictionary& record)
 {
-    const auto done =
-        recordKeys<3>(record, {&Keys::predictedProcessTime, &Keys::lastExecutionErrorTime, &Keys::shouldPoll});
-    if (const std::optional<double> predicted = timeOf(done[0]); predicted && !done[1])
-        predictedFireTime_ = std::min(predictedFireTime_, *predicted);
+    const auto done = recordKeys<4>(record, {&Keys::predictedProcessTime, &Keys::lastExecutionErrorTime,
+                                             &Keys::shouldPoll, &Keys::actionsFailed});
+    // An item whose rule failed is due for its retry along the error
+    // sequence, also when this pass looked only at other changes; one with
+    // an error of its conditions waits for a change.
+    if (const std::optional<double> predicted = timeOf(done[0])) {
+        if (done[3] && done[3]->toBool())
+            errorFireTime_ = std::min(errorFireTime_, *predicted);
+        else if (!done[1])
+            predictedFireTime_ = std::min(predictedFireTime_, *predicted);
+    }
     if (done[2] && done[2]->toBool())
         needsPolling_ = true;
 }

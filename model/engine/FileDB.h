@@ -717,6 +717,10 @@ private:
     void replayNameLeft(const QStringList& steps, const QString& itemID, const QString& movedBy);
     // A change the walk's lookup made to a record, made again (see recordChanged).
     void replayRecordChange(const JournalLine& line);
+    // The rule of the step `part` is done with the item where its run
+    // began: the record there learns it, or, where a move of the rule's took
+    // the item itself away, the name is left (see replayNameLeft).
+    bool replayDoneAtItsName(const JournalLine& part);
     // What a pass carried into a record, carried again (see carryRecordAt).
     void replayCarried(const JournalLine& line);
     // Gives the record at `to` the signatures of the record at `from`, when

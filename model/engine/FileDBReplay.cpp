@@ -476,7 +476,7 @@ bool ComVantorel_FerloFileDB::replayStep(const JournalLine& part)
         if (!part.inFolderSteps.isEmpty())
             replayLine(part.inFolderSteps, part.signature, part.inFolderID);
         else
-            replayLine(part.steps, part.signature, part.itemID, MapPlace::runStart);
+            replayDoneAtItsName(part);
         return true;
     }
     // Gone from there: the rule goes on with the item the last action done
@@ -498,6 +498,18 @@ bool ComVantorel_FerloFileDB::replayStep(const JournalLine& part)
     // Moved out of the folder, or gone: no walk meets the item to go on with it.
     logProgressNotRun(part.signature, cutRuleValue(cut), part.steps.join(QLatin1Char('/')),
                       QStringLiteral("which is no longer in %1 (%2)").arg(rootPath_, part.leftPath), part.leftPath);
+    return replayDoneAtItsName(part);
+}
+
+bool ComVantorel_FerloFileDB::replayDoneAtItsName(const JournalLine& part)
+{
+    // The item itself went out (a move, not a copy, took it): its name was
+    // left by the rule's action, as the pass notes once the item's rules are
+    // done, so a file put there since is new.
+    if (part.done > 0 && !part.itemID.isEmpty() && sameItem(part.itemID, part.leftID)) {
+        replayNameLeft(part.steps, part.itemID, part.ruleName);
+        return true;
+    }
     return replayLine(part.steps, part.signature, part.itemID, MapPlace::runStart);
 }
 

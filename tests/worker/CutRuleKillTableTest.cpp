@@ -531,6 +531,29 @@ public:
     void failedAfterACopyOut() { failedAfterACopyOut(false); }
     void failedAfterAMoveInAndACopyOut() { failedAfterACopyOut(true); }
 
+    // The rule moves its file out of the folder, then its script puts a new
+    // file at the name the move left and a kill comes while it runs: the
+    // new file is acted on as new, as without the kill.
+    void newFileAtTheNameAMoveLeftWhileItsScriptRan()
+    {
+        const QString out = work + QStringLiteral("/Out");
+        ASSERT_TRUE(QDir().mkpath(out));
+        makeFile(watched + QStringLiteral("/a.txt"), "old\n");
+        // The moved file is put aside, so the new one does not meet it in Out.
+        const QString refill = QStringLiteral("[ -e '%1/refilled' ] || { : > '%1/refilled'; mv \"$1\" '%3/old-a.txt'; "
+                                              "echo new > '%2/a.txt'; }\n")
+                                   .arg(base, watched, out);
+        saveRules({extensionRule(QStringLiteral("txt"), {moveTo(out), scriptAction(refill + killOnce())})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        ASSERT_EQ(filesBelow(watched), QStringList{QStringLiteral("a.txt=new")});
+        run(2);
+
+        EXPECT_EQ(filesBelow(watched), QStringList()) << logText().toStdString();
+        EXPECT_EQ(filesBelow(out), (QStringList{QStringLiteral("a.txt=new"), QStringLiteral("old-a.txt=old")}))
+            << logText().toStdString();
+    }
+
     // The rule a Continue leads to moves the file into a subfolder the walk
     // enters and fails there: where the walk meets it, the rule before the
     // Continue, done on it, is not run again, and the failed rule goes on
@@ -748,6 +771,8 @@ INSTANTIATE_TEST_SUITE_P(
                               &CutRuleKillTableTest::failedAfterAContinueOnARenamedFile},
                       KillRow{"FailedAfterACopyOut", &CutRuleKillTableTest::failedAfterACopyOut},
                       KillRow{"FailedAfterAMoveInAndACopyOut", &CutRuleKillTableTest::failedAfterAMoveInAndACopyOut},
+                      KillRow{"NewFileAtTheNameAMoveLeftWhileItsScriptRan",
+                              &CutRuleKillTableTest::newFileAtTheNameAMoveLeftWhileItsScriptRan},
                       KillRow{"FailedRuleAfterAContinueIsRetried",
                               &CutRuleKillTableTest::failedRuleAfterAContinueIsRetried},
                       KillRow{"FailedInAnEnteredSubfolderAfterAContinue",

@@ -121,6 +121,25 @@ TEST_F(WorkerRunTest, FailingActionsAreRetriedAlongTheErrorSequence)
     EXPECT_EQ(requested, last + 300);
 }
 
+// A pass that looks only at what changed (another file) keeps the failed
+// file's retries: they go on along the error sequence all the same.
+TEST_F(WorkerRunTest, RetriesGoOnThroughAPassOverAnotherFilesChange)
+{
+    makeFile(watched + QStringLiteral("/a.txt"));
+    makeFile(watched + QStringLiteral("/b.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"), Dictionary{{QStringLiteral("fail"), true}})});
+    scheduler->events.push_back(Dictionary());
+    scheduler->events.push_back(ScriptedScheduler::changed(watched + QStringLiteral("/b.txt")));
+    ASSERT_TRUE(runWorker());
+    const Dictionary record = storedRecord(QStringLiteral("a.txt"));
+    const double first = record.value(Keys::firstExecutionErrorTime).toDate().timeIntervalSinceReferenceDate();
+    const double last = record.value(Keys::lastExecutionErrorTime).toDate().timeIntervalSinceReferenceDate();
+    EXPECT_GT(last - first, 35.0 - 8) << "the retries at 5 s and 30 s";
+    ASSERT_TRUE(scheduler->metrics);
+    EXPECT_EQ(scheduler->metrics->value(QStringLiteral("requestedSchedulingTime")).toDate().timeIntervalSinceReferenceDate(),
+              last + 300);
+}
+
 // An exception that is none of the system's own ends only its item's
 // evaluation: each such item keeps its error, and the others are acted on.
 TEST_F(WorkerRunTest, AnyExceptionOfAnItemIsThatItemsErrorAndTheWalkGoesOn)
