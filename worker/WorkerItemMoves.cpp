@@ -75,9 +75,10 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
         if (!entry.isSameObject(record) && !heldID.isEmpty() && heldID != entry.value(Keys::fileID).toString())
             entry = freshRecordAt(contents, directory.toString(), name, entry.value(Keys::fileID).toString());
         // A rename by the actions counts as a move of the item, so that a
-        // rule renaming its own output again and again meets the cycle guard.
+        // rule renaming its own output again and again meets the cycle guard;
+        // carried with what else the evaluation carries there, in one line.
         if (!entry.isSameObject(record))
-            carryInto(currentPath, entry, ComVantorel_FerloFileDB::movedState(record, actingRule_));
+            carryRecordState(currentPath, ComVantorel_FerloFileDB::movedState(record, actingRule_));
         // The old record stays under the old name until the garbage
         // collection, its file's matches forgotten: whatever stands at the
         // name now, or comes to it later, is another item, acted on as new.
