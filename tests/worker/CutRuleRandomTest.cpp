@@ -389,8 +389,10 @@ protected:
     // A run that wrote its database saw every file.
     void seeAll()
     {
-        for (const auto& file : files)
+        for (const auto& file : files) {
             file->unseen = false;
+            file->renamedUnseen = false;
+        }
     }
 
     bool anyStep(Kind kind) const
@@ -537,7 +539,7 @@ protected:
     void replaceWithANewFile(const Found& found, FileModel& file, bool keep)
     {
         const QString name = found.mains.value(file.id).first();
-        if (name.contains(QLatin1Char('/')) || cutInAScriptOn(file))
+        if (name.contains(QLatin1Char('/')) || cutInAScriptOn(file) || file.renamedUnseen)
             return;
         const std::optional<TakenOver> taken = takeOver(file, name, traces());
         if (!taken)
@@ -641,6 +643,7 @@ protected:
         file.stem = stem;
         file.stems.append({lines(countLog).size(), stem});
         file.renamedAfterAKill = file.renamedAfterAKill || lastRunKilled;
+        file.renamedUnseen = true;
     }
 
     // The user permutes the names of two or three files of the folder's top:

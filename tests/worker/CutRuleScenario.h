@@ -63,6 +63,10 @@ struct FileModel {
     // its database (one not killed): renamed now, it would be a new file
     // to the program, as a file saved over and renamed before the next run.
     bool unseen = false;
+    // Renamed by the user, and not yet seen at its new name by a run that
+    // wrote its database: replaced there now, the program never knew the
+    // name as this file's, and the new file at it is new to it.
+    bool renamedUnseen = false;
     // Where the user kept it under a backup name beside the name it had (as
     // `mv --backup` does), another file put at that name: the rules do not
     // match that name, and it holds what it held then.
