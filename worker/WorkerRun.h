@@ -443,7 +443,8 @@ private:
     // The run completed: each item an action left that still stands where
     // it was left is among the run's created paths.
     void claimItemsLeft(ActionRun& run);
-    // Where the run's actions left the item (see ActionRun::itemsLeft) that it still stands.
+    // The places the run's actions left the item at (see ActionRun::itemsLeft)
+    // where it still stands.
     static QStringList standingItemsLeft(const ActionRun& run);
     // Journals the outputs the run dictionary names that are not yet journaled.
     void journalNewOutputs(ActionRun& run, const QString& signature);
