@@ -67,8 +67,8 @@ void ComVantorel_FerloWorkerRun::trackMovedItem(const FilePtr& file,
         Dictionary contents = *parentContents;
         const QString name = Paths::lastComponent(currentPath);
         const QString heldID = contents.value(name).toDictionary().value(Keys::fileID).toString();
-        Dictionary entry = ComVantorel_FerloFileDB::fileDBEntryForName(contents, std::nullopt, directory.toString(),
-                                                                       name, nullptr, renamed ? &*renamed : nullptr, -1, database_);
+        Dictionary entry = ComVantorel_FerloFileDB::fileDBEntryForName(
+            contents, std::nullopt, directory.toString(), name, nullptr, renamed ? &*renamed : nullptr, -1, database_);
         // The action put the item at a name whose record is another item's,
         // one gone since: no save over that one, whose rules and progress
         // are not this item's. What the item knew comes with it instead.

@@ -349,8 +349,7 @@ void ComVantorel_FerloWorkerRun::keepFailedRunProgress(ItemEvaluation& item, con
         markDoneInsideTheFolder(item, run, facts.signature);
         return;
     }
-    Dictionary state;
-    state.setValue(Keys::actionsDone, Dictionary{{facts.signature, ComVantorel_FerloFileDB::cutRuleValue(cut)}});
+    Dictionary state = ComVantorel_FerloFileDB::progressCarried(facts.signature, cut);
     // The walked item's record is the item's where the walk met it; one an
     // earlier rule of this evaluation renamed (before a Continue) has its
     // record at its new name by now, which the retry finds it by.

@@ -601,6 +601,8 @@ public:
     // "Actions Done" is set rule by rule, and every other key (a failure's
     // text and times, the cycle guard's count) is set as it stands.
     static void carryRecord(platform::Dictionary& record, const platform::Dictionary& carried);
+    // What carries the progress `cut` of the rule with `signature` into a record.
+    static platform::Dictionary progressCarried(const QString& signature, const CutRule& cut);
     // Forgets what `record` knew of rules matching its item: whatever stands
     // at its name is another item.
     static void forgetMatches(platform::Dictionary& record);
@@ -696,6 +698,11 @@ private:
     // journal file now open, declared there first when it is not yet (see
     // the file format); empty when the journal cannot be written.
     QByteArray ruleKey(const QString& signature, const QString& ruleName = QString(), int actionCount = 0);
+    // Appends a line of five fields about the item at `itemPath` (its path
+    // below the root, `second`, its identity, `kind`, `last`); false when it
+    // is not below the root, no journal is kept or the line was not written.
+    bool journalItemLine(const QString& itemPath, QStringView second, const QString& itemID, QStringView kind,
+                         QStringView last);
     // The first two fields of a rule's line on the item at `itemPath`: its
     // path below the root and the rule's key (see ruleKey); none when the
     // item is outside the root or the journal cannot be written.

@@ -370,14 +370,20 @@ bool ComVantorel_FerloFileDB::journalActionsFailed(const QString& itemPath, cons
     return appendToJournal(line.constData(), line.size());
 }
 
-bool ComVantorel_FerloFileDB::journalNameLeft(const QString& itemPath, const QString& itemID, const QString& movedBy)
+bool ComVantorel_FerloFileDB::journalItemLine(const QString& itemPath, QStringView second, const QString& itemID,
+                                              QStringView kind, QStringView last)
 {
     const qsizetype start = belowRootStart(itemPath);
     if (journalPath_.isEmpty() || start < 0)
         return false;
     QByteArray line;
-    appendLine(line, {QStringView(itemPath).mid(start), u"-", itemID, u"left", movedBy});
+    appendLine(line, {QStringView(itemPath).mid(start), second, itemID, kind, last});
     return appendToJournal(line.constData(), line.size());
+}
+
+bool ComVantorel_FerloFileDB::journalNameLeft(const QString& itemPath, const QString& itemID, const QString& movedBy)
+{
+    return journalItemLine(itemPath, u"-", itemID, u"left", movedBy);
 }
 
 void ComVantorel_FerloFileDB::carryRecordAt(const QString& itemPath, const QString& itemID, Dictionary& record,
@@ -385,30 +391,21 @@ void ComVantorel_FerloFileDB::carryRecordAt(const QString& itemPath, const QStri
 {
     if (carried.isEmpty())
         return;
-    if (const qsizetype start = belowRootStart(itemPath); !journalPath_.isEmpty() && start >= 0) {
-        QByteArray line;
-        appendLine(line, {QStringView(itemPath).mid(start), u"-", itemID, u"carried",
-                          QString::fromLatin1(encodedValues(carried))});
-        // One that cannot be written fails the journal, and with it every
-        // action after; the record takes it all the same.
-        appendToJournal(line.constData(), line.size());
-    }
+    // One that cannot be written fails the journal, and with it every
+    // action after; the record takes it all the same.
+    if (journalsItem(itemPath))
+        journalItemLine(itemPath, u"-", itemID, u"carried", QString::fromLatin1(encodedValues(carried)));
     carryRecord(record, carried);
     isDirty_ = true;
 }
 
 void ComVantorel_FerloFileDB::recordChanged(const Change& change)
 {
-    const QString path = childPath(change.directory, change.name);
-    const qsizetype start = belowRootStart(path);
-    if (journalPath_.isEmpty() || start < 0 || change.itemID.isEmpty())
-        return;
-    QByteArray line;
-    appendLine(line, {QStringView(path).mid(start), recordChangeWord(change.kind), change.itemID, u"record",
-                      change.otherName});
     // A line that cannot be written fails the journal, and with it every
     // action after: the walk itself goes on.
-    appendToJournal(line.constData(), line.size());
+    if (!change.itemID.isEmpty())
+        journalItemLine(childPath(change.directory, change.name), recordChangeWord(change.kind), change.itemID,
+                        u"record", change.otherName);
 }
 
 std::optional<ComVantorel_FerloFileDB::RuleLineHead>

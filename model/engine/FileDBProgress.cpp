@@ -143,10 +143,7 @@ bool ComVantorel_FerloFileDB::putProgress(const QStringList& left, const QString
     if (present.isEmpty())
         noteGoneFromName(entry);
     pointMapAt(identity, left.last(), present.isEmpty() ? MapPlace::left : MapPlace::present);
-    Dictionary progress = entry.value(Keys::actionsDone).toDictionary();
-    if (!entry.value(Keys::actionsDone).isDictionary())
-        entry.setValue(Keys::actionsDone, progress);
-    progress.setValue(signature, cutRuleValue(cut));
+    carryRecord(entry, progressCarried(signature, cut));
     if (left.size() > 1)
         noteProgressInSubfolder(left, signature);
     return true;
@@ -270,10 +267,7 @@ void ComVantorel_FerloFileDB::keepProgressOutside(const ProgressOutside& progres
 {
     if (!progress.record.isEmpty()) {
         Dictionary record = progress.record;
-        Dictionary cut = record.value(Keys::actionsDone).toDictionary();
-        if (!record.value(Keys::actionsDone).isDictionary())
-            record.setValue(Keys::actionsDone, cut);
-        cut.setValue(progress.signature, cutRuleValue(progress.cut));
+        carryRecord(record, progressCarried(progress.signature, progress.cut));
         const qsizetype below = belowRootStart(progress.path);
         if (below >= 0)
             noteProgressInSubfolder(progress.path.mid(below).split(QLatin1Char('/')), progress.signature);
@@ -355,6 +349,11 @@ Dictionary ComVantorel_FerloFileDB::movedState(const Dictionary& from, const QSt
     if (!movedBy.isEmpty())
         state.setValue(Keys::movedByRule, movedBy);
     return state;
+}
+
+Dictionary ComVantorel_FerloFileDB::progressCarried(const QString& signature, const CutRule& cut)
+{
+    return Dictionary{{Keys::actionsDone, Dictionary{{signature, cutRuleValue(cut)}}}};
 }
 
 void ComVantorel_FerloFileDB::carryRecord(Dictionary& record, const Dictionary& carried)
