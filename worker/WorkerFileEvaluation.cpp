@@ -98,19 +98,6 @@ bool holdsSignatures(const Dictionary& record, const QStringList& signatures)
     return true;
 }
 
-// Takes back the signature a rule's completed actions gave the record at
-// once, the rule no longer matching: the record is left as it was before
-// (without the list of signatures, when the list was made for this one).
-void takeBackSignature(Dictionary& record, const QString& signature, bool listMadeNow)
-{
-    platform::Array stored = record.value(Keys::ruleSignature).toArray();
-    const qsizetype index = stored.indexOf(Value(signature));
-    if (index >= 0)
-        stored.removeAt(index);
-    if (listMadeNow && stored.isEmpty())
-        record.remove(Keys::ruleSignature);
-}
-
 const std::vector<ComVantorel_FerloRuleListSnapshot::Entry>& noRules()
 {
     static const std::vector<ComVantorel_FerloRuleListSnapshot::Entry> none;
@@ -536,26 +523,16 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
             database_->journalCompletedAction(run.itemPath, identityLeftAtStart(item, run), signature,
                                               item.file->path());
         }
-        // Completed, by whichever way: nothing of it is left to go on with.
-        if (!run.alwaysRunOnly)
-            ComVantorel_FerloFileDB::clearProgress(record, signature);
-        // Its copies are made: no later run is to look for them.
-        ComVantorel_FerloCopyDestinationNotes::forget(record, signature);
         // The record knows at once that these actions are done: should a
         // later rule of this evaluation raise, the signatures below are
         // not written, and the next pass would run the actions again (and
-        // again, the retry of the failing rule restarting each time).
-        bool storedNow = false;
-        bool listMadeNow = false;
-        if (!item.oldSignatures.contains(signature)) {
-            platform::Array stored = record.value(Keys::ruleSignature).toArray();
-            listMadeNow = !record.value(Keys::ruleSignature).isArray();
-            if (listMadeNow)
-                record.setValue(Keys::ruleSignature, stored);
-            storedNow = !stored.contains(signature);
-            if (storedNow)
-                stored.append(signature);
-        }
+        // again, the retry of the failing rule restarting each time). The
+        // change is the replay's of the line just journaled.
+        const bool storedNow = !record.value(Keys::ruleSignature).toArray().contains(signature);
+        if (!run.alwaysRunOnly)
+            ComVantorel_FerloFileDB::completeRule(record, signature);
+        else // Its copies are made all the same: no later run is to look for them.
+            ComVantorel_FerloCopyDestinationNotes::forget(record, signature);
         record.setValue(Keys::dateMatched, match.date);
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Rule executed. Updating match date for file %1: %2")
@@ -574,9 +551,11 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
             match.predicted = pemmetMaxTimeInterval;
             if (!rule.matchesObject(item.file, &match.predicted, &match.poll)) {
                 item.newSignatures.removeAll(signature);
-                // Taken back: the rule no longer matches once its actions are done.
+                // Taken back: the rule no longer matches once its actions
+                // are done. Journaled where the completion was.
                 if (storedNow)
-                    takeBackSignature(record, signature, listMadeNow);
+                    carryInto(run.itemPath, record,
+                              Dictionary{{Keys::signaturesTakenBack, platform::Array{signature}}});
             }
         }
         goOn = recordCompletedRun(item, signature, run);
@@ -595,8 +574,7 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
         record.setValue(Keys::actionsFailed, true);
         recordFailureText(record, run.errorBefore.message, run.errorBefore.error,
                           failedActionsText(rule.name(), item.name(), unavailable));
-        keepFailedRunProgress(item, rule, facts, run);
-        keepFailure(item);
+        keepFailure(item, keepFailedRunProgress(item, rule, facts, run));
     }
     item.anyPoll = item.anyPoll || match.poll;
     record.remove(Keys::updatedCachedValues);
@@ -638,26 +616,21 @@ bool ComVantorel_FerloWorkerRun::recordCompletedRun(ItemEvaluation& item, const 
     const platform::Array itself = known.isArray() && !known.toArray().isEmpty() ? known.toArray()
                                                                                  : platform::Array{signature};
     carryRunOutputs(run, signature, itself, item.file);
-    // The always-run actions of a rule done before (a Continue) complete
-    // nothing: the failure of a rule after it stays, to be retried.
-    if (!run.alwaysRunOnly && holdsAnyOf(item.record, Keys::failure)) {
-        for (const QString& key : Keys::failure)
-            item.record.remove(key);
-    }
     return runDictionary.value(Action::continueKey).toBool();
 }
 
-void ComVantorel_FerloWorkerRun::keepFailure(ItemEvaluation& item)
+void ComVantorel_FerloWorkerRun::keepFailure(ItemEvaluation& item, Dictionary carried)
 {
     // Journaled: a kill before the database is written leaves the failure
     // in the record, so the rule is retried as a failed one (along the
-    // error sequence, its message shown), not as one a kill cut.
-    Dictionary failure;
+    // error sequence, its message shown), not as one a kill cut; and the
+    // progress with it, as the pass kept it, for the replay to take as it
+    // stands.
     for (const QString& key : Keys::failure) {
         if (item.record.contains(key))
-            failure.setValue(key, item.record.value(key));
+            carried.setValue(key, item.record.value(key));
     }
-    carryInto(item.file->originalPath(), item.record, failure);
+    carryInto(item.file->originalPath(), item.record, carried);
 }
 
 void ComVantorel_FerloWorkerRun::recordEvaluationOutcome(ItemEvaluation& item)

@@ -239,7 +239,7 @@ void ComVantorel_FerloWorkerRun::goOnOutsideTheWalk(ComVantorel_FerloFileDB& dat
         database_->journalCompletedAction(run.itemPath, run.itemID, left.signature);
     }
     if (!left.record.isEmpty()) {
-        ComVantorel_FerloFileDB::learnSignatures(left.record, platform::Array{left.signature});
+        ComVantorel_FerloFileDB::completeRule(left.record, left.signature);
         databaseDirty_ = true;
     }
 }
@@ -317,16 +317,16 @@ void ComVantorel_FerloWorkerRun::markDoneInsideTheFolder(ItemEvaluation& item, c
     carrySignatures(inside, done);
 }
 
-void ComVantorel_FerloWorkerRun::keepFailedRunProgress(ItemEvaluation& item, const ComVantorel_FerloRule& rule,
-                                                       const RuleFacts& facts, const ActionRun& run)
+Dictionary ComVantorel_FerloWorkerRun::keepFailedRunProgress(ItemEvaluation& item, const ComVantorel_FerloRule& rule,
+                                                             const RuleFacts& facts, const ActionRun& run)
 {
     // With none done, the retry runs the rule from its first action.
     if (run.alwaysRunOnly || run.done <= 0 || run.done >= facts.actionCount)
-        return;
+        return {};
     const QString at = item.file->path();
     const std::optional<struct statx> now = statItemNow(at, AT_NO_AUTOMOUNT);
     if (!now)
-        return;
+        return {};
     ComVantorel_FerloFileDB::CutRule cut{run.done, rule.name()};
     cut.actionCount = facts.actionCount;
     cut.handedValues = rule.handedValues();
@@ -347,17 +347,14 @@ void ComVantorel_FerloWorkerRun::keepFailedRunProgress(ItemEvaluation& item, con
             failures.setValue(key, item.record.value(key));
         item.record.remove(Keys::actionsFailed);
         markDoneInsideTheFolder(item, run, facts.signature);
-        return;
+        return {};
     }
     Dictionary state = ComVantorel_FerloFileDB::progressCarried(facts.signature, cut);
     // The walked item's record is the item's where the walk met it; one an
     // earlier rule of this evaluation renamed (before a Continue) has its
     // record at its new name by now, which the retry finds it by.
-    if (at == item.file->originalPath()) {
-        ComVantorel_FerloFileDB::carryRecord(item.record, state);
-        databaseDirty_ = true;
-        return;
-    }
+    if (at == item.file->originalPath())
+        return state;
     // Its record follows it there with the failure, whose retry it keeps.
     for (const QString& key : Keys::failure) {
         if (item.record.contains(key))
@@ -371,4 +368,5 @@ void ComVantorel_FerloWorkerRun::keepFailedRunProgress(ItemEvaluation& item, con
     // In a subfolder that no rule may enter, the retry goes on after the walk.
     if (const QStringList steps = database_ ? database_->recordSteps(at) : QStringList(); steps.size() > 1)
         database_->noteProgressInSubfolder(steps, facts.signature);
+    return {};
 }

@@ -466,14 +466,19 @@ private:
     // its progress is kept with the item where the actions left it, so
     // that its retry goes on from the action that failed (a rename before
     // it is not made again). The item outside the folder (a copy the
-    // actions went on with) is gone on with after the walk.
-    void keepFailedRunProgress(ItemEvaluation& item, const ComVantorel_FerloRule& rule, const RuleFacts& facts,
-                               const ActionRun& run);
+    // actions went on with) is gone on with after the walk. Returns the
+    // progress for the walked record itself, where the actions left the
+    // item at its name, for keepFailure to journal and store with the
+    // failure.
+    platform::Dictionary keepFailedRunProgress(ItemEvaluation& item, const ComVantorel_FerloRule& rule,
+                                               const RuleFacts& facts, const ActionRun& run);
     // The rule failed and goes on with what its actions took out of the
     // folder: the item they left inside it is done for the rule.
     void markDoneInsideTheFolder(ItemEvaluation& item, const ActionRun& run, const QString& signature);
-    // Journals the failure its rule's actions just left in the item's record.
-    void keepFailure(ItemEvaluation& item);
+    // Journals the failure its rule's actions just left in the item's
+    // record, with what `carried` holds (the progress keepFailedRunProgress
+    // returned), and stores both.
+    void keepFailure(ItemEvaluation& item, platform::Dictionary carried);
     // Logs and forgets what a kill left of rules the evaluation of the
     // item through `rules` did not resume.
     void dropCutRules(ItemEvaluation& item, const ComVantorel_FerloRuleListSnapshot::List& rules);

@@ -175,6 +175,11 @@ public:
         static inline const QString leftChange = QStringLiteral("Left Change");
         // The rule's actions failed there (no kill cut them): told in the log.
         static inline const QString failedThere = QStringLiteral("Failed");
+        // Never in a record, only in what a "carried" journal line carries
+        // (see carryRecord): rules the record no longer counts as done (one
+        // that no longer matches its item once its actions are done, to run
+        // again when it matches anew).
+        static inline const QString signaturesTakenBack = QStringLiteral("Rule Signatures Taken Back");
         static inline const QString valueCache = QStringLiteral("ValueCache");
         static inline const QString updatedCachedValues = QStringLiteral("UpdatedCachedValues");
         static inline const QString uninstalledFilesDirectory = QStringLiteral("Uninstalled Files Directory");
@@ -471,6 +476,12 @@ public:
     // Takes the progress of the rule with `signature` out of `record`
     // (the key goes with its last rule); whether there was any.
     static bool clearProgress(platform::Dictionary& record, const QString& signature);
+    // The one change a completed rule makes to its item's record, in the
+    // pass and in the replay of its "completed" line: the rule with
+    // `signature` is done on the item, nothing of it is left to go on with
+    // or to look for (its progress, its copies' notes), and no failure is
+    // left to retry.
+    static void completeRule(platform::Dictionary& record, const QString& signature);
     // Logs that the rule with `signature`, as `stored` in "Actions Done",
     // does not go on with the item at `item`: `where` says why. The action
     // under way is judged on what stands at `standsAt` (an absolute path;
@@ -577,6 +588,8 @@ public:
                                             const QString& itemID);
     // `record` learns that the rules with `signatures` are done on its item.
     static void learnSignatures(platform::Dictionary& record, const platform::Array& signatures);
+    // `record` no longer counts the rules with `signatures` as done.
+    static void forgetSignatures(platform::Dictionary& record, const platform::Array& signatures);
     // Appends to `signatures` those of `more` it does not hold.
     static void appendMissing(platform::Array& signatures, const platform::Array& more);
     static bool updateFileMapEntry(const std::optional<platform::Dictionary>& fileMap, const QString& fileID,
@@ -597,7 +610,8 @@ public:
     static platform::Dictionary movedState(const platform::Dictionary& from, const QString& movedBy);
     // The one merge of what is carried into a record, in the pass and in
     // the replay of its journal: the rules named by the "Rule Signature" of
-    // `carried` are learned (see learnSignatures), the progress of its
+    // `carried` are learned (see learnSignatures), those its
+    // Keys::signaturesTakenBack names are forgotten, the progress of its
     // "Actions Done" is set rule by rule, and every other key (a failure's
     // text and times, the cycle guard's count) is set as it stands.
     static void carryRecord(platform::Dictionary& record, const platform::Dictionary& carried);

@@ -4,6 +4,7 @@
 
 #include "model/engine/FileDB.h"
 
+#include "model/engine/CopyDestinationNotes.h"
 #include "model/engine/RuleEngine.h"
 #include "pemmet/Logging.h"
 #include "platform/core/Clock.h"
@@ -81,6 +82,15 @@ bool ComVantorel_FerloFileDB::clearProgress(Dictionary& record, const QString& s
     if (progress.isEmpty())
         record.remove(Keys::actionsDone);
     return true;
+}
+
+void ComVantorel_FerloFileDB::completeRule(Dictionary& record, const QString& signature)
+{
+    clearProgress(record, signature);
+    ComVantorel_FerloCopyDestinationNotes::forget(record, signature);
+    for (const QString& key : Keys::failure)
+        record.remove(key);
+    learnSignatures(record, platform::Array{signature});
 }
 
 int ComVantorel_FerloFileDB::actionsDone(const CutRule& rule, const QString& path,
@@ -361,6 +371,8 @@ void ComVantorel_FerloFileDB::carryRecord(Dictionary& record, const Dictionary& 
     for (const auto& [key, value] : carried) {
         if (key == Keys::ruleSignature) {
             learnSignatures(record, value.toArray());
+        } else if (key == Keys::signaturesTakenBack) {
+            forgetSignatures(record, value.toArray());
         } else if (key == Keys::actionsDone) {
             const Value& held = record.value(Keys::actionsDone);
             Dictionary progress = held.isDictionary() ? held.toDictionary() : Dictionary();
@@ -372,6 +384,21 @@ void ComVantorel_FerloFileDB::carryRecord(Dictionary& record, const Dictionary& 
             record.setValue(key, value);
         }
     }
+}
+
+void ComVantorel_FerloFileDB::forgetSignatures(Dictionary& record, const platform::Array& signatures)
+{
+    const Value& held = record.value(Keys::ruleSignature);
+    if (!held.isArray())
+        return;
+    platform::Array known = held.toArray();
+    for (const Value& signature : signatures) {
+        const qsizetype index = known.indexOf(signature);
+        if (index >= 0)
+            known.removeAt(index);
+    }
+    if (known.isEmpty())
+        record.remove(Keys::ruleSignature);
 }
 
 void ComVantorel_FerloFileDB::forgetMatches(Dictionary& record)

@@ -149,11 +149,19 @@ void ComVantorel_FerloFileDB::takeLine(Replay& replay, JournalLine&& line)
         // At once: the lines after it name the item where the walk found it.
         replayRecordChange(line);
         return;
-    case JournalLine::Kind::carried:
+    case JournalLine::Kind::carried: {
+        // A failed run's progress as the pass kept it, which stands for
+        // what its step lines tell.
+        const Dictionary kept = line.carried.value(Keys::actionsDone).toDictionary();
+        std::erase_if(parts, [&](const JournalLine& part) {
+            return part.failed && kept.contains(part.signature)
+                   && (part.leftSteps == line.steps || part.steps == line.steps);
+        });
         // At once too: the carries and steps applied after the lines read
         // what it gave the record, as the pass's later lines did.
         replayCarried(line);
         return;
+    }
     }
 }
 
@@ -226,6 +234,11 @@ void ComVantorel_FerloFileDB::replayCarried(const JournalLine& line)
     else
         replayTouched_.insert(line.steps);
     carryRecord(record, line.carried);
+    // As the pass notes it: a later walk may not enter there.
+    if (line.steps.size() > 1) {
+        for (const auto& [signature, cut] : line.carried.value(Keys::actionsDone).toDictionary())
+            noteProgressInSubfolder(line.steps, signature);
+    }
     isDirty_ = true;
 }
 
@@ -561,12 +574,7 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
         giveRecordTo(entry, present);
         pointMapAt(present, steps.last(), MapPlace::present);
     }
-    learnSignatures(entry, platform::Array{signature});
-    entry.remove(Keys::actionsFailed);
-    // Completed, by whichever way: nothing of it is left to go on with, and
-    // no copy of it to look for.
-    clearProgress(entry, signature);
-    ComVantorel_FerloCopyDestinationNotes::forget(entry, signature);
+    completeRule(entry, signature);
     return true;
 }
 

@@ -619,6 +619,32 @@ public:
         EXPECT_EQ(appendedLines(), intoSubfolder ? QStringList{QStringLiteral("t a.txt")}
                                                  : (QStringList{QStringLiteral("s a.txt"), QStringLiteral("t a.txt")}));
     }
+    // The rule renames its file so that it no longer matches, and its
+    // script changes the file before it fails; a later rule kills the run
+    // before it writes the database. The retry goes on with the file as the
+    // failed script left it, as it does without the kill.
+    void failedScriptChangedItsRenamedFileThenALaterKill()
+    {
+        const QString ready = base + QStringLiteral("/ready");
+        makeFile(watched + QStringLiteral("/scan1.pdf"), "scan\n");
+        makeFile(watched + QStringLiteral("/z.log"), "log\n");
+        const QString changeThenFail = QStringLiteral("echo s >> \"$1\"\n") + failUntil(ready);
+        saveRules({namedRule(QStringLiteral("killer"), QStringLiteral("log"), {scriptAction(killOnce())}),
+                   nameBeginsWith(QStringLiteral("scan"), {prefixRename(QStringLiteral("done-")),
+                                                           scriptAction(changeThenFail),
+                                                           appendAction(QStringLiteral("t"))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        ASSERT_TRUE(logText().contains(QStringLiteral("goes on from action 2 at its next try"))) << logText().toStdString();
+        ASSERT_TRUE(writeFile(ready, ""));
+        run(2);
+
+        EXPECT_EQ(filesBelow(watched), (QStringList{QStringLiteral("done-scan1.pdf=scan\ns\ns\nt"),
+                                                    QStringLiteral("z.log=log")}))
+            << logText().toStdString();
+        EXPECT_EQ(appendedLines(), QStringList{QStringLiteral("t done-scan1.pdf")});
+    }
+
     void failureKeptThroughALaterKill() { failureThroughALaterKill(false); }
     void failureInASubfolderKeptThroughALaterKill() { failureThroughALaterKill(true); }
 
@@ -765,6 +791,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"FailedRuleRetriesFromTheFailingAction",
                               &CutRuleKillTableTest::failedRuleRetriesFromTheFailingAction},
                       KillRow{"FailureKeptThroughALaterKill", &CutRuleKillTableTest::failureKeptThroughALaterKill},
+                      KillRow{"FailedScriptChangedItsRenamedFileThenALaterKill",
+                              &CutRuleKillTableTest::failedScriptChangedItsRenamedFileThenALaterKill},
                       KillRow{"FailureInASubfolderKeptThroughALaterKill",
                               &CutRuleKillTableTest::failureInASubfolderKeptThroughALaterKill},
                       KillRow{"FailedAfterAContinueOnARenamedFile",

@@ -2,8 +2,8 @@
 // them: each record the walk's lookup moved, gave to another item or made
 // anew as it followed the folder's items is where the killed run had it once
 // the next run replays the journal, with the rules done on each item, and
-// what the pass carried into records (rules done, progress, a failure, the
-// moves counted) is in them.
+// what the pass carried into records (rules done or taken back, progress, a
+// failure, the moves counted, a rule completed on its retry) is in them.
 
 #include "model/engine/FileDB.h"
 #include "model/engine/RuleEngine.h"
@@ -205,6 +205,14 @@ TEST(FileDBKilledWalkTest, WhatThePassCarriedIntoRecordsIsInThemAfterTheReplay)
         {QStringLiteral("Sub/s.txt"),
          {{Keys::ruleSignature, platform::Array{QStringLiteral("later")}},
           {Keys::actionsDone, Dictionary{{QStringLiteral("failed rule"), cut(2)}, {QStringLiteral("other"), cut(1)}}}}},
+        // A rule that no longer matches its item once its actions are done.
+        {QStringLiteral("a.txt"), {{Keys::signaturesTakenBack, platform::Array{QStringLiteral("before")}}}},
+        // A failure, whose rule then completes on its retry (below).
+        {QStringLiteral("b.txt"),
+         {{Keys::actionsDone, Dictionary{{QStringLiteral("retried"), cut(1)}}},
+          {Keys::actionsFailed, true},
+          {Keys::lastErrorMessage, QStringLiteral("The script failed")},
+          {Keys::firstExecutionErrorTime, when}}},
     };
     QMap<QString, std::string> held;
     {
@@ -214,11 +222,17 @@ TEST(FileDBKilledWalkTest, WhatThePassCarriedIntoRecordsIsInThemAfterTheReplay)
             ASSERT_FALSE(record.isEmpty()) << name.toStdString();
             killed->carryRecordAt(folder.item(name), record.value(Keys::fileID).toString(), record, carried);
         }
+        Dictionary retried = killed->recordOfItemAt(folder.item(QStringLiteral("b.txt")));
+        ASSERT_TRUE(killed->journalCompletedAction(folder.item(QStringLiteral("b.txt")),
+                                                   retried.value(Keys::fileID).toString(), QStringLiteral("retried")));
+        DB::completeRule(retried, QStringLiteral("retried"));
         for (const QString& name : folder.names())
             held.insert(name, carriedKeys(killed->recordOfItemAt(folder.item(name))));
         // Killed: its database is never written, only its journal is left.
     }
     EXPECT_NE(held.value(QStringLiteral("a.txt")).find("<integer>5</integer>"), std::string::npos);
+    EXPECT_EQ(held.value(QStringLiteral("a.txt")).find("before"), std::string::npos);
+    EXPECT_EQ(held.value(QStringLiteral("b.txt")).find("failed"), std::string::npos);
     auto next = folder.open();
     next->replayJournal();
     for (const QString& name : folder.names()) {
