@@ -319,6 +319,7 @@ bool ComVantorel_FerloWorkerRun::walkItem(Walk& walk, ComVantorel_FerloChildFile
     // no look at its name after it.
     actionsChangedItem_ = false;
     actingRule_.clear();
+    bool busy = false;
     if (!isLookedAt(walk, path, record, isFolder)) {
         if (pemmetDebugOn())
             PemmetLog(QStringLiteral("DEBUG: Skipped %1. File/folder not part of change set/file event.").arg(path));
@@ -327,6 +328,7 @@ bool ComVantorel_FerloWorkerRun::walkItem(Walk& walk, ComVantorel_FerloChildFile
     } else if (isBusyItem(file, record)) {
         if (isFolder)
             walker.skipDescendants();
+        busy = true;
     } else if (!(checksEachItemsFolder() ? walker.currentFolderStillAtItsPath()
                                          : walker.currentFolderFoundAtItsPath())) {
         stopForChangedFolder(Paths::parentPath(path));
@@ -334,7 +336,11 @@ bool ComVantorel_FerloWorkerRun::walkItem(Walk& walk, ComVantorel_FerloChildFile
     } else if (!evaluateWalkedItem(walk, walker, file, record, isFolder)) {
         return false;
     }
-    noteItemDue(record);
+    // A busy item is due when the busy retries look at it again: a
+    // failure's retry time, past while it stays open, would call a pass at
+    // once, again and again.
+    if (!busy)
+        noteItemDue(record);
     trackMovedItem(file, walker, record, path, parentContents);
     storeCarriedSignatures(record);
     return true;

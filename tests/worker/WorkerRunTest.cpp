@@ -431,6 +431,36 @@ TEST_F(WorkerRunTest, AFileAnotherProcessHasOpenIsBusyUntilItIsClosed)
     EXPECT_FALSE(storedRecord(QStringLiteral("a.txt")).contains(Keys::foundBusyTime));
 }
 
+// A file whose rule failed, held open when its retry is due: it waits along
+// the busy sequence as any busy file does, not a pass every few seconds for
+// as long as it stays open.
+TEST_F(WorkerRunTest, AFailedFileHeldOpenWaitsAsAnyBusyFile)
+{
+    const QString path = makeFile(watched + QStringLiteral("/a.txt"));
+    saveRules({countingRule(QStringLiteral("a.txt"), QStringLiteral("A"), Dictionary{{QStringLiteral("fail"), true}})});
+    ASSERT_TRUE(runWorker());
+    ASSERT_TRUE(storedRecord(QStringLiteral("a.txt")).value(Keys::actionsFailed).toBool());
+    QProcess holder;
+    holder.setStandardInputFile(path);
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(holder.waitForStarted());
+    clock.advance(400);
+    ASSERT_TRUE(runWorker());
+    const int failedPasses = worker->passCounts().value(0);
+    holder.kill();
+    holder.waitForFinished();
+
+    const QString other = makeFile(watched + QStringLiteral("/b.txt"));
+    saveRules({countingRule(QStringLiteral("b.txt"), QStringLiteral("B"))});
+    holder.setStandardInputFile(other);
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(failedPasses, worker->passCounts().value(0));
+    holder.kill();
+    holder.waitForFinished();
+}
+
 } // namespace
 
 namespace {
