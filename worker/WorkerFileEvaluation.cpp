@@ -553,9 +553,12 @@ bool ComVantorel_FerloWorkerRun::recordRuleOutcome(ItemEvaluation& item, RuleMat
                 item.newSignatures.removeAll(signature);
                 // Taken back: the rule no longer matches once its actions
                 // are done. Journaled where the completion was.
-                if (storedNow)
+                if (storedNow) {
                     carryInto(run.itemPath, record,
                               Dictionary{{Keys::signaturesTakenBack, platform::Array{signature}}});
+                    if (database_)
+                        database_->writeQueuedLines();
+                }
             }
         }
         goOn = recordCompletedRun(item, signature, run);
@@ -631,6 +634,8 @@ void ComVantorel_FerloWorkerRun::keepFailure(ItemEvaluation& item, Dictionary ca
             carried.setValue(key, item.record.value(key));
     }
     carryInto(item.file->originalPath(), item.record, carried);
+    if (database_)
+        database_->writeQueuedLines();
 }
 
 void ComVantorel_FerloWorkerRun::recordEvaluationOutcome(ItemEvaluation& item)

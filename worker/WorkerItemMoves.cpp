@@ -152,6 +152,7 @@ void ComVantorel_FerloWorkerRun::storeCarriedSignatures(const Dictionary& walked
             carry.setValue(Keys::ruleSignature, signatures);
     }
     carriedSignatures_.clear();
+    bool failure = false;
     for (auto carried = carries.cbegin(); carried != carries.cend(); ++carried) {
         Dictionary record = database_->recordOfItemAt(carried.key());
         if (record.isEmpty() || carried.value().isEmpty())
@@ -159,7 +160,12 @@ void ComVantorel_FerloWorkerRun::storeCarriedSignatures(const Dictionary& walked
         if (!record.isSameObject(walked))
             carriedPaths_.insert(carried.key());
         carryInto(carried.key(), record, carried.value());
+        failure = failure || carried.value().contains(Keys::actionsFailed);
     }
+    // A failure, and the progress its retry goes on from, is not worked out
+    // again from the lines around it (see keepFailure).
+    if (failure)
+        database_->writeQueuedLines();
 }
 
 void ComVantorel_FerloWorkerRun::trackItemLeftAtItsName(const ComVantorel_FerloChildFileDataEnumerator& walker,

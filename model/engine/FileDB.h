@@ -100,11 +100,20 @@ class ComVantorel_FerloFileData;
 // which is still read).
 // Loading replays a journal left behind into the records; a successful
 // write of the database removes it.
-// A line written is safe from a kill at once. Against a power cut the lines
-// are flushed together, by the first append journalSyncInterval or more
-// after the last flush and when the database is written or let go: a flush
-// per line cost a disk round trip per action, many times the action itself,
-// and the action's own change (a rename) reaches the disk no sooner.
+// A line written is safe from a kill at once. The lines that only tell what
+// the pass did with records (record, carried, left and output lines) are
+// queued, and written with the next line that tells of an action (its step
+// before it begins, its script, its copy, its end or failure), when the
+// queue is full or when the journal is let go; a database written holds
+// them. A kill before then is one before they were queued: the next walk
+// finds again what the lookup's lines told, and the replay works out from
+// the action lines where the actions left items and which names they left
+// (only a rename's count for the cycle guard is lost). A write per line
+// cost more than the rename it told of. Against a power cut the lines are
+// flushed together, by the first append journalSyncInterval or more after
+// the last flush and when the database is written or let go: a flush per
+// line cost a disk round trip per action, many times the action itself, and
+// the action's own change (a rename) reaches the disk no sooner.
 //
 // Records are shared by reference with the file data objects of the walk:
 // what the evaluation writes into an item's record is what gets written.
@@ -356,6 +365,9 @@ public:
     void recordChanged(const Change& change) override;
     // Flushes the lines appended so far to disk and lets the journal go.
     void closeJournal();
+    // Writes the lines queued (see "A line written" above) now: what they
+    // tell is not worked out again from the lines around them.
+    bool writeQueuedLines() { return journalQueued_.isEmpty() || appendToJournal(nullptr, 0); }
     // Whether a line could not be written (a full or read-only disk) since
     // the database was opened: the journal no longer holds all that was
     // done, so nothing more may be begun, and the database must not be
@@ -748,9 +760,6 @@ private:
     // that is the record of the item `itemID` (which actions moved from
     // there to there): as the walk carries a record with its item.
     void carrySignatures(const QStringList& from, const QStringList& to, const QString& itemID);
-    // After a replay: the records it touched that belong to one item each
-    // get the signatures of all of them.
-    void unifyReplayedRecords();
     // Puts a copy's note into the record at `steps` (see replayJournal).
     bool replayCopyDestination(const QStringList& steps, const QString& signature, const QString& itemID,
                                const QString& target);
@@ -776,8 +785,13 @@ private:
     // Where the path below the root begins in `itemPath`; -1 when the item
     // is not below the root.
     qsizetype belowRootStart(const QString& itemPath) const;
-    // Appends the bytes of complete lines to the journal (see journalSyncInterval).
+    // Appends the bytes of complete lines to the journal (see
+    // journalSyncInterval), after those queued.
     bool appendToJournal(const char* bytes, qsizetype size);
+    // Queues lines that only tell what the pass did with records, to go
+    // with the next line appended (see "A line written" above).
+    bool queueInJournal(const char* bytes, qsizetype size);
+    bool writeToJournal(const char* bytes, qsizetype size);
     // The journal open for appending, opened again when it was removed.
     int journalDescriptor();
     // Removes the journal, whose lines the database file now holds.
@@ -788,6 +802,8 @@ private:
     QString rootPath_;
     QString journalPath_;
     platform::FileDescriptor journal_;
+    QByteArray journalQueued_;
+    static constexpr qsizetype journalQueueBound = 64 * 1024;
     bool journalUnsynced_ = false;
     bool journalFailed_ = false;
     // Output identities that are not lasting, for this process only (see
@@ -807,8 +823,6 @@ private:
     QHash<QString, platform::Dictionary> displacedRecords_;
     // And the identities it pointed the file map at, with the MapPlace.
     QHash<QString, MapPlace> mapPlaces_;
-    // The records a replay touched, below the root (see unifyReplayedRecords).
-    QSet<QStringList> replayTouched_;
     // Each rule's short key, and the rules declared in the journal file now
     // open (true: with their name and size), see ruleKey.
     QHash<QString, QByteArray> ruleKeys_;

@@ -378,7 +378,7 @@ bool ComVantorel_FerloFileDB::journalItemLine(const QString& itemPath, QStringVi
         return false;
     QByteArray line;
     appendLine(line, {QStringView(itemPath).mid(start), second, itemID, kind, last});
-    return appendToJournal(line.constData(), line.size());
+    return queueInJournal(line.constData(), line.size());
 }
 
 bool ComVantorel_FerloFileDB::journalNameLeft(const QString& itemPath, const QString& itemID, const QString& movedBy)
@@ -447,10 +447,28 @@ bool ComVantorel_FerloFileDB::journalOutputs(const QString& itemPath, const QStr
     }
     for (const QString& identity : identities)
         appendLine(lines, {head->below, head->key, identity, u"output", u""});
-    return lines.isEmpty() || appendToJournal(lines.constData(), lines.size());
+    return lines.isEmpty() || queueInJournal(lines.constData(), lines.size());
+}
+
+bool ComVantorel_FerloFileDB::queueInJournal(const char* bytes, qsizetype size)
+{
+    if (journalFailed_)
+        return false;
+    journalQueued_.append(bytes, size);
+    return journalQueued_.size() < journalQueueBound || appendToJournal(nullptr, 0);
 }
 
 bool ComVantorel_FerloFileDB::appendToJournal(const char* bytes, qsizetype size)
+{
+    if (journalQueued_.isEmpty())
+        return writeToJournal(bytes, size);
+    // The lines queued before go first, in the same write.
+    QByteArray lines = std::exchange(journalQueued_, {});
+    lines.append(bytes, size);
+    return writeToJournal(lines.constData(), lines.size());
+}
+
+bool ComVantorel_FerloFileDB::writeToJournal(const char* bytes, qsizetype size)
 {
     // After a failure, a line that made it would follow a gap: the replay
     // would take the lines after it for all there is.
@@ -484,6 +502,10 @@ bool ComVantorel_FerloFileDB::appendToJournal(const char* bytes, qsizetype size)
 
 void ComVantorel_FerloFileDB::closeJournal()
 {
+    // The lines queued go first (into the journal open again, should it be
+    // gone: the queue is empty when it is let go for that).
+    if (!journalQueued_.isEmpty())
+        appendToJournal(nullptr, 0);
     if (journal_.isValid() && journalUnsynced_ && ::fdatasync(journal_.get()) != 0) {
         PemmetLog(QStringLiteral("Could not write the journal %1.").arg(journalPath_));
         journalFailed_ = true;
@@ -494,6 +516,8 @@ void ComVantorel_FerloFileDB::closeJournal()
 
 void ComVantorel_FerloFileDB::removeJournal()
 {
+    // What they tell is in the database file too.
+    journalQueued_.clear();
     journalUnsynced_ = false;
     journal_.reset();
     if (!journalPath_.isEmpty())

@@ -77,7 +77,6 @@ int ComVantorel_FerloFileDB::replayJournal()
     // Those a chain of follows did not place again were let go, as by the walk.
     displacedRecords_.clear();
     const int noted = replayUnfinished(replay);
-    unifyReplayedRecords();
     successors_.clear();
     leftAt_.clear();
     mapPlaces_.clear();
@@ -217,7 +216,6 @@ void ComVantorel_FerloFileDB::replayRecordChange(const JournalLine& line)
     }
     }
     pointMapAt(line.itemID, name, MapPlace::left);
-    replayTouched_.insert(line.steps);
     isDirty_ = true;
 }
 
@@ -231,8 +229,6 @@ void ComVantorel_FerloFileDB::replayCarried(const JournalLine& line)
         return;
     if (record.isEmpty())
         record = replayedEntry(line.steps, line.itemID);
-    else
-        replayTouched_.insert(line.steps);
     carryRecord(record, line.carried);
     // As the pass notes it: a later walk may not enter there.
     if (line.steps.size() > 1) {
@@ -578,30 +574,6 @@ bool ComVantorel_FerloFileDB::replayLine(const QStringList& steps, const QString
     return true;
 }
 
-void ComVantorel_FerloFileDB::unifyReplayedRecords()
-{
-    // The records the replay gave one item under several names (where an
-    // action left it, where the user renamed it since, where a later rule
-    // began on it): each knows what any of them knows of the item, so the
-    // one the walk finds for it holds every rule done on it.
-    QHash<QString, std::vector<Dictionary>> byItem;
-    for (const QStringList& steps : std::exchange(replayTouched_, {})) {
-        Dictionary entry = recordAt(steps);
-        const QString itemID = latestOf(entry.value(Keys::fileID).toString());
-        if (!itemID.isEmpty() && !entry.contains(Keys::contents))
-            byItem[itemID].push_back(entry);
-    }
-    for (std::vector<Dictionary>& records : byItem) {
-        if (records.size() < 2)
-            continue;
-        platform::Array all;
-        for (const Dictionary& record : records)
-            appendMissing(all, record.value(Keys::ruleSignature).toArray());
-        for (Dictionary& record : records)
-            learnSignatures(record, all);
-    }
-}
-
 void ComVantorel_FerloFileDB::carrySignatures(const QStringList& from, const QStringList& to, const QString& itemID)
 {
     if (itemID.isEmpty() || from == to || !isRecordPath(from) || !isRecordPath(to))
@@ -609,7 +581,6 @@ void ComVantorel_FerloFileDB::carrySignatures(const QStringList& from, const QSt
     Dictionary source = recordAt(from);
     if (source.isEmpty() || !sameItem(source.value(Keys::fileID).toString(), itemID))
         return;
-    replayTouched_.insert(from);
     const platform::Array known = source.value(Keys::ruleSignature).toArray();
     // Copied: making the target record may move records about.
     const Value cut = source.value(Keys::actionsDone);
@@ -667,7 +638,6 @@ Dictionary ComVantorel_FerloFileDB::recordAt(const QStringList& steps)
 
 Dictionary ComVantorel_FerloFileDB::replayedEntry(const QStringList& steps, const QString& itemID)
 {
-    replayTouched_.insert(steps);
     Dictionary contents = contentsTable();
     Dictionary entry;
     QString path = rootPath_;
