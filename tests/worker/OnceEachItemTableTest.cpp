@@ -285,6 +285,33 @@ public:
     void earlierRuleWaitsForAKilledRule() { earlierRuleWaitsForTheCutRule(killOnce(), true); }
     void earlierRuleWaitsForAFailedRule() { earlierRuleWaitsForTheCutRule(failUntil(ready), false); }
 
+    // A kill from outside lands at some moment of a pass that renames many
+    // files, between their renames as likely as in one: whatever the
+    // moment, each file is renamed once.
+    void killedAtSomeMomentOfManyRenames()
+    {
+        QStringList names;
+        for (int i = 100; i < 500; ++i) {
+            names.append(QStringLiteral("f%1.dat").arg(i));
+            makeFile(watched + QLatin1Char('/') + names.last(), "data\n");
+        }
+        makeFile(watched + QStringLiteral("/a.log"), "log\n");
+        // Walked first, it sends the kill on its way and ends.
+        const QString later = QStringLiteral("[ -e '%1' ] || { : > '%1'; w=$PPID; "
+                                             "setsid sh -c \"sleep 0.15; kill -9 $w\" </dev/null >/dev/null 2>&1 & }\n")
+                                  .arg(marker);
+        saveRules({namedRule(QStringLiteral("Later"), QStringLiteral("log"), {scriptAction(later)}),
+                   namedRule(QStringLiteral("Prefix"), QStringLiteral("dat"), {prefixRename(QStringLiteral("p-"))})});
+        startScheduler();
+        ASSERT_NO_FATAL_FAILURE(runKilled());
+        run(2);
+
+        QStringList expected{QStringLiteral("a.log")};
+        for (const QString& name : names)
+            expected.append(QStringLiteral("p-") + name);
+        EXPECT_EQ(namesBelow(watched), expected) << logText().toStdString();
+    }
+
     QString ready;
 };
 
@@ -315,6 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OnceRow{"RenamedToOrigThenReplaced", &OnceEachItemTableTest::renamedToOrigThenReplaced},
                       OnceRow{"FailedAfterAMoveIntoAClosedSubfolder",
                               &OnceEachItemTableTest::failedAfterAMoveIntoAClosedSubfolder},
+                      OnceRow{"KilledAtSomeMomentOfManyRenames",
+                              &OnceEachItemTableTest::killedAtSomeMomentOfManyRenames},
                       OnceRow{"SwappedThenKilled", &OnceEachItemTableTest::swappedThenKilled},
                       OnceRow{"EarlierRuleWaitsForAKilledRule", &OnceEachItemTableTest::earlierRuleWaitsForAKilledRule},
                       OnceRow{"EarlierRuleWaitsForAFailedRule",

@@ -241,4 +241,58 @@ TEST(FileDBKilledWalkTest, WhatThePassCarriedIntoRecordsIsInThemAfterTheReplay)
     }
 }
 
+// What the pass did with records is written with the next line of an
+// action, ahead of it; a kill before then leaves the records as the action
+// lines tell them: the file a rule renamed keeps the rules done on it.
+TEST(FileDBKilledWalkTest, RecordLinesGoWithTheNextActionAndAKillBeforeLosesNothingTheyTold)
+{
+    KilledWalkFolder folder;
+    ASSERT_TRUE(folder.make(QStringLiteral("a.txt"), "a text\n"));
+    ASSERT_TRUE(folder.make(QStringLiteral("b.txt"), "b text\n"));
+    {
+        auto first = folder.open();
+        Dictionary record = first->recordOfItemAt(folder.item(QStringLiteral("a.txt")));
+        DB::learnSignatures(record, platform::Array{QStringLiteral("before")});
+        (void)first->recordOfItemAt(folder.item(QStringLiteral("b.txt")));
+        ASSERT_TRUE(first->writeToFile(folder.dbPath));
+    }
+    const auto journal = [&folder] {
+        QFile file(folder.journal);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QByteArray atTheKill;
+    {
+        auto killed = folder.open();
+        const QString itemID = killed->recordOfItemAt(folder.item(QStringLiteral("a.txt"))).value(Keys::fileID).toString();
+        // The rule renamed a.txt to d.txt and completed; the pass carries
+        // what the record knew to the new name.
+        ASSERT_TRUE(folder.rename(QStringLiteral("a.txt"), QStringLiteral("d.txt")));
+        ASSERT_TRUE(killed->journalCompletedAction(folder.item(QStringLiteral("a.txt")), itemID, QStringLiteral("rename"),
+                                                   folder.item(QStringLiteral("d.txt"))));
+        Dictionary moved = killed->recordOfItemAt(folder.item(QStringLiteral("d.txt")));
+        killed->carryRecordAt(folder.item(QStringLiteral("d.txt")), itemID, moved,
+                              Dictionary{{Keys::ruleSignature, platform::Array{QStringLiteral("before"),
+                                                                              QStringLiteral("rename")}}});
+        atTheKill = journal();
+        EXPECT_FALSE(atTheKill.contains("\tcarried\t")) << atTheKill.toStdString();
+        // The next action's line takes the queued ones with it, ahead of it.
+        DB::ActionStep step{folder.item(QStringLiteral("b.txt")), QString(), QStringLiteral("next"), QStringLiteral("Next"),
+                            0, 2, folder.item(QStringLiteral("b.txt"))};
+        ASSERT_TRUE(killed->journalActionStep(step));
+        const QByteArray after = journal();
+        const qsizetype carried = after.indexOf("\tcarried\t");
+        EXPECT_GE(carried, atTheKill.size()) << after.toStdString();
+        EXPECT_LT(carried, after.indexOf("\tstep\t")) << after.toStdString();
+    }
+    // Killed before that line: the journal as it stood then.
+    QFile kept(folder.journal);
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly | QIODevice::Truncate) && kept.write(atTheKill) == atTheKill.size());
+    kept.close();
+    auto next = folder.open();
+    next->replayJournal();
+    const Records records = recordsAtNames(*next, {QStringLiteral("d.txt")});
+    EXPECT_EQ(records.value(QStringLiteral("d.txt")).second,
+              (QStringList{QStringLiteral("before"), QStringLiteral("rename")}));
+}
+
 } // namespace
