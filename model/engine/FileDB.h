@@ -791,6 +791,7 @@ private:
     // Queues lines that only tell what the pass did with records, to go
     // with the next line appended (see "A line written" above).
     bool queueInJournal(const char* bytes, qsizetype size);
+    // Appends the bytes in one write, taken off again when it fails.
     bool writeToJournal(const char* bytes, qsizetype size);
     // The journal open for appending, opened again when it was removed.
     int journalDescriptor();

@@ -502,8 +502,7 @@ bool ComVantorel_FerloFileDB::writeToJournal(const char* bytes, qsizetype size)
 
 void ComVantorel_FerloFileDB::closeJournal()
 {
-    // The lines queued go first (into the journal open again, should it be
-    // gone: the queue is empty when it is let go for that).
+    // Lines still queued are written before the journal is let go.
     if (!journalQueued_.isEmpty())
         appendToJournal(nullptr, 0);
     if (journal_.isValid() && journalUnsynced_ && ::fdatasync(journal_.get()) != 0) {

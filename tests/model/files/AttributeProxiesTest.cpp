@@ -564,6 +564,10 @@ TEST_F(AttributeProxiesTest, currentDateTestsTheProcessTimeAgainstARecurrence)
     }
     EXPECT_FALSE(at(9, 0, 0)->matchesRecurrence(Value("09:00"))) << "only a recurrence can match";
     EXPECT_FALSE(data->currentDateProxy()->ferloDisplayValue().isEmpty());
-    EXPECT_FALSE(FileData::fileDataWithPath(tree.plain)->currentDateProxy()->matchesRecurrence(Value(nine)))
-        << "without its file data a proxy answers NO";
+    // Its file data gone by the next statement (within one, the temporary
+    // would answer with the time of day, and match from 9:00 to 9:05).
+    const auto orphan = FileData::fileDataWithPath(tree.plain)->currentDateProxy();
+    EXPECT_FALSE(orphan->matchesRecurrence(Value(nine))) << "without its file data a proxy answers NO";
+    EXPECT_FALSE(orphan->isBeforeRecurrence(Value(nine)));
+    EXPECT_FALSE(orphan->isAfterRecurrence(Value(nine)));
 }
