@@ -629,10 +629,7 @@ void ComVantorel_FerloWorkerRun::keepFailure(ItemEvaluation& item, Dictionary ca
     // error sequence, its message shown), not as one a kill cut; and the
     // progress with it, as the pass kept it, for the replay to take as it
     // stands.
-    for (const QString& key : Keys::failure) {
-        if (item.record.contains(key))
-            carried.setValue(key, item.record.value(key));
-    }
+    ComVantorel_FerloFileDB::carryRecord(carried, ComVantorel_FerloFileDB::failureCarried(item.record));
     carryInto(item.file->originalPath(), item.record, carried);
     if (database_)
         database_->writeQueuedLines();

@@ -356,10 +356,7 @@ Dictionary ComVantorel_FerloWorkerRun::keepFailedRunProgress(ItemEvaluation& ite
     if (at == item.file->originalPath())
         return state;
     // Its record follows it there with the failure, whose retry it keeps.
-    for (const QString& key : Keys::failure) {
-        if (item.record.contains(key))
-            state.setValue(key, item.record.value(key));
-    }
+    ComVantorel_FerloFileDB::carryRecord(state, ComVantorel_FerloFileDB::failureCarried(item.record));
     carryRecordState(at, state);
     // The rules done on it before (one whose Continue led to this rule) stay
     // done where it went, as they do when the rule completes.

@@ -627,6 +627,8 @@ public:
     // "Actions Done" is set rule by rule, and every other key (a failure's
     // text and times, the cycle guard's count) is set as it stands.
     static void carryRecord(platform::Dictionary& record, const platform::Dictionary& carried);
+    // What carries the failure `record` holds (Keys::failure) into another record.
+    static platform::Dictionary failureCarried(const platform::Dictionary& record);
     // What carries the progress `cut` of the rule with `signature` into a record.
     static platform::Dictionary progressCarried(const QString& signature, const CutRule& cut);
     // Forgets what `record` knew of rules matching its item: whatever stands

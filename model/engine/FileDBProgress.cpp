@@ -361,6 +361,16 @@ Dictionary ComVantorel_FerloFileDB::movedState(const Dictionary& from, const QSt
     return state;
 }
 
+Dictionary ComVantorel_FerloFileDB::failureCarried(const Dictionary& record)
+{
+    Dictionary failure;
+    for (const QString& key : Keys::failure) {
+        if (record.contains(key))
+            failure.setValue(key, record.value(key));
+    }
+    return failure;
+}
+
 Dictionary ComVantorel_FerloFileDB::progressCarried(const QString& signature, const CutRule& cut)
 {
     return Dictionary{{Keys::actionsDone, Dictionary{{signature, cutRuleValue(cut)}}}};
